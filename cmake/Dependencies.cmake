@@ -1,0 +1,6 @@
+# System libraries the engine links. Each service's library is found here once,
+# so the choice of back end stays in one place.
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
