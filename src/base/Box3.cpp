@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Matrix4.h"
+#include "base/TextForms.h"
 
 namespace {
 
@@ -129,4 +130,11 @@ bool FindSplitPlane(const Box3& box, Plane3& plane) {
     n[axis] = 1.0f;
     plane = Plane3(n, -(box.min[axis] + box.max[axis]) / 2);
     return true;
+}
+
+int Box3::Io(AStream& s) {
+    if (IoFailed(s, s.IoChar('('))) return -1;
+    if (IoFailed(s, min.Io(s)) || IoFailed(s, max.Io(s))) return s.status;
+    if (IoFailed(s, s.IoChar(')'))) return -1;
+    return s.status;
 }

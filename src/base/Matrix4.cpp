@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Quaternion.h"
+#include "base/TextForms.h"
 
 namespace {
 
@@ -578,4 +579,16 @@ void Point3::RotateAboutAxis(const Point3& axis, float angle) {
 
 void Point3::RotateAboutLine(const Point3& point, const Point3& axis, float angle) {
     *this = TransformPoint(RotationAboutLineMatrix(point, axis, angle), *this);
+}
+
+int Matrix4::Io(AStream& s) {
+    if (IoFailed(s, s.IoChar('('))) return -1;
+    for (int r = 0; r < 4; ++r) {
+        if (IoFailed(s, s.IoChar('('))) return -1;
+        for (int c = 0; c < 4; ++c)
+            if (IoFailed(s, s.IoFloat(m[r * 4 + c]))) return s.status;
+        if (IoFailed(s, s.IoChar(')'))) return -1;
+    }
+    if (IoFailed(s, s.IoChar(')'))) return -1;
+    return s.status;
 }

@@ -1,5 +1,7 @@
 #include "base/Plane3.h"
 
+#include "base/TextForms.h"
+
 void Plane3::SetFromPoints(const Point3& a, const Point3& b, const Point3& c) {
     normal = UnitCross(b - a, c - a);
     d = -Dot(normal, a);
@@ -34,4 +36,11 @@ int ClassifyPointsPlane(int n, const Point3* points, const Plane3& plane) {
         }
     }
     return r;
+}
+
+int Plane3::Io(AStream& s) {
+    if (IoFailed(s, s.IoChar('('))) return -1;
+    if (IoFailed(s, normal.Io(s)) || IoFailed(s, s.IoFloat(d))) return s.status;
+    if (IoFailed(s, s.IoChar(')'))) return -1;
+    return s.status;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Matrix4.h"
+#include "base/YArrayIo.h"
 
 void PointArray::Scale(float sx, float sy, float sz) {
     for (Point3& p : *this) p.MultiplyComponents(Point3(sx, sy, sz));
@@ -75,4 +76,8 @@ int ClassifyBoxPlanes(const Box3& box, const PlaneArray& planes) {
     for (const Plane3& p : planes)
         if (ClassifyBoxPlane(box, p) == 2) return 2;
     return 3;
+}
+
+int PointArray::Io(AStream& s) {
+    return ArrayIo(s, *this, 5, 8, [&s](Point3& p) { return p.Io(s); });
 }

@@ -1,5 +1,7 @@
 #include "base/YArray.h"
 
+#include "base/YArrayIo.h"
+
 int IntBufferAppend(int32_t*& buffer, int& count, int& capacity, const int32_t* source, int n) {
     if (n < 0) return -1;
     if (!buffer || capacity < count + n) {
@@ -26,4 +28,12 @@ int IntBufferAppend(int32_t*& buffer, int& count, int& capacity, const int32_t* 
 
 void IntBufferCopy(int32_t* dst, const int32_t* src, int n) {
     if (n > 0) std::memmove(dst, src, size_t(n) * sizeof(int32_t));
+}
+
+int IntArray::Io(AStream& s) {
+    return ArrayIo(s, *this, 16, 1024, [&s](int32_t& v) { return s.IoInt(v); });
+}
+
+int FloatArray::Io(AStream& s) {
+    return ArrayIo(s, *this, 16, 1024, [&s](float& v) { return s.IoFloat(v); });
 }

@@ -18,6 +18,7 @@ public:
     // Plain values live in malloc storage and are copied bytewise; other elements
     // (node references, paths) live in new[] storage and are copied by assignment.
     static constexpr bool kPlain = std::is_trivially_copyable_v<T>;
+    using value_type = T;
 
     T* data = nullptr;
     int count = 0;
