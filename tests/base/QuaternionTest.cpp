@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/Matrix4.h"
+#include "vrml/YvString.h"
 
 namespace {
 
@@ -155,6 +156,41 @@ TEST(QuaternionTest, Algebra) {
     Quaternion rnd = RandomRotation(seed);
     EXPECT_NEAR(rnd.Dot(rnd), 1.0, 1e-9);
     EXPECT_NE(seed, 12345u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Float4Test, TextForms) {
+    struct Case {
+        const char* text;
+        bool ok;
+        float last;
+    };
+    const Case cases[] = {
+        {"0 1 0 1.57", true, 1.57f}, {"  -1e2\t+2 .5 3", true, 3.0f}, {"1 2 3", false, 0},
+        {"1 2 x 4", false, 0},       {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        Float4 v;
+        v.Set(0, 0, 0, 0);
+        EXPECT_EQ(ParseFloat4(v, c.text), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v[3], c.last) << c.text;
+        }
+    }
+    Float4 v;
+    v.Set(0.5f, -2.0f, 1e-7f, 3.14159274f);
+    YvString text;
+    ASSERT_TRUE(FormatFloat4(v, text));
+    EXPECT_STREQ(text.getString(), "0.5 -2 1e-07 3.14159");
+    Float4 a, b;
+    a.Set(1, 2, 3, 4);
+    b.Set(1, 2, 3, 4);
+    EXPECT_EQ(FloatQuadEqual(a, b), 1);
+    b[2] = 3.0001f;
+    EXPECT_EQ(FloatQuadEqual(a, b), 0);
 }
 
 }  // namespace
