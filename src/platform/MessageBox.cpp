@@ -7,14 +7,15 @@
 namespace platform {
 namespace {
 
+// Never destroyed, so that reports from static destructors still find them.
 std::mutex& HandlerLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 MessageBoxHandler& Handler() {
-    static MessageBoxHandler handler;
-    return handler;
+    static auto* handler = new MessageBoxHandler;
+    return *handler;
 }
 
 BoxAnswer DefaultBox(BoxKind kind, const char* text) {
