@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -191,6 +192,21 @@ TEST(Float4Test, TextForms) {
     EXPECT_EQ(FloatQuadEqual(a, b), 1);
     b[2] = 3.0001f;
     EXPECT_EQ(FloatQuadEqual(a, b), 0);
+}
+
+// A decimal-comma locale must not leak into the four-float text.
+TEST(Float4Test, TextIgnoresProcessLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "run scripts/deps.sh to generate it";
+    Float4 v;
+    bool parsed = ParseFloat4(v, "1.5 2.25 -0.5 4");
+    v.Set(1.5f, 2.25f, -0.5f, 4);
+    YvString text;
+    FormatFloat4(v, text);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(v[1], 2.25f);
+    EXPECT_STREQ(text.getString(), "1.5 2.25 -0.5 4");
 }
 
 }  // namespace
