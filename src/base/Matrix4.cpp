@@ -516,26 +516,6 @@ Matrix4 Inverse(const Matrix4& m) {
     return r;
 }
 
-Point3 TransformPoint(const Matrix4& mat, const Point3& p) {
-    const float* m = mat.m;
-    float x = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];
-    float y = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
-    float z = p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14];
-    float w = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
-    if (w != 1.0f && w != 0.0f) return {x / w, y / w, z / w};
-    return {x, y, z};
-}
-
-Point3 TransformVector(const Matrix4& mat, const Point3& v) {
-    const float* m = mat.m;
-    float x = v.x * m[0] + v.y * m[4] + v.z * m[8];
-    float y = v.x * m[1] + v.y * m[5] + v.z * m[9];
-    float z = v.x * m[2] + v.y * m[6] + v.z * m[10];
-    float w = v.x * m[3] + v.y * m[7] + v.z * m[11] + m[15];
-    if (w != 1.0f && w != 0.0f) return {x / w, y / w, z / w};
-    return {x, y, z};
-}
-
 void TransformHomogeneous(const Matrix4& mat, const float q[4], float out[4]) {
     const float* m = mat.m;
     float r[4];
