@@ -13,44 +13,20 @@
 #include <vector>
 
 #include "base/Reporter.h"
+#include "support/StreamCapture.h"
 
 namespace {
 
-// Catches what the stream reports instead of showing boxes.
-class CapturingReporter : public Reporter {
-public:
-    int Warning(const char* text) override {
-        warnings.emplace_back(text);
-        return 0;
-    }
-    int Status(const char*) override { return 0; }
-    std::vector<std::string> warnings;
-};
+using testsupport::CapturingReporter;
 
 class AStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = theReporter;
-        theReporter = &reporter;
-    }
     void TearDown() override {
-        theReporter = previous_;
         for (const auto& p : files_) std::remove(p.c_str());
     }
 
-    // The bytes that `write` produces on a stream in write mode.
     static std::string Written(const std::function<void(AStream&)>& write) {
-        char* data = nullptr;
-        size_t size = 0;
-        std::FILE* memory = open_memstream(&data, &size);
-        {
-            AStream s(memory, AStream::kWrite);
-            write(s);
-        }
-        std::fclose(memory);
-        std::string bytes(data, size);
-        std::free(data);
-        return bytes;
+        return testsupport::WrittenBytes(write);
     }
 
     // A stream that reads `text` from a file named after the test.
@@ -69,7 +45,6 @@ protected:
     CapturingReporter reporter;
 
 private:
-    Reporter* previous_ = nullptr;
     std::vector<std::string> files_;
 };
 

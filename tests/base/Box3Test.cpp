@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/AStream.h"
+#include "support/StreamCapture.h"
 #include "base/CollisionVolume.h"
 #include "base/Matrix4.h"
 #include "base/PointArray.h"
@@ -180,15 +181,6 @@ TEST(CollisionVolumeTest, ClassifyPoints) {
     EXPECT_EQ(masks[0], 3);
 }
 
-class QuietReporter : public Reporter {
-public:
-    int Warning(const char* text) override {
-        warnings.emplace_back(text);
-        return 0;
-    }
-    int Status(const char*) override { return 0; }
-    std::vector<std::string> warnings;
-};
 
 TEST(ValueTextTest, WriteAndReadBack) {
     char* data = nullptr;
@@ -214,9 +206,7 @@ TEST(ValueTextTest, WriteAndReadBack) {
               "(1 -0.25 1e+06)((0 0 0)(1 2 3))((0 1 0)-4)((2 0 0 0)(0 2 0 0)(0 0 2 0)(1 -2.5 3 1))"
               "1 -0.25 1e+06");
 
-    QuietReporter reporter;
-    Reporter* previous = theReporter;
-    theReporter = &reporter;
+    testsupport::CapturingReporter reporter;
     std::FILE* in = fmemopen(text.data(), text.size(), "r");
     {
         AStream s(in, AStream::kRead);
@@ -240,7 +230,6 @@ TEST(ValueTextTest, WriteAndReadBack) {
         EXPECT_EQ(bare.Io(s), -1) << "end of text";
     }
     std::fclose(in);
-    theReporter = previous;
     EXPECT_TRUE(reporter.warnings.empty());
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/AStream.h"
+#include "support/StreamCapture.h"
 #include "base/PointArray.h"
 #include "base/Reporter.h"
 #include "base/SplitPointArray.h"
@@ -231,47 +232,12 @@ TEST(PointArrayTest, QueriesOnEmptyAndSmallArrays) {
 }
 
 // Text forms.
-std::string Written(void (*write)(AStream&)) {
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* memory = open_memstream(&data, &size);
-    {
-        AStream s(memory, AStream::kWrite);
-        write(s);
-    }
-    std::fclose(memory);
-    std::string bytes(data, size);
-    std::free(data);
-    return bytes;
-}
-
-class QuietReporter : public Reporter {
-public:
-    int Warning(const char* text) override {
-        warnings.emplace_back(text);
-        return 0;
-    }
-    int Status(const char*) override { return 0; }
-    std::vector<std::string> warnings;
-};
-
-template <class Read>
-int ReadText(std::string text, Read read, QuietReporter& reporter) {
-    Reporter* previous = theReporter;
-    theReporter = &reporter;
-    std::FILE* f = fmemopen(text.data(), text.size(), "r");
-    int result;
-    {
-        AStream s(f, AStream::kRead);
-        result = read(s);
-    }
-    std::fclose(f);
-    theReporter = previous;
-    return result;
-}
+using testsupport::CapturingReporter;
+using testsupport::ReadFromText;
+using testsupport::WrittenBytes;
 
 TEST(YArrayIoTest, IntArrayLineBreaks) {
-    std::string text = Written([](AStream& s) {
+    std::string text = WrittenBytes([](AStream& s) {
         IntArray a;
         for (int i = 0; i < 20; ++i) a.Append(i);
         a.Io(s);
@@ -282,7 +248,7 @@ TEST(YArrayIoTest, IntArrayLineBreaks) {
 }
 
 TEST(YArrayIoTest, PointArrayLineBreaksAndRoundTrip) {
-    std::string text = Written([](AStream& s) {
+    std::string text = WrittenBytes([](AStream& s) {
         PointArray a;
         for (int i = 0; i < 6; ++i) a.Append(Point3(float(i), 0.5f, -1.0f));
         a.Io(s);
@@ -290,10 +256,10 @@ TEST(YArrayIoTest, PointArrayLineBreaksAndRoundTrip) {
     EXPECT_EQ(text,
               "{(0 0.5 -1) (1 0.5 -1) (2 0.5 -1) (3 0.5 -1) \n"
               "(4 0.5 -1) (5 0.5 -1)}");
-    QuietReporter reporter;
+    CapturingReporter reporter;
     PointArray back;
     back.Append(Point3(9, 9, 9));
-    EXPECT_GT(ReadText(text, [&back](AStream& s) { return back.Io(s); }, reporter), 0);
+    EXPECT_GT(ReadFromText(text, [&back](AStream& s) { return back.Io(s); }), 0);
     ASSERT_EQ(back.count, 6);
     EXPECT_EQ(back[4], Point3(4, 0.5f, -1));
     EXPECT_TRUE(reporter.warnings.empty());
@@ -314,9 +280,9 @@ TEST(YArrayIoTest, ReadingStopsAtBadItems) {
         {"missing open", "1 2}", 0, false},
     };
     for (const Case& c : cases) {
-        QuietReporter reporter;
+        CapturingReporter reporter;
         FloatArray a;
-        int r = ReadText(c.text, [&a](AStream& s) { return a.Io(s); }, reporter);
+        int r = ReadFromText(c.text, [&a](AStream& s) { return a.Io(s); });
         EXPECT_EQ(a.count, c.count) << c.name;
         EXPECT_EQ(r >= 0, c.ok) << c.name;
         EXPECT_EQ(reporter.warnings.empty(), c.ok) << c.name;
@@ -327,9 +293,9 @@ TEST(YArrayIoTest, ReadingGrowsByHalfPlusBlock) {
     std::string text = "{";
     for (int i = 0; i < 1500; ++i) text += " " + std::to_string(i);
     text += "}";
-    QuietReporter reporter;
+    CapturingReporter reporter;
     IntArray a;
-    ASSERT_GT(ReadText(text, [&a](AStream& s) { return a.Io(s); }, reporter), 0);
+    ASSERT_GT(ReadFromText(text, [&a](AStream& s) { return a.Io(s); }), 0);
     EXPECT_EQ(a.count, 1500);
     EXPECT_EQ(a.capacity, 1024 + 512 + 1024);
     EXPECT_EQ(a[1499], 1499);
