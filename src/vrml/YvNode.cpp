@@ -344,9 +344,18 @@ bool YvNode::needsInstanceCopy(YvPtrDict& visited) {
     return result;
 }
 
+// The default box: a bounding-box walk over the node that visits every child of
+// switches and levels of detail and skips the nodes held in the fields of PROTO
+// instances and Script nodes.
 bool YvNode::getBBox(Box3& box) {
-    box = Box3();
-    return false;
+    YBBoxTraversal walk;
+    walk.PushDefaultVrmlElements();
+    walk.InitElements();
+    walk.visitAll = 1;
+    walk.skipFieldNodes = 1;
+    Traverse(&walk);
+    box = walk.box;
+    return box.max.x >= box.min.x;
 }
 
 bool YvNode::getEffectBBox(Box3& box) { return getBBox(box); }

@@ -307,14 +307,11 @@ bool YvTokenReader::readString(YvString& text) {
                 }
                 continue;
             }
-            if (c == '\n' || c == '\r') {
-                ++line_;
-                if (c == '\n' && !collected.empty() && collected.back() == '\r') {
-                    collected.back() = '\n';  // CR LF is one line end
-                    --line_;
-                    continue;
-                }
+            if (c == '\n' && !collected.empty() && collected.back() == '\r') {
+                collected.back() = '\n';  // CR LF is one line end
+                continue;
             }
+            if (c == '\n' || c == '\r') ++line_;
             collected += c;
         }
         text = collected.c_str();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Box3.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvSFNode.h"
@@ -197,6 +198,11 @@ TEST(YvNodeTest, CopyAndConvert) {
     EXPECT_EQ(probe->convertTo(&YvTestProbe::classType, 0), probe);
     EXPECT_EQ(probe->convertTo(&YvNode::classType, 0), nullptr);
     EXPECT_EQ(probe->effectiveNode(), probe);
+
+    // A node without geometry has an empty default box.
+    Box3 box;
+    EXPECT_FALSE(probe->getBBox(box));
+    EXPECT_TRUE(box.IsEmpty());
 }
 
 TEST(YvNodeTest, ParentsAreNotifiedOncePerHoldingField) {
