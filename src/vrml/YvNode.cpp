@@ -47,10 +47,14 @@ void YvNode::removeIncomingRoutes() {
         auto* back = static_cast<YvRouteFromConnection*>(c);
         YvRouteToConnection* route = back->route;
         back->route = nullptr;
-        if (!route || !route->fromNode) continue;
+        if (!route) continue;
         if (!route->IsA(&YvSetFieldConnection::classType) && !route->IsA(&YvNodeMethodConnection::classType))
             continue;
-        if (YvField* source = route->fromNode->getField(route->fromIndex)) source->removeConnection(route);
+        YvField* source = route->fromNode ? route->fromNode->getField(route->fromIndex) : nullptr;
+        if (source && source->removeConnection(route)) continue;
+        // Not found where it should live: leave it inert rather than pointing here.
+        route->toNode = nullptr;
+        if (route->IsA(&YvSetFieldConnection::classType)) static_cast<YvSetFieldConnection*>(route)->target = nullptr;
     }
     connectionsIn_ = list;
 }
