@@ -1,5 +1,8 @@
 #include "vrml/YvConnection.h"
 
+#include <cstring>
+#include <string>
+
 #include "vrml/YvField.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvFieldMessages.h"
@@ -67,6 +70,15 @@ bool YvIsFieldConnection::read(YvTokenReader& reader, const char* targetName) {
     YvAtom defName;
     reader.readDefName(defName);
     node = defName.isEmpty() ? nullptr : reader.findNode(defName);
+    // VRML 1.0 names may contain ".", so "name.field" can arrive as one word:
+    // when it names no node, the part after the last "." goes back to the input.
+    const char* text = defName.getString();
+    const char* dot = std::strrchr(text, '.');
+    if (!node && dot && dot != text) {
+        reader.putBack(dot);
+        defName = YvAtom(std::string(text, size_t(dot - text)).c_str());
+        node = reader.findNode(defName);
+    }
     if (!node) {
         reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kEqualsLink, targetName);
         return false;
