@@ -9,6 +9,7 @@
 #include "vrml/YvNode.h"
 #include "vrml/YvString.h"
 #include "vrml/YvTokenReader.h"
+#include "vrml/YioTraversal.h"
 
 RT_DEFINE_ABSTRACT_TYPE(YvField, RtRoot);
 RT_DEFINE_ABSTRACT_TYPE(YvSField, YvField);
@@ -24,6 +25,12 @@ const char* YvField::getTypeName() const {
 int YvField::interpolateFrom(const YvField&, const YvField&, float) { return -1; }
 int YvField::ioValue(AStream&) { return 0; }
 int YvField::get(YvString&) const { return 0; }
+int YvField::Do(YioTraversal&) { return 0; }
+
+int YvSField::Do(YioTraversal& writer) {
+    if (writer.stream) ioValue(*writer.stream);
+    return 1;
+}
 int YvField::set(const char*) { return 0; }
 
 int YvField::assign(const YvField& other) {
@@ -375,6 +382,7 @@ int YvMField::set(const char* text) {
     YvTokenReader reader;
     reader.setBuffer(text ? text : "", false);
     reader.setVrml2(true);
+    reader.setVersion(2.0f);
     bool result = readValue(reader);
     valueChanged();
     return result ? 1 : 0;

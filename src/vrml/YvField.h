@@ -14,6 +14,7 @@ class YvEventOutObserver;
 class YvNode;
 class YvString;
 class YvTokenReader;
+class YioTraversal;
 
 // Field type ids, shared with the external interface and the script engine.
 enum YvFieldTypeId : int32_t {
@@ -74,6 +75,9 @@ public:
     virtual bool readValue(YvTokenReader& reader) = 0;
     // The bare value in the AStream form; 0 when not supported.
     virtual int ioValue(AStream& stream);
+    // Writes the value through the VRML writer; 0 when the type has its own
+    // writer entry.
+    virtual int Do(YioTraversal& writer);
     // The value as plain text / from plain text; 0 when not supported.
     virtual int get(YvString& text) const;
     // Generic assignment: this field itself only sends; otherwise copyFrom.
@@ -137,6 +141,9 @@ private:
 // Abstract base of the single-value types.
 class YvSField : public YvField {
     RT_DECLARE_TYPE()
+public:
+    // The value in the writer's stream; 1.
+    int Do(YioTraversal& writer) override;
 };
 
 // Abstract base of the multi-value types: the list grammar shared by all of them.

@@ -176,13 +176,13 @@ public:
 class YvClassFields {
 public:
     template <int N>
-    YvClassFields(const YvFieldDecl (&decls)[N], const YvClassFields* parent = nullptr)
+    constexpr YvClassFields(const YvFieldDecl (&decls)[N], const YvClassFields* parent = nullptr)
         : decls_(decls), count_(N), parent_(parent) {}
     template <int N, int M>
-    YvClassFields(const YvFieldDecl (&decls)[N], const YvEnumDecl (&enums)[M], const YvClassFields* parent = nullptr)
+    constexpr YvClassFields(const YvFieldDecl (&decls)[N], const YvEnumDecl (&enums)[M], const YvClassFields* parent = nullptr)
         : decls_(decls), count_(N), enums_(enums), enumCount_(M), parent_(parent) {}
     // A class that adds no fields to its parent's.
-    explicit YvClassFields(const YvClassFields* parent) : parent_(parent) {}
+    constexpr explicit YvClassFields(const YvClassFields* parent) : parent_(parent) {}
     YvClassFields(const YvClassFields&) = delete;
     YvClassFields& operator=(const YvClassFields&) = delete;
 

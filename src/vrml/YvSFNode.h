@@ -16,6 +16,8 @@ class YvSFNode : public YvSField {
     int get(YvString& text) const override;
     int set(const char* text) override;
     int copyFrom(const YvField& other) override;
+    // The writer writes the held node itself.
+    int Do(YioTraversal&) override { return 0; }
     // Runs the held node's Traverse; 0 when empty.
     virtual int Traverse(YTraversal* traversal);
 
