@@ -95,8 +95,9 @@ public:
     static bool getWordFromText(const char*& cursor, YvString& text);
     static void skipBlanks(const char*& cursor);
 
-    // Numbers; all but the NoSkip forms skip white space first. Values outside
-    // the 32-bit (16-bit) range fail.
+    // Numbers; all but the NoSkip forms skip white space first. Integers are C
+    // literals (octal after "0", hexadecimal after "0x"); 32-bit values saturate
+    // as the C library's strtol and strtoul do, 16-bit values out of range fail.
     bool readInt32(int32_t& value);
     bool readLong(int32_t& value) { return readInt32(value); }
     bool readInt16(int16_t& value);
