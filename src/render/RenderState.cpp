@@ -47,3 +47,5 @@ void RenderState::SetTexturing(bool on) {
     if (!on) ClearTexture();
     texturingOn = on;
 }
+
+bool RenderState::RemoveLightAtIndex(int) { return false; }

@@ -62,6 +62,11 @@ public:
     bool texturesEnabled = false;  // the option
     uint32_t currentTextureHandle = 0;
 
+    // Switches the light at the index off and clears the entry; false when there
+    // is none. Light records live with the device; without them there is nothing
+    // to remove.
+    virtual bool RemoveLightAtIndex(int index);
+
     // Lights: the number of lights in effect, kept by the light state element.
     int32_t lightsInEffect = 0;
 

@@ -2,6 +2,7 @@
 
 #include "render/RenderState.h"
 #include "vrml/YTraversal.h"
+#include "vrml/nodes/grouping/YvLight.h"
 
 RT_DEFINE_TYPE(YvElement, YStackableAttribute);
 RT_DEFINE_TYPE(YvProfileCurveElement, YvElement);
@@ -43,6 +44,17 @@ void YvglTexture2Element::Apply(YTraversal& t) {
         rs->SetTexturing(false);
         rs->texturesEnabled = false;
     }
+}
+
+void YvglLightElement::Apply(YTraversal& t) {
+    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    if (!rs) return;
+    if (node && lightIndex >= rs->lightsInEffect) {
+        static_cast<YvLight*>(node)->ApplyAtIndex(lightIndex, t);
+    } else {
+        for (int i = lightIndex + 1; i <= rs->lightsInEffect; ++i) rs->RemoveLightAtIndex(i);
+    }
+    rs->lightsInEffect = lightIndex;
 }
 
 void YTraversal::PushDefaultVrmlElements() {

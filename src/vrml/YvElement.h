@@ -115,8 +115,14 @@ public:
     }
     int32_t lightIndex = -1;
 };
+// In a render traversal: a light whose index is at or above the render state's
+// count of lights in effect switches itself on at that index; otherwise the lights
+// above the element's index are switched off. Either way the count becomes the
+// element's index, so leaving a group switches off the lights it added.
 class YvglLightElement : public YElementPool<YvglLightElement, YvLightElement> {
     RT_DECLARE_TYPE()
+public:
+    void Apply(YTraversal& t) override;
 };
 
 // An enabled pointing-device sensor or anchor, and the grouping node holding it.

@@ -27,6 +27,11 @@ public:
         textureMatrixId = id;
     }
 
+    bool RemoveLightAtIndex(int index) override {
+        removedLights.push_back(index);
+        return true;
+    }
+
     // Texture records are not part of these tests.
     bool SelectTexture(RenderTexture*&) override { return false; }
     bool CreateTextureFromImage(RenderTexture*&, ImageBuffer*, bool) override { return false; }
@@ -49,4 +54,5 @@ public:
     std::vector<StateCall> states;
     std::vector<Matrix4> worlds;
     std::vector<Matrix4> textureMatrices;
+    std::vector<int> removedLights;
 };
