@@ -21,6 +21,7 @@ RT_DEFINE_TYPE(YvProtoFieldIsConnection, YvConnection);
 RT_DEFINE_TYPE(YvComEventOutObserverConnection, YvConnection);
 
 const double* (*yvBrowserWorldTime)(YView* browser) = nullptr;
+int32_t (*yvProtoFieldIndex)(YvNode* instance, int32_t interfaceIndex) = nullptr;
 
 int YvConnection::OnTrigger(YvField*) { return 0; }
 
@@ -108,6 +109,62 @@ int YvIsFieldConnection::addFromConnection(YvField* target) {
     if (to && toIndex >= 0) link->addBackReference();
     link->OnTrigger(source);
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// PROTO IS links.
+
+namespace {
+
+YvField* instanceField(YvNode* instance, int32_t interfaceIndex) {
+    if (!instance || interfaceIndex < 0) return nullptr;
+    int32_t index = yvProtoFieldIndex ? yvProtoFieldIndex(instance, interfaceIndex) : interfaceIndex;
+    return index >= 0 && index < instance->getNumFields() ? instance->getField(index) : nullptr;
+}
+
+YvField* interfaceDefault(YvProto* proto, int32_t interfaceIndex) {
+    YvFieldData* data = yvReaderHooks.protoInterface && proto ? yvReaderHooks.protoInterface(proto) : nullptr;
+    if (!data || interfaceIndex < 0 || interfaceIndex >= data->getNumFields()) return nullptr;
+    return data->getEntry(interfaceIndex)->defaultValue;
+}
+
+// Assigns source to target without sending target's event.
+void copyQuietly(YvField* target, const YvField& source) {
+    bool notify = target->enableNotify(false);
+    target->assign(source);
+    target->enableNotify(notify);
+}
+
+}  // namespace
+
+YvField* YvProtoIsConnection::getSourceField(YvNode* instance) const {
+    if (YvField* field = instanceField(instance, interfaceIndex)) return field;
+    return interfaceDefault(proto, interfaceIndex);
+}
+
+bool YvProtoEventIsConnection::connect(YvNode* instance, YvNode* body) const {
+    int32_t a = -1;
+    if (instance && interfaceIndex >= 0)
+        a = yvProtoFieldIndex ? yvProtoFieldIndex(instance, interfaceIndex) : interfaceIndex;
+    if (a < 0 || !body) return false;
+    bool result = false;
+    if (routeIn) result = YvNode::connectEvent(instance, a, body, bodyIndex);
+    if (routeOut) {
+        result = YvNode::connectEvent(body, bodyIndex, instance, a);
+        YvField* mine = instance->getField(a);
+        YvField* theirs = body->getField(bodyIndex);
+        if (copyOut && mine && theirs) copyQuietly(mine, *theirs);
+    }
+    return result;
+}
+
+bool YvProtoFieldIsConnection::apply(YvNode* instance, YvNode* body) const {
+    YvField* target = body ? body->getField(bodyIndex) : nullptr;
+    YvField* source = instanceField(instance, interfaceIndex);
+    if (!source) source = interfaceDefault(proto, interfaceIndex);
+    if (!target || !source) return false;
+    copyQuietly(target, *source);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

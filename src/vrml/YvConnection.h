@@ -117,6 +117,10 @@ public:
 class YvProtoIsConnection : public YvConnection {
     RT_DECLARE_TYPE()
 public:
+    // The PROTO instance's field for the interface entry, or the entry's
+    // default value when the instance has no such field.
+    YvField* getSourceField(YvNode* instance) const;
+
     YvProto* proto = nullptr;
     int32_t interfaceIndex = -1;
 };
@@ -125,6 +129,13 @@ public:
 class YvProtoEventIsConnection : public YvConnection {
     RT_DECLARE_TYPE()
 public:
+    // Routes between the instance's field and body's field bodyIndex (inward,
+    // outward); with copyOut and routeOut also copies the body value into the
+    // instance's field without an event. False when the instance has no field
+    // for the interface entry; else the result of the outward route when there
+    // is one, else of the inward one.
+    bool connect(YvNode* instance, YvNode* body) const;
+
     YvProto* proto = nullptr;
     int32_t interfaceIndex = -1;
     int32_t bodyIndex = -1;
@@ -137,6 +148,10 @@ public:
 class YvProtoFieldIsConnection : public YvConnection {
     RT_DECLARE_TYPE()
 public:
+    // Copies the instance's field (or the entry's default) into body's field
+    // bodyIndex without an event; false when neither exists.
+    bool apply(YvNode* instance, YvNode* body) const;
+
     YvProto* proto = nullptr;
     int32_t interfaceIndex = -1;
     int32_t bodyIndex = -1;
@@ -154,6 +169,11 @@ public:
 protected:
     ~YvEventOutObserver() = default;
 };
+
+// Installed by the PROTO code: the instance's field index for an interface
+// index (instances of an EXTERNPROTO map their fields). Without it the index is
+// used as it is.
+extern int32_t (*yvProtoFieldIndex)(YvNode* instance, int32_t interfaceIndex);
 
 // Installed by the browser: the address of a browser's current world time.
 // Observers of fields whose node has no browser (or while none is installed)

@@ -317,7 +317,10 @@ bool YvMField::readValuesUntil(YvTokenReader& reader, int terminator) {
         reader.putBack(c);
         int32_t i = num_;
         setNum(i + 1);
-        if (read1Value(reader, i)) continue;
+        if (read1Value(reader, i)) {
+            if (getType() == kYvMFNode && !readStatementsAfterNode(reader)) return false;
+            continue;
+        }
         setNum(i);  // the value that failed is dropped
         if (reader.readChar(c)) {
             reader.putBack(c);
@@ -327,6 +330,20 @@ bool YvMField::readValuesUntil(YvTokenReader& reader, int terminator) {
         reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kListValueUntil, node ? node->getTypeName() : "",
                            i + 1);
         return false;
+    }
+}
+
+// PROTO, EXTERNPROTO and ROUTE statements between the nodes of a node list.
+bool YvMField::readStatementsAfterNode(YvTokenReader& reader) {
+    if (!yvReaderHooks.readStatement) return true;
+    for (;;) {
+        YvAtom word;
+        if (!reader.readName(word, true)) return true;
+        if (word != YvKeyPROTO && word != YvKeyEXTERNPROTO && word != YvKeyROUTE) {
+            reader.putBack(word.getString());
+            return true;
+        }
+        if (!yvReaderHooks.readStatement(reader, word)) return false;
     }
 }
 

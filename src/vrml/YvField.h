@@ -181,6 +181,7 @@ protected:
 
 private:
     void reportValueError(YvTokenReader& reader, int32_t number) const;
+    bool readStatementsAfterNode(YvTokenReader& reader);
 };
 
 // A new field with no container for one of the 25 type names; null otherwise.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "vrml/YvFieldFixture.h"
 
 namespace {
@@ -117,6 +120,109 @@ TEST(Observers, AdviseTwiceCallsTwiceAndUnadviseRemovesOne) {
     EXPECT_FALSE(node.done.unAdvise(&observer));
     EXPECT_EQ(observer.refs, 0);
     EXPECT_EQ(data.refs, 0);
+}
+
+// The PROTO code is stood in for by hooks: the "PROTO" handed to the reader is
+// the interface table itself, and registrations are recorded.
+struct ProtoStandIn {
+    ProtoStandIn() {
+        saved = yvReaderHooks;
+        yvReaderHooks.protoInterface = [](YvProto* proto) { return reinterpret_cast<YvFieldData*>(proto); };
+        yvReaderHooks.registerIsLink = [](YvTokenReader&, YvNode*, int32_t index, const YvAtom& name) {
+            registered.push_back(std::to_string(index) + " IS " + name.getString());
+            return true;
+        };
+        registered.clear();
+        YvSFFloat size;
+        YvSFFloat speed;
+        YvSFColor tint;
+        YvFieldFixtureNode owner;
+        interface.registerField(&owner, "size", &size, kYvField, new YvSFFloat(2.5f));
+        interface.registerField(&owner, "speed", &speed, kYvExposedField, nullptr);
+        interface.registerField(&owner, "tint", &tint, kYvField, nullptr);
+    }
+    ~ProtoStandIn() { yvReaderHooks = saved; }
+    YvProto* proto() { return reinterpret_cast<YvProto*>(&interface); }
+
+    YvReaderHooks saved;
+    YvFieldData interface;
+    static inline std::vector<std::string> registered;
+};
+
+TEST(ProtoLinks, BodyFieldIsLinks) {
+    ProtoStandIn standIn;
+    struct Case {
+        const char* text;
+        bool linked;       // a field-level IS record was added
+        const char* message;
+        const char* registration;
+    };
+    const Case cases[] = {
+        {"IS size", true, "", nullptr},
+        {"IS speed", true, "", "0 IS speed"},
+        {"IS tint", false, "number IS tint ,type mismatch ", nullptr},
+        {"IS nothing", false, "number IS nothing ,no such Event in PROTO interface", nullptr},
+    };
+    for (const Case& c : cases) {
+        ProtoStandIn::registered.clear();
+        YvFieldFixtureNode node;
+        YvTextReader in(c.text, true);
+        in.reader.setProto(standIn.proto());
+        EXPECT_TRUE(node.number.read(in.reader, "number")) << c.text;
+        EXPECT_EQ(in.sink.last(), c.message) << c.text;
+        YvConnection* first = node.number.getConnections();
+        EXPECT_EQ(first && first->IsA(&YvProtoIsConnection::classType), c.linked) << c.text;
+        EXPECT_EQ(node.hasFlag(YvNode::kInstanceCopy), c.linked) << c.text;
+        EXPECT_EQ(ProtoStandIn::registered,
+                  c.registration ? std::vector<std::string>{c.registration} : std::vector<std::string>{})
+            << c.text;
+    }
+
+    YvFieldFixtureNode node;
+    YvTextReader in("set_translation IS speed }", true);
+    in.reader.setProto(standIn.proto());
+    ProtoStandIn::registered.clear();
+    EXPECT_TRUE(node.getFieldData()->readFields(in.reader, &node, true));
+    EXPECT_EQ(ProtoStandIn::registered, std::vector<std::string>{"1 IS speed"}) << "event form";
+}
+
+TEST(ProtoLinks, InstanceConnections) {
+    ProtoStandIn standIn;
+    YvFieldFixtureNode instance, body;
+    const int number = 0;
+
+    YvProtoIsConnection is;
+    is.proto = standIn.proto();
+    is.interfaceIndex = number;
+    EXPECT_EQ(is.getSourceField(&instance), &instance.number);
+    is.interfaceIndex = 99;
+    EXPECT_EQ(is.getSourceField(nullptr), nullptr);
+
+    body.number.setValue(8.0f);
+    YvProtoEventIsConnection event;
+    event.proto = standIn.proto();
+    event.interfaceIndex = number;
+    event.bodyIndex = number;
+    event.routeOut = event.copyOut = true;
+    instance.changes = 0;
+    ASSERT_TRUE(event.connect(&instance, &body));
+    EXPECT_EQ(instance.number.getValue(), 8.0f) << "copied out";
+    EXPECT_EQ(instance.changes, 0) << "without an event";
+    instance.number.setValue(3.0f);
+    EXPECT_EQ(body.number.getValue(), 3.0f) << "routed in";
+    body.number.setValue(4.0f);
+    EXPECT_EQ(instance.number.getValue(), 4.0f) << "routed out";
+
+    YvProtoFieldIsConnection field;
+    field.proto = standIn.proto();
+    field.interfaceIndex = 0;  // "size" of the stand-in interface: instance field 0 exists
+    field.bodyIndex = number;
+    YvFieldFixtureNode quiet;
+    quiet.changes = 0;
+    instance.number.setValue(6.0f);
+    EXPECT_TRUE(field.apply(&instance, &quiet));
+    EXPECT_EQ(quiet.number.getValue(), 6.0f);
+    EXPECT_EQ(quiet.changes, 0);
 }
 
 }  // namespace
