@@ -3,6 +3,7 @@
 #include "render/RenderState.h"
 #include "vrml/YTraversal.h"
 #include "vrml/nodes/grouping/YvLight.h"
+#include "vrml/nodes/grouping/YvShapeHints.h"
 
 RT_DEFINE_TYPE(YvElement, YStackableAttribute);
 RT_DEFINE_TYPE(YvProfileCurveElement, YvElement);
@@ -34,6 +35,20 @@ void YvglMaterialElement::Apply(YTraversal& t) {
     rs->vrml1Material = node;
     rs->vrml1BaseColor = baseColor;
     rs->materialApplied = 0;
+}
+
+void YvShapeHintsElement::Apply(YTraversal& t) {
+    if (!node) return;
+    auto* hints = static_cast<YvShapeHints*>(node);
+    t.solid = hints->IsSolid();
+    t.clockwise = hints->IsClockwise();
+}
+
+void YvglShapeHintsElement::Apply(YTraversal& t) {
+    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    if (!node || !rs) return;
+    auto* hints = static_cast<YvShapeHints*>(node);
+    rs->SetCullFlags(hints->IsSolid(), hints->IsClockwise());
 }
 
 void YvglTexture2Element::Apply(YTraversal& t) {

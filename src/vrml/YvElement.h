@@ -69,11 +69,18 @@ class YvNormalBindingElement : public YvElementClass<YvNormalBindingElement> {
 class YvNormalElement : public YvElementClass<YvNormalElement> {
     RT_DECLARE_TYPE()
 };
+// With a ShapeHints node: sets the traversal's solid and clockwise flags.
 class YvShapeHintsElement : public YvElementClass<YvShapeHintsElement> {
     RT_DECLARE_TYPE()
+public:
+    void Apply(YTraversal& t) override;
 };
+// With a ShapeHints node: sets the render state's culling flags and, on a device
+// that can cull, its cull mode.
 class YvglShapeHintsElement : public YElementPool<YvglShapeHintsElement, YvShapeHintsElement> {
     RT_DECLARE_TYPE()
+public:
+    void Apply(YTraversal& t) override;
 };
 
 class YvTexture2Element : public YvElementClass<YvTexture2Element> {
