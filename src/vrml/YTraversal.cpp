@@ -121,6 +121,15 @@ void YTraversal::UndoElement(YStackableAttribute* e) {
 
 void YTraversal::RestoreLevel() { Unwind(false); }
 
+int YTraversal::PushTransform(const Matrix4& m) {
+    auto* c = static_cast<YMatrixStack*>(GetElement(YMatrixStack::Kind()));
+    if (!c) return 0;
+    auto* n = static_cast<YMatrixStack*>(c->NewInstance());
+    n->matrix = MatrixProduct(m, c->matrix);
+    ReplaceElement(YMatrixStack::Kind(), n);
+    return 1;
+}
+
 int YTraversal::EnterLevel() {
     if (level >= maxLevel) return -1;
     ++level;
@@ -211,6 +220,17 @@ int YRenderTraversal::EndTraversal() { return -1; }
 
 int YPathTraversal::Dispatch(YNode* node) { return node->Do(*this); }
 int YBBoxTraversal::Dispatch(YNode* node) { return node->Do(*this); }
+
+// The first box is taken as it is: extending the empty box (whose max is the
+// smallest positive float) would keep the origin inside a box that lies wholly
+// on the negative side of an axis.
+void YBBoxTraversal::AddBox(const Box3& local) {
+    if (local.IsEmpty()) return;
+    YMatrixStack* m = GetModelMatrixElement();
+    Box3 b = m ? TransformBox(m->matrix, local) : local;
+    if (box.IsEmpty()) box = b;
+    else box.ExtendBy(b);
+}
 
 YglRenderTraversal::~YglRenderTraversal() {
     Unwind(true);

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "base/Box3.h"
+#include "base/Matrix4.h"
 #include "base/Point3.h"
 #include "base/PointArray.h"
 #include "base/YArray.h"
@@ -91,6 +92,9 @@ public:
     void LeaveLevel();
     // Registers the default VRML state elements, each without node.
     void PushDefaultVrmlElements();
+    // Installs a model-matrix element holding m times the current matrix (m is
+    // applied first to a point). 0 when the traversal has no model matrix.
+    int PushTransform(const Matrix4& m);
 
     YStackableAttribute* UndoHead() const { return undoHead; }
     int ElementCount() const { return elements.count; }
@@ -209,6 +213,9 @@ class YBBoxTraversal : public YGeometryTraversal {
 public:
     YBBoxTraversal() { box.SetEmpty(); }
     int Dispatch(YNode* node) override;
+    // Grows the accumulated box by a box given in the current local space (the
+    // box around its transformed corners). An empty box is ignored.
+    void AddBox(const Box3& local);
     Box3 box;
     int32_t boxWord = 0;
 };

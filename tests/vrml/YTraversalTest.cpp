@@ -12,6 +12,7 @@
 #include "interaction/YRaySelectTraversal.h"
 #include "render/RecordingRenderState.h"
 #include "render/YLoadInlinesTraversal.h"
+#include "render/YYvBBoxTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YioTraversal.h"
@@ -75,6 +76,7 @@ TEST(YTraversal, DispatchReachesTheSlotOfEachKind) {
     YRenderTraversal render;
     YPathTraversal path;
     YBBoxTraversal bbox;
+    YYvBBoxTraversal vrmlBbox;
     YglRenderTraversal gl;
     YYvglRenderTraversal vrmlGl;
     YglTransparencyRenderTraversal transparency;
@@ -97,6 +99,7 @@ TEST(YTraversal, DispatchReachesTheSlotOfEachKind) {
         {"render", &render, 111, -1},
         {"path", &path, 104, 4},
         {"bbox", &bbox, 110, -1},
+        {"vrml bbox", &vrmlBbox, 110, -1},
         {"gl render", &gl, 109, 9},
         {"vrml gl render", &vrmlGl, 109, 9},
         {"transparency", &transparency, 108, 9},
@@ -301,4 +304,47 @@ TEST(IsBBoxVisible, TestsInTheLocalSpaceOfTheCurrentMatrix) {
     YMatrixStack* m = ModelMatrix(f.t);
     EXPECT_EQ(m->valid & 0x07, 0x07);  // inverse, local eye and corners cached
     EXPECT_FLOAT_EQ(m->localEye.x, -20);
+}
+
+TEST(YBBoxTraversal, AddBoxPlacesBoxesByTheCurrentMatrix) {
+    struct Case {
+        const char* name;
+        float shift;
+        Box3 first, second;
+        Box3 expected;
+    };
+    const Case cases[] = {
+        {"two boxes", 0, {{0, 0, 0}, {1, 1, 1}}, {{2, 2, 2}, {3, 3, 3}}, {{0, 0, 0}, {3, 3, 3}}},
+        {"negative side only", 0, {{-3, -3, -3}, {-1, -1, -1}}, {{1, 1, 1}, {0, 0, 0}},  // second empty
+         {{-3, -3, -3}, {-1, -1, -1}}},
+        {"shifted", 10, {{0, 0, 0}, {1, 1, 1}}, {{1, 1, 1}, {0, 0, 0}}, {{10, 0, 0}, {11, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        YBBoxTraversal t;
+        t.InitElements();
+        Matrix4 m;
+        m.SetTranslationXYZ(c.shift, 0, 0);
+        t.PushTransform(m);
+        t.AddBox(c.first);
+        t.AddBox(c.second);
+        EXPECT_EQ(t.box.min, c.expected.min) << c.name;
+        EXPECT_EQ(t.box.max, c.expected.max) << c.name;
+    }
+    YBBoxTraversal none;  // no model matrix: boxes as given, transforms ignored
+    Matrix4 m;
+    m.SetTranslationXYZ(5, 0, 0);
+    EXPECT_EQ(none.PushTransform(m), 0);
+    none.AddBox({{0, 0, 0}, {1, 1, 1}});
+    EXPECT_EQ(none.box.max, Point3(1, 1, 1));
+}
+
+TEST(YTraversal, PushTransformAppliesTheNewMatrixFirst) {
+    YGeometryTraversal t;
+    t.InitElements();
+    Matrix4 scale, shift;
+    scale.SetScale(2, 2, 2);
+    shift.SetTranslationXYZ(1, 0, 0);
+    t.PushTransform(scale);  // outer
+    t.PushTransform(shift);  // inner: a point is shifted, then scaled
+    EXPECT_FLOAT_EQ(TransformPoint(ModelMatrix(t)->matrix, {0, 0, 0}).x, 2);
 }
