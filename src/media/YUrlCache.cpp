@@ -134,7 +134,6 @@ int64_t Collect(const std::string& dir, std::vector<TreeEntry>& out, int64_t& to
             int64_t t = 0;
             if (st.st_mtime > 0) t = Later(t, st.st_mtime);
             if (st.st_atime > 0) t = Later(t, st.st_atime);
-            if (st.st_ctime > 0) t = Later(t, st.st_ctime);
             out.push_back({path, t, int64_t(st.st_size), false});
             total += int64_t(st.st_size);
             newest = Later(newest, t);
