@@ -77,8 +77,11 @@ int VrmlInputBuffer::Fill() {
     long n = 0;
     if (gzipped) {
         n = gzread(stream, data, unsigned(capacity));
-        if (n < 0) {
-            int code = 0;
+        int code = Z_OK;
+        if (n == 0) gzerror(stream, &code);
+        // A stream cut short ends without data but with an error.
+        if (n < 0 || (code != Z_OK && code != Z_STREAM_END)) {
+            n = -1;
             const char* text = gzerror(stream, &code);
             failed = 1;
             errorCode = code;
