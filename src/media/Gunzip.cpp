@@ -165,7 +165,16 @@ int GzCopyToFile(gzFile stream, FILE* file, bool report, int64_t limit) {
             result = -1;
             break;
         }
-        if (n == 0) break;
+        if (n == 0) {
+            // A stream cut short ends like a complete one but leaves an error.
+            int code = Z_OK;
+            const char* text = gzerror(stream, &code);
+            if (code != Z_OK && code != Z_STREAM_END) {
+                if (report) ReportUnzipError(text ? text : "unexpected end of file");
+                result = -1;
+            }
+            break;
+        }
         total += n;
         if (limit > 0 && total > limit) {
             if (report)

@@ -121,9 +121,11 @@ std::string MakeCacheFileName(const std::string& urlIn) {
         changed = true;
     }
     const size_t kMax = 250;
+    // The hash covers the whole URL except the fragment, which names no other file.
+    std::string whole = urlIn.substr(0, urlIn.rfind('#'));
     char prefix[24];
     std::snprintf(prefix, sizeof prefix, "%016llx_",
-                  static_cast<unsigned long long>(Fnv1a(urlIn)));
+                  static_cast<unsigned long long>(Fnv1a(whole)));
     if (s.size() > kMax) changed = true;
     if (!changed) return s;
     size_t room = kMax - std::strlen(prefix);

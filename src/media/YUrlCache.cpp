@@ -485,7 +485,7 @@ bool YUrlCache::Store(const std::string& url, const std::string& sourcePath,
     if (!GetFileInfo(target, info)) return false;
     std::lock_guard<std::recursive_mutex> guard(lock_);
     Known& k = known_[url];
-    k.path = target;
+    if (std::find(k.paths.begin(), k.paths.end(), target) == k.paths.end()) k.paths.push_back(target);
     k.time = Later(k.time, lastModified);
     addedBytes += info.size;
     return true;
@@ -499,13 +499,15 @@ bool YUrlCache::LookupMedia(const std::string&, std::string&, CacheFileInfo*, bo
 bool YUrlCache::IsKnown(const std::string& url, const std::string& path) const {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     auto it = known_.find(url);
-    return it != known_.end() && it->second.path == path;
+    return it != known_.end() &&
+           std::find(it->second.paths.begin(), it->second.paths.end(), path) !=
+               it->second.paths.end();
 }
 
 void YUrlCache::RememberDownload(const std::string& url, const std::string& path, int64_t time) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     Known& k = known_[url];
-    k.path = path;
+    if (std::find(k.paths.begin(), k.paths.end(), path) == k.paths.end()) k.paths.push_back(path);
     k.time = Later(k.time, time);
 }
 

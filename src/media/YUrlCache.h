@@ -106,7 +106,7 @@ public:
 
 private:
     struct Known {
-        std::string path;
+        std::vector<std::string> paths;  // the tree copy and the loader's flat copy
         int64_t time = 0;
     };
 

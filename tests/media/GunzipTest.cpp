@@ -78,6 +78,8 @@ TEST_F(GunzipTest, UnpackedCopies) {
 TEST_F(GunzipTest, StopsPastTheSizeLimitAndLeavesNothing) {
     WriteGzip(tmp / "in/big.gif.gz", std::string(100000, 'a'));
     WriteFile(tmp / "in/broken.gif.gz", "\x1f\x8b not really gzip data");
+    std::string whole = ReadFile(tmp / "in/big.gif.gz");
+    WriteFile(tmp / "in/cut.gif.gz", whole.substr(0, whole.size() / 2));
     TheLoader().maxUnpackedBytes = 50000;
     int before = CountEntries(tmp / "cache");
     std::string target;
@@ -85,6 +87,9 @@ TEST_F(GunzipTest, StopsPastTheSizeLimitAndLeavesNothing) {
     EXPECT_EQ(GunzipToLocalFile(tmp / "in/big.gif.gz", target, type, true, true), -1);
     EXPECT_FALSE(Exists(target));
     EXPECT_EQ(GunzipToLocalFile(tmp / "in/broken.gif.gz", target, type, true, true), -1);
+    TheLoader().maxUnpackedBytes = 1 << 20;
+    EXPECT_EQ(GunzipToLocalFile(tmp / "in/cut.gif.gz", target, type, true, true), -1)
+        << "a stream cut short is not a complete copy";
     EXPECT_EQ(CountEntries(tmp / "cache"), before) << "no partial or temporary file";
     EXPECT_EQ(GunzipFile(tmp / "in/big.gif.gz", tmp / "in/big.gif.gz", false), -1);
     EXPECT_TRUE(Exists(tmp / "in/big.gif.gz"));

@@ -1,0 +1,342 @@
+#include "media/YFile.h"
+
+#include "media/FileTypes.h"
+#include "platform/Questions.h"
+#include "support/LoaderFixture.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <zlib.h>
+
+namespace {
+
+const std::string kWorld = "#VRML V2.0 utf8\nShape { geometry Box {} }\n# padding padding\n";
+
+class AnsweringQuestion : public FileNotFoundQuestion {
+public:
+    bool Ask(std::string& name) override {
+        asked.push_back(name);
+        if (answer.empty()) return false;
+        name = answer;
+        return true;
+    }
+    std::vector<std::string> asked;
+    std::string answer;
+};
+
+struct QuestionInstalled {
+    explicit QuestionInstalled(FileNotFoundQuestion* q) { SetFileNotFoundQuestion(q); }
+    ~QuestionInstalled() { SetFileNotFoundQuestion(nullptr); }
+};
+
+TEST(MakeCacheFileName, ReadableAndDistinct) {
+    EXPECT_EQ(MakeCacheFileName("http://host"), "host") << "nothing replaced: no hash";
+    std::string a = MakeCacheFileName("http://h/a/b.wrl");
+    EXPECT_NE(a.find("h_a_b.wrl"), std::string::npos) << a;
+    EXPECT_EQ(FileTypeFromPath(a), 10) << "the extension is kept: " << a;
+    EXPECT_EQ(FileTypeFromPath(MakeCacheFileName("http://h/t.gif.gz").substr(0, a.size())), 0);
+    const char* colliding[] = {"http://h/a/b.wrl", "http://h/a_b.wrl", "http://h/a?b.wrl",
+                               "http://h/a:b.wrl", "https://h/a/b.wrl", "http://h/a/b.wrl#x"};
+    std::set<std::string> names;
+    for (const char* url : colliding) names.insert(MakeCacheFileName(url));
+    EXPECT_EQ(names.size(), 5u) << "only the fragment may be dropped";
+    for (const char* dots : {"http://.", "http://..", "http://..."}) {
+        std::string n = MakeCacheFileName(dots);
+        EXPECT_NE(n.find_first_not_of('.'), std::string::npos) << dots;
+    }
+    std::string longUrl = "http://h/" + std::string(400, 'x') + ".wrl";
+    std::string cut = MakeCacheFileName(longUrl);
+    EXPECT_LE(cut.size(), 250u);
+    EXPECT_NE(cut, MakeCacheFileName("http://h/y" + std::string(399, 'x') + ".wrl"));
+    EXPECT_EQ(cut.substr(cut.size() - 4), ".wrl");
+}
+
+TEST_F(LoaderTest, LocalFilesAreReadAtOnce) {
+    WriteFile(tmp / "w/world.wrl", kWorld);
+    WriteFile(tmp / "w/sub/in.wrl", kWorld);
+    gzFile gz = gzopen((tmp / "w/tex.gif.gz").c_str(), "wb");
+    gzwrite(gz, "GIF89a", 6);
+    gzclose(gz);
+    gz = gzopen((tmp / "w/packed.wrl.gz").c_str(), "wb");
+    gzwrite(gz, kWorld.data(), unsigned(kWorld.size()));
+    gzclose(gz);
+    WriteFile(tmp / "w/link.vrl",
+              "title\tA world\nurl http://example.invalid/d/world.wrl\nfile " + tmp / "w/world.wrl" +
+                  "\nend\nurl http://ignored/\n");
+    struct Case {
+        std::string base;
+        std::string name;
+        std::string fileToRead;
+        int32_t type;
+        std::string baseUrl;
+    } cases[] = {
+        {"", tmp / "w/world.wrl", tmp / "w/world.wrl", 10, tmp / "w/"},
+        {"", "  " + tmp / "w/world.wrl#Entry", tmp / "w/world.wrl", 10, tmp / "w/"},
+        {tmp / "w/world.wrl", "sub/in.wrl", tmp / "w/sub/in.wrl", 10, tmp / "w/sub/"},
+        {tmp / "w/sub/in.wrl", "../world.wrl", tmp / "w/world.wrl", 10, tmp / "w/"},
+        {"", "file://" + tmp / "w/world.wrl", tmp / "w/world.wrl", 10, tmp / "w/"},
+        {"", tmp / "w/packed.wrl.gz", tmp / "w/packed.wrl.gz", 10, tmp / "w/"},
+        {"", tmp / "w/tex.gif.gz", tmp / ("cache/" + MakeCacheFileName(tmp / "w/tex.gif")), 14,
+         tmp / "w/"},
+        {"", tmp / "w/link.vrl", tmp / "w/world.wrl", 10, "http://example.invalid/d/"},
+    };
+    for (const Case& c : cases) {
+        YFileRef f = NewRequest("");
+        if (!c.base.empty()) f->SetBaseUrl(c.base);
+        f->SetUrl(c.name);
+        EXPECT_EQ(f->Load(), 0) << c.name;
+        EXPECT_EQ(f->fileToRead, c.fileToRead) << c.name;
+        EXPECT_EQ(f->fileType, c.type) << c.name;
+        EXPECT_EQ(f->GetBaseUrl(), c.baseUrl) << c.name;
+        EXPECT_EQ(f->state.load(), 0) << c.name;
+    }
+    YFileRef empty = NewRequest("");
+    EXPECT_EQ(empty->Load(), YFile::kEmptyName);
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(LoaderTest, MissingFiles) {
+    AnsweringQuestion question;
+    QuestionInstalled installed(&question);
+    WriteFile(tmp / "there.wrl", kWorld);
+
+    YFileRef node = NewRequest(tmp / "gone.png");
+    node->nodeTypeName = "ImageTexture";
+    EXPECT_EQ(node->Load(), -1);
+    EXPECT_TRUE(question.asked.empty()) << "node requests never ask";
+
+    YFileRef cancelled = NewRequest(tmp / "gone.wrl");
+    EXPECT_EQ(cancelled->Load(), -1);
+    ASSERT_EQ(question.asked.size(), 1u);
+    EXPECT_EQ(question.asked[0], tmp / "gone.wrl");
+
+    question.answer = tmp / "there.wrl";
+    YFileRef retried = NewRequest(tmp / "gone.wrl");
+    EXPECT_EQ(retried->Load(), 0);
+    EXPECT_EQ(retried->fileToRead, tmp / "there.wrl");
+    EXPECT_EQ(retried->RefCount(), 1);
+    EXPECT_FALSE(YFile::IsBusy(false));
+}
+
+TEST_F(LoaderTest, RemoteWorldsCannotNameLocalFiles) {
+    WriteFile(tmp / "private.wrl", kWorld);
+    AnsweringQuestion question;
+    QuestionInstalled installed(&question);
+    struct Case {
+        std::string name;
+        uint32_t flags;
+        const char* nodeType;
+        int status;
+    } cases[] = {
+        {"file://" + tmp / "private.wrl", YFile::kReportErrors, "Inline", -1},
+        {"file:" + tmp / "private.wrl", YFile::kReportErrors, "Inline", -1},
+        {"file://" + tmp / "private.wrl", YFile::kReportErrors, "", -1},
+        {"file://" + tmp / "private.wrl", YFile::kUserStarted, "", 0},
+    };
+    for (const Case& c : cases) {
+        YFileRef f = NewRequest("", c.flags);
+        f->SetBaseUrl("http://example.invalid/worlds/w.wrl");
+        f->nodeTypeName = c.nodeType;
+        f->SetUrl(c.name);
+        EXPECT_EQ(f->Load(), c.status) << c.name << " flags " << c.flags;
+    }
+    YFileRef absolute = NewRequest("");
+    absolute->SetBaseUrl("http://example.invalid/worlds/w.wrl");
+    absolute->SetUrl(tmp / "private.wrl");
+    EXPECT_EQ(absolute->url, "http://example.invalid" + tmp / "private.wrl")
+        << "an absolute path names the world's host";
+
+    YFileRef local = NewRequest("");
+    local->SetBaseUrl(tmp / "world.wrl");
+    local->nodeTypeName = "Inline";
+    local->SetUrl("file://" + tmp / "private.wrl");
+    EXPECT_EQ(local->Load(), 0) << "local worlds keep file: URLs";
+}
+
+TEST_F(LoaderTest, UnknownContentOpensWithTheDesktopOnlyWhenAPersonAsked) {
+    WriteFile(tmp / "doc.xyz", "some document of no known type, long enough to sniff it.");
+    WriteFile(tmp / "cache/abc.xyz", "a downloaded file of no known type, long enough to sniff");
+    struct Case {
+        std::string path;
+        uint32_t flags;
+        bool opened;
+    } cases[] = {
+        {tmp / "doc.xyz", YFile::kHandOff, false},
+        {tmp / "doc.xyz", YFile::kHandOff | YFile::kUserStarted, true},
+        {tmp / "cache/abc.xyz", YFile::kHandOff | YFile::kUserStarted, false},
+        {tmp / "doc.xyz", YFile::kUserStarted, false},
+    };
+    for (const Case& c : cases) {
+        launcher.launched.clear();
+        YFileRef f = NewRequest(c.path, c.flags);
+        int status = f->Load();
+        if (c.opened) {
+            EXPECT_EQ(status, 0) << c.path;
+            ASSERT_EQ(launcher.launched.size(), 1u) << c.path;
+            EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-open", c.path}));
+        } else {
+            EXPECT_TRUE(launcher.launched.empty()) << c.path << " flags " << c.flags;
+        }
+        if (c.flags & YFile::kHandOff) EXPECT_TRUE(f->fileToRead.empty()) << c.path;
+    }
+}
+
+TEST_F(LoaderTest, OtherSchemesGoToTheWebBrowser) {
+    TheLoader().browserCommand = "\"/opt/web browser/run\" --new-tab";
+    YFileRef handed = NewRequest("mailto:someone@example.invalid", YFile::kHandOff);
+    handed->nodeTypeName = "Anchor";
+    EXPECT_EQ(handed->Load(), 0);
+    EXPECT_TRUE(handed->fileToRead.empty());
+    ASSERT_EQ(launcher.launched.size(), 1u);
+    EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"/opt/web browser/run", "--new-tab",
+                                                              "mailto:someone@example.invalid"}));
+
+    launcher.launched.clear();
+    YFileRef kept = NewRequest("mailto:someone@example.invalid", YFile::kReportErrors);
+    kept->nodeTypeName = "Inline";
+    EXPECT_EQ(kept->Load(), -1) << "without the hand-off flag it is a missing file";
+    EXPECT_TRUE(launcher.launched.empty());
+
+    YFileRef option = NewRequest("-oProxyCommand=x:y", YFile::kHandOff);
+    option->SetRemoteUrl("-oProxyCommand=x:y");
+    EXPECT_EQ(option->Load(), -1) << "a document that looks like an option";
+    EXPECT_TRUE(launcher.launched.empty());
+}
+
+TEST_F(LoaderTest, UnthreadedRequestsCannotDownload) {
+    YFileRef f = NewRequest("http://127.0.0.1:9/w.wrl");
+    f->threaded = false;
+    EXPECT_EQ(f->Load(), -1);
+    EXPECT_EQ(f->state.load(), 0);
+}
+
+class DownloadTest : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        server.Add("/w.wrl", {200, "Content-Type: model/vrml\r\n", kWorld});
+        server.Add("/w.txt", {200, "Content-Type: model/vrml\r\n", kWorld});
+        server.Add("/page", {200, "Content-Type: text/html\r\n", "<html>" + kWorld + "</html>"});
+        server.Add("/cgi-bin/w.wrl", {200, "", kWorld});
+        server.Add("/to-file", {302, "Location: file:///etc/hostname\r\n", ""});
+        server.Add("/to-world", {302, "Location: /w.wrl\r\n", ""});
+        server.Add("/loop", {302, "Location: /loop\r\n", ""});
+        server.Add("/huge.wrl", {200, "", std::string(300000, 'x')});
+    }
+
+    // Loads url and waits for its completion; returns (message status, CompleteLoad).
+    std::pair<int, int> Fetch(const std::string& url, uint32_t flags = YFile::kReportErrors,
+                              YFileRef* keep = nullptr) {
+        YFileRef f = NewRequest(url, flags);
+        int status = f->Load();
+        if (keep) *keep = f;
+        if (status != YFile::kPending) return {status, status};
+        size_t before = received.size();
+        if (!WaitForMessages(before + 1)) return {-999, -999};
+        EXPECT_EQ(received.back().file, f.get());
+        int done = f->CompleteLoad(received.back().status);
+        return {received.back().status, done};
+    }
+
+    TestHttpServer server;
+};
+
+TEST_F(DownloadTest, CompletesAndIsServedFromTheCacheAfterwards) {
+    YFileRef f;
+    auto [message, done] = Fetch(server.Url("/w.wrl"), YFile::kReportErrors, &f);
+    EXPECT_EQ(message, 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(f->fileType, 10);
+    EXPECT_EQ(f->fileKind, 4);
+    EXPECT_EQ(ReadFile(f->fileToRead), kWorld);
+    EXPECT_TRUE(TheUrlCache().IsInsideCache(f->cachedPath));
+    EXPECT_EQ(f->RefCount(), 2) << "the test and the message";
+    ReleaseReceived();
+    EXPECT_EQ(f->RefCount(), 1);
+    f.reset();
+
+    server.Stop();
+    YFileRef again = NewRequest(server.Url("/w.wrl"));
+    EXPECT_EQ(again->Load(), 0) << "answered by the cache without the server";
+    EXPECT_EQ(again->fileKind, 3);
+    EXPECT_EQ(ReadFile(again->fileToRead), kWorld);
+}
+
+TEST_F(DownloadTest, TypesAndFailures) {
+    struct Case {
+        const char* path;
+        int message;
+        int done;
+        int32_t type;
+        bool cached;
+    } cases[] = {
+        {"/w.txt", 0, 0, 10, true},          // a VRML answer under a text name
+        {"/missing.wrl", -1, -1, 10, false},  // 404: nothing kept
+        {"/to-file", -1, -1, 0, false},       // a redirect to a local file is refused
+        {"/loop", -1, -1, 0, false},          // redirects are bounded
+        {"/to-world", 0, 0, 10, true},
+    };
+    for (const Case& c : cases) {
+        int before = CachedFiles();
+        YFileRef f;
+        auto [message, done] = Fetch(server.Url(c.path), YFile::kReportErrors, &f);
+        EXPECT_EQ(message, c.message) << c.path;
+        EXPECT_EQ(done, c.done) << c.path;
+        if (c.done == 0) EXPECT_EQ(f->fileType, c.type) << c.path;
+        // A stored download leaves its own copy and the cache's.
+        EXPECT_EQ(CachedFiles() - before, c.cached ? 2 : 0) << c.path;
+        ReleaseReceived();
+    }
+}
+
+TEST_F(DownloadTest, LimitsAndCacheRules) {
+    TheLoader().maxDownloadBytes = 100000;
+    auto huge = Fetch(server.Url("/huge.wrl"));
+    TheLoader().maxDownloadBytes = int64_t(256) << 20;
+    EXPECT_EQ(huge.first, -1) << "larger than the download limit";
+    ReleaseReceived();
+
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Fetch(server.Url("/cgi-bin/w.wrl")).second, 0);
+        ReleaseReceived();
+    }
+    EXPECT_EQ(server.Hits("/cgi-bin/w.wrl"), 2) << "never answered from the cache";
+
+    EXPECT_EQ(Fetch(server.Url("/w.wrl")).second, 0);
+    ReleaseReceived();
+    EXPECT_EQ(Fetch(server.Url("/w.wrl")).first, 0) << "served from the cache at once";
+    EXPECT_EQ(server.Hits("/w.wrl"), 1);
+    EXPECT_EQ(Fetch(server.Url("/w.wrl"), YFile::kReload).first, 0);
+    ReleaseReceived();
+    EXPECT_EQ(server.Hits("/w.wrl"), 2) << "a reload asks the server";
+}
+
+TEST_F(DownloadTest, HtmlGoesToTheBrowserByItsUrl) {
+    TheLoader().browserCommand = "firefox";
+    auto [message, done] = Fetch(server.Url("/page"), YFile::kHandOff | YFile::kUserStarted);
+    EXPECT_EQ(message, 0);
+    EXPECT_EQ(done, 0);
+    ASSERT_EQ(launcher.launched.size(), 1u);
+    EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"firefox", server.Url("/page")}));
+}
+
+TEST_F(DownloadTest, FlatCopiesCountOnlyForTheirOwnUrl) {
+    TheLoader().windowsCache = false;
+    TheUrlCache().readCache = TheUrlCache().readAny = false;
+    // A file under the flat name that the loader did not download for this URL.
+    YFileRef probe = NewRequest(server.Url("/w.wrl"));
+    WriteFile(probe->localFile, "#VRML V2.0 utf8\n# planted by someone else, not this URL\n");
+    EXPECT_EQ(probe->Load(), YFile::kPending) << "an unknown flat file is not a hit";
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(probe->CompleteLoad(received.back().status), 0);
+    EXPECT_EQ(ReadFile(probe->fileToRead), kWorld);
+    ReleaseReceived();
+    probe.reset();
+    YFileRef again = NewRequest(server.Url("/w.wrl"));
+    EXPECT_EQ(again->Load(), 0) << "the loader's own copy is a hit";
+    TheUrlCache().readCache = TheUrlCache().readAny = true;
+}
+
+}  // namespace
