@@ -70,7 +70,7 @@ protected:
         g.maxThreads = savedMaxThreads_;
         g.windowsCache = true;
         g.threadedDownloads = true;
-        TheUrlCache().SetCacheDirectory(DefaultCacheDirectory());
+        TheUrlCache().SetCacheDirectory("");
     }
 
     // Drains the queue until `count` completions arrived; false after 15 s.
