@@ -1,13 +1,25 @@
 #include "media/LoaderReport.h"
 
+#include "base/Reporter.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
-// Until the message sink exists, reports are dropped here.
-Reporter* CurrentReporter() { return nullptr; }
-int SendReport(Reporter*, ReportKind, const std::string&) { return 0; }
-bool IsVerbose(Reporter*) { return false; }
+Reporter* CurrentReporter() { return theReporter; }
+
+int SendReport(Reporter* reporter, ReportKind kind, const std::string& text) {
+    if (!reporter || text.empty()) return 0;
+    switch (kind) {
+    case ReportKind::Error: return ReportError(reporter, "%s", text.c_str());
+    case ReportKind::Warning: return ReportWarning(reporter, "%s", text.c_str());
+    case ReportKind::Status: return ReportStatus(reporter, "%s", text.c_str());
+    case ReportKind::Trace: return ReportTrace(reporter, "%s", text.c_str());
+    }
+    return 0;
+}
+
+bool IsVerbose(Reporter* reporter) { return reporter && reporter->verbose != 0; }
 
 std::string Format(const char* format, ...) {
     va_list args;

@@ -1,7 +1,24 @@
-// The wall clock, behind an interface so that tests can set the time.
+// The two clocks of the platform: the calendar clock (seconds and milliseconds
+// since 1970-01-01 00:00 UTC) and a steady high-resolution tick counter. Code
+// whose behaviour depends on the date (cache expiry) reads it through the
+// replaceable Clock below, so that tests can set the time.
 #pragma once
 
 #include <cstdint>
+
+namespace platform {
+
+struct CalendarTime {
+    int64_t seconds;
+    int milliseconds;
+};
+
+CalendarTime ReadCalendarClock();
+// Each returns false when the counter cannot be read.
+bool ReadCounterFrequency(int64_t& ticksPerSecond);
+bool ReadCounter(int64_t& ticks);
+
+}  // namespace platform
 
 class Clock {
 public:

@@ -3,11 +3,13 @@
 #include "media/FileTypes.h"
 #include "platform/Questions.h"
 #include "support/LoaderFixture.h"
+#include "support/StreamCapture.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <zlib.h>
 
 namespace {
@@ -179,7 +181,9 @@ TEST_F(LoaderTest, UnknownContentOpensWithTheDesktopOnlyWhenAPersonAsked) {
         } else {
             EXPECT_TRUE(launcher.launched.empty()) << c.path << " flags " << c.flags;
         }
-        if (c.flags & YFile::kHandOff) EXPECT_TRUE(f->fileToRead.empty()) << c.path;
+        if (c.flags & YFile::kHandOff) {
+            EXPECT_TRUE(f->fileToRead.empty()) << c.path;
+        }
     }
 }
 
@@ -284,7 +288,9 @@ TEST_F(DownloadTest, TypesAndFailures) {
         auto [message, done] = Fetch(server.Url(c.path), YFile::kReportErrors, &f);
         EXPECT_EQ(message, c.message) << c.path;
         EXPECT_EQ(done, c.done) << c.path;
-        if (c.done == 0) EXPECT_EQ(f->fileType, c.type) << c.path;
+        if (c.done == 0) {
+            EXPECT_EQ(f->fileType, c.type) << c.path;
+        }
         // A stored download leaves its own copy and the cache's.
         EXPECT_EQ(CachedFiles() - before, c.cached ? 2 : 0) << c.path;
         ReleaseReceived();
@@ -337,6 +343,68 @@ TEST_F(DownloadTest, FlatCopiesCountOnlyForTheirOwnUrl) {
     YFileRef again = NewRequest(server.Url("/w.wrl"));
     EXPECT_EQ(again->Load(), 0) << "the loader's own copy is a hit";
     TheUrlCache().readCache = TheUrlCache().readAny = true;
+}
+
+// Records every report with the thread it arrived on.
+class ThreadCheckingReporter : public testsupport::CapturingReporter {
+public:
+    int Warning(const char* text) override {
+        if (std::this_thread::get_id() != uiThread) offThread = true;
+        return CapturingReporter::Warning(text);
+    }
+    int Status(const char* text) override {
+        if (std::this_thread::get_id() != uiThread) offThread = true;
+        statuses.emplace_back(text);
+        return 0;
+    }
+    std::thread::id uiThread = std::this_thread::get_id();
+    bool offThread = false;
+    std::vector<std::string> statuses;
+};
+
+TEST_F(DownloadTest, FailureTextsArriveOnTheUserInterfaceThread) {
+    ThreadCheckingReporter reporter;
+    std::string url = server.Url("/missing.wrl");
+    YFileRef f = NewRequest(url);
+    ASSERT_EQ(f->Load(), YFile::kPending);
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(received.back().status, -1);
+    EXPECT_EQ(f->CompleteLoad(-1), -1);
+    EXPECT_FALSE(reporter.offThread) << "a worker called the reporter";
+    EXPECT_EQ(reporter.warnings,
+              (std::vector<std::string>{"Download " + url + "\n Error:Resource not found (800c0005)",
+                                        "Can't download '" + url + "' : HTTP status 404 (800c0005)"}));
+
+    // A silent request (no error flag) says nothing.
+    reporter.warnings.clear();
+    YFileRef quiet = NewRequest(url, 0);
+    ASSERT_EQ(quiet->Load(), YFile::kPending);
+    ASSERT_TRUE(WaitForMessages(2));
+    EXPECT_EQ(quiet->CompleteLoad(received.back().status), -1);
+    EXPECT_TRUE(reporter.warnings.empty());
+}
+
+TEST_F(LoaderTest, WarningTexts) {
+    testsupport::CapturingReporter reporter;
+    WriteFile(tmp / "empty.vrl", "title nothing useful\n");
+    WriteFile(tmp / "bad.gif.gz", "\x1f\x8b not gzip at all");
+    struct Case {
+        std::string name;
+        int status;
+        std::string warning;
+    } cases[] = {
+        {"", YFile::kEmptyName, "Empty url given"},
+        {tmp / "empty.vrl", -1, "Can\xC2\xB4t read url from url file " + tmp / "empty.vrl"},
+        {tmp / "bad.gif.gz", -1, "Unzip-Error: "},
+    };
+    for (const Case& c : cases) {
+        reporter.warnings.clear();
+        YFileRef f = NewRequest(c.name);
+        f->nodeTypeName = "ImageTexture";
+        EXPECT_EQ(f->Load(), c.status) << c.name;
+        ASSERT_FALSE(reporter.warnings.empty()) << c.name;
+        EXPECT_EQ(reporter.warnings[0].substr(0, c.warning.size()), c.warning) << c.name;
+    }
 }
 
 }  // namespace
