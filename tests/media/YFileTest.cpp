@@ -2,6 +2,7 @@
 
 #include "media/FileTypes.h"
 #include "platform/Questions.h"
+#include "platform/Settings.h"
 #include "support/LoaderFixture.h"
 #include "support/StreamCapture.h"
 #include "support/TestHttpServer.h"
@@ -404,6 +405,105 @@ TEST_F(LoaderTest, WarningTexts) {
         EXPECT_EQ(f->Load(), c.status) << c.name;
         ASSERT_FALSE(reporter.warnings.empty()) << c.name;
         EXPECT_EQ(reporter.warnings[0].substr(0, c.warning.size()), c.warning) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoaderTest, SettingsReachTheLoaderAndTheCache) {
+    Settings s;
+    s.SetString("www", "cachedirectory", tmp / "www-cache");
+    s.SetString("Cache", "Directory", tmp / "chosen-cache");
+    s.SetInt("WWW", "MaxThreads", 0);
+    s.SetInt("WWW", "WindowsCache", 0);
+    s.SetString("WWW", "Browser", "firefox --new-window");
+    s.SetInt("WWW", "MaxDownloadKB", 2048);
+    s.SetInt("cache", "verifyMode", 7);
+    s.SetInt("cache", "verifyDays", -3);
+    s.SetInt("Cache", "maxDiskSpaceUsedKB", 500);
+    s.SetInt("Cache", "writeCache", 0);
+    YUrlCache& cache = TheUrlCache();
+    int32_t mode = cache.expiryMode, days = cache.expiryDays;
+    int64_t maxUsed = cache.maxUsed, maxDownload = TheLoader().maxDownloadBytes;
+    ApplyLoaderSettings(s);
+    YLoaderGlobals& g = TheLoader();
+    EXPECT_EQ(g.cacheDirectory, tmp / "chosen-cache") << "Cache/directory wins";
+    EXPECT_EQ(cache.Directory(), tmp / "chosen-cache/");
+    EXPECT_EQ(g.maxThreads, 1);
+    EXPECT_FALSE(g.windowsCache);
+    EXPECT_EQ(g.browserCommand, "firefox --new-window");
+    EXPECT_EQ(g.maxDownloadBytes, 2048 * 1024);
+    EXPECT_EQ(cache.expiryMode, mode) << "out of range";
+    EXPECT_EQ(cache.expiryDays, days) << "negative";
+    EXPECT_EQ(cache.maxUsed, 500 * 1024);
+    EXPECT_FALSE(cache.writeCache);
+    EXPECT_TRUE(cache.readCache);
+    cache.maxUsed = maxUsed;
+    cache.writeCache = true;
+    g.maxDownloadBytes = maxDownload;
+}
+
+TEST(YFileType, IsRegistered) {
+    const RtType* t = RtType::FindByName("YFile");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->IsDerivedFrom(&RtRoot::classType));
+    RtRoot* made = t->CreateInstance();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsA(&YFile::classType));
+    EXPECT_EQ(static_cast<YFile*>(made)->fileType, -1);
+    delete made;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DownloadTest, CorruptCopiesAreDeletedOnlyInsideTheCache) {
+    YFileRef f;
+    ASSERT_EQ(Fetch(server.Url("/w.wrl"), YFile::kReportErrors, &f).second, 0);
+    std::string flat = f->localFile, stored = f->cachedPath;
+    ASSERT_TRUE(Exists(flat));
+    ASSERT_TRUE(Exists(stored));
+    EXPECT_EQ(f->DeleteLocalFile(), 1);
+    EXPECT_FALSE(Exists(flat));
+    EXPECT_FALSE(Exists(stored));
+    EXPECT_EQ(f->fileKind, 0);
+    ReleaseReceived();
+
+    WriteFile(tmp / "mine.wrl", kWorld);
+    struct Case {
+        int kind;
+        std::string path;
+        int result;
+    } cases[] = {
+        {1, tmp / "mine.wrl", 0},
+        {3, tmp / "mine.wrl", 0},  // not a copy of the loader's
+        {4, "/etc/hostname", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(YFile::DeleteLoadedFile(c.kind, c.path), c.result) << c.kind << " " << c.path;
+    EXPECT_TRUE(Exists(tmp / "mine.wrl"));
+    WriteFile(tmp / "cache/h/x.wrl", kWorld);
+    EXPECT_EQ(YFile::DeleteLoadedFile(3, tmp / "cache/h/x.wrl"), 2);
+}
+
+TEST(YFileMime, AcceptedTypes) {
+    struct Case {
+        int32_t fileType;
+        const char* mime;
+        bool accepted;
+    } cases[] = {
+        {0, "image/png", true},        {0, "text/html", false},
+        {14, "text/html", true},       {0, "application/x-gzip", true},
+        {10, "application/x-gzip", true}, {0, "*/*", false},
+        {13, "*/*", true},             {0, "application/octet-stream", false},
+    };
+    for (const Case& c : cases) {
+        YFile f;
+        f.fileType = c.fileType;
+        EXPECT_EQ(f.AcceptsMimeType(c.mime), c.accepted) << c.fileType << " " << c.mime;
     }
 }
 
