@@ -192,6 +192,12 @@ TEST(YUrlCacheFolders, RefusedFolders) {
     EXPECT_FALSE(cache.SetCacheDirectory(tmp / "file")) << "not a folder";
     ASSERT_EQ(symlink(tmp.path().c_str(), (tmp / "link").c_str()), 0);
     EXPECT_FALSE(cache.SetCacheDirectory(tmp / "link")) << "a link";
+    // A folder of another user (only root can make one to test with).
+    if (geteuid() == 0) {
+        ASSERT_EQ(mkdir((tmp / "theirs").c_str(), 0755), 0);
+        ASSERT_EQ(chown((tmp / "theirs").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(cache.SetCacheDirectory(tmp / "theirs")) << "owned by someone else";
+    }
 }
 
 TEST(YUrlCacheFolders, ReadonlyRoots) {
