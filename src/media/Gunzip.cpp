@@ -271,7 +271,8 @@ int GunzipToLocalFile(const std::string& source, std::string& target, int32_t& f
     if (inCacheDirectory) {
         std::string dir = TheLoader().cacheDirectory;
         if (!dir.empty() && dir.back() != '/') dir += '/';
-        bool inside = !dir.empty() && target.compare(0, dir.size(), dir) == 0 &&
+        bool inside = YUrlCache::IsInsideFolder(dir, target) &&
+                      target.compare(0, dir.size(), dir) == 0 &&
                       target.find('/', dir.size()) == std::string::npos;
         if (!inside) target = dir + MakeCacheFileName(target);
     }

@@ -673,10 +673,9 @@ int YFile::DeleteLoadedFile(int kind, const std::string& path) {
         if (!(name.size() == 8 && name[0] == 'M')) return 0;
     }
     // Only the loader's own copies are ever deleted.
-    if (!TheUrlCache().IsInsideCache(path)) {
-        std::string dir = TheLoader().cacheDirectory;
-        if (dir.empty() || path.compare(0, dir.size(), dir) != 0) return 0;
-    }
+    if (!TheUrlCache().IsInsideCache(path) &&
+        !YUrlCache::IsInsideFolder(TheLoader().cacheDirectory, path))
+        return 0;
     if (unlink(path.c_str()) != 0) return 0;
     return kind == 3 ? 2 : 1;
 }

@@ -326,6 +326,12 @@ bool YUrlCache::SafeUnder(const std::string& root, const std::string& full) cons
     return true;
 }
 
+bool YUrlCache::IsInsideFolder(const std::string& folder, const std::string& path) {
+    if (folder.empty() || path.empty()) return false;
+    std::string dir = Absolute(folder), abs = Absolute(path);
+    return abs != dir && IsUnder(dir, abs);
+}
+
 bool YUrlCache::IsInsideCache(const std::string& path) const {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!valid_ || path.empty()) return false;
@@ -452,7 +458,9 @@ bool YUrlCache::CopyIntoCache(const std::string& source, const std::string& targ
     close(in);
     ok = (close(out) == 0) && ok;
     if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+        int err = errno;  // the caller tells a full disk from other failures
         unlink(temp.c_str());
+        errno = err;
         return false;
     }
     (void)lastModified;  // kept in the list of stored URLs; the file's times are the store time

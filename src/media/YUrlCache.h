@@ -98,6 +98,8 @@ public:
 
     // True when `path` lies inside the cache directory (lexically, no links followed).
     bool IsInsideCache(const std::string& path) const;
+    // True when `path` names something below `folder` once "." and ".." are resolved.
+    static bool IsInsideFolder(const std::string& folder, const std::string& path);
     // True when the folder carries the cache mark.
     static bool IsMarkedCache(const std::string& dir);
 

@@ -64,6 +64,22 @@ TEST_F(HolderTest, TwoHoldersShareOneDownload) {
     EXPECT_EQ(ReadFile(d.GetLocalFile()), kWorld);
 }
 
+TEST_F(HolderTest, PrepareResolvesWithoutLoading) {
+    YFileRequest h;
+    std::string fragment;
+    EXPECT_EQ(h.Prepare(server.Url("/worlds/w.wrl"), "../in.wrl#Door", "", "ImageTexture",
+                        YFile::kReportErrors, window, 2, nullptr, nullptr, &fragment),
+              YFileRequest::kNotStarted);
+    EXPECT_EQ(fragment, "Door");
+    EXPECT_EQ(h.urlIndex, 2);
+    ASSERT_NE(h.file, nullptr);
+    EXPECT_EQ(h.GetUrl(), server.Url("/in.wrl"));
+    EXPECT_EQ(h.GetFileType(), 10);
+    EXPECT_EQ(server.Hits("/in.wrl"), 0);
+    EXPECT_EQ(h.Prepare("", "", "", "ImageTexture", 0, window, 0, nullptr, nullptr, &fragment),
+              YFileRequest::kMissingUrl);
+}
+
 TEST_F(HolderTest, FailuresAndLimits) {
     YFileRequest h;
     EXPECT_EQ(Start(h, ""), YFileRequest::kMissingUrl);

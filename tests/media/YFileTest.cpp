@@ -481,6 +481,7 @@ TEST_F(DownloadTest, CorruptCopiesAreDeletedOnlyInsideTheCache) {
         {1, tmp / "mine.wrl", 0},
         {3, tmp / "mine.wrl", 0},  // not a copy of the loader's
         {4, "/etc/hostname", 0},
+        {4, tmp / "cache/../mine.wrl", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(YFile::DeleteLoadedFile(c.kind, c.path), c.result) << c.kind << " " << c.path;
