@@ -298,6 +298,34 @@ TEST_F(DownloadTest, TypesAndFailures) {
     }
 }
 
+TEST_F(DownloadTest, CompressedDownloads) {
+    std::string gif = "GIF89a" + std::string(64, '\0');
+    auto gzip = [](const std::string& text) {
+        std::string out(compressBound(uLong(text.size())) + 32, '\0');
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        z.avail_in = uInt(text.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(z.total_out);
+        deflateEnd(&z);
+        return out;
+    };
+    server.Add("/t.gif.gz", {200, "Content-Type: application/x-gzip\r\n", gzip(gif)});
+    server.Add("/w.wrl.gz", {200, "", gzip(kWorld)});
+    YFileRef tex;
+    ASSERT_EQ(Fetch(server.Url("/t.gif.gz"), YFile::kReportErrors, &tex).second, 0);
+    EXPECT_EQ(tex->fileType, 14) << "read as a GIF";
+    EXPECT_EQ(ReadFile(tex->fileToRead), gif) << "from its unpacked copy";
+    EXPECT_TRUE(TheUrlCache().IsInsideCache(tex->fileToRead));
+    YFileRef world;
+    ASSERT_EQ(Fetch(server.Url("/w.wrl.gz"), YFile::kReportErrors, &world).second, 0);
+    EXPECT_EQ(world->fileType, 10);
+    EXPECT_EQ(world->fileToRead, world->localFile) << "VRML is read compressed";
+}
+
 TEST_F(DownloadTest, LimitsAndCacheRules) {
     TheLoader().maxDownloadBytes = 100000;
     auto huge = Fetch(server.Url("/huge.wrl"));
