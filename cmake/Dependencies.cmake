@@ -4,3 +4,5 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+# URL downloads (the download layer in src/platform only).
+find_package(CURL REQUIRED)
