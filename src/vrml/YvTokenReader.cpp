@@ -748,7 +748,11 @@ bool YvTokenReader::undefineNode(const YvAtom& name, YvNode* node) {
     return scopes_->removeNodeIf(name, node);
 }
 
-YvNode* YvTokenReader::findNode(const YvAtom& name) { return scopes_->findNode(name); }
+YvNode* YvTokenReader::findNode(const YvAtom& name) {
+    for (YvNameScope* scope = scopes_; scope; scope = searchOuter_ ? scope->getOuter() : nullptr)
+        if (YvNode* node = scope->findNode(name)) return node;
+    return nullptr;
+}
 
 void YvTokenReader::addProto(const YvAtom& name, YvNode* proto) { scopes_->addProto(name, proto); }
 

@@ -141,7 +141,10 @@ public:
     void popScope();
     bool defineNode(const YvAtom& name, YvNode* node);
     bool undefineNode(const YvAtom& name, YvNode* node);
+    // The innermost scope only, unless outer scopes are searched as well
+    // (fragments read in the context of a scene use its names).
     YvNode* findNode(const YvAtom& name);
+    void setSearchOuterScopes(bool on) { searchOuter_ = on; }
     void addProto(const YvAtom& name, YvNode* proto);
     YvNode* findProto(const YvAtom& name) const;
 
@@ -191,4 +194,5 @@ private:
     YvScene* scene_ = nullptr;
     YvProto* proto_ = nullptr;
     int nesting_ = 0;
+    bool searchOuter_ = false;
 };
