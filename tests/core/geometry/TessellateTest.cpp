@@ -1,0 +1,185 @@
+#include "core/geometry/Tessellate.h"
+
+#include "base/PointArray.h"
+#include "base/YArray.h"
+#include "core/geometry/FaceList.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+IntArray Ints(std::initializer_list<int32_t> values) {
+    IntArray a;
+    for (int32_t v : values) a.Append(v);
+    return a;
+}
+
+PointArray Points(std::initializer_list<Point3> values) {
+    PointArray a;
+    for (const Point3& p : values) a.Append(p);
+    return a;
+}
+
+// The area a contour encloses along the unit normal n (positive when it turns
+// counter-clockwise about n).
+double ContourArea(const PointArray& v, const int32_t* idx, int n, const Point3& unit) {
+    Point3 sum(0, 0, 0);
+    for (int k = 0; k < n; ++k) sum.Add(Cross(v[idx[k]], v[idx[(k + 1) % n]]));
+    return 0.5 * Dot(sum, unit);
+}
+
+struct Check {
+    int triangles = 0;
+    double area = 0;           // sum of the triangles' areas along the face normal
+    bool allPositive = true;   // every triangle turns the way its face does
+};
+
+// Sums the triangles of one face along that face's normal.
+Check Measure(const IntArray& tris, const IntArray& map, const PointArray& v, int face, const Point3& unit) {
+    Check c;
+    for (int t = 0; t < map.count; ++t) {
+        if (map[t] != face) continue;
+        ++c.triangles;
+        double a = ContourArea(v, tris.data + 4 * t + 1, 3, unit);
+        if (a <= -1e-6) c.allPositive = false;
+        c.area += a;
+    }
+    return c;
+}
+
+class TessellateBothWays : public testing::TestWithParam<TessBackend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == TessBackend::kGlu && !GluTessellatorAvailable())
+            GTEST_SKIP() << "the GLU tessellator library is not installed";
+        SetTessellationBackend(GetParam());
+        SetTrapezoidSeed(12345);
+    }
+    void TearDown() override { SetTessellationBackend(TessBackend::kAuto); }
+};
+
+// Faces whose triangles must cover exactly the face (outer area minus holes), turn
+// the way the face turns, and use only the face's own vertices.
+TEST_P(TessellateBothWays, SimpleFacesAreCoveredExactly) {
+    struct Case {
+        const char* name;
+        PointArray v;
+        IntArray faces;
+        Point3 normal;
+        int triangles;
+        double area;
+    };
+    const Case cases[] = {
+        {"triangle", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Ints({3, 0, 1, 2}), {0, 0, 1}, 1, 0.5},
+        {"convex quad", Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}), Ints({4, 0, 1, 2, 3}),
+         {0, 0, 1}, 2, 2.0},
+        {"clockwise quad keeps its winding", Points({{0, 0, 0}, {0, 1, 0}, {2, 1, 0}, {2, 0, 0}}),
+         Ints({4, 0, 1, 2, 3}), {0, 0, -1}, 2, 2.0},
+        {"normal along y", Points({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}}), Ints({4, 0, 1, 2, 3}),
+         {0, 1, 0}, 2, 1.0},
+        {"normal along x", Points({{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}}), Ints({4, 0, 1, 2, 3}),
+         {1, 0, 0}, 2, 1.0},
+        {"concave L", Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}),
+         Ints({6, 0, 1, 2, 3, 4, 5}), {0, 0, 1}, 4, 3.0},
+        {"square with a square hole",
+         Points({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}),
+         Ints({4, 0, 1, 2, 3, -4, 4, 5, 6, 7}), {0, 0, 1}, 8, 8.0},
+        {"repeated adjacent vertex", Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}),
+         Ints({5, 0, 1, 1, 2, 3}), {0, 0, 1}, 2, 2.0},
+        {"closing vertex repeated", Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}),
+         Ints({5, 0, 1, 2, 3, 0}), {0, 0, 1}, 2, 2.0},
+    };
+    for (const Case& c : cases) {
+        PointArray v = c.v;
+        IntArray tris, map;
+        ASSERT_EQ(Tessellate(c.faces, v, nullptr, tris, &map, nullptr), 0) << c.name;
+        EXPECT_EQ(v.count, c.v.count) << c.name << ": no vertex may be added";
+        EXPECT_EQ(tris.count, 4 * map.count) << c.name;
+        Check m = Measure(tris, map, v, 0, c.normal);
+        EXPECT_EQ(m.triangles, c.triangles) << c.name;
+        EXPECT_EQ(map.count, c.triangles) << c.name;
+        EXPECT_NEAR(m.area, c.area, 1e-4) << c.name;
+        EXPECT_TRUE(m.allPositive) << c.name;
+        for (int t = 0; t < map.count; ++t) {
+            EXPECT_EQ(tris[4 * t], 3) << c.name;
+            for (int k = 1; k <= 3; ++k) {
+                int idx = tris[4 * t + k];
+                bool inFace = false;
+                for (int i = 0; i < c.faces.count; ++i)
+                    if (c.faces[i] == idx && i > 0) inFace = true;
+                EXPECT_TRUE(inFace) << c.name << ": index " << idx;
+            }
+        }
+    }
+}
+
+TEST_P(TessellateBothWays, FaceNumbersSkipSmallFacesAndHoles) {
+    PointArray v = Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    IntArray faces = Ints({2, 0, 1, 3, 0, 1, 2, 1, 3, 3, 1, 3, 2});
+    IntArray tris, map;
+    Tessellate(faces, v, nullptr, tris, &map, nullptr);
+    ASSERT_EQ(map.count, 2);
+    EXPECT_EQ(map[0], 1);
+    EXPECT_EQ(map[1], 3);
+}
+
+// A bad face yields few or no triangles and never stops the next face.
+TEST_P(TessellateBothWays, BadFacesDoNotStopTheNextFace) {
+    PointArray v = Points({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}});
+    struct Case { const char* name; IntArray faces; };
+    const Case cases[] = {
+        {"bow tie", Ints({4, 0, 1, 2, 3, 3, 4, 5, 6})},
+        {"index outside the vertices", Ints({4, 0, 1, 99, 3, 3, 4, 5, 6})},
+        {"all points equal", Ints({3, 0, 0, 0, 3, 4, 5, 6})},
+    };
+    for (const Case& c : cases) {
+        PointArray w = v;
+        IntArray tris, map;
+        Tessellate(c.faces, w, nullptr, tris, &map, nullptr);
+        ASSERT_GE(map.count, 1) << c.name;
+        EXPECT_EQ(map[map.count - 1], 1) << c.name;
+        EXPECT_NEAR(Measure(tris, map, w, 1, {0, 0, 1}).area, 0.5, 1e-5) << c.name;
+    }
+}
+
+// Random star-shaped polygons, some with a hole: the triangles must tile them.
+TEST_P(TessellateBothWays, RandomStarPolygonsAreTiled) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> radius(0.5f, 1.0f);
+    for (int round = 0; round < 40; ++round) {
+        const int n = 5 + round * 3;
+        PointArray v;
+        IntArray faces;
+        faces.Append(n);
+        for (int k = 0; k < n; ++k) {
+            float a = 6.2831853f * float(k) / float(n), r = 4.0f * radius(rng);
+            faces.Append(v.Append(Point3(r * std::cos(a), r * std::sin(a), 0.5f)));
+        }
+        const bool hole = round % 2 == 1;
+        if (hole) {  // a small clockwise square in the middle
+            faces.Append(-4);
+            for (Point3 p : {Point3(-1, -1, 0.5f), Point3(-1, 1, 0.5f), Point3(1, 1, 0.5f), Point3(1, -1, 0.5f)})
+                faces.Append(v.Append(p));
+        }
+        double expected = ContourArea(v, faces.data + 1, n, {0, 0, 1}) - (hole ? 4.0 : 0.0);
+        IntArray tris, map;
+        PointArray w = v;
+        Tessellate(faces, w, nullptr, tris, &map, nullptr);
+        Check m = Measure(tris, map, w, 0, {0, 0, 1});
+        EXPECT_NEAR(m.area, expected, 1e-3 * expected) << "round " << round;
+        EXPECT_TRUE(m.allPositive) << "round " << round;
+        EXPECT_EQ(m.triangles, n - 2 + (hole ? 6 : 0)) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TessellateBothWays, testing::Values(TessBackend::kGlu, TessBackend::kBuiltin),
+                         [](const testing::TestParamInfo<TessBackend>& info) {
+                             return std::string(info.param == TessBackend::kGlu ? "Glu" : "Builtin");
+                         });
+
+}  // namespace
