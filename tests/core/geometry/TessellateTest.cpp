@@ -3,6 +3,8 @@
 #include "base/PointArray.h"
 #include "base/YArray.h"
 #include "core/geometry/FaceList.h"
+#include "core/geometry/YShell.h"
+#include "vrml/YvNodeRef.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,7 @@ TEST_P(TessellateBothWays, SimpleFacesAreCoveredExactly) {
         Point3 normal;
         int triangles;
         double area;
+        bool builtinOnly = false;  // GLU merges a non-adjacent repeat into a new vertex
     };
     const Case cases[] = {
         {"triangle", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Ints({3, 0, 1, 2}), {0, 0, 1}, 1, 0.5},
@@ -92,9 +95,10 @@ TEST_P(TessellateBothWays, SimpleFacesAreCoveredExactly) {
         {"repeated adjacent vertex", Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}),
          Ints({5, 0, 1, 1, 2, 3}), {0, 0, 1}, 2, 2.0},
         {"closing vertex repeated", Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}),
-         Ints({5, 0, 1, 2, 3, 0}), {0, 0, 1}, 2, 2.0},
+         Ints({5, 0, 1, 2, 3, 0}), {0, 0, 1}, 2, 2.0, true},
     };
     for (const Case& c : cases) {
+        if (c.builtinOnly && GetParam() == TessBackend::kGlu) continue;
         PointArray v = c.v;
         IntArray tris, map;
         ASSERT_EQ(Tessellate(c.faces, v, nullptr, tris, &map, nullptr), 0) << c.name;
@@ -175,6 +179,52 @@ TEST_P(TessellateBothWays, RandomStarPolygonsAreTiled) {
         EXPECT_TRUE(m.allPositive) << "round " << round;
         EXPECT_EQ(m.triangles, n - 2 + (hole ? 6 : 0)) << "round " << round;
     }
+}
+
+// Crossing edges make GLU create a vertex at the crossing: appended to the positions
+// without a shell, added to the shell with interpolated attributes with one.
+TEST(TessellateGlu, CrossingContoursCombineVertices) {
+    if (!GluTessellatorAvailable()) GTEST_SKIP() << "the GLU tessellator library is not installed";
+    SetTessellationBackend(TessBackend::kGlu);
+    const PointArray bowTie = Points({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}});
+    const IntArray faces = Ints({4, 0, 1, 2, 3});
+
+    PointArray v = bowTie;
+    IntArray tris, map;
+    Tessellate(faces, v, nullptr, tris, &map, nullptr);
+    ASSERT_EQ(v.count, 5);
+    EXPECT_EQ(v[4], Point3(1, 1, 0));
+    EXPECT_EQ(map.count, 2);
+    for (int t = 0; t < map.count; ++t) {
+        bool usesNew = false;
+        for (int k = 1; k <= 3; ++k) usesNew |= tris[4 * t + k] == 4;
+        EXPECT_TRUE(usesNew) << "triangle " << t;
+    }
+
+    YvRef<YShell> shell = new YShell(bowTie.count, bowTie.data, faces.count, faces.data);
+    const Point3 normals[4] = {{0, 0, 1}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}};
+    const Point3 colors[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    const Point3 params[4] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}};
+    shell->SetVertexNormals(4, normals, false);
+    shell->SetVertexColors(4, colors);
+    shell->SetVertexParameters(4, params);
+    Tessellate(shell->faces, shell->vertices, nullptr, tris, &map, shell.get());
+    ASSERT_EQ(shell->vertices.count, 5);
+    ASSERT_EQ(shell->vertexNormals.count, 5);
+    const float h = std::sqrt(0.5f);
+    struct Expect { const char* name; Point3 got, want; };
+    const Expect expects[] = {
+        {"position", shell->vertices[4], {1, 1, 0}},
+        {"unit normal", shell->vertexNormals[4], {h, 0, h}},
+        {"colour", shell->vertexColors[4], {0.5f, 0.5f, 0.5f}},
+        {"parameter", shell->vertexParameters[4], {0.5f, 0.5f, 0}},
+    };
+    for (const Expect& e : expects) {
+        EXPECT_NEAR(e.got.x, e.want.x, 1e-5) << e.name;
+        EXPECT_NEAR(e.got.y, e.want.y, 1e-5) << e.name;
+        EXPECT_NEAR(e.got.z, e.want.z, 1e-5) << e.name;
+    }
+    SetTessellationBackend(TessBackend::kAuto);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TessellateBothWays, testing::Values(TessBackend::kGlu, TessBackend::kBuiltin),
