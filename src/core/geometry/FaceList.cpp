@@ -1,5 +1,6 @@
 #include "core/geometry/FaceList.h"
 
+#include "base/AStream.h"
 #include "base/Reporter.h"
 #include "base/YArray.h"
 
@@ -281,4 +282,18 @@ void InterpolateVertexInfo(const VertexInfo& a, const VertexInfo& b, float wa, f
     out.parameter = a.parameter * wa + b.parameter * wb;
     out.normal = a.normal * wa + b.normal * wb;
     out.normal.Normalize();
+}
+
+int IoPoints4(Point3 points[4], AStream& stream) {
+    for (int i = 0; i < 4; ++i) points[i].Io(stream);
+    if (stream.IsWriting()) stream.NewLine();
+    return stream.status;
+}
+
+int IoInts4(int32_t ints[4], AStream& stream) {
+    stream.IoChar(stream.blockOpen);
+    for (int i = 0; i < 4; ++i) stream.IoInt(ints[i]);
+    stream.IoChar(stream.blockClose);
+    if (stream.IsWriting()) stream.NewLine();
+    return stream.status;
 }

@@ -13,6 +13,7 @@
 
 #include "base/Point3.h"
 
+class AStream;
 class IntArray;
 
 // One count-prefixed run of a face list: a face, or a hole contour when count < 0.
@@ -99,3 +100,8 @@ struct VertexInfo {
 // position, colour and parameter = wa·a + wb·b; the normal is the weighted sum
 // scaled to unit length.
 void InterpolateVertexInfo(const VertexInfo& a, const VertexInfo& b, float wa, float wb, VertexInfo& out);
+
+// Four points in a row through their text form, then a line break when writing.
+int IoPoints4(Point3 points[4], AStream& stream);
+// Four integers in a block, then a line break when writing.
+int IoInts4(int32_t ints[4], AStream& stream);

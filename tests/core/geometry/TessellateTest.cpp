@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,6 +180,55 @@ TEST_P(TessellateBothWays, RandomStarPolygonsAreTiled) {
         EXPECT_TRUE(m.allPositive) << "round " << round;
         EXPECT_EQ(m.triangles, n - 2 + (hole ? 6 : 0)) << "round " << round;
     }
+}
+
+// The map only changes where coordinates are read: output indices stay those of the
+// face list.
+TEST_P(TessellateBothWays, IndexMapRedirectsCoordinates) {
+    PointArray v = Points({{0, 1, 0}, {2, 1, 0}, {2, 0, 0}, {0, 0, 0}});
+    IntArray faces = Ints({4, 10, 11, 12, 13});  // indices 10..13 read positions longMap[...]
+    IntArray longMap;
+    for (int i = 0; i < 10; ++i) longMap.Append(0);
+    for (int32_t m : {3, 2, 1, 0}) longMap.Append(m);
+    IntArray tris, fmap;
+    Tessellate(faces, v, &longMap, tris, &fmap, nullptr);
+    ASSERT_EQ(fmap.count, 2);
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 1; k <= 3; ++k) {
+            int idx = tris[4 * t + k];
+            EXPECT_TRUE(idx >= 10 && idx <= 13) << idx;
+        }
+    }
+    Check m;
+    for (int t = 0; t < 2; ++t) {
+        Point3 p[3];
+        for (int k = 0; k < 3; ++k) p[k] = v[longMap[tris[4 * t + 1 + k]]];
+        m.area += 0.5 * Dot(Cross(p[1] - p[0], p[2] - p[0]), Point3(0, 0, 1));
+    }
+    EXPECT_NEAR(m.area, 2.0, 1e-5) << "triangles follow the mapped positions' winding";
+}
+
+// The built-in back end leaves the C library's generator alone, and a set seed
+// repeats its results.
+TEST(TessellateBuiltin, SeededAndIndependentOfRand) {
+    PointArray v;
+    IntArray faces;
+    faces.Append(40);
+    for (int k = 0; k < 40; ++k) {
+        float a = 6.2831853f * float(k) / 40.0f, r = (k % 3 == 0) ? 2.0f : 4.0f;
+        faces.Append(v.Append(Point3(r * std::cos(a), r * std::sin(a), 0)));
+    }
+    std::srand(99);
+    const int expected = std::rand();
+    std::srand(99);
+    IntArray first, second, map;
+    SetTrapezoidSeed(5);
+    TrapezoidTriangulate(faces, v, nullptr, first, &map);
+    EXPECT_EQ(std::rand(), expected);
+    SetTrapezoidSeed(5);
+    TrapezoidTriangulate(faces, v, nullptr, second, &map);
+    EXPECT_EQ(std::vector<int32_t>(first.begin(), first.end()), std::vector<int32_t>(second.begin(), second.end()));
+    EXPECT_EQ(map.count, 38);
 }
 
 // Crossing edges make GLU create a vertex at the crossing: appended to the positions
