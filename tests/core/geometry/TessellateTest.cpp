@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -229,6 +230,39 @@ TEST(TessellateBuiltin, SeededAndIndependentOfRand) {
     TrapezoidTriangulate(faces, v, nullptr, second, &map);
     EXPECT_EQ(std::vector<int32_t>(first.begin(), first.end()), std::vector<int32_t>(second.begin(), second.end()));
     EXPECT_EQ(map.count, 38);
+}
+
+// Self-intersecting, repeating and collinear polygons: each call ends, writes only
+// indices of its face and leaves the following face intact.
+TEST(TessellateBuiltin, GarbagePolygonsNeverBreakIt) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> grid(0, 6), size(3, 30);
+    for (int round = 0; round < 300; ++round) {
+        PointArray v;
+        IntArray faces;
+        const int n = size(rng);
+        faces.Append(n);
+        for (int k = 0; k < n; ++k) faces.Append(v.Append(Point3(float(grid(rng)), float(grid(rng)), 0)));
+        if (round % 3 == 0) {
+            faces.Append(-4);
+            for (int k = 0; k < 4; ++k) faces.Append(v.Append(Point3(float(grid(rng)), float(grid(rng)), 0)));
+        }
+        const int base = v.count;
+        faces.Append(3);
+        for (Point3 p : {Point3(10, 0, 0), Point3(11, 0, 0), Point3(10, 1, 0)}) faces.Append(v.Append(p));
+        SetTrapezoidSeed(uint32_t(round));
+        IntArray tris, map;
+        TrapezoidTriangulate(faces, v, nullptr, tris, &map);
+        ASSERT_EQ(tris.count, 4 * map.count) << "round " << round;
+        ASSERT_GE(map.count, 1) << "round " << round;
+        EXPECT_EQ(map[map.count - 1], 1) << "round " << round;
+        for (int i = 0; i < map.count; ++i) {
+            for (int k = 1; k <= 3; ++k) {
+                int idx = tris[4 * i + k];
+                EXPECT_TRUE(map[i] == 0 ? idx >= 0 && idx < base : idx >= base) << "round " << round;
+            }
+        }
+    }
 }
 
 // Crossing edges make GLU create a vertex at the crossing: appended to the positions
