@@ -218,3 +218,8 @@ public:
 private:
     void MarkFacesChanged();
 };
+
+// Fills the shell (or a new one, reference count 0) with the built-in model offered
+// under the type name "tilbo": a closed body of 623 vertices and 691 faces (551
+// quadrilaterals, 140 triangles). With compute, face and vertex normals follow.
+YShell* BuildBuiltinModelShell(YShell* shell, bool compute);

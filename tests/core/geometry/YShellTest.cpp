@@ -310,3 +310,38 @@ TEST(YShell, FaceListValidatorAndUntrustedLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(YShell, BuiltinModelShell) {
+    YvRef<YShell> s = BuildBuiltinModelShell(nullptr, true);
+    EXPECT_EQ(s->vertices.count, 623);
+    EXPECT_EQ(s->faces.count, 3315);
+    int holes = 0, triangles = 0;
+    EXPECT_EQ(CountFaceKinds(s->faces, 0, holes, triangles), 691);
+    EXPECT_EQ(triangles, 140);
+    EXPECT_EQ(holes, 0);
+    EXPECT_EQ(FindFaceListFault(s->faces.data, s->faces.count, 623), "");
+    const Box3& box = s->GetBoundingBox();
+    const float want[6] = {-4.166f, -5.229f, -8.034f, 4.168f, 6.008f, 3.418f};
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(box.min[a], want[a], 1e-4) << "axis " << a;
+        EXPECT_NEAR(box.max[a], want[3 + a], 1e-4) << "axis " << a;
+    }
+    // Closed: 551 quads and 140 triangles share 1312 edges, each by two faces.
+    s->ComputeEdges();
+    EXPECT_EQ(s->edges.size(), 1312u);
+    EXPECT_EQ(s->vertexNormals.count, 623);
+    // Outward: the divergence theorem gives a positive volume.
+    double volume = 0;
+    FaceWalker walk(s->faces);
+    FaceEntry e;
+    while (walk.Next(e)) {
+        for (int k = 1; k + 1 < e.n; ++k)
+            volume += Dot(s->vertices[e.indices[0]],
+                          Cross(s->vertices[e.indices[k]], s->vertices[e.indices[k + 1]])) / 6.0;
+    }
+    EXPECT_GT(volume, 0.0);
+}
+
+}  // namespace
