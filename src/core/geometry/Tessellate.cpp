@@ -217,7 +217,7 @@ int TessellateWithGlu(const IntArray& faces, PointArray& positions, const IntArr
     {
         FaceWalker walk(faces);
         FaceEntry e;
-        Point3 p;
+        Point3 p(0, 0, 0);
         while (walk.Next(e)) {
             if (!e.IsHole()) usable.push_back(1);
             for (int k = 0; k < e.n; ++k)
@@ -255,9 +255,9 @@ int TessellateWithGlu(const IntArray& faces, PointArray& positions, const IntArr
             if (!open) continue;  // holes of a face that is left out
             theGlu.nextContour(theGlu.tess, kGluInterior);
         }
-        Point3 previous;
+        Point3 previous(0, 0, 0);
         for (int k = 0; k < e.n; ++k) {
-            Point3 p;
+            Point3 p(0, 0, 0);
             PositionOf(positions, map, e.indices[k], p);
             if (k > 0 && p == previous) continue;  // a repeat of the vertex before
             previous = p;

@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr int kBuckets = 9991;
+// Edge buckets: at least 9991, more for large meshes so that chains stay short.
+// Edges of the same two vertices always share a bucket in insertion order, so the
+// bucket count never changes which triangles are linked.
+constexpr int kMinBuckets = 9991;
 
 struct Triangle {
     int32_t v[3];        // vertex indices, in the face's order
@@ -100,8 +103,9 @@ void StripBuilder::Link() {
     struct Edge { int tri, slot; int32_t a, b; int next; };
     std::vector<Edge> edges;
     edges.reserve(tris_.size() * 3);
-    std::vector<int> bucket(kBuckets, -1);
-    auto bucketOf = [](int32_t a, int32_t b) { return int((uint32_t(a) * uint32_t(b) & 0x7FFFFFFFu) % kBuckets); };
+    const uint32_t buckets = uint32_t(std::max<size_t>(kMinBuckets, 3 * tris_.size() + 1));
+    std::vector<int> bucket(buckets, -1);
+    auto bucketOf = [buckets](int32_t a, int32_t b) { return int((uint32_t(a) * uint32_t(b) & 0x7FFFFFFFu) % buckets); };
     for (int t = 0; t < int(tris_.size()); ++t) {
         for (int k = 0; k < 3; ++k) {
             int32_t a = tris_[size_t(t)].seq[k], b = tris_[size_t(t)].seq[(k + 1) % 3];
