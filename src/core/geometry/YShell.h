@@ -91,7 +91,9 @@ public:
     static uint32_t GetDefaultProps();
     static void SetDefaultBuildStrips(bool on);
 
-    // Node slots.
+    // Node slots. A shell is a leaf: the generic traversal slot answers done (0).
+    using YNode::Do;
+    int Do(YTraversal& t) override { return 0; }
     bool getBBox(Box3& box) override;
     YvNode* convertTo(const RtType* type, int flag) override;
 

@@ -313,6 +313,23 @@ TEST(YShell, FaceListValidatorAndUntrustedLists) {
 
 namespace {
 
+TEST(YShell, NodeSlots) {
+    YvRef<YShell> empty = new YShell();
+    Box3 box;
+    EXPECT_FALSE(empty->getBBox(box));
+    YvRef<YShell> quad = QuadShell();
+    EXPECT_TRUE(quad->getBBox(box));
+    EXPECT_EQ(box.max, Point3(1, 1, 0));
+    EXPECT_EQ(quad->convertTo(&YShell::classType, 0), quad.get());
+    EXPECT_EQ(quad->convertTo(&YObject::classType, 0), nullptr);
+    EXPECT_EQ(quad->getFieldData(), nullptr);
+    RtRoot* made = RtType::CreateByName("YShell");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsA(&YvNode::classType));
+    YvRef<YShell> holder = static_cast<YShell*>(made);
+    EXPECT_EQ(holder->changed, YShell::kChangedCreated);
+}
+
 TEST(YShell, BuiltinModelShell) {
     YvRef<YShell> s = BuildBuiltinModelShell(nullptr, true);
     EXPECT_EQ(s->vertices.count, 623);
