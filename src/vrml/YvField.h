@@ -80,7 +80,8 @@ public:
     virtual int Do(YioTraversal& writer);
     // The value as plain text / from plain text; 0 when not supported.
     virtual int get(YvString& text) const;
-    // Generic assignment: this field itself only sends; otherwise copyFrom.
+    // Generic assignment: this field itself only sends; a field of this class
+    // (or derived from it) is copied with copyFrom; any other gives 0, unchanged.
     virtual int assign(const YvField& other);
     virtual int set(const char* text);
     // Same-class copy: stores other's value, clears the default bit and sends.
