@@ -239,6 +239,18 @@ public:
     RenderState* renderState = nullptr;
 };
 
+// A walk of the Y world that prints what it meets to standard output: geometry,
+// groups entered and left, attributes applied and undone. A debugging aid; each
+// slot prints and answers 1 without changing state.
+class YTraceTraversal : public YTraversal {
+public:
+    int Do(YAttribute* attribute) override;
+    int Push(YNode* node) override;
+    int Do(YGeometry* geometry) override;
+    int EndDo(YNode* node) override;
+    int Pop(YNode* node) override;
+};
+
 // The box test of grouping nodes in render traversals. A size with x < 0 means no
 // box was given: visible. A current matrix that mirrors or collapses an axis makes
 // the local test invalid: visible, and the shape must be clipped (needsClip = 1).
