@@ -59,11 +59,9 @@ public:
     YvField(const YvField&) = delete;
     ~YvField() override;
 
-    // The generic assignment: copies other's value (same class) and sends once.
-    YvField& operator=(const YvField& other) {
-        assign(other);
-        return *this;
-    }
+    // Values are copied with assign (or a concrete class's own operator=), never
+    // member by member: connections and container stay with each field.
+    YvField& operator=(const YvField&) = delete;
 
     // Type name: the class name without its "Yv" prefix ("SFFloat").
     virtual const char* getTypeName() const;
