@@ -32,7 +32,7 @@ static void BM_BoxTestsUnderOneMatrix(benchmark::State& state) {
     const int boxes = int(state.range(0));
     for (auto _ : state) {
         int visible = 0;
-        for (int i = 0; i < boxes; ++i) visible += IsBBoxVisible(t, {float(i % 7) - 3, 0, 0}, {1, 1, 1});
+        for (int i = 0; i < boxes; ++i) visible += IsBBoxVisible(t, Point3(float(i % 7) - 3, 0, 0), Point3(1, 1, 1));
         benchmark::DoNotOptimize(visible);
     }
 }

@@ -6,6 +6,7 @@
 #include "render/RenderState.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YStackableAttribute.h"
+#include "vrml/YvSFields.h"
 
 RT_DEFINE_TYPE(YTraversal, RtRoot);
 RT_DEFINE_TYPE(YGeometryTraversal, YTraversal);
@@ -269,6 +270,10 @@ bool IsBBoxVisible(YRenderTraversal& t, const Point3& center, const Point3& size
     if (!(m->valid & YMatrixStack::kLocalEyeValid)) m->ToLocalPoint(t.eye);
     if (!(m->valid & YMatrixStack::kLocalCornersValid)) m->ToLocalPoints(t.corners);
     return !IsBoxOutsideFrustumQuick(box, m->localEye, m->localCorners.data);
+}
+
+bool IsBBoxVisible(YRenderTraversal& t, const YvSFVec3f& center, const YvSFVec3f& size) {
+    return IsBBoxVisible(t, Point3(center.x, center.y, center.z), Point3(size.x, size.y, size.z));
 }
 
 // ---------------------------------------------------------------- trace

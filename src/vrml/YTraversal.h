@@ -32,6 +32,7 @@ class YView;
 class YvNode;
 class YvField;
 class RenderState;
+class YvSFVec3f;
 
 // One link of the chain of grouping nodes above the current node. Grouping nodes
 // in path traversals keep one on the C stack while they walk their children.
@@ -256,3 +257,5 @@ public:
 // the local test invalid: visible, and the shape must be clipped (needsClip = 1).
 // Otherwise false when the box lies wholly outside one plane of the view volume.
 bool IsBBoxVisible(YRenderTraversal& t, const Point3& center, const Point3& size);
+// The same for the bboxCenter and bboxSize fields of a grouping node.
+bool IsBBoxVisible(YRenderTraversal& t, const YvSFVec3f& center, const YvSFVec3f& size);
