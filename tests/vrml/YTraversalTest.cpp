@@ -16,6 +16,7 @@
 #include "render/YglTransparencyRenderTraversal.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YioTraversal.h"
+#include "vrml/YvSFields.h"
 
 namespace {
 
@@ -285,13 +286,20 @@ TEST(IsBBoxVisible, BoxesAgainstTheViewVolume) {
     }
 }
 
+TEST(IsBBoxVisible, TakesTheBoxFieldsOfAGroup) {
+    CullFixture f;
+    YvSFVec3f center(20, 0, 0), size(1, 1, 1), unset(-1, -1, -1);
+    EXPECT_FALSE(IsBBoxVisible(f.t, center, size));
+    EXPECT_TRUE(IsBBoxVisible(f.t, center, unset));
+}
+
 TEST(IsBBoxVisible, MirroringMatrixSkipsTheTestAndAsksForClipping) {
     CullFixture f;
     YMatrixStack* c = ModelMatrix(f.t);
     auto* n = static_cast<YMatrixStack*>(c->NewInstance());
     n->matrix.SetMirrorX();
     f.t.ReplaceElement(YMatrixStack::Kind(), n);
-    EXPECT_TRUE(IsBBoxVisible(f.t, {20, 0, 0}, {1, 1, 1}));
+    EXPECT_TRUE(IsBBoxVisible(f.t, Point3(20, 0, 0), Point3(1, 1, 1)));
     EXPECT_EQ(f.t.needsClip, 1);
     EXPECT_EQ(f.t.lastMatrix, n);
 }
@@ -299,8 +307,8 @@ TEST(IsBBoxVisible, MirroringMatrixSkipsTheTestAndAsksForClipping) {
 TEST(IsBBoxVisible, TestsInTheLocalSpaceOfTheCurrentMatrix) {
     CullFixture f;
     PushTranslation(f.t, 20);  // the box at local 0 lands at world x 20
-    EXPECT_FALSE(IsBBoxVisible(f.t, {0, 0, 0}, {1, 1, 1}));
-    EXPECT_TRUE(IsBBoxVisible(f.t, {-20, 0, 0}, {1, 1, 1}));
+    EXPECT_FALSE(IsBBoxVisible(f.t, Point3(0, 0, 0), Point3(1, 1, 1)));
+    EXPECT_TRUE(IsBBoxVisible(f.t, Point3(-20, 0, 0), Point3(1, 1, 1)));
     YMatrixStack* m = ModelMatrix(f.t);
     EXPECT_EQ(m->valid & 0x07, 0x07);  // inverse, local eye and corners cached
     EXPECT_FLOAT_EQ(m->localEye.x, -20);
