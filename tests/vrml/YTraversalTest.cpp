@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -355,4 +356,22 @@ TEST(YTraversal, PushTransformAppliesTheNewMatrixFirst) {
     t.PushTransform(scale);  // outer
     t.PushTransform(shift);  // inner: a point is shifted, then scaled
     EXPECT_FLOAT_EQ(TransformPoint(ModelMatrix(t)->matrix, {0, 0, 0}).x, 2);
+}
+
+TEST(YioTraversal, NodesWithoutAWriterWriteTheirRecord) {
+    std::string path = testing::TempDir() + "writer.wrl";
+    {
+        YioTraversal writer(path.c_str(), "w");
+        writer.vrml2 = 1;
+        writer.WriteHeader();
+        PathAndRenderProbe node;  // no write slot of its own
+        EXPECT_GE(writer.Dispatch(&node), 0);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char text[64] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(std::string(text, n), "#VRML V2.0 utf8\n(Ynode)");
 }
