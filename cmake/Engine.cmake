@@ -10,4 +10,4 @@ list(FILTER TOVEL_ENGINE_SOURCES EXCLUDE REGEX "/src/mWstuff/mWDlls/")
 add_library(tovel_engine SHARED ${TOVEL_ENGINE_SOURCES})
 target_include_directories(tovel_engine PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(tovel_engine PUBLIC Threads::Threads
-  PRIVATE ZLIB::ZLIB PNG::PNG JPEG::JPEG ${CMAKE_DL_LIBS})
+  PRIVATE ZLIB::ZLIB PNG::PNG JPEG::JPEG OpenGL::OpenGL OpenGL::EGL ${CMAKE_DL_LIBS})
