@@ -43,4 +43,197 @@ TEST(YD3DeviceFrame, TopOfBackBufferIsTopOfFrame) {
     }
 }
 
+
+TEST(YD3DeviceFrame, PausedPresentSucceedsWithoutShowing) {
+    DeviceHarness h;
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    h.SetBackground(200, 100, 50);
+    ASSERT_TRUE(h.device.Pause(true));
+    EXPECT_TRUE(h.DrawFrame()) << h.device.GetErrorText();
+    std::string why;
+    EXPECT_TRUE(h.FrameIs(0, 0, 0, 200, 150, &why)) << why;
+    ASSERT_TRUE(h.device.Pause(false));
+    EXPECT_TRUE(h.DrawFrame());
+    EXPECT_TRUE(h.FrameIs(200, 100, 50, 200, 150, &why)) << why;
+}
+
+TEST(YD3DeviceFrame, ClearAndPresentRefuseWhileRenderingIsNotOk) {
+    DeviceHarness h;
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    h.device.bRenderingIsOK = false;
+    EXPECT_FALSE(h.device.ShowBackBuffer(1));
+    EXPECT_STREQ(h.device.GetErrorText(), "Cannot call ShowBackBuffer while bRenderingIsOK is FALSE.\n\r\n");
+    EXPECT_FALSE(h.device.ClearBackBuffer(3));
+    EXPECT_STREQ(h.device.GetErrorText(), "Cannot call ClearBackBuffer while bRenderingIsOK is FALSE.\n\r\n");
+}
+
+TEST(YD3DeviceFrame, LostSurfacesAreRestoredAndBlack) {
+    DeviceHarness h;
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    h.SetBackground(9, 8, 7);
+    ASSERT_TRUE(h.DrawFrame());
+    bool restored = true;
+    ASSERT_TRUE(h.device.RestoreSurfaces(restored));
+    EXPECT_FALSE(restored) << "nothing was lost";
+
+    h.device.lpDD->LoseAllSurfaces();
+    EXPECT_EQ(h.device.lpBackBuffer->IsLost(), DDERR_SURFACELOST);
+    ASSERT_TRUE(h.device.RestoreSurfaces(restored)) << h.device.GetErrorText();
+    EXPECT_TRUE(restored);
+    for (IDirectDrawSurface* s : {h.device.lpFrontBuffer, h.device.lpBackBuffer, h.device.lpZBuffer}) {
+        EXPECT_EQ(s->IsLost(), DD_OK);
+    }
+    std::string why;
+    EXPECT_TRUE(h.FrameIs(0, 0, 0, 200, 150, &why)) << why;
+
+    // Lost while presenting: restored instead of failing.
+    h.device.lpDD->LoseAllSurfaces();
+    EXPECT_TRUE(h.device.ShowBackBuffer(1)) << h.device.GetErrorText();
+    EXPECT_EQ(h.device.lpFrontBuffer->IsLost(), DD_OK);
+}
+
+TEST(YD3DeviceFrame, ResizeRebuildsBuffersOnlyPastThresholds) {
+    struct Case {
+        const char* name;
+        int width, height;
+        int bufferWidth, bufferHeight;  // 800 x 600 kept, or the new size
+    };
+    const Case cases[] = {
+        {"shrink within half keeps", 500, 400, 800, 600},
+        {"shrink below half rebuilds", 390, 400, 390, 400},
+        {"grow rebuilds", 801, 600, 801, 600},
+        {"tiny window gets minimum buffers", 30, 20, 50, 50},
+    };
+    for (const Case& c : cases) {
+        DeviceHarness h(MachineProfile::Mesa(), 800, 600);
+        ASSERT_TRUE(h.Open()) << c.name << ": " << h.device.GetErrorText();
+        h.SetBackground(40, 80, 120);
+        h.window.SetClientSize(c.width, c.height);
+        ASSERT_TRUE(h.device.Resize(&h.window, 0, c.width, c.height)) << c.name << ": " << h.device.GetErrorText();
+        EXPECT_EQ(h.device.bufferWidth, c.bufferWidth) << c.name;
+        EXPECT_EQ(h.device.bufferHeight, c.bufferHeight) << c.name;
+        EXPECT_EQ(h.createWidth, std::max(c.width, 50)) << c.name;
+        EXPECT_EQ(h.creates - h.releases, 1) << c.name;
+        EXPECT_TRUE(h.device.bRenderingIsOK) << c.name;
+        // Only the client area is drawn and presented, whatever the buffer size.
+        h.SetBackground(40, 80, 120);
+        h.device.ResetViewport();
+        ASSERT_TRUE(h.DrawFrame()) << c.name << ": " << h.device.GetErrorText();
+        std::string why;
+        EXPECT_TRUE(h.FrameIs(40, 80, 120, c.width, c.height, &why)) << c.name << ": " << why;
+    }
+}
+
+TEST(YD3DeviceFrame, MinimizedWindowKeepsItsSurfaces) {
+    DeviceHarness h;
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    IDirectDrawSurface* back = h.device.lpBackBuffer;
+    ASSERT_TRUE(h.device.Resize(&h.window, 1, 0, 0));
+    EXPECT_TRUE(h.device.minimized);
+    ASSERT_TRUE(h.device.Resize(&h.window, 0, 200, 150));
+    EXPECT_FALSE(h.device.minimized);
+    EXPECT_EQ(h.device.lpBackBuffer, back);
+    EXPECT_EQ(h.creates, 1);
+}
+
+TEST(YD3DeviceFrame, ClearRectangleListHoldsThirty) {
+    DeviceHarness h;
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    std::vector<D3DRECT> rects(31);
+    for (int i = 0; i < 31; ++i) rects[i] = D3DRECT{i, 0, i + 1, 1};
+    EXPECT_TRUE(h.device.SetClearRects(30, rects.data(), 0));
+    EXPECT_EQ(h.device.numClearRectsB, 30);
+    EXPECT_EQ(h.device.numClearRectsC, 30);
+    EXPECT_FALSE(h.device.SetClearRects(31, rects.data(), 0));
+    EXPECT_STREQ(h.device.GetErrorText(), "The number of clear rectangles exceeded D3DAPP_MAXCLEARRECTS.\r\n");
+    EXPECT_EQ(h.device.numClearRectsB, 30) << "a refused list leaves the old one";
+}
+
+TEST(YD3DeviceFrame, MergeRects) {
+    struct Case {
+        const char* name;
+        std::vector<RECT> a, b, expected;
+    };
+    std::vector<RECT> manyA, manyB;  // 31 apart: 16 in list A, 15 in list B
+    for (int i = 0; i < 31; ++i) (i < 16 ? manyA : manyB).push_back(RECT{i * 10, 1, i * 10 + 5, 5});
+    std::vector<RECT> thirty(manyA);
+    thirty.insert(thirty.end(), manyB.begin(), manyB.end() - 1);
+    const Case cases[] = {
+        {"overlapping pair merges", {{0, 0, 10, 10}}, {{5, 5, 20, 20}}, {{0, 0, 20, 20}}},
+        {"touching edges merge", {{0, 0, 10, 10}}, {{10, 0, 20, 10}}, {{0, 0, 20, 10}}},
+        {"disjoint stay apart", {{0, 0, 10, 10}}, {{20, 20, 30, 30}}, {{0, 0, 10, 10}, {20, 20, 30, 30}}},
+        {"list A with left and right 0 ignored", {{0, 5, 0, 50}}, {{1, 1, 2, 2}}, {{1, 1, 2, 2}}},
+        {"list A with top and bottom 0 ignored", {{5, 0, 50, 0}}, {{1, 1, 2, 2}}, {{1, 1, 2, 2}}},
+        {"list B zero-width kept", {}, {{0, 5, 0, 9}}, {{0, 5, 0, 9}}},
+        {"inverted rectangles dropped", {{10, 0, 5, 5}}, {{0, 10, 5, 5}}, {}},
+        {"bridge merges earlier ones", {{0, 0, 10, 10}, {20, 0, 30, 10}}, {{9, 0, 21, 10}}, {{0, 0, 30, 10}}},
+        {"more than 30 collapse to bounds", manyA, manyB, {{0, 1, 305, 5}}},
+        {"thirty stay apart", manyA, std::vector<RECT>(manyB.begin(), manyB.end() - 1), thirty},
+    };
+    for (const Case& c : cases) {
+        RECT out[30];
+        const int n = YD3Device::MergeRects(c.a.data(), static_cast<int>(c.a.size()), c.b.data(),
+                                            static_cast<int>(c.b.size()), out);
+        ASSERT_EQ(n, static_cast<int>(c.expected.size())) << c.name;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_TRUE(out[i] == c.expected[i]) << c.name << " #" << i << ": " << out[i].left << "," << out[i].top
+                                                 << "," << out[i].right << "," << out[i].bottom;
+        }
+    }
+}
+
+TEST(YD3DeviceFrame, FullScreenShowsModeScaledToScreenAndComesBack) {
+    DeviceHarness h;
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    ASSERT_TRUE(h.device.SelectDisplayMode("640x480x16"));
+    ASSERT_TRUE(h.device.FullscreenMode(h.device.currentMode)) << h.device.GetErrorText();
+    EXPECT_TRUE(h.device.fullscreen);
+    EXPECT_TRUE(h.window.IsFullScreen());
+    EXPECT_EQ(h.device.renderWidth, 640);
+    EXPECT_EQ(h.device.bufferHeight, 480);
+    EXPECT_EQ(h.createWidth, 640);
+    h.SetBackground(10, 20, 30);
+    ASSERT_TRUE(h.DrawFrame()) << h.device.GetErrorText();
+    std::string why;
+    EXPECT_TRUE(h.FrameIs(10, 20, 30, 1024, 768, &why)) << why;
+
+    ASSERT_TRUE(h.device.WindowMode(YD3Device::kDecide, YD3Device::kDecide)) << h.device.GetErrorText();
+    EXPECT_FALSE(h.device.fullscreen);
+    EXPECT_FALSE(h.window.IsFullScreen());
+    EXPECT_EQ(h.device.renderWidth, 200);
+    EXPECT_EQ(h.device.renderHeight, 150);
+    h.SetBackground(1, 2, 3);
+    ASSERT_TRUE(h.DrawFrame()) << h.device.GetErrorText();
+    EXPECT_TRUE(h.FrameIs(1, 2, 3, 200, 150, &why)) << why;
+}
+
+// After a flip the next back buffer is the one shown two frames ago when the
+// chain is in video memory; in system memory it is copied.
+TEST(YD3DeviceFrame, FlipSwapsOrCopiesPresentedRectangles) {
+    for (bool systemMemory : {false, true}) {
+        DeviceHarness h;
+        ASSERT_TRUE(h.Open("RGB Emulation", YD3Device::kDecide, YD3Device::kWindow,
+                           systemMemory ? YD3Device::kOnlySystemMemory : 0));
+        ASSERT_TRUE(h.device.SelectDisplayMode("640x480x16"));
+        ASSERT_TRUE(h.device.FullscreenMode(h.device.currentMode)) << h.device.GetErrorText();
+        EXPECT_EQ(h.device.backInVideoMemory, !systemMemory);
+        const D3DRECT part{1, 2, 3, 4};
+        ASSERT_TRUE(h.device.SetClearRects(1, &part, 0));
+        ASSERT_TRUE(h.device.ShowBackBuffer(0));
+        EXPECT_TRUE(h.device.clearRectsA[0] == (RECT{1, 2, 3, 4})) << "system memory " << systemMemory;
+        EXPECT_TRUE(h.device.clearRectsB[0] == (systemMemory ? RECT{1, 2, 3, 4} : RECT{0, 0, 640, 480}))
+            << "system memory " << systemMemory;
+    }
+}
+
+TEST(YD3DeviceFrame, WindowModeWithoutSizeInTheWindowIs320) {
+    DeviceHarness h;
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    ASSERT_TRUE(h.device.WindowMode(YD3Device::kDecide, YD3Device::kDecide)) << h.device.GetErrorText();
+    EXPECT_EQ(h.device.renderWidth, 320);
+    EXPECT_EQ(h.device.renderHeight, 320);
+    EXPECT_EQ(h.createWidth, 320);
+    EXPECT_EQ(h.createHeight, 320);
+}
+
 }  // namespace
