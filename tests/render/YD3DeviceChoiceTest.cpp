@@ -336,4 +336,39 @@ TEST(YD3DeviceChoice, DriverDisplayNamesAndFlags) {
     EXPECT_EQ(h.device.GetInfo(99), 0);
 }
 
+TEST(YD3DeviceChoice, DriverChangeInTheWindowMovesTheFullScreenModeToOneItDraws) {
+    MachineProfile profile = MachineProfile::Mesa();
+    profile.adapters[0].modes = {{800, 600, 24}, {640, 480, 32}, {1024, 768, 32}};
+    DeviceHarness h(profile);
+    ASSERT_TRUE(h.Open("RGB Emulation")) << h.device.GetErrorText();
+    ASSERT_TRUE(h.device.SelectDisplayMode("800x600x24"));
+    h.device.currentFullscreenMode = h.device.modes[h.device.currentMode];
+    int ramp = -1;
+    for (int i = 0; i < h.device.numDrivers; ++i) {
+        if (h.device.drivers[i].name == "Ramp Emulation") ramp = i;
+    }
+    ASSERT_TRUE(h.device.ChangeDriver(ramp, YD3Device::kInWindow)) << h.device.GetErrorText();
+    EXPECT_FALSE(h.device.fullscreen);
+    std::string text;
+    ASSERT_TRUE(h.device.GetDisplayModeText(text));
+    EXPECT_EQ(text, "1024x768x32") << "the first mode the mono driver draws";
+    EXPECT_TRUE(h.device.modes[h.device.currentMode].driverRendersDepth);
+}
+
+TEST(YD3DeviceChoice, WindowModeNeedsFreeVideoMemoryOnlyForHardware) {
+    MachineProfile profile = MachineProfile::Mesa();
+    profile.adapters[0].videoMemory = 4u << 20;
+    DeviceHarness h(profile);
+    ASSERT_TRUE(h.Open("RGB Emulation")) << h.device.GetErrorText();
+    int hal = -1, rgb = -1;
+    for (int i = 0; i < h.device.numDrivers; ++i) {
+        if (h.device.drivers[i].hardware) hal = i;
+        if (h.device.drivers[i].name == "RGB Emulation") rgb = i;
+    }
+    EXPECT_TRUE(h.device.IsDriverOkForWindowMode(hal, 320, 240));
+    EXPECT_FALSE(h.device.IsDriverOkForWindowMode(hal, 1024, 768));
+    EXPECT_TRUE(h.device.IsDriverOkForWindowMode(rgb, 1024, 768));
+    EXPECT_TRUE(h.device.HasHardwareDriver(YD3Device::kInWindow));
+}
+
 }  // namespace

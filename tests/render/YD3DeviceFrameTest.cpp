@@ -226,6 +226,56 @@ TEST(YD3DeviceFrame, FlipSwapsOrCopiesPresentedRectangles) {
     }
 }
 
+// A client area that starts left of and above the screen loses that part on
+// the way out; moving the window back shows the whole frame again.
+TEST(YD3DeviceFrame, PresentTrimsWhatLiesOffScreen) {
+    DeviceHarness h;
+    h.window.Move(-20, -10);
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    h.SetBackground(70, 140, 210);
+    ASSERT_TRUE(h.DrawFrame()) << h.device.GetErrorText();
+    std::vector<uint8_t> rgba;
+    int w = 0, ht = 0;
+    ASSERT_TRUE(h.device.ReadFrontBuffer(rgba, w, ht));
+    auto red = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * w + x) * 4]; };
+    EXPECT_EQ(red(19, 50), 0) << "left of the screen";
+    EXPECT_EQ(red(50, 9), 0) << "above the screen";
+    EXPECT_EQ(red(20, 10), 70);
+    EXPECT_EQ(red(199, 149), 70);
+
+    h.window.Move(5, 5);
+    h.device.OnMove();
+    EXPECT_TRUE(h.device.screenRect == (RECT{5, 5, 205, 155}));
+    ASSERT_TRUE(h.DrawFrame());
+    std::string why;
+    EXPECT_TRUE(h.FrameIs(70, 140, 210, 200, 150, &why)) << why;
+}
+
+TEST(YD3DeviceFrame, PalettizedFullScreenModeGetsAPaletteAndPauses) {
+    MachineProfile profile = MachineProfile::Mesa();
+    profile.adapters[0].modes.push_back({640, 480, 8});
+    DeviceHarness h(profile);
+    ASSERT_TRUE(h.Open("Ramp Emulation")) << h.device.GetErrorText();
+    EXPECT_FALSE(h.device.palettized);
+    int mode = -1;
+    for (int i = 0; i < h.device.numModes; ++i) {
+        if (h.device.modes[i].depth == 8) mode = i;
+    }
+    ASSERT_TRUE(h.device.FullscreenMode(mode)) << h.device.GetErrorText();
+    EXPECT_TRUE(h.device.palettized);
+    EXPECT_TRUE(h.device.paletteSet);
+    ASSERT_NE(h.device.lpPalette, nullptr);
+    PALETTEENTRY entries[256];
+    ASSERT_EQ(h.device.lpPalette->GetEntries(0, 0, 256, entries), DD_OK);
+    EXPECT_EQ(entries[0].peFlags, PC_READONLY);
+    EXPECT_EQ(entries[1].peFlags, PC_RESERVED);
+    EXPECT_EQ(entries[254].peFlags, PC_RESERVED);
+    EXPECT_EQ(entries[255].peFlags, PC_READONLY);
+    ASSERT_TRUE(h.device.Pause(true)) << h.device.GetErrorText();
+    ASSERT_TRUE(h.device.Pause(false)) << h.device.GetErrorText();
+    EXPECT_TRUE(h.DrawFrame()) << h.device.GetErrorText();
+}
+
 TEST(YD3DeviceFrame, WindowModeWithoutSizeInTheWindowIs320) {
     DeviceHarness h;
     ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
