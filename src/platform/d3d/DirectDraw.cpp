@@ -635,6 +635,7 @@ HRESULT DxSystem::DirectDrawEnumerate(LPDDENUMCALLBACKA callback, void* context)
 HRESULT DxSystem::DirectDrawCreate(const GUID* adapter, DirectDraw** out) {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
+    if (!Context()) return DDERR_GENERIC;  // no GL to draw with (GlError says why)
     for (const DxProfileAdapter& a : profile_.adapters) {
         if (adapter ? (!a.primary && a.guid == *adapter) : a.primary) {
             *out = new DirectDraw(this, a);
