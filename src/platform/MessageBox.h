@@ -1,0 +1,22 @@
+// Modal OK/Cancel message boxes. The engine cannot show windows itself: the
+// application installs a handler that shows real dialogs (and, when called off its
+// user-interface thread, passes the request over and waits for the answer). Until
+// then the text goes to standard error and the answer is OK.
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+enum class BoxKind { Error, Warning };
+enum class BoxAnswer { Ok, Cancel };
+
+using MessageBoxHandler = std::function<BoxAnswer(BoxKind kind, const char* text)>;
+
+// Installs a handler (an empty one restores the default) and returns the previous one.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+// Shows a modal box on the calling thread's behalf and returns the user's answer.
+BoxAnswer ShowMessageBox(BoxKind kind, const char* text);
+
+}  // namespace platform
