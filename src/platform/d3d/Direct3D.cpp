@@ -9,11 +9,6 @@
 
 namespace {
 
-bool HasContext(DxSystem& system) {
-    GlContext* context = system.Context();
-    return context && context->MakeCurrent();
-}
-
 RECT Intersect(const RECT& a, const RECT& b) {
     return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                 std::min(a.bottom, b.bottom)};
@@ -281,7 +276,7 @@ HRESULT Direct3DViewport::Clear(DWORD count, const D3DRECT* rects, DWORD flags) 
     DirectDrawSurface* target = device_->state_.target;
     if (!target) return D3DERR_INVALID_DEVICE;
     if (target->IsLost() != DD_OK) return DDERR_SURFACELOST;
-    if (!HasContext(d3d_->Owner()->System())) return DDERR_GENERIC;
+    if (!dxgl::MakeCurrent(d3d_->Owner()->System())) return DDERR_GENERIC;
 
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;

@@ -69,11 +69,6 @@ GLenum DepthFormat(DWORD bits) {
     return GL_DEPTH_COMPONENT16;
 }
 
-bool HasContext(DxSystem& system) {
-    GlContext* context = system.Context();
-    return context && context->MakeCurrent();
-}
-
 }  // namespace
 
 // ---- DirectDrawSurface --------------------------------------------------------
@@ -100,7 +95,7 @@ DirectDrawSurface::~DirectDrawSurface() {
 }
 
 bool DirectDrawSurface::MakeGl() {
-    if (!HasContext(owner_->System())) return false;
+    if (!dxgl::MakeCurrent(owner_->System())) return false;
     const GLsizei w = std::max<GLsizei>(1, Width()), h = std::max<GLsizei>(1, Height());
     if (kind_ == Kind::Depth) {
         glGenRenderbuffers(1, &depth_);
@@ -125,7 +120,7 @@ bool DirectDrawSurface::MakeGl() {
 }
 
 void DirectDrawSurface::FreeGl() {
-    if (!(framebuffer_ || colour_ || depth_) || !HasContext(owner_->System())) return;
+    if (!(framebuffer_ || colour_ || depth_) || !dxgl::MakeCurrent(owner_->System())) return;
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (colour_) glDeleteTextures(1, &colour_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
@@ -140,7 +135,7 @@ RenderWindow* DirectDrawSurface::PresentWindow() const {
 // Keeps the primary surface's window image at the window's client size.
 bool DirectDrawSurface::SyncScreenImage() {
     RenderWindow* window = PresentWindow();
-    if (!window || !HasContext(owner_->System())) return false;
+    if (!window || !dxgl::MakeCurrent(owner_->System())) return false;
     int w = 0, h = 0;
     window->GetClientSize(w, h);
     w = std::max(1, w);
@@ -237,7 +232,7 @@ HRESULT DirectDrawSurface::GetAttachedSurface(const DDSCAPS* caps, DirectDrawSur
 HRESULT DirectDrawSurface::AddAttachedSurface(DirectDrawSurface* surface) {
     if (!surface || surface->kind_ != Kind::Depth || kind_ != Kind::Colour) return DDERR_CANNOTATTACHSURFACE;
     if (zbuffer_) return DDERR_SURFACEALREADYATTACHED;
-    if (!HasContext(owner_->System())) return DDERR_GENERIC;
+    if (!dxgl::MakeCurrent(owner_->System())) return DDERR_GENERIC;
     surface->AddRef();
     zbuffer_ = surface;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -248,7 +243,7 @@ HRESULT DirectDrawSurface::AddAttachedSurface(DirectDrawSurface* surface) {
 
 HRESULT DirectDrawSurface::DeleteAttachedSurface(DWORD, DirectDrawSurface* surface) {
     if (!zbuffer_ || (surface && surface != zbuffer_)) return DDERR_SURFACENOTATTACHED;
-    if (HasContext(owner_->System())) {
+    if (dxgl::MakeCurrent(owner_->System())) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -283,7 +278,7 @@ HRESULT DirectDrawSurface::Blt(const RECT* dest, DirectDrawSurface* source, cons
                                DWORD flags, const DDBLTFX* fx) {
     if (lost_ || (source && source->lost_)) return DDERR_SURFACELOST;
     if (kind_ == Kind::Depth) return DDERR_UNSUPPORTED;
-    if (!HasContext(owner_->System())) return DDERR_GENERIC;
+    if (!dxgl::MakeCurrent(owner_->System())) return DDERR_GENERIC;
     if (kind_ == Kind::Primary && !SyncScreenImage()) return DDERR_NOHWND;
 
     // Destination in this surface's own (top-down) coordinates.
@@ -357,7 +352,7 @@ HRESULT DirectDrawSurface::Restore() {
 }
 
 bool DirectDrawSurface::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
-    if (kind_ == Kind::Depth || !HasContext(owner_->System())) return false;
+    if (kind_ == Kind::Depth || !dxgl::MakeCurrent(owner_->System())) return false;
     if (kind_ == Kind::Primary && !SyncScreenImage()) return false;
     width = kind_ == Kind::Primary ? screenWidth_ : Width();
     height = kind_ == Kind::Primary ? screenHeight_ : Height();

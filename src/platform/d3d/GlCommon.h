@@ -6,7 +6,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "platform/d3d/DxTypes.h"
+#include "platform/d3d/DxObjects.h"
+#include "platform/d3d/GlContext.h"
 
 namespace dxgl {
 
@@ -18,6 +19,12 @@ struct GlRect {
 };
 inline GlRect ToGl(const RECT& r, int height) {
     return GlRect{r.left, height - r.bottom, r.right - r.left, r.bottom - r.top};
+}
+
+// Makes the system's context current; false when there is no GL.
+inline bool MakeCurrent(DxSystem& system) {
+    GlContext* context = system.Context();
+    return context && context->MakeCurrent();
 }
 
 }  // namespace dxgl
