@@ -611,19 +611,19 @@ int YD3Device::SetCooperativeLevel(RenderWindow* window, bool full) {
     return 1;
 }
 
-// The flag comes down on failure too: left raised, the view would ignore
-// every later size message.
+// On failure the flag stays raised until the failing sequence restores the
+// display mode.
 int YD3Device::SetDisplayMode(int width, int height, int depth) {
     currentFullscreenMode = YD3Mode{width, height, depth, currentFullscreenMode.driverRendersDepth};
     inDisplayChange = true;
     const HRESULT hr = lpDD->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height),
                                             static_cast<DWORD>(depth));
-    inDisplayChange = false;
     if (DxFailed(hr)) {
         char message[96];
         std::snprintf(message, sizeof message, "SetDisplayMode to %dx%dx%d failed\n%%s", width, height, depth);
         return SetError(hr, message);
     }
+    inDisplayChange = false;
     return 1;
 }
 
@@ -631,8 +631,8 @@ int YD3Device::RestoreDisplayMode() {
     if (!lpDD) return 0;
     inDisplayChange = true;
     const HRESULT hr = lpDD->RestoreDisplayMode();
-    inDisplayChange = false;
     if (DxFailed(hr)) return SetError(hr, "RestoreDisplayMode failed.\n%s");
+    inDisplayChange = false;
     return 1;
 }
 

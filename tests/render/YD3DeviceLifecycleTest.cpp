@@ -87,6 +87,37 @@ TEST(YD3DeviceLifecycle, FailedFullScreenReturnsToWindow) {
     EXPECT_TRUE(h.DrawFrame()) << h.device.GetErrorText();
 }
 
+// A display mode that cannot be set: the switch fails with the mode in the
+// text, and the sequence leaves the display-change flag down.
+TEST(YD3DeviceLifecycle, UnsettableModeFailsAndLowersTheDisplayChangeFlag) {
+    MachineProfile profile = MachineProfile::Mesa();
+    profile.adapters[0].unsettableModes = {{640, 480, 16}};
+    DeviceHarness h(profile);
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    EXPECT_FALSE(h.device.FullscreenMode(ModeIndex(h.device, 640, 480, 16)));
+    EXPECT_STREQ(h.device.GetErrorText(), "SetDisplayMode to 640x480x16 failed\nAction not supported.\r\n");
+    EXPECT_FALSE(h.device.inDisplayChange);
+    EXPECT_FALSE(h.window.IsFullScreen());
+    EXPECT_EQ(h.creates, h.releases);
+    ASSERT_TRUE(h.device.WindowMode(YD3Device::kDecide, YD3Device::kDecide)) << h.device.GetErrorText();
+    EXPECT_TRUE(h.DrawFrame());
+}
+
+// A window already bound to another level is asked again after a normal
+// request; the window then goes back with an exclusive, not a normal, level.
+TEST(YD3DeviceLifecycle, RefusedExclusiveLevelIsRetried) {
+    MachineProfile profile = MachineProfile::Mesa();
+    profile.adapters[0].exclusiveRefusals = 1;
+    DeviceHarness h(profile);
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    ASSERT_TRUE(h.device.FullscreenMode(ModeIndex(h.device, 640, 480, 16))) << h.device.GetErrorText();
+    EXPECT_TRUE(h.device.exclusiveRetried);
+    EXPECT_TRUE(h.window.IsFullScreen());
+    ASSERT_TRUE(h.device.WindowMode(YD3Device::kDecide, YD3Device::kDecide)) << h.device.GetErrorText();
+    EXPECT_FALSE(h.window.IsFullScreen());
+    EXPECT_TRUE(h.DrawFrame());
+}
+
 TEST(YD3DeviceLifecycle, DestructorReleasesAnOpenDevice) {
     DxSystem system(MachineProfile::Mesa());
     FakeRenderWindow window(120, 90);

@@ -372,7 +372,7 @@ bool DirectDrawSurface::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& 
 // ---- DirectDraw ---------------------------------------------------------------
 
 DirectDraw::DirectDraw(DxSystem* system, const DxProfileAdapter& adapter)
-    : system_(system), adapter_(adapter), mode_(adapter.desktop) {}
+    : system_(system), adapter_(adapter), mode_(adapter.desktop), exclusiveRefusals_(adapter.exclusiveRefusals) {}
 
 DirectDraw::~DirectDraw() {
     if (window_ && exclusive_) window_->SetFullScreen(false);
@@ -426,6 +426,12 @@ HRESULT DirectDraw::EnumDisplayModes(DWORD, const DDSURFACEDESC*, void* context,
 // The display itself never changes: the mode is what surfaces are made at,
 // and full screen shows it scaled to the window.
 HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD depth) {
+    for (const DxProfileMode& m : adapter_.unsettableModes) {
+        if (m.width == static_cast<int32_t>(width) && m.height == static_cast<int32_t>(height) &&
+            m.depth == static_cast<int32_t>(depth)) {
+            return DDERR_UNSUPPORTED;
+        }
+    }
     for (const DxProfileMode& m : adapter_.modes) {
         if (m.width == static_cast<int32_t>(width) && m.height == static_cast<int32_t>(height) &&
             m.depth == static_cast<int32_t>(depth)) {
@@ -444,6 +450,10 @@ HRESULT DirectDraw::RestoreDisplayMode() {
 HRESULT DirectDraw::SetCooperativeLevel(RenderWindow* window, DWORD flags) {
     if (!window) return DDERR_NOHWND;
     const bool fullscreen = (flags & DDSCL_EXCLUSIVE) && (flags & DDSCL_FULLSCREEN);
+    if (fullscreen && exclusiveRefusals_ > 0) {
+        --exclusiveRefusals_;
+        return DDERR_HWNDALREADYSET;
+    }
     if (window_ && window_ != window && exclusive_) window_->SetFullScreen(false);
     window_ = window;
     if (fullscreen != exclusive_ || fullscreen != window->IsFullScreen()) window->SetFullScreen(fullscreen);

@@ -184,6 +184,7 @@ private:
     DxProfileMode mode_;
     RenderWindow* window_ = nullptr;
     bool exclusive_ = false;
+    int exclusiveRefusals_ = 0;
     DWORD videoUsed_ = 0;
     std::vector<DirectDrawSurface*> surfaces_;  // not counted: every live surface
     class Direct3D* d3d_ = nullptr;             // not counted: lives while referenced

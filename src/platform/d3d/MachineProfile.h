@@ -32,6 +32,8 @@ struct DxProfileAdapter {
     std::vector<DDPIXELFORMAT> textureFormats;
     int dxLevel = 6;            // 3, 5 or 6: the highest Direct3D level offered
     bool directDraw4 = true;
+    std::vector<DxProfileMode> unsettableModes;  // listed, but setting them fails
+    int exclusiveRefusals = 0;  // full-screen requests answered "window already set" first
     DWORD videoMemory = 64u << 20;
     DWORD textureMemory = 64u << 20;
 };
