@@ -357,14 +357,16 @@ bool DirectDrawSurface::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& 
     width = kind_ == Kind::Primary ? screenWidth_ : Width();
     height = kind_ == Kind::Primary ? screenHeight_ : Height();
     const size_t row = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> bottomUp(row * static_cast<size_t>(height));
+    rgba.resize(row * static_cast<size_t>(height));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    rgba.resize(bottomUp.size());
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(&rgba[row * static_cast<size_t>(y)], &bottomUp[row * static_cast<size_t>(height - 1 - y)], row);
+    // GL rows run bottom-up: turn them over in place.
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(rgba.begin() + static_cast<ptrdiff_t>(row * top),
+                         rgba.begin() + static_cast<ptrdiff_t>(row * (top + 1)),
+                         rgba.begin() + static_cast<ptrdiff_t>(row * bottom));
     }
     return glGetError() == GL_NO_ERROR;
 }
