@@ -64,19 +64,28 @@ int YD3Device::SetError(HRESULT code, const std::string& message) {
 
 DWORD YD3Device::DepthToBits(int depth) {
     switch (depth) {
-    case 1: return DDBD_1;
-    case 2: return DDBD_2;
-    case 4: return DDBD_4;
-    case 8: return DDBD_8;
-    case 16: return DDBD_16;
-    case 24: return DDBD_24;
-    case 32: return DDBD_32;
-    default: return static_cast<DWORD>(kNone);
+        case 1:
+            return DDBD_1;
+        case 2:
+            return DDBD_2;
+        case 4:
+            return DDBD_4;
+        case 8:
+            return DDBD_8;
+        case 16:
+            return DDBD_16;
+        case 24:
+            return DDBD_24;
+        case 32:
+            return DDBD_32;
+        default:
+            return static_cast<DWORD>(kNone);
     }
 }
 
 bool YD3Device::Renders(int driver, int depth) const {
-    return driver >= 0 && driver < numDrivers && (drivers[driver].desc.dwDeviceRenderBitDepth & DepthToBits(depth));
+    return driver >= 0 && driver < numDrivers &&
+           (drivers[driver].desc.dwDeviceRenderBitDepth & DepthToBits(depth));
 }
 
 int YD3Device::PickDriver(DWORD depths) const {
@@ -89,7 +98,8 @@ int YD3Device::PickDriver(DWORD depths) const {
         }
         const YD3Driver& d = drivers[i];
         const YD3Driver& h = drivers[held];
-        const bool mono = d.desc.dcmColorModel & D3DCOLOR_MONO, heldMono = h.desc.dcmColorModel & D3DCOLOR_MONO;
+        const bool mono = d.desc.dcmColorModel & D3DCOLOR_MONO,
+                   heldMono = h.desc.dcmColorModel & D3DCOLOR_MONO;
         if ((d.hardware && !h.hardware) || (d.hardware == h.hardware && mono && !heldMono)) held = i;
     }
     return held;
@@ -108,38 +118,44 @@ int YD3Device::PickDisplayMode(int driver) const {
 int YD3Device::VerifyDriverAndMode(int& driver, int& mode) {
     for (;;) {
         if (mode == kWindow && !adapterIsPrimary) {
-            return SetError(E_FAIL, "Cannot render to a window when the DirectDraw device is not the primary.\n");
+            return SetError(E_FAIL,
+                            "Cannot render to a window when the DirectDraw device is not the primary.\n");
         }
         if (mode != kWindow && mode != kDecide && (mode < 0 || mode >= numModes)) {
-            return SetError(DDERR_INVALIDMODE, "The selected D3D device driver is not compatible with the current "
-                                               "display depth or any supported fullscreen modes.\n");
+            return SetError(DDERR_INVALIDMODE,
+                            "The selected D3D device driver is not compatible with the current "
+                            "display depth or any supported fullscreen modes.\n");
         }
         if (driver == kDecide) {
             if (mode == kWindow) {
                 driver = PickDriver(DepthToBits(desktopMode.depth));
                 if (driver == kNone) {
-                    return SetError(E_FAIL, "Cannot find a D3D device driver which is compatible with the current "
-                                            "display depth.\n");
+                    return SetError(E_FAIL,
+                                    "Cannot find a D3D device driver which is compatible with the current "
+                                    "display depth.\n");
                 }
             } else if (mode >= 0) {
                 driver = PickDriver(DepthToBits(modes[mode].depth));
                 if (driver == kNone) {
-                    return SetError(E_FAIL, "Cannot find a D3D device driver which is compatible with the "
-                                            "specified fullscreen mode.\n");
+                    return SetError(E_FAIL,
+                                    "Cannot find a D3D device driver which is compatible with the "
+                                    "specified fullscreen mode.\n");
                 }
             } else {
                 DWORD depths = adapterIsPrimary ? DepthToBits(desktopMode.depth) : 0;
                 for (int i = 0; i < numModes; ++i) depths |= DepthToBits(modes[i].depth);
                 driver = PickDriver(depths);
                 if (driver == kNone) {
-                    return SetError(E_FAIL, "Cannot find a D3D device driver which is compatible with the current "
-                                            "display depth or any supported fullscreen mode.\n");
+                    return SetError(E_FAIL,
+                                    "Cannot find a D3D device driver which is compatible with the current "
+                                    "display depth or any supported fullscreen mode.\n");
                 }
             }
         }
         if (driver < 0 || driver >= numDrivers) {
-            return SetError(E_FAIL, "The selected D3D device driver is not compatible with the current display "
-                                    "depth or any supported fullscreen modes.\n");
+            return SetError(E_FAIL,
+                            "The selected D3D device driver is not compatible with the current display "
+                            "depth or any supported fullscreen modes.\n");
         }
         if (mode == kDecide) {
             if (adapterIsPrimary && Renders(driver, desktopMode.depth)) {
@@ -147,8 +163,9 @@ int YD3Device::VerifyDriverAndMode(int& driver, int& mode) {
             } else {
                 mode = PickDisplayMode(driver);
                 if (mode == kNone) {
-                    return SetError(E_FAIL, "The selected D3D device driver is not compatible with the current "
-                                            "display depth or any supported fullscreen modes.\n");
+                    return SetError(E_FAIL,
+                                    "The selected D3D device driver is not compatible with the current "
+                                    "display depth or any supported fullscreen modes.\n");
                 }
             }
             return 1;
@@ -227,8 +244,9 @@ int YD3Device::ReadDesktopMode() {
 HRESULT YD3Device::ModeCallback(DDSURFACEDESC* desc, void* context) {
     auto* self = static_cast<YD3Device*>(context);
     if (self->numModes >= kMaxModes) return DDENUMRET_CANCEL;
-    self->modes[self->numModes++] = YD3Mode{static_cast<int32_t>(desc->dwWidth), static_cast<int32_t>(desc->dwHeight),
-                                            static_cast<int32_t>(desc->ddpfPixelFormat.dwRGBBitCount), false};
+    self->modes[self->numModes++] =
+        YD3Mode{static_cast<int32_t>(desc->dwWidth), static_cast<int32_t>(desc->dwHeight),
+                static_cast<int32_t>(desc->ddpfPixelFormat.dwRGBBitCount), false};
     return self->numModes < kMaxModes ? DDENUMRET_OK : DDENUMRET_CANCEL;
 }
 
@@ -254,16 +272,19 @@ int YD3Device::EnumDisplayModes() {
 int YD3Device::CreateD3DInterfaces() {
     if (HRESULT hr = lpDD->QueryInterface(IID_IDirect3D, reinterpret_cast<void**>(&lpD3D)); hr != S_OK) {
         lpD3D = nullptr;
-        return SetError(hr, "Creation of Interface to Direct3D failed.\nPlease install Direct3D\n"
-                            "Direct3D is drawn with Mesa's OpenGL drivers (Debian package libgl1-mesa-dri).\n");
+        return SetError(hr,
+                        "Creation of Interface to Direct3D failed.\nPlease install Direct3D\n"
+                        "Direct3D is drawn with Mesa's OpenGL drivers (Debian package libgl1-mesa-dri).\n");
     }
     dx5InUse = dx6InUse = false;
     if (dxlevel == 0 || dxlevel > 4) {
         if (lpDD->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(&lpD3D2)) == S_OK) {
             dx5InUse = true;
             if (dxlevel == 0 || dxlevel > 5) {
-                if (lpDD->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&lpD3D3)) == S_OK) dx6InUse = true;
-                else lpD3D3 = nullptr;
+                if (lpDD->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&lpD3D3)) == S_OK)
+                    dx6InUse = true;
+                else
+                    lpD3D3 = nullptr;
             }
         } else {
             lpD3D2 = nullptr;
@@ -272,8 +293,8 @@ int YD3Device::CreateD3DInterfaces() {
     return 1;
 }
 
-HRESULT YD3Device::DriverCallback(GUID* guid, const char* description, const char* name, D3DDEVICEDESC* hardware,
-                                  D3DDEVICEDESC* emulation, void* context) {
+HRESULT YD3Device::DriverCallback(GUID* guid, const char* description, const char* name,
+                                  D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation, void* context) {
     auto* self = static_cast<YD3Device*>(context);
     if (self->numDrivers >= kMaxDrivers) return D3DENUMRET_CANCEL;
     const bool isHardware = hardware->dcmColorModel != 0;
@@ -328,9 +349,10 @@ int YD3Device::CallRelease() {
 
 // ---- Opening ------------------------------------------------------------------------------
 
-int YD3Device::CreateFromHWND(int options, const char* driverName, int driver, int mode, RenderWindow* renderWindow,
-                              RenderWindow* frameWindow, YD3CreateCallback createCb, void* createCtx,
-                              YD3ReleaseCallback releaseCb, void* releaseCtx) {
+int YD3Device::CreateFromHWND(int options, const char* driverName, int driver, int mode,
+                              RenderWindow* renderWindow, RenderWindow* frameWindow,
+                              YD3CreateCallback createCb, void* createCtx, YD3ReleaseCallback releaseCb,
+                              void* releaseCtx) {
     RaiseHeapTrimThreshold();
     if (created) ReleaseDevice();
     lastResult = 0;
@@ -349,7 +371,8 @@ int YD3Device::CreateFromHWND(int options, const char* driverName, int driver, i
 
     if (!renderWindow) return SetError(DDERR_NOHWND, "DirectDrawCreate failed.\n%s");
     if (!CreateDirectDraw()) return FailOpen();
-    if (!ReadDesktopMode() || !EnumDisplayModes() || !CreateD3DInterfaces() || !EnumDrivers()) return FailOpen();
+    if (!ReadDesktopMode() || !EnumDisplayModes() || !CreateD3DInterfaces() || !EnumDrivers())
+        return FailOpen();
 
     createCallback = createCb;
     createContext = createCtx;
@@ -375,7 +398,8 @@ int YD3Device::CreateFromHWND(int options, const char* driverName, int driver, i
     const bool chosenNow = driver >= 0 && driver < numDrivers;
     if (preferRgb_ && (!chosenNow || (drivers[driver].desc.dcmColorModel & D3DCOLOR_MONO))) {
         for (int i = 0; i < numDrivers; ++i) {
-            if (!(drivers[i].desc.dcmColorModel & D3DCOLOR_MONO) && (mode != kWindow || drivers[i].canRenderInWindow)) {
+            if (!(drivers[i].desc.dcmColorModel & D3DCOLOR_MONO) &&
+                (mode != kWindow || drivers[i].canRenderInWindow)) {
                 driver = i;
                 break;
             }
@@ -406,7 +430,8 @@ int YD3Device::BuildAfterVerify(int driver, int mode) {
         GetClientWin();
         if (!CreateBuffers(hwndFrame, renderWidth, renderHeight, modes[mode].depth, true)) return 0;
     }
-    if (!CreatePalette() || !CreateZBuffer(bufferWidth, bufferHeight, driver) || !CreateD3DDevice(driver)) return 0;
+    if (!CreatePalette() || !CreateZBuffer(bufferWidth, bufferHeight, driver) || !CreateD3DDevice(driver))
+        return 0;
     MarkModesForDriver(driver);
     if (!CallCreate(renderWidth, renderHeight)) return 0;
     SetClearRectsWhole();
@@ -463,8 +488,9 @@ int YD3Device::FullscreenMode(int mode) {
     int driver = currentDriver;
     if (!VerifyDriverAndMode(driver, mode)) return 0;
     if (mode < 0) {
-        return SetError(E_FAIL, "The selected D3D device driver is not compatible with the current display depth "
-                                "or any supported fullscreen modes.\n");
+        return SetError(E_FAIL,
+                        "The selected D3D device driver is not compatible with the current display depth "
+                        "or any supported fullscreen modes.\n");
     }
     const bool wasFullscreen = fullscreen;
     if (!CallRelease()) return 0;
@@ -627,7 +653,8 @@ int YD3Device::SetDisplayMode(int width, int height, int depth) {
                                             static_cast<DWORD>(depth));
     if (DxFailed(hr)) {
         char message[96];
-        std::snprintf(message, sizeof message, "SetDisplayMode to %dx%dx%d failed\n%%s", width, height, depth);
+        std::snprintf(message, sizeof message, "SetDisplayMode to %dx%dx%d failed\n%%s", width, height,
+                      depth);
         return SetError(hr, message);
     }
     inDisplayChange = false;
@@ -671,7 +698,8 @@ void YD3Device::GetClientWin() {
     hwndRender->GetScreenOrigin(clientOrigin.x, clientOrigin.y);
     hwndRender->GetClientSize(renderWidth, renderHeight);
     viewportRect = RECT{0, 0, renderWidth, renderHeight};
-    screenRect = RECT{clientOrigin.x, clientOrigin.y, clientOrigin.x + renderWidth, clientOrigin.y + renderHeight};
+    screenRect =
+        RECT{clientOrigin.x, clientOrigin.y, clientOrigin.x + renderWidth, clientOrigin.y + renderHeight};
 }
 
 void YD3Device::OnMove() {
@@ -735,19 +763,23 @@ DWORD YD3Device::GetFreeVideoMemory() {
 
 int YD3Device::GetInfo(int code) {
     switch (code) {
-    case 2: return IsCurrentDriverHardware() ? 1 : 0;
-    case 3: return static_cast<int>(GetTotalVideoMemory());
-    case 4: return static_cast<int>(GetFreeVideoMemory());
-    case 12:
-    case 13: {
-        if (!lpDD4) return static_cast<int>(code == 12 ? GetFreeVideoMemory() : GetTotalVideoMemory());
-        DDSCAPS2 caps;
-        caps.dwCaps = DDSCAPS_TEXTURE;
-        DWORD total = 0, free = 0;
-        if (DxFailed(lpDD4->GetAvailableVidMem(&caps, &total, &free))) return 0;
-        return static_cast<int>(code == 12 ? free : total);
-    }
-    default: return 0;
+        case 2:
+            return IsCurrentDriverHardware() ? 1 : 0;
+        case 3:
+            return static_cast<int>(GetTotalVideoMemory());
+        case 4:
+            return static_cast<int>(GetFreeVideoMemory());
+        case 12:
+        case 13: {
+            if (!lpDD4) return static_cast<int>(code == 12 ? GetFreeVideoMemory() : GetTotalVideoMemory());
+            DDSCAPS2 caps;
+            caps.dwCaps = DDSCAPS_TEXTURE;
+            DWORD total = 0, free = 0;
+            if (DxFailed(lpDD4->GetAvailableVidMem(&caps, &total, &free))) return 0;
+            return static_cast<int>(code == 12 ? free : total);
+        }
+        default:
+            return 0;
     }
 }
 

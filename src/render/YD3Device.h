@@ -30,7 +30,7 @@ struct YD3Driver {
     std::string name;         // the Direct3D device name, used to select a driver
     std::string displayName;  // what menus show
     std::string description;
-    D3DDEVICEDESC desc;       // hardware description for hardware, else emulation
+    D3DDEVICEDESC desc;  // hardware description for hardware, else emulation
     GUID guid;
     bool hardware = false;
     bool mmx = false, mmxSpeed = false;
@@ -66,8 +66,7 @@ public:
     static constexpr size_t kErrorTextSize = 256;  // including the terminating byte
 
     // Option flags of CreateFromHWND.
-    static constexpr int kOnlySystemMemory = 1, kOnlyEmulation = 2, kPreferHardware = 0x10,
-                         kPreferRgb = 0x20;
+    static constexpr int kOnlySystemMemory = 1, kOnlyEmulation = 2, kPreferHardware = 0x10, kPreferRgb = 0x20;
     // Flag of ChangeDriver and ChangeDevice: stay in (or go to) the window.
     static constexpr int kInWindow = 8;
 

@@ -93,7 +93,8 @@ int YD3Device::CreateBuffers(RenderWindow* window, int width, int height, int, b
         if (HRESULT hr = lpDD4->CreateSurface(&front, &lpFrontBuffer4, nullptr); DxFailed(hr)) {
             return fail(hr, "CreateSurface for window front buffer failed.\n%s");
         }
-        if (HRESULT hr = lpFrontBuffer4->QueryInterface(IID_IDirectDrawSurface, reinterpret_cast<void**>(&lpFrontBuffer));
+        if (HRESULT hr = lpFrontBuffer4->QueryInterface(IID_IDirectDrawSurface,
+                                                        reinterpret_cast<void**>(&lpFrontBuffer));
             DxFailed(hr)) {
             return fail(hr, "CreateSurface for window front buffer QI failed.\n%s");
         }
@@ -125,7 +126,8 @@ int YD3Device::CreateBuffers(RenderWindow* window, int width, int height, int, b
             return fail(hr, "Failed to get surface description for back buffer.\n%s");
         }
         backInVideoMemory = desc2.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY;
-        if (HRESULT hr = lpBackBuffer4->QueryInterface(IID_IDirectDrawSurface, reinterpret_cast<void**>(&lpBackBuffer));
+        if (HRESULT hr = lpBackBuffer4->QueryInterface(IID_IDirectDrawSurface,
+                                                       reinterpret_cast<void**>(&lpBackBuffer));
             DxFailed(hr)) {
             return fail(hr, "Failed to QI for back buffer.\n%s");
         }
@@ -184,13 +186,15 @@ int YD3Device::FillBuffersBlack() {
     const Step steps[] = {
         {lpFrontBuffer, "Failure getting the surface description of the front buffer before clearing.\n%s",
          "Clearing the front buffer failed.\n%s"},
-        {lpBackBuffer, "Failure while getting the surface description of the back buffer before clearing.\n%s",
+        {lpBackBuffer,
+         "Failure while getting the surface description of the back buffer before clearing.\n%s",
          "Clearing the back buffer failed.\n%s"},
     };
     for (const Step& step : steps) {
         if (!step.surface) continue;
         DDSURFACEDESC desc;
-        if (HRESULT hr = DescribeSurface(desc, step.surface); DxFailed(hr)) return SetError(hr, step.describeMessage);
+        if (HRESULT hr = DescribeSurface(desc, step.surface); DxFailed(hr))
+            return SetError(hr, step.describeMessage);
         DDBLTFX fx;
         fx.dwSize = sizeof fx;
         fx.dwFillColor = 0;
@@ -218,7 +222,8 @@ int YD3Device::CreatePalette() {
         const bool readOnly = fullscreen ? (i == 0 || i == 255) : (i < 10 || i > 245);
         workingPalette[i].peFlags = readOnly ? PC_READONLY : PC_RESERVED;
     }
-    if (HRESULT hr = lpDD->CreatePalette(DDPCAPS_8BIT, workingPalette.data(), &lpPalette, nullptr); DxFailed(hr)) {
+    if (HRESULT hr = lpDD->CreatePalette(DDPCAPS_8BIT, workingPalette.data(), &lpPalette, nullptr);
+        DxFailed(hr)) {
         return SetError(hr, "CreatePalette failed.\n%s");
     }
     if (HRESULT hr = lpBackBuffer->SetPalette(lpPalette); DxFailed(hr)) {
@@ -249,7 +254,11 @@ int YD3Device::CreateZBuffer(int width, int height, int driver) {
     if (driver < 0 || driver >= numDrivers || !drivers[driver].doesZBuffer) return 1;
     const YD3Driver& d = drivers[driver];
     const DWORD mask = d.desc.dwDeviceZBufferBitDepth;
-    const DWORD depth = (mask & DDBD_32) ? 32 : (mask & DDBD_24) ? 24 : (mask & DDBD_16) ? 16 : (mask & DDBD_8) ? 8 : 0;
+    const DWORD depth = (mask & DDBD_32)   ? 32
+                        : (mask & DDBD_24) ? 24
+                        : (mask & DDBD_16) ? 16
+                        : (mask & DDBD_8)  ? 8
+                                           : 0;
     if (!depth) return SetError(E_FAIL, "Unsupported Z-buffer depth requested by device.\n");
 
     auto fail = [this](HRESULT hr, const char* message) {
@@ -279,7 +288,8 @@ int YD3Device::CreateZBuffer(int width, int height, int driver) {
     }
     zInVideoMemory = described.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY;
     if (d.hardware && !zInVideoMemory) {
-        return fail(DDERR_OUTOFVIDEOMEMORY, "Could not fit the Z-buffer in video memory for this hardware device.\n");
+        return fail(DDERR_OUTOFVIDEOMEMORY,
+                    "Could not fit the Z-buffer in video memory for this hardware device.\n");
     }
     return 1;
 }
@@ -288,7 +298,8 @@ int YD3Device::CreateZBuffer(int width, int height, int driver) {
 
 int YD3Device::CreateD3DDevice(int driver) {
     ReleaseDeviceInterfaces();
-    if (driver < 0 || driver >= numDrivers) return SetError(D3DERR_INVALID_DEVICE, "Create D3D device failed.\n%s");
+    if (driver < 0 || driver >= numDrivers)
+        return SetError(D3DERR_INVALID_DEVICE, "Create D3D device failed.\n%s");
     const YD3Driver& d = drivers[driver];
     if (d.hardware && !backInVideoMemory) {
         return SetError(DDERR_OUTOFVIDEOMEMORY,
@@ -304,12 +315,14 @@ int YD3Device::CreateD3DDevice(int driver) {
         if (!DxFailed(hr)) hr = lpD3D3->CreateDevice(d.guid, surface4, &lpD3DDevice3, nullptr);
         DxRelease(surface4);
         if (!DxFailed(hr)) {
-            if (HRESULT q = lpD3DDevice3->QueryInterface(IID_IDirect3DDevice2, reinterpret_cast<void**>(&lpD3DDevice2));
+            if (HRESULT q = lpD3DDevice3->QueryInterface(IID_IDirect3DDevice2,
+                                                         reinterpret_cast<void**>(&lpD3DDevice2));
                 DxFailed(q)) {
                 ReleaseDeviceInterfaces();
                 return SetError(q, "Creating IDirect3DDevice2 from DX6 device failed.\n%s");
             }
-            if (HRESULT q = lpD3DDevice2->QueryInterface(IID_IDirect3DDevice, reinterpret_cast<void**>(&lpD3DDevice));
+            if (HRESULT q =
+                    lpD3DDevice2->QueryInterface(IID_IDirect3DDevice, reinterpret_cast<void**>(&lpD3DDevice));
                 DxFailed(q)) {
                 ReleaseDeviceInterfaces();
                 return SetError(q, "Creating IDirect3DDevice from DX6 device failed.\n%s");
@@ -323,7 +336,8 @@ int YD3Device::CreateD3DDevice(int driver) {
     if (!lpD3DDevice && lpD3D2) {
         hr = lpD3D2->CreateDevice(d.guid, lpBackBuffer, &lpD3DDevice2);
         if (!DxFailed(hr)) {
-            if (HRESULT q = lpD3DDevice2->QueryInterface(IID_IDirect3DDevice, reinterpret_cast<void**>(&lpD3DDevice));
+            if (HRESULT q =
+                    lpD3DDevice2->QueryInterface(IID_IDirect3DDevice, reinterpret_cast<void**>(&lpD3DDevice));
                 DxFailed(q)) {
                 ReleaseDeviceInterfaces();
                 return SetError(q, "Create D3D from DX5 device failed.\n%s");
@@ -370,13 +384,15 @@ HRESULT YD3Device::TextureFormatCallback(DDSURFACEDESC* desc, void* context) {
         f.redBits = std::popcount(pf.dwRBitMask);
         f.greenBits = std::popcount(pf.dwGBitMask);
         f.blueBits = std::popcount(pf.dwBBitMask);
-        if ((pf.dwFlags & DDPF_ALPHAPIXELS) || pf.dwRGBAlphaBitMask) f.alphaBits = std::popcount(pf.dwRGBAlphaBitMask);
+        if ((pf.dwFlags & DDPF_ALPHAPIXELS) || pf.dwRGBAlphaBitMask)
+            f.alphaBits = std::popcount(pf.dwRGBAlphaBitMask);
     }
     const int index = self->numTextureFormats++;
     self->textureFormats[index] = f;
     if (self->defaultTextureFormat < 0) {
         self->defaultTextureFormat = index;
-    } else if (self->textureFormats[self->defaultTextureFormat].palettized && !(pf.dwFlags & DDPF_ALPHAPIXELS)) {
+    } else if (self->textureFormats[self->defaultTextureFormat].palettized &&
+               !(pf.dwFlags & DDPF_ALPHAPIXELS)) {
         self->defaultTextureFormat = index;
     }
     return self->numTextureFormats < kMaxTextureFormats ? D3DENUMRET_OK : D3DENUMRET_CANCEL;
@@ -418,7 +434,8 @@ int YD3Device::CreateViewport(int width, int height) {
         if (HRESULT hr = lpD3DDevice3->AddViewport(lpD3DViewport3); DxFailed(hr)) {
             return fail(hr, "Add D3D viewport failed.\n%s");
         }
-        if (HRESULT hr = lpD3DViewport3->QueryInterface(IID_IDirect3DViewport, reinterpret_cast<void**>(&lpD3DViewport));
+        if (HRESULT hr = lpD3DViewport3->QueryInterface(IID_IDirect3DViewport,
+                                                        reinterpret_cast<void**>(&lpD3DViewport));
             DxFailed(hr)) {
             return fail(hr, "Query IID_IDirect3DViewport failed.\n%s");
         }
@@ -429,7 +446,8 @@ int YD3Device::CreateViewport(int width, int height) {
         if (HRESULT hr = lpD3DDevice2->AddViewport(lpD3DViewport2); DxFailed(hr)) {
             return fail(hr, "Add D3D viewport failed.\n%s");
         }
-        if (HRESULT hr = lpD3DViewport2->QueryInterface(IID_IDirect3DViewport, reinterpret_cast<void**>(&lpD3DViewport));
+        if (HRESULT hr = lpD3DViewport2->QueryInterface(IID_IDirect3DViewport,
+                                                        reinterpret_cast<void**>(&lpD3DViewport));
             DxFailed(hr)) {
             return fail(hr, "Query IID_IDirect3DViewport failed.\n%s");
         }
@@ -448,10 +466,13 @@ int YD3Device::CreateViewport(int width, int height) {
     viewportRect = RECT{0, 0, width, height};
     D3DVIEWPORT readBack;
     readBack.dwSize = sizeof readBack;
-    if (HRESULT hr = lpD3DViewport->GetViewport(&readBack); DxFailed(hr)) return fail(hr, "GetViewport failed.\n%s");
+    if (HRESULT hr = lpD3DViewport->GetViewport(&readBack); DxFailed(hr))
+        return fail(hr, "GetViewport failed.\n%s");
     HRESULT hr = D3D_OK;
-    if (lpD3DDevice3) hr = lpD3DDevice3->SetCurrentViewport(lpD3DViewport3);
-    else if (dx5InUse && lpD3DDevice2) hr = lpD3DDevice2->SetCurrentViewport(lpD3DViewport2);
+    if (lpD3DDevice3)
+        hr = lpD3DDevice3->SetCurrentViewport(lpD3DViewport3);
+    else if (dx5InUse && lpD3DDevice2)
+        hr = lpD3DDevice2->SetCurrentViewport(lpD3DViewport2);
     if (DxFailed(hr)) return fail(hr, "SetCurrentViewport failed.\n%s");
     return 1;
 }
@@ -529,7 +550,8 @@ int YD3Device::SetClearRects(int count, const D3DRECT* rects, int flags) {
 
 int YD3Device::ClearBackBuffer(int flags) {
     if (!lpD3DViewport) return 0;
-    if (!bRenderingIsOK) return SetError(E_FAIL, "Cannot call ClearBackBuffer while bRenderingIsOK is FALSE.\n");
+    if (!bRenderingIsOK)
+        return SetError(E_FAIL, "Cannot call ClearBackBuffer while bRenderingIsOK is FALSE.\n");
     auto toD3D = [](const RECT& r) { return D3DRECT{r.left, r.top, r.right, r.bottom}; };
     if (flags & 1) {
         const D3DRECT r = toD3D(viewportRect);
@@ -541,7 +563,8 @@ int YD3Device::ClearBackBuffer(int flags) {
     }
     D3DRECT list[kMaxClearRects];
     for (int i = 0; i < numClearRectsB; ++i) list[i] = toD3D(clearRectsB[i]);
-    if (HRESULT hr = lpD3DViewport->Clear(static_cast<DWORD>(numClearRectsB), list, D3DCLEAR_TARGET); DxFailed(hr)) {
+    if (HRESULT hr = lpD3DViewport->Clear(static_cast<DWORD>(numClearRectsB), list, D3DCLEAR_TARGET);
+        DxFailed(hr)) {
         return SetError(hr, "Viewport clear of back buffer failed.\n%s");
     }
     if (flags & 4) {
@@ -580,8 +603,9 @@ int YD3Device::MergeRects(const RECT* a, int countA, const RECT* b, int countB, 
         int j = i + 1;
         while (j < n) {
             if (j != i && valid[j] && overlaps(list[i], list[j])) {
-                list[i] = RECT{std::min(list[i].left, list[j].left), std::min(list[i].top, list[j].top),
-                               std::max(list[i].right, list[j].right), std::max(list[i].bottom, list[j].bottom)};
+                list[i] =
+                    RECT{std::min(list[i].left, list[j].left), std::min(list[i].top, list[j].top),
+                         std::max(list[i].right, list[j].right), std::max(list[i].bottom, list[j].bottom)};
                 valid[j] = false;
                 j = 0;  // the grown rectangle may now meet earlier ones
                 continue;
@@ -594,8 +618,8 @@ int YD3Device::MergeRects(const RECT* a, int countA, const RECT* b, int countB, 
     for (int i = 0; i < n; ++i) {
         if (!valid[i]) continue;
         if (count == 0) all = list[i];
-        all = RECT{std::min(all.left, list[i].left), std::min(all.top, list[i].top), std::max(all.right, list[i].right),
-                   std::max(all.bottom, list[i].bottom)};
+        all = RECT{std::min(all.left, list[i].left), std::min(all.top, list[i].top),
+                   std::max(all.right, list[i].right), std::max(all.bottom, list[i].bottom)};
         if (count < kMaxClearRects) out[count] = list[i];
         ++count;
     }
@@ -635,7 +659,8 @@ int YD3Device::BlitToScreen(RECT source, RECT dest) {
 }
 
 int YD3Device::ShowBackBuffer(int flags) {
-    if (!bRenderingIsOK) return SetError(E_FAIL, "Cannot call ShowBackBuffer while bRenderingIsOK is FALSE.\n");
+    if (!bRenderingIsOK)
+        return SetError(E_FAIL, "Cannot call ShowBackBuffer while bRenderingIsOK is FALSE.\n");
     if (paused) return 1;
     if (fullscreen) {
         const HRESULT hr = lpFrontBuffer->Flip(nullptr, DDFLIP_WAIT);
@@ -692,7 +717,8 @@ int YD3Device::RestoreSurfaces(bool& restored) {
     restored = false;
     for (IDirectDrawSurface* s : {lpFrontBuffer, lpBackBuffer, lpZBuffer}) {
         if (!s || s->IsLost() != DDERR_SURFACELOST) continue;
-        if (HRESULT hr = s->Restore(); DxFailed(hr)) return SetError(hr, "Restoring of a lost surface failed.\n%s");
+        if (HRESULT hr = s->Restore(); DxFailed(hr))
+            return SetError(hr, "Restoring of a lost surface failed.\n%s");
         restored = true;
     }
     if (restored) FillBuffersBlack();
@@ -717,7 +743,8 @@ int YD3Device::Resize(RenderWindow*, int sizeType, int, int) {
     bRenderingIsOK = false;
     if (!CallRelease()) return 0;
     bool ok = true;
-    if (width > bufferWidth || height > bufferHeight || width < bufferWidth / 2 || height < bufferHeight / 2) {
+    if (width > bufferWidth || height > bufferHeight || width < bufferWidth / 2 ||
+        height < bufferHeight / 2) {
         ReleaseSurfaces();
         ok = CreateBuffers(hwndRender, width, height, desktopMode.depth, false) && CreatePalette() &&
              CreateZBuffer(bufferWidth, bufferHeight, currentDriver) && CreateD3DDevice(currentDriver);
@@ -747,7 +774,8 @@ int YD3Device::Pause(bool pause) {
                 if (HRESULT hr = lpPalette->GetEntries(0, 0, 256, workingPalette.data()); DxFailed(hr)) {
                     return SetError(hr, "Getting palette entries before a pause failed.\n%s");
                 }
-                std::copy(workingPalette.begin() + 10, workingPalette.begin() + 246, systemPalette.begin() + 10);
+                std::copy(workingPalette.begin() + 10, workingPalette.begin() + 246,
+                          systemPalette.begin() + 10);
                 if (HRESULT hr = lpPalette->SetEntries(0, 0, 256, systemPalette.data()); DxFailed(hr)) {
                     return SetError(hr, "Returning palette entries to defaults failed.\n%s");
                 }

@@ -6,8 +6,14 @@
 
 class FakeRenderWindow : public RenderWindow {
 public:
-    FakeRenderWindow(int width, int height, int x = 100, int y = 80, int screenWidth = 1024, int screenHeight = 768)
-        : width_(width), height_(height), x_(x), y_(y), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+    FakeRenderWindow(int width, int height, int x = 100, int y = 80, int screenWidth = 1024,
+                     int screenHeight = 768)
+        : width_(width),
+          height_(height),
+          x_(x),
+          y_(y),
+          screenWidth_(screenWidth),
+          screenHeight_(screenHeight) {}
 
     void GetClientSize(int& width, int& height) const override {
         width = width_;

@@ -33,7 +33,8 @@ struct DeviceHarness {
     }
 
     // The presented frame; every pixel checked against one colour.
-    bool FrameIs(uint8_t r, uint8_t g, uint8_t b, int expectWidth, int expectHeight, std::string* why = nullptr) {
+    bool FrameIs(uint8_t r, uint8_t g, uint8_t b, int expectWidth, int expectHeight,
+                 std::string* why = nullptr) {
         std::vector<uint8_t> rgba;
         int w = 0, h = 0;
         if (!device.ReadFrontBuffer(rgba, w, h)) return Why(why, "no read-back");
@@ -54,8 +55,8 @@ struct DeviceHarness {
     // Clears the whole viewport to the background and presents, as a frame does.
     int DrawFrame() {
         bool restored = false;
-        return device.RestoreSurfaces(restored) && device.ClearBackBuffer(3) && device.SetClearRects(0, nullptr, 1) &&
-               device.ShowBackBuffer(1);
+        return device.RestoreSurfaces(restored) && device.ClearBackBuffer(3) &&
+               device.SetClearRects(0, nullptr, 1) && device.ShowBackBuffer(1);
     }
 
     DxSystem system;

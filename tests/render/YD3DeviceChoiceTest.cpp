@@ -9,11 +9,13 @@ namespace {
 
 void RemoveDriver(MachineProfile& p, const char* name) {
     auto& d = p.adapters[0].drivers;
-    d.erase(std::remove_if(d.begin(), d.end(), [&](const DxProfileDriver& x) { return x.name == name; }), d.end());
+    d.erase(std::remove_if(d.begin(), d.end(), [&](const DxProfileDriver& x) { return x.name == name; }),
+            d.end());
 }
 
 std::string DriverName(const YD3Device& d) {
-    return d.currentDriver >= 0 && d.currentDriver < d.numDrivers ? d.drivers[d.currentDriver].name : "(none)";
+    return d.currentDriver >= 0 && d.currentDriver < d.numDrivers ? d.drivers[d.currentDriver].name
+                                                                  : "(none)";
 }
 
 TEST(YD3DeviceChoice, DriverAndModeTable) {
@@ -23,7 +25,7 @@ TEST(YD3DeviceChoice, DriverAndModeTable) {
         int options;
         const char* driverName;
         int mode;
-        const char* expectDriver;  // null: opening fails with expectError
+        const char* expectDriver;          // null: opening fails with expectError
         const char* expectFullscreenMode;  // null: in the window
         const char* expectError;
     };
@@ -36,26 +38,31 @@ TEST(YD3DeviceChoice, DriverAndModeTable) {
     const Case cases[] = {
         {"device decides: hardware wins", none, 0, "", decide, "Direct3D HAL", nullptr, nullptr},
         {"name selects the driver", none, 0, "RGB Emulation", decide, "RGB Emulation", nullptr, nullptr},
-        {"unknown name: verification picks", none, 0, "No Such Driver", window, "Direct3D HAL", nullptr, nullptr},
-        {"emulation only: mono beats RGB", none, YD3Device::kOnlyEmulation, "", decide, "Ramp Emulation", nullptr,
+        {"unknown name: verification picks", none, 0, "No Such Driver", window, "Direct3D HAL", nullptr,
          nullptr},
+        {"emulation only: mono beats RGB", none, YD3Device::kOnlyEmulation, "", decide, "Ramp Emulation",
+         nullptr, nullptr},
         {"RGB preference replaces mono", none, YD3Device::kOnlyEmulation | YD3Device::kPreferRgb, "", decide,
          "RGB Emulation", nullptr, nullptr},
         {"RGB preference replaces a mono name", none, YD3Device::kPreferRgb, "Ramp Emulation", window,
          "RGB Emulation", nullptr, nullptr},
         {"hardware preference replaces an emulation name", none, YD3Device::kPreferHardware, "RGB Emulation",
          window, "Direct3D HAL", nullptr, nullptr},
-        {"named driver that cannot draw the desktop is chosen anew", [](MachineProfile& p) { p.adapters[0].desktop.depth = 24; },
-         0, "Ramp Emulation", window, "Direct3D HAL", nullptr, nullptr},
+        {"named driver that cannot draw the desktop is chosen anew",
+         [](MachineProfile& p) { p.adapters[0].desktop.depth = 24; }, 0, "Ramp Emulation", window,
+         "Direct3D HAL", nullptr, nullptr},
         {"no driver draws the desktop: window refused", desktop8NoRamp, 0, "", window, nullptr, nullptr,
          "Cannot find a D3D device driver which is compatible with the current display depth.\n\r\n"},
         {"no driver draws the desktop: full screen chosen", desktop8NoRamp, 0, "", decide, "Direct3D HAL",
          "640x480x16", nullptr},
-        {"no driver draws anything", [](MachineProfile& p) {
-             for (auto& d : p.adapters[0].drivers) d.hardware.dwDeviceRenderBitDepth = d.emulation.dwDeviceRenderBitDepth = DDBD_1;
+        {"no driver draws anything",
+         [](MachineProfile& p) {
+             for (auto& d : p.adapters[0].drivers)
+                 d.hardware.dwDeviceRenderBitDepth = d.emulation.dwDeviceRenderBitDepth = DDBD_1;
          },
          0, "", decide, nullptr, nullptr,
-         "Cannot find a D3D device driver which is compatible with the current display depth or any supported "
+         "Cannot find a D3D device driver which is compatible with the current display depth or any "
+         "supported "
          "fullscreen mode.\n\r\n"},
     };
     for (const Case& c : cases) {
@@ -88,8 +95,11 @@ TEST(YD3DeviceChoice, ModeTableIsSortedDeepestWidestFirst) {
         std::string expectCurrent;
     };
     const Case cases[] = {
-        {"640x480x16 is current", {{800, 600, 16}, {640, 480, 16}, {640, 480, 32}, {1024, 768, 32}}, "640x480x16"},
-        {"without 640x480x16 the first entry", {{800, 600, 16}, {640, 480, 32}, {1024, 768, 32}, {1024, 600, 32}},
+        {"640x480x16 is current",
+         {{800, 600, 16}, {640, 480, 16}, {640, 480, 32}, {1024, 768, 32}},
+         "640x480x16"},
+        {"without 640x480x16 the first entry",
+         {{800, 600, 16}, {640, 480, 32}, {1024, 768, 32}, {1024, 600, 32}},
          "1024x768x32"},
     };
     for (const Case& c : cases) {
@@ -99,8 +109,9 @@ TEST(YD3DeviceChoice, ModeTableIsSortedDeepestWidestFirst) {
         ASSERT_TRUE(h.Open()) << c.name << ": " << h.device.GetErrorText();
         for (int i = 1; i < h.device.numModes; ++i) {
             const YD3Mode &a = h.device.modes[i - 1], &b = h.device.modes[i];
-            EXPECT_TRUE(a.depth > b.depth || (a.depth == b.depth && (a.width > b.width ||
-                                                                      (a.width == b.width && a.height >= b.height))))
+            EXPECT_TRUE(
+                a.depth > b.depth ||
+                (a.depth == b.depth && (a.width > b.width || (a.width == b.width && a.height >= b.height))))
                 << c.name << " at " << i;
         }
         std::string text;
@@ -136,7 +147,8 @@ TEST(YD3DeviceChoice, TablesStopAtCapacity) {
         {"16 drivers, 15 listed",
          [](MachineProfile& p) {
              for (int i = 0; i < 13; ++i) {
-                 p.adapters[0].drivers.push_back(MakeEmulationDriver("Extra", D3DCOLOR_RGB, DDBD_16 | DDBD_32, DDBD_16));
+                 p.adapters[0].drivers.push_back(
+                     MakeEmulationDriver("Extra", D3DCOLOR_RGB, DDBD_16 | DDBD_32, DDBD_16));
              }
          },
          [](const YD3Device& d) { return d.numDrivers; }, 15},
@@ -159,7 +171,8 @@ TEST(YD3DeviceChoice, TablesStopAtCapacity) {
         {"25 texture formats, 20 kept",
          [](MachineProfile& p) {
              p.adapters[0].textureFormats.clear();
-             for (int i = 0; i < 25; ++i) p.adapters[0].textureFormats.push_back(MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F));
+             for (int i = 0; i < 25; ++i)
+                 p.adapters[0].textureFormats.push_back(MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F));
          },
          [](const YD3Device& d) { return d.numTextureFormats; }, 20},
     };
@@ -215,7 +228,8 @@ TEST(YD3DeviceChoice, SecondaryAdapterOnlyRendersFullScreen) {
     for (int i = 0; i < h.device.numDrivers; ++i) EXPECT_FALSE(h.device.drivers[i].canRenderInWindow) << i;
 
     EXPECT_FALSE(h.device.ChangeDriver(h.device.currentDriver, YD3Device::kInWindow));
-    EXPECT_STREQ(h.device.GetErrorText(), "Cannot render to a window when the DirectDraw device is not the primary.\n\r\n");
+    EXPECT_STREQ(h.device.GetErrorText(),
+                 "Cannot render to a window when the DirectDraw device is not the primary.\n\r\n");
 
     ASSERT_TRUE(h.device.WindowMode(YD3Device::kDecide, YD3Device::kDecide)) << h.device.GetErrorText();
     EXPECT_EQ(h.device.currentAdapter, 0);
@@ -284,9 +298,10 @@ TEST(YD3DeviceChoice, HardwareDriverWithoutVideoMemoryFailsThenEmulationOpens) {
     DeviceHarness h(profile);
     EXPECT_FALSE(h.Open("Direct3D HAL", YD3Device::kDecide, YD3Device::kWindow));
     EXPECT_EQ(h.device.GetLastResult(), DDERR_OUTOFVIDEOMEMORY);
-    EXPECT_STREQ(h.device.GetErrorText(),
-                 "CreateSurface for Z-buffer failed.\nOut of Video Memory\n You may close some other 3D Windows or "
-                 "reduce the window size\nChoosing a software mode now <Enter>...\r\n");
+    EXPECT_STREQ(
+        h.device.GetErrorText(),
+        "CreateSurface for Z-buffer failed.\nOut of Video Memory\n You may close some other 3D Windows or "
+        "reduce the window size\nChoosing a software mode now <Enter>...\r\n");
     EXPECT_FALSE(h.device.created);
     EXPECT_EQ(h.device.lpBackBuffer, nullptr);
     EXPECT_EQ(h.creates, h.releases);

@@ -14,12 +14,15 @@ TEST(YD3DeviceError, ErrorNames) {
         {0, "No error."},
         {E_NOTIMPL, "Action not supported."},
         {E_FAIL, "Generic failure."},
-        {DDERR_OUTOFVIDEOMEMORY, "Out of Video Memory\n You may close some other 3D Windows or reduce the window "
-                                 "size\nChoosing a software mode now <Enter>..."},
-        {DDERR_SURFACELOST, "Access to this surface is being refused because the surface memory is gone. The "
-                            "DirectDrawSurface object representing this surface should have Restore called on it."},
-        {DDERR_WASSTILLDRAWING, "Informs DirectDraw that the previous Blt which is transfering information to or "
-                                "from this Surface is incomplete."},
+        {DDERR_OUTOFVIDEOMEMORY,
+         "Out of Video Memory\n You may close some other 3D Windows or reduce the window "
+         "size\nChoosing a software mode now <Enter>..."},
+        {DDERR_SURFACELOST,
+         "Access to this surface is being refused because the surface memory is gone. The "
+         "DirectDrawSurface object representing this surface should have Restore called on it."},
+        {DDERR_WASSTILLDRAWING,
+         "Informs DirectDraw that the previous Blt which is transfering information to or "
+         "from this Surface is incomplete."},
         {MakeDxResult(787), "The file was not found."},
         {MakeDxResult(781), "D3DRMERR_BADOBJECT"},
         {MakeDxResult(793), "D3DRMERR_UNABLETOEXECUTE"},
@@ -30,14 +33,20 @@ TEST(YD3DeviceError, ErrorNames) {
     for (const Case& c : cases) EXPECT_STREQ(YD3Device::GetErrorName(c.code), c.text) << std::hex << c.code;
 
     std::vector<HRESULT> keys = {0, E_NOTIMPL, E_FAIL, E_OUTOFMEMORY, E_INVALIDARG};
-    for (int n : {5,   10,  20,  40,  55,  90,  95,  100, 110, 120, 130, 145, 150, 160, 170, 180, 205, 210, 212,
-                  215, 220, 225, 230, 240, 250, 255, 260, 280, 290, 310, 316, 317, 320, 330, 335, 340, 350, 360,
-                  380, 382, 384, 387, 400, 410, 420, 430, 440, 450, 460, 470, 480, 490, 510, 520, 537, 540, 695,
-                  700, 701, 705, 706}) {
+    for (int n : {5,   10,  20,  40,  55,  90,  95,  100, 110, 120, 130, 145, 150, 160, 170, 180,
+                  205, 210, 212, 215, 220, 225, 230, 240, 250, 255, 260, 280, 290, 310, 316, 317,
+                  320, 330, 335, 340, 350, 360, 380, 382, 384, 387, 400, 410, 420, 430, 440, 450,
+                  460, 470, 480, 490, 510, 520, 537, 540, 695, 700, 701, 705, 706}) {
         keys.push_back(MakeDxResult(n));
     }
-    for (auto [from, to] : {std::pair{560, 589}, {710, 717}, {720, 738}, {740, 747}, {750, 752}, {760, 763},
-                            {770, 774}, {781, 793}}) {
+    for (auto [from, to] : {std::pair{560, 589},
+                            {710, 717},
+                            {720, 738},
+                            {740, 747},
+                            {750, 752},
+                            {760, 763},
+                            {770, 774},
+                            {781, 793}}) {
         for (int n = from; n <= to; ++n) keys.push_back(MakeDxResult(n));
     }
     ASSERT_EQ(keys.size(), 156u);
@@ -78,8 +87,9 @@ TEST(YD3DeviceError, ErrorTextIsCutToFit) {
 }
 
 TEST(YD3DeviceError, DepthBits) {
-    const std::pair<int, DWORD> cases[] = {{1, 0x4000}, {2, 0x2000}, {4, 0x1000}, {8, 0x800},
-                                           {16, 0x400}, {24, 0x200}, {32, 0x100}, {15, static_cast<DWORD>(-100)}};
+    const std::pair<int, DWORD> cases[] = {
+        {1, 0x4000}, {2, 0x2000}, {4, 0x1000}, {8, 0x800},
+        {16, 0x400}, {24, 0x200}, {32, 0x100}, {15, static_cast<DWORD>(-100)}};
     for (auto [depth, bits] : cases) EXPECT_EQ(YD3Device::DepthToBits(depth), bits) << depth;
 }
 

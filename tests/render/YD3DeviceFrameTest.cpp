@@ -43,7 +43,6 @@ TEST(YD3DeviceFrame, TopOfBackBufferIsTopOfFrame) {
     }
 }
 
-
 TEST(YD3DeviceFrame, PausedPresentSucceedsWithoutShowing) {
     DeviceHarness h;
     ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
@@ -109,7 +108,8 @@ TEST(YD3DeviceFrame, ResizeRebuildsBuffersOnlyPastThresholds) {
         ASSERT_TRUE(h.Open()) << c.name << ": " << h.device.GetErrorText();
         h.SetBackground(40, 80, 120);
         h.window.SetClientSize(c.width, c.height);
-        ASSERT_TRUE(h.device.Resize(&h.window, 0, c.width, c.height)) << c.name << ": " << h.device.GetErrorText();
+        ASSERT_TRUE(h.device.Resize(&h.window, 0, c.width, c.height))
+            << c.name << ": " << h.device.GetErrorText();
         EXPECT_EQ(h.device.bufferWidth, c.bufferWidth) << c.name;
         EXPECT_EQ(h.device.bufferHeight, c.bufferHeight) << c.name;
         EXPECT_EQ(h.createWidth, std::max(c.width, 50)) << c.name;
@@ -145,7 +145,8 @@ TEST(YD3DeviceFrame, ClearRectangleListHoldsThirty) {
     EXPECT_EQ(h.device.numClearRectsB, 30);
     EXPECT_EQ(h.device.numClearRectsC, 30);
     EXPECT_FALSE(h.device.SetClearRects(31, rects.data(), 0));
-    EXPECT_STREQ(h.device.GetErrorText(), "The number of clear rectangles exceeded D3DAPP_MAXCLEARRECTS.\r\n");
+    EXPECT_STREQ(h.device.GetErrorText(),
+                 "The number of clear rectangles exceeded D3DAPP_MAXCLEARRECTS.\r\n");
     EXPECT_EQ(h.device.numClearRectsB, 30) << "a refused list leaves the old one";
 }
 
@@ -176,8 +177,8 @@ TEST(YD3DeviceFrame, MergeRects) {
                                             static_cast<int>(c.b.size()), out);
         ASSERT_EQ(n, static_cast<int>(c.expected.size())) << c.name;
         for (int i = 0; i < n; ++i) {
-            EXPECT_TRUE(out[i] == c.expected[i]) << c.name << " #" << i << ": " << out[i].left << "," << out[i].top
-                                                 << "," << out[i].right << "," << out[i].bottom;
+            EXPECT_TRUE(out[i] == c.expected[i]) << c.name << " #" << i << ": " << out[i].left << ","
+                                                 << out[i].top << "," << out[i].right << "," << out[i].bottom;
         }
     }
 }

@@ -33,15 +33,20 @@ TEST(YD3DeviceLifecycle, CallbacksBalancedThroughEverySwitch) {
         {"open", [&] { return h.Open(); }, false},
         {"full screen", [&] { return d.FullscreenMode(ModeIndex(d, 640, 480, 16)); }, true},
         {"other full-screen mode", [&] { return d.FullscreenMode(ModeIndex(d, 800, 600, 32)); }, true},
-        {"hardware driver in full screen", [&] { return d.ChangeDriver(DriverIndex(d, "Direct3D HAL"), 0); }, true},
+        {"hardware driver in full screen", [&] { return d.ChangeDriver(DriverIndex(d, "Direct3D HAL"), 0); },
+         true},
         {"back to the window", [&] { return d.WindowMode(YD3Device::kDecide, YD3Device::kDecide); }, false},
-        {"mono driver in the window", [&] { return d.ChangeDriver(DriverIndex(d, "Ramp Emulation"), 8); }, false},
-        {"window grows", [&] {
+        {"mono driver in the window", [&] { return d.ChangeDriver(DriverIndex(d, "Ramp Emulation"), 8); },
+         false},
+        {"window grows",
+         [&] {
              h.window.SetClientSize(640, 400);
              return d.Resize(&h.window, 0, 640, 400);
-         }, false},
+         },
+         false},
         {"adapter reopened", [&] { return d.ChangeDevice(0, YD3Device::kInWindow); }, false},
-        {"RGB driver, still in the window", [&] { return d.ChangeDriver(DriverIndex(d, "RGB Emulation"), 0); }, false},
+        {"RGB driver, still in the window",
+         [&] { return d.ChangeDriver(DriverIndex(d, "RGB Emulation"), 0); }, false},
     };
     for (const Step& s : steps) {
         ASSERT_TRUE(s.run()) << s.name << ": " << d.GetErrorText();

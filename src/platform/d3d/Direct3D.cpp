@@ -184,7 +184,8 @@ HRESULT Direct3DDevice::GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulatio
         out->dwSize = size;
         return true;
     };
-    if (!state_.driver || !fill(hardware, state_.driver->hardware) || !fill(emulation, state_.driver->emulation)) {
+    if (!state_.driver || !fill(hardware, state_.driver->hardware) ||
+        !fill(emulation, state_.driver->emulation)) {
         return E_INVALIDARG;
     }
     return D3D_OK;
@@ -266,7 +267,8 @@ HRESULT Direct3DViewport::SetBackground(D3DMATERIALHANDLE material) {
 
 RECT Direct3DViewport::Rect() const {
     return RECT{static_cast<int32_t>(data_.dwX), static_cast<int32_t>(data_.dwY),
-                static_cast<int32_t>(data_.dwX + data_.dwWidth), static_cast<int32_t>(data_.dwY + data_.dwHeight)};
+                static_cast<int32_t>(data_.dwX + data_.dwWidth),
+                static_cast<int32_t>(data_.dwY + data_.dwHeight)};
 }
 
 HRESULT Direct3DViewport::Clear(DWORD count, const D3DRECT* rects, DWORD flags) {

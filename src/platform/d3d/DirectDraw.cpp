@@ -49,10 +49,14 @@ namespace {
 
 DDPIXELFORMAT FormatForDepth(int depth) {
     switch (depth) {
-    case 8: return MakePalettizedFormat(8);
-    case 16: return MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F);
-    case 24: return MakeRgbFormat(24, 0xFF0000, 0x00FF00, 0x0000FF);
-    default: return MakeRgbFormat(32, 0xFF0000, 0x00FF00, 0x0000FF);
+        case 8:
+            return MakePalettizedFormat(8);
+        case 16:
+            return MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F);
+        case 24:
+            return MakeRgbFormat(24, 0xFF0000, 0x00FF00, 0x0000FF);
+        default:
+            return MakeRgbFormat(32, 0xFF0000, 0x00FF00, 0x0000FF);
     }
 }
 
@@ -214,8 +218,10 @@ HRESULT DirectDrawSurface::GetAttachedSurface(const DDSCAPS2* caps, DirectDrawSu
     if (!caps || !out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
     DirectDrawSurface* found = nullptr;
-    if ((caps->dwCaps & DDSCAPS_BACKBUFFER) && backBuffer_) found = backBuffer_;
-    else if ((caps->dwCaps & DDSCAPS_ZBUFFER) && zbuffer_) found = zbuffer_;
+    if ((caps->dwCaps & DDSCAPS_BACKBUFFER) && backBuffer_)
+        found = backBuffer_;
+    else if ((caps->dwCaps & DDSCAPS_ZBUFFER) && zbuffer_)
+        found = zbuffer_;
     if (!found) return DDERR_NOTFOUND;
     found->AddRef();
     *out = found;
@@ -374,7 +380,10 @@ bool DirectDrawSurface::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& 
 // ---- DirectDraw ---------------------------------------------------------------
 
 DirectDraw::DirectDraw(DxSystem* system, const DxProfileAdapter& adapter)
-    : system_(system), adapter_(adapter), mode_(adapter.desktop), exclusiveRefusals_(adapter.exclusiveRefusals) {}
+    : system_(system),
+      adapter_(adapter),
+      mode_(adapter.desktop),
+      exclusiveRefusals_(adapter.exclusiveRefusals) {}
 
 DirectDraw::~DirectDraw() {
     if (window_ && exclusive_) window_->SetFullScreen(false);
@@ -390,8 +399,10 @@ HRESULT DirectDraw::QueryInterface(const GUID& iid, void** out) {
     }
     const int wanted = iid == IID_IDirect3D ? 3 : iid == IID_IDirect3D2 ? 5 : iid == IID_IDirect3D3 ? 6 : 0;
     if (wanted == 0 || wanted > adapter_.dxLevel) return E_NOINTERFACE;
-    if (d3d_) d3d_->AddRef();
-    else d3d_ = new Direct3D(this, adapter_.dxLevel);
+    if (d3d_)
+        d3d_->AddRef();
+    else
+        d3d_ = new Direct3D(this, adapter_.dxLevel);
     *out = d3d_;
     return S_OK;
 }
@@ -518,11 +529,16 @@ HRESULT DirectDraw::CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface*
         bytes = sd.dwWidth * sd.dwHeight * bits / 8;
         DWORD& c = sd.ddsCaps.dwCaps;
         const bool fits = videoUsed_ + bytes <= adapter_.videoMemory;
-        if (c & DDSCAPS_SYSTEMMEMORY) inVideo = false;
-        else if (fits) inVideo = true;
-        else if (c & DDSCAPS_VIDEOMEMORY) return DDERR_OUTOFVIDEOMEMORY;
-        else inVideo = false;
-        c = (c & ~(DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)) | (inVideo ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
+        if (c & DDSCAPS_SYSTEMMEMORY)
+            inVideo = false;
+        else if (fits)
+            inVideo = true;
+        else if (c & DDSCAPS_VIDEOMEMORY)
+            return DDERR_OUTOFVIDEOMEMORY;
+        else
+            inVideo = false;
+        c = (c & ~(DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)) |
+            (inVideo ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
         return DD_OK;
     };
 
@@ -634,7 +650,8 @@ HRESULT DxSystem::DirectDrawEnumerate(LPDDENUMCALLBACKA callback, void* context)
     if (!callback) return DDERR_INVALIDPARAMS;
     for (const DxProfileAdapter& a : profile_.adapters) {
         GUID guid = a.guid;
-        if (!callback(a.primary ? nullptr : &guid, a.description.c_str(), a.driverName.c_str(), context)) break;
+        if (!callback(a.primary ? nullptr : &guid, a.description.c_str(), a.driverName.c_str(), context))
+            break;
     }
     return DD_OK;
 }
@@ -653,8 +670,8 @@ HRESULT DxSystem::DirectDrawCreate(const GUID* adapter, DirectDraw** out) {
 }
 
 void DxSystem::GetSystemPaletteEntries(DWORD start, DWORD count, PALETTEENTRY* entries) const {
-    static const uint8_t low[10][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},     {128, 128, 0},
-                                       {0, 0, 128},     {128, 0, 128}, {0, 128, 128},   {192, 192, 192},
+    static const uint8_t low[10][3] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                                       {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                        {192, 220, 192}, {166, 202, 240}};
     static const uint8_t high[10][3] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
                                         {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},

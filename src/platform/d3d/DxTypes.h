@@ -186,8 +186,8 @@ struct D3DLIGHTINGCAPS {
 struct D3DPRIMCAPS {
     DWORD dwSize = 0, dwMiscCaps = 0, dwRasterCaps = 0, dwZCmpCaps = 0, dwSrcBlendCaps = 0,
           dwDestBlendCaps = 0, dwAlphaCmpCaps = 0, dwShadeCaps = 0, dwTextureCaps = 0,
-          dwTextureFilterCaps = 0, dwTextureBlendCaps = 0, dwTextureAddressCaps = 0,
-          dwStippleWidth = 0, dwStippleHeight = 0;
+          dwTextureFilterCaps = 0, dwTextureBlendCaps = 0, dwTextureAddressCaps = 0, dwStippleWidth = 0,
+          dwStippleHeight = 0;
 };
 static_assert(sizeof(D3DPRIMCAPS) == 56);
 
@@ -199,11 +199,9 @@ struct D3DDEVICEDESC {
     BOOL bClipping = 0;
     D3DLIGHTINGCAPS dlcLightingCaps;
     D3DPRIMCAPS dpcLineCaps, dpcTriCaps;
-    DWORD dwDeviceRenderBitDepth = 0, dwDeviceZBufferBitDepth = 0, dwMaxBufferSize = 0,
-          dwMaxVertexCount = 0;
-    DWORD dwMinTextureWidth = 0, dwMinTextureHeight = 0, dwMaxTextureWidth = 0,
-          dwMaxTextureHeight = 0, dwMinStippleWidth = 0, dwMaxStippleWidth = 0,
-          dwMinStippleHeight = 0, dwMaxStippleHeight = 0;
+    DWORD dwDeviceRenderBitDepth = 0, dwDeviceZBufferBitDepth = 0, dwMaxBufferSize = 0, dwMaxVertexCount = 0;
+    DWORD dwMinTextureWidth = 0, dwMinTextureHeight = 0, dwMaxTextureWidth = 0, dwMaxTextureHeight = 0,
+          dwMinStippleWidth = 0, dwMaxStippleWidth = 0, dwMinStippleHeight = 0, dwMaxStippleHeight = 0;
     DWORD dwMaxTextureRepeat = 0, dwMaxTextureAspectRatio = 0, dwMaxAnisotropy = 0;
     D3DVALUE dvGuardBandLeft = 0, dvGuardBandTop = 0, dvGuardBandRight = 0, dvGuardBandBottom = 0,
              dvExtentsAdjust = 0;
@@ -245,7 +243,9 @@ static_assert(sizeof(D3DMATERIAL) == 80);
 // ---- Interface identifiers ----------------------------------------------
 // Our own values: only their identity matters inside the stand-in.
 namespace dxiid {
-constexpr GUID Make(uint32_t n) { return GUID{0x7d3d0000u + n, 0x3d3d, 0x1101, {0x74, 0x6f, 0x76, 0x65, 0x6c, 0, 0, 0}}; }
+constexpr GUID Make(uint32_t n) {
+    return GUID{0x7d3d0000u + n, 0x3d3d, 0x1101, {0x74, 0x6f, 0x76, 0x65, 0x6c, 0, 0, 0}};
+}
 }  // namespace dxiid
 constexpr GUID IID_IDirectDraw = dxiid::Make(1);
 constexpr GUID IID_IDirectDraw4 = dxiid::Make(2);

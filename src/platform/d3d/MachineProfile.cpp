@@ -40,8 +40,8 @@ void FillCommonCaps(D3DDEVICEDESC& d, DWORD colourModel, DWORD renderDepths, DWO
     d.dlcLightingCaps.dwNumLights = 8;
     for (D3DPRIMCAPS* caps : {&d.dpcLineCaps, &d.dpcTriCaps}) {
         caps->dwSize = sizeof *caps;
-        caps->dwMiscCaps = 0x70;         // cull none, clockwise, counter-clockwise
-        caps->dwRasterCaps = 0x80 | 0x10; // fog vertex, z test
+        caps->dwMiscCaps = 0x70;           // cull none, clockwise, counter-clockwise
+        caps->dwRasterCaps = 0x80 | 0x10;  // fog vertex, z test
         caps->dwZCmpCaps = 0xFF;
         caps->dwSrcBlendCaps = 0x1FFF;
         caps->dwDestBlendCaps = 0x1FFF;
@@ -96,9 +96,12 @@ MachineProfile MachineProfile::Mesa() {
             a.modes.push_back({w, h, depth});
         }
     }
-    a.drivers.push_back(MakeEmulationDriver("Ramp Emulation", D3DCOLOR_MONO, DDBD_8 | DDBD_16 | DDBD_32, DDBD_16));
-    a.drivers.push_back(MakeEmulationDriver("RGB Emulation", D3DCOLOR_RGB, DDBD_16 | DDBD_24 | DDBD_32, DDBD_16 | DDBD_24));
-    a.drivers.push_back(MakeHardwareDriver("Direct3D HAL", DDBD_16 | DDBD_24 | DDBD_32, DDBD_16 | DDBD_24 | DDBD_32));
+    a.drivers.push_back(
+        MakeEmulationDriver("Ramp Emulation", D3DCOLOR_MONO, DDBD_8 | DDBD_16 | DDBD_32, DDBD_16));
+    a.drivers.push_back(
+        MakeEmulationDriver("RGB Emulation", D3DCOLOR_RGB, DDBD_16 | DDBD_24 | DDBD_32, DDBD_16 | DDBD_24));
+    a.drivers.push_back(
+        MakeHardwareDriver("Direct3D HAL", DDBD_16 | DDBD_24 | DDBD_32, DDBD_16 | DDBD_24 | DDBD_32));
     a.textureFormats = {
         MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F),
         MakeRgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000),

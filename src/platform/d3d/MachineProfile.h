@@ -14,9 +14,9 @@ struct DxProfileMode {
 
 struct DxProfileDriver {
     GUID guid;
-    std::string name;         // the Direct3D device name ("RGB Emulation", ...)
+    std::string name;  // the Direct3D device name ("RGB Emulation", ...)
     std::string description;
-    D3DDEVICEDESC hardware;   // colour model 0 for an emulation driver
+    D3DDEVICEDESC hardware;  // colour model 0 for an emulation driver
     D3DDEVICEDESC emulation;
     bool failCreate = false;  // creating a device with this driver fails
 };
@@ -30,10 +30,10 @@ struct DxProfileAdapter {
     std::vector<DxProfileMode> modes;
     std::vector<DxProfileDriver> drivers;
     std::vector<DDPIXELFORMAT> textureFormats;
-    int dxLevel = 6;            // 3, 5 or 6: the highest Direct3D level offered
+    int dxLevel = 6;  // 3, 5 or 6: the highest Direct3D level offered
     bool directDraw4 = true;
     std::vector<DxProfileMode> unsettableModes;  // listed, but setting them fails
-    int exclusiveRefusals = 0;  // full-screen requests answered "window already set" first
+    int exclusiveRefusals = 0;                   // full-screen requests answered "window already set" first
     DWORD videoMemory = 64u << 20;
     DWORD textureMemory = 64u << 20;
 };
@@ -50,7 +50,6 @@ struct MachineProfile {
 // Building blocks for profiles.
 DDPIXELFORMAT MakeRgbFormat(DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a = 0);
 DDPIXELFORMAT MakePalettizedFormat(DWORD indexBits);
-DxProfileDriver MakeEmulationDriver(const char* name, DWORD colourModel, DWORD renderDepths,
-                                    DWORD zDepths);
+DxProfileDriver MakeEmulationDriver(const char* name, DWORD colourModel, DWORD renderDepths, DWORD zDepths);
 DxProfileDriver MakeHardwareDriver(const char* name, DWORD renderDepths, DWORD zDepths);
 GUID MakeProfileGuid(uint32_t n);

@@ -101,7 +101,8 @@ TEST(DirectDrawStandIn, InterfaceLevelsFollowTheMachine) {
     d3d->Release();
     dd->Release();
     DirectDraw* secondary = nullptr;
-    EXPECT_EQ(system.DirectDrawCreate(&profile.adapters[0].guid, &secondary), MakeDxResult(561)) << "no such secondary";
+    EXPECT_EQ(system.DirectDrawCreate(&profile.adapters[0].guid, &secondary), MakeDxResult(561))
+        << "no such secondary";
     EXPECT_EQ(secondary, nullptr);
 }
 
