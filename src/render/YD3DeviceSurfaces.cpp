@@ -727,6 +727,7 @@ int YD3Device::RestoreSurfaces(bool& restored) {
 
 int YD3Device::Resize(RenderWindow*, int sizeType, int, int) {
     constexpr int kSizeMinimized = 1;
+    if (!created) return 0;  // size messages can come before the device opens
     if (sizeType == kSizeMinimized) {
         minimized = true;
         return 1;

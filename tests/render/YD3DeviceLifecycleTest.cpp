@@ -123,6 +123,20 @@ TEST(YD3DeviceLifecycle, RefusedExclusiveLevelIsRetried) {
     EXPECT_TRUE(h.DrawFrame());
 }
 
+TEST(YD3DeviceLifecycle, ClosedDeviceRefusesFrames) {
+    DeviceHarness h;
+    EXPECT_FALSE(h.device.Resize(&h.window, 0, 200, 150));
+    EXPECT_FALSE(h.device.bRenderingIsOK);
+    EXPECT_FALSE(h.device.ClearBackBuffer(3));
+    EXPECT_FALSE(h.device.ShowBackBuffer(1));
+    EXPECT_EQ(h.creates, 0);
+    ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
+    ASSERT_TRUE(h.device.ReleaseDevice());
+    EXPECT_FALSE(h.device.Resize(&h.window, 0, 200, 150));
+    EXPECT_FALSE(h.device.ShowBackBuffer(1));
+    EXPECT_EQ(h.creates, h.releases);
+}
+
 TEST(YD3DeviceLifecycle, DestructorReleasesAnOpenDevice) {
     DxSystem system(MachineProfile::Mesa());
     FakeRenderWindow window(120, 90);
