@@ -659,8 +659,9 @@ int YD3Device::BlitToScreen(RECT source, RECT dest) {
 }
 
 int YD3Device::ShowBackBuffer(int flags) {
-    if (!bRenderingIsOK)
+    if (!bRenderingIsOK || !lpFrontBuffer || !lpBackBuffer) {
         return SetError(E_FAIL, "Cannot call ShowBackBuffer while bRenderingIsOK is FALSE.\n");
+    }
     if (paused) return 1;
     if (fullscreen) {
         const HRESULT hr = lpFrontBuffer->Flip(nullptr, DDFLIP_WAIT);
