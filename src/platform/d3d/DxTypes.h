@@ -99,7 +99,6 @@ constexpr DWORD DDSCL_FULLSCREEN = 0x1, DDSCL_NORMAL = 0x8, DDSCL_EXCLUSIVE = 0x
 constexpr DWORD DDBLT_COLORFILL = 0x400, DDBLT_WAIT = 0x1000000;
 constexpr DWORD DDFLIP_WAIT = 0x1;
 constexpr DWORD DDPCAPS_8BIT = 0x4;
-constexpr DWORD DDSCAPS_TOTAL_MASK = 0xFFFFFFFF;
 
 // ---- Direct3D flags -----------------------------------------------------
 constexpr DWORD D3DCOLOR_MONO = 1, D3DCOLOR_RGB = 2;
