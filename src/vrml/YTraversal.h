@@ -1,0 +1,261 @@
+// Traversals: every walk over a scene (drawing, boxes, picking, writing,
+// searching, loading inlines, editing) is a traversal handed down the node tree.
+//
+// A traversal carries the state of the walk as state elements (YStackableAttribute),
+// one current element per element kind. A node that changes state installs a new
+// element with ReplaceElement; the element it replaced is kept in the new one and
+// the new one goes on the undo list. Pop (or RestoreLevel, for nodes that open a
+// level by hand) takes back every element installed at the current level or
+// deeper and re-applies the one that becomes current again, so device state
+// follows the walk.
+//
+// Calling order of a walk: construct, set cameras and settings, InitElements (or
+// RegisterElement by hand), hand the root to the browser's traverse operation or
+// to Dispatch, EndTraversal for render kinds, destroy.
+#pragma once
+
+#include <cstdint>
+
+#include "base/Box3.h"
+#include "base/Matrix4.h"
+#include "base/Point3.h"
+#include "base/PointArray.h"
+#include "base/YArray.h"
+#include "vrml/YNode.h"
+
+class YAttribute;
+class YGeometry;
+class YStackableAttribute;
+class YMatrixStack;
+class YCamera;
+class YView;
+class YvNode;
+class YvField;
+class RenderState;
+class YvSFVec3f;
+
+// One link of the chain of grouping nodes above the current node. Grouping nodes
+// in path traversals keep one on the C stack while they walk their children.
+struct YPathFrame {
+    YNode* node = nullptr;
+    YPathFrame* previous = nullptr;
+    YvField* field = nullptr;  // the field through which the walk continues
+    int index = -1;            // index of the current child (-1 before the first)
+    int extra = 0;
+};
+
+class YTraversal : public RtRoot {
+    RT_DECLARE_TYPE()
+public:
+    YTraversal() = default;
+    YTraversal(const YTraversal&) = delete;
+    YTraversal& operator=(const YTraversal&) = delete;
+    // Unwinds the undo list, recycles every element still installed.
+    ~YTraversal() override;
+
+    // URL of the world or inline the walk is inside; loadTime receives the file
+    // time of an inline (seconds since 1970) and is left alone otherwise.
+    virtual const char* GetWorldUrl(int64_t* loadTime);
+    virtual const char* GetBaseUrl();
+    // Hands an attribute to its generic Do slot.
+    virtual int Do(YAttribute* attribute);
+    // Opens a level: level + 1; returns 1.
+    virtual int Push(YNode* node);
+    // Hands a geometry to its generic Do slot.
+    virtual int Do(YGeometry* geometry);
+    // Calls the node's Do slot of this traversal's kind; the result is passed on.
+    virtual int Dispatch(YNode* node);
+    virtual int EndDo(YNode* node);
+    // Restores the elements installed at the current level or deeper; level - 1.
+    virtual int Pop(YNode* node);
+    // Registers the traversal's initial elements and marks it initialised.
+    virtual void InitElements();
+
+    // Installs an initial element. Kinds are numbered from 1 in the order in which
+    // element classes are first registered in the process; the first element
+    // registered for a kind wins and a later one is recycled.
+    void RegisterElement(YStackableAttribute* element);
+    // The current element of a kind; null for a kind beyond the array.
+    YStackableAttribute* GetElement(int kind) const;
+    // Installs `element` as the current element of `kind` at the current level and
+    // applies it. When the traversal has no element of that kind the element is
+    // recycled at once and nothing changes.
+    void ReplaceElement(int kind, YStackableAttribute* element);
+    // Takes back exactly one entry, which must be the head of the undo list.
+    void UndoElement(YStackableAttribute* element);
+    // Takes back every entry installed at the current level or deeper (the first
+    // half of Pop), without changing the level.
+    void RestoreLevel();
+    // For nodes that open a level by hand: -1 (refused, nothing changed) when the
+    // level has reached maxLevel, else level + 1 and 1. LeaveLevel takes back the
+    // level's elements and lowers the level again.
+    int EnterLevel();
+    void LeaveLevel();
+    // Registers the default VRML state elements, each without node.
+    void PushDefaultVrmlElements();
+    // Installs a model-matrix element holding m times the current matrix (m is
+    // applied first to a point). 0 when the traversal has no model matrix.
+    int PushTransform(const Matrix4& m);
+
+    YStackableAttribute* UndoHead() const { return undoHead; }
+    int ElementCount() const { return elements.count; }
+
+    // Current state element per kind (index 0 unused).
+    YArray<YStackableAttribute*> elements;
+    YStackableAttribute* undoHead = nullptr;
+    // The browser's default nodes: Appearance, VRML 2.0 Material, a spare slot and
+    // the VRML 1.0 Material.
+    YvNode* context[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint8_t flags0 = 0;
+    uint8_t renderPass = 0;
+    // Render settings block, used by the render Do slots.
+    uint8_t appearanceApplied = 0;
+    uint8_t flags3 = 1;
+    YvNode* currentAppearance = nullptr;
+    int32_t currentShape = -1;
+    int32_t stateCache1 = -1;
+    int32_t appearanceFlags = 0;  // 0x02 transparent, 0x08 do not draw
+    int32_t stateCache2 = -1;
+    int32_t extraFlags = 0;       // 0x02 transparent texture
+    int32_t stateCache3 = -1;
+    uint8_t solid = 1;
+    uint8_t clockwise = 0;
+    int32_t word0 = 0, word1 = 0;
+
+    int32_t level = 0;
+    int32_t maxLevel = 128;  // nodes that open a level refuse (-1) at this level
+    int32_t inlineDepth = 0;
+    int32_t maxInlineDepth = 32;
+    int32_t word2 = 0;
+    int32_t stop = 0;           // non-zero ends every child loop
+    uint8_t visitAll = 0;       // switches and LODs visit all children
+    uint8_t skipFieldNodes = 0;
+    uint8_t flags6 = 1;
+    int32_t word3 = 0;
+    // Load policies; a node starts loading its URL only when its policy is above 1.
+    int32_t loadInlines = 0, loadImages = 0, loadMovies = 0, loadSounds = 0, loadScripts = 0;
+    int32_t word5 = 0;
+    YView* browser = nullptr;
+    int32_t word6 = 0;
+    uint8_t initialised = 0;
+    YPathFrame* pathFrame = nullptr;
+
+protected:
+    // Takes back undo entries newest first: all of them, or those at the current
+    // level or deeper.
+    void Unwind(bool wholeList);
+};
+
+// A traversal with cameras and the view volume used for culling.
+class YGeometryTraversal : public YTraversal {
+    RT_DECLARE_TYPE()
+public:
+    YGeometryTraversal() = default;
+
+    void InitElements() override;
+
+    // Store the camera and compute eye, corners and planes from it. The frame sets
+    // the viewer camera first and the culling camera second.
+    void SetViewerCamera(YCamera* c);
+    void SetCamera(YCamera* c);
+
+    // The current model-matrix element, also remembered in lastMatrix.
+    YMatrixStack* GetModelMatrixElement();
+
+    YCamera* viewerCamera = nullptr;
+    YCamera* camera = nullptr;
+    void* viewMatrices = nullptr;
+    uint8_t cull = 0;
+    uint8_t byte1 = 0;
+    float float0 = 1.0f;
+    int32_t word7 = 0;
+    YMatrixStack* lastMatrix = nullptr;
+    Point3 eye{0, 0, 0};
+    // The four corners of the view volume's far rectangle and the five planes of
+    // the pyramid from the eye to it, in world coordinates (see SetupViewVolume).
+    PointArray corners;
+    PlaneArray planes;
+    int32_t word8 = 0;
+
+private:
+    void SetupViewVolume(const YCamera& c);
+};
+
+class YRenderTraversal : public YGeometryTraversal {
+    RT_DECLARE_TYPE()
+public:
+    YRenderTraversal();
+
+    void InitElements() override;
+    // Called after the walk; the base draws nothing and returns -1.
+    virtual int EndTraversal();
+
+    int32_t needsClip = 1;
+    int32_t lightsOn = 0;  // device lights switched on before the walk (the headlight)
+    int32_t deferTransparent = 0;
+    uint8_t texturing = 1;
+    uint8_t proximitySensors = 1;
+    uint8_t visibilitySensors = 1;
+    int32_t word9 = 0;
+    int32_t words[11] = {};
+    float floats[2] = {1.0f, 1.0f};
+    int32_t word10 = 0;
+};
+
+class YPathTraversal : public YGeometryTraversal {
+    RT_DECLARE_TYPE()
+public:
+    int Dispatch(YNode* node) override;
+    int32_t pathWord = 0;
+};
+
+class YBBoxTraversal : public YGeometryTraversal {
+    RT_DECLARE_TYPE()
+public:
+    YBBoxTraversal() { box.SetEmpty(); }
+    int Dispatch(YNode* node) override;
+    // Grows the accumulated box by a box given in the current local space (the
+    // box around its transformed corners). An empty box is ignored.
+    void AddBox(const Box3& local);
+    Box3 box;
+    int32_t boxWord = 0;
+};
+
+// The render traversal that draws through a RenderState; its matrix and texture
+// matrix elements write to the render state whenever they become current.
+class YglRenderTraversal : public YRenderTraversal {
+    RT_DECLARE_TYPE()
+public:
+    YglRenderTraversal() = default;
+    // Takes back the device-applying elements while this is still a render
+    // traversal, so the render state ends with the values from before the walk.
+    ~YglRenderTraversal() override;
+
+    int Dispatch(YNode* node) override;
+    void InitElements() override;
+
+    // The render state of t when t is a YglRenderTraversal that has one, else null.
+    static RenderState* RenderStateOf(YTraversal& t);
+
+    RenderState* renderState = nullptr;
+};
+
+// A walk of the Y world that prints what it meets to standard output: geometry,
+// groups entered and left, attributes applied and undone. A debugging aid; each
+// slot prints and answers 1 without changing state.
+class YTraceTraversal : public YTraversal {
+public:
+    int Do(YAttribute* attribute) override;
+    int Push(YNode* node) override;
+    int Do(YGeometry* geometry) override;
+    int EndDo(YNode* node) override;
+    int Pop(YNode* node) override;
+};
+
+// The box test of grouping nodes in render traversals. A size with x < 0 means no
+// box was given: visible. A current matrix that mirrors or collapses an axis makes
+// the local test invalid: visible, and the shape must be clipped (needsClip = 1).
+// Otherwise false when the box lies wholly outside one plane of the view volume.
+bool IsBBoxVisible(YRenderTraversal& t, const Point3& center, const Point3& size);
+// The same for the bboxCenter and bboxSize fields of a grouping node.
+bool IsBBoxVisible(YRenderTraversal& t, const YvSFVec3f& center, const YvSFVec3f& size);

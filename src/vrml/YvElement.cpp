@@ -1,0 +1,203 @@
+#include "vrml/YvElement.h"
+
+#include "render/RenderState.h"
+#include "vrml/YTraversal.h"
+#include "vrml/nodes/grouping/YvLight.h"
+#include "vrml/nodes/grouping/YvShapeHints.h"
+
+RT_DEFINE_TYPE(YvElement, YStackableAttribute);
+RT_DEFINE_TYPE(YvProfileCurveElement, YvElement);
+RT_DEFINE_TYPE(YvProfileCoordElement, YvElement);
+RT_DEFINE_TYPE(YvCoordinate3Element, YvElement);
+RT_DEFINE_TYPE(YvMaterialElement, YvElement);
+RT_DEFINE_TYPE(YvglMaterialElement, YvMaterialElement);
+RT_DEFINE_TYPE(YvMaterialBindingElement, YvElement);
+RT_DEFINE_TYPE(YvTextureCoordinateBindingElement, YvElement);
+RT_DEFINE_TYPE(YvNormalBindingElement, YvElement);
+RT_DEFINE_TYPE(YvNormalElement, YvElement);
+RT_DEFINE_TYPE(YvShapeHintsElement, YvElement);
+RT_DEFINE_TYPE(YvglShapeHintsElement, YvShapeHintsElement);
+RT_DEFINE_TYPE(YvTexture2Element, YvElement);
+RT_DEFINE_TYPE(YvglTexture2Element, YvTexture2Element);
+RT_DEFINE_TYPE(YvTextureCoordinate2Element, YvElement);
+RT_DEFINE_TYPE(YvComplexityElement, YvElement);
+RT_DEFINE_TYPE(YvFontStyleElement, YvElement);
+RT_DEFINE_TYPE(YvLightModelElement, YvElement);
+RT_DEFINE_TYPE(YvglLightModelElement, YvLightModelElement);
+RT_DEFINE_TYPE(YvLightElement, YvElement);
+RT_DEFINE_TYPE(YvglLightElement, YvLightElement);
+RT_DEFINE_TYPE(YvWWWAnchorElement, YvElement);
+RT_DEFINE_TYPE(YvWWWInlineElement, YvElement);
+
+void YvglMaterialElement::Apply(YTraversal& t) {
+    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    if (!rs) return;
+    rs->vrml1Material = node;
+    rs->vrml1BaseColor = baseColor;
+    rs->materialApplied = 0;
+}
+
+void YvShapeHintsElement::Apply(YTraversal& t) {
+    if (!node) return;
+    auto* hints = static_cast<YvShapeHints*>(node);
+    t.solid = hints->IsSolid();
+    t.clockwise = hints->IsClockwise();
+}
+
+void YvglShapeHintsElement::Apply(YTraversal& t) {
+    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    if (!node || !rs) return;
+    auto* hints = static_cast<YvShapeHints*>(node);
+    rs->SetCullFlags(hints->IsSolid(), hints->IsClockwise());
+}
+
+void YvglTexture2Element::Apply(YTraversal& t) {
+    t.appearanceApplied = 0;
+    t.stateCache2 = 0;
+    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    if (!node && rs && rs->texturingOn) {
+        rs->SetTexturing(false);
+        rs->texturesEnabled = false;
+    }
+}
+
+void YvglLightElement::Apply(YTraversal& t) {
+    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    if (!rs) return;
+    if (node && lightIndex >= rs->lightsInEffect) {
+        static_cast<YvLight*>(node)->ApplyAtIndex(lightIndex, t);
+    } else {
+        for (int i = lightIndex + 1; i <= rs->lightsInEffect; ++i) rs->RemoveLightAtIndex(i);
+    }
+    rs->lightsInEffect = lightIndex;
+}
+
+void YTraversal::PushDefaultVrmlElements() {
+    RegisterElement(YvWWWAnchorElement::New());
+    RegisterElement(YvWWWInlineElement::New());
+    RegisterElement(YvProfileCurveElement::New());
+    RegisterElement(YvProfileCoordElement::New());
+    RegisterElement(YvCoordinate3Element::New());
+    RegisterElement(YvMaterialBindingElement::New());
+    RegisterElement(YvNormalBindingElement::New());
+    RegisterElement(YvNormalElement::New());
+    RegisterElement(YvTextureCoordinate2Element::New());
+    RegisterElement(YvTextureCoordinateBindingElement::New());
+    RegisterElement(YvFontStyleElement::New());
+    RegisterElement(YvComplexityElement::New());
+    // The browser's materials, shapehints and textures settings choose these three;
+    // a walk without a browser takes all of them.
+    RegisterElement(YvMaterialElement::New());
+    RegisterElement(YvShapeHintsElement::New());
+    RegisterElement(YvTexture2Element::New());
+}
+
+int YvSetElement(YTraversal& t, int kind, YvNode* node) {
+    auto* c = static_cast<YvElement*>(t.GetElement(kind));
+    if (!c) return 0;
+    auto* n = static_cast<YvElement*>(c->NewInstance());
+    n->node = node;
+    t.ReplaceElement(kind, n);
+    return 1;
+}
+
+int YvSetElementInPlace(YTraversal& t, int kind, YvNode* node) {
+    auto* c = static_cast<YvElement*>(t.GetElement(kind));
+    if (!c) return 0;
+    if (c->level != t.level) return YvSetElement(t, kind, node);
+    c->node = node;
+    c->Apply(t);
+    return 1;
+}
+
+int YvSetMaterial(YTraversal& t, YvNode* material) {
+    const int kind = YvMaterialElement::Kind();
+    auto* c = static_cast<YvMaterialElement*>(t.GetElement(kind));
+    if (!c) return 0;
+    if (c->level == t.level) {
+        c->node = material;
+        c->baseColor = nullptr;
+        c->Apply(t);
+        return 1;
+    }
+    auto* n = static_cast<YvMaterialElement*>(c->NewInstance());
+    n->node = material;
+    n->baseColor = nullptr;
+    t.ReplaceElement(kind, n);
+    return 1;
+}
+
+int YvSetBaseColor(YTraversal& t, YvNode* baseColor) {
+    const int kind = YvMaterialElement::Kind();
+    auto* c = static_cast<YvMaterialElement*>(t.GetElement(kind));
+    if (!c) return 0;
+    if (c->level == t.level) {
+        c->baseColor = baseColor;
+        c->Apply(t);
+        return 1;
+    }
+    auto* n = static_cast<YvMaterialElement*>(c->NewInstance());
+    n->node = c->node;
+    n->baseColor = baseColor;
+    t.ReplaceElement(kind, n);
+    return 1;
+}
+
+int YvTransformInPlace(YTraversal& t, const Matrix4& local) {
+    const int kind = YMatrixStack::Kind();
+    auto* c = static_cast<YMatrixStack*>(t.GetElement(kind));
+    if (!c) return 0;
+    Matrix4 m = MatrixProduct(local, c->matrix);
+    if (c->level == t.level) {
+        c->matrix = m;
+        c->Invalidate();
+        c->Apply(t);
+        return 1;
+    }
+    auto* n = static_cast<YMatrixStack*>(c->NewInstance());
+    n->matrix = m;
+    t.ReplaceElement(kind, n);
+    return 1;
+}
+
+int YvTextureTransformInPlace(YTraversal& t, const Matrix4& local) {
+    const int kind = YTextureMatrixStack::Kind();
+    auto* c = static_cast<YTextureMatrixStack*>(t.GetElement(kind));
+    if (!c) return 0;
+    Matrix4 m = MatrixProduct(local, c->matrix);
+    if (c->level == t.level) {
+        c->matrix = m;
+        c->Apply(t);
+        return 1;
+    }
+    auto* n = static_cast<YTextureMatrixStack*>(c->NewInstance());
+    n->matrix = m;
+    t.ReplaceElement(kind, n);
+    return 1;
+}
+
+void FreeYvElementPools() {
+    YvElement::FreePool();
+    YvProfileCurveElement::FreePool();
+    YvProfileCoordElement::FreePool();
+    YvCoordinate3Element::FreePool();
+    YvMaterialElement::FreePool();
+    YvglMaterialElement::FreePool();
+    YvMaterialBindingElement::FreePool();
+    YvTextureCoordinateBindingElement::FreePool();
+    YvNormalBindingElement::FreePool();
+    YvNormalElement::FreePool();
+    YvShapeHintsElement::FreePool();
+    YvglShapeHintsElement::FreePool();
+    YvTexture2Element::FreePool();
+    YvglTexture2Element::FreePool();
+    YvTextureCoordinate2Element::FreePool();
+    YvComplexityElement::FreePool();
+    YvFontStyleElement::FreePool();
+    YvLightModelElement::FreePool();
+    YvglLightModelElement::FreePool();
+    YvLightElement::FreePool();
+    YvglLightElement::FreePool();
+    YvWWWAnchorElement::FreePool();
+    YvWWWInlineElement::FreePool();
+}

@@ -1,0 +1,615 @@
+#include "vrml/YvFieldData.h"
+
+#include <cassert>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "vrml/YvField.h"
+#include "vrml/YvFieldMessages.h"
+#include "vrml/YvNode.h"
+#include "vrml/YvPtrDict.h"
+#include "vrml/YvSFNode.h"
+#include "vrml/YvTokenReader.h"
+
+YvReaderHooks yvReaderHooks;
+
+namespace {
+
+const char* const kKindNames[] = {"field", "exposedField", "eventIn", "eventOut", "eventIn"};
+
+bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+bool endsWith(const char* text, const char* suffix) {
+    size_t n = std::strlen(text), m = std::strlen(suffix);
+    return n >= m && std::strcmp(text + n - m, suffix) == 0;
+}
+
+const char* withoutYv(const char* name) { return startsWith(name, "Yv") ? name + 2 : name; }
+
+// Enumeration names are trimmed of surrounding white space through a buffer of
+// this size (the names are the program's own literals).
+constexpr size_t kTrimBuffer = 484;
+
+YvAtom trimmedAtom(const char* text) {
+    char buffer[kTrimBuffer];
+    while (*text && std::isspace(static_cast<unsigned char>(*text))) ++text;
+    size_t n = std::strlen(text);
+    if (n >= kTrimBuffer) n = kTrimBuffer - 1;
+    std::memcpy(buffer, text, n);
+    while (n > 0 && std::isspace(static_cast<unsigned char>(buffer[n - 1]))) --n;
+    buffer[n] = '\0';
+    return YvAtom(buffer);
+}
+
+const char* defName(const YvNode* node) { return node ? node->getName().getString() : ""; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Entries and enumeration tables.
+
+YvFieldEntry::~YvFieldEntry() { delete defaultValue; }
+
+const char* YvFieldEntry::getKindName() const { return kind >= 0 && kind <= 4 ? kKindNames[kind] : ""; }
+
+const char* YvFieldEntry::getTypeName() const { return type ? withoutYv(type->name) : ""; }
+
+bool YvFieldEntry::isInstance(const YvField* field) const { return field && type && field->IsA(type); }
+
+YvField* YvFieldEntry::newFieldInstance() const {
+    auto* field = type ? static_cast<YvField*>(type->CreateInstance()) : nullptr;
+    if (field && defaultValue) field->assign(*defaultValue);
+    return field;
+}
+
+void YvFieldEntry::setDefaultValue(YvField* value) {
+    if (value == defaultValue) return;
+    delete defaultValue;
+    defaultValue = value;
+}
+
+void YvFieldEntry::copyFrom(const YvFieldEntry& other) {
+    name = other.name;
+    offset = other.offset;
+    type = other.type;
+    kind = other.kind;
+    typeId = other.typeId;
+    handler = other.handler;
+}
+
+YvEnumTable::~YvEnumTable() {
+    delete[] values;
+    delete[] names;
+}
+
+void YvEnumTable::append(YvAtom valueName, int32_t value) {
+    if (count == capacity) {
+        int32_t grown = capacity + 6;
+        auto* newValues = new int32_t[grown];
+        auto* newNames = new YvAtom[grown];
+        for (int32_t i = 0; i < count; ++i) {
+            newValues[i] = values[i];
+            newNames[i] = names[i];
+        }
+        delete[] values;
+        delete[] names;
+        values = newValues;
+        names = newNames;
+        capacity = grown;
+    }
+    values[count] = value;
+    names[count] = valueName;
+    ++count;
+}
+
+// ---------------------------------------------------------------------------
+// Registration.
+
+YvFieldData::~YvFieldData() {
+    for (int32_t i = 0; i < entries.getLength(); ++i) delete static_cast<YvFieldEntry*>(entries[i]);
+    for (int32_t i = 0; i < enumTables.getLength(); ++i) delete static_cast<YvEnumTable*>(enumTables[i]);
+}
+
+YvFieldEntry* YvFieldData::registerField(YvNode* node, const char* name, YvField* field, int32_t kind,
+                                         YvField* defaultValue) {
+    auto* entry = new YvFieldEntry;
+    entry->name = YvAtom(name);
+    entry->offset = int32_t(reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(node));
+    entry->type = field->GetType();
+    entry->kind = kind;
+    entry->typeId = field->getType();
+    entry->defaultValue = defaultValue;
+    entries.append(entry);
+    return entry;
+}
+
+YvFieldEntry* YvFieldData::registerMethodEventIn(YvNode*, const char* name, YvEventHandler handler,
+                                                 const RtType* type, int32_t typeId, int32_t kind) {
+    auto* entry = new YvFieldEntry;
+    entry->name = YvAtom(name);
+    entry->type = type;
+    entry->kind = kind;
+    entry->typeId = typeId;
+    entry->handler = handler;
+    entries.append(entry);
+    return entry;
+}
+
+int32_t YvFieldData::appendEntry(YvFieldEntry* entry) {
+    entries.append(entry);
+    return entries.getLength();
+}
+
+void YvFieldData::setEntry(int32_t index, YvFieldEntry* entry) {
+    while (entries.getLength() <= index) entries.append(nullptr);
+    entries[index] = entry;
+}
+
+void YvFieldData::copyEntries(const YvFieldData& other) {
+    for (int32_t i = 0; i < other.getNumFields(); ++i) {
+        auto* entry = new YvFieldEntry;
+        entry->copyFrom(*other.getEntry(i));
+        entries.append(entry);
+    }
+}
+
+const YvEnumTable* YvFieldData::findEnumTable(const char* typeName) const {
+    YvAtom name = trimmedAtom(typeName);
+    for (int32_t i = 0; i < enumTables.getLength(); ++i) {
+        auto* table = static_cast<const YvEnumTable*>(enumTables[i]);
+        if (table->typeName == name) return table;
+    }
+    return nullptr;
+}
+
+void YvFieldData::registerEnumValue(const char* typeName, const char* valueName, int32_t value) {
+    auto* table = const_cast<YvEnumTable*>(findEnumTable(typeName));
+    if (!table) {
+        table = new YvEnumTable;
+        table->typeName = trimmedAtom(typeName);
+        enumTables.append(table);
+    }
+    table->append(trimmedAtom(valueName), value);
+}
+
+void YvFieldData::getEnum(const char* typeName, int32_t& count, const int32_t*& values,
+                          const YvAtom*& names) const {
+    const YvEnumTable* table = findEnumTable(typeName);
+    count = table ? table->count : 0;
+    values = table ? table->values : nullptr;
+    names = table ? table->names : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Lookup.
+
+int32_t YvFieldData::findField(const char* name) const {
+    for (int32_t i = 0; i < getNumFields(); ++i)
+        if (std::strcmp(getEntry(i)->name.getString(), name) == 0) return i;
+    return -1;
+}
+
+YvField* YvFieldData::getField(const YvNode* node, int32_t index) const {
+    if (!node || index < 0 || index >= getNumFields()) return nullptr;
+    int32_t offset = getEntry(index)->offset;
+    if (offset <= 0) return nullptr;
+    return reinterpret_cast<YvField*>(const_cast<char*>(reinterpret_cast<const char*>(node)) + offset);
+}
+
+YvField* YvFieldData::getField(const YvNode* node, const char* name) const {
+    int32_t index = findField(name);
+    return index >= 0 ? getField(node, index) : nullptr;
+}
+
+int32_t YvFieldData::findEventIn(const char* name) const { return findEventIn(name, nullptr); }
+
+int32_t YvFieldData::findEventIn(const char* name, const RtType* type) const {
+    for (;;) {
+        for (int32_t i = 0; i < getNumFields(); ++i) {
+            const YvFieldEntry* e = getEntry(i);
+            if (e->kind == kYvField || e->kind == kYvEventOut) continue;
+            if (type && e->type != type) continue;
+            const char* entryName = e->name.getString();
+            if (std::strcmp(entryName, name) == 0) return i;
+            if (e->kind == kYvMethodEventIn && startsWith(entryName, "set_") && std::strcmp(entryName + 4, name) == 0)
+                return i;
+        }
+        if (!startsWith(name, "set_")) return -1;
+        name += 4;
+    }
+}
+
+int32_t YvFieldData::findEventOut(const char* name) const {
+    std::string text = name;
+    for (;;) {
+        for (int32_t i = 0; i < getNumFields(); ++i) {
+            const YvFieldEntry* e = getEntry(i);
+            if ((e->kind == kYvExposedField || e->kind == kYvEventOut) && text == e->name.getString()) return i;
+        }
+        if (!endsWith(text.c_str(), "_changed")) return -1;
+        text.resize(text.size() - 8);
+    }
+}
+
+YvAtom YvFieldData::getEventInName(int32_t index) const {
+    const YvFieldEntry* e = getEntry(index);
+    if (e->kind != kYvField && e->kind != kYvExposedField) return e->name;
+    return YvAtom((std::string("set_") + e->name.getString()).c_str());
+}
+
+YvAtom YvFieldData::getEventOutName(int32_t index) const {
+    const YvFieldEntry* e = getEntry(index);
+    if (e->kind != kYvField && e->kind != kYvExposedField) return e->name;
+    return YvAtom((std::string(e->name.getString()) + "_changed").c_str());
+}
+
+const char* YvFieldData::getFieldTypeName(const YvNode* node, int32_t index) const {
+    if (YvField* field = const_cast<YvNode*>(node)->getField(index)) return field->getTypeName();
+    return getEntry(index)->getTypeName();
+}
+
+bool YvFieldData::needsInstanceCopy(YvNode* node, YvPtrDict& visited) const {
+    for (int32_t i = 0; i < getNumFields(); ++i) {
+        YvField* field = node->getField(i);
+        if (!field) continue;
+        if (field->getType() == kYvSFNode) {
+            YvNode* held = static_cast<YvSFNode*>(field)->getValue();
+            if (held && held != node && held->needsInstanceCopy(visited)) return true;
+        } else if (field->getType() == kYvMFNode) {
+            auto* list = static_cast<YvMField*>(field);
+            for (int32_t k = 0; k < list->getNum(); ++k) {
+                YvField* element = list->get1Field(k);
+                YvNode* held = element ? static_cast<YvSFNode*>(element)->getValue() : nullptr;
+                bool needs = held && (held == node ? held->hasFlag(YvNode::kInstanceCopy)
+                                                   : held->needsInstanceCopy(visited));
+                delete element;
+                if (needs) return true;
+            }
+        }
+    }
+    return false;
+}
+
+YvConnection* YvFieldData::makeEventConnection(YvNode* node, const char* name, const RtType* type) const {
+    for (;;) {
+        for (int32_t i = 0; i < getNumFields(); ++i) {
+            const YvFieldEntry* e = getEntry(i);
+            if (e->type != type || std::strcmp(e->name.getString(), name) != 0) continue;
+            if (e->kind == kYvExposedField || e->kind == kYvEventIn) {
+                YvField* target = node->getField(i);
+                if (target) return new YvSetFieldConnection(nullptr, -1, node, i, target);
+            } else if (e->kind == kYvMethodEventIn) {
+                return new YvNodeMethodConnection(nullptr, -1, node, i, e->handler);
+            }
+        }
+        if (!startsWith(name, "set_")) return nullptr;
+        name += 4;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// IS links.
+
+namespace {
+
+// The keyword "IS" and an interface name after an event name of a PROTO body
+// node, recorded by the PROTO.
+bool readEventIsLink(YvTokenReader& reader, YvNode* node, const YvAtom& eventName, int32_t index) {
+    YvAtom keyword, interfaceName;
+    if (!reader.readName(keyword, true) || !reader.readName(interfaceName, true)) {
+        reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kIsSource, eventName.getString());
+        return false;
+    }
+    if (yvReaderHooks.registerIsLink) return yvReaderHooks.registerIsLink(reader, node, index, interfaceName);
+    return true;
+}
+
+}  // namespace
+
+void yvLinkFieldToInterface(YvTokenReader& reader, YvField* field, const char* fieldName,
+                            const YvAtom& interfaceName) {
+    YvProto* proto = reader.getProto();
+    if (!proto) {
+        reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kIsOutsideProto, fieldName,
+                           interfaceName.getString());
+        return;
+    }
+    YvFieldData* interface = yvReaderHooks.protoInterface ? yvReaderHooks.protoInterface(proto) : nullptr;
+    if (!interface) return;
+    int32_t index = interface->findField(interfaceName.getString());
+    if (index < 0) {
+        reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kIsNoSuchEvent, fieldName, interfaceName.getString());
+        return;
+    }
+    const YvFieldEntry* entry = interface->getEntry(index);
+    if (!entry->isInstance(field)) {
+        reader.reportError(YvFieldMsg::kTypeMismatch, YvFieldMsg::kIsTypeMismatch, fieldName,
+                           interfaceName.getString());
+        return;
+    }
+    YvNode* node = field->getContainer();
+    if (entry->kind == kYvField || entry->kind == kYvExposedField) {
+        auto* link = new YvProtoIsConnection;
+        link->proto = proto;
+        link->interfaceIndex = index;
+        field->addConnection(link);
+        if (node) node->setFlag(YvNode::kInstanceCopy, true);
+    }
+    if (entry->kind != kYvField && node && yvReaderHooks.registerIsLink)
+        yvReaderHooks.registerIsLink(reader, node, node->getFieldIndex(field), interfaceName);
+}
+
+// ---------------------------------------------------------------------------
+// Reading node bodies and interface declarations.
+
+bool YvFieldData::readFields(YvTokenReader& reader, YvNode* node, bool reportUnknown) const {
+    if (getNumFields() == 0) return true;
+    for (;;) {
+        YvAtom name;
+        if (!reader.readName(name, true)) return true;  // the caller expects "}"
+        bool statement = name == YvKeyPROTO || name == YvKeyEXTERNPROTO || name == YvKeyROUTE;
+        if (statement && yvReaderHooks.readStatement) {
+            if (!yvReaderHooks.readStatement(reader, name)) return false;
+            continue;
+        }
+        bool found = false;
+        if (!readField(reader, node, name, found)) return false;
+        if (found) continue;
+        if (reportUnknown) {
+            reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kUnknownField, name.getString(),
+                               node->getTypeName());
+            return false;
+        }
+        reader.putBack(name.getString());
+        return true;
+    }
+}
+
+bool YvFieldData::readField(YvTokenReader& reader, YvNode* node, YvAtom name, bool& found) const {
+    found = false;
+    int32_t index = -1;
+    for (int32_t i = 0; i < getNumFields() && index < 0; ++i)
+        if (getEntry(i)->name == name) index = i;
+    if (index >= 0) {
+        found = true;
+        const YvFieldEntry* entry = getEntry(index);
+        YvField* field = node->getField(index);
+        if (entry->kind >= kYvEventIn || !field) {
+            if (reader.getProto()) return readEventIsLink(reader, node, name, index);
+            if (!field) {
+                if (entry->kind == kYvMethodEventIn) return false;
+                reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kCannotReadEvent, node->getTypeName(),
+                                   name.getString());
+                return false;
+            }
+        }
+        return field->read(reader, name.getString());
+    }
+
+    // Names that older files use for some fields.
+    const char* text = name.getString();
+    size_t length = std::strlen(text);
+    if (std::strcmp(text, "values") == 0) return readField(reader, node, YvAtom("keyValue"), found);
+    if (std::strcmp(text, "whichChild") == 0) return readField(reader, node, YvAtom("whichChoice"), found);
+    if (length > 1 && text[length - 1] == 's')
+        return readField(reader, node, YvAtom(std::string(text, length - 1).c_str()), found);
+    if (std::strcmp(text, "rgb") == 0) return readField(reader, node, YvAtom("color"), found);
+
+    index = findEventIn(text);
+    if (index < 0) index = findEventOut(text);
+    if (index < 0) return true;
+    found = true;
+    if (reader.getProto()) return readEventIsLink(reader, node, name, index);
+    reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kEventOutsideProto, node->getTypeName(), text);
+    return true;
+}
+
+bool YvFieldData::readFieldTypes(YvTokenReader& reader, YvNode* node) {
+    char c = 0;
+    if (!reader.readChar(c) || c != '[') {
+        reader.putBack(c);
+        return false;
+    }
+    if (reader.readChar(c) && c == ']') return true;
+    reader.putBack(c);
+    bool ignore = getNumFields() > 0 || node->hasFlag(YvNode::kStandardNode);
+    for (;;) {
+        YvAtom typeName, fieldName;
+        if (!reader.readName(typeName, true) || !reader.readName(fieldName, true)) return false;
+        if (!ignore) {
+            YvField* field = createFieldByTypeName(typeName.getString());
+            if (!field) {
+                reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kNoSuchFieldType, fieldName.getString(),
+                                   typeName.getString());
+                return false;
+            }
+            auto* entry = new YvFieldEntry;
+            entry->name = fieldName;
+            entry->type = field->GetType();
+            entry->kind = kYvExposedField;
+            entry->typeId = field->getType();
+            entries.append(entry);
+            delete field;  // the node makes its own field objects from the entries
+        }
+        if (!reader.readChar(c)) return false;
+        if (c == ']') return true;
+        if (c != ',') {
+            reader.putBack(c);
+            return false;
+        }
+        if (reader.readChar(c) && c == ']') return true;
+        reader.putBack(c);
+    }
+}
+
+bool YvFieldData::readInterfaceField(YvTokenReader& reader, bool skip, YvNode* node, bool readDefaults) {
+    YvAtom access, typeName, fieldName;
+    if (!reader.readName(access, true) || !reader.readName(typeName, true) || !reader.readName(fieldName, true))
+        return false;
+    const char* word = access.getString();
+    int32_t kind;
+    if (std::strcmp(word, "eventIn") == 0)
+        kind = kYvEventIn;
+    else if (std::strcmp(word, "eventOut") == 0)
+        kind = kYvEventOut;
+    else if (std::strcmp(word, "field") == 0)
+        kind = kYvField;
+    else if (std::strcmp(word, "exposedField") == 0)
+        kind = kYvExposedField;
+    else {
+        reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kUnknownAccess, defName(node), word,
+                           fieldName.getString());
+        return false;
+    }
+    YvField* field = createFieldByTypeName(typeName.getString());
+    if (!field) {
+        reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kUnknownFieldType, defName(node),
+                           typeName.getString(), fieldName.getString());
+        return false;
+    }
+    field->setContainer(node);
+
+    // Entries of declared interfaces reach their field objects through the node's
+    // own lists, never through an offset.
+    auto newEntry = [&](YvField* defaultValue) {
+        auto* entry = new YvFieldEntry;
+        entry->name = fieldName;
+        entry->type = field->GetType();
+        entry->kind = kind;
+        entry->typeId = field->getType();
+        entry->defaultValue = defaultValue;
+        entries.append(entry);
+        return entries.getLength() - 1;
+    };
+
+    if (reader.getProto()) {
+        YvAtom next;
+        if (reader.readName(next, true)) {
+            if (next == YvKeyIS) {
+                int32_t index = newEntry(nullptr);
+                YvAtom interfaceName;
+                bool ok = reader.readName(interfaceName, true);
+                if (!ok)
+                    reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kIsSource, fieldName.getString());
+                else if (yvReaderHooks.registerIsLink)
+                    yvReaderHooks.registerIsLink(reader, node, index, interfaceName);
+                delete field;
+                return ok;
+            }
+            reader.putBack(next.getString());
+        }
+    }
+    YvField* defaultValue = nullptr;
+    if (readDefaults && (kind == kYvField || kind == kYvExposedField)) {
+        defaultValue = createFieldByTypeName(typeName.getString());
+        defaultValue->read(reader, fieldName.getString());  // a failure is reported there
+    }
+    if (skip) {
+        delete field;
+        delete defaultValue;
+        return true;
+    }
+    int32_t existing = findField(fieldName.getString());
+    if ((existing >= 0 && node->getField(existing)) || findEventIn(fieldName.getString()) >= 0 ||
+        findEventOut(fieldName.getString()) >= 0) {
+        reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kAlreadyDefined, defName(node), word,
+                           typeName.getString(), fieldName.getString());
+        delete field;
+        delete defaultValue;
+        return false;
+    }
+    newEntry(defaultValue);
+    delete field;
+    return true;
+}
+
+bool YvFieldData::readInterfaceList(YvTokenReader& reader, YvNode* node, bool externProto) {
+    char c = 0;
+    if (!reader.readChar(c) || c != '[') {
+        reader.putBack(c);
+        return false;
+    }
+    if (reader.readChar(c) && c == ']') return true;
+    reader.putBack(c);
+    bool skip = getNumFields() > 0 || node->hasFlag(YvNode::kStandardNode);
+    for (;;) {
+        if (!readInterfaceField(reader, skip, node, !externProto)) return false;
+        if (!reader.readChar(c)) return false;
+        if (c == ']') return true;
+        reader.putBack(c);
+    }
+}
+
+bool YvFieldData::readInterfaceBody(YvTokenReader& reader, YvNode* node) {
+    char c = 0;
+    for (;;) {
+        if (!reader.readChar(c)) return false;
+        if (c == '}') {
+            reader.putBack(c);
+            return true;
+        }
+        if (c == ',') continue;
+        reader.putBack(c);
+        YvAtom name;
+        if (!reader.readName(name, true)) return false;
+        bool found = false;
+        if (!readField(reader, node, name, found)) return false;
+        if (found) continue;
+        reader.putBack(name.getString());
+        if (!readInterfaceField(reader, false, node, true)) return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+YvFieldList::~YvFieldList() { truncate(); }
+
+void YvFieldList::truncate() {
+    for (int32_t i = 0; i < fields.getLength(); ++i) delete static_cast<YvField*>(fields[i]);
+    while (fields.getLength() > 0) fields.remove(fields.getLength() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Static per-class tables.
+
+void YvClassFields::registerDecls(YvFieldData& data, YvNode* node) const {
+    if (parent_) parent_->registerDecls(data, node);
+    for (int i = 0; i < count_; ++i) {
+        const YvFieldDecl& d = decls_[i];
+        if (d.member)
+            data.registerField(node, d.name, d.member(node), d.kind, nullptr);
+        else
+            data.registerMethodEventIn(node, d.name, d.handler, d.handlerType, d.handlerTypeId, d.kind);
+    }
+    for (int i = 0; i < enumCount_; ++i) data.registerEnumValue(enums_[i].typeName, enums_[i].valueName, enums_[i].value);
+}
+
+YvFieldData* YvClassFields::attach(YvNode* node) {
+    std::call_once(once_, [&] {
+        auto* data = new YvFieldData;
+        registerDecls(*data, node);
+        data_ = data;
+    });
+    for (int32_t i = 0; i < data_->getNumFields(); ++i)
+        if (YvField* field = data_->getField(node, i)) field->setContainer(node);
+    for (const YvClassFields* level = this; level; level = level->parent_) {
+        for (int i = 0; i < level->count_; ++i) {
+            const YvFieldDecl& d = level->decls_[i];
+            if (!d.enumType || !d.member) continue;
+            int32_t count;
+            const int32_t* values;
+            const YvAtom* names;
+            data_->getEnum(d.enumType, count, values, names);
+            YvField* field = d.member(node);
+            assert(field->IsA(&YvSFEnum::classType) || field->IsA(&YvSFBitMask::classType));
+            static_cast<YvSFEnum*>(field)->setEnums(count, values, names);
+        }
+    }
+    return data_;
+}
+
+void YvClassFields::release() {
+    delete data_;
+    data_ = nullptr;
+}

@@ -1,0 +1,447 @@
+#include "vrml/YvNode.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/Box3.h"
+#include "base/Reporter.h"
+#include "vrml/YTraversal.h"
+#include "vrml/YvConnection.h"
+#include "vrml/YvFieldData.h"
+#include "vrml/YvNameScope.h"
+#include "vrml/YvNodeMessages.h"
+#include "vrml/YvPtrDict.h"
+#include "vrml/YvSFNode.h"
+#include "vrml/YvTokenReader.h"
+
+RT_DEFINE_ABSTRACT_TYPE(YvNode, YNode);
+
+int postReadError(const char* function, const char* format, ...) {
+    char message[10000];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (length < 0) return 0;
+    return ReportWarning(theReporter, YvNodeMsg::kNodeError, function, message);
+}
+
+YvNode::YvNode() = default;
+
+YvNode::~YvNode() {
+    if (flags_ & kRouteTarget) removeIncomingRoutes();
+    deleteIncoming();
+    if (!name_.isEmpty()) removeName(this, name_);
+}
+
+// Takes every route that ends here out of its source field. The list is
+// detached while it is walked: deleting a route connection drops its
+// back-reference from this list, which must not change under the walk.
+void YvNode::removeIncomingRoutes() {
+    YvConnection* list = connectionsIn_;
+    connectionsIn_ = nullptr;
+    for (YvConnection* c = list; c; c = c->next) {
+        if (!c->IsA(&YvRouteFromConnection::classType)) continue;
+        auto* back = static_cast<YvRouteFromConnection*>(c);
+        YvRouteToConnection* route = back->route;
+        back->route = nullptr;
+        if (!route) continue;
+        if (!route->IsA(&YvSetFieldConnection::classType) && !route->IsA(&YvNodeMethodConnection::classType))
+            continue;
+        YvField* source = route->fromNode ? route->fromNode->getField(route->fromIndex) : nullptr;
+        if (source && source->removeConnection(route)) continue;
+        // Not found where it should live: leave it inert rather than pointing here.
+        route->toNode = nullptr;
+        if (route->IsA(&YvSetFieldConnection::classType)) static_cast<YvSetFieldConnection*>(route)->target = nullptr;
+    }
+    connectionsIn_ = list;
+}
+
+int YvNode::unref() {
+    if (refCount_-- == 1) {
+        delete this;
+        return 0;
+    }
+    return refCount_;
+}
+
+bool YvNode::refUnref() {
+    ref();
+    unref();
+    return false;
+}
+
+void YvNode::clearParents() {
+    while (parents_.getLength() > 0) parents_.remove(parents_.getLength() - 1);
+}
+
+void YvNode::setBrowser(YView* browser) { browser_ = browser; }
+
+// ---------------------------------------------------------------------------
+// Names.
+
+YvAtom YvNode::makeValidName(const YvAtom& name, bool vrml2) {
+    const char* text = name.getString();
+    if (!*text) return name;
+    bool valid = IsNameFirstChar(text[0], vrml2);
+    for (const char* p = text + 1; valid && *p; ++p) valid = IsNameChar(*p, vrml2);
+    if (valid) return name;
+    std::string rewritten;
+    if (!IsNameFirstChar(text[0], vrml2)) rewritten += '_';
+    for (const char* p = text; *p; ++p) rewritten += IsNameChar(*p, vrml2) ? *p : '_';
+    return YvAtom(rewritten.c_str());
+}
+
+void YvNode::setName(const YvAtom& name, bool vrml2) {
+    if (!name_.isEmpty()) removeName(this, name_);
+    name_ = makeValidName(name, vrml2);
+    if (!name_.isEmpty()) addName(this, name_);
+}
+
+void YvNode::addName(YvNode* node, const YvAtom& name) { YvNameDictionary::add(node, name); }
+
+void YvNode::removeName(YvNode* node, const YvAtom& name) {
+    if (!YvNameDictionary::exists()) return;
+    if (!YvNameDictionary::remove(node, name)) {
+        // The message shows the node as a 32-bit number, as it always has.
+        auto address = static_cast<unsigned>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node)));
+        postReadError(YvNodeMsg::kRemoveNameFunction, YvNodeMsg::kNameNotInDictionary, name.getString(),
+                      address);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Field access.
+
+int YvNode::getNumFields() {
+    YvFieldData* data = getFieldData();
+    return data ? data->getNumFields() : 0;
+}
+
+YvFieldEntry* YvNode::getFieldEntry(int index) { return getFieldData()->getEntry(index); }
+
+YvField* YvNode::getField(int index) {
+    int32_t offset = getFieldEntry(index)->offset;
+    if (offset <= 0) return nullptr;  // method eventIns have no field object
+    return reinterpret_cast<YvField*>(reinterpret_cast<char*>(this) + offset);
+}
+
+YvField* YvNode::getField(const char* name) {
+    YvFieldData* data = getFieldData();
+    int index = data ? data->findField(name) : -1;
+    return index >= 0 ? getField(index) : nullptr;
+}
+
+YvField* YvNode::getEventIn(const char* name) {
+    YvFieldData* data = getFieldData();
+    int index = data ? data->findEventIn(name) : -1;
+    return index >= 0 ? getField(index) : nullptr;
+}
+
+YvField* YvNode::getEventOut(const char* name) {
+    YvFieldData* data = getFieldData();
+    int index = data ? data->findEventOut(name) : -1;
+    return index >= 0 ? getField(index) : nullptr;
+}
+
+int YvNode::getFieldIndex(const YvField* field) {
+    int count = getNumFields();
+    for (int i = 0; i < count; ++i)
+        if (getField(i) == field) return i;
+    return -1;
+}
+
+YvAtom YvNode::getEventInName(int index) { return getFieldData()->getEventInName(index); }
+
+YvAtom YvNode::getEventOutName(int index) { return getFieldData()->getEventOutName(index); }
+
+// ---------------------------------------------------------------------------
+// Incoming connections.
+
+bool YvNode::addIncoming(YvConnection* connection) {
+    connection->next = connectionsIn_;
+    connectionsIn_ = connection;
+    return true;
+}
+
+bool YvNode::removeIncoming(YvConnection* connection) {
+    for (YvConnection** link = &connectionsIn_; *link; link = &(*link)->next) {
+        if (*link == connection) {
+            *link = connection->next;
+            delete connection;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool YvNode::removeIncomingIf(YvField::Predicate predicate, const void* userData) {
+    for (YvConnection** link = &connectionsIn_; *link; link = &(*link)->next) {
+        if (predicate(*link, userData)) {
+            YvConnection* found = *link;
+            *link = found->next;
+            delete found;
+            return true;
+        }
+    }
+    return false;
+}
+
+YvConnection* YvNode::findIncoming(YvField::Predicate predicate, const void* userData) const {
+    for (YvConnection* c = connectionsIn_; c; c = c->next)
+        if (predicate(c, userData)) return c;
+    return nullptr;
+}
+
+void YvNode::deleteIncoming() {
+    YvConnection* c = connectionsIn_;
+    connectionsIn_ = nullptr;
+    while (c) {
+        YvConnection* next = c->next;
+        delete c;
+        c = next;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Routes.
+
+namespace {
+
+bool isRouteBackReference(const YvConnection* connection, const void*) {
+    return connection->IsA(&YvRouteFromConnection::classType);
+}
+
+}  // namespace
+
+bool YvNode::connectEvent(YvNode* from, int fromIndex, YvNode* to, int toIndex) {
+    YvField* source = from->getField(fromIndex);
+    if (!source || (from == to && fromIndex == toIndex)) return false;
+    YvFieldEntry* entry = to->getFieldEntry(toIndex);
+    YvRouteToConnection* connection;
+    if (entry->kind == kYvMethodEventIn) {
+        auto* method = new YvNodeMethodConnection(from, fromIndex, to, toIndex, entry->handler);
+        if (source->findConnection(&YvNodeMethodConnection::sameTargetMethod, method)) {
+            delete method;
+            return false;
+        }
+        connection = method;
+    } else {
+        YvField* target = to->getField(toIndex);
+        if (!target || source->findConnection(&YvSetFieldConnection::sameTargetField, target)) return false;
+        connection = new YvSetFieldConnection(from, fromIndex, to, toIndex, target);
+    }
+    source->addConnection(connection, false);
+    connection->addBackReference();
+    return true;
+}
+
+bool YvNode::disconnectEvent(YvNode* from, int fromIndex, YvNode* to, int toIndex) {
+    YvField* source = from->getField(fromIndex);
+    if (!source) return false;
+    YvFieldEntry* entry = to->getFieldEntry(toIndex);
+    if (entry->kind == kYvMethodEventIn) {
+        YvNodeMethodConnection probe(from, fromIndex, nullptr, toIndex, entry->handler);
+        probe.toNode = to;
+        source->removeConnectionIf(&YvNodeMethodConnection::sameTargetMethod, &probe);
+        probe.toNode = nullptr;  // the probe was never listed anywhere
+    } else {
+        YvField* target = to->getField(toIndex);
+        if (!target) return false;
+        source->removeConnectionIf(&YvSetFieldConnection::sameTargetField, target);
+    }
+    if (to->hasFlag(kRouteTarget)) to->setFlag(kRouteTarget, to->findIncoming(&isRouteBackReference, nullptr));
+    return true;
+}
+
+bool YvNode::sendEventIn(const YvField* value, YvNode* node, int index) {
+    if (!value || index < 0 || index >= node->getNumFields()) return false;
+    YvFieldEntry* entry = node->getFieldEntry(index);
+    if (entry->kind == kYvMethodEventIn) {
+        if (entry->handler) (node->*(entry->handler))(const_cast<YvField*>(value));
+        return true;
+    }
+    YvField* field = node->getField(index);
+    if (!field) return false;
+    field->assign(*value);
+    return true;
+}
+
+bool YvNode::sendEventInByName(const YvField* value, YvNode* node, const char* name) {
+    YvFieldData* data = node->getFieldData();
+    int index = data ? data->findEventIn(name) : -1;
+    return index >= 0 && sendEventIn(value, node, index);
+}
+
+// ---------------------------------------------------------------------------
+// Node-valued fields.
+
+int YvNode::traverseNodeFields(YTraversal* traversal) {
+    int result = 0;
+    int count = getNumFields();
+    for (int i = 0; i < count; ++i) {
+        YvField* field = getField(i);
+        if (!field || field->getType() != kYvSFNode) continue;
+        YvNode* node = static_cast<YvSFNode*>(field)->getValue();
+        if (node == this) continue;
+        result = node ? node->Traverse(traversal) : 0;
+    }
+    return result;
+}
+
+int YvNode::traverseNodeFieldsWithPath(YTraversal* traversal) {
+    int result = 0;
+    int count = getNumFields();
+    for (int i = 0; i < count; ++i) {
+        YvField* field = getField(i);
+        if (!field || field->getType() != kYvSFNode) continue;
+        YvNode* node = static_cast<YvSFNode*>(field)->getValue();
+        if (node == this) continue;
+        if (!node) {
+            result = 0;
+            continue;
+        }
+        if (YPathFrame* frame = traversal->pathFrame) {
+            frame->field = field;
+            frame->index = -1;
+        }
+        ++traversal->level;
+        result = node->Traverse(traversal);
+        --traversal->level;
+    }
+    return result;
+}
+
+int YvNode::clearNodeFields() {
+    int count = getNumFields();
+    for (int i = 0; i < count; ++i) {
+        YvField* field = getField(i);
+        if (field && field->getType() == kYvSFNode) static_cast<YvSFNode*>(field)->setValue(nullptr);
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Virtual operations.
+
+const char* YvNode::getTypeName() const {
+    const char* name = GetType()->name;
+    if (std::strncmp(name, "Yv2", 3) == 0) return name + 3;
+    if (std::strncmp(name, "Yv", 2) == 0) return name + 2;
+    if (name[0] == 'Y') return name + 1;
+    return name;
+}
+
+int YvNode::setChanged() {
+    flags_ |= kChanged;
+    return notifyParents();
+}
+
+bool YvNode::needsInstanceCopy(YvPtrDict& visited) {
+    if (visited.contains(this)) return hasFlag(kInstanceCopy);
+    visited.insert(this);
+    YvFieldData* data = getFieldData();
+    bool result = (data && data->needsInstanceCopy(this, visited)) || hasFlag(kInstanceCopy);
+    setFlag(kInstanceCopy, result);
+    return result;
+}
+
+// The default box: a bounding-box walk over the node that visits every child of
+// switches and levels of detail and skips the nodes held in the fields of PROTO
+// instances and Script nodes.
+bool YvNode::getBBox(Box3& box) {
+    YBBoxTraversal walk;
+    walk.PushDefaultVrmlElements();
+    walk.InitElements();
+    walk.visitAll = 1;
+    walk.skipFieldNodes = 1;
+    Traverse(&walk);
+    box = walk.box;
+    return box.max.x >= box.min.x;
+}
+
+bool YvNode::getEffectBBox(Box3& box) { return getBBox(box); }
+
+bool YvNode::getMatrix(Matrix4&) { return false; }
+
+bool YvNode::readInstance(YvTokenReader& reader) {
+    YvFieldData* data = getFieldData();
+    if (!data) return true;
+    if (!reader.isVrml2()) {
+        YvAtom word;
+        if (reader.readName(word, true)) {
+            if (word == YvKeyFields) {
+                if (!data->readFieldTypes(reader, this)) {
+                    reader.reportError(YvNodeMsg::kSyntaxError, "%s", YvNodeMsg::kBadFieldSpecifications);
+                    return false;
+                }
+            } else {
+                reader.putBack(word.getString());
+            }
+        }
+    }
+    return data->readFields(reader, this, true);
+}
+
+int YvNode::Traverse(YTraversal* traversal) { return traversal->Dispatch(this); }
+
+YvNode* YvNode::newInstance() {
+    RtRoot* object = GetType()->CreateInstance();
+    if (object && !object->IsA(&YvNode::classType)) {
+        delete object;
+        return nullptr;
+    }
+    return static_cast<YvNode*>(object);
+}
+
+bool YvNode::copyFieldsFrom(YvNode* other) {
+    if (!other || !other->IsA(GetType())) return false;
+    int count = getNumFields();
+    for (int i = 0; i < count; ++i) {
+        YvField* mine = getField(i);
+        if (!mine) continue;
+        YvField* theirs = other->getField(i);
+        if (!theirs || theirs->GetType().Get() != mine->GetType().Get()) return false;
+        mine->assign(*theirs);
+    }
+    return true;
+}
+
+YvNode* YvNode::copy(YvNode* target) {
+    if (!target)
+        target = newInstance();
+    else if (target->GetType().Get() != GetType().Get())
+        return nullptr;
+    if (!target) return nullptr;
+    target->copyFieldsFrom(this);
+    return target;
+}
+
+int YvNode::markDefaultFields(int) { return 0; }
+
+YvNode* YvNode::effectiveNode() { return this; }
+
+YvNode* YvNode::effectiveNode(YTraversal*) { return this; }
+
+int YvNode::OnFieldChanged(YvField*) { return OnChanged(); }
+
+int YvNode::OnChanged() {
+    flags_ |= kChanged;
+    notifyParents();
+    return 0;
+}
+
+YvNode* YvNode::convertTo(const RtType* type, int) { return GetType().Get() == type ? this : nullptr; }
+
+int YvNode::OnChildChanged(YvNode*) { return 0; }
+
+int YvNode::notifyParents() {
+    int result = -1;
+    for (int i = parents_.getLength() - 1; i >= 0; --i) {
+        if (i >= parents_.getLength()) continue;  // a callback removed parents
+        result = getParent(i)->OnChildChanged(this);
+    }
+    return result;
+}

@@ -1,0 +1,34 @@
+// Every diagnostic text of the node base, the naming code and the token reader,
+// with the reader's error codes. The texts are part of the program's observable
+// behaviour: keep them verbatim.
+#pragma once
+
+namespace YvNodeMsg {
+
+// Reader error codes (lastErrorCode of YvTokenReader).
+constexpr int kNoMemory = 2;
+constexpr int kBadHeader = 3;
+constexpr int kSyntaxError = 4;
+constexpr int kTypeMismatch = 5;
+constexpr int kPrematureEnd = 6;
+constexpr int kNotFound = 9;
+constexpr int kUnknownReference = 11;
+constexpr int kWarning = 12;
+
+// Node errors: the frame wraps the function text and the message.
+constexpr const char* kNodeError = "VRML error in %s(): %s\n";
+constexpr const char* kRemoveNameFunction = "YvNode::removeName";
+constexpr const char* kNameNotInDictionary = "Name \"%s\" (node %x) is not in dictionary";
+
+// Token reader.
+constexpr const char* kSyntaxFrame = "VRML syntax error: %s in %s:\n%s";
+constexpr const char* kSyntaxFrameNoInput = "VRML syntax error: %s\n%s";
+constexpr const char* kLocation = "line %3d";
+constexpr const char* kNoHeader = "File does not have a valid header string";
+constexpr const char* kIdentifierExpected = "Identifier expected %c";
+
+
+// Node bodies.
+constexpr const char* kBadFieldSpecifications = "Bad field specifications for node";
+
+}  // namespace YvNodeMsg

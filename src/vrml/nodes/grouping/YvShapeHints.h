@@ -1,0 +1,33 @@
+// The VRML 1.0 ShapeHints node: how the faces of the shapes that follow it are
+// ordered, whether they enclose a solid, whether their faces are convex and from
+// which angle edges are creased. Traversing it makes it the current node of the
+// shape-hints state element.
+#pragma once
+
+#include "vrml/YvFieldData.h"
+#include "vrml/YvNode.h"
+#include "vrml/YvSFields.h"
+
+class YvShapeHints : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    enum VertexOrdering : int32_t { kUnknownOrdering = 0, kClockwise = 1, kCounterClockwise = 2 };
+    enum ShapeType : int32_t { kUnknownShapeType = 0, kSolid = 1 };
+    enum FaceType : int32_t { kUnknownFaceType = 0, kConvex = 1 };
+
+    YvShapeHints();
+    YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
+
+    // Back faces may be culled: the ordering is known and the shape is solid.
+    bool IsSolid() const;
+    bool IsClockwise() const { return vertexOrdering.getValue() == kClockwise; }
+
+    YvSFEnum vertexOrdering{kUnknownOrdering};
+    YvSFEnum shapeType{kUnknownShapeType};
+    YvSFEnum faceType{kConvex};
+    YvSFFloat creaseAngle{0.5f};
+
+    static YvClassFields fields;
+};

@@ -1,0 +1,58 @@
+// A render state that records what reaches the device instead of drawing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/Matrix4.h"
+#include "render/RenderState.h"
+
+class RecordingRenderState : public RenderState {
+public:
+    struct StateCall {
+        int state, value;
+    };
+
+    int SetRenderState(int state, int value) override {
+        states.push_back({state, value});
+        return 0;
+    }
+    int SetWorldMatrix(const Matrix4& m) override {
+        worlds.push_back(m);
+        return RenderState::SetWorldMatrix(m);
+    }
+    void SetTextureMatrix(const Matrix4* m, int id) override {
+        textureMatrices.push_back(*m);
+        textureMatrix = *m;
+        textureMatrixId = id;
+    }
+
+    bool RemoveLightAtIndex(int index) override {
+        removedLights.push_back(index);
+        return true;
+    }
+
+    // Texture records are not part of these tests.
+    bool SelectTexture(RenderTexture*&) override { return false; }
+    bool CreateTextureFromImage(RenderTexture*&, ImageBuffer*, bool) override { return false; }
+    bool CreateTextureFromPixels(RenderTexture*&, int, int, int, int, const unsigned char*) override {
+        return false;
+    }
+    bool LoadTexture(RenderTexture*&, const char*, const char*, int, bool) override { return false; }
+    bool FindTexture(RenderTexture*&, const char*) override { return false; }
+    void LoadTextureMatrix(const Matrix4*) override {}
+    void ResetTextureMatrix() override {}
+    bool FitTextureSize(int*, int*, int) override { return false; }
+    void ReleaseTextureSurfaces() override {}
+    bool ReleaseUnusedTextureSurfaces(int) override { return false; }
+    bool ReleaseMismatchedTextureSurfaces(int) override { return false; }
+    bool GetLargestTextureSize(short*, short*) override { return false; }
+    void DeleteAllTextures() override {}
+    bool DeleteUnusedTextures() override { return false; }
+    bool OnTextureMemoryOverflow(RenderTexture*) override { return false; }
+
+    std::vector<StateCall> states;
+    std::vector<Matrix4> worlds;
+    std::vector<Matrix4> textureMatrices;
+    std::vector<int> removedLights;
+};
