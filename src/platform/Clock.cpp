@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace platform {
@@ -22,3 +23,18 @@ bool ReadCounter(int64_t& ticks) {
 }
 
 }  // namespace platform
+
+int64_t Clock::NowSeconds() const { return platform::ReadCalendarClock().seconds; }
+
+int64_t Clock::NowMilliseconds() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+const Clock g_systemClock;
+std::atomic<const Clock*> g_clock{&g_systemClock};
+}  // namespace
+
+const Clock& TheClock() { return *g_clock.load(); }
+void SetClock(const Clock* clock) { g_clock.store(clock ? clock : &g_systemClock); }

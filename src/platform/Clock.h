@@ -1,5 +1,7 @@
 // The two clocks of the platform: the calendar clock (seconds and milliseconds
-// since 1970-01-01 00:00 UTC) and a steady high-resolution tick counter.
+// since 1970-01-01 00:00 UTC) and a steady high-resolution tick counter. Code
+// whose behaviour depends on the date (cache expiry) reads it through the
+// replaceable Clock below, so that tests can set the time.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +19,17 @@ bool ReadCounterFrequency(int64_t& ticksPerSecond);
 bool ReadCounter(int64_t& ticks);
 
 }  // namespace platform
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds since the epoch.
+    virtual int64_t NowSeconds() const;
+    // Milliseconds of a steady clock (for intervals only).
+    virtual int64_t NowMilliseconds() const;
+};
+
+// The clock in use; the system clock unless a test installed its own.
+const Clock& TheClock();
+// Installs a clock (tests); null puts the system clock back.
+void SetClock(const Clock* clock);

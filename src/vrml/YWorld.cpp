@@ -45,7 +45,7 @@ YGroup* YWorld::OpenGroup(const char* path) {
         current->AddChild(group);
     }
     if (!group) {
-        Error("Can't open group %s", p);
+        Error("Can't open group %s", path ? path : "");
         return nullptr;
     }
     PushOpen(group);

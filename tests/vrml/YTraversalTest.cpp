@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "interaction/YRaySelectTraversal.h"
 #include "render/RecordingRenderState.h"
 #include "render/YLoadInlinesTraversal.h"
+#include "render/YYvBBoxTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YioTraversal.h"
+#include "vrml/YvSFields.h"
 
 namespace {
 
@@ -75,6 +78,7 @@ TEST(YTraversal, DispatchReachesTheSlotOfEachKind) {
     YRenderTraversal render;
     YPathTraversal path;
     YBBoxTraversal bbox;
+    YYvBBoxTraversal vrmlBbox;
     YglRenderTraversal gl;
     YYvglRenderTraversal vrmlGl;
     YglTransparencyRenderTraversal transparency;
@@ -97,6 +101,7 @@ TEST(YTraversal, DispatchReachesTheSlotOfEachKind) {
         {"render", &render, 111, -1},
         {"path", &path, 104, 4},
         {"bbox", &bbox, 110, -1},
+        {"vrml bbox", &vrmlBbox, 110, -1},
         {"gl render", &gl, 109, 9},
         {"vrml gl render", &vrmlGl, 109, 9},
         {"transparency", &transparency, 108, 9},
@@ -282,13 +287,20 @@ TEST(IsBBoxVisible, BoxesAgainstTheViewVolume) {
     }
 }
 
+TEST(IsBBoxVisible, TakesTheBoxFieldsOfAGroup) {
+    CullFixture f;
+    YvSFVec3f center(20, 0, 0), size(1, 1, 1), unset(-1, -1, -1);
+    EXPECT_FALSE(IsBBoxVisible(f.t, center, size));
+    EXPECT_TRUE(IsBBoxVisible(f.t, center, unset));
+}
+
 TEST(IsBBoxVisible, MirroringMatrixSkipsTheTestAndAsksForClipping) {
     CullFixture f;
     YMatrixStack* c = ModelMatrix(f.t);
     auto* n = static_cast<YMatrixStack*>(c->NewInstance());
     n->matrix.SetMirrorX();
     f.t.ReplaceElement(YMatrixStack::Kind(), n);
-    EXPECT_TRUE(IsBBoxVisible(f.t, {20, 0, 0}, {1, 1, 1}));
+    EXPECT_TRUE(IsBBoxVisible(f.t, Point3(20, 0, 0), Point3(1, 1, 1)));
     EXPECT_EQ(f.t.needsClip, 1);
     EXPECT_EQ(f.t.lastMatrix, n);
 }
@@ -296,9 +308,70 @@ TEST(IsBBoxVisible, MirroringMatrixSkipsTheTestAndAsksForClipping) {
 TEST(IsBBoxVisible, TestsInTheLocalSpaceOfTheCurrentMatrix) {
     CullFixture f;
     PushTranslation(f.t, 20);  // the box at local 0 lands at world x 20
-    EXPECT_FALSE(IsBBoxVisible(f.t, {0, 0, 0}, {1, 1, 1}));
-    EXPECT_TRUE(IsBBoxVisible(f.t, {-20, 0, 0}, {1, 1, 1}));
+    EXPECT_FALSE(IsBBoxVisible(f.t, Point3(0, 0, 0), Point3(1, 1, 1)));
+    EXPECT_TRUE(IsBBoxVisible(f.t, Point3(-20, 0, 0), Point3(1, 1, 1)));
     YMatrixStack* m = ModelMatrix(f.t);
     EXPECT_EQ(m->valid & 0x07, 0x07);  // inverse, local eye and corners cached
     EXPECT_FLOAT_EQ(m->localEye.x, -20);
+}
+
+TEST(YBBoxTraversal, AddBoxPlacesBoxesByTheCurrentMatrix) {
+    struct Case {
+        const char* name;
+        float shift;
+        Box3 first, second;
+        Box3 expected;
+    };
+    const Case cases[] = {
+        {"two boxes", 0, {{0, 0, 0}, {1, 1, 1}}, {{2, 2, 2}, {3, 3, 3}}, {{0, 0, 0}, {3, 3, 3}}},
+        {"negative side only", 0, {{-3, -3, -3}, {-1, -1, -1}}, {{1, 1, 1}, {0, 0, 0}},  // second empty
+         {{-3, -3, -3}, {-1, -1, -1}}},
+        {"shifted", 10, {{0, 0, 0}, {1, 1, 1}}, {{1, 1, 1}, {0, 0, 0}}, {{10, 0, 0}, {11, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        YBBoxTraversal t;
+        t.InitElements();
+        Matrix4 m;
+        m.SetTranslationXYZ(c.shift, 0, 0);
+        t.PushTransform(m);
+        t.AddBox(c.first);
+        t.AddBox(c.second);
+        EXPECT_EQ(t.box.min, c.expected.min) << c.name;
+        EXPECT_EQ(t.box.max, c.expected.max) << c.name;
+    }
+    YBBoxTraversal none;  // no model matrix: boxes as given, transforms ignored
+    Matrix4 m;
+    m.SetTranslationXYZ(5, 0, 0);
+    EXPECT_EQ(none.PushTransform(m), 0);
+    none.AddBox({{0, 0, 0}, {1, 1, 1}});
+    EXPECT_EQ(none.box.max, Point3(1, 1, 1));
+}
+
+TEST(YTraversal, PushTransformAppliesTheNewMatrixFirst) {
+    YGeometryTraversal t;
+    t.InitElements();
+    Matrix4 scale, shift;
+    scale.SetScale(2, 2, 2);
+    shift.SetTranslationXYZ(1, 0, 0);
+    t.PushTransform(scale);  // outer
+    t.PushTransform(shift);  // inner: a point is shifted, then scaled
+    EXPECT_FLOAT_EQ(TransformPoint(ModelMatrix(t)->matrix, {0, 0, 0}).x, 2);
+}
+
+TEST(YioTraversal, NodesWithoutAWriterWriteTheirRecord) {
+    std::string path = testing::TempDir() + "writer.wrl";
+    {
+        YioTraversal writer(path.c_str(), "w");
+        writer.vrml2 = 1;
+        writer.WriteHeader();
+        PathAndRenderProbe node;  // no write slot of its own
+        EXPECT_GE(writer.Dispatch(&node), 0);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char text[64] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(std::string(text, n), "#VRML V2.0 utf8\n(Ynode)");
 }

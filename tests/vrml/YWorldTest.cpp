@@ -64,6 +64,7 @@ TEST(YWorld, ErrorsArePrintedAndChangeNothing) {
          "Error:No open group for xError:Can't open group x"},
         {"empty path without open group", [](YWorld& w) { w.OpenGroup(""); },
          "Error:No open group for creating new unnamed segmentError:Can't open group "},
+        {"empty segment", [](YWorld& w) { w.OpenGroup("/"); }, "Error:Can't open group /"},
         {"close without open group", [](YWorld& w) { w.CloseGroup(); },
          "Error:No open group can't close"},
         {"open by a non-group key", [](YWorld& w) { w.OpenByKey(nullptr); },

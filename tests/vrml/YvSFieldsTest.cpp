@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,7 +70,7 @@ TEST(SingleFields, SetAndGetText) {
 TEST(SingleFields, NumbersIgnoreTheProcessLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "run scripts/deps.sh to generate it";
     YvSFFloat f;
     EXPECT_EQ(f.set("2.5"), 1);
     YvString text;
@@ -112,6 +113,46 @@ TEST(SingleFields, NodeFieldParentRule) {
     EXPECT_EQ(holder.child.set("NULL"), 1);
     EXPECT_TRUE(deleted) << "the last reference was released";
     EXPECT_EQ(holder.child.getValue(), nullptr);
+}
+
+// A stand-in node reader: "Fixture { }" makes a node; "Broken" makes one and fails.
+bool readFixtureNode(YvTokenReader& reader, YvNode*& node) {
+    YvAtom word;
+    node = nullptr;
+    if (!reader.readName(word, true)) return false;
+    if (word == YvKeyNULL) return true;
+    if (std::strcmp(word.getString(), "Fixture") != 0 && std::strcmp(word.getString(), "Broken") != 0) return false;
+    node = new YvFieldFixtureNode;
+    char c = 0;
+    reader.readChar(c);
+    reader.readChar(c);
+    return std::strcmp(word.getString(), "Fixture") == 0;
+}
+
+TEST(SingleFields, NodeFieldReadsThroughTheNodeReader) {
+    YvReaderHooks saved = yvReaderHooks;
+    yvReaderHooks.readNodeValue = &readFixtureNode;
+    int browserStandIn = 0;
+    YView* browser = reinterpret_cast<YView*>(&browserStandIn);
+    YvFieldFixtureNode holder;
+    holder.setBrowser(browser);
+
+    YvTextReader in("Fixture { }", true);
+    ASSERT_TRUE(holder.child.read(in.reader, "child"));
+    YvNode* read = holder.child.getValue();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getRefCount(), 1);
+    EXPECT_EQ(read->getParent(0), &holder);
+    EXPECT_EQ(read->getBrowser(), browser) << "a stored node without a browser takes the container's";
+
+    YvTextReader broken("Broken { }", true);
+    EXPECT_FALSE(holder.child.read(broken.reader, "child"));  // the half-read node is released (leak check)
+    EXPECT_EQ(holder.child.getValue(), read);
+
+    EXPECT_EQ(holder.child.set("Fixture { }"), 1);
+    EXPECT_NE(holder.child.getValue(), read);
+    EXPECT_EQ(holder.child.set("Broken { }"), 0);
+    yvReaderHooks = saved;
 }
 
 TEST(SingleFields, ColorInterpolatesThroughHue) {

@@ -1,0 +1,52 @@
+// Compressed and mislabelled content. The VRML reader reads gzip transparently
+// through VrmlInputBuffer; every other type is unpacked into a local copy first.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <zlib.h>
+
+// The VRML reader's 16 KB input buffer, which reads gzip by itself.
+class VrmlInputBuffer {
+public:
+    VrmlInputBuffer() = default;
+    ~VrmlInputBuffer();
+    VrmlInputBuffer(const VrmlInputBuffer&) = delete;
+    VrmlInputBuffer& operator=(const VrmlInputBuffer&) = delete;
+
+    int Open(const char* path);
+    int Attach(FILE* file, bool gzipped);
+    // The next byte (0-255), or -1 at the end or on a read error.
+    int Fill();
+    void Close();
+
+    int closed = 1;
+    int gzipped = 0;
+    int failed = 0;
+    int errorCode = 0;
+    std::string errorText;
+    unsigned char* buffer = nullptr;
+    int capacity = 16384;
+    unsigned char* next = nullptr;
+    unsigned char* end = nullptr;
+    gzFile stream = nullptr;
+    FILE* file = nullptr;
+
+private:
+    int Start();
+};
+
+// A gzip stream over an already open file; the file keeps its own handle.
+gzFile GzOpenFile(FILE* file, const char* mode);
+
+// Unpacks gzip content for readers that need a plain file (see the source).
+int GunzipToLocalFile(const std::string& source, std::string& target, int32_t& fileType,
+                      bool inCacheDirectory, bool keepSource);
+// 0, -1 or -3. The copy goes to a temporary name and is renamed when complete;
+// it stops past TheLoader().maxUnpackedBytes and never writes onto its source.
+int GunzipFile(const std::string& source, const std::string& target, bool report);
+int GzCopyToFile(gzFile stream, FILE* file, bool report, int64_t limit);
+void ReportUnzipError(const std::string& text);
+bool IsCompressedExtension(const std::string& path);
+bool FileExists(const std::string& path);

@@ -1,0 +1,769 @@
+#include "media/YFile.h"
+
+#include "media/FileTypes.h"
+#include "media/Gunzip.h"
+#include "media/LoaderReport.h"
+#include "media/WebBrowser.h"
+#include "media/YUrlCache.h"
+#include "platform/Clock.h"
+#include "platform/Download.h"
+#include "platform/Questions.h"
+#include "platform/Settings.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+RT_DEFINE_TYPE(YFile, RtRoot);
+
+namespace {
+
+enum { kQueuedWarning = 0, kQueuedStatus = 1 };
+
+// The request list and its lock.
+std::mutex& ListLock() {
+    static std::mutex lock;
+    return lock;
+}
+YFile* g_listHead = nullptr;
+
+// Download workers still running their thread function.
+std::mutex g_workerMutex;
+std::condition_variable g_workerDone;
+int g_liveWorkers = 0;
+
+uint64_t Fnv1a(const std::string& s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool CanOpenForReading(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return FileExists(path);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    size_t sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+}  // namespace
+
+YLoaderGlobals& TheLoader() {
+    static YLoaderGlobals* globals = [] {
+        auto* g = new YLoaderGlobals;
+        g->cacheDirectory = DefaultCacheDirectory();
+        return g;
+    }();
+    return *globals;
+}
+
+void ApplyLoaderSettings(const Settings& s) {
+    YLoaderGlobals& g = TheLoader();
+    g.keepConnection = s.GetInt("WWW", "KeepConnection", 0) != 0;
+    std::string dir = s.GetString("WWW", "CacheDirectory", "");
+    if (dir.empty()) dir = DefaultCacheDirectory();
+    std::string override = s.GetString("Cache", "directory", "");
+    if (!override.empty()) dir = override;
+    g.cacheDirectory = dir;
+    g.windowsCache = s.GetInt("WWW", "WindowsCache", 1) != 0;
+    int32_t threads = s.GetInt("WWW", "MaxThreads", 5);
+    g.maxThreads = threads > 0 ? threads : 1;
+    g.useFilesFromCache = s.GetInt("WWW", "UseFilesFromCache", 1) != 0;
+    g.email = s.GetString("WWW", "Email", "");
+    g.browserCommand = s.GetString("WWW", "Browser", "");
+    int32_t maxKb = s.GetInt("WWW", "MaxDownloadKB", int32_t(g.maxDownloadBytes / 1024));
+    if (maxKb > 0) g.maxDownloadBytes = int64_t(maxKb) * 1024;
+
+    YUrlCache& cache = TheUrlCache();
+    int32_t mode = s.GetInt("Cache", "verifyMode", 1);
+    if (mode >= 0 && mode <= 3) cache.expiryMode = mode;
+    cache.readCache = s.GetInt("Cache", "readCache", g.useFilesFromCache) != 0;
+    cache.writeCache = s.GetInt("Cache", "writeCache", g.useFilesFromCache) != 0;
+    cache.SetCacheDirectory(dir);
+    int32_t minFreeKb = s.GetInt("Cache", "minDiskSpaceFreeKB", int32_t(cache.minFree / 1024));
+    if (minFreeKb >= 0) cache.minFree = int64_t(minFreeKb) * 1024;
+    int32_t maxUsedKb = s.GetInt("Cache", "maxDiskSpaceUsedKB", int32_t(cache.maxUsed / 1024));
+    if (maxUsedKb >= 0) cache.maxUsed = int64_t(maxUsedKb) * 1024;
+    cache.SetReadonlyDirectories(s.GetString("Cache", "readonlyDirectorys", "cdrom:\\cache"));
+    int32_t days = s.GetInt("Cache", "verifyDays", cache.expiryDays);
+    if (days >= 0) cache.expiryDays = days;
+}
+
+std::string MakeCacheFileName(const std::string& urlIn) {
+    std::string s = urlIn;
+    if (StartsWith(s, "http://")) s.erase(0, 7);
+    size_t hash = s.rfind('#');
+    if (hash != std::string::npos) s.erase(hash);
+    bool changed = false;
+    for (char& c : s) {
+        if (std::strchr("*/:;<>?\\|", c)) {
+            c = '_';
+            changed = true;
+        }
+    }
+    // A name of dots alone would name the folder itself or its parent.
+    if (s.find_first_not_of('.') == std::string::npos) {
+        for (char& c : s) c = '_';
+        changed = true;
+    }
+    const size_t kMax = 250;
+    // The hash covers the whole URL except the fragment, which names no other file.
+    std::string whole = urlIn.substr(0, urlIn.rfind('#'));
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "%016llx_",
+                  static_cast<unsigned long long>(Fnv1a(whole)));
+    if (s.size() > kMax) changed = true;
+    if (!changed) return s;
+    size_t room = kMax - std::strlen(prefix);
+    if (s.size() > room) s = s.substr(s.size() - room);
+    return prefix + s;
+}
+
+YFile::YFile() : reporter(CurrentReporter()) {}
+
+YFile::~YFile() {
+    if (listed_) RemoveFromList();
+    killed = true;
+    reporter = nullptr;
+    requesterWindow = 0;
+}
+
+bool YFile::IsNetProtocol(const std::string& s) const {
+    return s == "http" || s == "https" || s == "ftp";
+}
+
+bool YFile::AcceptsMimeType(const std::string& mimeType) {
+    int32_t code = mimeType == "*/*" ? fileType : MimeTypeToFileType(mimeType);
+    if ((code == 0 || code == 28 || code > 29) && fileType != 0) code = fileType;
+    return code >= 1 && code <= 29;
+}
+
+void YFile::kill() {
+    killed = true;
+    reporter = nullptr;
+    requesterWindow = 0;
+}
+
+int32_t YFile::AddRef() { return ++refCount_; }
+
+int32_t YFile::Release() {
+    int32_t left = --refCount_;
+    if (left == 0) {
+        delete this;
+        return 0;
+    }
+    // Only the download worker still holds the request: nobody wants the result.
+    if (left == 1 && state.load() != 0 && !killed.load()) kill();
+    return left;
+}
+
+void YFile::ReleaseMessageReference(void* file) { static_cast<YFile*>(file)->Release(); }
+
+bool YFile::FromRemoteWorld() const { return remoteBase_ || IsRemoteUrl(referrerUrl); }
+
+void YFile::SetBaseUrl(const std::string& worldUrl, int) {
+    bool remote = false;
+    std::string base = BaseUrlOf(worldUrl, &remote);
+    if (remote) {
+        urlDirectory = base;
+        localDirectory.clear();
+        remoteBase_ = true;
+    } else {
+        localDirectory = base;
+        urlDirectory.clear();
+        remoteBase_ = false;
+    }
+}
+
+void YFile::SetUrl(const std::string& nameIn, int unused, bool askWebBrowser) {
+    scheme.clear();
+    contentType.clear();
+    fragment.clear();
+    title.clear();
+    size = -1;
+    size_t start = nameIn.find_first_not_of(" \t\r\n");
+    std::string name = start == std::string::npos ? std::string() : nameIn.substr(start);
+
+    if (!name.empty() && IsRelativeReference(name)) {
+        if (!urlDirectory.empty()) {
+            SetRemoteUrl(ResolveRelativeUrl(urlDirectory, name));
+            return;
+        }
+        if (!localDirectory.empty()) {
+            std::string joined = ResolveRelativeUrl(localDirectory, name);
+            std::string keep = localDirectory;
+            localDirectory.clear();  // the joined name is no longer relative
+            SetUrl(joined, unused, false);
+            if (localDirectory.empty()) localDirectory = keep;
+            return;
+        }
+    }
+    if (!name.empty() && name[0] == '/') {
+        size_t hostStart = urlDirectory.find("//");
+        if (hostStart != std::string::npos) {
+            size_t hostEnd = urlDirectory.find('/', hostStart + 2);
+            if (hostEnd != std::string::npos) {
+                SetUrl(urlDirectory.substr(0, hostEnd) + name, unused, askWebBrowser);
+                return;
+            }
+        }
+    }
+    if (StartsWith(name, "file://")) {
+        url.clear();
+        urlDirectory.clear();
+        isLocal = false;
+        std::string path = FileUrlToLocalPath(name);
+        std::string fromBrowser;
+        if (askWebBrowser && QueryNetscapeUrlFile(path, fromBrowser) == 1) {
+            SetRemoteUrl(fromBrowser);
+            isLocal = true;
+        }
+        SetLocalFileName(path, 1);
+        return;
+    }
+    if (IsRemoteUrl(name)) {
+        SetRemoteUrl(name);
+        return;
+    }
+    url.clear();
+    urlDirectory.clear();
+    isLocal = false;
+    std::string fromBrowser;
+    if (askWebBrowser && QueryNetscapeUrlFile(name, fromBrowser) == 1) {
+        SetRemoteUrl(fromBrowser);
+        isLocal = true;
+    }
+    SetLocalFileName(name, 1);
+}
+
+void YFile::SetRemoteUrl(const std::string& in) {
+    std::string u = in;
+    if (StartsWith(u, "url:")) u.erase(0, 4);
+    size_t hash = u.rfind('#');
+    if (hash != std::string::npos) {
+        fragment = u.substr(hash + 1);
+        u.erase(hash);
+    }
+    url = u;
+    size_t sep = url.find_last_of("/\\");
+    urlDirectory = sep == std::string::npos ? std::string() : url.substr(0, sep + 1);
+    if (YUrlCache::IsUncachable(url)) flags |= kNoCacheStore;
+    std::string name = MakeCacheFileName(url);
+    std::string dir = TheLoader().cacheDirectory;
+    if (!dir.empty()) {
+        if (dir.back() != '/') dir += '/';
+        YUrlCache::CreateDirectory(dir);
+        name = dir + name;
+    }
+    std::string keepFragment = fragment;
+    SetLocalFileName(name, 3);
+    fragment = keepFragment;
+    isLocal = false;
+}
+
+void YFile::SetLocalFileName(const std::string& path, int kind) {
+    std::string p = path;
+    size_t hash = p.rfind('#');
+    if (hash != std::string::npos) {
+        fragment = p.substr(hash + 1);
+        p.erase(hash);
+    }
+    localFile = p;
+    localDirectory = DirectoryOf(localFile);
+    fileToRead = localFile;
+    fileType = FileTypeFromPath(localFile);
+    fileKind = kind;
+    cachedPath.clear();
+}
+
+void YFile::SetFileToRead(const std::string& path) {
+    fileToRead = path;
+    extension.clear();
+    const char* dot = FindExtension(path.c_str());
+    if (!dot) {
+        compressed = false;
+        return;
+    }
+    std::string ext = ToLower(dot + 1);
+    if (ext == "z" || ext == "gz") {
+        compressed = true;
+        std::string inner = path.substr(0, size_t(dot - path.c_str()));
+        fileType = FileTypeFromPath(inner);
+        if (fileType == 0 && !url.empty()) fileType = FileTypeFromPath(url);
+        if (fileType != 0 && fileType != 10) fileToRead = inner;
+    } else if (ext == "wgz" || ext == "wrz") {
+        compressed = true;
+    } else {
+        compressed = false;
+    }
+    extension = ext;
+}
+
+bool YFile::RefusesLocalFile() const {
+    // A world from the network may name only network content: local files it names
+    // (file: URLs, drive or absolute paths) are treated as missing. Copies that the
+    // loader itself keeps are not affected.
+    if (!FromRemoteWorld() || (flags & kUserStarted)) return false;
+    return fileKind == 1;
+}
+
+int YFile::Load() {
+    for (int round = 0; round < 64; ++round) {
+        int workStatus = 0;
+        bool handOff = false;
+        bool again = false;
+        bool toFinish = false;
+        if (url.empty()) {
+            if (localFile.empty()) {
+                SendReport(reporter.load(), ReportKind::Warning, "Empty url given");
+                return kEmptyName;
+            }
+            SetFileToRead(localFile);
+            if ((extension == "url" || extension == "vrl") && !RefusesLocalFile()) {
+                int r = ReadUrlRecordFile(*this, localFile);
+                if (r < 0) {
+                    SendReport(reporter.load(), ReportKind::Warning,
+                               Format("Can\xC2\xB4t read url from url file %s", localFile.c_str()));
+                    return r;
+                }
+            }
+            if (url.empty()) toFinish = true;
+        }
+        if (!toFinish) {
+            SetFileToRead(localFile);
+            size_t colon = url.find(':');
+            if (colon != std::string::npos) {
+                scheme = url.substr(0, colon);
+                if (scheme == "urn") {
+                    if (StartsWith(url, "urn:web3d:media:")) {
+                        std::string path;
+                        bool local = false;
+                        if (TheUrlCache().LookupMedia(url.substr(16), path, nullptr, &local)) {
+                            SetLocalFileName(path, 1);
+                            url.clear();
+                            urlDirectory.clear();
+                            isLocal = true;
+                            continue;
+                        }
+                        if (IsVerbose(reporter.load()))
+                            SendReport(reporter.load(), ReportKind::Error,
+                                       Format("Universial Media not installed or media not "
+                                              "present %s",
+                                              url.c_str()));
+                    }
+                } else if (scheme == "file") {
+                    SetLocalFileName(FileUrlToLocalPath(url), 1);
+                    url.clear();
+                    urlDirectory.clear();
+                    isLocal = true;
+                    continue;
+                } else if (!IsNetProtocol(scheme)) {
+                    handOff = true;
+                }
+            }
+            if (extension == "html" || extension == "htm" || handOff) {
+                localFile = fileToRead = url;
+                fileType = 30;
+                handOff = true;
+                toFinish = true;
+            }
+        }
+        if (!toFinish && !isLocal) {
+            CacheFileInfo info;
+            bool lookedUp = false;
+            if (!(flags & (kReload | kNoCacheLookup))) {
+                std::string path;
+                lookedUp = true;
+                if (TheUrlCache().Lookup(url, minTime, path, &info)) {
+                    fileKind = 3;
+                    localFile = fileToRead = path;
+                    lastModified = cacheTime = info.creation;
+                    lastUse = std::max(info.creation, info.lastWrite);
+                    isLocal = true;
+                    status = 0;
+                    SetFileToRead(path);
+                    toFinish = true;
+                }
+            }
+            YLoaderGlobals& g = TheLoader();
+            if (!toFinish && !g.windowsCache && g.useFilesFromCache && !(flags & kReload)) {
+                // A flat copy counts only when it was made for this very URL.
+                for (const std::string& candidate : {localFile, fileToRead}) {
+                    if (!candidate.empty() && CanOpenForReading(candidate) &&
+                        TheUrlCache().IsKnown(url, candidate)) {
+                        SendReport(CurrentReporter(), ReportKind::Status,
+                                   Format("Loading cached url %s", url.c_str()));
+                        isLocal = true;
+                        toFinish = true;
+                        break;
+                    }
+                }
+            }
+            if (!toFinish) {
+                cacheTime = lookedUp && info.size > 0 ? info.creation : 0;
+                if (!threaded) return -1;
+                StartWorker();
+                return kPending;
+            }
+        }
+        workStatus = FinishLoad(workStatus, handOff, false, again);
+        if (again) continue;
+        return workStatus;
+    }
+    return -1;
+}
+
+int YFile::CompleteLoad(int statusIn) {
+    FlushReports();
+    if (statusIn < 0) return statusIn;
+    bool again = false;
+    // A hand-off mark is not kept between the two halves: a finished download is
+    // judged by its type alone.
+    int result = FinishLoad(0, false, true, again);
+    if (again) return Load();
+    return result;
+}
+
+int YFile::FinishLoad(int workStatus, bool handOff, bool completing, bool& again) {
+    again = false;
+    // Step 9: gzip content for readers that need a plain file.
+    if (fileType != 10 && !handOff && (!completing || isLocal) && !RefusesLocalFile()) {
+        std::string target;
+        int32_t type = fileType;
+        workStatus = GunzipToLocalFile(localFile, target, type, true, true);
+        fileType = type;
+        fileToRead = target;
+    }
+    // Step 10: the server's MIME type.
+    if (!contentType.empty()) {
+        int32_t code = MimeTypeToFileType(contentType);
+        if (!((code == 0 || code == 28 || code >= 30) && fileType != 0)) fileType = code;
+    }
+    // Step 11: the first bytes.
+    if (fileType <= 0 && !fileToRead.empty() && !RefusesLocalFile()) {
+        unsigned char head[40];
+        FILE* f = std::fopen(fileToRead.c_str(), "rb");
+        if (f) {
+            size_t n = std::fread(head, 1, sizeof head, f);
+            std::fclose(f);
+            if (n == sizeof head) fileType = SniffFileType(head, n);
+        }
+        if (fileType <= 0 && !url.empty()) handOff = true;
+    }
+    // Step 12: network content is handed on by its URL, never as the loader's copy.
+    if (handOff && !url.empty()) localFile = fileToRead = url;
+    if (handOff || fileType == 30) {
+        if (flags & kHandOff) {
+            if (fileType == 30 && !url.empty()) fileToRead = url;
+            workStatus = HandToWebBrowser(*this, completing);
+            fileToRead.clear();
+        }
+    } else if (fileType <= 0 && (flags & kHandOff)) {
+        // The desktop's handler opens only files a person asked for, and never the
+        // loader's own copies: a world must not get a downloaded file executed.
+        bool allowed = (flags & kUserStarted) && fileKind == 1 &&
+                       !TheUrlCache().IsInsideCache(fileToRead) && !RefusesLocalFile();
+        if (allowed) {
+            workStatus = OpenWithDesktop(*this, completing);
+        } else {
+            SendReport(completing ? reporter.load() : CurrentReporter(), ReportKind::Warning,
+                       Format("Not opening '%s' with another program: its type is unknown",
+                              fileToRead.c_str()));
+            workStatus = -1;
+        }
+        fileToRead.clear();
+    }
+    // Step 15: a file that cannot be read.
+    if (!fileToRead.empty() && (RefusesLocalFile() || !CanOpenForReading(fileToRead))) {
+        YLoaderGlobals& g = TheLoader();
+        ++g.busyCount;
+        AddRef();
+        int result = -1;
+        if (nodeTypeName.empty()) {
+            std::string name = url.empty() ? localFile : url;
+            FileNotFoundQuestion* question = TheFileNotFoundQuestion();
+            if (question && question->Ask(name)) {
+                // A name the user typed is the user's own load.
+                flags |= kUserStarted;
+                SetUrl(name, 0, false);
+                again = true;
+            }
+        }
+        --g.busyCount;
+        // The caller still holds its reference, so this never deletes.
+        --refCount_;
+        return again ? 0 : result;
+    }
+    return workStatus;
+}
+
+void YFile::StartWorker() {
+    InitDownloads();
+    YLoaderGlobals& g = TheLoader();
+    state = 1;
+    threadStarted = true;
+    ++g.runningDownloads;
+    AddRef();
+    {
+        std::lock_guard<std::mutex> lock(g_workerMutex);
+        ++g_liveWorkers;
+    }
+    std::thread(&YFile::DownloadThread, this).detach();
+}
+
+namespace {
+
+class RequestObserver : public DownloadObserver {
+public:
+    explicit RequestObserver(YFile* f) : file_(f) {}
+    bool OnProgress(int code, int64_t progress, int64_t max, const std::string& text) override {
+        return file_->OnProgress(progress, max, code, text) == 0;
+    }
+    void OnContentType(const std::string& mime) override { contentType = mime; }
+    std::string contentType;
+
+private:
+    YFile* file_;
+};
+
+}  // namespace
+
+void YFile::DownloadThread(YFile* file) {
+    YLoaderGlobals& g = TheLoader();
+    if (!file) {
+        --g.runningDownloads;
+    } else {
+        file->state = 1;
+        DownloadOptions options;
+        options.newestVersion = (file->flags & kReload) != 0;
+        options.maxBytes = g.maxDownloadBytes;
+        RequestObserver observer(file);
+        std::string target = file->localFile;
+        DownloadResult result = TheDownloader().Download(file->url, target, options, &observer);
+        file->contentType = observer.contentType;
+        if (result.code != kDownloadOk) {
+            file->OnStopBinding(result.code, nullptr);
+            if (file->flags & kReportErrors)
+                file->QueueReport(kQueuedWarning,
+                                  Format("Can't download '%s' : %s (%x)", file->url.c_str(),
+                                         result.errorText.c_str(), unsigned(result.code)));
+            file->status = -1;
+        } else {
+            file->localFile = file->fileToRead = target;
+            file->fileKind = 4;
+            file->isLocal = true;
+            file->status = 0;
+            file->lastModified = result.lastModified;
+            int64_t now = TheClock().NowSeconds();
+            TheUrlCache().RememberDownload(file->url, target, now);
+            if (!(file->flags & kNoCacheStore)) {
+                std::string stored;
+                if (TheUrlCache().Store(file->url, target, result.lastModified, stored))
+                    file->cachedPath = stored;
+            }
+            file->lastUse = now;
+        }
+        --g.runningDownloads;
+        file->state = 2;
+        WindowHandle window = file->requesterWindow.load();
+        if (!window) window = g.mainViewWindow.load();
+        bool posted = false;
+        if (window) {
+            int32_t held = file->AddRef();
+            if (held > 2) {
+                PostedMessage m;
+                m.window = window;
+                m.message = kCompletionMessage;
+                m.wParam = file->status;
+                m.lParam = file;
+                m.release = &YFile::ReleaseMessageReference;
+                // A window that is gone drops the message and its reference.
+                posted = MessageQueue::Instance().Post(m);
+            } else {
+                --file->refCount_;
+            }
+        }
+        if (!posted) file->state = 0;
+        file->Release();
+    }
+    std::lock_guard<std::mutex> lock(g_workerMutex);
+    --g_liveWorkers;
+    g_workerDone.notify_all();
+}
+
+int YFile::OnProgress(int64_t progress, int64_t progressMax, int statusCode,
+                      const std::string& text) {
+    static const char* const kPrefixes[] = {nullptr, "Finding ", "Connecting ", "Redirecting ",
+                                            "Begin ", "", "End ", nullptr, nullptr, nullptr,
+                                            "Cached ", "Requesting "};
+    const int32_t kAbort = int32_t(0x80004004u);
+    if (text.empty()) return 0;
+    if (statusCode == 13) {
+        contentType = text;
+        return 0;
+    }
+    if (statusCode < 1 || statusCode > 11 || !kPrefixes[statusCode]) return 0;
+    int64_t max = progressMax > 0 ? progressMax : 1;
+    int percent = int(std::min<int64_t>(progress * 100 / max, 100));
+    {
+        std::lock_guard<std::mutex> lock(reportMutex_);
+        progressText_ = Format("%s%d%% %s", kPrefixes[statusCode], percent, text.c_str());
+    }
+    if (refCount_.load() <= 1 || killed.load()) return kAbort;
+    return 0;
+}
+
+void YFile::OnStopBinding(int32_t result, const char* errorText) {
+    if (!(flags & kReportErrors)) return;
+    if (errorText) {
+        QueueReport(kQueuedWarning, Format("Download %s\n Error:%s (%x)", url.c_str(), errorText,
+                                           unsigned(result)));
+    } else if (result < 0) {
+        const char* name = DownloadErrorName(result);
+        QueueReport(kQueuedWarning, Format("Download %s\n Error:%s (%x)", url.c_str(),
+                                           name ? name : "unknown", unsigned(result)));
+    }
+}
+
+void YFile::QueueReport(int kind, std::string text) {
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    queuedReports_.push_back({kind, std::move(text)});
+}
+
+void YFile::FlushReports() {
+    std::vector<QueuedReport> reports;
+    std::string progress;
+    {
+        std::lock_guard<std::mutex> lock(reportMutex_);
+        reports.swap(queuedReports_);
+        progress.swap(progressText_);
+    }
+    Reporter* r = reporter.load();
+    if (!r) return;
+    if (!progress.empty()) SendReport(r, ReportKind::Status, progress);
+    for (const QueuedReport& q : reports)
+        SendReport(r, q.kind == kQueuedWarning ? ReportKind::Warning : ReportKind::Status, q.text);
+}
+
+void YFile::ReceiveCompletion() {
+    state = 0;
+    FlushReports();
+}
+
+int YFile::DeleteLoadedFile(int kind, const std::string& path) {
+    if (kind != 2 && kind != 3 && kind != 4 && kind != 5) return 0;
+    if (kind == 5) {
+        std::string name = path.substr(path.find_last_of("/\\") + 1);
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos) name.erase(dot);
+        if (!(name.size() == 8 && name[0] == 'M')) return 0;
+    }
+    // Only the loader's own copies are ever deleted.
+    if (!TheUrlCache().IsInsideCache(path) &&
+        !YUrlCache::IsInsideFolder(TheLoader().cacheDirectory, path))
+        return 0;
+    if (unlink(path.c_str()) != 0) return 0;
+    return kind == 3 ? 2 : 1;
+}
+
+int YFile::DeleteLocalFile() {
+    if (fileKind != 2 && fileKind != 3 && fileKind != 4 && fileKind != 5) return 0;
+    if (!cachedPath.empty() && cachedPath != localFile) {
+        if (TheUrlCache().IsInsideCache(cachedPath)) unlink(cachedPath.c_str());
+        cachedPath.clear();
+    }
+    int result = DeleteLoadedFile(fileKind, localFile);
+    if (result) fileKind = 0;
+    return result;
+}
+
+void YFile::AddToList() {
+    std::lock_guard<std::mutex> lock(ListLock());
+    if (listed_) return;
+    next_ = g_listHead ? g_listHead->next_ : nullptr;
+    prev_ = g_listHead;
+    if (g_listHead) {
+        if (g_listHead->next_) g_listHead->next_->prev_ = this;
+        g_listHead->next_ = this;
+    } else {
+        g_listHead = this;
+        next_ = prev_ = nullptr;
+    }
+    listed_ = true;
+}
+
+void YFile::RemoveFromList() {
+    std::lock_guard<std::mutex> lock(ListLock());
+    if (!listed_) return;
+    if (prev_) prev_->next_ = next_;
+    else g_listHead = next_;
+    if (next_) next_->prev_ = prev_;
+    next_ = prev_ = nullptr;
+    listed_ = false;
+}
+
+bool YFile::IsListed() const {
+    std::lock_guard<std::mutex> lock(ListLock());
+    return listed_;
+}
+
+YFile* YFile::FindListed(const std::string& u) {
+    std::lock_guard<std::mutex> lock(ListLock());
+    for (YFile* f = g_listHead; f; f = f->next_) {
+        // A request on its way out (no holder left) is not shared.
+        if (f->url != u) continue;
+        int32_t count = f->refCount_.load();
+        while (count > 0 && !f->refCount_.compare_exchange_weak(count, count + 1)) {
+        }
+        if (count > 0) return f;
+    }
+    return nullptr;
+}
+
+void YFile::KillAllForWindow(WindowHandle window) {
+    std::lock_guard<std::mutex> lock(ListLock());
+    for (YFile* f = g_listHead; f; f = f->next_)
+        if (f->requesterWindow.load() == window) f->kill();
+}
+
+void YFile::StopAll() {
+    ++TheLoader().stopCount;
+    std::lock_guard<std::mutex> lock(ListLock());
+    for (YFile* f = g_listHead; f; f = f->next_) f->kill();
+}
+
+bool YFile::IsBusy(bool report) {
+    bool busy = TheLoader().busyCount > 0;
+    if (busy && report)
+        SendReport(CurrentReporter(), ReportKind::Error, "Sorry, system is busy please wait");
+    return busy;
+}
+
+void YFile::ResetCounters() {}
+
+int YFile::CountRequests() {
+    std::lock_guard<std::mutex> lock(ListLock());
+    int n = 0;
+    for (YFile* f = g_listHead; f; f = f->next_) ++n;
+    return n;
+}
+
+bool YFile::WaitForWorkers(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(g_workerMutex);
+    return g_workerDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [] { return g_liveWorkers == 0; });
+}

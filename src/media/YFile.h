@@ -1,0 +1,205 @@
+// One request to obtain a file: a world, inline, texture, sound, script or
+// EXTERNPROTO library named by a URL or a local path. It resolves the name, finds a
+// local copy (the file itself or a copy in the URL cache) and otherwise downloads
+// the URL on a worker thread. A finished download reaches the user-interface
+// thread only as message 0x464 posted to the requesting window, carrying one
+// reference on the request.
+//
+// Threads: everything runs on the user-interface thread except the download
+// worker, which writes the download's results before it sets `state` to 2 and
+// never calls a Reporter: its warnings and progress texts wait in the request
+// until the user-interface thread delivers them (FlushReports).
+#pragma once
+
+#include "base/RtRoot.h"
+#include "platform/MessageQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class Reporter;
+
+// Loader-wide settings and counters.
+struct YLoaderGlobals {
+    std::atomic<int32_t> runningDownloads{0};
+    bool threadedDownloads = true;
+    int32_t maxThreads = 5;
+    int32_t busyCount = 0;
+    int32_t stopCount = 0;
+    std::atomic<WindowHandle> mainViewWindow{0};
+    std::string cacheDirectory;  // where remote URLs get their flat local names
+    std::string browserCommand;  // WWW/Browser
+    bool useFilesFromCache = true;
+    bool windowsCache = true;
+    bool keepConnection = false;
+    std::string email;
+    int64_t maxDownloadBytes = int64_t(256) << 20;  // WWW/MaxDownloadKB
+    int64_t maxUnpackedBytes = int64_t(1) << 30;    // larger unpacked content is refused
+};
+YLoaderGlobals& TheLoader();
+
+class Settings;
+// Applies the WWW and Cache sections to the loader and the URL cache.
+void ApplyLoaderSettings(const Settings& settings);
+
+// The flat name of a URL in the loader's cache folder. The readable form keeps the
+// URL's characters with * / : ; < > ? \ | turned into '_'; when characters were
+// replaced or the name was cut, a hash of the whole URL is put in front, so that
+// different URLs never share a name.
+std::string MakeCacheFileName(const std::string& url);
+
+class YFile : public RtRoot {
+    RT_DECLARE_TYPE()
+
+public:
+    static constexpr uint32_t kCompletionMessage = 0x464;
+    static constexpr int kPending = -100000;
+    static constexpr int kEmptyName = -99992;
+
+    enum Flags : uint32_t {
+        kReportErrors = 0x01,
+        kReload = 0x02,
+        kNoCacheLookup = 0x04,
+        kNoCacheStore = 0x08,
+        kHandOff = 0x10,     // hand content the browser cannot show to outside programs
+        kUserStarted = 0x20, // a person started this load (menu, dialog, drop)
+    };
+
+    YFile();
+    ~YFile() override;
+
+    virtual bool IsNetProtocol(const std::string& scheme) const;
+    virtual bool AcceptsMimeType(const std::string& mimeType);
+    virtual void kill();
+
+    int32_t AddRef();
+    int32_t Release();
+    int32_t RefCount() const { return refCount_.load(); }
+
+    // Name.
+    void SetBaseUrl(const std::string& worldUrl, int unused = 0);
+    void SetUrl(const std::string& name, int unused = 0, bool askWebBrowser = false);
+    void SetRemoteUrl(const std::string& url);
+    void SetLocalFileName(const std::string& path, int kind);
+    void SetFileToRead(const std::string& path);
+    std::string GetUrl() const { return url.empty() ? localFile : url; }
+    std::string GetBaseUrl() const { return urlDirectory.empty() ? localDirectory : urlDirectory; }
+
+    // Loading.
+    int Load();
+    int CompleteLoad(int status);
+    int DeleteLocalFile();
+    static int DeleteLoadedFile(int kind, const std::string& path);
+
+    // Receiving the completion message (user-interface thread): state back to 0 and
+    // the worker's texts delivered. The receiver releases the message's reference after.
+    void ReceiveCompletion();
+    // Delivers the texts that the worker left (user-interface thread).
+    void FlushReports();
+    // Releases the reference that a completion message carries.
+    static void ReleaseMessageReference(void* file);
+
+    // The request list.
+    void AddToList();
+    void RemoveFromList();
+    bool IsListed() const;
+    // The listed request whose url is exactly `url`, with one reference added; null if none.
+    static YFile* FindListed(const std::string& url);
+    static void KillAllForWindow(WindowHandle window);
+    static void StopAll();
+    static bool IsBusy(bool report);
+    static void ResetCounters();
+    static int CountRequests();
+    // Waits until every download worker has ended (tests, shutdown); false on time-out.
+    static bool WaitForWorkers(int timeoutMs);
+
+    // Worker side of a download.
+    int OnProgress(int64_t progress, int64_t progressMax, int statusCode, const std::string& text);
+    void OnStopBinding(int32_t result, const char* errorText);
+
+    // Members.
+    std::atomic<Reporter*> reporter;
+    std::string url;
+    std::string scheme;
+    bool isLocal = true;
+    std::string urlDirectory;
+    std::string fragment;
+    std::string fileToRead;
+    std::string extension;
+    std::string localFile;
+    std::string localDirectory;
+    std::string cachedPath;
+    int32_t fileType = -1;
+    int32_t fileKind = 0;
+    uint32_t flags = kReportErrors;
+    bool compressed = false;
+    int64_t size = 0;
+    std::string title;
+    std::string referrerUrl;
+    std::string nodeTypeName;
+    std::string contentType;
+    int64_t lastModified = 0;
+    int64_t expires = 0;
+    int64_t minTime = 0;
+    int64_t cacheTime = 0;
+    int64_t lastUse = 0;
+    std::atomic<WindowHandle> requesterWindow{0};
+    bool threaded = false;
+    bool threadStarted = false;
+    std::atomic<int32_t> state{0};
+    int32_t status = 0;
+    std::atomic<bool> killed{false};
+
+    // True when the name came from a remote world: local files are then refused.
+    bool FromRemoteWorld() const;
+
+private:
+    struct QueuedReport {
+        int kind;
+        std::string text;
+    };
+    void QueueReport(int kind, std::string text);
+    int FinishLoad(int status, bool handOff, bool completing, bool& again);
+    bool RefusesLocalFile() const;
+    void StartWorker();
+    static void DownloadThread(YFile* file);
+
+    std::atomic<int32_t> refCount_{0};
+    YFile* next_ = nullptr;
+    YFile* prev_ = nullptr;
+    bool listed_ = false;
+    bool remoteBase_ = false;
+
+    std::mutex reportMutex_;
+    std::vector<QueuedReport> queuedReports_;
+    std::string progressText_;
+};
+
+// Holds one reference on a request for its lifetime.
+class YFileRef {
+public:
+    YFileRef() = default;
+    explicit YFileRef(YFile* f) : f_(f) {
+        if (f_) f_->AddRef();
+    }
+    ~YFileRef() { reset(); }
+    YFileRef(const YFileRef& o) : YFileRef(o.f_) {}
+    YFileRef& operator=(const YFileRef& o) {
+        YFileRef copy(o);
+        std::swap(f_, copy.f_);
+        return *this;
+    }
+    void reset() {
+        if (f_) f_->Release();
+        f_ = nullptr;
+    }
+    YFile* get() const { return f_; }
+    YFile* operator->() const { return f_; }
+    explicit operator bool() const { return f_ != nullptr; }
+
+private:
+    YFile* f_ = nullptr;
+};

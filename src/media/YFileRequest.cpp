@@ -1,0 +1,137 @@
+#include "media/YFileRequest.h"
+
+#include "media/YUrlCache.h"
+
+YFileRequest::~YFileRequest() { ReleaseFile(); }
+
+void YFileRequest::ReleaseFile() {
+    if (file) file->Release();
+    file = nullptr;
+}
+
+void YFileRequest::CopyFromFile() {
+    localFile = file->fileToRead;
+    fileType = file->fileType;
+    fileKind = file->fileKind;
+    baseUrl = file->GetBaseUrl();
+}
+
+void YFileRequest::Attach(YFile* f) {
+    file = f;
+    CopyFromFile();
+}
+
+YFile* YFileRequest::Create(const std::string& context, const std::string& u,
+                            const std::string& referrer, const std::string& nodeType,
+                            uint32_t flags, int index, Reporter* reporter, YFile* parent) {
+    urlIndex = index;
+    ReleaseFile();
+    YFile* f = new YFile;
+    f->AddRef();
+    f->flags = flags;
+    if (parent) {
+        if (Reporter* r = parent->reporter.load()) f->reporter = r;
+        f->requesterWindow = parent->requesterWindow.load();
+    }
+    if (reporter) f->reporter = reporter;
+    f->SetBaseUrl(context);
+    f->SetUrl(u, 0, false);
+    f->referrerUrl = referrer;
+    f->nodeTypeName = nodeType;
+    f->threaded = TheLoader().threadedDownloads;
+    return f;
+}
+
+int YFileRequest::Start(const std::string& context, const std::string& u,
+                        const std::string& referrer, const std::string& nodeType, uint32_t flags,
+                        WindowHandle window, int index, int64_t minTime, Reporter* reporter,
+                        YFile* parent) {
+    if (u.empty()) return state = kMissingUrl;
+    YLoaderGlobals& g = TheLoader();
+    if (g.threadedDownloads && g.runningDownloads.load() > g.maxThreads) return state = kNotStarted;
+    YFile* f = Create(context, u, referrer, nodeType, flags, index, reporter, parent);
+    if (parent) f->minTime = parent->minTime;
+    int64_t limit = TheUrlCache().GetExpiryTime();
+    if (minTime > limit) limit = minTime;
+    if (nodeType == "Inline" || nodeType == "EXTERNPROTO") {
+        if (limit > f->minTime) f->minTime = limit;
+    } else if (minTime > 0 && minTime > f->minTime) {
+        f->minTime = minTime;
+    }
+    if (!f->url.empty()) {
+        if (YFile* shared = YFile::FindListed(f->url)) {
+            f->Release();
+            Attach(shared);
+            return state = Poll();
+        }
+    }
+    f->requesterWindow = window;
+    file = f;
+    int status = f->Load();
+    if (status == YFile::kPending) {
+        baseUrl = f->GetBaseUrl();
+        f->AddToList();
+        return state = kPending;
+    }
+    CopyFromFile();
+    if (status >= 0) return state = kLoaded;
+    ReleaseFile();
+    return state = kFailed;
+}
+
+int YFileRequest::Prepare(const std::string& context, const std::string& u,
+                          const std::string& referrer, const std::string& nodeType,
+                          uint32_t flags, WindowHandle window, int index, Reporter* reporter,
+                          YFile* parent, std::string* fragment) {
+    if (u.empty()) return state = kMissingUrl;
+    YFile* f = Create(context, u, referrer, nodeType, flags, index, reporter, parent);
+    if (fragment) *fragment = f->fragment;
+    if (!f->url.empty()) {
+        if (YFile* shared = YFile::FindListed(f->url)) {
+            f->Release();
+            Attach(shared);
+            return state = (shared->state.load() != 0 ? kPending : kNotStarted);
+        }
+    }
+    f->requesterWindow = window;
+    file = f;
+    localFile = f->fileToRead;
+    fileType = f->fileType;
+    baseUrl = f->GetBaseUrl();
+    return state = kNotStarted;
+}
+
+int YFileRequest::Poll() {
+    if (!file) return state;
+    if (file->state.load() != 0) {
+        file->FlushReports();
+        return kPending;
+    }
+    file->FlushReports();
+    file->threadStarted = false;
+    int status = file->status;
+    if (status >= 0) {
+        status = file->Load();
+        CopyFromFile();
+        if (status == YFile::kPending) {
+            file->AddToList();
+            return kPending;
+        }
+        if (status >= 0) return kLoaded;
+    }
+    ReleaseFile();
+    return status == YFile::kEmptyName ? kEmptyName : kFailed;
+}
+
+int YFileRequest::DeleteLocalFile() {
+    if (file) return file->DeleteLocalFile();
+    return YFile::DeleteLoadedFile(fileKind, localFile);
+}
+
+std::string YFileRequest::GetLocalFile() const { return file ? file->fileToRead : localFile; }
+
+int32_t YFileRequest::GetFileType() const { return file ? file->fileType : fileType; }
+
+std::string YFileRequest::GetBaseUrl() const { return file ? file->GetBaseUrl() : baseUrl; }
+
+std::string YFileRequest::GetUrl() const { return file ? file->GetUrl() : std::string(); }

@@ -1,0 +1,8 @@
+#include "render/YYvBBoxTraversal.h"
+
+RT_DEFINE_TYPE(YYvBBoxTraversal, YBBoxTraversal);
+
+void YYvBBoxTraversal::InitElements() {
+    PushDefaultVrmlElements();
+    YBBoxTraversal::InitElements();
+}

@@ -1,0 +1,74 @@
+#include "media/WebBrowser.h"
+
+#include "media/YFile.h"
+#include "platform/Spawn.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+TEST(WebBrowser, FakeBrowserGetsTheUrlAsOneArgument) {
+    TempDir tmp;
+    std::string script = tmp / "my browser/fake.sh";
+    WriteFile(script,
+              "#!/bin/sh\n"
+              "out=\"$(dirname \"$0\")/args.txt\"\n"
+              "printf '%s\\n' \"$#\" > \"$out.tmp\"\n"
+              "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$out.tmp\"; done\n"
+              "mv \"$out.tmp\" \"$out\"\n");
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    std::string saved = TheLoader().browserCommand;
+    std::string savedCache = TheLoader().cacheDirectory;
+    TheLoader().cacheDirectory = tmp / "cache/";
+    TheLoader().browserCommand = "\"" + script + "\"";
+    SetProcessLauncher(nullptr);
+
+    const std::string url = "http://example.invalid/a b\" --evil \"c; rm -rf x.html";
+    YFile* f = new YFile;
+    f->AddRef();
+    f->flags = YFile::kHandOff | YFile::kUserStarted;
+    f->SetUrl(url);
+    EXPECT_EQ(f->Load(), 0);
+    EXPECT_TRUE(f->fileToRead.empty());
+    f->Release();
+
+    std::string args;
+    for (int i = 0; i < 500 && args.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        args = ReadFile(tmp / "my browser/args.txt");
+    }
+    EXPECT_EQ(args, "1\n[" + url + "]\n");
+    TheLoader().browserCommand = saved;
+    TheLoader().cacheDirectory = savedCache;
+}
+
+TEST(WebBrowser, CommandWords) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"firefox", {"firefox"}},
+        {"\"/opt/my browser/run\" --new", {"/opt/my browser/run", "--new"}},
+        {"  a   b ", {"a", "b"}},
+        {"\"\"", {""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitCommand(c.command), c.words) << c.command;
+    EXPECT_STREQ(ShellExecuteErrorText(2), "The specified file was not found.");
+    EXPECT_STREQ(ShellExecuteErrorText(42), "");
+}
+
+TEST(WebBrowser, RecordWithoutUrlOrFileIsRefused) {
+    TempDir tmp;
+    WriteFile(tmp / "r.vrl", "title Only a title\ncontentType model/vrml\n");
+    YFile f;
+    EXPECT_EQ(ReadUrlRecordFile(f, tmp / "r.vrl"), -1);
+    EXPECT_EQ(f.title, "Only a title");
+    EXPECT_EQ(ReadUrlRecordFile(f, tmp / "missing.vrl"), -1);
+}
+
+}  // namespace
