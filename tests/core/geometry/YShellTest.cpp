@@ -313,6 +313,31 @@ TEST(YShell, FaceListValidatorAndUntrustedLists) {
 
 namespace {
 
+// Strips follow the faces of a shell that keeps them; a shell that does not keep
+// them drops its strips when its faces change.
+TEST(YShell, StripsFollowTheFaces) {
+    YShell::SetDefaultBuildStrips(true);
+    YvRef<YShell> keeps = QuadShell();
+    YShell::SetDefaultBuildStrips(false);
+    YvRef<YShell> plain = QuadShell();
+    EXPECT_NE(keeps->props & YShell::kBuildStrips, 0u);
+    EXPECT_EQ(plain->props & YShell::kBuildStrips, 0u);
+
+    EXPECT_EQ(keeps->UpdateAndStrip(), 1);
+    EXPECT_EQ(Ints(keeps->primitives), (std::vector<int32_t>{-12, 3, 0, 0, 2, 0, 1, -1}));
+    EXPECT_EQ(keeps->stale & YShell::kStaleStrips, 0u);
+    const int32_t triangle[4] = {3, 0, 1, 2};
+    keeps->SetFaceList(4, triangle);
+    keeps->UpdateAndStrip();
+    EXPECT_EQ(Ints(keeps->primitives), (std::vector<int32_t>{-12, 0, 1, 0, 2, -1}));
+
+    plain->Update();
+    plain->SetPrimitives(keeps->primitives);
+    plain->SetFaceList(4, triangle);
+    plain->UpdateAndStrip();
+    EXPECT_EQ(plain->primitives.count, 0);
+}
+
 TEST(YShell, NodeSlots) {
     YvRef<YShell> empty = new YShell();
     Box3 box;
