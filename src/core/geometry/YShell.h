@@ -137,9 +137,14 @@ public:
     void SetFaceColorIndices(int n, const int32_t* indices);
     void SetFaceColorIndices(const IntArray& indices) { SetFaceColorIndices(indices.count, indices.data); }
     // The face list is taken as given: readers check lists from files with
-    // ValidateFaceList first, and every walk below stays inside the list and the
-    // vertex arrays whatever it holds.
+    // ValidateFaces (or ValidateFaceList) first, and every walk below stays inside
+    // the list and the vertex arrays whatever it holds.
     void SetFaceList(int n, const int32_t* list);
+    // Checks the face list against the vertices; reports a fault naming source and
+    // returns -1, or returns 0 for a sound list.
+    virtual int ValidateFaces(const char* source) const {
+        return ValidateFaceList(faces, GetVertexCount(), source);
+    }
     void SetFaceList(const IntArray& list) { SetFaceList(list.count, list.data); }
     void SetGeometry(int n, const Point3* points, int length, const int32_t* list);
     void SetPrimitives(int n, const int32_t* list);

@@ -290,6 +290,7 @@ TEST(YShell, FaceListValidatorAndUntrustedLists) {
 
         // Every derived computation on the unchecked list stays in bounds.
         YvRef<YShell> s = new YShell(4, kQuad, list.count, list.data);
+        EXPECT_EQ(s->ValidateFaces("test.3dv"), c.fault ? -1 : 0) << c.name;
         const Point3 colors[4] = {};
         s->SetVertexColors(4, colors);
         s->props |= YShell::kBuildStrips;
