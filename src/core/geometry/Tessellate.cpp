@@ -10,6 +10,7 @@
 #include "core/geometry/YShell.h"
 #include "platform/DynamicLibrary.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -177,12 +178,14 @@ GluCallback AsCallback(F fn) {
     return reinterpret_cast<GluCallback>(fn);
 }
 
+// The position of a face-list index; false when it leads outside the positions or to
+// a coordinate that is not finite (the GLU tessellator fails on those).
 bool PositionOf(const PointArray& positions, const IntArray* map, int index, Point3& out) {
     int p = index;
     if (map) p = index >= 0 && index < map->count ? (*map)[index] : -1;
     if (p < 0 || p >= positions.count) return false;
     out = positions[p];
-    return true;
+    return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z);
 }
 
 }  // namespace
@@ -212,7 +215,7 @@ int TessellateWithGlu(const IntArray& faces, PointArray& positions, const IntArr
         theGlu.tessCallback(theGlu.tess, kGluTessCombine, AsCallback(&OnTessCombine));
     }
 
-    // A face with an index that leads to no position is left out with its holes.
+    // A face with an index that leads to no usable position is left out with its holes.
     std::vector<char> usable;
     {
         FaceWalker walk(faces);

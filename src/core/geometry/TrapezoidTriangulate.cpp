@@ -973,11 +973,16 @@ int Triangulator::Run(int segmentEnd, bool reversed, IntArray& out) {
 
 thread_local Triangulator theTriangulator;
 
+// The position of a face-list index; ok is false when the index leads outside the
+// positions or to a coordinate that is not finite.
 Point3 Position(const PointArray& positions, const IntArray* map, int index, bool& ok) {
     int p = index;
     if (map) p = index >= 0 && index < map->count ? (*map)[index] : -1;
     ok = p >= 0 && p < positions.count;
-    return ok ? positions[p] : Point3(0, 0, 0);
+    if (!ok) return Point3(0, 0, 0);
+    const Point3& q = positions[p];
+    ok = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+    return ok ? q : Point3(0, 0, 0);
 }
 
 int PositionIndex(const IntArray* map, int index) {

@@ -136,12 +136,16 @@ TEST_P(TessellateBothWays, FaceNumbersSkipSmallFacesAndHoles) {
 
 // A bad face yields few or no triangles and never stops the next face.
 TEST_P(TessellateBothWays, BadFacesDoNotStopTheNextFace) {
-    PointArray v = Points({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}});
+    const float nan = std::nanf(""), inf = INFINITY;
+    PointArray v = Points({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0},
+                           {nan, 1, 0}, {inf, 0, 0}});
     struct Case { const char* name; IntArray faces; };
     const Case cases[] = {
         {"bow tie", Ints({4, 0, 1, 2, 3, 3, 4, 5, 6})},
         {"index outside the vertices", Ints({4, 0, 1, 99, 3, 3, 4, 5, 6})},
         {"all points equal", Ints({3, 0, 0, 0, 3, 4, 5, 6})},
+        {"coordinate not a number", Ints({4, 0, 7, 2, 3, 3, 4, 5, 6})},
+        {"infinite coordinate in a hole", Ints({4, 0, 2, 1, 3, -3, 0, 8, 2, 3, 4, 5, 6})},
     };
     for (const Case& c : cases) {
         PointArray w = v;
@@ -180,6 +184,42 @@ TEST_P(TessellateBothWays, RandomStarPolygonsAreTiled) {
         EXPECT_NEAR(m.area, expected, 1e-3 * expected) << "round " << round;
         EXPECT_TRUE(m.allPositive) << "round " << round;
         EXPECT_EQ(m.triangles, n - 2 + (hole ? 6 : 0)) << "round " << round;
+    }
+}
+
+// Self-intersecting, repeating and collinear polygons: each call ends, writes only
+// indices of its face (or vertices it made) and leaves the following face intact.
+TEST_P(TessellateBothWays, GarbagePolygonsNeverBreakIt) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> grid(0, 6), size(3, 30);
+    for (int round = 0; round < 300; ++round) {
+        PointArray v;
+        IntArray faces;
+        const int n = size(rng);
+        faces.Append(n);
+        for (int k = 0; k < n; ++k) faces.Append(v.Append(Point3(float(grid(rng)), float(grid(rng)), 0)));
+        if (round % 3 == 0) {
+            faces.Append(-4);
+            for (int k = 0; k < 4; ++k) faces.Append(v.Append(Point3(float(grid(rng)), float(grid(rng)), 0)));
+        }
+        const int base = v.count;
+        faces.Append(3);
+        for (Point3 p : {Point3(10, 0, 0), Point3(11, 0, 0), Point3(10, 1, 0)}) faces.Append(v.Append(p));
+        const int original = v.count;
+        SetTrapezoidSeed(uint32_t(round));
+        IntArray tris, map;
+        Tessellate(faces, v, nullptr, tris, &map, nullptr);
+        ASSERT_EQ(tris.count, 4 * map.count) << "round " << round;
+        ASSERT_GE(map.count, 1) << "round " << round;
+        EXPECT_EQ(map[map.count - 1], 1) << "round " << round;
+        for (int i = 0; i < map.count; ++i) {
+            for (int k = 1; k <= 3; ++k) {
+                int idx = tris[4 * i + k];
+                bool ok = map[i] == 0 ? (idx >= 0 && idx < base) || (idx >= original && idx < v.count)
+                                      : idx >= base && idx < original;
+                EXPECT_TRUE(ok) << "round " << round << " index " << idx;
+            }
+        }
     }
 }
 
@@ -230,39 +270,6 @@ TEST(TessellateBuiltin, SeededAndIndependentOfRand) {
     TrapezoidTriangulate(faces, v, nullptr, second, &map);
     EXPECT_EQ(std::vector<int32_t>(first.begin(), first.end()), std::vector<int32_t>(second.begin(), second.end()));
     EXPECT_EQ(map.count, 38);
-}
-
-// Self-intersecting, repeating and collinear polygons: each call ends, writes only
-// indices of its face and leaves the following face intact.
-TEST(TessellateBuiltin, GarbagePolygonsNeverBreakIt) {
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> grid(0, 6), size(3, 30);
-    for (int round = 0; round < 300; ++round) {
-        PointArray v;
-        IntArray faces;
-        const int n = size(rng);
-        faces.Append(n);
-        for (int k = 0; k < n; ++k) faces.Append(v.Append(Point3(float(grid(rng)), float(grid(rng)), 0)));
-        if (round % 3 == 0) {
-            faces.Append(-4);
-            for (int k = 0; k < 4; ++k) faces.Append(v.Append(Point3(float(grid(rng)), float(grid(rng)), 0)));
-        }
-        const int base = v.count;
-        faces.Append(3);
-        for (Point3 p : {Point3(10, 0, 0), Point3(11, 0, 0), Point3(10, 1, 0)}) faces.Append(v.Append(p));
-        SetTrapezoidSeed(uint32_t(round));
-        IntArray tris, map;
-        TrapezoidTriangulate(faces, v, nullptr, tris, &map);
-        ASSERT_EQ(tris.count, 4 * map.count) << "round " << round;
-        ASSERT_GE(map.count, 1) << "round " << round;
-        EXPECT_EQ(map[map.count - 1], 1) << "round " << round;
-        for (int i = 0; i < map.count; ++i) {
-            for (int k = 1; k <= 3; ++k) {
-                int idx = tris[4 * i + k];
-                EXPECT_TRUE(map[i] == 0 ? idx >= 0 && idx < base : idx >= base) << "round " << round;
-            }
-        }
-    }
 }
 
 // Crossing edges make GLU create a vertex at the crossing: appended to the positions
