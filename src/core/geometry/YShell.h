@@ -202,6 +202,12 @@ public:
     virtual int ComputeEdges();
     virtual int ComputeTriangleStrips(int flags);
     virtual void BuildCollisionModel();
+    // The collision model, built first when there is none or it is stale. Its
+    // triangles point into `vertices`.
+    RapidModel& GetCollisionModel() {
+        if (!collisionModel || (stale & kStaleCollision)) BuildCollisionModel();
+        return *collisionModel;
+    }
 
     PointArray vertices;
     PointArray vertexNormals;

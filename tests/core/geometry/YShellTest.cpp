@@ -259,6 +259,14 @@ TEST(YShell, CollisionModelFansOuterContours) {
     for (int i = 0; i < 4; ++i) ids.push_back(m.GetTriangles()[i].id);
     EXPECT_EQ(ids, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(m.GetState(), RapidModel::kBuilt);
+    EXPECT_EQ(&s->GetCollisionModel(), &m) << "fresh: kept";
+
+    // A face change makes the model stale; asking for it rebuilds it.
+    const int32_t one[4] = {3, 0, 1, 2};
+    s->SetFaceList(4, one);
+    s->Update();
+    EXPECT_EQ(s->GetCollisionModel().GetTriangleCount(), 1);
+    EXPECT_EQ(s->stale & YShell::kStaleCollision, 0u);
 }
 
 // Face lists from files are checked once, by the validator; the derived data never
