@@ -1,9 +1,12 @@
 #include "vrml/YTraversal.h"
 
+#include <cstdio>
+
 #include "core/YCamera.h"
 #include "render/RenderState.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YStackableAttribute.h"
+#include "vrml/YvSFields.h"
 
 RT_DEFINE_TYPE(YTraversal, RtRoot);
 RT_DEFINE_TYPE(YGeometryTraversal, YTraversal);
@@ -267,4 +270,39 @@ bool IsBBoxVisible(YRenderTraversal& t, const Point3& center, const Point3& size
     if (!(m->valid & YMatrixStack::kLocalEyeValid)) m->ToLocalPoint(t.eye);
     if (!(m->valid & YMatrixStack::kLocalCornersValid)) m->ToLocalPoints(t.corners);
     return !IsBoxOutsideFrustumQuick(box, m->localEye, m->localCorners.data);
+}
+
+bool IsBBoxVisible(YRenderTraversal& t, const YvSFVec3f& center, const YvSFVec3f& size) {
+    return IsBBoxVisible(t, Point3(center.x, center.y, center.z), Point3(size.x, size.y, size.z));
+}
+
+// ---------------------------------------------------------------- trace
+
+int YTraceTraversal::Do(YAttribute* a) {
+    std::printf("Attribute %p %s \n", static_cast<void*>(a), a->GetTypeName());
+    return 1;
+}
+
+int YTraceTraversal::Push(YNode* node) {
+    std::printf("(Group ");
+    if (node && node->IsA(&YGroup::classType)) {
+        if (const char* name = static_cast<YGroup*>(node)->Name()) std::printf("%s", name);
+    }
+    std::printf("(%p) \n", static_cast<void*>(node));
+    return 1;
+}
+
+int YTraceTraversal::Do(YGeometry* g) {
+    std::printf("Geometry %p Class = %s \n", static_cast<void*>(g), g->GetTypeName());
+    return 1;
+}
+
+int YTraceTraversal::EndDo(YNode* node) {
+    std::printf("Attribute pop %p %s \n", static_cast<void*>(node), node->GetTypeName());
+    return 1;
+}
+
+int YTraceTraversal::Pop(YNode*) {
+    std::printf(")\n");
+    return 1;
 }

@@ -32,6 +32,7 @@ class YView;
 class YvNode;
 class YvField;
 class RenderState;
+class YvSFVec3f;
 
 // One link of the chain of grouping nodes above the current node. Grouping nodes
 // in path traversals keep one on the C stack while they walk their children.
@@ -239,8 +240,22 @@ public:
     RenderState* renderState = nullptr;
 };
 
+// A walk of the Y world that prints what it meets to standard output: geometry,
+// groups entered and left, attributes applied and undone. A debugging aid; each
+// slot prints and answers 1 without changing state.
+class YTraceTraversal : public YTraversal {
+public:
+    int Do(YAttribute* attribute) override;
+    int Push(YNode* node) override;
+    int Do(YGeometry* geometry) override;
+    int EndDo(YNode* node) override;
+    int Pop(YNode* node) override;
+};
+
 // The box test of grouping nodes in render traversals. A size with x < 0 means no
 // box was given: visible. A current matrix that mirrors or collapses an axis makes
 // the local test invalid: visible, and the shape must be clipped (needsClip = 1).
 // Otherwise false when the box lies wholly outside one plane of the view volume.
 bool IsBBoxVisible(YRenderTraversal& t, const Point3& center, const Point3& size);
+// The same for the bboxCenter and bboxSize fields of a grouping node.
+bool IsBBoxVisible(YRenderTraversal& t, const YvSFVec3f& center, const YvSFVec3f& size);

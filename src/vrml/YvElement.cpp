@@ -143,6 +143,39 @@ int YvSetBaseColor(YTraversal& t, YvNode* baseColor) {
     return 1;
 }
 
+int YvTransformInPlace(YTraversal& t, const Matrix4& local) {
+    const int kind = YMatrixStack::Kind();
+    auto* c = static_cast<YMatrixStack*>(t.GetElement(kind));
+    if (!c) return 0;
+    Matrix4 m = MatrixProduct(local, c->matrix);
+    if (c->level == t.level) {
+        c->matrix = m;
+        c->Invalidate();
+        c->Apply(t);
+        return 1;
+    }
+    auto* n = static_cast<YMatrixStack*>(c->NewInstance());
+    n->matrix = m;
+    t.ReplaceElement(kind, n);
+    return 1;
+}
+
+int YvTextureTransformInPlace(YTraversal& t, const Matrix4& local) {
+    const int kind = YTextureMatrixStack::Kind();
+    auto* c = static_cast<YTextureMatrixStack*>(t.GetElement(kind));
+    if (!c) return 0;
+    Matrix4 m = MatrixProduct(local, c->matrix);
+    if (c->level == t.level) {
+        c->matrix = m;
+        c->Apply(t);
+        return 1;
+    }
+    auto* n = static_cast<YTextureMatrixStack*>(c->NewInstance());
+    n->matrix = m;
+    t.ReplaceElement(kind, n);
+    return 1;
+}
+
 void FreeYvElementPools() {
     YvElement::FreePool();
     YvProfileCurveElement::FreePool();

@@ -162,5 +162,12 @@ int YvSetMaterial(YTraversal& t, YvNode* material);
 // BaseColor: in place; keeps the current material and sets the base colour.
 int YvSetBaseColor(YTraversal& t, YvNode* baseColor);
 
+// Transform nodes: the model matrix becomes local times the current matrix (local
+// applied first), changed in place when the current element was installed at the
+// current level (its caches are then marked stale and it is applied again).
+int YvTransformInPlace(YTraversal& t, const Matrix4& local);
+// Texture transforms: the same for the texture matrix.
+int YvTextureTransformInPlace(YTraversal& t, const Matrix4& local);
+
 // Deletes every pooled element of the VRML element classes.
 void FreeYvElementPools();

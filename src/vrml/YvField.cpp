@@ -38,6 +38,10 @@ int YvField::assign(const YvField& other) {
         sendChanged();
         return 1;
     }
+    // The same-class copy reads other as its own class: a value of another
+    // class (a route or eventIn made by index from outside) is refused rather
+    // than read out of bounds.
+    if (!other.IsA(GetType())) return 0;
     return copyFrom(other);
 }
 

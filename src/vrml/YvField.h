@@ -59,11 +59,9 @@ public:
     YvField(const YvField&) = delete;
     ~YvField() override;
 
-    // The generic assignment: copies other's value (same class) and sends once.
-    YvField& operator=(const YvField& other) {
-        assign(other);
-        return *this;
-    }
+    // Values are copied with assign (or a concrete class's own operator=), never
+    // member by member: connections and container stay with each field.
+    YvField& operator=(const YvField&) = delete;
 
     // Type name: the class name without its "Yv" prefix ("SFFloat").
     virtual const char* getTypeName() const;
@@ -80,7 +78,8 @@ public:
     virtual int Do(YioTraversal& writer);
     // The value as plain text / from plain text; 0 when not supported.
     virtual int get(YvString& text) const;
-    // Generic assignment: this field itself only sends; otherwise copyFrom.
+    // Generic assignment: this field itself only sends; a field of this class
+    // (or derived from it) is copied with copyFrom; any other gives 0, unchanged.
     virtual int assign(const YvField& other);
     virtual int set(const char* text);
     // Same-class copy: stores other's value, clears the default bit and sends.

@@ -1,5 +1,6 @@
 #include "vrml/YvFieldData.h"
 
+#include <cassert>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -600,7 +601,9 @@ YvFieldData* YvClassFields::attach(YvNode* node) {
             const int32_t* values;
             const YvAtom* names;
             data_->getEnum(d.enumType, count, values, names);
-            static_cast<YvSFEnum*>(d.member(node))->setEnums(count, values, names);
+            YvField* field = d.member(node);
+            assert(field->IsA(&YvSFEnum::classType) || field->IsA(&YvSFBitMask::classType));
+            static_cast<YvSFEnum*>(field)->setEnums(count, values, names);
         }
     }
     return data_;

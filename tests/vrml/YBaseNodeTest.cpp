@@ -241,3 +241,20 @@ TEST(YNode, TypeRecordsOfTheFamily) {
     EXPECT_TRUE(i.IsGeometry());
     EXPECT_TRUE(s.IsAttribute());
 }
+
+TEST(YTraceTraversal, PrintsTheWalkOfAGroup) {
+    YGroup root;
+    root.SetName("top");
+    root.AddAttribute(new YMatrix());
+    root.AddGeometry(new YGeometry());
+    YTraceTraversal t;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(root.Traverse(t), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    // (Group top(<address>) / Attribute <address> YMatrix / Geometry ... / )
+    EXPECT_EQ(out.rfind("(Group top(", 0), 0u) << out;
+    EXPECT_NE(out.find(") \nAttribute "), std::string::npos) << out;
+    EXPECT_NE(out.find(" YMatrix \nGeometry "), std::string::npos) << out;
+    EXPECT_NE(out.find("Class = YGeometry \n)\n"), std::string::npos) << out;
+    EXPECT_EQ(t.level, 0);
+}

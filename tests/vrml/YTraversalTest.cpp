@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "render/YglTransparencyRenderTraversal.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YioTraversal.h"
+#include "vrml/YvSFields.h"
 
 namespace {
 
@@ -285,13 +287,20 @@ TEST(IsBBoxVisible, BoxesAgainstTheViewVolume) {
     }
 }
 
+TEST(IsBBoxVisible, TakesTheBoxFieldsOfAGroup) {
+    CullFixture f;
+    YvSFVec3f center(20, 0, 0), size(1, 1, 1), unset(-1, -1, -1);
+    EXPECT_FALSE(IsBBoxVisible(f.t, center, size));
+    EXPECT_TRUE(IsBBoxVisible(f.t, center, unset));
+}
+
 TEST(IsBBoxVisible, MirroringMatrixSkipsTheTestAndAsksForClipping) {
     CullFixture f;
     YMatrixStack* c = ModelMatrix(f.t);
     auto* n = static_cast<YMatrixStack*>(c->NewInstance());
     n->matrix.SetMirrorX();
     f.t.ReplaceElement(YMatrixStack::Kind(), n);
-    EXPECT_TRUE(IsBBoxVisible(f.t, {20, 0, 0}, {1, 1, 1}));
+    EXPECT_TRUE(IsBBoxVisible(f.t, Point3(20, 0, 0), Point3(1, 1, 1)));
     EXPECT_EQ(f.t.needsClip, 1);
     EXPECT_EQ(f.t.lastMatrix, n);
 }
@@ -299,8 +308,8 @@ TEST(IsBBoxVisible, MirroringMatrixSkipsTheTestAndAsksForClipping) {
 TEST(IsBBoxVisible, TestsInTheLocalSpaceOfTheCurrentMatrix) {
     CullFixture f;
     PushTranslation(f.t, 20);  // the box at local 0 lands at world x 20
-    EXPECT_FALSE(IsBBoxVisible(f.t, {0, 0, 0}, {1, 1, 1}));
-    EXPECT_TRUE(IsBBoxVisible(f.t, {-20, 0, 0}, {1, 1, 1}));
+    EXPECT_FALSE(IsBBoxVisible(f.t, Point3(0, 0, 0), Point3(1, 1, 1)));
+    EXPECT_TRUE(IsBBoxVisible(f.t, Point3(-20, 0, 0), Point3(1, 1, 1)));
     YMatrixStack* m = ModelMatrix(f.t);
     EXPECT_EQ(m->valid & 0x07, 0x07);  // inverse, local eye and corners cached
     EXPECT_FLOAT_EQ(m->localEye.x, -20);
@@ -347,4 +356,22 @@ TEST(YTraversal, PushTransformAppliesTheNewMatrixFirst) {
     t.PushTransform(scale);  // outer
     t.PushTransform(shift);  // inner: a point is shifted, then scaled
     EXPECT_FLOAT_EQ(TransformPoint(ModelMatrix(t)->matrix, {0, 0, 0}).x, 2);
+}
+
+TEST(YioTraversal, NodesWithoutAWriterWriteTheirRecord) {
+    std::string path = testing::TempDir() + "writer.wrl";
+    {
+        YioTraversal writer(path.c_str(), "w");
+        writer.vrml2 = 1;
+        writer.WriteHeader();
+        PathAndRenderProbe node;  // no write slot of its own
+        EXPECT_GE(writer.Dispatch(&node), 0);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char text[64] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(std::string(text, n), "#VRML V2.0 utf8\n(Ynode)");
 }

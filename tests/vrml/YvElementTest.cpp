@@ -159,3 +159,35 @@ TEST(YvElement, TextureElementWithoutNodeSwitchesTexturingOff) {
     EXPECT_EQ(rs.states[0].state, RenderState::kTextureHandle);
     EXPECT_EQ(rs.states[0].value, 0);
 }
+
+TEST(YvElement, TransformsInOneGroupComposeInPlaceAndTheExitRestores) {
+    RecordingRenderState rs;
+    YglRenderTraversal t;
+    t.renderState = &rs;
+    t.InitElements();
+    Matrix4 shift, scale;
+    shift.SetTranslationXYZ(1, 0, 0);
+    scale.SetScale(2, 2, 2);
+    t.Push(nullptr);
+    EXPECT_EQ(YvTransformInPlace(t, shift), 1);
+    auto* m = static_cast<YMatrixStack*>(t.GetElement(YMatrixStack::Kind()));
+    m->GetInverse();
+    EXPECT_EQ(YvTransformInPlace(t, scale), 1);  // the VRML 1.0 order: scale, then shift
+    EXPECT_EQ(t.GetElement(YMatrixStack::Kind()), m);
+    EXPECT_EQ(m->valid & YMatrixStack::kInverseValid, 0);
+    EXPECT_FLOAT_EQ(TransformPoint(m->matrix, {1, 0, 0}).x, 3);
+    EXPECT_FLOAT_EQ(rs.worlds.back().m[12], 1);
+    t.Pop(nullptr);
+    EXPECT_EQ(rs.worlds.back().flags, 0);
+
+    t.Push(nullptr);
+    EXPECT_EQ(YvTextureTransformInPlace(t, scale), 1);
+    EXPECT_EQ(YvTextureTransformInPlace(t, scale), 1);
+    EXPECT_FLOAT_EQ(rs.textureMatrix.m[0], 4);
+    t.Pop(nullptr);
+    EXPECT_FLOAT_EQ(rs.textureMatrix.m[0], 1);
+
+    YTraversal bare;  // no matrix elements
+    EXPECT_EQ(YvTransformInPlace(bare, shift), 0);
+    EXPECT_EQ(YvTextureTransformInPlace(bare, shift), 0);
+}

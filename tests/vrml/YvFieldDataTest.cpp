@@ -152,6 +152,46 @@ TEST(FieldData, FieldTypesAndInterfaceDeclarations) {
     }
 }
 
+// A node with a declared interface (as a Script node has): its field objects
+// live in a YvFieldList and are reached through its own getField.
+class YvScriptLikeNode : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    using YvNode::getField;
+    YvFieldData* getFieldData() override { return &table; }
+    YvField* getField(int index) override { return index < fields.getLength() ? fields.get(index) : nullptr; }
+    void makeFields() {
+        for (int i = fields.getLength(); i < table.getNumFields(); ++i) {
+            YvField* field = table.getEntry(i)->newFieldInstance();
+            field->setContainer(this);
+            fields.append(field);
+        }
+    }
+    YvFieldData table;
+    YvFieldList fields;
+};
+RT_DEFINE_TYPE(YvScriptLikeNode, YvNode);
+
+TEST(FieldData, RunTimeFieldsOfADeclaredInterface) {
+    YvScriptLikeNode script;
+    YvTextReader declare("field SFFloat speed 2.5, eventOut SFFloat out }", true);
+    ASSERT_TRUE(script.table.readInterfaceBody(declare.reader, &script));
+    script.makeFields();
+    ASSERT_EQ(script.fields.getLength(), 2);
+    EXPECT_EQ(static_cast<YvSFFloat*>(script.getField("speed"))->getValue(), 2.5f) << "declared default";
+    EXPECT_TRUE(script.getField(0)->isDefault());
+
+    YvTextReader values("speed 4 field SFFloat speed 1 }", true);
+    EXPECT_FALSE(script.table.readInterfaceBody(values.reader, &script)) << "declared twice";
+    EXPECT_EQ(static_cast<YvSFFloat*>(script.getField("speed"))->getValue(), 4.0f) << "read into the list's field";
+    EXPECT_EQ(values.sink.last(), " : field SFFloat speed , event/field with this name already defined");
+
+    YvFieldFixtureNode target;
+    ASSERT_TRUE(YvNode::connectEvent(&script, 1, &target, 0));
+    static_cast<YvSFFloat*>(script.getField(1))->setValue(7.0f);
+    EXPECT_EQ(target.number.getValue(), 7.0f);
+}
+
 // A class first constructed on several threads at once builds its table once.
 class YvRaceFixtureNode : public YvNode {
     RT_DECLARE_TYPE()

@@ -95,6 +95,21 @@ TEST_F(FieldEvents, SelfAssignmentSendsWithoutChangeAndNotifyOffSuppressesContai
     EXPECT_EQ(gEventLog, std::vector<std::string>{"route"});
 }
 
+TEST(FieldBase, AssignmentAcrossClassesIsRefused) {
+    YvFieldFixtureNode from, to;
+    from.number.setValue(1.0f);
+    to.translation.setValue(1, 2, 3);
+    ASSERT_TRUE(YvNode::connectEvent(&from, 0, &to, 1)) << "connecting by index does not check types";
+    from.number.setValue(2.0f);
+    EXPECT_EQ(to.translation.z, 3.0f);
+    YvNode::sendEventIn(&from.number, &to, 1);
+    EXPECT_EQ(to.translation.x, 1.0f);
+    YvSFInt32 wide(5);
+    YvSFLong narrow;
+    EXPECT_EQ(narrow.assign(wide), 1) << "a derived class copies into its base class";
+    EXPECT_EQ(narrow.getValue(), 5);
+}
+
 TEST(FieldBase, FlagsCloneAndTypeNames) {
     YvSFFloat loose;
     EXPECT_EQ(loose.getFlags(), 0x39u);
