@@ -6,6 +6,8 @@ RT_DEFINE_TYPE(YvRotation, YvNode);
 RT_DEFINE_TYPE(YvRotationXYZ, YvNode);
 RT_DEFINE_TYPE(YvScale, YvNode);
 RT_DEFINE_TYPE(YvTranslation, YvNode);
+RT_DEFINE_TYPE(YvTextureCoordinate2, YvNode);
+RT_DEFINE_TYPE(YvTextureCoordinateBinding, YvNode);
 RT_DEFINE_TYPE(YvTransformSeparator, YvGroup);
 
 namespace {
@@ -37,6 +39,17 @@ const YvFieldDecl kScaleFields[] = {
 const YvFieldDecl kTranslationFields[] = {
     {"translation", kYvExposedField, yvFieldOf<&YvTranslation::translation>},
 };
+const YvFieldDecl kTextureCoordinate2Fields[] = {
+    {"point", kYvExposedField, yvFieldOf<&YvTextureCoordinate2::point>},
+};
+const YvFieldDecl kTextureCoordinateBindingFields[] = {
+    {"value", kYvExposedField, yvFieldOf<&YvTextureCoordinateBinding::value>, "Binding"},
+};
+const YvEnumDecl kBindingEnums[] = {
+    {"Binding", "DEFAULT", YvTextureCoordinateBinding::kDefault},
+    {"Binding", "PER_VERTEX", YvTextureCoordinateBinding::kPerVertex},
+    {"Binding", "PER_VERTEX_INDEXED", YvTextureCoordinateBinding::kPerVertexIndexed},
+};
 }  // namespace
 
 YvClassFields YvTransform::fields(kTransformFields);
@@ -45,6 +58,8 @@ YvClassFields YvRotation::fields(kRotationFields);
 YvClassFields YvRotationXYZ::fields(kRotationXYZFields, kRotationXYZEnums);
 YvClassFields YvScale::fields(kScaleFields);
 YvClassFields YvTranslation::fields(kTranslationFields);
+YvClassFields YvTextureCoordinate2::fields(kTextureCoordinate2Fields);
+YvClassFields YvTextureCoordinateBinding::fields(kTextureCoordinateBindingFields, kBindingEnums);
 YvClassFields YvTransformSeparator::fields(&YvGroup::fields);
 
 YvTransform::YvTransform() {
@@ -85,6 +100,18 @@ YvTranslation::YvTranslation() {
     setFlag(kStandardNode, true);
 }
 YvFieldData* YvTranslation::getFieldData() { return fields.data(); }
+
+YvTextureCoordinate2::YvTextureCoordinate2() {
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+}
+YvFieldData* YvTextureCoordinate2::getFieldData() { return fields.data(); }
+
+YvTextureCoordinateBinding::YvTextureCoordinateBinding() {
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+}
+YvFieldData* YvTextureCoordinateBinding::getFieldData() { return fields.data(); }
 
 YvTransformSeparator::YvTransformSeparator() { fields.attach(this); }
 YvFieldData* YvTransformSeparator::getFieldData() { return fields.data(); }

@@ -5,6 +5,7 @@
 
 #include "base/Matrix4.h"
 #include "vrml/YvFieldData.h"
+#include "vrml/YvMFields.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvSFields.h"
 #include "vrml/nodes/grouping/YvGroup.h"
@@ -88,6 +89,31 @@ public:
     YvFieldData* getFieldData() override;
 
     YvSFVec3f translation{0, 0, 0};
+
+    static YvClassFields fields;
+};
+
+class YvTextureCoordinate2 : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    YvTextureCoordinate2();
+    YvFieldData* getFieldData() override;
+
+    YvMFVec2f point;  // one point 0 0
+
+    static YvClassFields fields;
+};
+
+class YvTextureCoordinateBinding : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    enum Binding : int32_t { kDefault = 0, kPerVertex = 1, kPerVertexIndexed = 2 };
+    YvTextureCoordinateBinding();
+    YvFieldData* getFieldData() override;
+
+    YvSFEnum value{kDefault};
 
     static YvClassFields fields;
 };
