@@ -63,6 +63,16 @@ Yv2Billboard::Yv2Billboard() {
 }
 YvFieldData* Yv2Billboard::getFieldData() { return fields.data(); }
 
+bool Yv2Billboard::needsInstanceCopy(YvPtrDict& visited) {
+    setFlag(kInstanceCopy, true);
+    return YvNode::needsInstanceCopy(visited);
+}
+
+bool Yv2Billboard::getMatrix(Matrix4& matrix) {
+    matrix = lastMatrix;
+    return true;
+}
+
 YvHUD::YvHUD() {
     align.allocValues(0);
     fields.attach(this);
@@ -70,6 +80,16 @@ YvHUD::YvHUD() {
     lastMatrix.SetIdentity();
 }
 YvFieldData* YvHUD::getFieldData() { return fields.data(); }
+
+bool YvHUD::needsInstanceCopy(YvPtrDict& visited) {
+    setFlag(kInstanceCopy, true);
+    return YvNode::needsInstanceCopy(visited);
+}
+
+bool YvHUD::getMatrix(Matrix4& matrix) {
+    matrix = lastMatrix;
+    return true;
+}
 
 Yv2CullGroup::Yv2CullGroup() {
     level.allocValues(0);
@@ -79,6 +99,11 @@ Yv2CullGroup::Yv2CullGroup() {
     cachedBox.SetEmpty();
 }
 YvFieldData* Yv2CullGroup::getFieldData() { return fields.data(); }
+
+int Yv2CullGroup::OnChanged() {
+    cachedBoxValid = false;
+    return 1;
+}
 
 Yv2Collision::Yv2Collision() { fields.attach(this); }
 YvFieldData* Yv2Collision::getFieldData() { return fields.data(); }

@@ -17,6 +17,10 @@ public:
     using YNode::Do;
     Yv2Billboard();
     YvFieldData* getFieldData() override;
+    // Always copied per PROTO instance: the rotation follows each placement.
+    bool needsInstanceCopy(YvPtrDict& visited) override;
+    // The last computed rotation.
+    bool getMatrix(Matrix4& matrix) override;
 
     YvSFVec3f axisOfRotation{0, 1, 0};
 
@@ -31,6 +35,9 @@ public:
     using YNode::Do;
     YvHUD();
     YvFieldData* getFieldData() override;
+    bool needsInstanceCopy(YvPtrDict& visited) override;
+    // The last computed placement.
+    bool getMatrix(Matrix4& matrix) override;
 
     YvMFString align;  // stored and written; placement does not use it
 
@@ -45,6 +52,8 @@ public:
     using YNode::Do;
     Yv2CullGroup();
     YvFieldData* getFieldData() override;
+    // Any field change invalidates the cached box.
+    int OnChanged() override;
 
     YvSFBool lod{false};
     YvMFNode level;

@@ -39,3 +39,8 @@ YvFieldData* Yv2Transform::getFieldData() { return fields.data(); }
 
 Yv2MatrixTransform::Yv2MatrixTransform() { fields.attach(this); }
 YvFieldData* Yv2MatrixTransform::getFieldData() { return fields.data(); }
+
+bool Yv2MatrixTransform::getMatrix(Matrix4& m) {
+    m = matrix.value;
+    return true;
+}

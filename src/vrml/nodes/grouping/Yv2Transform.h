@@ -31,6 +31,8 @@ public:
     using YNode::Do;
     Yv2MatrixTransform();
     YvFieldData* getFieldData() override;
+    // The value of `matrix`.
+    bool getMatrix(Matrix4& m) override;
 
     YvSFMatrix matrix;  // identity
 

@@ -31,6 +31,13 @@ Yv2LOD::Yv2LOD() {
 }
 YvFieldData* Yv2LOD::getFieldData() { return fields.data(); }
 
+bool Yv2LOD::needsInstanceCopy(YvPtrDict& visited) {
+    setFlag(kInstanceCopy, true);
+    return YvNode::needsInstanceCopy(visited);
+}
+
+YvNode* Yv2LOD::effectiveNode(YTraversal*) { return level.get1Value(chosenIndex); }
+
 YvLOD::YvLOD() { fields.attach(this); }
 YvFieldData* YvLOD::getFieldData() { return fields.data(); }
 

@@ -16,6 +16,11 @@ public:
     using YNode::Do;
     Yv2LOD();
     YvFieldData* getFieldData() override;
+    // Always copied per PROTO instance: each instance chooses its own level.
+    bool needsInstanceCopy(YvPtrDict& visited) override;
+    // The level chosen by the last draw, null when that index is not valid.
+    YvNode* effectiveNode(YTraversal* t) override;
+    using YvNode::effectiveNode;
 
     YvMFNode level;
     YvSFVec3f center{0, 0, 0};

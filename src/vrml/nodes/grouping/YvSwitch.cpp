@@ -42,3 +42,9 @@ Yv2Switch::Yv2Switch() {
     setFlag(kStandardNode, true);
 }
 YvFieldData* Yv2Switch::getFieldData() { return fields.data(); }
+
+YvNode* Yv2Switch::effectiveNode(YTraversal*) {
+    const int32_t which = whichChoice.getValue();
+    if (which == kAllChoices) return this;
+    return choice.get1Value(which);
+}

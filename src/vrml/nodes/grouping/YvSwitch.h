@@ -47,6 +47,10 @@ public:
 
     Yv2Switch();
     YvFieldData* getFieldData() override;
+    // The chosen node: null for -1 or an index outside `choice`, the switch
+    // itself for kAllChoices.
+    YvNode* effectiveNode(YTraversal* t) override;
+    using YvNode::effectiveNode;
 
     YvSFInt32 whichChoice{-1};
     YvMFNode choice;

@@ -10,6 +10,7 @@
 #include "vrml/YvFieldData.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
+#include "vrml/YvPtrDict.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/grouping/Yv2Billboard.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
@@ -297,4 +298,63 @@ TEST(GroupingNodeTypes, SampleWorldsKnowTheirFields) {
         }
     }
     EXPECT_GT(files, 0);
+}
+
+// The Switch names its chosen node as its effective node, which is what the
+// child flags of a group look at.
+TEST(GroupingNodeTypes, EffectiveNodesAndTheChildFlagsOfAGroup) {
+    YvRef<Yv2Switch> sw(new Yv2Switch());
+    YvRef<YvNode> light(new YvDirectionalLight());
+    YvRef<YvNode> other(new Yv2Group());
+    YvNode* both[] = {other.get(), light.get()};
+    sw->choice.setValues(2, both);
+    struct Case {
+        int32_t which;
+        YvNode* effective;
+        bool lightFlag;
+    };
+    const Case cases[] = {
+        {-1, nullptr, false}, {0, other.get(), false}, {1, light.get(), true},
+        {5, nullptr, false},  {Yv2Switch::kAllChoices, sw.get(), false},
+    };
+    YvRef<Yv2Group> group(new Yv2Group());
+    group->addChild(sw.get());
+    for (const Case& c : cases) {
+        sw->whichChoice.setValue(c.which);
+        EXPECT_EQ(sw->effectiveNode(nullptr), c.effective) << c.which;
+        group->updateChildFlags(nullptr);
+        EXPECT_EQ((group->getChildFlags() & Yv2Group::kHasDirectionalLight) != 0, c.lightFlag) << c.which;
+    }
+    // A change of children invalidates the flags; bboxSize sets its own bit.
+    group->updateChildFlags(nullptr);
+    EXPECT_TRUE(group->getChildFlags() & Yv2Group::kFlagsValid);
+    group->addChild(other.get());
+    EXPECT_FALSE(group->getChildFlags() & Yv2Group::kFlagsValid);
+    group->bboxSize.setValue(0, 2, 0);
+    EXPECT_TRUE(group->getChildFlags() & Yv2Group::kHasBoxSize);
+    group->bboxSize.setValue(0, 0, 0);
+    EXPECT_FALSE(group->getChildFlags() & Yv2Group::kHasBoxSize);
+
+    // Removing a node that is not a child still sends the children change.
+    int changes = 0;
+    YvRecordingConnection* log = new YvRecordingConnection("children");
+    group->children.addConnection(log);
+    gEventLog.clear();
+    YvMFNode list;
+    list.allocValues(0);
+    list.append(light.get());
+    YvNode::sendEventInByName(&list, group.get(), "removeChildren");
+    for (const std::string& e : gEventLog) changes += e == "children";
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(group->children.getNum(), 2);
+}
+
+// Billboard, HUD and LOD are always copied per PROTO instance.
+TEST(GroupingNodeTypes, PlacementNodesNeedAnInstanceCopy) {
+    for (const char* name : {"Billboard", "HUD", "LOD", "Group"}) {
+        YvRef<YvNode> node(create(name, true));
+        YvPtrDict visited;
+        node->needsInstanceCopy(visited);
+        EXPECT_EQ(node->hasFlag(YvNode::kInstanceCopy), std::string(name) != "Group") << name;
+    }
 }
