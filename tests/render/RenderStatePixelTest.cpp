@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/d3d/DxGlDraw.h"
 #include "render/RenderRig.h"
 #include "support/StreamCapture.h"
 
@@ -191,6 +192,51 @@ TEST(RenderStatePixels, MoreLightsThanGlBindsAreTraced) {
     ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
     ASSERT_EQ(capture.traces.size(), 1u);
     EXPECT_NE(capture.traces[0].find("9 lights"), std::string::npos) << capture.traces[0];
+}
+
+// The GL side keeps a shadow of its state: drawing again with the same
+// states calls GL for none of them; one changed state calls GL once.
+TEST(RenderStatePixels, UnchangedStatesDoNotReachGlAgain) {
+    RenderRig rig(6);
+    ASSERT_TRUE(rig.opened);
+    D3DTLVERTEX v[3];
+    for (int i = 0; i < 3; ++i) v[i] = ScreenVertex(kModel[i][0], kModel[i][1]);
+    ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
+    auto draw = [&] {
+        const long before = DxGlDraw::StateCalls();
+        EXPECT_EQ(rig.Device().DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), D3D_OK);
+        return DxGlDraw::StateCalls() - before;
+    };
+    draw();
+    EXPECT_EQ(draw(), 0);
+    rig.Device().SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+    EXPECT_EQ(draw(), 1);
+    EXPECT_EQ(draw(), 0);
+    ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
+}
+
+// Transformed vertices carry their fog factor in the specular alpha: 0 is
+// all fog, 255 none.
+TEST(RenderStatePixels, TransformedVerticesAreFoggedByTheirSpecularAlpha) {
+    RenderRig rig(6);
+    ASSERT_TRUE(rig.opened);
+    rig.Device().SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
+    rig.Device().SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFF0000FF);
+    for (auto [factor, blue] : {std::pair<DWORD, int>{0, 255}, {255, 0}}) {
+        rig.rs.ClearBuffers();
+        D3DTLVERTEX v[3];
+        for (int i = 0; i < 3; ++i) {
+            v[i] = ScreenVertex(kModel[i][0], kModel[i][1]);
+            v[i].specular = factor << 24;
+        }
+        ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
+        ASSERT_EQ(rig.Device().DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), D3D_OK);
+        ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
+        const std::vector<uint8_t> frame = rig.Frame();
+        const uint8_t* p = &frame[(static_cast<size_t>(40) * 64 + 22) * 4];
+        EXPECT_EQ(p[2], blue) << "fog factor " << factor;
+        EXPECT_EQ(p[0], 255 - blue) << "fog factor " << factor;
+    }
 }
 
 }  // namespace

@@ -149,6 +149,27 @@ TEST(RenderStateRouting, StatesAfterAFailedRelockAreDroppedUntilALockSucceeds) {
     EXPECT_EQ(sent[1].value, 4u);
 }
 
+// The full state block: transforms, then 24 render and 5 light states, each
+// as one instruction.
+TEST(RenderStateRouting, ApplyAllStatesSendsItsBlocksAsSingleInstructions) {
+    RenderRig rig(3);
+    ASSERT_TRUE(rig.opened);
+    rig.rs.FlushExecuteBuffer();
+    rig.Record();
+    rig.rs.ApplyAllStates();
+    rig.rs.FlushExecuteBuffer();
+    std::vector<std::pair<DWORD, DWORD>> instructions;
+    for (const DxRecord& r : rig.Log()) {
+        if (r.kind == DxRecord::Instruction && r.what != D3DOP_EXIT) instructions.emplace_back(r.what, r.value);
+    }
+    const std::vector<std::pair<DWORD, DWORD>> want = {{D3DOP_STATETRANSFORM, 3}, {D3DOP_STATERENDER, 24},
+                                                       {D3DOP_STATELIGHT, 5}, {D3DOP_STATERENDER, 1}};
+    EXPECT_EQ(instructions, want);
+    DWORD ambient = 0;
+    rig.Device().GetLightState(D3DLIGHTSTATE_AMBIENT, &ambient);
+    EXPECT_EQ(ambient, 0x001A1A1Au);  // 0.1 of each colour, alpha 0
+}
+
 TEST(RenderStateRouting, NoCullModeIsSentToADeviceThatCannotCull) {
     RenderRig rig(ProfileAtLevel(5, [](D3DDEVICEDESC& d) { d.dpcTriCaps.dwMiscCaps = 0; }));
     ASSERT_TRUE(rig.opened);
