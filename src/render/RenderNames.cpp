@@ -13,21 +13,19 @@ const EnumName kFilterNames[] = {{-1, "<Invalid>"},
                                  {6, "Mipmap_Linear_Linear"},
                                  {0, nullptr}};
 
-const EnumName kTextureBlendNames[] = {{-1, "<Invalid>"}, {1, "Decal"},      {2, "Modulate"},
-                                       {3, "DecalAlpha"}, {4, "ModulateAlpha"}, {5, "DecalMask"},
-                                       {6, "ModulateMask"}, {7, "Copy"},     {8, "Add"},
-                                       {0, nullptr}};
+const EnumName kTextureBlendNames[] = {
+    {-1, "<Invalid>"}, {1, "Decal"},        {2, "Modulate"}, {3, "DecalAlpha"}, {4, "ModulateAlpha"},
+    {5, "DecalMask"},  {6, "ModulateMask"}, {7, "Copy"},     {8, "Add"},        {0, nullptr}};
 
-const EnumName kFogModeNames[] = {{-1, "<Invalid>"}, {0, "none"},   {3, "linear"},      {1, "exp"},
-                                  {2, "exp2"},       {0, "NONE"},   {3, "LINEAR"},      {1, "EXPONENTIAL"},
+const EnumName kFogModeNames[] = {{-1, "<Invalid>"},   {0, "none"}, {3, "linear"}, {1, "exp"},
+                                  {2, "exp2"},         {0, "NONE"}, {3, "LINEAR"}, {1, "EXPONENTIAL"},
                                   {2, "EXPONENTIAL2"}, {0, nullptr}};
 
-const EnumName kDrawStyleNames[] = {{-1, "<Invalid>"},  {0, "Vertices"},      {1, "BoundingBoxes"},
-                                    {2, "Wireframe"},   {3, "Solid"},         {4, "NonLighted"},
-                                    {5, "Flat"},        {6, "Gouraud"},       {0, "vertices"},
-                                    {1, "boundingboxes"}, {2, "wireframe"},   {3, "solid"},
-                                    {4, "nonlighted"},  {5, "flat"},          {6, "gouraud"},
-                                    {0, nullptr}};
+const EnumName kDrawStyleNames[] = {
+    {-1, "<Invalid>"}, {0, "Vertices"},      {1, "BoundingBoxes"}, {2, "Wireframe"},
+    {3, "Solid"},      {4, "NonLighted"},    {5, "Flat"},          {6, "Gouraud"},
+    {0, "vertices"},   {1, "boundingboxes"}, {2, "wireframe"},     {3, "solid"},
+    {4, "nonlighted"}, {5, "flat"},          {6, "gouraud"},       {0, nullptr}};
 
 const char* FilterName(int value) { return EnumNameFromValue(kFilterNames, value); }
 int FilterFromName(const char* name) { return EnumValueFromName(kFilterNames, name); }

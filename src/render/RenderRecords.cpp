@@ -113,7 +113,8 @@ bool RenderState::SetMaterial(RenderMaterial*& slot, const Point3& ambient, cons
                               const Point3& specularIn, const Point3& emissive, float alpha, float power,
                               bool whiteDiffuse) {
     const Point3 diffuse = whiteDiffuse ? Point3{1, 1, 1} : diffuseIn;
-    currentColor[0] = diffuse.x, currentColor[1] = diffuse.y, currentColor[2] = diffuse.z, currentColor[3] = alpha;
+    currentColor[0] = diffuse.x, currentColor[1] = diffuse.y, currentColor[2] = diffuse.z,
+    currentColor[3] = alpha;
     currentColorPacked = PackArgb(currentColor);
     if (!slot) slot = NewMaterial();
     RenderMaterial& r = *slot;
@@ -171,7 +172,8 @@ bool RenderState::SetBaseColor(RenderMaterial*& slot, const float rgba[4]) {
         materialChanged = true;
         return true;
     }
-    if (!InitD3dMaterial(lpD3D, lpD3DDevice, rgba, currentTextureHandle, r.d3dMaterial, r.handle)) return false;
+    if (!InitD3dMaterial(lpD3D, lpD3DDevice, rgba, currentTextureHandle, r.d3dMaterial, r.handle))
+        return false;
     r.textureHandle = currentTextureHandle;
     r.valid = true;
     SetExecuteLightState(D3DLIGHTSTATE_MATERIAL, static_cast<int>(r.handle));
@@ -180,7 +182,8 @@ bool RenderState::SetBaseColor(RenderMaterial*& slot, const float rgba[4]) {
 
 bool RenderState::SetDefaultMaterial(RenderMaterial*& slot, const D3DMATERIAL& desc) {
     if (!slot) slot = NewMaterial();
-    if (texturingOn && currentTexture && texturesReplaceDiffuse) return SetDefaultTexturedMaterial(slot, desc);
+    if (texturingOn && currentTexture && texturesReplaceDiffuse)
+        return SetDefaultTexturedMaterial(slot, desc);
     return ApplyDefaultMaterial(slot, desc, false);
 }
 
@@ -262,9 +265,10 @@ bool RenderState::SetLight(RenderLight*& slot) {
     if (!slot) return false;
     RenderLight& l = *slot;
     if (ownVertexProcessing) {
-        l.kind = (l.ambientIntensity > 0 ? 0x01 : 0) | (l.desc.dvRange > 0 ? 0x04 : 0) |
-                 (l.desc.dvAttenuation0 != 1 && l.desc.dvAttenuation1 != 0 && l.desc.dvAttenuation2 != 0 ? 0x10
-                                                                                                          : 0);
+        l.kind =
+            (l.ambientIntensity > 0 ? 0x01 : 0) | (l.desc.dvRange > 0 ? 0x04 : 0) |
+            (l.desc.dvAttenuation0 != 1 && l.desc.dvAttenuation1 != 0 && l.desc.dvAttenuation2 != 0 ? 0x10
+                                                                                                    : 0);
         l.added = true;
         transformChanged[0] = transformChanged[1] = 0;
         materialChanged = true;
@@ -301,7 +305,8 @@ bool RenderState::AddLightAtIndex(int index, RenderLight*& slot) {
         return true;
     }
     bool newlyAdded = false;
-    if (!slot->added && slot->d3dLight && lpD3DViewport && !DxFailed(lpD3DViewport->AddLight(slot->d3dLight))) {
+    if (!slot->added && slot->d3dLight && lpD3DViewport &&
+        !DxFailed(lpD3DViewport->AddLight(slot->d3dLight))) {
         slot->added = true;
         slot->viewport = lpD3DViewport;
         newlyAdded = true;

@@ -33,7 +33,7 @@ struct RenderMaterial {
 void ReleaseMaterialRef(RenderMaterial*& slot);
 
 struct RenderLight {
-    D3DLIGHT desc;  // directional, colour 0.9, direction (0, 0, -1), attenuation 1, 0, 0
+    D3DLIGHT desc;                    // directional, colour 0.9, direction (0, 0, -1), attenuation 1, 0, 0
     float ambient[4] = {0, 0, 0, 0};  // the light's ambient contribution
     float homogeneous[3][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
     float cosTheta = 0, cosPhi = 0;

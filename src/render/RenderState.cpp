@@ -171,9 +171,9 @@ bool RenderState::LockStateBuffer() {
 bool RenderState::SetState() {
     textureMemoryOk = true;
     squareOnly = false;
-    for (int32_t* f : {&palette8Format, &palette4Format, &rgbFormat, &rgb24Format, &rgb16Format, &rgbaFormat,
-                       &rgba32Format, &rgbaMultiAlphaFormat, &rgbaOneAlphaFormat, &spareFormats[0],
-                       &spareFormats[1]}) {
+    for (int32_t* f :
+         {&palette8Format, &palette4Format, &rgbFormat, &rgb24Format, &rgb16Format, &rgbaFormat,
+          &rgba32Format, &rgbaMultiAlphaFormat, &rgbaOneAlphaFormat, &spareFormats[0], &spareFormats[1]}) {
         *f = -1;
     }
     QueryDeviceCaps();

@@ -36,8 +36,14 @@ public:
     // Draw kinds, in the order of the draw-kind words.
     enum : int { kVertices = 0, kSpare = 1, kEdges = 2, kFaces = 3, kBoxes = 4 };
     // Bits of a draw-kind word.
-    enum : int32_t { kDraw = 0x01, kLit = 0x02, kSmooth = 0x04, kTextured = 0x08, kKindFlag = 0x10,
-                     kKeepColor = 0x20 };
+    enum : int32_t {
+        kDraw = 0x01,
+        kLit = 0x02,
+        kSmooth = 0x04,
+        kTextured = 0x08,
+        kKindFlag = 0x10,
+        kKeepColor = 0x20
+    };
     static constexpr int kStateBufferSize = 512;
 
     RenderState();
@@ -102,8 +108,9 @@ public:
 
     // ---- Materials (RenderRecords.cpp) ----
     RenderMaterial* NewMaterial();
-    bool SetMaterial(RenderMaterial*& slot, const Point3& ambient, const Point3& diffuse, const Point3& specular,
-                     const Point3& emissive, float alpha, float power, bool whiteDiffuse);
+    bool SetMaterial(RenderMaterial*& slot, const Point3& ambient, const Point3& diffuse,
+                     const Point3& specular, const Point3& emissive, float alpha, float power,
+                     bool whiteDiffuse);
     bool SetBaseColor(RenderMaterial*& slot, const float rgba[4]);
     bool SetDefaultMaterial(RenderMaterial*& slot, const D3DMATERIAL& desc);
     bool SetDefaultTexturedMaterial(RenderMaterial*& slot, const D3DMATERIAL& desc);
@@ -293,7 +300,7 @@ public:
     int32_t renderWidth = 0, renderHeight = 0;
 
     // ---- The state buffer ----
-    int32_t sceneNesting = 0;  // non-zero inside the caller's BeginScene/EndScene
+    int32_t sceneNesting = 0;   // non-zero inside the caller's BeginScene/EndScene
     int32_t droppedStates = 0;  // records dropped while the buffer could not be locked
 
     // The current VRML 1.0 material pair, set by the material state element; the

@@ -40,12 +40,10 @@ void RenderState::ApplyFog() {
         return;
     }
     if (rgbLighting && tableFog) {
-        const D3DSTATE render[6] = {{D3DRENDERSTATE_FOGENABLE, fogOn ? 1u : 0u},
-                                    {D3DRENDERSTATE_FOGCOLOR, packed},
-                                    {D3DRENDERSTATE_FOGTABLEMODE, mode},
-                                    {D3DRENDERSTATE_FOGTABLESTART, Bits(fogStart)},
-                                    {D3DRENDERSTATE_FOGTABLEEND, Bits(fogEnd)},
-                                    {D3DRENDERSTATE_FOGTABLEDENSITY, Bits(fogDensity)}};
+        const D3DSTATE render[6] = {
+            {D3DRENDERSTATE_FOGENABLE, fogOn ? 1u : 0u}, {D3DRENDERSTATE_FOGCOLOR, packed},
+            {D3DRENDERSTATE_FOGTABLEMODE, mode},         {D3DRENDERSTATE_FOGTABLESTART, Bits(fogStart)},
+            {D3DRENDERSTATE_FOGTABLEEND, Bits(fogEnd)},  {D3DRENDERSTATE_FOGTABLEDENSITY, Bits(fogDensity)}};
         AppendStates(D3DOP_STATERENDER, render, 6);
         fogApplied = fogOn;
         return;
@@ -58,16 +56,20 @@ void RenderState::ApplyFog() {
 
 float RenderState::GetFogFactor(float d) const {
     switch (fogMode) {
-        case 1: return std::exp(-(d * fogDensity));
-        case 2: return std::exp(-(d * fogDensity) * (d * fogDensity));
-        default: return (fogEnd - d) / (fogEnd - fogStart);
+        case 1:
+            return std::exp(-(d * fogDensity));
+        case 2:
+            return std::exp(-(d * fogDensity) * (d * fogDensity));
+        default:
+            return (fogEnd - d) / (fogEnd - fogStart);
     }
 }
 
 bool RenderState::UpdateBackgroundMaterial() {
     if (!backgroundMaterial) backgroundMaterial = NewMaterial();
     RenderMaterial& m = *backgroundMaterial;
-    if (!InitD3dMaterial(lpD3D, lpD3DDevice, backgroundColor, backgroundTextureHandle, m.d3dMaterial, m.handle))
+    if (!InitD3dMaterial(lpD3D, lpD3DDevice, backgroundColor, backgroundTextureHandle, m.d3dMaterial,
+                         m.handle))
         return false;
     m.valid = true;
     if (!lpD3DViewport) return false;

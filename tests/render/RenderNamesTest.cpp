@@ -58,16 +58,32 @@ TEST(RenderNames, MaterialFilesReadTheirKeywords) {
         float alpha;  // of every colour
         size_t warnings;
     } const cases[] = {
-        {"the example", "# a dull red\nmaterial {\n diffusecolor 0.8 0.1 0.1\n ambientcolor 0.2 0 0\n"
-                        " shininess 0.2\n alpha 1\n}\n",
-         true, {0.8f, 0.1f, 0.1f, 1}, 0.2f * 128, 1, 0},
+        {"the example",
+         "# a dull red\nmaterial {\n diffusecolor 0.8 0.1 0.1\n ambientcolor 0.2 0 0\n"
+         " shininess 0.2\n alpha 1\n}\n",
+         true,
+         {0.8f, 0.1f, 0.1f, 1},
+         0.2f * 128,
+         1,
+         0},
         {"capitals", "MATERIAL { DiffuseColor 0 1 0 }", true, {0, 1, 0, 0}, 0, 0, 0},
         {"shininess", "material { shininess 0.5 }", true, {0, 0, 0, 0}, 64, 0, 0},
-        {"transparency stores the alpha", "material { transparency 0.25 }", true, {0, 0, 0, 0.25f}, 0, 0.25f, 0},
+        {"transparency stores the alpha",
+         "material { transparency 0.25 }",
+         true,
+         {0, 0, 0, 0.25f},
+         0,
+         0.25f,
+         0},
         {"no closing brace", "material { diffusecolor 1 1 1\n", true, {1, 1, 1, 0}, 0, 0, 1},
         // The keyword is reported, then the brace that does not follow it.
-        {"unknown keyword ends the block", "material { diffusecolor 0 0 1 glow 3 shininess 1 }", true,
-         {0, 0, 1, 0}, 0, 0, 2},
+        {"unknown keyword ends the block",
+         "material { diffusecolor 0 0 1 glow 3 shininess 1 }",
+         true,
+         {0, 0, 1, 0},
+         0,
+         0,
+         2},
         {"not a material file", "materials { diffusecolor 1 1 1 }", false, {0, 0, 0, 0}, 0, 0, 0},
     };
     for (const Case& c : cases) {

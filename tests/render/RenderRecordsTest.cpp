@@ -34,9 +34,19 @@ TEST(RenderRecords, MaterialColourRules) {
         D3DCOLORVALUE wantDiffuse, wantSpecular;
     } const cases[] = {
         {"white diffuse keeps its alpha", true, true, {1, 0, 0}, {0, 0, 0}, {1, 1, 1, 0.4f}, {0, 0, 0, 0.4f}},
-        {"no RGB lighting lifts specular", false, false, {1, 0, 0}, {0.2f, 0.2f, 0.2f}, {1, 0, 0, 0.4f},
+        {"no RGB lighting lifts specular",
+         false,
+         false,
+         {1, 0, 0},
+         {0.2f, 0.2f, 0.2f},
+         {1, 0, 0, 0.4f},
          {1, 0.2f, 0.2f, 0.4f}},
-        {"RGB lighting keeps specular", true, false, {1, 0, 0}, {0.2f, 0.2f, 0.2f}, {1, 0, 0, 0.4f},
+        {"RGB lighting keeps specular",
+         true,
+         false,
+         {1, 0, 0},
+         {0.2f, 0.2f, 0.2f},
+         {1, 0, 0, 0.4f},
          {0.2f, 0.2f, 0.2f, 0.4f}},
     };
     for (const Case& c : cases) {
@@ -50,8 +60,9 @@ TEST(RenderRecords, MaterialColourRules) {
         EXPECT_EQ(std::vector<float>({d.r, d.g, d.b, d.a}),
                   std::vector<float>({c.wantDiffuse.r, c.wantDiffuse.g, c.wantDiffuse.b, c.wantDiffuse.a}))
             << c.name;
-        EXPECT_EQ(std::vector<float>({s.r, s.g, s.b, s.a}),
-                  std::vector<float>({c.wantSpecular.r, c.wantSpecular.g, c.wantSpecular.b, c.wantSpecular.a}))
+        EXPECT_EQ(
+            std::vector<float>({s.r, s.g, s.b, s.a}),
+            std::vector<float>({c.wantSpecular.r, c.wantSpecular.g, c.wantSpecular.b, c.wantSpecular.a}))
             << c.name;
         EXPECT_TRUE(rs.lit) << c.name;
     }

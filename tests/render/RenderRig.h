@@ -33,8 +33,7 @@ public:
     bool OnTextureMemoryOverflow(RenderTexture*) override { return false; }
 };
 
-inline MachineProfile ProfileAtLevel(int level,
-                                     const std::function<void(D3DDEVICEDESC&)>& caps = nullptr) {
+inline MachineProfile ProfileAtLevel(int level, const std::function<void(D3DDEVICEDESC&)>& caps = nullptr) {
     MachineProfile p = MachineProfile::Mesa();
     p.adapters[0].dxLevel = level;
     if (caps) caps(p.adapters[0].drivers[1].emulation);  // the RGB emulation driver

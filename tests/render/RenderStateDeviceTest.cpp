@@ -16,10 +16,10 @@ TEST(RenderStateDevice, CapabilitiesFromTheDeviceDescription) {
         int maxW, maxH, minW, filter;
         bool mipMap;
     } const cases[] = {
-        {"2000 x 1000", [](D3DDEVICEDESC& d) { d.dwMaxTextureWidth = 2000, d.dwMaxTextureHeight = 1000; }, 1024,
-         512, 1, 1, false},
-        {"no size given", [](D3DDEVICEDESC& d) { d.dwMaxTextureWidth = d.dwMaxTextureHeight = 0; }, 1024, 1024,
-         1, 1, false},
+        {"2000 x 1000", [](D3DDEVICEDESC& d) { d.dwMaxTextureWidth = 2000, d.dwMaxTextureHeight = 1000; },
+         1024, 512, 1, 1, false},
+        {"no size given", [](D3DDEVICEDESC& d) { d.dwMaxTextureWidth = d.dwMaxTextureHeight = 0; }, 1024,
+         1024, 1, 1, false},
         {"minimum 3 of at most 256",
          [](D3DDEVICEDESC& d) {
              d.dwMaxTextureWidth = d.dwMaxTextureHeight = 256;
@@ -27,8 +27,8 @@ TEST(RenderStateDevice, CapabilitiesFromTheDeviceDescription) {
          },
          256, 256, 2, 1, false},
         {"mip-mapped linear filtering",
-         [](D3DDEVICEDESC& d) { d.dpcTriCaps.dwTextureFilterCaps = D3DPTFILTERCAPS_LINEARMIPLINEAR | 3; }, 2048,
-         2048, 1, 6, true},
+         [](D3DDEVICEDESC& d) { d.dpcTriCaps.dwTextureFilterCaps = D3DPTFILTERCAPS_LINEARMIPLINEAR | 3; },
+         2048, 2048, 1, 6, true},
     };
     for (const Case& c : cases) {
         RenderRig rig(ProfileAtLevel(5, c.caps));
@@ -63,8 +63,8 @@ TEST(RenderStateDevice, TextureFormatsAreClassified) {
     RenderRig mesa(6);
     ASSERT_TRUE(mesa.opened);
     EXPECT_EQ(mesa.rs.palette8Format, 5);
-    EXPECT_EQ(mesa.rs.rgbFormat, 3);     // 24-bit
-    EXPECT_EQ(mesa.rs.rgbaFormat, 4);    // 32-bit
+    EXPECT_EQ(mesa.rs.rgbFormat, 3);   // 24-bit
+    EXPECT_EQ(mesa.rs.rgbaFormat, 4);  // 32-bit
     EXPECT_EQ(mesa.rs.rgbaOneAlphaFormat, 1);
     EXPECT_EQ(mesa.rs.rgbaMultiAlphaFormat, 2);
     EXPECT_EQ(mesa.rs.textureCaps, 0x0510);

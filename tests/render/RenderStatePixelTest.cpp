@@ -131,7 +131,8 @@ TEST(RenderStatePixels, OneUnlitTriangleDrawnAtEachLevelGivesTheSamePixels) {
     for (auto [name, image] : {std::pair{"level 5", &level5}, std::pair{"level 6", &level6}}) {
         ASSERT_EQ(image->size(), level3.size()) << name;
         int differing = 0;
-        for (size_t i = 0; i < level3.size(); i += 4) differing += std::memcmp(&level3[i], &(*image)[i], 4) != 0;
+        for (size_t i = 0; i < level3.size(); i += 4)
+            differing += std::memcmp(&level3[i], &(*image)[i], 4) != 0;
         EXPECT_EQ(differing, 0) << name << " differs from the execute buffer's image";
     }
 }

@@ -42,14 +42,26 @@ TEST(RenderStateRouting, EachKindOfStateTakesItsLevelsRoute) {
         bool buffered[3];  // at levels 3, 5, 6
     };
     const Case cases[] = {
-        {"render state", [](RenderState& r) { r.SetRenderState(D3DRENDERSTATE_DITHERENABLE, 1); },
-         DxRecord::RenderState, D3DRENDERSTATE_DITHERENABLE, {true, false, false}},
-        {"texture handle", [](RenderState& r) { r.SetExecuteState(D3DRENDERSTATE_TEXTUREHANDLE, 0); },
-         DxRecord::RenderState, D3DRENDERSTATE_TEXTUREHANDLE, {true, true, false}},
-        {"light state", [](RenderState& r) { r.SetLightState(D3DLIGHTSTATE_AMBIENT, 0x00102030); },
-         DxRecord::LightState, D3DLIGHTSTATE_AMBIENT, {true, false, false}},
-        {"material handle", [](RenderState& r) { r.SetExecuteLightState(D3DLIGHTSTATE_MATERIAL, 0); },
-         DxRecord::LightState, D3DLIGHTSTATE_MATERIAL, {true, true, false}},
+        {"render state",
+         [](RenderState& r) { r.SetRenderState(D3DRENDERSTATE_DITHERENABLE, 1); },
+         DxRecord::RenderState,
+         D3DRENDERSTATE_DITHERENABLE,
+         {true, false, false}},
+        {"texture handle",
+         [](RenderState& r) { r.SetExecuteState(D3DRENDERSTATE_TEXTUREHANDLE, 0); },
+         DxRecord::RenderState,
+         D3DRENDERSTATE_TEXTUREHANDLE,
+         {true, true, false}},
+        {"light state",
+         [](RenderState& r) { r.SetLightState(D3DLIGHTSTATE_AMBIENT, 0x00102030); },
+         DxRecord::LightState,
+         D3DLIGHTSTATE_AMBIENT,
+         {true, false, false}},
+        {"material handle",
+         [](RenderState& r) { r.SetExecuteLightState(D3DLIGHTSTATE_MATERIAL, 0); },
+         DxRecord::LightState,
+         D3DLIGHTSTATE_MATERIAL,
+         {true, true, false}},
     };
     const int levels[3] = {3, 5, 6};
     for (int li = 0; li < 3; ++li) {
@@ -101,13 +113,14 @@ TEST(RenderStateRouting, SixtySingleStatesNeverOverrunTheStateBuffer) {
 // first instead of writing past its end.
 TEST(RenderStateRouting, TableFogOnANearlyFullBufferFlushesFirst) {
     RenderRig rig(ProfileAtLevel(3, [](D3DDEVICEDESC& d) {
-        d.dpcTriCaps.dwRasterCaps = (d.dpcTriCaps.dwRasterCaps & ~D3DPRASTERCAPS_FOGVERTEX) |
-                                    D3DPRASTERCAPS_FOGTABLE;
+        d.dpcTriCaps.dwRasterCaps =
+            (d.dpcTriCaps.dwRasterCaps & ~D3DPRASTERCAPS_FOGVERTEX) | D3DPRASTERCAPS_FOGTABLE;
     }));
     ASSERT_TRUE(rig.opened);
     rig.rs.FlushExecuteBuffer();
     rig.Record();
-    while (rig.rs.BufferCapacity() - rig.rs.PendingBytes() > 40) rig.rs.SetRenderState(D3DRENDERSTATE_ALPHAREF, 7);
+    while (rig.rs.BufferCapacity() - rig.rs.PendingBytes() > 40)
+        rig.rs.SetRenderState(D3DRENDERSTATE_ALPHAREF, 7);
     rig.rs.fogOn = true;
     rig.rs.fogMode = D3DFOG_LINEAR;
     rig.rs.fogEnd = 50;
@@ -160,10 +173,11 @@ TEST(RenderStateRouting, ApplyAllStatesSendsItsBlocksAsSingleInstructions) {
     rig.rs.FlushExecuteBuffer();
     std::vector<std::pair<DWORD, DWORD>> instructions;
     for (const DxRecord& r : rig.Log()) {
-        if (r.kind == DxRecord::Instruction && r.what != D3DOP_EXIT) instructions.emplace_back(r.what, r.value);
+        if (r.kind == DxRecord::Instruction && r.what != D3DOP_EXIT)
+            instructions.emplace_back(r.what, r.value);
     }
-    const std::vector<std::pair<DWORD, DWORD>> want = {{D3DOP_STATETRANSFORM, 3}, {D3DOP_STATERENDER, 24},
-                                                       {D3DOP_STATELIGHT, 5}, {D3DOP_STATERENDER, 1}};
+    const std::vector<std::pair<DWORD, DWORD>> want = {
+        {D3DOP_STATETRANSFORM, 3}, {D3DOP_STATERENDER, 24}, {D3DOP_STATELIGHT, 5}, {D3DOP_STATERENDER, 1}};
     EXPECT_EQ(instructions, want);
     DWORD ambient = 0;
     rig.Device().GetLightState(D3DLIGHTSTATE_AMBIENT, &ambient);

@@ -80,8 +80,10 @@ std::array<float, 4> Unpack(D3DCOLOR c) {
 GLenum CompareOf(DWORD f) { return f >= D3DCMP_NEVER && f <= D3DCMP_ALWAYS ? GL_NEVER + (f - 1) : GL_ALWAYS; }
 
 GLenum BlendOf(DWORD b) {
-    static const GLenum table[] = {GL_ZERO,      GL_ONE,       GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
-                                   GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
+    static const GLenum table[] = {GL_ZERO,      GL_ONE,
+                                   GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+                                   GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                                   GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
                                    GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR};
     return b >= 1 && b <= 10 ? table[b - 1] : GL_ONE;
 }
@@ -130,17 +132,18 @@ void ApplyLights(const D3DDeviceState& st, const Mat& view) {
         glLightfv(id, GL_DIFFUSE, colour);
         glLightfv(id, GL_SPECULAR, colour);
         const bool directional = l.dltType == D3DLIGHT_DIRECTIONAL;
-        const float position[4] = {directional ? -l.dvDirection.x : l.dvPosition.x,
-                                   directional ? -l.dvDirection.y : l.dvPosition.y,
-                                   directional ? -l.dvDirection.z : l.dvPosition.z, directional ? 0.0f : 1.0f};
+        const float position[4] = {
+            directional ? -l.dvDirection.x : l.dvPosition.x, directional ? -l.dvDirection.y : l.dvPosition.y,
+            directional ? -l.dvDirection.z : l.dvPosition.z, directional ? 0.0f : 1.0f};
         glLightfv(id, GL_POSITION, position);
         const float direction[3] = {l.dvDirection.x, l.dvDirection.y, l.dvDirection.z};
         glLightfv(id, GL_SPOT_DIRECTION, direction);
-        const float cutoff = l.dltType == D3DLIGHT_SPOT ? std::fmin(90.0f, l.dvPhi * 0.5f * 57.29578f) : 180.0f;
+        const float cutoff =
+            l.dltType == D3DLIGHT_SPOT ? std::fmin(90.0f, l.dvPhi * 0.5f * 57.29578f) : 180.0f;
         glLightf(id, GL_SPOT_CUTOFF, cutoff);
         glLightf(id, GL_SPOT_EXPONENT, 0.0f);
-        const bool attenuated = !directional && (l.dvAttenuation0 != 0 || l.dvAttenuation1 != 0 ||
-                                                 l.dvAttenuation2 != 0);
+        const bool attenuated =
+            !directional && (l.dvAttenuation0 != 0 || l.dvAttenuation1 != 0 || l.dvAttenuation2 != 0);
         glLightf(id, GL_CONSTANT_ATTENUATION, attenuated ? l.dvAttenuation0 : 1.0f);
         glLightf(id, GL_LINEAR_ATTENUATION, attenuated ? l.dvAttenuation1 : 0.0f);
         glLightf(id, GL_QUADRATIC_ATTENUATION, attenuated ? l.dvAttenuation2 : 0.0f);
@@ -151,10 +154,23 @@ void ApplyMaterial(const D3DDeviceState& st) {
     D3DMATERIAL m;
     auto it = st.materials.find(st.lightStates[D3DLIGHTSTATE_MATERIAL]);
     if (it != st.materials.end()) m = it->second->Data();
-    std::array<float, 17> key = {m.ambient.r,  m.ambient.g,  m.ambient.b,  m.ambient.a,  m.diffuse.r,
-                                 m.diffuse.g,  m.diffuse.b,  m.diffuse.a,  m.specular.r, m.specular.g,
-                                 m.specular.b, m.specular.a, m.emissive.r, m.emissive.g, m.emissive.b,
-                                 m.emissive.a, std::fmin(std::fmax(m.power, 0.0f), 128.0f)};
+    std::array<float, 17> key = {m.ambient.r,
+                                 m.ambient.g,
+                                 m.ambient.b,
+                                 m.ambient.a,
+                                 m.diffuse.r,
+                                 m.diffuse.g,
+                                 m.diffuse.b,
+                                 m.diffuse.a,
+                                 m.specular.r,
+                                 m.specular.g,
+                                 m.specular.b,
+                                 m.specular.a,
+                                 m.emissive.r,
+                                 m.emissive.g,
+                                 m.emissive.b,
+                                 m.emissive.a,
+                                 std::fmin(std::fmax(m.power, 0.0f), 128.0f)};
     if (!Changed(shadow.material, key)) return;
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &key[0]);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &key[4]);
@@ -234,12 +250,13 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
     }
     // Flat shading takes the colour of a primitive's first vertex.
     if (Changed(shadow.firstVertexProvokes, true)) glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-    if (Changed(shadow.shadeModel, static_cast<GLenum>(rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT
-                                                                                                  : GL_SMOOTH)))
+    if (Changed(shadow.shadeModel,
+                static_cast<GLenum>(rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH)))
         glShadeModel(*shadow.shadeModel);
     const DWORD fill = rs[D3DRENDERSTATE_FILLMODE];
-    if (Changed(shadow.polygonMode,
-                static_cast<GLenum>(fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL)))
+    if (Changed(shadow.polygonMode, static_cast<GLenum>(fill == D3DFILL_POINT       ? GL_POINT
+                                                        : fill == D3DFILL_WIREFRAME ? GL_LINE
+                                                                                    : GL_FILL)))
         glPolygonMode(GL_FRONT_AND_BACK, *shadow.polygonMode);
     Enable(shadow.blend, GL_BLEND, rs[D3DRENDERSTATE_BLENDENABLE] != 0);
     if (rs[D3DRENDERSTATE_BLENDENABLE]) {
@@ -249,8 +266,9 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
     }
     Enable(shadow.alphaTest, GL_ALPHA_TEST, rs[D3DRENDERSTATE_ALPHATESTENABLE] != 0);
     if (rs[D3DRENDERSTATE_ALPHATESTENABLE]) {
-        if (Changed(shadow.alphaFunc, std::pair<GLenum, float>{CompareOf(rs[D3DRENDERSTATE_ALPHAFUNC]),
-                                                                (rs[D3DRENDERSTATE_ALPHAREF] & 0xFF) / 255.0f}))
+        if (Changed(shadow.alphaFunc,
+                    std::pair<GLenum, float>{CompareOf(rs[D3DRENDERSTATE_ALPHAFUNC]),
+                                             (rs[D3DRENDERSTATE_ALPHAREF] & 0xFF) / 255.0f}))
             glAlphaFunc(shadow.alphaFunc->first, shadow.alphaFunc->second);
     }
     Enable(shadow.dither, GL_DITHER, rs[D3DRENDERSTATE_DITHERENABLE] != 0);
@@ -288,7 +306,8 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
             glFogf(GL_FOG_END, fogParams[1]);
             glFogf(GL_FOG_DENSITY, fogParams[2]);
         }
-        if (Changed(shadow.fogColour, Unpack(rs[D3DRENDERSTATE_FOGCOLOR]))) glFogfv(GL_FOG_COLOR, shadow.fogColour->data());
+        if (Changed(shadow.fogColour, Unpack(rs[D3DRENDERSTATE_FOGCOLOR])))
+            glFogfv(GL_FOG_COLOR, shadow.fogColour->data());
     }
 
     const bool specularSum = !lit && specularAt >= 0 && rs[D3DRENDERSTATE_SPECULARENABLE] != 0;

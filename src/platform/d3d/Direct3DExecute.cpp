@@ -11,9 +11,14 @@
 DWORD FlexibleVertexSize(DWORD format) {
     DWORD size = 0;
     switch (format & D3DFVF_POSITION_MASK) {
-        case D3DFVF_XYZ: size = 12; break;
-        case D3DFVF_XYZRHW: size = 16; break;
-        default: return 0;
+        case D3DFVF_XYZ:
+            size = 12;
+            break;
+        case D3DFVF_XYZRHW:
+            size = 16;
+            break;
+        default:
+            return 0;
     }
     if (format & D3DFVF_NORMAL) size += 12;
     if (format & D3DFVF_RESERVED1) size += 4;
@@ -188,7 +193,8 @@ HRESULT Direct3DDevice::Execute(Direct3DExecuteBuffer* buffer, Direct3DViewport*
         at += bytes;
         Record(DxRecord::Instruction, in.bOpcode, in.wCount, true);
         switch (in.bOpcode) {
-            case D3DOP_EXIT: return D3D_OK;
+            case D3DOP_EXIT:
+                return D3D_OK;
             case D3DOP_STATERENDER:
             case D3DOP_STATELIGHT:
             case D3DOP_STATETRANSFORM:
@@ -216,12 +222,13 @@ HRESULT Direct3DDevice::Execute(Direct3DExecuteBuffer* buffer, Direct3DViewport*
                     if (uint64_t{pv.wStart} + pv.dwCount > vertexCount) return D3DERR_EXECUTE_FAILED;
                     const DWORD op = pv.dwFlags & D3DPROCESSVERTICES_OPMASK;
                     state_.processedFormat = op == D3DPROCESSVERTICES_TRANSFORMLIGHT ? D3DFVF_VERTEX
-                                             : op == D3DPROCESSVERTICES_TRANSFORM ? D3DFVF_LVERTEX
-                                                                                  : D3DFVF_TLVERTEX;
+                                             : op == D3DPROCESSVERTICES_TRANSFORM    ? D3DFVF_LVERTEX
+                                                                                     : D3DFVF_TLVERTEX;
                     const size_t need = (size_t{pv.wDest} + pv.dwCount) * sizeof(D3DVERTEX);
                     if (state_.processed.size() < need) state_.processed.resize(need);
                     std::memcpy(state_.processed.data() + size_t{pv.wDest} * sizeof(D3DVERTEX),
-                                vertices + size_t{pv.wStart} * sizeof(D3DVERTEX), pv.dwCount * sizeof(D3DVERTEX));
+                                vertices + size_t{pv.wStart} * sizeof(D3DVERTEX),
+                                pv.dwCount * sizeof(D3DVERTEX));
                     state_.processedCount = std::max<DWORD>(state_.processedCount, pv.wDest + pv.dwCount);
                 }
                 break;
@@ -237,13 +244,14 @@ HRESULT Direct3DDevice::Execute(Direct3DExecuteBuffer* buffer, Direct3DViewport*
                         return D3DERR_EXECUTE_FAILED;
                     }
                     indices[size_t{i} * 3] = t.v1, indices[size_t{i} * 3 + 1] = t.v2,
-                                       indices[size_t{i} * 3 + 2] = t.v3;
+                                        indices[size_t{i} * 3 + 2] = t.v3;
                 }
                 const DWORD lightFlag =
                     state_.processedFormat == D3DFVF_VERTEX ? 0u : static_cast<DWORD>(D3DDP_DONOTLIGHT);
-                if (HRESULT hr = Draw(D3DPT_TRIANGLELIST, state_.processedFormat, state_.processed.data(),
-                                      state_.processedCount, indices.data(), static_cast<DWORD>(indices.size()),
-                                      lightFlag | (flags & D3DEXECUTE_UNCLIPPED ? D3DDP_DONOTCLIP : 0));
+                if (HRESULT hr =
+                        Draw(D3DPT_TRIANGLELIST, state_.processedFormat, state_.processed.data(),
+                             state_.processedCount, indices.data(), static_cast<DWORD>(indices.size()),
+                             lightFlag | (flags & D3DEXECUTE_UNCLIPPED ? D3DDP_DONOTCLIP : 0));
                     DxFailed(hr)) {
                     return hr;
                 }
@@ -262,9 +270,12 @@ namespace {
 
 DWORD FormatOfType(D3DVERTEXTYPE type) {
     switch (type) {
-        case D3DVT_VERTEX: return D3DFVF_VERTEX;
-        case D3DVT_LVERTEX: return D3DFVF_LVERTEX;
-        case D3DVT_TLVERTEX: return D3DFVF_TLVERTEX;
+        case D3DVT_VERTEX:
+            return D3DFVF_VERTEX;
+        case D3DVT_LVERTEX:
+            return D3DFVF_LVERTEX;
+        case D3DVT_TLVERTEX:
+            return D3DFVF_TLVERTEX;
     }
     return 0;
 }
@@ -283,11 +294,21 @@ HRESULT Direct3DDevice::Draw(D3DPRIMITIVETYPE type, DWORD format, const uint8_t*
     const DWORD n = indices ? indexCount : count;
     DWORD primitives = 0;
     switch (type) {
-        case D3DPT_POINTLIST: primitives = n; break;
-        case D3DPT_LINELIST: primitives = n / 2; break;
-        case D3DPT_LINESTRIP: primitives = n > 1 ? n - 1 : 0; break;
-        case D3DPT_TRIANGLELIST: primitives = n / 3; break;
-        default: primitives = n > 2 ? n - 2 : 0; break;
+        case D3DPT_POINTLIST:
+            primitives = n;
+            break;
+        case D3DPT_LINELIST:
+            primitives = n / 2;
+            break;
+        case D3DPT_LINESTRIP:
+            primitives = n > 1 ? n - 1 : 0;
+            break;
+        case D3DPT_TRIANGLELIST:
+            primitives = n / 3;
+            break;
+        default:
+            primitives = n > 2 ? n - 2 : 0;
+            break;
     }
     Record(DxRecord::Draw, type, primitives, false);
     if (!state_.currentViewport) return D3DERR_NOVIEWPORTS;
@@ -298,7 +319,8 @@ HRESULT Direct3DDevice::Draw(D3DPRIMITIVETYPE type, DWORD format, const uint8_t*
 HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, const void* vertices,
                                       DWORD count, DWORD flags) {
     if (level_ < 5) return E_NOINTERFACE;
-    return Draw(type, FormatOfType(vertexType), static_cast<const uint8_t*>(vertices), count, nullptr, 0, flags);
+    return Draw(type, FormatOfType(vertexType), static_cast<const uint8_t*>(vertices), count, nullptr, 0,
+                flags);
 }
 
 HRESULT Direct3DDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType,
@@ -317,7 +339,8 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD format, const
 }
 
 HRESULT Direct3DDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD format, const void* vertices,
-                                             DWORD count, const WORD* indices, DWORD indexCount, DWORD flags) {
+                                             DWORD count, const WORD* indices, DWORD indexCount,
+                                             DWORD flags) {
     if (level_ < 6) return E_NOINTERFACE;
     if (!indices) return E_INVALIDARG;
     return Draw(type, format, static_cast<const uint8_t*>(vertices), count, indices, indexCount, flags);
@@ -357,7 +380,8 @@ HRESULT Direct3D::CreateLight(Direct3DLight** out, void*) {
 
 HRESULT Direct3DLight::SetLight(const D3DLIGHT* light) {
     if (!light || light->dwSize != sizeof(D3DLIGHT)) return E_INVALIDARG;
-    if (light->dltType < D3DLIGHT_POINT || light->dltType > D3DLIGHT_PARALLELPOINT) return D3DERR_LIGHT_SET_FAILED;
+    if (light->dltType < D3DLIGHT_POINT || light->dltType > D3DLIGHT_PARALLELPOINT)
+        return D3DERR_LIGHT_SET_FAILED;
     light_ = *light;
     set_ = true;
     return D3D_OK;

@@ -265,8 +265,8 @@ using IDirect3DMaterial = Direct3DMaterial;
 struct DxRecord {
     enum Kind { RenderState, LightState, Transform, Instruction, Execute, Draw };
     Kind kind;
-    DWORD what;   // state or transform type, opcode, primitive type
-    DWORD value;  // value, handle, record count, primitive count
+    DWORD what;       // state or transform type, opcode, primitive type
+    DWORD value;      // value, handle, record count, primitive count
     bool fromBuffer;  // came from an execute buffer's instruction stream
     bool operator==(const DxRecord&) const = default;
 };
@@ -336,7 +336,8 @@ public:
                           DWORD flags);
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, const void* vertices,
                                  DWORD count, const WORD* indices, DWORD indexCount, DWORD flags);
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD format, const void* vertices, DWORD count, DWORD flags);
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD format, const void* vertices, DWORD count,
+                          DWORD flags);
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD format, const void* vertices, DWORD count,
                                  const WORD* indices, DWORD indexCount, DWORD flags);
     HRESULT DrawPrimitiveVB(D3DPRIMITIVETYPE type, Direct3DVertexBuffer* buffer, DWORD start, DWORD count,
@@ -359,8 +360,8 @@ private:
     void Record(DxRecord::Kind kind, DWORD what, DWORD value, bool fromBuffer);
     HRESULT ApplyRenderState(DWORD state, DWORD value, bool fromBuffer);
     HRESULT ApplyLightState(DWORD state, DWORD value, bool fromBuffer);
-    HRESULT Draw(D3DPRIMITIVETYPE type, DWORD format, const uint8_t* vertices, DWORD count, const WORD* indices,
-                 DWORD indexCount, DWORD flags);
+    HRESULT Draw(D3DPRIMITIVETYPE type, DWORD format, const uint8_t* vertices, DWORD count,
+                 const WORD* indices, DWORD indexCount, DWORD flags);
 
     Direct3D* d3d_;  // counted
     int level_;
