@@ -72,8 +72,10 @@ RenderLight::RenderLight() {
     desc.dvAttenuation0 = 1;
 }
 
+// The light object knows the viewport it is in (a viewport that goes first
+// lets go of its lights), so a viewport that is gone is never touched.
 void RenderLight::ReleaseD3dLight() {
-    if (added && viewport && d3dLight) viewport->DeleteLight(d3dLight);
+    if (d3dLight && d3dLight->Viewport()) d3dLight->Viewport()->DeleteLight(d3dLight);
     viewport = nullptr;
     DxRelease(d3dLight);
 }
@@ -327,9 +329,9 @@ bool RenderState::RemoveLightAtIndex(int index) {
     bool ok = true;
     if (entry && entry->added) {
         entry->added = false;
-        Direct3DViewport* v = entry->viewport;
         entry->viewport = nullptr;
-        ok = v && entry->d3dLight && !DxFailed(v->DeleteLight(entry->d3dLight));
+        Direct3DViewport* v = entry->d3dLight ? entry->d3dLight->Viewport() : nullptr;
+        ok = v && !DxFailed(v->DeleteLight(entry->d3dLight));
         UpdateAmbientLight();
     }
     entry = nullptr;

@@ -155,6 +155,23 @@ TEST(RenderRecords, RecordsSurviveADeviceChangeAndTheSweepTakesOnlyUnusedOnes) {
     EXPECT_TRUE(keptFound);
 }
 
+// A viewport released before the render state lets go of its lights: the
+// render state then releases its lights without touching the viewport.
+TEST(RenderRecords, LightsOutliveTheirViewport) {
+    RenderRig rig(5);
+    ASSERT_TRUE(rig.opened);
+    rig.rs.ownVertexProcessing = false;
+    RenderLight* light = rig.rs.NewLight();
+    ASSERT_TRUE(rig.rs.SetLight(light));
+    ASSERT_TRUE(rig.rs.AddLightAtIndex(1, light) || light->added);
+    rig.harness.device.ReleaseViewport();
+    EXPECT_EQ(light->d3dLight->Viewport(), nullptr);
+    EXPECT_FALSE(rig.rs.RemoveLightAtIndex(1));  // nothing left to remove it from
+    rig.rs.ReleaseLights();
+    EXPECT_EQ(light->d3dLight, nullptr);
+    EXPECT_EQ(light->refCount, 1);
+}
+
 TEST(RenderRecords, AFailedVertexBufferLeavesTheSlotAsItWas) {
     RenderRig rig(6);
     ASSERT_TRUE(rig.opened);
