@@ -216,6 +216,29 @@ TEST(RenderStatePixels, UnchangedStatesDoNotReachGlAgain) {
     ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
 }
 
+// Colours across transformed vertices are interpolated with perspective: half
+// way between a near black vertex (rhw 1) and a far red one (rhw 0.25) the red
+// is about 52, where a flat blend would give about 128.
+TEST(RenderStatePixels, TransformedVerticesInterpolateWithPerspective) {
+    RenderRig rig(5);
+    ASSERT_TRUE(rig.opened);
+    rig.rs.ClearBuffers();
+    D3DTLVERTEX v[3];
+    const float corners[3][3] = {{0, 0, 1}, {0, 64, 1}, {64, 0, 0.25f}};
+    for (int i = 0; i < 3; ++i) {
+        v[i].sx = corners[i][0], v[i].sy = corners[i][1], v[i].sz = 0.5f, v[i].rhw = corners[i][2];
+        v[i].color = i == 2 ? kRed : 0xFF000000;
+    }
+    ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
+    rig.Device().SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(rig.Device().DrawPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, v, 3, 0), D3D_OK);
+    ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
+    const std::vector<uint8_t> frame = rig.Frame();
+    const int red = frame[32 * 4];
+    EXPECT_GT(red, 44);
+    EXPECT_LT(red, 60);
+}
+
 // Transformed vertices carry their fog factor in the specular alpha: 0 is
 // all fog, 255 none.
 TEST(RenderStatePixels, TransformedVerticesAreFoggedByTheirSpecularAlpha) {
