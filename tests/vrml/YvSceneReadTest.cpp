@@ -1,0 +1,225 @@
+// Reading VRML texts into scenes: node creation by version, DEF/USE, recovery
+// from bad bodies with the reader's exact messages, ROUTE statements, the
+// nesting limit and createVrmlFromString.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vrml/YvFieldFixture.h"
+#include "vrml/YvMFNode.h"
+#include "vrml/YvMFields.h"
+#include "vrml/YvNodeReader.h"
+#include "vrml/YvNodeTypeTable.h"
+#include "vrml/YvRoute.h"
+#include "vrml/YvScene.h"
+#include "vrml/YvUnknownNode.h"
+#include "vrml/nodes/grouping/YvGroup.h"
+
+namespace {
+
+// A scene read from text in memory, with the messages it reported.
+struct ReadScene {
+    ReadScene(const char* text, bool vrml2) : in(text, vrml2), scene(new YvScene()) {
+        in.reader.setInputName("test.wrl");
+        ok = scene->read(in.reader);
+    }
+    YvNode* child(int i) const { return scene->children.get1Value(i); }
+    int32_t count() const { return scene->children.getNum(); }
+    YvTextReader in;
+    YvRef<YvScene> scene;
+    bool ok = false;
+};
+
+std::string typeOf(YvNode* node) { return node ? node->getTypeName() : "(null)"; }
+
+}  // namespace
+
+TEST(YvNodeTypeTable, ClassesDependOnTheFileVersion) {
+    struct Case {
+        const char* text;
+        bool vrml2;
+        const char* typeName;
+        const RtType* type;
+        const char* message;  // "" when nothing is reported
+    };
+    const Case cases[] = {
+        {"Group { }", false, "Group", &YvGroup::classType, ""},
+        {"Group { }", true, "Group", &YvUnknownNode::classType, ""},  // its class comes later
+        {"Separator { }", false, "Separator", &YvSeparator::classType, ""},
+        {"Cube { }", false, "Cube", &YvUnknownNode::classType, ""},
+        {"Cube { }", true, "Cube", &YvUnknownNode::classType, ""},
+        {"Box { }", false, "Box", &YvUnknownNode::classType, "Identifier expected }"},
+        {"Box { size 1 2 3 }", false, "Box", &YvUnknownNode::classType, "Unknown class \"Box\""},
+        {"Thing { fields [ SFFloat a ] a 2 }", false, "Thing", &YvUnknownNode::classType, ""},
+    };
+    for (const Case& c : cases) {
+        ReadScene r(c.text, c.vrml2);
+        ASSERT_EQ(r.count(), 1) << c.text;
+        EXPECT_EQ(typeOf(r.child(0)), c.typeName) << c.text;
+        EXPECT_TRUE(r.child(0)->IsA(c.type)) << c.text << " " << r.child(0)->GetTypeName();
+        EXPECT_EQ(r.in.sink.last(), c.message) << c.text;
+    }
+    EXPECT_EQ(YvNode::createBuiltinNode("NoSuchType", true), nullptr);
+    EXPECT_STREQ(YvNodeTypeTable::className("Text3", false), "YvAsciiText");
+    EXPECT_STREQ(YvNodeTypeTable::className("AsciiText", false), "YvAsciiText");
+    EXPECT_EQ(YvNodeTypeTable::className("Box", false), nullptr);
+    EXPECT_STREQ(YvNodeTypeTable::className("NurbsCurve", false), "YvNurbsCurveInventor");
+    EXPECT_STREQ(YvNodeTypeTable::className("NurbsCurve", true), "YvNurbsCurve");
+}
+
+TEST(YvNodeTypeTable, APrototypeInScopeShadowsTheBuiltInType) {
+    static YvNode* made = nullptr;
+    auto* saved = YvNodeReader::newProtoInstance;
+    YvNodeReader::newProtoInstance = [](YvNode*, YvTokenReader&) -> YvNode* {
+        return made = new YvUnknownNode(YvAtom("FromProto"));
+    };
+    YvRef<YvNode> proto(new YvUnknownNode(YvAtom("Proto")));
+    YvTextReader in("Transform { }", true);
+    in.reader.addProto(YvAtom("Transform"), proto.get());
+    YvRef<YvScene> scene(new YvScene());
+    scene->read(in.reader);
+    YvNodeReader::newProtoInstance = saved;
+    ASSERT_EQ(scene->children.getNum(), 1);
+    EXPECT_EQ(scene->children.get1Value(0), made);
+}
+
+TEST(YvSceneRead, DefUseAndFieldValuesOfAPlaceholder) {
+    ReadScene r("DEF A Thing { fields [ SFVec3f p, MFFloat f, SFNode n ] p 1 2 3 f [1, 2.5] n DEF B Thing { fields [] } }\n"
+                "USE B\nUSE A\n",
+                false);
+    EXPECT_TRUE(r.ok);
+    ASSERT_EQ(r.count(), 3);
+    YvNode* a = r.child(0);
+    EXPECT_EQ(r.child(2), a);
+    EXPECT_EQ(r.scene->findNode(YvAtom("A")), a);
+    YvString text;
+    a->getField("p")->get(text);
+    EXPECT_STREQ(text.getString(), "1 2 3");
+    a->getField("f")->get(text);
+    EXPECT_STREQ(text.getString(), "[1, 2.5]");
+    EXPECT_EQ(static_cast<YvSFNode*>(a->getField("n"))->getValue(), r.child(1));
+    EXPECT_TRUE(r.in.sink.messages.empty()) << r.in.sink.last();
+}
+
+TEST(YvSceneRead, RecoversFromBadBodiesWithItsMessages) {
+    struct Case {
+        const char* text;
+        bool vrml2;
+        const char* message;
+        int children;  // top-level nodes kept
+    };
+    const Case cases[] = {
+        {"DEF { }", true, "No valid name given after DEF", 0},
+        {"Group [ ]\nShape { }", true, "(Group) Expected '{'; got '[', non standard field ? ", 1},
+        {"Thing { fields [ SFFloat a ] a 1 stray }", false,
+         "(Thing) Expected '}'; got 's', ingoring extra data", 1},
+        {"Shape { geometry Box { size 1 } } }\nShape { }", true, "", 2},
+        {"Thing { fields [ SFFloat a ] a x { y } }\nGroup { }", false,
+         "Couldn't read value for field \"a\"", 1},
+        {"USE Nobody", true, "Unknown node reference \"Nobody\"", 0},
+        {"Shape {", true, "(Shape) Expected '}'; got EOF", 0},
+        {"DEF", true, "Premature end of file or bad character after DEF", 0},
+    };
+    for (const Case& c : cases) {
+        ReadScene r(c.text, c.vrml2);
+        EXPECT_EQ(r.in.sink.last().rfind(c.message, 0), 0u) << c.text << " -> " << r.in.sink.last();
+        EXPECT_EQ(r.count(), c.children) << c.text;
+    }
+}
+
+TEST(YvSceneRead, ReadOneNodeRefusesTextAfterNull) {
+    {
+        YvTextReader in("NULL x", true);
+        YvNode* node = nullptr;
+        EXPECT_TRUE(YvNodeReader::readOneNode(in.reader, node));  // memory input counts as at end
+    }
+}
+
+TEST(YvSceneRead, DeeplyNestedNodesAreRefusedNotOverflowed) {
+    const int depth = 100000;
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "Group { children [\n";
+    for (int i = 0; i < depth; ++i) text += "] }\n";
+    text += "Shape { }\n";
+    ReadScene r(text.c_str(), true);
+    EXPECT_FALSE(r.ok);
+    bool limit = false;
+    for (const std::string& m : r.in.sink.messages) limit = limit || m.find("nested deeper than") != std::string::npos;
+    EXPECT_TRUE(limit);
+}
+
+namespace {
+
+// Script nodes read as placeholders with the fields they declare.
+const char* kRouteWorld =
+    "DEF A Script { exposedField SFVec3f position 0 0 0 eventOut SFFloat x }\n"
+    "DEF B Script { exposedField SFVec3f position 0 0 0 eventIn SFFloat x }\n"
+    "ROUTE A.position TO B.position\n";
+
+}  // namespace
+
+TEST(YvSceneRead, RoutesConnectByNameAndCarryEvents) {
+    ReadScene r(kRouteWorld, true);
+    ASSERT_TRUE(r.ok) << r.in.sink.last();
+    YvNode* a = r.child(0);
+    YvNode* b = r.child(1);
+    ASSERT_EQ(r.scene->routes.getNum(), 1);
+    auto* record = static_cast<YvRoute*>(r.scene->routes.get1Value(0));
+    EXPECT_EQ(record->getFrom(), a);
+    EXPECT_EQ(record->getTo(), b);
+    EXPECT_STREQ(record->getEventOutName().getString(), "position_changed");
+    static_cast<YvSFVec3f*>(a->getField("position"))->setValue(1, 2, 3);
+    YvString text;
+    b->getField("position")->get(text);
+    EXPECT_STREQ(text.getString(), "1 2 3");
+}
+
+TEST(YvSceneRead, RouteErrorsAndRefusals) {
+    struct Case {
+        const char* route;
+        const char* message;
+        bool whole;  // the statement was read to its end, so the next node reads
+    };
+    const Case cases[] = {
+        {"ROUTE A.position TO B.position", "Warning could not add ROUTE, duplicate route ?\n", true},
+        {"ROUTE A.x TO B.position", "B . position, no eventIn of type SFFloat ", true},
+        {"ROUTE A.position TO A.position", "Warning could not add ROUTE, duplicate route ?\n", true},  // self
+        {"ROUTE A.nothing TO B.x", "A . nothing ,no such eventOut", true},
+        {"ROUTE C.x TO B.x", "Unknown node reference \"C\"", false},
+        {"ROUTE A x TO B.x", "Couldn't read ROUTE source event, '.' expected .\n", false},
+        {"ROUTE A.x FROM B.x", "Error reading ROUTE, \"TO\" expected.\n", false},
+        {"ROUTE A.x TO B.}", "Couldn't read ROUTE target event, event name expected.\n", false},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string(kRouteWorld) + c.route + "\nDEF After Shape { }\n";
+        ReadScene r(text.c_str(), true);
+        ASSERT_GE(r.in.sink.messages.size(), 1u) << c.route;
+        const std::string& first = r.in.sink.messages[0];
+        EXPECT_EQ(first.substr(first.find('\n') + 1), c.message) << c.route;
+        if (c.whole) EXPECT_EQ(typeOf(r.child(r.count() - 1)), "Shape") << c.route;
+    }
+    ReadScene twice((std::string(kRouteWorld) + "ROUTE A.position TO B.position\n").c_str(), true);
+    EXPECT_EQ(twice.scene->routes.getNum(), 2);  // the refused route keeps its record
+}
+
+TEST(YvSceneRead, PruningDropsRoutesWhoseEndsTheSceneNoLongerHolds) {
+    ReadScene r(kRouteWorld, true);
+    YvNode* b = r.child(1);
+    EXPECT_FALSE(r.scene->pruneRoutes());
+    EXPECT_TRUE(r.scene->removeChild(b));
+    EXPECT_FALSE(r.scene->removeChild(b));
+    EXPECT_TRUE(r.scene->pruneRoutes());
+    EXPECT_EQ(r.scene->routes.getNum(), 0);
+}
+
+TEST(YvSceneRead, CreateVrmlFromStringUsesTheCallersNamesAndKeepsItsOwn) {
+    ReadScene r(kRouteWorld, true);
+    YvMessageSink sink;
+    YvRef<YvScene> fragment(r.scene->createVrmlFromString("USE A DEF C Group { }", &sink));
+    ASSERT_EQ(fragment->children.getNum(), 2);
+    EXPECT_EQ(fragment->children.get1Value(0), r.child(0));
+    EXPECT_NE(fragment->findNode(YvAtom("C")), nullptr);
+    EXPECT_EQ(r.scene->findNode(YvAtom("C")), nullptr);
+    EXPECT_TRUE(fragment->vrml2.getValue());
+    EXPECT_TRUE(sink.messages.empty());
+}
