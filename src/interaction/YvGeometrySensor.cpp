@@ -70,7 +70,11 @@ YvClassFields YvSphereSensor::fields(kSphereSensorFields);
 
 // ---------------------------------------------------------------- YvGeometrySensor
 
-YvGeometrySensor::YvGeometrySensor() { fields.attach(this); }
+// The five pointing-device sensor types count as standard node types.
+YvGeometrySensor::YvGeometrySensor() {
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+}
 
 YvFieldData* YvGeometrySensor::getFieldData() { return fields.data(); }
 

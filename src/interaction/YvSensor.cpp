@@ -47,16 +47,16 @@ double yvBrowserTime(const YvNode*) {
 
 // ---------------------------------------------------------------- YvSensor
 
-YvSensor::YvSensor() {
-    fields.attach(this);
-    setFlag(kStandardNode, true);
-}
+YvSensor::YvSensor() { fields.attach(this); }
 
 YvFieldData* YvSensor::getFieldData() { return fields.data(); }
 
 // ---------------------------------------------------------------- YvTimeSensor
 
-YvTimeSensor::YvTimeSensor() { fields.attach(this); }
+YvTimeSensor::YvTimeSensor() {
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+}
 
 YvFieldData* YvTimeSensor::getFieldData() { return fields.data(); }
 
