@@ -13,6 +13,7 @@
 #include "vrml/YvReaderMessages.h"
 #include "vrml/YvPtrDict.h"
 #include "vrml/YvScene.h"
+#include "vrml/YvString.h"
 #include "vrml/YvTokenReader.h"
 #include "vrml/YvUnknownNode.h"
 
@@ -186,10 +187,10 @@ YvNode* YvNode::createInstance(YvTokenReader& reader, const YvAtom& typeName) {
     }
     if (!node && !viaProto) node = createBuiltinNode(typeName.getString(), reader.isVrml2());
     if (!node) {
-        YvAtom word;
-        bool have = reader.readName(word, true);
-        if (have && word == YvKeyFields) {
-            reader.putBack(word.getString());
+        YvString word;
+        bool have = reader.readString(word);
+        if (have && word == "fields") {
+            reader.putBack("fields");
         } else {
             // The word read is not given back: the body reader starts after it.
             reader.reportError(YvNodeMsg::kUnknownReference, YvReaderMsg::kUnknownClass, typeName.getString());

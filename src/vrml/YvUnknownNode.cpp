@@ -50,6 +50,7 @@ bool YvUnknownNode::readInstance(YvTokenReader& reader) {
                     reader.reportError(YvNodeMsg::kSyntaxError, "%s", YvNodeMsg::kBadFieldSpecifications);
                     return false;
                 }
+                declared_ = true;
                 for (int i = before; i < data_.getNumFields(); ++i) {
                     YvField* field = data_.getEntry(i)->newFieldInstance();
                     field->setContainer(this);
@@ -99,6 +100,12 @@ bool YvUnknownNode::readInstance(YvTokenReader& reader) {
                 static_cast<YvMFNode*>(getField(childrenIndex_))->append(child);
                 continue;
             }
+        }
+        if (declared_) {
+            // A declared node reads only its declared fields; the caller deals
+            // with the rest.
+            reader.putBack(name.getString());
+            return true;
         }
         if (!readGuessedField(reader, name)) return false;
     }

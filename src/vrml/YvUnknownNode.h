@@ -1,8 +1,8 @@
 // The node of a type whose class this program does not have: an unknown VRML
 // 1.0 type (with or without a "fields" declaration), or a built-in type whose
 // class does not exist yet. It keeps its type name and the fields it read, so
-// that any file reads: declared fields take their declared types; fields that
-// come without a declaration take the type their text shows (numbers, strings,
+// that any file reads: a node with a "fields" declaration reads the fields it
+// declares; a node without one takes each field with the type its text shows (numbers, strings,
 // booleans, words, nodes). Nodes in its body (VRML 1.0 children, SFNode and
 // MFNode values) are real nodes with their DEF names, held by the placeholder.
 #pragma once
@@ -42,4 +42,5 @@ private:
     YvFieldData data_;
     YvFieldList fields_;
     int32_t childrenIndex_ = -1;
+    bool declared_ = false;  // a "fields" declaration was read
 };
