@@ -6,3 +6,7 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 # URL downloads (the download layer in src/platform only).
 find_package(CURL REQUIRED)
+# OpenGL for the Direct3D stand-in: libOpenGL (no GLX) and EGL, so the device
+# can run without a display on Mesa's surfaceless platform.
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)

@@ -1,0 +1,363 @@
+// The DirectDraw/Direct3D stand-in: plain reference-counted C++ objects with
+// the operations, arguments and result codes the renderer uses, drawn with
+// OpenGL framebuffer objects. One object serves every interface level of its
+// kind: the level names are aliases, and asking an object for another level
+// returns the same object (when the machine offers that level).
+//
+// Surfaces are top-down, as the renderer sees them; the GL framebuffers behind
+// them are bottom-up. Rows are turned over in exactly two places: when a
+// rectangle is handed to GL (clears, scissors, blits) and when pixels are read
+// back.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/d3d/DxTypes.h"
+#include "platform/d3d/MachineProfile.h"
+
+class RenderWindow;
+class DxSystem;
+class DirectDraw;
+class DirectDrawSurface;
+class Direct3DDevice;
+class Direct3DViewport;
+
+class DxUnknown {
+public:
+    DxUnknown() = default;
+    DxUnknown(const DxUnknown&) = delete;
+    DxUnknown& operator=(const DxUnknown&) = delete;
+
+    uint32_t AddRef() { return ++refs_; }
+    uint32_t Release();
+    // S_OK with a counted reference in *out, or E_NOINTERFACE.
+    virtual HRESULT QueryInterface(const GUID& iid, void** out);
+
+protected:
+    virtual ~DxUnknown() = default;
+    uint32_t refs_ = 1;
+};
+
+// Releases a reference held in 'p' and clears it.
+template <class T>
+void DxRelease(T*& p) {
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+class DirectDrawPalette : public DxUnknown {
+public:
+    HRESULT GetEntries(DWORD flags, DWORD base, DWORD count, PALETTEENTRY* entries) const;
+    HRESULT SetEntries(DWORD flags, DWORD base, DWORD count, const PALETTEENTRY* entries);
+
+private:
+    friend class DirectDraw;
+    friend class DirectDrawSurface;
+    std::array<PALETTEENTRY, 256> entries_{};
+};
+
+class DirectDrawClipper : public DxUnknown {
+public:
+    HRESULT SetHWnd(DWORD flags, RenderWindow* window);
+    RenderWindow* Window() const { return window_; }
+
+private:
+    RenderWindow* window_ = nullptr;
+};
+
+// A surface: a primary surface (the window's image on screen), an off-screen
+// colour surface (back buffers) or a z-buffer.
+class DirectDrawSurface : public DxUnknown {
+public:
+    HRESULT QueryInterface(const GUID& iid, void** out) override;
+
+    HRESULT GetSurfaceDesc(DDSURFACEDESC* desc) const;
+    HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) const;
+    HRESULT GetAttachedSurface(const DDSCAPS* caps, DirectDrawSurface** out);
+    HRESULT GetAttachedSurface(const DDSCAPS2* caps, DirectDrawSurface** out);
+    HRESULT AddAttachedSurface(DirectDrawSurface* surface);
+    HRESULT DeleteAttachedSurface(DWORD flags, DirectDrawSurface* surface);
+    HRESULT SetClipper(DirectDrawClipper* clipper);
+    HRESULT SetPalette(DirectDrawPalette* palette);
+    HRESULT GetPalette(DirectDrawPalette** out);
+    // Copies (scaled when the sizes differ) or, with DDBLT_COLORFILL, fills.
+    // Null rectangles mean the whole surface. On the primary surface the
+    // destination is in screen coordinates.
+    HRESULT Blt(const RECT* dest, DirectDrawSurface* source, const RECT* sourceRect, DWORD flags,
+                const DDBLTFX* fx);
+    // Primary of a flipping chain: shows the back buffer, scaled to the window.
+    HRESULT Flip(DirectDrawSurface* target, DWORD flags);
+    HRESULT IsLost() const { return lost_ ? DDERR_SURFACELOST : DD_OK; }
+    HRESULT Restore();
+
+    // Test hook: the surface behaves as if its memory had gone.
+    void MarkLost() { lost_ = true; }
+    // The surface's pixels, top-down, 4 bytes (R, G, B, A) each. For the
+    // primary surface: the window's client image. False when there is none.
+    bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+
+    bool IsPrimary() const { return kind_ == Kind::Primary; }
+    uint32_t Framebuffer() const { return framebuffer_; }
+    int Width() const { return static_cast<int>(desc_.dwWidth); }
+    int Height() const { return static_cast<int>(desc_.dwHeight); }
+    DirectDrawSurface* ZBuffer() const { return zbuffer_; }
+    DirectDraw* Owner() const { return owner_; }
+
+private:
+    friend class DirectDraw;
+    enum class Kind { Primary, Colour, Depth };
+    DirectDrawSurface(DirectDraw* owner, Kind kind, const DDSURFACEDESC2& desc);
+    ~DirectDrawSurface() override;
+
+    bool MakeGl();
+    void FreeGl();
+    RenderWindow* PresentWindow() const;
+    bool SyncScreenImage();
+    void PresentScreenImage();
+
+    DirectDraw* owner_;
+    Kind kind_;
+    DDSURFACEDESC2 desc_;
+    bool lost_ = false;
+    bool videoMemory_ = false;
+    DWORD bytes_ = 0;
+    uint32_t framebuffer_ = 0, colour_ = 0, depth_ = 0;
+    int screenWidth_ = 0, screenHeight_ = 0;   // primary: size of the window image
+    DirectDrawSurface* backBuffer_ = nullptr;  // primary of a flipping chain: owned
+    DirectDrawSurface* chainFront_ = nullptr;  // back buffer of a chain: its primary
+    DirectDrawSurface* zbuffer_ = nullptr;     // counted
+    DirectDrawClipper* clipper_ = nullptr;     // counted
+    DirectDrawPalette* palette_ = nullptr;     // counted
+};
+
+using IDirectDrawSurface = DirectDrawSurface;
+using IDirectDrawSurface4 = DirectDrawSurface;
+using IDirectDrawClipper = DirectDrawClipper;
+using IDirectDrawPalette = DirectDrawPalette;
+
+using LPDDENUMMODESCALLBACK = HRESULT (*)(DDSURFACEDESC* desc, void* context);
+constexpr HRESULT DDENUMRET_CANCEL = 0, DDENUMRET_OK = 1;
+
+// DirectDraw on one adapter of the machine profile. Serves IDirectDraw and
+// IDirectDraw4; queried as IDirect3D (any level) it hands out the adapter's
+// Direct3D object.
+class DirectDraw : public DxUnknown {
+public:
+    HRESULT QueryInterface(const GUID& iid, void** out) override;
+
+    HRESULT GetDisplayMode(DDSURFACEDESC* desc) const;
+    HRESULT EnumDisplayModes(DWORD flags, const DDSURFACEDESC* filter, void* context,
+                             LPDDENUMMODESCALLBACK callback) const;
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD depth);
+    HRESULT RestoreDisplayMode();
+    HRESULT SetCooperativeLevel(RenderWindow* window, DWORD flags);
+    HRESULT CreateSurface(const DDSURFACEDESC* desc, DirectDrawSurface** out, void* outer);
+    HRESULT CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface** out, void* outer);
+    HRESULT CreateClipper(DWORD flags, DirectDrawClipper** out, void* outer);
+    HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries, DirectDrawPalette** out, void* outer);
+    HRESULT GetCaps(DDCAPS* driver, DDCAPS* emulation) const;
+    HRESULT GetAvailableVidMem(const DDSCAPS2* caps, DWORD* total, DWORD* free) const;
+    HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER* id, DWORD flags) const;
+    HRESULT FlipToGDISurface();
+
+    const DxProfileAdapter& Adapter() const { return adapter_; }
+    DxSystem& System() const { return *system_; }
+    RenderWindow* CooperativeWindow() const { return window_; }
+    // Test hook: every surface of this DirectDraw object becomes lost.
+    void LoseAllSurfaces();
+
+private:
+    friend class DxSystem;
+    friend class DirectDrawSurface;
+    friend class Direct3D;
+    DirectDraw(DxSystem* system, const DxProfileAdapter& adapter);
+    ~DirectDraw() override;
+
+    DxSystem* system_;
+    DxProfileAdapter adapter_;
+    DxProfileMode mode_;
+    RenderWindow* window_ = nullptr;
+    bool exclusive_ = false;
+    int exclusiveRefusals_ = 0;
+    DWORD videoUsed_ = 0;
+    std::vector<DirectDrawSurface*> surfaces_;  // not counted: every live surface
+    class Direct3D* d3d_ = nullptr;             // not counted: lives while referenced
+};
+
+using IDirectDraw = DirectDraw;
+using IDirectDraw4 = DirectDraw;
+
+// ---- The Direct3D objects the device opens ------------------------------
+
+using LPD3DENUMDEVICESCALLBACK = HRESULT (*)(GUID* guid, const char* description, const char* name,
+                                             D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation,
+                                             void* context);
+using LPD3DENUMTEXTUREFORMATSCALLBACK = HRESULT (*)(DDSURFACEDESC* desc, void* context);
+using LPD3DENUMPIXELFORMATSCALLBACK = HRESULT (*)(DDPIXELFORMAT* format, void* context);
+constexpr HRESULT D3DENUMRET_CANCEL = 0, D3DENUMRET_OK = 1;
+
+class Direct3DMaterial : public DxUnknown {
+public:
+    HRESULT SetMaterial(const D3DMATERIAL* material);
+    HRESULT GetMaterial(D3DMATERIAL* material) const;
+    HRESULT GetHandle(Direct3DDevice* device, D3DMATERIALHANDLE* handle);
+    const D3DMATERIAL& Data() const { return material_; }
+
+private:
+    friend class Direct3D;
+    friend class Direct3DDevice;
+    Direct3DMaterial() = default;
+    ~Direct3DMaterial() override;
+    D3DMATERIAL material_;
+    Direct3DDevice* device_ = nullptr;
+    D3DMATERIALHANDLE handle_ = 0;
+};
+
+// Direct3D of one DirectDraw object, at the adapter's highest level.
+class Direct3D : public DxUnknown {
+public:
+    HRESULT QueryInterface(const GUID& iid, void** out) override;
+
+    HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK callback, void* context) const;
+    // The two signatures of the two levels: without 'outer' a level-5 device
+    // (IDirect3DDevice2), with it a level-6 device (IDirect3DDevice3).
+    HRESULT CreateDevice(const GUID& driver, DirectDrawSurface* target, Direct3DDevice** out);
+    HRESULT CreateDevice(const GUID& driver, DirectDrawSurface* target, Direct3DDevice** out, void* outer);
+    HRESULT CreateViewport(Direct3DViewport** out, void* outer);
+    HRESULT CreateMaterial(Direct3DMaterial** out, void* outer);
+
+    int Level() const { return level_; }
+    DirectDraw* Owner() const { return owner_; }
+
+private:
+    friend class DirectDraw;
+    friend class DirectDrawSurface;
+    Direct3D(DirectDraw* owner, int level);
+    ~Direct3D() override;
+    HRESULT MakeDevice(const GUID& driver, DirectDrawSurface* target, int level, Direct3DDevice** out);
+
+    DirectDraw* owner_;  // counted
+    int level_;
+};
+
+using IDirect3D = Direct3D;
+using IDirect3D2 = Direct3D;
+using IDirect3D3 = Direct3D;
+using IDirect3DMaterial = Direct3DMaterial;
+
+// Everything a device keeps between calls, in one record that all three
+// interface levels share.
+struct D3DDeviceState {
+    DirectDrawSurface* target = nullptr;  // counted
+    const DxProfileDriver* driver = nullptr;
+    std::vector<Direct3DViewport*> viewports;  // counted
+    Direct3DViewport* currentViewport = nullptr;
+    std::map<D3DMATERIALHANDLE, Direct3DMaterial*> materials;  // not counted
+    D3DMATERIALHANDLE nextMaterialHandle = 1;
+};
+
+class Direct3DDevice : public DxUnknown {
+public:
+    HRESULT QueryInterface(const GUID& iid, void** out) override;
+
+    HRESULT AddViewport(Direct3DViewport* viewport);
+    HRESULT DeleteViewport(Direct3DViewport* viewport);
+    HRESULT SetCurrentViewport(Direct3DViewport* viewport);
+    HRESULT GetCurrentViewport(Direct3DViewport** out);
+    HRESULT EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void* context) const;
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) const;
+    HRESULT GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation) const;
+
+    int Level() const { return level_; }
+    Direct3D* Owner() const { return d3d_; }
+    D3DDeviceState& State() { return state_; }
+    const D3DDeviceState& State() const { return state_; }
+
+private:
+    friend class Direct3D;
+    friend class Direct3DMaterial;
+    friend class Direct3DViewport;
+    Direct3DDevice(Direct3D* d3d, int level);
+    ~Direct3DDevice() override;
+
+    Direct3D* d3d_;  // counted
+    int level_;
+    D3DDeviceState state_;
+};
+
+using IDirect3DDevice = Direct3DDevice;
+using IDirect3DDevice2 = Direct3DDevice;
+using IDirect3DDevice3 = Direct3DDevice;
+
+class Direct3DViewport : public DxUnknown {
+public:
+    HRESULT QueryInterface(const GUID& iid, void** out) override;
+
+    HRESULT SetViewport(const D3DVIEWPORT* data);
+    HRESULT GetViewport(D3DVIEWPORT* data) const;
+    HRESULT SetViewport2(const D3DVIEWPORT2* data);
+    HRESULT GetViewport2(D3DVIEWPORT2* data) const;
+    HRESULT SetBackground(D3DMATERIALHANDLE material);
+    // Clears the rectangles (surface coordinates, clipped to the viewport) in
+    // the target (background colour) and/or the z-buffer (far).
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags);
+
+    Direct3DDevice* Device() const { return device_; }
+    RECT Rect() const;
+
+private:
+    friend class Direct3D;
+    friend class Direct3DDevice;
+    explicit Direct3DViewport(Direct3D* d3d);
+    ~Direct3DViewport() override = default;
+
+    Direct3D* d3d_;
+    Direct3DDevice* device_ = nullptr;  // not counted: the device holds the viewport
+    bool set_ = false;
+    D3DVIEWPORT2 data_;
+    D3DMATERIALHANDLE background_ = 0;
+};
+
+using IDirect3DViewport = Direct3DViewport;
+using IDirect3DViewport2 = Direct3DViewport;
+using IDirect3DViewport3 = Direct3DViewport;
+
+// ---- The machine ----------------------------------------------------------
+
+using LPDDENUMCALLBACKA = BOOL (*)(GUID* guid, const char* description, const char* driverName,
+                                   void* context);
+
+class GlContext;
+
+// The stand-in's "installed DirectX": a machine profile and the GL context
+// that draws every surface. The process has a default one; tests make their
+// own with fixture profiles.
+class DxSystem {
+public:
+    explicit DxSystem(MachineProfile profile);
+    ~DxSystem();
+    static DxSystem& Default();
+
+    const MachineProfile& Profile() const { return profile_; }
+    HRESULT DirectDrawEnumerate(LPDDENUMCALLBACKA callback, void* context) const;
+    HRESULT DirectDrawCreate(const GUID* adapter, DirectDraw** out);
+    // The 256 entries of the system palette (the 20 static colours, black between).
+    void GetSystemPaletteEntries(DWORD start, DWORD count, PALETTEENTRY* entries) const;
+
+    // The context that draws; the first call opens the surfaceless one unless
+    // the GUI has set its own. Null when no GL can be had (see GlError).
+    GlContext* Context();
+    void SetContext(GlContext* context) { external_ = context; }
+    const std::string& GlError() const { return glError_; }
+
+private:
+    MachineProfile profile_;
+    GlContext* external_ = nullptr;
+    std::string glError_;
+};
