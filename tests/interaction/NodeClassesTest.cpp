@@ -66,6 +66,7 @@ TEST(NodeClasses, CreatedByTypeNameWithTheirFieldTables) {
         {"mWPropReadNode", true, "mWPropReadNode", 2, "set_PropRequest", "propVal"},
         {"mWRoamableNodeList", true, "mWRoamableNodeList", 8, "RoamList", "currentnode"},
         {"mWUserWorldInterface", true, "mWUserWorldInterface", 20, "setIRCBarVisible", "returnValue"},
+        {"mWLayer", true, "mWLayer", 15, "bboxSize", "removeChildren"},
     };
     for (const Case& c : cases) {
         YvNodeRef node(YvNode::createBuiltinNode(c.typeName, c.vrml2));
@@ -201,5 +202,20 @@ TEST(NodeClasses, EventNames) {
         }
         ASSERT_GE(index, 0) << c.typeName << "." << c.name;
         EXPECT_EQ(data->getEntry(index)->name, YvAtom(c.entry)) << c.typeName << "." << c.name;
+    }
+}
+
+// mWLayer is a Layer3D under its own type record and table.
+TEST(NodeClasses, LayerOfTheExtensionSetMatchesLayer3D) {
+    YvNodeRef mine(YvNode::createBuiltinNode("mWLayer", true));
+    YvNodeRef layer(YvNode::createBuiltinNode("Layer3D", true));
+    ASSERT_TRUE(mine && layer);
+    EXPECT_TRUE(mine->IsA(layer->GetType()));
+    EXPECT_NE(mine->getFieldData(), layer->getFieldData());
+    ASSERT_EQ(mine->getNumFields(), layer->getNumFields());
+    for (int i = 0; i < mine->getNumFields(); ++i) {
+        EXPECT_EQ(mine->getFieldEntry(i)->name, layer->getFieldEntry(i)->name) << i;
+        EXPECT_EQ(mine->getFieldEntry(i)->kind, layer->getFieldEntry(i)->kind) << i;
+        EXPECT_EQ(mine->getFieldEntry(i)->type, layer->getFieldEntry(i)->type) << i;
     }
 }
