@@ -67,6 +67,7 @@ TEST(NodeClasses, CreatedByTypeNameWithTheirFieldTables) {
         {"mWRoamableNodeList", true, "mWRoamableNodeList", 8, "RoamList", "currentnode"},
         {"mWUserWorldInterface", true, "mWUserWorldInterface", 20, "setIRCBarVisible", "returnValue"},
         {"mWLayer", true, "mWLayer", 15, "bboxSize", "removeChildren"},
+        {"mWWebTexture", true, "mWWebTexture", 22, "URL", "pageComplete"},
     };
     for (const Case& c : cases) {
         YvNodeRef node(YvNode::createBuiltinNode(c.typeName, c.vrml2));
@@ -160,6 +161,7 @@ TEST(NodeClasses, Defaults) {
         {"mWDllNode", "InterfaceDescription", 1}, {"mWDllNode", "fromDll", 1},
         {"mWRoamableNodeList", "RoamList", 1},    {"mWUserWorldInterface", "guiMFStringOut", 1},
         {"mWPropReadNode", "propVal", 1},
+        {"mWWebTexture", "containedLinks", 1},    {"mWWebTexture", "markedLinks", 1},
     };
     for (const ListCase& c : lists) {
         YvNodeRef node(YvNode::createBuiltinNode(c.typeName, true));
