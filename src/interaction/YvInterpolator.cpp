@@ -133,10 +133,11 @@ YvInterpolator::KeyInterval YvInterpolator::uniformKeyInterval(int32_t n, float 
     const int32_t m = n - 1;
     const float d = std::fabs(float(m) * f);
     const float t = std::fmod(d, 1.0f);
-    // Fractions far beyond the last key must not overflow the index.
+    // At or past the last value (checked before the conversion, so that a huge
+    // fraction cannot overflow the index).
     if (!(d < float(m))) return {std::max(m, 0), std::max(m, 0), 0.0f};
     const auto i = int32_t(d);
-    return i < m ? KeyInterval{i, i + 1, t} : KeyInterval{m, m, 0.0f};
+    return {i, i + 1, t};
 }
 
 YvInterpolator::KeyInterval YvInterpolator::intervalFor(int32_t count, float f) const {
