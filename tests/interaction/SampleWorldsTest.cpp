@@ -49,8 +49,9 @@ TEST(SampleWorlds, SensorInterpolatorAndScriptNodesReadWithoutMessages) {
                 // Script and the product's nodes are unknown in VRML 1.0 files
                 // (and in files whose header is not read as VRML 2.0).
                 const bool vrml2Only = type == "Script" || type.starts_with("mW");
-                if (!vrml2Only)
+                if (!vrml2Only) {
                     EXPECT_EQ(m.find("Unknown class \"" + type + "\""), std::string::npos) << path << "\n" << m;
+                }
             }
             EXPECT_EQ(m.find("Bad interface specification for Script"), std::string::npos) << path << "\n" << m;
         }

@@ -69,7 +69,9 @@ TEST(YvScript, ReadsItsDeclaredInterface) {
         ASSERT_TRUE(field) << c.name;
         EXPECT_EQ(field->getContainer(), &s) << c.name;
         EXPECT_EQ(text(field), c.value) << c.name;
-        if (c.index >= YvScript::kFirstDeclared) EXPECT_FALSE(field->isDefault()) << c.name;
+        if (c.index >= YvScript::kFirstDeclared) {
+            EXPECT_FALSE(field->isDefault()) << c.name;
+        }
     }
     EXPECT_EQ(s.getField(7), nullptr);
     EXPECT_EQ(s.getField(-1), nullptr);

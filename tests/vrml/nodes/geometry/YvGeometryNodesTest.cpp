@@ -128,8 +128,11 @@ TEST(YvGeometryNodes, TypesComeWithTheirClassesAndFieldTables) {
         }
         EXPECT_EQ(node->hasFlag(YvNode::kStandardNode), c.standard) << id;
         // Every registered field object belongs to the node.
-        for (int i = 0; i < c.fields; ++i)
-            if (YvField* f = data->getField(node.get(), i)) EXPECT_EQ(f->getContainer(), node.get()) << id << " " << i;
+        for (int i = 0; i < c.fields; ++i) {
+            if (YvField* f = data->getField(node.get(), i)) {
+                EXPECT_EQ(f->getContainer(), node.get()) << id << " " << i;
+            }
+        }
     }
     // Text3 is the second name of AsciiText; its type name is the class's.
     EXPECT_STREQ(make("Text3", false)->getTypeName(), "AsciiText");
