@@ -76,7 +76,7 @@ int YShell::IO(AStream& s) {
     if (s.IsReading()) {
         if (!ReadsKeyword(s.token)) return 0;
     } else if (s.IsWriting()) {
-        s.WriteToken(ObjectKeyword());
+        s.Keyword(ObjectKeyword());
     } else {
         return -1;
     }
@@ -91,7 +91,6 @@ int YShell::IO(AStream& s) {
             Point3 centre = box.min + size * 0.5f;
             std::snprintf(text, sizeof text, "bboxCenter %f %f %f bboxSize %f %f %f", centre.x, centre.y, centre.z,
                           size.x, size.y, size.z);
-            s.WriteTabs(s.indent);
             s.WriteComment(text);
         }
         s.BeginKeywords();

@@ -188,7 +188,7 @@ int YMesh::IO(AStream& s) {
     if (s.IsReading()) {
         if (!ReadsKeyword(s.token)) return 0;
     } else if (s.IsWriting()) {
-        s.WriteToken(ObjectKeyword());
+        s.Keyword(ObjectKeyword());
     } else {
         return -1;
     }

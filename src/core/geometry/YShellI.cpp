@@ -493,7 +493,7 @@ int YShellI::IO(AStream& s) {
     if (s.IsReading()) {
         if (!ReadsKeyword(s.token)) return 0;
     } else if (s.IsWriting()) {
-        s.WriteToken(keyword);
+        s.Keyword(keyword);
     } else {
         return -1;
     }

@@ -137,7 +137,7 @@ int YShell::CreateSubmeshes(int limit) {
         auto node = std::make_unique<Submesh>();
         node->shell = NewSubShell(*this);
         node->shell->ref();
-        node->firstFace = face + 1;
+        node->firstFace = face < 0 ? 0 : face;  // the face about to be copied
         subFaces.SetLength(0);
         if (node->shell->IsA(&YPolyline::classType)) subFaces.Append(0);  // the empty face it starts with
         node->next = std::move(submeshes);
