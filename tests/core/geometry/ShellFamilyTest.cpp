@@ -225,6 +225,27 @@ TEST(Submeshes, SplitUnderTheVertexLimit) {
     EXPECT_FALSE(none->submeshes);
 }
 
+TEST(Submeshes, NoSubShellPassesSixteenBitVertexNumbers) {
+    // 70 separate faces of 1000 corners under the largest limit a setting may give.
+    std::vector<Point3> p(70000);
+    std::vector<int32_t> f;
+    for (int face = 0; face < 70; ++face) {
+        f.push_back(1000);
+        for (int k = 0; k < 1000; ++k) f.push_back(face * 1000 + k);
+    }
+    YvRef<YShell> s = new YShell(70000, p.data(), int(f.size()), f.data());
+    s->Update();
+    SetShellVertexLimit(1000000);
+    ASSERT_EQ(s->CreateSubmeshes(GetShellVertexLimit()), 1);
+    SetShellVertexLimit(1020);
+    int total = 0;
+    for (Submesh* n = s->submeshes.get(); n; n = n->next.get()) {
+        EXPECT_LE(n->shell->vertices.count, 65535);
+        total += n->shell->vertices.count;
+    }
+    EXPECT_EQ(total, 70000);
+}
+
 TEST(Submeshes, VertexLimitStaysWithinSixteenBitNumbers) {
     const int old = GetShellVertexLimit();
     SetShellVertexLimit(5);
