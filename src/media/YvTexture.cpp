@@ -1,5 +1,7 @@
 #include "media/YvTexture.h"
 
+#include "vrml/YvSFImage.h"
+
 RT_DEFINE_ABSTRACT_TYPE(YvTexture, YvNode);
 RT_DEFINE_TYPE(YvImageTexture, YvTexture);
 
@@ -38,6 +40,18 @@ int YvTexture::Define(YglRenderTraversal&) {
 }
 
 int YvTexture::LoadFromFile(YglRenderTraversal&, const char*, const char*, int32_t, bool) { return -1; }
+
+int YvTexture::CreateFromSFImage(YglRenderTraversal& t, const YvSFImage* image) {
+    if (image && image->width > 0 && image->height > 0 && image->components > 0 && image->pixels) {
+        // GL formats by bytes per pixel: luminance, luminance-alpha, RGB, RGBA.
+        static const int32_t kGlFormats[5] = {0, 0x1909, 0x190A, 0x1907, 0x1908};
+        int32_t format = image->components <= 4 ? kGlFormats[image->components] : 0;
+        return CreateFromPixels(t, format, image->width, image->height, image->components, image->pixels);
+    }
+    releaseTexture();
+    textureFlags |= kDefined;
+    return 1;
+}
 
 int YvTexture::CreateFromImage(YglRenderTraversal&, ImageBuffer*, int32_t) { return -1; }
 

@@ -15,6 +15,7 @@
 
 class ImageBuffer;
 class RenderTexture;
+class YvSFImage;
 
 class YvTexture : public YvNode {
     RT_DECLARE_TYPE()
@@ -33,6 +34,9 @@ public:
     virtual int Define(YglRenderTraversal& t);
     virtual int LoadFromFile(YglRenderTraversal& t, const char* localFile, const char* url, int32_t fileType,
                              bool noCache);
+    // A picture of positive size goes to CreateFromPixels; null or an empty one
+    // leaves the node defined without a device texture (1).
+    virtual int CreateFromSFImage(YglRenderTraversal& t, const YvSFImage* image);
     virtual int CreateFromImage(YglRenderTraversal& t, ImageBuffer* image, int32_t options);
     virtual int CreateFromPixels(YglRenderTraversal& t, int32_t glFormat, int32_t width, int32_t height,
                                  int32_t components, const uint8_t* pixels);

@@ -11,6 +11,7 @@
 #include "vrml/YvNodeRef.h"
 
 class Point3;
+class YShell;
 
 class YvNodeShell : public YvNode {
     RT_DECLARE_TYPE()
@@ -34,9 +35,10 @@ public:
     // Builds the shell from the fields; the base builds nothing and returns 0.
     virtual int BuildShell(YTraversal& t);
 
-    // Holds shell (one reference) in place of the current one; null drops it.
-    void setShell(YvNode* shell);
-    YvNode* getShell() const { return shell_.get(); }
+    // Holds shell (one reference) in place of the current one and brings its
+    // derived data and strips up to date; null drops it.
+    void setShell(YShell* shell);
+    YShell* getShell() const { return shell_.get(); }
 
     // Shape nodes standing in for the shell when a builder split it by face colour.
     YvMFNode partShapes;
@@ -44,5 +46,5 @@ public:
     static YvClassFields fields;
 
 private:
-    YvRef<YvNode> shell_;
+    YvRef<YShell> shell_;
 };

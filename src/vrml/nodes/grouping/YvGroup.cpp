@@ -129,7 +129,14 @@ bool YvGroup::readChildren(YvTokenReader& reader) {
         if (c == '}') return true;
         if (!yvReaderHooks.readNodeValue) return false;
         YvNode* child = nullptr;
-        if (!yvReaderHooks.readNodeValue(reader, child)) return false;
+        if (!yvReaderHooks.readNodeValue(reader, child)) {
+            // A child that failed to read is nobody's: release it and drop its DEF name.
+            if (child) {
+                YvNodeRef hold(child);
+                if (!child->getName().isEmpty()) reader.undefineNode(child->getName(), child);
+            }
+            return false;
+        }
         if (!child) return true;  // NULL ends the list
         addChild(child);
     }

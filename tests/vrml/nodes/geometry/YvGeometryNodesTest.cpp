@@ -108,6 +108,10 @@ TEST(YvGeometryNodes, TypesComeWithTheirClassesAndFieldTables) {
         {"TrimmedSurface", true, "YvTrimmedSurface", 4, "trimmingContour", "removeTrimmingContour", false},
         {"ImageTexture", true, "YvImageTexture", 5, "url", "isLoaded", true},
         {"MovieTexture", true, "YvMovieTexture", 13, "loop", "mediaTime", true},
+        {"PixelTexture", true, "YvPixelTexture", 3, "image", "repeatT", true},
+        {"Texture2", false, "YvTexture2", 4, "filename", "wrapT", true},
+        {"Image", true, "YvImage", 6, "url", "alphaColor", false},
+        {"ScaledImage", true, "YvScaledImage", 10, "url", "filter", false},
         {"MultiTexture", true, "YvMultiTexture", 4, "mode", "textureOp", false},
         {"AudioClip", true, "YvAudioClip", 10, "set_startTime", "isActive", true},
         {"Sound", true, "YvSound", 10, "direction", "spatialize", true},
@@ -187,6 +191,10 @@ TEST(YvGeometryNodes, ConstructorsStoreTheDeclaredDefaults) {
         {"NurbsSurface", true, "uOrder", "3"},
         {"MovieTexture", true, "speed", "1"},
         {"AudioClip", true, "url", "[]"},
+        {"Texture2", false, "wrapS", "REPEAT"},
+        {"ScaledImage", true, "scale", "NONE"},
+        {"ScaledImage", true, "scaleFactor", "1 1"},
+        {"Image", true, "alpha", "1"},
         {"Sound", true, "direction", "0 0 1"},
         {"DirectedSound", false, "name", ""},
         {"PointSound", false, "loop", "TRUE"},
@@ -282,6 +290,7 @@ TEST(YvGeometryNodes, SampleWorldsReportNothingAgainstTheseNodes) {
         "vrml_2/collisions.wrl|Unknown field \"blendMode\" for a Appearance node",
         "vrml_2/kings_head.wrl|Unknown field \"alphaChannel\" for a ImageTexture node",
         "vrml_2/kings_head_gif.wrl|Unknown field \"alphaChannel\" for a ImageTexture node",
+        "vrml_1/kings_head.wrl|Unknown field \"alphaChannel\" for a Texture2 node",
         "error_handling/bad_field_name.wrl|Unknown field \"apperance\" for a Shape node",
         "error_handling/bad_field_value.wrl|Unknown field \"apperance\" for a Shape node",
         "error_handling/bad_field_name2.wrl|Unknown field \"diffColor\" for a Material node",
@@ -314,4 +323,12 @@ TEST(YvGeometryNodes, SampleWorldsReportNothingAgainstTheseNodes) {
     }
     EXPECT_GT(files, 0);
     EXPECT_EQ(unexpected, "");
+}
+
+TEST(YvGeometryNodes, AChildThatFailsToReadIsReleasedWithItsName) {
+    // Run under the leak checker: the failed Texture2 must not outlive the read.
+    ReadScene r("Separator { DEF T Texture2 { alphaChannel \"x\" } Cube { } }", false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.in.sink.last(), "Unknown field \"alphaChannel\" for a Texture2 node");
+    EXPECT_EQ(r.node("T"), nullptr);
 }
