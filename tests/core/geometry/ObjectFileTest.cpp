@@ -136,8 +136,9 @@ TEST(ObjectFile, EveryShellClassReadsBackWhatWasWritten) {
         EXPECT_EQ(Ints(back->faces), faces) << c.name;
         ASSERT_EQ(back->vertices.count, original->vertices.count) << c.name;
         for (int i = 0; i < back->vertices.count; ++i) EXPECT_EQ(back->vertices[i], original->vertices[i]) << c.name;
-        if (!back->IsA(&YShellI::classType))
+        if (!back->IsA(&YShellI::classType)) {
             EXPECT_EQ(back->faceColors.count, original->faceColors.count) << c.name;
+        }
         if (auto* m = dynamic_cast<YMesh*>(back.get())) {
             EXPECT_EQ(m->rows, 2) << c.name;
             EXPECT_EQ(m->cols, 3) << c.name;
