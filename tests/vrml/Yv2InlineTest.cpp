@@ -15,6 +15,16 @@
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvWWWInline.h"
 
+// A child whose drawing fails with an exception.
+class YvThrowingProbe : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    YvFieldData* getFieldData() override { return nullptr; }
+    int Do(YglRenderTraversal&) override { throw 1; }
+};
+RT_DEFINE_TYPE(YvThrowingProbe, YvNode);
+
 namespace {
 
 const char* kWorld = "#VRML V2.0 utf8\nGroup { } Group { }\n";
@@ -193,4 +203,18 @@ TEST_F(InlineTest, AnchorsCaptureTheirBaseUrlOnce) {
     old->name.setValue("a.wrl");
     old->map.setValue(YvWWWAnchor::kPoint);
     EXPECT_EQ(old->getLink(Point3(1, 2.5f, -3)), "a.wrl?1.000000,2.500000,-3.000000");
+}
+
+TEST_F(InlineTest, FailureWhileDrawingDropsTheContent) {
+    WriteFile(tmp / "in.wrl", kWorld);
+    YvRef<Yv2Inline> node(NewInline({tmp / "in.wrl"}));
+    ASSERT_EQ(Load(*node, false), 10);
+    node->children.append(new YvThrowingProbe());
+    YglRenderTraversal t;
+    t.browser = browser.get();
+    EXPECT_EQ(node->Do(t), -1);
+    EXPECT_EQ(node->request.state, 4) << "the next step tries the next URL";
+    EXPECT_EQ(node->children.getNum(), 0);
+    EXPECT_FALSE(node->isLoaded.getValue());
+    EXPECT_EQ(browser->sceneInfoState, 2);
 }
