@@ -82,7 +82,8 @@ bool readNodeValueAfterWord(YvTokenReader& reader, const YvAtom& first, YvNode*&
         } else {
             return readTypedNode(reader, word, node);
         }
-        if (!reader.readName(word, true)) return false;
+        // Statements may end the input: no node, and no error.
+        if (!reader.readName(word, true)) return reader.atEnd() && reader.isHeaderOk();
     }
 }
 
@@ -177,6 +178,8 @@ bool readNodeBody(YvTokenReader& reader, const YvAtom& typeName, const YvAtom& d
     }
     if (!ok) {
         skipToClosingBrace(reader);
+        node->refUnref();  // a node nobody took goes with its failed body
+        node = nullptr;
         return false;
     }
     return true;
