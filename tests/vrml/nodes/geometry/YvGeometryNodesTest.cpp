@@ -296,6 +296,17 @@ TEST(YvGeometryNodes, SampleWorldsReportNothingAgainstTheseNodes) {
         "error_handling/bad_field_name2.wrl|Unknown field \"diffColor\" for a Material node",
         "error_handling/non_child_root.wrl|Unknown field \"diffColor\" for a Material node",
         "error_handling/eventIn_set.wrl|IndexedFaceSet::Can not read event field set_coordIndex outside PROTO ",
+        // Fields that other browsers added to standard nodes.
+        "proto/ep-viewp.wrl|Unknown field \"text\" for a Label node",
+        "exporter/node_allfieldtypes.wrl|Unknown field \"children\" for a Switch node",
+        "exporter/script_use.wrl|Unknown field \"children\" for a Switch node",
+        "fog_volumetric/linear_x.wrl|Unknown field \"volumetric\" for a Fog node",
+        "fog_volumetric/linear_z_down.wrl|Unknown field \"volumetric\" for a Fog node",
+        "fog_volumetric/linear_z.wrl|Unknown field \"volumetric\" for a Fog node",
+        "fog_volumetric/exp_z_down.wrl|Unknown field \"volumetric\" for a Fog node",
+        "fog_volumetric/linear_z_down_locally_disabled.wrl|Unknown field \"volumetric\" for a Fog node",
+        "fog_volumetric/exp_z.wrl|Unknown field \"volumetric\" for a Fog node",
+        "fog_volumetric/exp_x.wrl|Unknown field \"volumetric\" for a Fog node",
         // An X3D file, read with the VRML 1.0 vocabulary.
         "nurbs/simple_nurbssurface.wrl|Unknown field \"controlPoint\" for a NurbsSurfaceInventor node",
         "nurbs/simple_nurbssurface.wrl|Unknown field \"coord\" for a IndexedLineSet node",
