@@ -28,6 +28,8 @@ int VrmlInputBuffer::Start() {
         buffer = static_cast<unsigned char*>(std::calloc(size_t(capacity) + kPad, 1));
         if (!buffer) return -1;
     }
+    // The pad before the data takes bytes the reader puts back.
+    start = buffer;
     next = end = buffer + kPad;
     failed = 0;
     errorCode = 0;

@@ -7,8 +7,11 @@
 #include <string>
 #include <zlib.h>
 
-// The VRML reader's 16 KB input buffer, which reads gzip by itself.
-class VrmlInputBuffer {
+#include "vrml/YvTokenReader.h"
+
+// The VRML reader's 16 KB input buffer, which reads gzip by itself. The token
+// reader consumes the bytes from next to end itself and calls Fill for more.
+class VrmlInputBuffer : public YvReaderStream {
 public:
     VrmlInputBuffer() = default;
     ~VrmlInputBuffer();
@@ -18,18 +21,15 @@ public:
     int Open(const char* path);
     int Attach(FILE* file, bool gzipped);
     // The next byte (0-255), or -1 at the end or on a read error.
-    int Fill();
+    int Fill() override;
     void Close();
 
-    int closed = 1;
     int gzipped = 0;
     int failed = 0;
     int errorCode = 0;
     std::string errorText;
     unsigned char* buffer = nullptr;
     int capacity = 16384;
-    unsigned char* next = nullptr;
-    unsigned char* end = nullptr;
     gzFile stream = nullptr;
     FILE* file = nullptr;
 

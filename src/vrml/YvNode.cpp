@@ -283,6 +283,10 @@ int YvNode::traverseNodeFields(YTraversal* traversal) {
     int count = getNumFields();
     for (int i = 0; i < count; ++i) {
         YvField* field = getField(i);
+        if (field && field->getType() == kYvMFNode) {
+            result = static_cast<YvMField*>(field)->Traverse(traversal);
+            continue;
+        }
         if (!field || field->getType() != kYvSFNode) continue;
         YvNode* node = static_cast<YvSFNode*>(field)->getValue();
         if (node == this) continue;
@@ -319,6 +323,7 @@ int YvNode::clearNodeFields() {
     for (int i = 0; i < count; ++i) {
         YvField* field = getField(i);
         if (field && field->getType() == kYvSFNode) static_cast<YvSFNode*>(field)->setValue(nullptr);
+        if (field && field->getType() == kYvMFNode) static_cast<YvMField*>(field)->setNum(0);
     }
     return count;
 }

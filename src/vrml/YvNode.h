@@ -100,6 +100,13 @@ public:
     static bool sendEventIn(const YvField* value, YvNode* node, int index);
     static bool sendEventInByName(const YvField* value, YvNode* node, const char* name);
 
+    // Node creation by type name (YvNodeTypeTable.cpp). createBuiltinNode: the
+    // built-in type of that name for VRML 2.0 or 1.0 files, null when there is
+    // none. createInstance: a PROTO in the reader's scope, else the built-in
+    // type, else a placeholder (reporting an unknown class).
+    static YvNode* createBuiltinNode(const char* typeName, bool vrml2);
+    static YvNode* createInstance(YvTokenReader& reader, const YvAtom& typeName);
+
     // Walks over the nodes held in SFNode and MFNode fields.
     int traverseNodeFields(YTraversal* traversal);
     int traverseNodeFieldsWithPath(YTraversal* traversal);

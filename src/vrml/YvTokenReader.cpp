@@ -142,7 +142,9 @@ bool YvTokenReader::getChar(char& c) {
 void YvTokenReader::putBack(char c) {
     if (c == kEndOfInput) return;
     if (pushbackPos_ > 0) {
-        --pushbackPos_;  // the character came from the pushback text
+        // Written back in place: the character put back need not be the one
+        // just read (a caller may put back two characters around skipped blanks).
+        pushback_[size_t(--pushbackPos_)] = c;
     } else if (pushbackPos_ == 0) {
         pushback_.insert(pushback_.begin(), c);
     } else if (stream_) {
@@ -160,6 +162,7 @@ void YvTokenReader::putBack(const char* text) {
     int length = static_cast<int>(std::strlen(text));
     if (pushbackPos_ >= length && pushbackPos_ > 0) {
         pushbackPos_ -= length;
+        pushback_.replace(size_t(pushbackPos_), size_t(length), text);
         return;
     }
     std::string rest = pushbackPos_ >= 0 ? pushback_.substr(pushbackPos_) : std::string();

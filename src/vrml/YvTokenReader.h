@@ -128,6 +128,18 @@ public:
     void addProto(const YvAtom& name, YvNode* proto);
     YvNode* findProto(const YvAtom& name) const;
 
+    // ROUTE statements (YvRouteReader.cpp): the statement after its keyword,
+    // and the connection or record of one route by event names.
+    bool readRoute();
+    bool addRoute(YvNode* from, const YvAtom& eventOut, YvNode* to, const YvAtom& eventIn);
+
+    // Nesting of node bodies being read.
+    int getNesting() const { return nesting_; }
+    void enterNode() { ++nesting_; }
+    void leaveNode() { --nesting_; }
+    // Counts a line end read with getChar.
+    void countLine() { ++line_; }
+
     YvScene* getScene() const { return scene_; }
     void setScene(YvScene* scene) { scene_ = scene; }
     YvProto* getProto() const { return proto_; }
@@ -157,4 +169,5 @@ private:
     YvNameScope* outermost_;
     YvScene* scene_ = nullptr;
     YvProto* proto_ = nullptr;
+    int nesting_ = 0;
 };

@@ -1,0 +1,39 @@
+#include "media/ReadVrmlFile.h"
+
+#include <string>
+
+#include "base/Reporter.h"
+#include "media/Gunzip.h"
+#include "vrml/YvScene.h"
+#include "vrml/YvTokenReader.h"
+
+int ReadVrmlFile(const char* path, Reporter* reporter, YvScene* scene, int flags) {
+    bool quiet = (flags & kReadVrmlQuiet) != 0;
+    YvTokenReader reader;
+    reader.setReporter(reporter);
+    reader.setScene(scene);
+    reader.setReportErrors(!quiet);
+    VrmlInputBuffer input;
+    if (input.Open(path) < 0) return -1;
+    reader.setStream(&input);
+    std::string source = path;
+    const char* worldUrl = scene ? scene->getWorldUrl() : "";
+    if (worldUrl && *worldUrl) source = std::string(worldUrl) + " (" + path + ")";
+    reader.setInputName(source.c_str());
+    int result;
+    reader.getVersion();  // the header check
+    if (!reader.isHeaderOk()) {
+        result = -3;
+    } else {
+        result = scene && scene->read(reader) ? 0 : -2;
+    }
+    reader.setScene(nullptr);
+    if (input.failed) {
+        result = -3;
+        if (!quiet)
+            ReportWarning(reporter, "VRML File read error : %s (%d) in %s ", input.errorText.c_str(),
+                          input.errorCode, source.c_str());
+    }
+    input.Close();
+    return result;
+}

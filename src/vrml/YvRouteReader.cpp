@@ -1,0 +1,88 @@
+// The ROUTE statement: names resolved in the reader's innermost scope, event
+// names resolved through the two nodes' field tables. Inside a PROTO body the
+// PROTO records the route, at a scene's top level the scene does, elsewhere it
+// is connected at once.
+#include "vrml/YvFieldData.h"
+#include "vrml/YvNode.h"
+#include "vrml/YvNodeMessages.h"
+#include "vrml/YvReaderMessages.h"
+#include "vrml/YvRouteReader.h"
+#include "vrml/YvScene.h"
+#include "vrml/YvTokenReader.h"
+
+bool (*yvProtoAddRoute)(YvProto* proto, YvNode* from, int32_t fromIndex, YvNode* to, int32_t toIndex) = nullptr;
+
+namespace {
+
+// The node named next, held for the rest of the statement.
+YvNode* readRouteNode(YvTokenReader& reader) {
+    YvAtom name;
+    if (!reader.readDefName(name) || name.isEmpty()) {
+        reader.reportError(YvNodeMsg::kPrematureEnd, "%s", YvReaderMsg::kEndAfterUse);
+        return nullptr;
+    }
+    YvNode* node = reader.findNode(name);
+    if (!node) reader.reportError(YvNodeMsg::kUnknownReference, YvReaderMsg::kUnknownReference, name.getString());
+    return node;
+}
+
+bool readDot(YvTokenReader& reader, const char* message) {
+    char c;
+    if (reader.readChar(c) && c == '.') return true;
+    reader.putBack(c);
+    reader.reportError(YvNodeMsg::kSyntaxError, "%s", message);
+    return false;
+}
+
+}  // namespace
+
+bool YvTokenReader::readRoute() {
+    YvNode* from = readRouteNode(*this);
+    if (!from) return false;
+    YvNodeHold holdFrom(from);
+    if (!readDot(*this, YvReaderMsg::kRouteDotSource)) return false;
+    YvAtom eventOut;
+    if (!readName(eventOut, true)) {
+        reportError(YvNodeMsg::kSyntaxError, "%s", YvReaderMsg::kRouteSourceName);
+        return false;
+    }
+    YvAtom to;
+    if (!readName(to, true) || to != YvKeyTO) {
+        reportError(YvNodeMsg::kSyntaxError, "%s", YvReaderMsg::kRouteTo);
+        return false;
+    }
+    YvNode* target = readRouteNode(*this);
+    if (!target) return false;
+    YvNodeHold holdTarget(target);
+    if (!readDot(*this, YvReaderMsg::kRouteDotTarget)) return false;
+    YvAtom eventIn;
+    if (!readName(eventIn, true)) {
+        reportError(YvNodeMsg::kSyntaxError, "%s", YvReaderMsg::kRouteTargetName);
+        return false;
+    }
+    // A node that nothing but this statement holds gets no route.
+    if (from->getRefCount() >= 2 && target->getRefCount() >= 2 && !addRoute(from, eventOut, target, eventIn))
+        reportError(YvNodeMsg::kWarning, "%s", YvReaderMsg::kRouteDuplicate);
+    return true;
+}
+
+bool YvTokenReader::addRoute(YvNode* from, const YvAtom& eventOut, YvNode* to, const YvAtom& eventIn) {
+    YvFieldData* fromData = from->getFieldData();
+    int32_t fromIndex = fromData ? fromData->findEventOut(eventOut.getString()) : -1;
+    if (fromIndex < 0) {
+        reportError(YvNodeMsg::kNotFound, YvReaderMsg::kNoSuchEventOut, from->getName().getString(),
+                    eventOut.getString());
+        return false;
+    }
+    const YvFieldEntry* out = fromData->getEntry(fromIndex);
+    YvFieldData* toData = to->getFieldData();
+    int32_t toIndex = toData ? toData->findEventIn(eventIn.getString(), out->type) : -1;
+    if (toIndex < 0) {
+        reportError(YvNodeMsg::kNotFound, YvReaderMsg::kNoEventInOfType, to->getName().getString(),
+                    eventIn.getString(), out->getTypeName());
+        return false;
+    }
+    if (proto_) return yvProtoAddRoute && yvProtoAddRoute(proto_, from, fromIndex, to, toIndex);
+    if (scene_) return scene_->addRoute(from, fromIndex, to, toIndex);
+    return YvNode::connectEvent(from, fromIndex, to, toIndex);
+}
