@@ -119,6 +119,7 @@ YvScene* YvScene::createVrmlFromString(const char* text, Reporter* reporter) {
     reader.setReportErrors(reporter != nullptr);
     reader.pushScope(&nameScope_);
     reader.pushScope(&scene->nameScope_);
+    reader.setSearchOuterScopes(true);
     scene->readChildren(reader);
     reader.popScope();
     reader.popScope();

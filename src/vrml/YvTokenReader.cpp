@@ -41,7 +41,8 @@ constexpr int kMaxExponentDigits = 4;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The C locale's blanks: space, tab, LF, VT, FF, CR.
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Numbers are always converted in the "C" locale, whatever the process locale.
 locale_t cLocale() {
@@ -131,7 +132,7 @@ bool YvTokenReader::getRawChar(char& c) {
     return true;
 }
 
-bool YvTokenReader::getChar(char& c) {
+bool YvTokenReader::getCharSlow(char& c) {
     if (!headerChecked_ && !checkHeader()) {
         c = kEndOfInput;
         return false;
@@ -139,7 +140,7 @@ bool YvTokenReader::getChar(char& c) {
     return getRawChar(c);
 }
 
-void YvTokenReader::putBack(char c) {
+void YvTokenReader::putBackSlow(char c) {
     if (c == kEndOfInput) return;
     if (pushbackPos_ > 0) {
         // Written back in place: the character put back need not be the one
@@ -207,6 +208,30 @@ bool YvTokenReader::isWhiteSpace(char c) const {
 
 bool YvTokenReader::skipWhiteSpace() {
     if (!headerChecked_ && !checkHeader()) return false;
+    if (pushbackPos_ < 0 && stream_) {
+        // Blanks in the stream's buffer are skipped in place; anything else
+        // (comments, a CR at the end of the buffer, other rules) takes the
+        // character loop below.
+        unsigned char* p = stream_->next;
+        unsigned char* e = stream_->end;
+        int lines = 0;
+        while (p < e) {
+            unsigned char b = *p;
+            if (b == ' ' || b == '\t' || (b == ',' && vrml2_)) {
+                ++p;
+            } else if (b == '\n') {
+                ++p, ++lines;
+            } else if (b == '\r' && p + 1 < e) {
+                p += p[1] == '\n' ? 2 : 1;
+                ++lines;
+            } else {
+                break;
+            }
+        }
+        stream_->next = p;
+        line_ += lines;
+        if (p < e && *p != '#' && *p != '\r' && *p != '\0' && (vrml2_ || !isSpace(char(*p)))) return true;
+    }
     char c;
     for (;;) {
         if (!getChar(c)) return true;
@@ -440,19 +465,64 @@ bool YvTokenReader::readSignedText(char* buffer, int size, bool skip) {
 
 // 32-bit conversions saturate as the C library's strtol and strtoul do with a
 // 32-bit long.
+// The magnitude of a C integer literal as strtol in base 0 reads it (octal
+// after "0" stops at the first 8 or 9), saturated at 2^40.
+static uint64_t literalMagnitude(const char* text) {
+    uint64_t v = 0;
+    constexpr uint64_t kCap = uint64_t(1) << 40;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        for (const char* p = text + 2; *p; ++p) {
+            int d = *p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10;
+            v = v < kCap ? v * 16 + uint64_t(d) : kCap;
+        }
+    } else if (text[0] == '0') {
+        for (const char* p = text + 1; *p >= '0' && *p <= '7'; ++p) v = v < kCap ? v * 8 + uint64_t(*p - '0') : kCap;
+    } else {
+        for (const char* p = text; *p; ++p) v = v < kCap ? v * 10 + uint64_t(*p - '0') : kCap;
+    }
+    return v;
+}
+
 static int32_t toInt32(const char* text) {
-    long long v = std::strtoll(text, nullptr, 0);
+    bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+') ++text;
+    int64_t v = int64_t(literalMagnitude(text));
+    if (negative) v = -v;
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
 
 static uint32_t toUInt32(const char* text) {
-    unsigned long long v = std::strtoull(text, nullptr, 0);
+    uint64_t v = literalMagnitude(text);
     return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
 }
 
+// A decimal integer of at most 18 digits parsed in place, as fastReal.
+bool YvTokenReader::fastInt(int64_t& value, bool allowSign) {
+    if (pushbackPos_ >= 0 || !stream_) return false;
+    const unsigned char* p = stream_->next;
+    const unsigned char* e = stream_->end;
+    if (e - p < 24) return false;
+    bool negative = false;
+    if (allowSign && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (*p == '0' || unsigned(*p - '0') >= 10) return false;  // octal, hexadecimal or no number
+    int64_t v = 0;
+    int digits = 0;
+    while (unsigned(*p - '0') < 10 && digits < 18) v = v * 10 + (*p++ - '0'), ++digits;
+    if (unsigned(*p - '0') < 10) return false;
+    value = negative ? -v : v;
+    stream_->next = const_cast<unsigned char*>(p);
+    return true;
+}
+
 bool YvTokenReader::readInt32(int32_t& value) {
+    if (!skipWhiteSpace()) return false;
+    int64_t fast;
+    if (fastInt(fast, true)) {
+        value = fast > INT32_MAX ? INT32_MAX : fast < INT32_MIN ? INT32_MIN : int32_t(fast);
+        return true;
+    }
     char buffer[kSignedBufferSize];
     if (!readSignedText(buffer, sizeof buffer, true)) return false;
     value = toInt32(buffer);
@@ -501,53 +571,122 @@ bool YvTokenReader::readUInt16(uint16_t& value) {
 // A real: optional sign, at most 31 integer digits, optional point and at most
 // 25 fraction digits (one digit at least in all), optional exponent of 1 to 4
 // digits.
+// A real number parsed in place in the stream's buffer: true when the number
+// and the character after it lie in the buffer and the number keeps every
+// limit; otherwise nothing is consumed and the character path runs.
+bool YvTokenReader::fastReal(double& value) {
+    if (pushbackPos_ >= 0 || !stream_) return false;
+    const unsigned char* p = stream_->next;
+    const unsigned char* e = stream_->end;
+    if (e - p < 48) return false;  // the longest fast number fits with room to spare
+    const unsigned char* q = p;
+    bool negative = false;
+    if (*q == '-' || *q == '+') negative = *q++ == '-';
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    while (unsigned(*q - '0') < 10 && digits < 18) mantissa = mantissa * 10 + (*q++ - '0'), ++digits;
+    if (unsigned(*q - '0') < 10) return false;
+    if (*q == '.') {
+        ++q;
+        while (unsigned(*q - '0') < 10 && digits < 18) mantissa = mantissa * 10 + (*q++ - '0'), ++digits, --scale;
+        if (unsigned(*q - '0') < 10) return false;
+    }
+    if (digits == 0 || *q == 'e' || *q == 'E') return false;
+    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    double v = double(mantissa);  // below 10^18 < 2^60: exact when below 2^53
+    if (mantissa >= (uint64_t(1) << 53)) return false;
+    v = scale < 0 ? v / kPowers[-scale] : v;
+    value = negative ? -v : v;
+    stream_->next = const_cast<unsigned char*>(q);
+    return true;
+}
+
 bool YvTokenReader::readReal(double& value) {
     if (!skipWhiteSpace()) return false;
-    std::string text;
+    if (fastReal(value)) return true;
+    // At most sign, 31 + 25 digits, point, "e", sign and 4 digits.
+    char text[72];
+    int n = 0;
+    // The digits as an integer while they fit, for the exact conversion below.
+    uint64_t mantissa = 0;
+    int significant = 0;  // digits in mantissa, leading zeros not counted
+    int scale = 0;        // power of ten the mantissa is to be multiplied by
+    bool negative = false;
     char c;
     getChar(c);
     if (c == '-' || c == '+') {
-        text += c;
+        negative = c == '-';
+        text[n++] = c;
         getChar(c);
     }
     int digits = 0;
-    for (int n = 0; isDigit(c); getChar(c)) {
-        if (++n > kMaxIntegerDigits) return false;
-        text += c;
+    for (int count = 0; isDigit(c); getChar(c)) {
+        if (++count > kMaxIntegerDigits) return false;
+        text[n++] = c;
         ++digits;
+        if (significant < 19) {
+            mantissa = mantissa * 10 + uint64_t(c - '0');
+            if (mantissa) ++significant;
+        } else {
+            ++scale;
+        }
     }
     if (c == '.') {
-        text += c;
+        text[n++] = c;
         getChar(c);
-        for (int n = 0; isDigit(c); getChar(c)) {
-            if (++n > kMaxFractionDigits) return false;
-            text += c;
+        for (int count = 0; isDigit(c); getChar(c)) {
+            if (++count > kMaxFractionDigits) return false;
+            text[n++] = c;
             ++digits;
+            if (significant < 19) {
+                mantissa = mantissa * 10 + uint64_t(c - '0');
+                if (mantissa) ++significant;
+                --scale;
+            }
         }
     }
     if (digits == 0) {
         putBack(c);
         return false;
     }
+    int exponent = 0;
     if (c == 'e' || c == 'E') {
-        text += c;
+        text[n++] = c;
         getChar(c);
+        bool negativeExponent = false;
         if (c == '-' || c == '+') {
-            text += c;
+            negativeExponent = c == '-';
+            text[n++] = c;
             getChar(c);
         }
-        int n = 0;
+        int count = 0;
         for (; isDigit(c); getChar(c)) {
-            if (++n > kMaxExponentDigits) return false;
-            text += c;
+            if (++count > kMaxExponentDigits) return false;
+            text[n++] = c;
+            exponent = exponent * 10 + (c - '0');
         }
-        if (n == 0) {
+        if (count == 0) {
             putBack(c);
             return false;
         }
+        if (negativeExponent) exponent = -exponent;
     }
     putBack(c);
-    value = strtod_l(text.c_str(), nullptr, cLocale());
+    text[n] = '\0';
+    // A mantissa below 2^53 and a power of ten up to 10^22 are both exact
+    // doubles, so one multiplication or division rounds correctly, exactly as
+    // the C library's conversion does. Anything else goes to the C library.
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    int power = scale + exponent;
+    if (mantissa < (uint64_t(1) << 53) && power >= -22 && power <= 22) {
+        double v = double(mantissa);
+        v = power < 0 ? v / kPowers[-power] : v * kPowers[power];
+        value = negative ? -v : v;
+        return true;
+    }
+    value = strtod_l(text, nullptr, cLocale());
     return true;
 }
 
@@ -609,7 +748,11 @@ bool YvTokenReader::undefineNode(const YvAtom& name, YvNode* node) {
     return scopes_->removeNodeIf(name, node);
 }
 
-YvNode* YvTokenReader::findNode(const YvAtom& name) { return scopes_->findNode(name); }
+YvNode* YvTokenReader::findNode(const YvAtom& name) {
+    for (YvNameScope* scope = scopes_; scope; scope = searchOuter_ ? scope->getOuter() : nullptr)
+        if (YvNode* node = scope->findNode(name)) return node;
+    return nullptr;
+}
 
 void YvTokenReader::addProto(const YvAtom& name, YvNode* proto) { scopes_->addProto(name, proto); }
 

@@ -70,9 +70,26 @@ public:
     // True without a stream (memory input counts as at end) or at its end.
     bool atEnd() const;
 
-    // Characters. c is kEndOfInput when the result is false.
-    bool getChar(char& c);
-    void putBack(char c);
+    // Characters. c is kEndOfInput when the result is false. The common case,
+    // a byte of the stream's buffer that is no CR, stays inline.
+    bool getChar(char& c) {
+        if (pushbackPos_ < 0 && stream_ && stream_->next < stream_->end && headerChecked_) {
+            unsigned char b = *stream_->next;
+            if (b != '\r') {
+                ++stream_->next;
+                c = static_cast<char>(b);
+                return true;
+            }
+        }
+        return getCharSlow(c);
+    }
+    void putBack(char c) {
+        if (pushbackPos_ < 0 && stream_ && stream_->next > stream_->start && c != kEndOfInput) {
+            *--stream_->next = static_cast<unsigned char>(c);
+            return;
+        }
+        putBackSlow(c);
+    }
     // Puts back text that was just read (from the pushback text or not).
     void putBack(const char* text);
     // True also at the end of the input; false only when the header check fails.
@@ -124,7 +141,10 @@ public:
     void popScope();
     bool defineNode(const YvAtom& name, YvNode* node);
     bool undefineNode(const YvAtom& name, YvNode* node);
+    // The innermost scope only, unless outer scopes are searched as well
+    // (fragments read in the context of a scene use its names).
     YvNode* findNode(const YvAtom& name);
+    void setSearchOuterScopes(bool on) { searchOuter_ = on; }
     void addProto(const YvAtom& name, YvNode* proto);
     YvNode* findProto(const YvAtom& name) const;
 
@@ -146,11 +166,15 @@ public:
     void setProto(YvProto* proto) { proto_ = proto; }
 
 private:
+    bool getCharSlow(char& c);
+    void putBackSlow(char c);
     bool getRawChar(char& c);
     bool checkHeader();
     bool readIntegerText(char* buffer, int size, bool skip);
     bool readSignedText(char* buffer, int size, bool skip);
     bool readReal(double& value);
+    bool fastReal(double& value);
+    bool fastInt(int64_t& value, bool allowSign);
 
     const char* inputName_ = nullptr;
     bool vrml2_ = false;
@@ -170,4 +194,5 @@ private:
     YvScene* scene_ = nullptr;
     YvProto* proto_ = nullptr;
     int nesting_ = 0;
+    bool searchOuter_ = false;
 };

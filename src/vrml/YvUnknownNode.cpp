@@ -43,6 +43,20 @@ int YvUnknownNode::addField(const YvAtom& name, YvField* field, int32_t kind) {
 
 int YvUnknownNode::Do(YTraversal& t) { return traverseNodeFields(&t); }
 
+namespace {
+
+// The access kind a declaration word names, or -1.
+int32_t interfaceKind(const YvAtom& word) {
+    static const YvAtom eventIn("eventIn"), eventOut("eventOut"), field("field"), exposedField("exposedField");
+    if (word == field) return kYvField;
+    if (word == exposedField) return kYvExposedField;
+    if (word == eventIn) return kYvEventIn;
+    if (word == eventOut) return kYvEventOut;
+    return -1;
+}
+
+}  // namespace
+
 bool YvUnknownNode::readInstance(YvTokenReader& reader) {
     if (!reader.isVrml2()) {
         YvAtom word;
@@ -85,6 +99,28 @@ bool YvUnknownNode::readInstance(YvTokenReader& reader) {
             if (child) static_cast<YvMFNode*>(getField(childrenIndex_))->append(child);
             continue;
         }
+        int32_t kind = reader.isVrml2() ? interfaceKind(name) : -1;
+        if (kind >= 0) {
+            // A Script-style declaration: type, name and, for fields, a value.
+            YvAtom typeName, fieldName;
+            YvField* field = nullptr;
+            if (reader.readName(typeName, true) && reader.readName(fieldName, true))
+                field = createFieldByTypeName(typeName.getString());
+            if (!field) return false;
+            addField(fieldName, field, kind);
+            if (kind == kYvField || kind == kYvExposedField) {
+                if (!field->read(reader, fieldName.getString())) return false;
+            } else {
+                YvAtom word;
+                if (reader.readName(word, true) && word == YvKeyIS) {
+                    reader.putBack(word.getString());
+                    if (!field->read(reader, fieldName.getString())) return false;
+                } else if (!word.isEmpty()) {
+                    reader.putBack(word.getString());
+                }
+            }
+            continue;
+        }
         int index = data_.findField(name.getString());
         if (index >= 0) {
             if (!getField(index)->read(reader, name.getString())) return false;
@@ -122,7 +158,7 @@ bool startsNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+
 bool readNumber(YvTokenReader& reader, double& value) {
     if (!reader.readDouble(value)) return false;
     char c;
-    if (!reader.getChar(c)) return true;
+    if (value != 0.0 || !reader.getChar(c)) return true;
     if ((c == 'x' || c == 'X') && value == 0.0) {
         char digits[16];
         if (reader.readHexDigits(digits, 8) == 0) return false;
@@ -138,7 +174,9 @@ bool readNumber(YvTokenReader& reader, double& value) {
 // Numbers until the next non-number (or "]" of a list): integers in an MFInt32,
 // otherwise an MFFloat.
 bool YvUnknownNode::readNumbers(YvTokenReader& reader, const YvAtom& name, bool bracketed) {
-    std::vector<double> values;
+    // One scratch list per thread keeps its capacity from list to list.
+    static thread_local std::vector<double> values;
+    values.clear();
     bool integral = true;
     char c;
     if (bracketed) reader.readChar(c);  // "["

@@ -147,3 +147,79 @@ TEST(YvSceneRead, DeeplyNestedNodesAreRefusedNotOverflowed) {
     for (const std::string& m : r.in.sink.messages) limit = limit || m.find("nested deeper than") != std::string::npos;
     EXPECT_TRUE(limit);
 }
+
+namespace {
+
+// Script nodes read as placeholders with the fields they declare.
+const char* kRouteWorld =
+    "DEF A Script { exposedField SFVec3f position 0 0 0 eventOut SFFloat x }\n"
+    "DEF B Script { exposedField SFVec3f position 0 0 0 eventIn SFFloat x }\n"
+    "ROUTE A.position TO B.position\n";
+
+}  // namespace
+
+TEST(YvSceneRead, RoutesConnectByNameAndCarryEvents) {
+    ReadScene r(kRouteWorld, true);
+    ASSERT_TRUE(r.ok) << r.in.sink.last();
+    YvNode* a = r.child(0);
+    YvNode* b = r.child(1);
+    ASSERT_EQ(r.scene->routes.getNum(), 1);
+    auto* record = static_cast<YvRoute*>(r.scene->routes.get1Value(0));
+    EXPECT_EQ(record->getFrom(), a);
+    EXPECT_EQ(record->getTo(), b);
+    EXPECT_STREQ(record->getEventOutName().getString(), "position_changed");
+    static_cast<YvSFVec3f*>(a->getField("position"))->setValue(1, 2, 3);
+    YvString text;
+    b->getField("position")->get(text);
+    EXPECT_STREQ(text.getString(), "1 2 3");
+}
+
+TEST(YvSceneRead, RouteErrorsAndRefusals) {
+    struct Case {
+        const char* route;
+        const char* message;
+        bool whole;  // the statement was read to its end, so the next node reads
+    };
+    const Case cases[] = {
+        {"ROUTE A.position TO B.position", "Warning could not add ROUTE, duplicate route ?\n", true},
+        {"ROUTE A.x TO B.position", "B . position, no eventIn of type SFFloat ", true},
+        {"ROUTE A.position TO A.position", "Warning could not add ROUTE, duplicate route ?\n", true},  // self
+        {"ROUTE A.nothing TO B.x", "A . nothing ,no such eventOut", true},
+        {"ROUTE C.x TO B.x", "Unknown node reference \"C\"", false},
+        {"ROUTE A x TO B.x", "Couldn't read ROUTE source event, '.' expected .\n", false},
+        {"ROUTE A.x FROM B.x", "Error reading ROUTE, \"TO\" expected.\n", false},
+        {"ROUTE A.x TO B.}", "Couldn't read ROUTE target event, event name expected.\n", false},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string(kRouteWorld) + c.route + "\nDEF After Shape { }\n";
+        ReadScene r(text.c_str(), true);
+        ASSERT_GE(r.in.sink.messages.size(), 1u) << c.route;
+        const std::string& first = r.in.sink.messages[0];
+        EXPECT_EQ(first.substr(first.find('\n') + 1), c.message) << c.route;
+        if (c.whole) EXPECT_EQ(typeOf(r.child(r.count() - 1)), "Shape") << c.route;
+    }
+    ReadScene twice((std::string(kRouteWorld) + "ROUTE A.position TO B.position\n").c_str(), true);
+    EXPECT_EQ(twice.scene->routes.getNum(), 2);  // the refused route keeps its record
+}
+
+TEST(YvSceneRead, PruningDropsRoutesWhoseEndsTheSceneNoLongerHolds) {
+    ReadScene r(kRouteWorld, true);
+    YvNode* b = r.child(1);
+    EXPECT_FALSE(r.scene->pruneRoutes());
+    EXPECT_TRUE(r.scene->removeChild(b));
+    EXPECT_FALSE(r.scene->removeChild(b));
+    EXPECT_TRUE(r.scene->pruneRoutes());
+    EXPECT_EQ(r.scene->routes.getNum(), 0);
+}
+
+TEST(YvSceneRead, CreateVrmlFromStringUsesTheCallersNamesAndKeepsItsOwn) {
+    ReadScene r(kRouteWorld, true);
+    YvMessageSink sink;
+    YvRef<YvScene> fragment(r.scene->createVrmlFromString("USE A DEF C Group { }", &sink));
+    ASSERT_EQ(fragment->children.getNum(), 2);
+    EXPECT_EQ(fragment->children.get1Value(0), r.child(0));
+    EXPECT_NE(fragment->findNode(YvAtom("C")), nullptr);
+    EXPECT_EQ(r.scene->findNode(YvAtom("C")), nullptr);
+    EXPECT_TRUE(fragment->vrml2.getValue());
+    EXPECT_TRUE(sink.messages.empty());
+}

@@ -1,0 +1,40 @@
+// Polygon tessellation: turns a count-prefixed face list whose faces may be
+// non-convex and may carry holes into triangles [3, a, b, c] and a map from each
+// triangle to its face. Two back ends: the system GLU tessellator, loaded at run
+// time, and the built-in trapezoidation triangulator. Tessellation keeps
+// process-wide state and runs on one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+class IntArray;
+class PointArray;
+class YShell;
+
+// Chooses the back end (GLU when it loads, else the built-in one) and tessellates.
+// faces, positions and outTriangles are required; map (face-list index -> position
+// index), outFaceMap and shell may be null. New vertices made at intersections are
+// added to the shell, or appended to positions without one. Returns 0.
+int Tessellate(const IntArray& faces, PointArray& positions, const IntArray* map,
+               IntArray& outTriangles, IntArray* outFaceMap, YShell* shell);
+
+// The GLU back end; falls back to the built-in one when GLU is not available.
+int TessellateWithGlu(const IntArray& faces, PointArray& positions, const IntArray* map,
+                      IntArray& outTriangles, IntArray* outFaceMap, YShell* shell);
+
+// The built-in back end. It never creates vertices; shell is not used.
+int TrapezoidTriangulate(const IntArray& faces, const PointArray& positions, const IntArray* map,
+                         IntArray& outTriangles, IntArray* outFaceMap, YShell* shell = nullptr);
+
+// Whether the GLU tessellator library and all its entry points were found (loads
+// it on the first call; the outcome holds for the rest of the process).
+bool GluTessellatorAvailable();
+
+// Which back end Tessellate uses: the automatic choice, or one forced (for tests).
+// Forcing GLU where it is missing still falls back to the built-in back end.
+enum class TessBackend { kAuto, kGlu, kBuiltin };
+void SetTessellationBackend(TessBackend backend);
+
+// Seeds the generator that orders the segments of the built-in triangulator. It is
+// seeded from the clock when first used; a set seed makes results repeatable.
+void SetTrapezoidSeed(uint32_t seed);

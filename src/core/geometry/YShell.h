@@ -1,0 +1,238 @@
+// YShell: the polygon mesh of the system. It holds vertex positions, normals,
+// colours and texture parameters, a count-prefixed face list (see FaceList.h) and
+// per-face normals and colours, with three words that drive lazy recomputation:
+// `changed` says what the setters changed since the last Update, Update turns that
+// into `stale` marks, and each derived datum (box, normals, face count, planes,
+// edges, strips, collision model) is recomputed only when asked for and stale.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/Box3.h"
+#include "base/Plane3.h"
+#include "base/PointArray.h"
+#include "base/YArray.h"
+#include "core/collision/Rapid/RapidModel.h"
+#include "core/geometry/FaceList.h"
+#include "core/geometry/YObject.h"
+
+class Matrix4;
+
+// The attribute indices of one vertex (a plain shell answers with the vertex's own
+// index for every array long enough to hold it).
+struct VertexIndices {
+    int32_t position, normal, color, parameter;
+};
+
+// A face's plane: its distance and the two coordinate indices kept when the face is
+// projected to 2D (first in bits 0-1, second in bits 2-3).
+struct FacePlane {
+    float distance;
+    uint32_t axes;
+};
+
+// An undirected edge, lower vertex index first.
+struct EdgePair {
+    int32_t a, b;
+};
+
+class YShell : public YObject {
+    RT_DECLARE_TYPE()
+public:
+    // props bits
+    static constexpr uint32_t kConvex = 0x1;
+    static constexpr uint32_t kClosed = 0x2;
+    static constexpr uint32_t kFaceted = 0x4;
+    static constexpr uint32_t kVertexNormalsComputed = 0x10;
+    static constexpr uint32_t kFaceNormalsComputed = 0x20;
+    static constexpr uint32_t kAllTriangles = 0x80;
+    static constexpr uint32_t kEdgesPresent = 0x100;
+    static constexpr uint32_t kBuildStrips = 0x200;
+    static constexpr uint32_t kFlipNormals = 0x400;
+    static constexpr uint32_t kFaceColorsComputed = 0x800;
+    static constexpr uint32_t kHasHoles = 0x2000;
+    static constexpr uint32_t kConvexFaces = 0x4000;
+    static constexpr uint32_t kPlanar = 0x8000;
+
+    // changed bits
+    static constexpr uint32_t kChangedVertices = 0x1;
+    static constexpr uint32_t kChangedFaces = 0x2;
+    static constexpr uint32_t kChangedPrimitives = 0x4;
+    static constexpr uint32_t kChangedVertexAttributes = 0x10;
+    static constexpr uint32_t kChangedFaceAttributes = 0x20;
+    static constexpr uint32_t kChangedTouched = 0x40;
+    static constexpr uint32_t kChangedCreated = 0x80;
+    static constexpr uint32_t kChangedVertexCount = 0x400;
+
+    // stale bits
+    static constexpr uint32_t kStaleCounts = 0x1;
+    static constexpr uint32_t kStaleFaceNormals = 0x2;
+    static constexpr uint32_t kStaleVertexNormals = 0x4;
+    static constexpr uint32_t kStaleBox = 0x8;
+    static constexpr uint32_t kStaleStrips = 0x20;
+    static constexpr uint32_t kStaleDeviceRebuild = 0x200;
+    static constexpr uint32_t kStaleDeviceRefill = 0x400;
+    static constexpr uint32_t kStaleCollision = 0x1000;
+
+    // Strip markers written into `primitives`.
+    static constexpr int32_t kStripBegin = -12;
+    static constexpr int32_t kStripEnd = -1;
+
+    YShell();
+    YShell(int n, const Point3* points, int length, const int32_t* list);
+    // A grid of a x b vertices with the quad faces of b rows of a vertices.
+    YShell(int a, int b, const Point3* points);
+    ~YShell() override;
+
+    // The process-wide word new shells take their props from; the view sets or
+    // clears build_strips in it from the user's strip option.
+    static uint32_t GetDefaultProps();
+    static void SetDefaultBuildStrips(bool on);
+
+    // Node slots. A shell is a leaf: the generic traversal slot answers done (0).
+    using YNode::Do;
+    int Do(YTraversal& t) override { return 0; }
+    bool getBBox(Box3& box) override;
+    YvNode* convertTo(const RtType* type, int flag) override;
+
+    void Touch() override { changed |= kChangedTouched; }
+    void ClearTouched() override { changed = 0; }
+    bool IsTouched() const override { return changed != 0; }
+    const Box3& GetBoundingBox() override;
+    void InitState() override;
+    virtual int UpdateAndStrip();
+    // Turns `changed` into stale marks; 0 when nothing changed, else 1.
+    virtual int Update();
+    virtual YShell* CopyGeometry(YShell* target);
+    virtual YShell* Copy(YShell* target);
+
+    // Setters. Each copies (growing exactly) unless it borrows the caller's buffer.
+    virtual void SetVertices(int n, const Point3* points);
+    void SetVertices(const PointArray& points) { SetVertices(points.count, points.data); }
+    virtual void SetVerticesNoCopy(int n, Point3* points);
+    virtual void SetVertexNormals(int n, const Point3* normals, bool normalise);
+    void SetVertexNormals(const PointArray& normals, bool normalise) {
+        SetVertexNormals(normals.count, normals.data, normalise);
+    }
+    // Copies and normalises when `copy`, else borrows the caller's buffer as it is.
+    virtual void SetVertexNormalsCopy(int n, Point3* normals, bool copy);
+    virtual void SetVertexColors(int n, const Point3* colors);
+    void SetVertexColors(const PointArray& colors) { SetVertexColors(colors.count, colors.data); }
+    void SetVertexColorsNoCopy(int n, Point3* colors);
+    virtual void SetVertexParameters(int n, const Point3* parameters);
+    void SetVertexParameters(const PointArray& p) { SetVertexParameters(p.count, p.data); }
+    void SetVertexParametersNoCopy(int n, Point3* parameters);
+    virtual void SetFaceNormals(int n, const Point3* normals, bool normalise);
+    void SetFaceNormals(const PointArray& normals, bool normalise) {
+        SetFaceNormals(normals.count, normals.data, normalise);
+    }
+    virtual void SetFaceColors(int n, const Point3* colors);
+    void SetFaceColors(const PointArray& colors) { SetFaceColors(colors.count, colors.data); }
+    // Face i takes colors[indices[i]], white for an index outside the table; without
+    // faces, indices or colours the face colours are removed.
+    virtual void SetFaceColorsIndexed(int faceCount, const int32_t* indices, int colorCount,
+                                      const Point3* colors);
+    void SetFaceColorIndices(int n, const int32_t* indices);
+    void SetFaceColorIndices(const IntArray& indices) { SetFaceColorIndices(indices.count, indices.data); }
+    // The face list is taken as given: readers check lists from files with
+    // ValidateFaces (or ValidateFaceList) first, and every walk below stays inside
+    // the list and the vertex arrays whatever it holds.
+    void SetFaceList(int n, const int32_t* list);
+    // Checks the face list against the vertices; reports a fault naming source and
+    // returns -1, or returns 0 for a sound list.
+    virtual int ValidateFaces(const char* source) const {
+        return ValidateFaceList(faces, GetVertexCount(), source);
+    }
+    void SetFaceList(const IntArray& list) { SetFaceList(list.count, list.data); }
+    void SetGeometry(int n, const Point3* points, int length, const int32_t* list);
+    void SetPrimitives(int n, const int32_t* list);
+    void SetPrimitives(const IntArray& list) { SetPrimitives(list.count, list.data); }
+    void SetEdges(int n, const EdgePair* pairs);
+    void SetEdgesNoCopy(std::vector<EdgePair>&& pairs);
+
+    // Getters; the lazy ones compute first when empty or stale.
+    virtual PointArray& GetVertices() { return vertices; }
+    virtual PointArray& GetVertexNormals();
+    virtual PointArray& GetVertexParameters() { return vertexParameters; }
+    virtual PointArray& GetVertexColors() { return vertexColors; }
+    virtual PointArray& GetFaceNormals();
+    virtual PointArray& GetFaceColors() { return faceColors; }
+    // Index of the vertex nearest to point and its squared distance; -1 when empty.
+    virtual int FindVertex(const Point3& point, float& squaredDistance) const;
+    virtual int GetVertexCount() const { return vertices.count; }
+
+    // Growing the shell.
+    virtual int AddVertices(const PointArray& points, bool share, IntArray* indexMap, const Matrix4* matrix);
+    virtual int AddVertexRecord(const VertexInfo& record);
+    // Appends the point, or with `share` returns a vertex within 0.001 of it.
+    virtual int AddVertex(const Point3& point, bool share);
+    virtual int AddShell(YShell& other, bool share, const Matrix4* matrix);
+    int AppendFaces(int m, const int32_t* list);
+    int AppendFaces(const IntArray& list) { return AppendFaces(list.count, list.data); }
+    int AddLine(const Point3& p0, const Point3& p1, bool share);
+    int AddTriangle(const Point3& p0, const Point3& p1, const Point3& p2, bool share);
+    int AddPolygon(const PointArray& points, bool share);
+    void RemoveVertices(int first, int count);
+    void RemoveFaceEntries(int first, int count);
+    void FreeFacePlanes() { facePlanes.clear(); }
+
+    // Derived data. Results: 1 done, 0 empty face list, -1 missing input.
+    virtual void ComputeBoundingBox(Box3& box) const;
+    virtual void ComputeCenter(Point3& point) const;
+    // 0 without a plane; 1 for a planar shell, else the face count.
+    virtual int GetPlane(Plane3& plane);
+    virtual bool IsConvex() const { return (props & kConvex) != 0; }
+    virtual int IsOutsideBBox(const Point3& point);
+    virtual int CopyVertices(int n, Point3* out) const;
+    virtual void GetVertexInfo(int i, VertexInfo& record) const;
+    virtual void SetVertexInfo(int i, const VertexInfo& record);
+    virtual void GetVertexIndices(int i, VertexIndices& record) const;
+    virtual int GetAttributeCounts(int32_t counts[4]) const;
+    virtual const int32_t* GetAttributeCountsCached();
+    virtual int CountFaces() const;
+    virtual int GetFaceCount();
+    virtual int GetFaceList(IntArray& list) const;
+    virtual int ComputeFaceNormals(bool withPlanes);
+    virtual int ComputeVertexNormals();
+    virtual int FlipNormals();
+    virtual int ComputeVertexColors();
+    virtual int ComputeFaceColors();
+    virtual int ComputeEdges();
+    virtual int ComputeTriangleStrips(int flags);
+    virtual void BuildCollisionModel();
+    // The collision model, built first when there is none or it is stale. Its
+    // triangles point into `vertices`.
+    RapidModel& GetCollisionModel() {
+        if (!collisionModel || (stale & kStaleCollision)) BuildCollisionModel();
+        return *collisionModel;
+    }
+
+    PointArray vertices;
+    PointArray vertexNormals;
+    PointArray vertexColors;
+    PointArray vertexParameters;
+    int32_t attributeCounts[4] = {0, 0, 0, 0};
+    IntArray faces;
+    int32_t faceCount = 0;
+    IntArray primitives;
+    PointArray faceNormals;
+    PointArray faceColors;
+    IntArray faceColorIndices;
+    std::vector<FacePlane> facePlanes;
+    std::vector<EdgePair> edges;
+    uint32_t props = 0;
+    uint32_t changed = kChangedCreated;
+    uint32_t stale = 0;
+    uint32_t present = 0;
+    std::unique_ptr<RapidModel> collisionModel;
+
+private:
+    void MarkFacesChanged();
+};
+
+// Fills the shell (or a new one, reference count 0) with the built-in model offered
+// under the type name "tilbo": a closed body of 623 vertices and 691 faces (551
+// quadrilaterals, 140 triangles). With compute, face and vertex normals follow.
+YShell* BuildBuiltinModelShell(YShell* shell, bool compute);
