@@ -3,6 +3,11 @@
 #include <cstdio>
 
 #include "core/YCamera.h"
+#include "core/Ymodel.h"
+#include "vrml/Yv2Inline.h"
+#include "vrml/YvElement.h"
+#include "vrml/YvExternProto.h"
+#include "vrml/YvWWWInline.h"
 #include "render/RenderState.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YStackableAttribute.h"
@@ -53,8 +58,31 @@ void YTraversal::Unwind(bool wholeList) {
     }
 }
 
-const char* YTraversal::GetWorldUrl(int64_t*) { return nullptr; }
-const char* YTraversal::GetBaseUrl() { return nullptr; }
+// The inline, scene or EXTERNPROTO the walk is inside: the innermost one
+// recorded in the inline element.
+static YvNode* CurrentScope(const YTraversal& t) {
+    auto* e = static_cast<YvElement*>(t.GetElement(YvWWWInlineElement::Kind()));
+    return e ? e->node : nullptr;
+}
+
+const char* YTraversal::GetWorldUrl(int64_t* loadTime) {
+    YvNode* node = CurrentScope(*this);
+    if (auto* inlineNode = dynamic_cast<Yv2Inline*>(node)) {
+        if (loadTime) *loadTime = inlineNode->getLoadTime();
+        return inlineNode->getInlineWorldUrl();
+    }
+    if (auto* scene = dynamic_cast<YvScene*>(node)) return scene->getWorldUrl();
+    return browser ? browser->GetWorldUrl() : nullptr;
+}
+
+const char* YTraversal::GetBaseUrl() {
+    YvNode* node = CurrentScope(*this);
+    if (auto* wwwInline = dynamic_cast<YvWWWInline*>(node)) return wwwInline->getBaseUrl();
+    if (auto* inlineNode = dynamic_cast<Yv2Inline*>(node)) return inlineNode->getInlineBaseUrl();
+    if (auto* scene = dynamic_cast<YvScene*>(node)) return scene->getBaseUrl();
+    if (auto* externProto = dynamic_cast<YvExternProto*>(node)) return externProto->getBaseUrl();
+    return browser ? browser->GetBaseUrl() : nullptr;
+}
 
 int YTraversal::Do(YAttribute* attribute) { return attribute->Do(*this); }
 

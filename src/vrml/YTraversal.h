@@ -135,6 +135,12 @@ public:
     // Load policies; a node starts loading its URL only when its policy is above 1.
     int32_t loadInlines = 0, loadImages = 0, loadMovies = 0, loadSounds = 0, loadScripts = 0;
     int32_t word5 = 0;
+    // Loads seen pending during the walk (raised by the loading nodes).
+    int32_t pendingLoads = 0;
+    // Flags handed to the load requests that nodes start during the walk.
+    uint32_t requestFlags = 0;
+    // VRML 2.0 inlines parse their files on a worker thread.
+    uint8_t threadedInlines = 0;
     YView* browser = nullptr;
     int32_t word6 = 0;
     uint8_t initialised = 0;

@@ -177,6 +177,8 @@ bool readNodeBody(YvTokenReader& reader, const YvAtom& typeName, const YvAtom& d
     }
     if (!ok) {
         skipToClosingBrace(reader);
+        node->refUnref();  // a node nobody took goes with its failed body
+        node = nullptr;
         return false;
     }
     return true;

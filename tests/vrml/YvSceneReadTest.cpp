@@ -13,6 +13,7 @@
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvUnknownNode.h"
+#include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/nodes/grouping/YvGroup.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(YvNodeTypeTable, ClassesDependOnTheFileVersion) {
     };
     const Case cases[] = {
         {"Group { }", false, "Group", &YvGroup::classType, ""},
-        {"Group { }", true, "Group", &YvUnknownNode::classType, ""},  // its class comes later
+        {"Group { }", true, "Group", &Yv2Group::classType, ""},
         {"Separator { }", false, "Separator", &YvSeparator::classType, ""},
         {"Cube { }", false, "Cube", &YvUnknownNode::classType, ""},
         {"Cube { }", true, "Cube", &YvUnknownNode::classType, ""},

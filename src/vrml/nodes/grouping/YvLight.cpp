@@ -4,6 +4,9 @@
 #include "vrml/YvElement.h"
 
 RT_DEFINE_ABSTRACT_TYPE(YvLight, YvNode);
+RT_DEFINE_TYPE(YvDirectionalLight, YvLight);
+RT_DEFINE_TYPE(YvPointLight, YvLight);
+RT_DEFINE_TYPE(YvSpotLight, YvLight);
 
 namespace {
 const YvFieldDecl kLightFields[] = {
@@ -13,9 +16,42 @@ const YvFieldDecl kLightFields[] = {
     {"color", kYvExposedField, yvFieldOf<&YvLight::color>},
     {"attenuation", kYvExposedField, yvFieldOf<&YvLight::attenuation>},
 };
+const YvFieldDecl kDirectionalLightFields[] = {
+    {"on", kYvExposedField, yvFieldOf<&YvLight::on>},
+    {"ambientIntensity", kYvExposedField, yvFieldOf<&YvLight::ambientIntensity>},
+    {"intensity", kYvExposedField, yvFieldOf<&YvLight::intensity>},
+    {"color", kYvExposedField, yvFieldOf<&YvLight::color>},
+    {"direction", kYvExposedField, yvFieldOf<&YvDirectionalLight::direction>},
+    {"attenuation", kYvExposedField, yvFieldOf<&YvLight::attenuation>},
+};
+const YvFieldDecl kPointLightFields[] = {
+    {"ambientIntensity", kYvExposedField, yvFieldOf<&YvLight::ambientIntensity>},
+    {"attenuation", kYvExposedField, yvFieldOf<&YvLight::attenuation>},
+    {"color", kYvExposedField, yvFieldOf<&YvLight::color>},
+    {"intensity", kYvExposedField, yvFieldOf<&YvLight::intensity>},
+    {"on", kYvExposedField, yvFieldOf<&YvLight::on>},
+    {"location", kYvExposedField, yvFieldOf<&YvPointLight::location>},
+    {"radius", kYvExposedField, yvFieldOf<&YvPointLight::radius>},
+};
+const YvFieldDecl kSpotLightFields[] = {
+    {"ambientIntensity", kYvExposedField, yvFieldOf<&YvLight::ambientIntensity>},
+    {"attenuation", kYvExposedField, yvFieldOf<&YvLight::attenuation>},
+    {"beamWidth", kYvExposedField, yvFieldOf<&YvSpotLight::beamWidth>},
+    {"color", kYvExposedField, yvFieldOf<&YvLight::color>},
+    {"cutOffAngle", kYvExposedField, yvFieldOf<&YvSpotLight::cutOffAngle>},
+    {"intensity", kYvExposedField, yvFieldOf<&YvLight::intensity>},
+    {"on", kYvExposedField, yvFieldOf<&YvLight::on>},
+    {"location", kYvExposedField, yvFieldOf<&YvSpotLight::location>},
+    {"direction", kYvExposedField, yvFieldOf<&YvSpotLight::direction>},
+    {"dropOffRate", kYvExposedField, yvFieldOf<&YvSpotLight::dropOffRate>},
+    {"radius", kYvExposedField, yvFieldOf<&YvSpotLight::radius>},
+};
 }  // namespace
 
 YvClassFields YvLight::fields(kLightFields);
+YvClassFields YvDirectionalLight::fields(kDirectionalLightFields);
+YvClassFields YvPointLight::fields(kPointLightFields);
+YvClassFields YvSpotLight::fields(kSpotLightFields);
 
 YvLight::YvLight() { fields.attach(this); }
 
@@ -41,3 +77,21 @@ int YvLight::Do(YTraversal& t) {
 bool YvLight::ApplyLight(RenderState&, int, const Matrix4&) { return false; }
 
 void YvLight::ApplyAtIndex(int, YTraversal&) {}
+
+YvDirectionalLight::YvDirectionalLight() {
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+}
+YvFieldData* YvDirectionalLight::getFieldData() { return fields.data(); }
+
+YvPointLight::YvPointLight() {
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+}
+YvFieldData* YvPointLight::getFieldData() { return fields.data(); }
+
+YvSpotLight::YvSpotLight() {
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+}
+YvFieldData* YvSpotLight::getFieldData() { return fields.data(); }

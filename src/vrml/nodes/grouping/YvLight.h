@@ -1,5 +1,5 @@
-// YvLight: the base of the light nodes (DirectionalLight, PointLight, SpotLight),
-// with the fields they share. A light that is on pushes a light state element
+// The light nodes (DirectionalLight, PointLight, SpotLight) and their base
+// YvLight, which holds the fields they share. A light that is on pushes a light state element
 // with the next device light slot; when that element becomes current in a render
 // traversal, the light applies itself at that slot (ApplyAtIndex).
 #pragma once
@@ -37,6 +37,58 @@ public:
     YvSFVec3f attenuation{1, 0, 0};
 
     bool stale = true;  // the device record must be filled again
+
+    static YvClassFields fields;
+};
+
+// A light from one direction. Its field order differs from the base's, so the
+// class keeps a table of its own.
+class YvDirectionalLight : public YvLight {
+    RT_DECLARE_TYPE()
+public:
+    YvDirectionalLight();
+    YvFieldData* getFieldData() override;
+
+    YvSFVec3f direction{0, 0, -1};
+
+    // The world direction last sent to the device; the first application
+    // always counts as a change.
+    float lastDirection[3] = {-1e30f, 0, 0};
+
+    static YvClassFields fields;
+};
+
+class YvPointLight : public YvLight {
+    RT_DECLARE_TYPE()
+public:
+    YvPointLight();
+    YvFieldData* getFieldData() override;
+
+    YvSFVec3f location{0, 0, 0};
+    YvSFFloat radius{100.0f};
+
+    float lastLocation[3] = {-1e30f, 0, 0};
+    bool registeredWithView = false;
+
+    static YvClassFields fields;
+};
+
+class YvSpotLight : public YvLight {
+    RT_DECLARE_TYPE()
+public:
+    YvSpotLight();
+    YvFieldData* getFieldData() override;
+
+    YvSFFloat beamWidth{1.570796f};
+    YvSFFloat cutOffAngle{0.785398f};
+    YvSFVec3f location{0, 0, 0};
+    YvSFVec3f direction{0, 0, -1};
+    YvSFFloat dropOffRate{0.0f};  // stored and written only
+    YvSFFloat radius{100.0f};
+
+    float lastLocation[3] = {-1e30f, 0, 0};
+    float lastDirection[3] = {-1e30f, 0, 0};
+    bool registeredWithView = false;
 
     static YvClassFields fields;
 };

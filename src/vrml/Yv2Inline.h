@@ -1,0 +1,109 @@
+// VRML 2.0 inlines: a scene whose content comes from the first usable file of
+// its url list. Loading is a polled state machine over a request holder: each
+// traversal that reaches an unloaded inline advances it by one step that never
+// blocks. An available file is parsed at once, or on a worker thread when the
+// traversal asks for threaded inlines; the worker's scene is handed over on
+// the user-interface thread by the step that sees the worker finished.
+//
+// Also here: the carrier of one Browser.createVrmlFromURL request, and the
+// avatar inline.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "media/YFileRequest.h"
+#include "vrml/YvMFString.h"
+#include "vrml/YvScene.h"
+
+class YvMediaThread;
+
+class Yv2Inline : public YvScene {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+
+    Yv2Inline();
+    // Waits for a worker still parsing, then releases the content.
+    ~Yv2Inline() override;
+
+    YvFieldData* getFieldData() override;
+    int OnFieldChanged(YvField* field) override;
+
+    // One load step: 1 when the content is loaded, 0 otherwise.
+    int loadStep(YTraversal* traversal);
+    // Drops the content and resets the loading to the first URL; 1 when there
+    // was content.
+    int unload();
+    int setUnload(YvField* value);
+    // Loads the inlines below this one at once (one level deep).
+    int loadInlinesNow(YView* browser);
+
+    const char* getInlineWorldUrl() const { return worldUrl.getValue(); }
+    int64_t getLoadTime() const { return loadTime; }
+    const char* getInlineBaseUrl() {
+        baseUrlText_ = request.GetBaseUrl();
+        return baseUrlText_.c_str();
+    }
+    bool loaded() const { return request.state == YFileRequest::kRead; }
+
+    int Do(YTraversal& t) override;
+    int Do(YPathTraversal& t) override;
+    int Do(YLoadInlinesTraversal& t) override;
+    int Do(YglRenderTraversal& t) override;
+    int Do(YBBoxTraversal& t) override;
+
+    YvMFString url;
+    YvSFBool isLoaded;
+    YFileRequest request;
+    int64_t loadTime = 0;
+    bool registered = false;
+
+    static YvClassFields fields;
+
+protected:
+    // The walk of the loaded content (0 when not loaded).
+    int walkChildren(YTraversal& t, bool withPath);
+    bool loadAllowed(const YTraversal& t) const;
+
+private:
+    void stopWorker();
+    void setSceneNotify(bool on);
+    // The parse ended with result: the content is taken or the next URL tried.
+    int takeParse(YTraversal* traversal, YView* browser, int result, bool threaded);
+    int noContent();
+
+    YvMediaThread* mediaThread_ = nullptr;
+    YView* parsingBrowser_ = nullptr;
+    std::string baseUrlText_;
+};
+
+// The loader of one createVrmlFromURL request: delivers the loaded nodes to
+// eventIn nodeEvent of node. Its file is always parsed at once.
+class Yv2CreateVrmlFromUrl : public Yv2Inline {
+    RT_DECLARE_TYPE()
+public:
+    Yv2CreateVrmlFromUrl();
+    YvFieldData* getFieldData() override;
+
+    bool isComplete() const { return request.state == YFileRequest::kRead; }
+    // Sends the children to node's eventIn; false without an eventIn.
+    bool sendResult();
+
+    YvSFNode node;
+    YvSFInt32 nodeEvent{-1};
+
+    static YvClassFields fields;
+};
+
+class YvAvatar : public Yv2Inline {
+    RT_DECLARE_TYPE()
+public:
+    YvAvatar();
+    YvFieldData* getFieldData() override;
+
+    YvSFString avatarURL;
+    YvMFString properties;
+
+    static YvClassFields fields;
+};

@@ -1,0 +1,39 @@
+// ColorGradient: a property node that, as the traversal's current shell
+// modifier, colours the vertices of a shell with a repeating gradient through
+// its colour list.
+#pragma once
+
+#include "vrml/YvFieldData.h"
+#include "vrml/YvMFNode.h"
+#include "vrml/YvMFields.h"
+#include "vrml/YvNode.h"
+#include "vrml/YvSFields.h"
+
+class YShell;
+class YTraversal;
+
+// The operation of a node that changes shells as they are drawn; the base
+// returns the shell unchanged.
+class YvShellModifier {
+public:
+    virtual ~YvShellModifier() = default;
+    virtual YShell* Modify(YTraversal& t, YShell* shell) { (void)t; return shell; }
+};
+
+class YvColorGradient : public YvNode, public YvShellModifier {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    enum Axis : int32_t { kX = 0, kY, kZ, kRadial2, kRadial, kSinXY };
+    YvColorGradient();
+    YvFieldData* getFieldData() override;
+
+    YvMFColor colors;  // [0 0 0]
+    YvMFFloat keys;    // [0]; stored and written only
+    YvSFEnum axis{kY};
+    YvMFNode transform;  // one NULL entry; stored and written only
+    YvSFBool cycle{false};
+    YvSFFloat scaleFactor{1.0f};
+
+    static YvClassFields fields;
+};

@@ -1,0 +1,93 @@
+// Extension nodes that older worlds use as hints for a browser. They are read,
+// kept and written back, and do nothing when traversed. SpinGroup, the one of
+// the family that acts, is a VRML 1.0 group that turns its children over time.
+#pragma once
+
+#include "vrml/YvFieldData.h"
+#include "vrml/YvNode.h"
+#include "vrml/YvSFields.h"
+#include "vrml/nodes/grouping/YvGroup.h"
+#include "vrml/nodes/grouping/YvRotor.h"
+
+class YvAxisAlignment : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    YvAxisAlignment();
+    YvFieldData* getFieldData() override;
+    YvSFEnum alignment{0};  // ALIGNAXISXYZ
+    static YvClassFields fields;
+};
+
+class YvBrowserHints : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    YvBrowserHints();
+    YvFieldData* getFieldData() override;
+    YvSFBool headlight{false};
+    static YvClassFields fields;
+};
+
+class YvAnimator : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    YvAnimator();
+    YvFieldData* getFieldData() override;
+    YvSFString filename{""};
+    YvSFBool loop{true};
+    YvSFBool reverse{false};
+    YvSFLong startframe{-1};
+    YvSFLong endframe{-1};
+    static YvClassFields fields;
+};
+
+class YvCollideStyle : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    YvCollideStyle();
+    YvFieldData* getFieldData() override;
+    YvSFBool collide{false};
+    static YvClassFields fields;
+};
+
+class YvCollisionDetection : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    YvCollisionDetection();
+    YvFieldData* getFieldData() override;
+    YvSFBool collision{false};
+    static YvClassFields fields;
+};
+
+class YvSprite : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    YvSprite();
+    YvFieldData* getFieldData() override;
+    YvSFString texture{""};
+    static YvClassFields fields;
+};
+
+class YvSpin : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    enum Axes : int32_t { kLocal = 0, kGlobal = 1 };
+    YvSpin();
+    YvFieldData* getFieldData() override;
+    YvSFString objectname{""};
+    YvSFFloat xangle{0.0f};
+    YvSFFloat yangle{0.0f};
+    YvSFFloat zangle{0.0f};
+    YvSFEnum axes{kLocal};
+    static YvClassFields fields;
+};
+
+class YvSpinGroup : public YvGroup {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    YvSpinGroup();
+    YvFieldData* getFieldData() override;
+    YvSFRotation rotation{0, 0, 1, kYvFullTurn};
+    YvSFBool local{true};
+    static YvClassFields fields;
+};
