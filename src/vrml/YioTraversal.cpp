@@ -252,6 +252,9 @@ void YioTraversal::WriteEventIsLinks(YvNode* node) {
         YvFieldEntry* entry = node->getFieldEntry(link->bodyIndex);
         YvAtom target = interfaceName(link->proto, link->interfaceIndex);
         if (!entry || target.isEmpty()) continue;
+        // A field linked to the same entry carries the link in its own line.
+        YvField* field = isFieldKind(entry->kind) ? node->getField(link->bodyIndex) : nullptr;
+        if (field && isLinkName(field) == target) continue;
         stream->WriteToken(entry->name.getString());
         stream->WriteToken("IS");
         stream->WriteToken(target.getString());

@@ -4,7 +4,9 @@
 #include "base/AStream.h"
 #include "vrml/nodes/grouping/YvGroup.h"
 #include "vrml/YioTraversal.h"
+#include "vrml/YvExternProto.h"
 #include "vrml/YvMFNode.h"
+#include "vrml/YvProto.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvUnknownNode.h"
@@ -60,3 +62,9 @@ int YvGroup::Do(YioTraversal& t) {
         return result;
     });
 }
+
+int YvProto::Do(YioTraversal& t) { return t.WriteProto(this, protoName, &interface, body, &routes); }
+
+int YvExternProto::Do(YioTraversal& t) { return t.WriteExternProtoDeclaration(protoName, &interface, url); }
+
+int YvProtoInstance::Do(YioTraversal& t) { return t.WriteProtoInstance(this, getProtoNode()); }

@@ -197,11 +197,11 @@ TEST(YioTraversal, RoundTripsReachAFixedPoint) {
     const Case cases[] = {
         {"one field on one line", true, "Sphere { radius 2 }", "Sphere {radius 2}"},
         {"guessed kinds", true,
-         "DEF T WorldInfo { s \"a b\" b TRUE w word n Shape { x 1 } l [ Shape { }, Shape { x 2 } ] v 1 2 3 }",
-         "DEF T WorldInfo {\n\ts \"a b\"\n"},
+         "DEF T Sound { s \"a b\" b TRUE w word n Shape { x 1 } l [ Shape { }, Shape { x 2 } ] v 1 2 3 }",
+         "DEF T Sound {\n\ts \"a b\"\n"},
         {"shared node", true, "Group { children [ DEF M Material { } Shape { m USE M } ] }", "m USE M"},
         {"routes", true,
-         "DEF A Transform { x 1 } DEF B Transform { y 2 } ROUTE A.x TO B.y",
+         "DEF A Sound { x 1 } DEF B Sound { y 2 } ROUTE A.x TO B.y",
          "ROUTE A.x_changed TO B.set_y"},
         {"every declared type in 1.0", false,
          "Thing { fields [ SFBool a, SFColor b, SFFloat c, SFInt32 d, SFLong e, SFRotation f, SFString g, "
@@ -212,6 +212,18 @@ TEST(YioTraversal, RoundTripsReachAFixedPoint) {
          "l [1 0 0, 0 1 0] m [1, 2, 3, 4, 5] n [1, -1] o 4 p [0 0 1 0, 1 0 0 1] "
          "q [\"x\", \"y z\"] r [1 2, 3 4] s [1 2 3] t [1, 2] }",
          "\n\tm [\n\t\t1,2,3,4,\n\t\t5]"},
+        {"group with one field stays multi-line", true, "Transform { translation 1 2 3 }",
+         "Transform {\n\ttranslation 1 2 3\n}"},
+        {"PROTO before its first instance only", true,
+         "PROTO Ball [ field SFFloat r 1 exposedField SFVec3f at 0 0 0 eventIn SFTime hit ] "
+         "{ Transform { translation IS at children Shape { geometry Sphere { radius 2 } } } } "
+         "Ball { r 2 } DEF B Ball { at 1 2 3 }",
+         "PROTO Ball[field SFFloat r 1\n\texposedField SFVec3f at 0 0 0\n\teventIn SFTime hit\n\t]\n"
+         "{Transform {\n\t\ttranslation IS at\n\t\tchildren Shape {geometry Sphere {radius 2}}\n\t}\n}\n"
+         "Ball {r 2}\nDEF B Ball {at 1 2 3}"},
+        {"EXTERNPROTO with its URLs", true,
+         "EXTERNPROTO Far [ field SFFloat r eventOut SFBool done ] [ \"far.wrl#Far\", \"other.wrl\" ] Far { r 3 }",
+         "EXTERNPROTO Far[\n\tfield SFFloat r\n\teventOut SFBool done\n\t]\n [\"far.wrl#Far\",\"other.wrl\"]\nFar {r 3}"},
         {"1.0 groups keep their children inside", false,
          "DEF Top Separator { Group { Thing { fields [ SFFloat x ] x 1 } } USE Top2 }", "DEF Top Separator {\n\tGroup {\n\t\tThing"},
     };
