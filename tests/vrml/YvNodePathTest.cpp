@@ -6,6 +6,8 @@
 #include "vrml/YTraversal.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvNodePath.h"
+#include "vrml/nodes/grouping/Yv2Group.h"
+#include "vrml/nodes/grouping/Yv2Transform.h"
 #include "vrml/nodes/grouping/YvGroup.h"
 
 namespace {
@@ -111,4 +113,24 @@ TEST(YvNodeRef, ArrayElementsHoldOneReferenceEach) {
         EXPECT_EQ(node->getRefCount(), 11);
     }
     EXPECT_EQ(node->getRefCount(), 1);
+}
+
+TEST(YvNodePath, InsertTransformWrapsAChildInPlace) {
+    YvNodeRef root(new Yv2Group);
+    auto* group = static_cast<Yv2Group*>(root.get());
+    YvNodeRef first(new YvFieldFixtureNode), leaf(new YvFieldFixtureNode);
+    group->children.append(first.get());
+    group->children.append(leaf.get());
+    YvNodePath path;
+    path.append(root.get(), &group->children, 1);
+    path.append(leaf.get(), nullptr, -1);
+    ASSERT_TRUE(path.insertTransform(1));
+    ASSERT_EQ(path.length(), 3);
+    YvNode* wrap = path.getNode(1);
+    ASSERT_TRUE(wrap && wrap->IsA(&Yv2Transform::classType));
+    EXPECT_EQ(group->children.get1Value(1), wrap);
+    EXPECT_EQ(group->children.get1Value(0), first.get());
+    EXPECT_EQ(static_cast<Yv2Transform*>(wrap)->children.get1Value(0), leaf.get());
+    EXPECT_EQ(path.getTail(), leaf.get());
+    EXPECT_EQ(path[1].index, 0);
 }
