@@ -30,7 +30,7 @@ namespace {
 std::string narrow(const BStr* text) { return text ? WideToMultiByte(text->c_str()) : std::string(); }
 
 // Bridges a client's observer to the field's observer connection.
-class ObserverBridge : public YvEventOutObserver {
+class ObserverBridge final : public YvEventOutObserver {
 public:
     ObserverBridge(EventOutObserver* o, IDispatch* d) : observer(o), userData(d) {
         observer->AddRef();
@@ -211,7 +211,7 @@ public:
     }
 };
 
-class NodeObject;
+
 
 class SFNodeObject : public FieldObject<EventInSFNode, EventOutSFNode> {
 public:
@@ -438,7 +438,7 @@ EventIn* newMethodEventIn(YvNode* node, const YvFieldEntry& entry) {
 }
 
 // The Node interface of one node; its references are the node's own.
-class NodeObject : public Node {
+class NodeObject final : public Node {
 public:
     explicit NodeObject(YvNode* n) : node_(n) {}
 
