@@ -11,6 +11,7 @@
 #include "vrml/YvSFNode.h"
 
 RT_DEFINE_TYPE(YioTraversal, YTraversal);
+RT_DEFINE_TYPE(YPovIoTraversal, YioTraversal);
 
 const char* YioTraversal::protoLibraryUrl = "http://www.quenfield.com/tovel/nodes.wrl#";
 

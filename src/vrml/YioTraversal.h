@@ -94,3 +94,10 @@ private:
     // The interface entry name that field's IS link names; empty when none.
     YvAtom isLinkName(YvField* field) const;
 };
+
+// A writer type of its own for other output formats; it writes as YioTraversal does.
+class YPovIoTraversal : public YioTraversal {
+    RT_DECLARE_TYPE()
+public:
+    YPovIoTraversal(const char* path = nullptr, const char* mode = "w") : YioTraversal(path, mode) {}
+};

@@ -2,6 +2,8 @@
 // the plain node block: the scene, ROUTE records, placeholder nodes and the
 // VRML 1.0 groups.
 #include "base/AStream.h"
+#include "base/Box3.h"
+#include "vrml/Yv2Inline.h"
 #include "vrml/nodes/grouping/YvGroup.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvExternProto.h"
@@ -68,3 +70,19 @@ int YvProto::Do(YioTraversal& t) { return t.WriteProto(this, protoName, &interfa
 int YvExternProto::Do(YioTraversal& t) { return t.WriteExternProtoDeclaration(protoName, &interface, url); }
 
 int YvProtoInstance::Do(YioTraversal& t) { return t.WriteProtoInstance(this, getProtoNode()); }
+
+int Yv2Inline::Do(YioTraversal& t) {
+    if (t.updateInlineBoxes) {
+        Box3 box;
+        box.SetEmpty();
+        if (getBBox(box)) {
+            bboxCenter.setValue((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, (box.min.z + box.max.z) / 2);
+            bboxSize.setValue(box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z);
+        }
+    }
+    bool wasDefault = children.isDefault();
+    children.setDefault(true);
+    int result = t.WriteNodeBlock(this, getTypeName(), true);
+    children.setDefault(wasDefault);
+    return result;
+}

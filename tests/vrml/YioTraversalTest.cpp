@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "vrml/Yv2Inline.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -224,6 +225,7 @@ TEST(YioTraversal, RoundTripsReachAFixedPoint) {
         {"EXTERNPROTO with its URLs", true,
          "EXTERNPROTO Far [ field SFFloat r eventOut SFBool done ] [ \"far.wrl#Far\", \"other.wrl\" ] Far { r 3 }",
          "EXTERNPROTO Far[\n\tfield SFFloat r\n\teventOut SFBool done\n\t]\n [\"far.wrl#Far\",\"other.wrl\"]\nFar {r 3}"},
+        {"inline without its content", true, "Inline { url \"missing.wrl\" }", "Inline {url \"missing.wrl\"}"},
         {"1.0 groups keep their children inside", false,
          "DEF Top Separator { Group { Thing { fields [ SFFloat x ] x 1 } } USE Top2 }", "DEF Top Separator {\n\tGroup {\n\t\tThing"},
     };
@@ -251,4 +253,17 @@ TEST(YioTraversal, NothingIsWrittenInReadMode) {
     YioTraversal reader(path.c_str(), "r");
     EXPECT_EQ(reader.WriteHeader(), 0);
     EXPECT_EQ(reader.WriteNodeName(node.get(), true), 0);
+}
+
+TEST(YioTraversal, InlineContentIsLeftOutAndStaysMarked) {
+    YvRef<Yv2Inline> inlineNode(new Yv2Inline);
+    inlineNode->url.set("\"a.wrl\"");
+    inlineNode->children.append(new YvFieldFixtureNode);
+    inlineNode->children.setDefault(false);
+    std::string text = Written(true, [&](YioTraversal& w) {
+        w.updateInlineBoxes = 0;
+        inlineNode->Do(w);
+    });
+    EXPECT_EQ(text, "Inline {url \"a.wrl\"}");
+    EXPECT_FALSE(inlineNode->children.isDefault());
 }
