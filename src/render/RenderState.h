@@ -1,40 +1,96 @@
 // RenderState: the one object through which everything that draws talks to the
-// render device. It caches every render state it has set and sends a state only
-// when its value changes.
+// Direct3D device. It holds the interfaces of the level in use (6, 5 or 3), a
+// cache of every render state it has set (a state is sent only when its value
+// changes), the transforms, the draw style, the window and viewport sizes and
+// the record lists of materials, lights and buffers.
 //
-// This holds the state that traversal elements write: the world matrix, culling,
-// texturing, the lights in effect and the current VRML 1.0 material. The device
-// binding, the records and the texture operations of RenderStateInterface belong
-// to the device layer; until a device is attached, states are kept in the cache
-// and SetRenderState sends nothing.
+// Routing: at level 6 render states and the texture and material handles go
+// to the device directly; at level 5 render and light states go directly and
+// the handles through the pending execute buffer; at level 3 every state is an
+// instruction in that buffer, which runs at the next flush. Without a device
+// states are only cached.
+//
+// The texture records and the texture matrix (the RenderStateInterface slots)
+// belong to the texture layer.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "base/Matrix4.h"
+#include "platform/d3d/DxObjects.h"
+#include "render/RenderRecords.h"
 #include "render/RenderStateInterface.h"
 
+class YD3Device;
+class YCamera;
 class YvNode;
 
 class RenderState : public RenderStateInterface {
 public:
-    // Render-state numbers used here.
+    // Render-state numbers used by callers.
     enum : int { kTextureHandle = 1, kShadeMode = 9, kCullMode = 22 };
     // Cull modes.
     enum : int { kCullNone = 1, kCullClockwise = 2, kCullCounterClockwise = 3 };
+    // Draw kinds, in the order of the draw-kind words.
+    enum : int { kVertices = 0, kSpare = 1, kEdges = 2, kFaces = 3, kBoxes = 4 };
+    // Bits of a draw-kind word.
+    enum : int32_t {
+        kDraw = 0x01,
+        kLit = 0x02,
+        kSmooth = 0x04,
+        kTextured = 0x08,
+        kKindFlag = 0x10,
+        kKeepColor = 0x20
+    };
+    static constexpr int kStateBufferSize = 512;
 
     RenderState();
     virtual ~RenderState();
     RenderState(const RenderState&) = delete;
     RenderState& operator=(const RenderState&) = delete;
 
-    // Sends one render state to the device; not cached. Without a device nothing
-    // is sent. Returns 0 or the device's result.
-    virtual int SetRenderState(int state, int value);
-    // Makes the matrix the device's world matrix; returns 0 or the device's result.
-    virtual int SetWorldMatrix(const Matrix4& m);
+    // ---- Device binding, capabilities, state blocks ----
+    void AttachDevice(YD3Device* device);
+    // Rebuilds all device-side state after AttachDevice; false when the state
+    // buffer could not be made.
+    bool SetState();
+    bool QueryDeviceCaps();
+    // Index of the device texture format equal to 'wanted' (flags, bit count,
+    // masks), copied to 'out'; else the RGB format in use, else the 8-bit
+    // palette format (copied); else -1.
+    int FindTextureFormat(const DDPIXELFORMAT& wanted, DDPIXELFORMAT& out) const;
+    void ClassifyTextureFormats();
+    void ApplyAllStates();
+    void ApplyGlobalStates();
+    // Releases every Direct3D object the records and the state hold; the
+    // records and their counts stay.
+    void ReleaseDeviceObjects();
+    void EmptyHook() {}
+    void ToggleFlag() {}
 
-    // Cached setters: each sends its state only when the value differs.
+    // ---- The pending execute buffer ----
+    // Runs the pending instructions; nothing pending: 0. Returns the lock's
+    // error when the buffer cannot be locked again, else its capacity.
+    int FlushExecuteBuffer();
+    // Appends one instruction of 8-byte state records. Flushes first when the
+    // instruction and the closing EXIT would not fit. Without a locked buffer
+    // (a relock failed) one lock is tried; when it fails the records are
+    // dropped and counted in droppedStates. False when dropped.
+    bool AppendStates(uint8_t opcode, const D3DSTATE* records, int count);
+    int PendingBytes() const { return bufferStart_ ? static_cast<int>(bufferPos_ - bufferStart_) : 0; }
+    int BufferCapacity() const { return bufferCapacity_; }
+    bool BufferLocked() const { return bufferStart_ != nullptr; }
+    IDirect3DExecuteBuffer* StateBuffer() const { return stateBuffer_; }
+
+    // ---- One state, routed, not cached ----
+    virtual int SetRenderState(int state, int value);
+    virtual int SetExecuteState(int state, int value);
+    virtual int SetLightState(int state, int value);
+    virtual int SetExecuteLightState(int state, int value);
+
+    // ---- Cached setters ----
     void SetShadeMode(int mode);
     void SetCullMode(int mode);
     // Stores the two flags and sets the cull mode from them.
@@ -45,30 +101,207 @@ public:
     // Texturing on or off; off clears the current texture handle.
     void SetTexturing(bool on);
     void ClearTexture();
+    void SetTextureAddressing(bool wrapU, bool wrapV);
+    void EmitTextureFilterStates();
+    int SetMinFilterByName(const char* name);
+    int SetMagFilterByName(const char* name);
 
-    // Device capabilities.
+    // ---- Materials (RenderRecords.cpp) ----
+    RenderMaterial* NewMaterial();
+    bool SetMaterial(RenderMaterial*& slot, const Point3& ambient, const Point3& diffuse,
+                     const Point3& specular, const Point3& emissive, float alpha, float power,
+                     bool whiteDiffuse);
+    bool SetBaseColor(RenderMaterial*& slot, const float rgba[4]);
+    bool SetDefaultMaterial(RenderMaterial*& slot, const D3DMATERIAL& desc);
+    bool SetDefaultTexturedMaterial(RenderMaterial*& slot, const D3DMATERIAL& desc);
+    void ReleaseMaterials();
+    void ReleaseMaterialHandles();
+    void DeleteUnusedMaterials();
+
+    // ---- Lights ----
+    RenderLight* NewLight();
+    bool SetLight(RenderLight*& slot);
+    bool AddLightAtIndex(int index, RenderLight*& slot);
+    // Switches the light at the index off and clears the entry; false when
+    // the index is beyond the array.
+    virtual bool RemoveLightAtIndex(int index);
+    void UpdateAmbientLight();
+    void ReleaseLights();
+    void DeleteLight(RenderLight* light);
+    void DeleteUnusedLights();
+
+    // ---- Buffers ----
+    RenderBuffer* NewBuffer();
+    void ReleaseBuffers();
+    void DeleteUnusedBuffers();
+    bool NewVertexBuffer(RenderVertexBuffer*& slot, DWORD format, DWORD count);
+    void ReleaseVertexBuffers();
+    void DeleteUnusedVertexBuffers();
+
+    // ---- Fog, background, ambient (RenderStateFog.cpp) ----
+    void ApplyFog();
+    bool UpdateBackgroundMaterial();
+    float GetFogFactor(float distance) const;
+
+    // ---- Draw styles, transforms, viewport (RenderStateView.cpp) ----
+    int SetDrawStyle(int style);
+    // Makes the matrix the device's world matrix; the device's result.
+    virtual int SetWorldMatrix(const Matrix4& m);
+    int SetCamera(YCamera& camera);
+    int ClearBuffers();
+    int ClearForLayer(bool target, bool depth);
+    int SetViewportRect(int x, int y, int w, int h);
+    int SetFullViewport();
+    void GetViewportRect(int& x, int& y, int& w, int& h) const;
+    void SetResolutionMode(int mode);
+    bool IsFullResolution() const { return resolutionMode == 0; }
+    void SetWindowSize(int w, int h);
+    void SetRenderSize(int w, int h);
+
+    // ---- Device binding ----
+    YD3Device* device = nullptr;
+    IDirectDraw* lpDD = nullptr;
+    IDirect3D* lpD3D = nullptr;
+    IDirect3DDevice* lpD3DDevice = nullptr;
+    IDirect3DViewport* lpD3DViewport = nullptr;
+    bool level5 = false;
+    IDirect3D2* lpD3D2 = nullptr;
+    IDirect3DDevice2* lpD3DDevice2 = nullptr;
+    IDirect3DViewport2* lpD3DViewport2 = nullptr;
+    bool level6 = false;
+    IDirect3D3* lpD3D3 = nullptr;
+    IDirect3DDevice3* lpD3DDevice3 = nullptr;
+    IDirect3DViewport3* lpD3DViewport3 = nullptr;
+    HRESULT lastResult = 0;
+
+    // ---- Frame bookkeeping ----
+    int32_t frameNumber = 0;
+    int32_t shellsDrawn = 0, primitivesDrawn = 0;
+    int32_t lastShellsDrawn = 0, lastPrimitivesDrawn = 0;
+
+    // ---- Capabilities ----
+    int32_t maxBufferSize = 0;
+    int32_t maxVertexCount = 1024;
     bool canCull = false;
+    bool rgbLighting = true;
+    bool vertexFog = false;
+    bool tableFog = false;
+    bool mipMap = false;
+    int32_t bestFilter = 1;
+    bool alphaTest = false;
+    bool noTextureAlpha = true;
+    bool squareOnly = false;
+    bool textureBorder = false;
+    int32_t bestBlend = 2;
+    int32_t maxTextureWidth = 1024, maxTextureHeight = 1024;
+    int32_t textureWidth = 1024, textureHeight = 1024;
+    int32_t minTextureWidth = 1, minTextureHeight = 1;
+    bool textureMemoryOk = true;
 
-    // World transform.
-    Matrix4 worldMatrix;
-    bool worldChanged = true;
+    // ---- Texture formats (indices into the device's table, -1 absent) ----
+    int32_t palette8Format = -1, palette4Format = -1, rgbFormat = -1, rgb24Format = -1, rgb16Format = -1,
+            rgbaFormat = -1, rgba32Format = -1, rgbaMultiAlphaFormat = -1, rgbaOneAlphaFormat = -1;
+    int32_t spareFormats[2] = {-1, -1};
+    int32_t textureCaps = 0x110;
 
-    // Cached render states.
+    // ---- Own vertex processing ----
+    bool softwareTransformOption = true;
+    bool ownVertexProcessing = false;
+    bool materialChanged = true;
+    bool vertexBuffersOn = false;
+
+    // ---- Matrix handles ----
+    D3DMATRIXHANDLE viewHandle = 0, projectionHandle = 0, worldHandle = 0;
+
+    // ---- Cached render states ----
+    bool zBuffering = true;
+    bool wBuffering = false;
+    int32_t zFunc = 4;
+    bool zWrites = true;
+    bool dithering = false;
+    bool specular = true;
+    bool lighting = false;
     int32_t shadeMode = 2;  // Gouraud
+    int32_t fillMode = 3;   // solid
     bool cullWanted = false;
     bool clockwiseFront = false;
     int32_t cullModeSent = kCullNone;
     bool texturingOn = false;
     bool texturesEnabled = false;  // the option
+    int32_t antialias = 0;
+    bool blending = false;
+    bool blending2 = false;
+    int32_t srcBlend = 5, destBlend = 6;
+    bool alphaTesting = false;
+    int32_t alphaFunc = 8, alphaRef = 255;
+    bool colorKey = true;
+    bool texturePerspective = true;
+    bool wrapU = true, wrapV = true;
+    int32_t minFilter = 1, magFilter = 1;
+    int32_t textureBlend = 1;  // Decal
     uint32_t currentTextureHandle = 0;
 
-    // Switches the light at the index off and clears the entry; false when there
-    // is none. Light records live with the device; without them there is nothing
-    // to remove.
-    virtual bool RemoveLightAtIndex(int index);
+    // ---- Texture matrix ----
+    Matrix4 textureMatrix;
+    bool textureMatrixIdentity = true;
+    int32_t textureMatrixId = 0;
 
-    // Lights: the number of lights in effect, kept by the light state element.
+    // ---- Records ----
+    RenderMaterial* materials = nullptr;
+    RenderLight* lights = nullptr;
+    RenderBuffer* buffers = nullptr;
+    RenderVertexBuffer* vertexBuffers = nullptr;
+    std::vector<RenderLight*> lightArray;  // by light index; not owned
+    RenderMaterial* defaultMaterial = nullptr;
+    RenderMaterial* backgroundMaterial = nullptr;
+    RenderTexture* backgroundTexture = nullptr;
+    RenderTexture* currentTexture = nullptr;
+    D3DTEXTUREHANDLE backgroundTextureHandle = 0;
+    RenderMaterial* currentMaterial = nullptr;
+    float currentColor[4] = {1, 1, 1, 1};
+    uint32_t currentColorPacked = 0xFFFFFFFF;
+    bool lit = true;
+    int32_t rampSize = 16;
+    D3DMATERIAL defaultMaterialValues;
+    bool texturesReplaceDiffuse = true;
+    // Lights in effect, kept by the light state element.
     int32_t lightsInEffect = 0;
+
+    // ---- Fog, background, ambient ----
+    bool fogOn = false;
+    int32_t fogMode = 1;
+    float fogStart = 0, fogEnd = 1, fogDensity = 1;
+    bool fogColorFromBackground = false;
+    float fogColor[4] = {0, 0, 0, 1};
+    bool fogApplied = false;
+    float backgroundColor[4] = {0, 0, 0, 1};
+    float ambientColor[4] = {0.1f, 0.1f, 0.1f, 1};
+
+    // ---- Draw kinds and style ----
+    std::array<int32_t, 5> drawKinds{};
+    std::array<std::array<float, 4>, 5> drawKindColors{};
+    int32_t drawStyle = 6;  // Gouraud
+    bool unlit = false;
+    bool shadedWire = false;
+    // Per-kind flag (0x10) of the kind applied last.
+    bool kindFlag = false;
+
+    // ---- Transforms ----
+    Matrix4 worldMatrix;
+    Matrix4 viewMatrix;
+    Matrix4 projectionMatrix;
+    Matrix4 viewProjection;
+    uint8_t transformChanged[2] = {0, 0};
+    bool worldChanged = true;
+
+    // ---- Window and resolution ----
+    int32_t windowWidth = 0, windowHeight = 0;
+    int32_t resolutionMode = 0;
+    int32_t renderWidth = 0, renderHeight = 0;
+
+    // ---- The state buffer ----
+    int32_t sceneNesting = 0;   // non-zero inside the caller's BeginScene/EndScene
+    int32_t droppedStates = 0;  // records dropped while the buffer could not be locked
 
     // The current VRML 1.0 material pair, set by the material state element; the
     // VRML 1.0 shapes apply it when they draw. materialApplied is cleared whenever
@@ -77,8 +310,19 @@ public:
     YvNode* vrml1BaseColor = nullptr;
     int32_t materialApplied = 0;
 
-    // Texture matrix.
-    Matrix4 textureMatrix;
-    bool textureMatrixIdentity = true;
-    int32_t textureMatrixId = 0;
+private:
+    bool ApplyDefaultMaterial(RenderMaterial*& slot, const D3DMATERIAL& desc, bool white);
+    bool LockStateBuffer();
+    void ReleaseStateBuffer();
+    // One state as a single-record instruction.
+    bool AppendState(uint8_t opcode, int state, int value);
+    void SetMatrixHandle(D3DMATRIXHANDLE& handle, const Matrix4& m);
+    void SetZBuffer(bool on);
+    void SendBackground();
+
+    IDirect3DExecuteBuffer* stateBuffer_ = nullptr;
+    uint8_t* bufferStart_ = nullptr;
+    uint8_t* bufferPos_ = nullptr;
+    int32_t bufferCapacity_ = 0;
+    int32_t vertexBytes_ = 0;
 };

@@ -17,6 +17,14 @@ public:
         states.push_back({state, value});
         return 0;
     }
+    // Every route records into the same list: these tests check what is sent,
+    // not where it goes.
+    int SetExecuteState(int state, int value) override { return SetRenderState(state, value); }
+    int SetLightState(int state, int value) override {
+        lightStates.push_back({state, value});
+        return 0;
+    }
+    int SetExecuteLightState(int state, int value) override { return SetLightState(state, value); }
     int SetWorldMatrix(const Matrix4& m) override {
         worlds.push_back(m);
         return RenderState::SetWorldMatrix(m);
@@ -43,7 +51,7 @@ public:
     void LoadTextureMatrix(const Matrix4*) override {}
     void ResetTextureMatrix() override {}
     bool FitTextureSize(int*, int*, int) override { return false; }
-    void ReleaseTextureSurfaces() override {}
+    void ReleaseTextureSurfaces() override { ++textureSurfaceReleases; }
     bool ReleaseUnusedTextureSurfaces(int) override { return false; }
     bool ReleaseMismatchedTextureSurfaces(int) override { return false; }
     bool GetLargestTextureSize(short*, short*) override { return false; }
@@ -52,7 +60,9 @@ public:
     bool OnTextureMemoryOverflow(RenderTexture*) override { return false; }
 
     std::vector<StateCall> states;
+    std::vector<StateCall> lightStates;
     std::vector<Matrix4> worlds;
     std::vector<Matrix4> textureMatrices;
     std::vector<int> removedLights;
+    int textureSurfaceReleases = 0;
 };

@@ -13,6 +13,7 @@
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvUnknownNode.h"
+#include "vrml/nodes/geometry/YvCube.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/nodes/grouping/YvGroup.h"
 
@@ -47,8 +48,8 @@ TEST(YvNodeTypeTable, ClassesDependOnTheFileVersion) {
         {"Group { }", false, "Group", &YvGroup::classType, ""},
         {"Group { }", true, "Group", &Yv2Group::classType, ""},
         {"Separator { }", false, "Separator", &YvSeparator::classType, ""},
-        {"Cube { }", false, "Cube", &YvUnknownNode::classType, ""},
-        {"Cube { }", true, "Cube", &YvUnknownNode::classType, ""},
+        {"Cube { }", false, "Cube", &YvCube::classType, ""},
+        {"Cube { }", true, "Cube", &YvCube::classType, ""},
         {"Box { }", false, "Box", &YvUnknownNode::classType, "Identifier expected }"},
         {"Box { size 1 2 3 }", false, "Box", &YvUnknownNode::classType, "Unknown class \"Box\""},
         {"Thing { fields [ SFFloat a ] a 2 }", false, "Thing", &YvUnknownNode::classType, ""},
@@ -114,7 +115,7 @@ TEST(YvSceneRead, RecoversFromBadBodiesWithItsMessages) {
         {"Group [ ]\nShape { }", true, "(Group) Expected '{'; got '[', non standard field ? ", 1},
         {"Thing { fields [ SFFloat a ] a 1 stray }", false,
          "(Thing) Expected '}'; got 's', ingoring extra data", 1},
-        {"Shape { geometry Box { size 1 } } }\nShape { }", true, "", 2},
+        {"Shape { geometry Box { size 1 1 1 } } }\nShape { }", true, "", 2},
         {"Thing { fields [ SFFloat a ] a x { y } }\nGroup { }", false,
          "Couldn't read value for field \"a\"", 1},
         {"USE Nobody", true, "Unknown node reference \"Nobody\"", 0},
@@ -197,7 +198,9 @@ TEST(YvSceneRead, RouteErrorsAndRefusals) {
         ASSERT_GE(r.in.sink.messages.size(), 1u) << c.route;
         const std::string& first = r.in.sink.messages[0];
         EXPECT_EQ(first.substr(first.find('\n') + 1), c.message) << c.route;
-        if (c.whole) EXPECT_EQ(typeOf(r.child(r.count() - 1)), "Shape") << c.route;
+        if (c.whole) {
+            EXPECT_EQ(typeOf(r.child(r.count() - 1)), "Shape") << c.route;
+        }
     }
     ReadScene twice((std::string(kRouteWorld) + "ROUTE A.position TO B.position\n").c_str(), true);
     EXPECT_EQ(twice.scene->routes.getNum(), 2);  // the refused route keeps its record

@@ -18,7 +18,29 @@
 #include "core/geometry/FaceList.h"
 #include "core/geometry/YObject.h"
 
+class AStream;
 class Matrix4;
+class YShell;
+
+// One sub-shell of a shell drawn in pieces under the vertex limit. The nodes form a
+// singly linked list, the last sub-shell made at its head.
+struct Submesh {
+    Submesh();
+    ~Submesh();
+    YShell* shell = nullptr;       // owned (one reference)
+    IntArray vertexMap;            // parent vertex (or vertex record) of each sub-shell vertex
+    std::unique_ptr<Submesh> next;
+    int32_t firstFace = -1;        // parent faces held, non-hole faces counted from 0
+    int32_t lastFace = -1;
+};
+
+// The process-wide number of vertices above which a shell is drawn in sub-shells.
+// It starts at 1020; a setting above 8 replaces it, clamped so that 16-bit vertex
+// numbers of a device buffer never wrap.
+int GetShellVertexLimit();
+void SetShellVertexLimit(int setting);
+// Reads Direct3D/maxverts from the application settings into the limit.
+void LoadShellVertexLimit();
 
 // The attribute indices of one vertex (a plain shell answers with the vertex's own
 // index for every array long enough to hold it).
@@ -202,6 +224,30 @@ public:
     virtual int ComputeEdges();
     virtual int ComputeTriangleStrips(int flags);
     virtual void BuildCollisionModel();
+
+    // Triangles of the face list as [3, a, b, c] entries with the face of each in
+    // faceMap; 0 for an all-triangle shell (a copy of its list), else the count.
+    virtual int Triangulate(IntArray& triangles, IntArray& faceMap, bool force);
+    // Replaces the face list by its triangulation, keeping smooth normals and
+    // remapping face attributes; 0.
+    int TriangulateFaces();
+
+    // Sub-shells under `limit` vertices: 1, 0 without a face list, -1 without faces.
+    virtual int CreateSubmeshes(int limit);
+    // Copies the current attributes into the existing sub-shells.
+    virtual void UpdateSubmeshes();
+    void DeleteSubmeshes() { submeshes.reset(); }
+
+    // Object-file block: the stream's last result, or 0 when the current token is
+    // not this shell's keyword.
+    virtual int IO(AStream& stream);
+    virtual const char* ObjectKeyword() const;
+    // Whether the block read by IO may start with `token` (lower case).
+    virtual bool ReadsKeyword(const char* token) const;
+    // The items of the block; 0.
+    virtual int WriteBody(AStream& stream);
+    // 1 when the current token was an item keyword, else 0.
+    virtual int ReadItem(AStream& stream);
     // The collision model, built first when there is none or it is stale. Its
     // triangles point into `vertices`.
     RapidModel& GetCollisionModel() {
@@ -227,6 +273,7 @@ public:
     uint32_t stale = 0;
     uint32_t present = 0;
     std::unique_ptr<RapidModel> collisionModel;
+    std::unique_ptr<Submesh> submeshes;
 
 private:
     void MarkFacesChanged();

@@ -89,7 +89,25 @@ HRESULT Direct3D::CreateMaterial(Direct3DMaterial** out, void*) {
 
 // ---- Direct3DDevice -----------------------------------------------------------
 
-Direct3DDevice::Direct3DDevice(Direct3D* d3d, int level) : d3d_(d3d), level_(level) { d3d_->AddRef(); }
+// A new device starts with the device's documented defaults.
+Direct3DDevice::Direct3DDevice(Direct3D* d3d, int level) : d3d_(d3d), level_(level) {
+    d3d_->AddRef();
+    auto& r = state_.renderStates;
+    r[D3DRENDERSTATE_TEXTUREADDRESS] = r[D3DRENDERSTATE_TEXTUREADDRESSU] = r[D3DRENDERSTATE_TEXTUREADDRESSV] =
+        1;
+    r[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
+    r[D3DRENDERSTATE_ZENABLE] = D3DZB_TRUE;
+    r[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
+    r[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+    r[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+    r[D3DRENDERSTATE_TEXTUREMAG] = r[D3DRENDERSTATE_TEXTUREMIN] = 1;
+    r[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    r[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+    r[D3DRENDERSTATE_TEXTUREMAPBLEND] = D3DTBLEND_MODULATE;
+    r[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+    r[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+    r[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+}
 
 Direct3DDevice::~Direct3DDevice() {
     for (auto& [handle, material] : state_.materials) {

@@ -25,6 +25,9 @@ class DirectDraw;
 class DirectDrawSurface;
 class Direct3DDevice;
 class Direct3DViewport;
+class Direct3DExecuteBuffer;
+class Direct3DLight;
+class Direct3DVertexBuffer;
 
 class DxUnknown {
 public:
@@ -231,8 +234,14 @@ public:
     HRESULT CreateDevice(const GUID& driver, DirectDrawSurface* target, Direct3DDevice** out, void* outer);
     HRESULT CreateViewport(Direct3DViewport** out, void* outer);
     HRESULT CreateMaterial(Direct3DMaterial** out, void* outer);
+    HRESULT CreateLight(Direct3DLight** out, void* outer);
+    // Level 6: a vertex buffer of the description's flexible format.
+    HRESULT CreateVertexBuffer(const D3DVERTEXBUFFERDESC* desc, Direct3DVertexBuffer** out, DWORD flags,
+                               void* outer);
 
     int Level() const { return level_; }
+    // Test hook: the next 'n' vertex-buffer creations fail.
+    int failVertexBuffers = 0;
     DirectDraw* Owner() const { return owner_; }
 
 private:
@@ -251,6 +260,17 @@ using IDirect3D2 = Direct3D;
 using IDirect3D3 = Direct3D;
 using IDirect3DMaterial = Direct3DMaterial;
 
+// One call that reached a recording device: a state (render, light or
+// transform), an instruction of an executed buffer, an execution or a draw.
+struct DxRecord {
+    enum Kind { RenderState, LightState, Transform, Instruction, Execute, Draw };
+    Kind kind;
+    DWORD what;       // state or transform type, opcode, primitive type
+    DWORD value;      // value, handle, record count, primitive count
+    bool fromBuffer;  // came from an execute buffer's instruction stream
+    bool operator==(const DxRecord&) const = default;
+};
+
 // Everything a device keeps between calls, in one record that all three
 // interface levels share.
 struct D3DDeviceState {
@@ -260,6 +280,25 @@ struct D3DDeviceState {
     Direct3DViewport* currentViewport = nullptr;
     std::map<D3DMATERIALHANDLE, Direct3DMaterial*> materials;  // not counted
     D3DMATERIALHANDLE nextMaterialHandle = 1;
+
+    // The device's own state: what the renderer last set, whatever the route.
+    std::array<DWORD, kD3DRenderStateCount> renderStates{};
+    std::array<DWORD, kD3DLightStateCount> lightStates{};
+    DWORD worldHandle = 0, viewHandle = 0, projectionHandle = 0;
+    std::map<D3DMATRIXHANDLE, D3DMATRIX> matrices;
+    D3DMATRIXHANDLE nextMatrixHandle = 1;
+    int sceneDepth = 0;  // BeginScene without its EndScene
+    // Vertices of the last PROCESSVERTICES of an executing buffer (32 bytes
+    // each) and their format; TRIANGLE instructions draw from them.
+    std::vector<uint8_t> processed;
+    DWORD processedFormat = 0;
+    DWORD processedCount = 0;
+
+    // Recording: every call appended to 'log' while 'recording' is set.
+    bool recording = false;
+    std::vector<DxRecord> log;
+    // Draws made (primitives handed to GL), counted always.
+    int draws = 0;
 };
 
 class Direct3DDevice : public DxUnknown {
@@ -274,6 +313,38 @@ public:
     HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) const;
     HRESULT GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation) const;
 
+    // ---- Scenes, execute buffers and matrix handles (every level) ----
+    HRESULT BeginScene();
+    HRESULT EndScene();
+    HRESULT CreateExecuteBuffer(const D3DEXECUTEBUFFERDESC* desc, Direct3DExecuteBuffer** out, void* outer);
+    // Runs the buffer's instruction stream: states take effect and triangles
+    // are drawn now, in stream order. Only inside a scene.
+    HRESULT Execute(Direct3DExecuteBuffer* buffer, Direct3DViewport* viewport, DWORD flags);
+    HRESULT CreateMatrix(D3DMATRIXHANDLE* out);
+    HRESULT SetMatrix(D3DMATRIXHANDLE handle, const D3DMATRIX* matrix);
+    HRESULT GetMatrix(D3DMATRIXHANDLE handle, D3DMATRIX* matrix) const;
+    HRESULT DeleteMatrix(D3DMATRIXHANDLE handle);
+
+    // ---- States (level 5 and 6) ----
+    HRESULT SetRenderState(DWORD state, DWORD value);
+    HRESULT GetRenderState(DWORD state, DWORD* value) const;
+    HRESULT SetLightState(DWORD state, DWORD value);
+    HRESULT GetLightState(DWORD state, DWORD* value) const;
+
+    // ---- Drawing (level 5: vertex types; level 6: flexible formats) ----
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, const void* vertices, DWORD count,
+                          DWORD flags);
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, const void* vertices,
+                                 DWORD count, const WORD* indices, DWORD indexCount, DWORD flags);
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD format, const void* vertices, DWORD count,
+                          DWORD flags);
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD format, const void* vertices, DWORD count,
+                                 const WORD* indices, DWORD indexCount, DWORD flags);
+    HRESULT DrawPrimitiveVB(D3DPRIMITIVETYPE type, Direct3DVertexBuffer* buffer, DWORD start, DWORD count,
+                            DWORD flags);
+    HRESULT DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, Direct3DVertexBuffer* buffer, const WORD* indices,
+                                   DWORD indexCount, DWORD flags);
+
     int Level() const { return level_; }
     Direct3D* Owner() const { return d3d_; }
     D3DDeviceState& State() { return state_; }
@@ -283,8 +354,14 @@ private:
     friend class Direct3D;
     friend class Direct3DMaterial;
     friend class Direct3DViewport;
+    friend class DxGlDraw;
     Direct3DDevice(Direct3D* d3d, int level);
     ~Direct3DDevice() override;
+    void Record(DxRecord::Kind kind, DWORD what, DWORD value, bool fromBuffer);
+    HRESULT ApplyRenderState(DWORD state, DWORD value, bool fromBuffer);
+    HRESULT ApplyLightState(DWORD state, DWORD value, bool fromBuffer);
+    HRESULT Draw(D3DPRIMITIVETYPE type, DWORD format, const uint8_t* vertices, DWORD count,
+                 const WORD* indices, DWORD indexCount, DWORD flags);
 
     Direct3D* d3d_;  // counted
     int level_;
@@ -304,6 +381,10 @@ public:
     HRESULT SetViewport2(const D3DVIEWPORT2* data);
     HRESULT GetViewport2(D3DVIEWPORT2* data) const;
     HRESULT SetBackground(D3DMATERIALHANDLE material);
+    HRESULT GetBackground(D3DMATERIALHANDLE* material, BOOL* valid) const;
+    HRESULT AddLight(Direct3DLight* light);
+    HRESULT DeleteLight(Direct3DLight* light);
+    const std::vector<Direct3DLight*>& Lights() const { return lights_; }
     // Clears the rectangles (surface coordinates, clipped to the viewport) in
     // the target (background colour) and/or the z-buffer (far).
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags);
@@ -315,18 +396,85 @@ private:
     friend class Direct3D;
     friend class Direct3DDevice;
     explicit Direct3DViewport(Direct3D* d3d);
-    ~Direct3DViewport() override = default;
+    ~Direct3DViewport() override;
 
     Direct3D* d3d_;
     Direct3DDevice* device_ = nullptr;  // not counted: the device holds the viewport
     bool set_ = false;
     D3DVIEWPORT2 data_;
     D3DMATERIALHANDLE background_ = 0;
+    std::vector<Direct3DLight*> lights_;  // counted
 };
+
+class Direct3DLight : public DxUnknown {
+public:
+    HRESULT SetLight(const D3DLIGHT* light);
+    HRESULT GetLight(D3DLIGHT* light) const;
+    const D3DLIGHT& Data() const { return light_; }
+    Direct3DViewport* Viewport() const { return viewport_; }
+
+private:
+    friend class Direct3D;
+    friend class Direct3DViewport;
+    Direct3DLight() = default;
+    ~Direct3DLight() override = default;
+    D3DLIGHT light_;
+    bool set_ = false;
+    Direct3DViewport* viewport_ = nullptr;  // not counted: the viewport holds the light
+};
+
+// An execute buffer: vertices and an instruction stream in one block of
+// memory, written while locked and run by Direct3DDevice::Execute.
+class Direct3DExecuteBuffer : public DxUnknown {
+public:
+    // Locks the whole buffer; its address in *data and its size in desc.
+    HRESULT Lock(D3DEXECUTEBUFFERDESC* desc, void** data);
+    HRESULT Unlock();
+    HRESULT SetExecuteData(const D3DEXECUTEDATA* data);
+    HRESULT GetExecuteData(D3DEXECUTEDATA* data) const;
+    DWORD Size() const { return static_cast<DWORD>(bytes_.size()); }
+    bool Locked() const { return locked_; }
+    const uint8_t* Bytes() const { return bytes_.data(); }
+    // Test hook: the next 'n' locks fail.
+    int failLocks = 0;
+
+private:
+    friend class Direct3DDevice;
+    explicit Direct3DExecuteBuffer(DWORD size) : bytes_(size, 0) {}
+    ~Direct3DExecuteBuffer() override = default;
+    std::vector<uint8_t> bytes_;
+    bool locked_ = false;
+    D3DEXECUTEDATA data_;
+};
+
+// A vertex buffer of one flexible format in system memory.
+class Direct3DVertexBuffer : public DxUnknown {
+public:
+    HRESULT Lock(DWORD flags, void** data, DWORD* size);
+    HRESULT Unlock();
+    HRESULT GetVertexBufferDesc(D3DVERTEXBUFFERDESC* desc) const;
+    bool Locked() const { return locked_; }
+    const uint8_t* Bytes() const { return bytes_.data(); }
+
+private:
+    friend class Direct3D;
+    explicit Direct3DVertexBuffer(const D3DVERTEXBUFFERDESC& desc);
+    ~Direct3DVertexBuffer() override = default;
+    D3DVERTEXBUFFERDESC desc_;
+    std::vector<uint8_t> bytes_;
+    bool locked_ = false;
+};
+
+// Bytes of one vertex of a flexible format; 0 for a format the stand-in does
+// not draw (no position, or more than one set of texture coordinates).
+DWORD FlexibleVertexSize(DWORD format);
 
 using IDirect3DViewport = Direct3DViewport;
 using IDirect3DViewport2 = Direct3DViewport;
 using IDirect3DViewport3 = Direct3DViewport;
+using IDirect3DLight = Direct3DLight;
+using IDirect3DExecuteBuffer = Direct3DExecuteBuffer;
+using IDirect3DVertexBuffer = Direct3DVertexBuffer;
 
 // ---- The machine ----------------------------------------------------------
 

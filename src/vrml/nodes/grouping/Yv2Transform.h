@@ -12,6 +12,11 @@ public:
     using YNode::Do;
     Yv2Transform();
     YvFieldData* getFieldData() override;
+    // Sets the default bit of every transform field that holds its default
+    // value (never clears one); 0.
+    int markDefaultFields(int mode) override;
+    // Any field change drops the cached matrix; the change goes no further.
+    int OnChanged() override;
 
     YvSFVec3f translation{0, 0, 0};
     YvSFRotation rotation{0, 0, 1, 0};

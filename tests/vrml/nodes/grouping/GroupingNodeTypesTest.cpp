@@ -358,3 +358,24 @@ TEST(GroupingNodeTypes, PlacementNodesNeedAnInstanceCopy) {
         EXPECT_EQ(node->hasFlag(YvNode::kInstanceCopy), std::string(name) != "Group") << name;
     }
 }
+
+// Fields set back to their default values regain the default bit; others keep
+// theirs cleared.
+TEST(GroupingNodeTypes, TransformMarksFieldsHoldingTheirDefaults) {
+    YvRef<Yv2Transform> t(new Yv2Transform());
+    t->translation.setValue(0, 0, 0);
+    t->scale.setValue(1, 1, 1.5f);
+    t->center.setValue(0, 0, 0);
+    t->rotation.setValue(0, 0, 1, 0);
+    t->scaleOrientation.setValue(0, 1, 0, 0);  // no rotation, but not the default axis
+    t->cachedMatrixValid = true;
+    EXPECT_EQ(t->markDefaultFields(0), 0);
+    EXPECT_TRUE(t->cachedMatrixValid);
+    EXPECT_TRUE(t->translation.isDefault());
+    EXPECT_FALSE(t->scale.isDefault());
+    EXPECT_TRUE(t->center.isDefault());
+    EXPECT_TRUE(t->rotation.isDefault());
+    EXPECT_FALSE(t->scaleOrientation.isDefault());
+    t->center.setValue(0, 1, 0);
+    EXPECT_FALSE(t->cachedMatrixValid);
+}

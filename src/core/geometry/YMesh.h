@@ -1,0 +1,38 @@
+// YMesh: a shell whose vertices form a grid of `rows` x `cols` points stored row by
+// row. Its faces are the grid cells; with an empty face list the cells are implicit
+// and every operation that needs faces derives them from the grid.
+#pragma once
+
+#include "core/geometry/YShell.h"
+
+class YMesh : public YShell {
+    RT_DECLARE_TYPE()
+public:
+    YMesh();
+    ~YMesh() override;
+
+    YvNode* convertTo(const RtType* type, int flag) override;
+    YShell* CopyGeometry(YShell* target) override;
+    int Triangulate(IntArray& triangles, IntArray& faceMap, bool force) override;
+    // Grid coordinates (c/(cols-1), r/(rows-1), 0) of the first n vertices.
+    int CopyVertices(int n, Point3* out) const override;
+    int CountFaces() const override;
+    int GetFaceCount() override;
+    // The quad list of the grid, whatever is stored.
+    int GetFaceList(IntArray& list) const override;
+    int ComputeFaceNormals(bool withPlanes) override;
+    int ComputeVertexNormals() override;
+    void BuildCollisionModel() override;
+    int IO(AStream& stream) override;
+    const char* ObjectKeyword() const override { return "mesh"; }
+
+    // Stores the grid's quad (or triangle) list as the face list.
+    void MakeFaces(bool quads);
+    void SetParameterRange(float s0, float s1, float t0, float t1);
+    // Reports and returns -1 for a grid whose sizes do not fit its vertices.
+    int ValidateGrid(const char* source) const;
+    int CellCount() const { return rows > 1 && cols > 1 ? (rows - 1) * (cols - 1) : 0; }
+
+    int32_t cols = 0;
+    int32_t rows = 0;
+};

@@ -1,0 +1,32 @@
+// The input event node that also carries the window's own events into the
+// world: the URL bar's text as guiMFStringOut, the chat bar's text as
+// IRCSendMessage, a focus node passed around, and a flag that lets the next key
+// press bypass the view's own key handling. A world declares one under the DEF
+// name "mWUserWorldInterface" at its top level.
+#pragma once
+
+#include "interaction/YvEvent.h"
+#include "vrml/YvMFString.h"
+
+class mWUserWorldInterface : public YvEvent {
+    RT_DECLARE_TYPE()
+public:
+    mWUserWorldInterface();
+    YvFieldData* getFieldData() override;
+
+    // Handlers. setIRCBarVisible and setIRCMessage act on the main frame's chat
+    // bar, which this build does not have yet: they change nothing.
+    int setIRCBarVisible(YvField* value);
+    int setIRCMessage(YvField* value);
+    // CurrentFocusNode = the node received (the ordinary setter, sent).
+    int setFocusNode(YvField* value);
+    // guiMFStringOut = [the string], marked changed and sent to its routes.
+    int guiStringIn(YvField* value);
+
+    YvSFString IRCSendMessage;
+    YvSFNode CurrentFocusNode;
+    YvMFString guiMFStringOut;
+    YvSFBool overrideKeyCode{false};
+
+    static YvClassFields fields;
+};

@@ -1,0 +1,22 @@
+// MultiTexture: several textures, each with its own texture transform and
+// combining operation, on one appearance.
+#pragma once
+
+#include "media/YvTexture.h"
+#include "vrml/YvMFNode.h"
+#include "vrml/YvMFields.h"
+
+class YvMultiTexture : public YvTexture {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    YvMultiTexture();
+    YvFieldData* getFieldData() override;
+
+    YvMFString mode;
+    YvMFNode texture;
+    YvMFNode textureTransform;
+    YvMFLong textureOp{0};
+
+    static YvClassFields fields;
+};

@@ -1,0 +1,71 @@
+#include "media/YvTexture.h"
+
+RT_DEFINE_ABSTRACT_TYPE(YvTexture, YvNode);
+RT_DEFINE_TYPE(YvImageTexture, YvTexture);
+
+namespace {
+const YvFieldDecl kImageTextureFields[] = {
+    {"url", kYvExposedField, yvFieldOf<&YvImageTexture::url>},
+    {"repeatS", kYvExposedField, yvFieldOf<&YvImageTexture::repeatS>},
+    {"repeatT", kYvExposedField, yvFieldOf<&YvImageTexture::repeatT>},
+    {.name = "set_unload",
+     .kind = kYvMethodEventIn,
+     .handler = static_cast<YvEventHandler>(&YvImageTexture::setUnload),
+     .handlerType = &YvSFBool::classType,
+     .handlerTypeId = kYvSFBool},
+    {"isLoaded", kYvEventOut, yvFieldOf<&YvImageTexture::isLoaded>},
+};
+}  // namespace
+
+// The base has no fields of its own.
+YvClassFields YvTexture::fields(nullptr);
+YvClassFields YvImageTexture::fields(kImageTextureFields, &YvTexture::fields);
+
+// ---------------------------------------------------------------- YvTexture
+
+YvTexture::YvTexture() { fields.attach(this); }
+
+YvFieldData* YvTexture::getFieldData() { return fields.data(); }
+
+void YvTexture::releaseTexture() {
+    texture = nullptr;
+    textureFlags &= uint8_t(~(kHasAlpha | kColourKeyed));
+}
+
+int YvTexture::Define(YglRenderTraversal&) {
+    textureFlags |= kDefined;
+    return 0;
+}
+
+int YvTexture::LoadFromFile(YglRenderTraversal&, const char*, const char*, int32_t, bool) { return -1; }
+
+int YvTexture::CreateFromImage(YglRenderTraversal&, ImageBuffer*, int32_t) { return -1; }
+
+int YvTexture::CreateFromPixels(YglRenderTraversal&, int32_t, int32_t, int32_t, int32_t, const uint8_t*) {
+    return -1;
+}
+
+int YvTexture::ShareByUrl(YglRenderTraversal&, const char*) { return 0; }
+
+int YvTexture::Apply(YglRenderTraversal&) { return 0; }
+
+// ---------------------------------------------------------------- YvImageTexture
+
+YvImageTexture::YvImageTexture() {
+    url.allocValues(0);
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+}
+
+YvFieldData* YvImageTexture::getFieldData() { return fields.data(); }
+
+int YvImageTexture::setUnload(YvField* value) {
+    if (!value || !value->IsA(&YvSFBool::classType) || !static_cast<YvSFBool*>(value)->getValue()) return 0;
+    textureFlags &= uint8_t(~kDefined);
+    releaseTexture();
+    request.ReleaseFile();
+    request.state = YFileRequest::kNotStarted;
+    request.urlIndex = 0;
+    isLoaded.setValue(false);
+    return 1;
+}

@@ -1,0 +1,71 @@
+// YvTexture: the base of every texture node. It holds one reference to a device
+// texture of the renderer and the flag bits that tell an appearance how to draw
+// with it, and defines the protocol through which appearances, render
+// traversals and the browser create, share, apply and drop device textures.
+// YvImageTexture: the VRML 2.0 ImageTexture, loaded from the first url that works.
+#pragma once
+
+#include <cstdint>
+
+#include "media/YFileRequest.h"
+#include "vrml/YvFieldData.h"
+#include "vrml/YvMFString.h"
+#include "vrml/YvNode.h"
+#include "vrml/YvSFields.h"
+
+class ImageBuffer;
+class RenderTexture;
+
+class YvTexture : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    // textureFlags bits; bits 4-7 are left alone.
+    static constexpr uint8_t kDefined = 0x01;      // the define step has run
+    static constexpr uint8_t kHasAlpha = 0x02;     // must be blended
+    static constexpr uint8_t kColourKeyed = 0x04;  // has a transparent colour key
+    static constexpr uint8_t kIntensity = 0x08;    // a grey picture
+
+    YvTexture();
+    YvFieldData* getFieldData() override;
+
+    // Loads or builds the device texture; the base only marks the node defined.
+    virtual int Define(YglRenderTraversal& t);
+    virtual int LoadFromFile(YglRenderTraversal& t, const char* localFile, const char* url, int32_t fileType,
+                             bool noCache);
+    virtual int CreateFromImage(YglRenderTraversal& t, ImageBuffer* image, int32_t options);
+    virtual int CreateFromPixels(YglRenderTraversal& t, int32_t glFormat, int32_t width, int32_t height,
+                                 int32_t components, const uint8_t* pixels);
+    virtual int ShareByUrl(YglRenderTraversal& t, const char* url);
+    // Binds the texture; texture flags, 0 or less when nothing was bound.
+    virtual int Apply(YglRenderTraversal& t);
+
+    bool isDefined() const { return (textureFlags & kDefined) != 0; }
+    // Drops the device texture and clears the alpha and colour-key bits.
+    void releaseTexture();
+
+    RenderTexture* texture = nullptr;  // one reference
+    uint8_t textureFlags = 0;
+
+    static YvClassFields fields;
+};
+
+class YvImageTexture : public YvTexture {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    YvImageTexture();
+    YvFieldData* getFieldData() override;
+
+    // TRUE unloads the texture: it loads again when next drawn. FALSE does nothing.
+    int setUnload(YvField* value);
+
+    YvMFString url;
+    YvSFBool repeatS{true};
+    YvSFBool repeatT{true};
+    YvSFBool isLoaded{false};
+
+    YFileRequest request;
+
+    static YvClassFields fields;
+};

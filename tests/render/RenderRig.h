@@ -1,0 +1,79 @@
+// A render state attached to a device opened on a machine of a chosen
+// Direct3D level, for tests of routing (through the device's recording log)
+// and of pixels (read back through the device).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "render/DeviceHarness.h"
+#include "render/RenderState.h"
+
+// The texture slots belong to the texture layer; these tests use none.
+class TexturelessRenderState : public RenderState {
+public:
+    bool SelectTexture(RenderTexture*&) override { return false; }
+    bool CreateTextureFromImage(RenderTexture*&, ImageBuffer*, bool) override { return false; }
+    bool CreateTextureFromPixels(RenderTexture*&, int, int, int, int, const unsigned char*) override {
+        return false;
+    }
+    bool LoadTexture(RenderTexture*&, const char*, const char*, int, bool) override { return false; }
+    bool FindTexture(RenderTexture*&, const char*) override { return false; }
+    void SetTextureMatrix(const Matrix4*, int) override {}
+    void LoadTextureMatrix(const Matrix4*) override {}
+    void ResetTextureMatrix() override {}
+    bool FitTextureSize(int*, int*, int) override { return false; }
+    void ReleaseTextureSurfaces() override {}
+    bool ReleaseUnusedTextureSurfaces(int) override { return false; }
+    bool ReleaseMismatchedTextureSurfaces(int) override { return false; }
+    bool GetLargestTextureSize(short*, short*) override { return false; }
+    void DeleteAllTextures() override {}
+    bool DeleteUnusedTextures() override { return false; }
+    bool OnTextureMemoryOverflow(RenderTexture*) override { return false; }
+};
+
+inline MachineProfile ProfileAtLevel(int level, const std::function<void(D3DDEVICEDESC&)>& caps = nullptr) {
+    MachineProfile p = MachineProfile::Mesa();
+    p.adapters[0].dxLevel = level;
+    if (caps) caps(p.adapters[0].drivers[1].emulation);  // the RGB emulation driver
+    return p;
+}
+
+struct RenderRig {
+    explicit RenderRig(MachineProfile profile, int size = 64) : harness(std::move(profile), size, size) {
+        opened = harness.Open("RGB Emulation") != 0;
+        if (!opened) return;
+        rs.AttachDevice(&harness.device);
+        rs.SetWindowSize(size, size);
+        rs.SetState();
+    }
+    explicit RenderRig(int level, int size = 64) : RenderRig(ProfileAtLevel(level), size) {}
+
+    Direct3DDevice& Device() { return *harness.device.lpD3DDevice; }
+    std::vector<DxRecord>& Log() { return Device().State().log; }
+    void Record() {
+        Device().State().recording = true;
+        Log().clear();
+    }
+    // The records of one kind and state (or opcode).
+    std::vector<DxRecord> Find(DxRecord::Kind kind, DWORD what) {
+        std::vector<DxRecord> out;
+        for (const DxRecord& r : Log()) {
+            if (r.kind == kind && r.what == what) out.push_back(r);
+        }
+        return out;
+    }
+    // Presents the back buffer and reads the frame.
+    std::vector<uint8_t> Frame() {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        harness.device.ShowBackBuffer(1);
+        harness.device.ReadFrontBuffer(rgba, w, h);
+        return rgba;
+    }
+
+    DeviceHarness harness;
+    TexturelessRenderState rs;
+    bool opened = false;
+};
