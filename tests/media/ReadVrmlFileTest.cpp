@@ -59,7 +59,9 @@ TEST(ReadVrmlFile, PlainAndGzipReadAlikeAndBadFilesGiveTheirCodes) {
         YvRef<YvScene> scene(new YvScene());
         EXPECT_EQ(ReadVrmlFile(c.path.c_str(), &sink, scene.get(), 0), c.result) << c.path;
         EXPECT_EQ(scene->children.getNum(), c.children) << c.path;
-        if (c.result == 0) EXPECT_TRUE(scene->vrml2.getValue()) << c.path;
+        if (c.result == 0) {
+            EXPECT_TRUE(scene->vrml2.getValue()) << c.path;
+        }
     }
 }
 

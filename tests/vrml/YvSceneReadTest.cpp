@@ -196,7 +196,9 @@ TEST(YvSceneRead, RouteErrorsAndRefusals) {
         ASSERT_GE(r.in.sink.messages.size(), 1u) << c.route;
         const std::string& first = r.in.sink.messages[0];
         EXPECT_EQ(first.substr(first.find('\n') + 1), c.message) << c.route;
-        if (c.whole) EXPECT_EQ(typeOf(r.child(r.count() - 1)), "Shape") << c.route;
+        if (c.whole) {
+            EXPECT_EQ(typeOf(r.child(r.count() - 1)), "Shape") << c.route;
+        }
     }
     ReadScene twice((std::string(kRouteWorld) + "ROUTE A.position TO B.position\n").c_str(), true);
     EXPECT_EQ(twice.scene->routes.getNum(), 2);  // the refused route keeps its record
