@@ -82,7 +82,8 @@ bool readNodeValueAfterWord(YvTokenReader& reader, const YvAtom& first, YvNode*&
         } else {
             return readTypedNode(reader, word, node);
         }
-        if (!reader.readName(word, true)) return false;
+        // Statements may end the input: no node, and no error.
+        if (!reader.readName(word, true)) return reader.atEnd() && reader.isHeaderOk();
     }
 }
 

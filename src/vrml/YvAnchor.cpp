@@ -1,0 +1,154 @@
+#include "vrml/YvAnchor.h"
+
+#include <cstdio>
+
+#include "render/YLoadInlinesTraversal.h"
+#include "vrml/YTraversal.h"
+#include "vrml/YvElement.h"
+
+RT_DEFINE_TYPE(YvWWWAnchor, YvSeparator);
+RT_DEFINE_TYPE(YvWWWRegionAnchor, YvWWWAnchor);
+RT_DEFINE_TYPE(Yv2Anchor, Yv2Group);
+
+namespace {
+
+const YvFieldDecl kWWWAnchorFields[] = {
+    {"renderCulling", kYvExposedField, yvFieldOf<&YvWWWAnchor::renderCulling>, "CullEnabled"},
+    {"name", kYvExposedField, yvFieldOf<&YvWWWAnchor::name>},
+    {"description", kYvExposedField, yvFieldOf<&YvWWWAnchor::description>},
+    {"map", kYvExposedField, yvFieldOf<&YvWWWAnchor::map>, "Map"},
+    {"target", kYvExposedField, yvFieldOf<&YvWWWAnchor::target>},
+    {"mode", kYvExposedField, yvFieldOf<&YvWWWAnchor::mode>},
+};
+const YvFieldDecl kRegionAnchorFields[] = {
+    {"renderCulling", kYvExposedField, yvFieldOf<&YvWWWRegionAnchor::renderCulling>, "CullEnabled"},
+    {"name", kYvExposedField, yvFieldOf<&YvWWWRegionAnchor::name>},
+    {"description", kYvExposedField, yvFieldOf<&YvWWWRegionAnchor::description>},
+    {"map", kYvExposedField, yvFieldOf<&YvWWWRegionAnchor::map>, "Map"},
+    {"bboxSize", kYvExposedField, yvFieldOf<&YvWWWRegionAnchor::bboxSize>},
+    {"bboxCenter", kYvExposedField, yvFieldOf<&YvWWWRegionAnchor::bboxCenter>},
+};
+const YvEnumDecl kAnchorEnums[] = {
+    {"CullEnabled", "OFF", YvSeparator::kOff}, {"CullEnabled", "ON", YvSeparator::kOn},
+    {"CullEnabled", "AUTO", YvSeparator::kAuto}, {"Map", "NONE", YvWWWAnchor::kNone},
+    {"Map", "POINT", YvWWWAnchor::kPoint},
+};
+const YvFieldDecl kAnchorFields[] = {
+    {"bboxCenter", kYvExposedField, yvFieldOf<&Yv2Anchor::bboxCenter>},
+    {"bboxSize", kYvExposedField, yvFieldOf<&Yv2Anchor::bboxSize>},
+    {"description", kYvExposedField, yvFieldOf<&Yv2Anchor::description>},
+    {"parameter", kYvExposedField, yvFieldOf<&Yv2Anchor::parameter>},
+    {"url", kYvExposedField, yvFieldOf<&Yv2Anchor::url>},
+    yv2GroupDecl::kChildren,
+    yv2GroupDecl::kAddChildren,
+    yv2GroupDecl::kRemoveChildren,
+};
+
+// Records the anchor as the current one for the walk of its children: false
+// when the walk carries no anchor element (nothing pushed).
+bool pushAnchor(YTraversal& t, YvNode* anchor) {
+    if (!t.GetElement(YvWWWAnchorElement::Kind())) return false;
+    ++t.level;
+    YvSetElement(t, YvWWWAnchorElement::Kind(), anchor);
+    return true;
+}
+
+void popAnchor(YTraversal& t) {
+    t.RestoreLevel();
+    --t.level;
+}
+
+void capture(YTraversal& t, YvString& baseUrl, bool& captured) {
+    if (captured) return;
+    const char* base = t.GetBaseUrl();
+    baseUrl = base ? base : "";
+    captured = true;
+}
+
+}  // namespace
+
+YvClassFields YvWWWAnchor::fields(kWWWAnchorFields, kAnchorEnums);
+YvClassFields YvWWWRegionAnchor::fields(kRegionAnchorFields, kAnchorEnums);
+YvClassFields Yv2Anchor::fields(kAnchorFields);
+
+// ---------------------------------------------------------------------------
+// VRML 1.0 anchors.
+
+YvWWWAnchor::YvWWWAnchor() { fields.attach(this); }
+
+YvFieldData* YvWWWAnchor::getFieldData() { return fields.data(); }
+
+int YvWWWAnchor::walk(YTraversal& t, bool captureNow, bool withPath) {
+    if (captureNow) capture(t, anchorBaseUrl, baseUrlCaptured);
+    bool pushed = pushAnchor(t, this);
+    if (pushed) capture(t, anchorBaseUrl, baseUrlCaptured);
+    int result = withPath ? YvSeparator::Do(static_cast<YPathTraversal&>(t)) : YvSeparator::Do(t);
+    if (pushed) popAnchor(t);
+    return result;
+}
+
+int YvWWWAnchor::Do(YTraversal& t) { return walk(t, false, false); }
+
+int YvWWWAnchor::Do(YLoadInlinesTraversal& t) { return walk(t, t.takeBaseUrl != 0, false); }
+
+int YvWWWAnchor::Do(YPathTraversal& t) { return walk(t, false, true); }
+
+std::string YvWWWAnchor::getLink(const Point3& point) const {
+    std::string link = name.getValue();
+    if (map.getValue() == kPoint) {
+        char text[128];
+        std::snprintf(text, sizeof text, "?%f,%f,%f", point.x, point.y, point.z);
+        link += text;
+    }
+    return link;
+}
+
+YvWWWRegionAnchor::YvWWWRegionAnchor() { fields.attach(this); }
+
+YvFieldData* YvWWWRegionAnchor::getFieldData() { return fields.data(); }
+
+// ---------------------------------------------------------------------------
+// VRML 2.0 anchor.
+
+Yv2Anchor::Yv2Anchor() {
+    fields.attach(this);
+    parameter.allocValues(0);
+    url.allocValues(0);
+}
+
+YvFieldData* Yv2Anchor::getFieldData() { return fields.data(); }
+
+int Yv2Anchor::Do(YTraversal& t) {
+    bool pushed = pushAnchor(t, this);
+    int result = children.Traverse(&t);
+    if (pushed) popAnchor(t);
+    return result;
+}
+
+int Yv2Anchor::Do(YLoadInlinesTraversal& t) {
+    if (t.takeBaseUrl) capture(t, anchorBaseUrl, baseUrlCaptured);
+    return Do(static_cast<YTraversal&>(t));
+}
+
+int Yv2Anchor::Do(YPathTraversal& t) {
+    bool pushed = pushAnchor(t, this);
+    int result = traverseChildrenIndexed(t);
+    if (pushed) popAnchor(t);
+    return result;
+}
+
+std::string yvAnchorStatusText(YvNode* anchor) {
+    std::string text;
+    if (auto* a = dynamic_cast<YvWWWAnchor*>(anchor)) {
+        if (!a->description.isDefault()) text = std::string(a->description.getValue()) + "  ";
+        text += std::string(a->name.getValue()) + " ";
+    } else if (auto* b = dynamic_cast<Yv2Anchor*>(anchor)) {
+        if (!b->description.isDefault()) text = std::string(b->description.getValue()) + "  ";
+        if (b->url.getNum() > 0) text += std::string(b->url.getString(0)) + " ";
+    }
+    return text;
+}
+
+// Drawing walks the children as the plain groups do, without an anchor element.
+int YvWWWAnchor::Do(YglRenderTraversal& t) { return YvSeparator::Do(static_cast<YTraversal&>(t)); }
+int Yv2Anchor::Do(YglRenderTraversal& t) { return Yv2Group::Do(static_cast<YTraversal&>(t)); }

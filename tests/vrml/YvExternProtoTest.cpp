@@ -1,0 +1,112 @@
+// EXTERNPROTO declarations: built-in node URNs, one parse per file shared by
+// the declarations that name it, and the warning for a PROTO the file lacks.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "core/Ymodel.h"
+#include "render/YLoadInlinesTraversal.h"
+#include "support/LoaderFixture.h"
+#include "vrml/YvExternProto.h"
+#include "vrml/YvFieldFixture.h"
+#include "vrml/YvScene.h"
+#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "vrml/nodes/grouping/YvGroup.h"
+
+namespace {
+
+class ExternProtoTest : public LoaderTest {
+protected:
+    void TearDown() override {
+        world.release();
+        browser.release();
+        LoaderTest::TearDown();
+    }
+
+    // Reads text as the browser's world.
+    void ReadWorld(const std::string& text) {
+        YvTextReader in(text.c_str(), true);
+        in.reader.setReporter(&sink);
+        world = new YvScene();
+        world->setBrowser(browser.get());
+        world->worldUrl.setValue((tmp / "world.wrl").c_str());
+        world->baseUrl.setValue(tmp.path().c_str());
+        in.reader.setScene(world.get());
+        world->read(in.reader);
+        browser->SetScene(world.get());
+    }
+
+    // Walks the world with a load traversal until nothing is pending.
+    void Load() {
+        for (int i = 0; i < 100; ++i) {
+            YLoadInlinesTraversal t;
+            browser->SetupLoadTraversal(t);
+            world->Traverse(&t);
+            if (t.pendingLoads == 0) return;
+        }
+    }
+
+    YvNode* node(const char* name) { return world->findNode(YvAtom(name)); }
+
+    YvMessageSink sink;
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world;
+};
+
+}  // namespace
+
+TEST_F(ExternProtoTest, UrnsCreateBuiltInNodes) {
+    ReadWorld(
+        "EXTERNPROTO T [ ] \"urn:inet:quenfield:node:Transform\"\n"
+        "EXTERNPROTO S [ ] [ \"urn:inet:quenfield:node:NoSuchType\", \"urn:inet:quenfield:node:vrml1:Separator\" ]\n"
+        "DEF A T { } DEF B S { }\n");
+    EXPECT_TRUE(node("A") && node("A")->IsA(&Yv2Transform::classType));
+    EXPECT_TRUE(node("B") && node("B")->IsA(&YvSeparator::classType));
+}
+
+TEST_F(ExternProtoTest, OneFileIsParsedOnceForAllItsDeclarations) {
+    WriteFile(tmp / "lib.wrl",
+              "#VRML V2.0 utf8\n"
+              "PROTO First [ exposedField SFFloat v 1 ] { }\n"
+              "PROTO Second [ exposedField SFFloat v 2 ] { }\n");
+    std::string lib = tmp / "lib.wrl";
+    ReadWorld("EXTERNPROTO A [ exposedField SFFloat v ] \"" + lib + "#Second\"\n" +
+              "EXTERNPROTO B [ exposedField SFFloat v ] \"" + lib + "#First\"\n" +
+              "EXTERNPROTO C [ exposedField SFFloat v ] \"" + lib + "\"\n" +
+              "DEF X A { } DEF Y B { } DEF Z C { }\n");
+    Load();
+    EXPECT_EQ(browser->protoScenes.getNum(), 1) << "the file is read once";
+    const struct {
+        const char* name;
+        const char* proto;
+        float v;
+    } cases[] = {{"X", "Second", 2}, {"Y", "First", 1}, {"Z", "First", 1}};
+    for (const auto& c : cases) {
+        auto* instance = dynamic_cast<YvProtoInstance*>(node(c.name));
+        ASSERT_TRUE(instance) << c.name;
+        EXPECT_TRUE(instance->isInstantiated()) << c.name;
+        auto* declaration = static_cast<YvExternProto*>(instance->getProtoNode());
+        ASSERT_TRUE(declaration->proto) << c.name;
+        EXPECT_STREQ(declaration->proto->getTypeName(), c.proto) << c.name;
+        EXPECT_EQ(static_cast<YvSFFloat*>(instance->getField("v"))->getValue(), c.v)
+            << c.name << ": an unset field takes the loaded default";
+    }
+}
+
+TEST_F(ExternProtoTest, MissingProtoIsReported) {
+    WriteFile(tmp / "lib.wrl", "#VRML V2.0 utf8\nPROTO First [ ] { }\n");
+    std::string url = tmp / "lib.wrl";
+    ReadWorld("EXTERNPROTO X [ ] \"" + url + "#X\"\nDEF N X { }\n");
+    Reporter* saved = theReporter;  // the browser reports to the global sink
+    theReporter = &sink;
+    Load();
+    theReporter = saved;
+    auto* instance = dynamic_cast<YvProtoInstance*>(node("N"));
+    ASSERT_TRUE(instance);
+    EXPECT_FALSE(instance->isInstantiated()) << "nothing to build from";
+    bool found = false;
+    for (const std::string& m : sink.messages)
+        found = found || m == "EXTERNPROTO:Can\xC2\xB4t find proto 'X' in " + url + " \n";
+    EXPECT_TRUE(found) << (sink.messages.empty() ? "(none)" : sink.messages.back());
+}

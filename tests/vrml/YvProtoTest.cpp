@@ -1,0 +1,132 @@
+// PROTO definitions and instances read from text: per-instance copies of IS'ed
+// nodes with their inward and outward routes, copied body routes, and the
+// reader's messages for broken bodies.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vrml/YvFieldFixture.h"
+#include "vrml/YvMFNode.h"
+#include "vrml/YvProto.h"
+#include "vrml/YvScene.h"
+#include "vrml/YvSFields.h"
+#include "vrml/YTraversal.h"
+
+namespace {
+
+struct ReadScene {
+    explicit ReadScene(const char* text) : in(text, true), scene(new YvScene()) {
+        in.reader.setInputName("test.wrl");
+        ok = scene->read(in.reader);
+    }
+    YvProtoInstance* instance(const char* name) {
+        return dynamic_cast<YvProtoInstance*>(scene->findNode(YvAtom(name)));
+    }
+    std::string messages() const {
+        std::string all;
+        for (const std::string& m : in.sink.messages) all += m + "|";
+        return all;
+    }
+    YvTextReader in;
+    YvRef<YvScene> scene;
+    bool ok = false;
+};
+
+// The SFFloat field v of a node made from the PROTO Cell.
+float cellValue(YvNode* node) {
+    auto* field = node ? dynamic_cast<YvSFFloat*>(node->getField("v")) : nullptr;
+    return field ? field->getValue() : -999.0f;
+}
+
+void setFloat(YvNode* node, const char* name, float value) {
+    static_cast<YvSFFloat*>(node->getField(name))->setValue(value);
+}
+
+const char* kCells =
+    "PROTO Cell [ exposedField SFFloat v 1 ] { }\n"
+    "PROTO P [ exposedField SFFloat size 2 ] {\n"
+    "  DEF X Cell { v IS size }\n"
+    "  DEF Y Cell { }\n"
+    "  DEF Z Cell { v 7 }\n"
+    "  ROUTE X.v_changed TO Y.set_v\n"
+    "}\n"
+    "DEF A P { } DEF B P { size 3 }\n";
+
+}  // namespace
+
+TEST(YvProto, IsLinkedFieldsAreCopiedPerInstance) {
+    ReadScene r(kCells);
+    ASSERT_TRUE(r.ok) << r.messages();
+    YvProtoInstance* a = r.instance("A");
+    YvProtoInstance* b = r.instance("B");
+    ASSERT_TRUE(a && b);
+    YTraversal walk;
+    ASSERT_TRUE(a->instantiate(&walk));
+    ASSERT_TRUE(b->instantiate(&walk));
+    ASSERT_EQ(a->body.getNum(), 3);
+    YvNode* ax = a->body.get1Value(0);
+    YvNode* bx = b->body.get1Value(0);
+    EXPECT_NE(ax, bx) << "an IS'ed node is copied for each instance";
+    EXPECT_EQ(a->body.get1Value(2), b->body.get1Value(2)) << "an untouched node is shared";
+    EXPECT_EQ(cellValue(ax), 2.0f) << "the copy starts with the instance's default";
+    EXPECT_EQ(cellValue(bx), 3.0f) << "the copy starts with the instance's value";
+
+    setFloat(a, "size", 5);
+    EXPECT_EQ(cellValue(ax), 5.0f);
+    EXPECT_EQ(cellValue(bx), 3.0f) << "the other instance's copy is untouched";
+
+    setFloat(bx, "v", 9);
+    EXPECT_EQ(static_cast<YvSFFloat*>(b->getField("size"))->getValue(), 9.0f) << "a change inside reaches out";
+    EXPECT_EQ(static_cast<YvSFFloat*>(a->getField("size"))->getValue(), 5.0f);
+}
+
+TEST(YvProto, BodyRoutesAreCopiedWithBothEnds) {
+    ReadScene r(kCells);
+    YvProtoInstance* a = r.instance("A");
+    YvProtoInstance* b = r.instance("B");
+    ASSERT_TRUE(a && b);
+    YTraversal walk;
+    a->instantiate(&walk);
+    b->instantiate(&walk);
+    YvNode* ay = a->body.get1Value(1);
+    YvNode* by = b->body.get1Value(1);
+    ASSERT_NE(ay, by) << "the target of a route from a copied node is copied too";
+    setFloat(a, "size", 4);
+    EXPECT_EQ(cellValue(ay), 4.0f) << "the copied route runs inside instance A";
+    EXPECT_NE(cellValue(by), 4.0f) << "and not into instance B";
+}
+
+TEST(YvProto, TraversalBuildsTheBodyOnce) {
+    ReadScene r(kCells);
+    YvProtoInstance* a = r.instance("A");
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->isInstantiated());
+    YTraversal walk;
+    a->Traverse(&walk);
+    ASSERT_TRUE(a->isInstantiated());
+    YvNode* first = a->body.get1Value(0);
+    a->Traverse(&walk);
+    EXPECT_EQ(a->body.get1Value(0), first);
+    EXPECT_EQ(a->effectiveNode(), first->effectiveNode());
+}
+
+TEST(YvProto, BrokenBodiesAreReported) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"PROTO P [ ] x", "(PROTO P) Expected '{'; got 'x' "},
+        {"PROTO P [ ] { Group { } ] x", "(PROTO P) Expected '}'; got ']'"},
+        {"PROTO [ ] { }", "PROTO name expected"},
+        {"PROTO P [ badkind SFFloat f ] { }", "Unknown event/field type \"badkind\""},
+        {"PROTO P [ eventIn SFFloat f ] { Group { bboxSize IS f } }", "bboxSize IS f ,type mismatch "},
+        {"PROTO P [ eventIn SFFloat f ] { Group { bboxSize IS g } }", "bboxSize IS g ,no such Event in PROTO interface"},
+    };
+    for (const Case& c : cases) {
+        ReadScene r(c.text);
+        EXPECT_NE(r.messages().find(c.message), std::string::npos) << c.text << " gave: " << r.messages();
+    }
+    ReadScene missing("PROTO P [ ] x");
+    EXPECT_EQ(missing.scene->findProto("P"), nullptr) << "a PROTO that fails is not entered";
+}
