@@ -3,6 +3,7 @@
 // VRML 1.0 groups.
 #include "base/AStream.h"
 #include "base/Box3.h"
+#include "script/YvScript.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/nodes/grouping/YvGroup.h"
 #include "vrml/YioTraversal.h"
@@ -86,3 +87,5 @@ int Yv2Inline::Do(YioTraversal& t) {
     children.setDefault(wasDefault);
     return result;
 }
+
+int YvScript::Do(YioTraversal& t) { return t.WriteScript(this); }

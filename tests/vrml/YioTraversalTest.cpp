@@ -197,13 +197,13 @@ TEST(YioTraversal, RoundTripsReachAFixedPoint) {
     };
     const Case cases[] = {
         {"one field on one line", true, "Sphere { radius 2 }", "Sphere {radius 2}"},
-        {"guessed kinds", true,
-         "DEF T Sound { s \"a b\" b TRUE w word n Shape { x 1 } l [ Shape { }, Shape { x 2 } ] v 1 2 3 }",
-         "DEF T Sound {\n\ts \"a b\"\n"},
-        {"shared node", true, "Group { children [ DEF M Material { } Shape { m USE M } ] }", "m USE M"},
+        {"strings and lists", true, "DEF T WorldInfo { title \"a b\" info [ \"x\", \"y z\" ] }",
+         "DEF T WorldInfo {\n\tinfo [\"x\",\"y z\"]\n\ttitle \"a b\"\n}"},
+        {"shared node", true, "Group { children [ DEF M Shape { } Transform { children USE M } ] }",
+         "\t\tDEF M Shape {},\n\t\tTransform {\n\t\t\tchildren USE M\n\t\t}\n\t]"},
         {"routes", true,
-         "DEF A Sound { x 1 } DEF B Sound { y 2 } ROUTE A.x TO B.y",
-         "ROUTE A.x_changed TO B.set_y"},
+         "DEF A Transform { } DEF B Transform { } ROUTE A.translation_changed TO B.set_translation",
+         "ROUTE A.translation_changed TO B.set_translation"},
         {"every declared type in 1.0", false,
          "Thing { fields [ SFBool a, SFColor b, SFFloat c, SFInt32 d, SFLong e, SFRotation f, SFString g, "
          "SFVec2f h, SFVec3f i, SFTime j, SFMatrix k, MFColor l, MFFloat m, MFInt32 n, MFLong o, "
@@ -225,6 +225,12 @@ TEST(YioTraversal, RoundTripsReachAFixedPoint) {
         {"EXTERNPROTO with its URLs", true,
          "EXTERNPROTO Far [ field SFFloat r eventOut SFBool done ] [ \"far.wrl#Far\", \"other.wrl\" ] Far { r 3 }",
          "EXTERNPROTO Far[\n\tfield SFFloat r\n\teventOut SFBool done\n\t]\n [\"far.wrl#Far\",\"other.wrl\"]\nFar {r 3}"},
+        {"Script interface", true,
+         "DEF S Script { field SFFloat speed 1.5 eventIn SFTime touched eventOut SFBool changed "
+         "url \"vrmlscript: function touched(v) { }\" } "
+         "DEF S2 Script { eventIn SFBool go } ROUTE S.changed TO S2.go",
+         "DEF S Script {\n\tfield SFFloat speed 1.5\n\teventIn SFTime touched\n\teventOut SFBool changed\n"
+         "\turl \"vrmlscript: function touched(v) { }\"\n}"},
         {"inline without its content", true, "Inline { url \"missing.wrl\" }", "Inline {url \"missing.wrl\"}"},
         {"1.0 groups keep their children inside", false,
          "DEF Top Separator { Group { Thing { fields [ SFFloat x ] x 1 } } USE Top2 }", "DEF Top Separator {\n\tGroup {\n\t\tThing"},
