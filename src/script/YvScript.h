@@ -38,6 +38,9 @@ public:
     YvField* getField(int index) override;
     // The body: declarations and field values in any order, then checkInterface.
     bool readInstance(YvTokenReader& reader) override;
+    // The declared interface with its values, then url, directOutput and
+    // mustEvaluate when set.
+    int Do(YioTraversal& t) override;
     // After the body: builds the declared fields; reports a body that could not
     // be read ("Bad interface specification for Script %s") and answers false.
     bool checkInterface(YvTokenReader& reader, bool bodyRead);

@@ -1,9 +1,47 @@
 #include "vrml/YioTraversal.h"
 
-RT_DEFINE_TYPE(YioTraversal, YTraversal);
+#include <cstdio>
+#include <string>
 
-YioTraversal::YioTraversal(const char* path, const char* mode)
-    : stream(std::make_unique<AStream>(path, mode)) {
+#include "vrml/YvConnection.h"
+#include "vrml/YvField.h"
+#include "vrml/YvFieldData.h"
+#include "vrml/YvMFNode.h"
+#include "vrml/YvNode.h"
+#include "vrml/YvSFNode.h"
+
+RT_DEFINE_TYPE(YioTraversal, YTraversal);
+RT_DEFINE_TYPE(YPovIoTraversal, YioTraversal);
+
+const char* YioTraversal::protoLibraryUrl = "http://www.quenfield.com/tovel/nodes.wrl#";
+
+namespace {
+
+constexpr const char* kOwnTypeUrn = "urn:inet:quenfield:node:";
+constexpr const char* kLocalLibrary = "nodes.wrl#";
+
+bool isProtoIsLink(const YvConnection* connection, const void*) {
+    return connection->IsA(&YvProtoIsConnection::classType);
+}
+
+bool isFieldKind(int32_t kind) { return kind == kYvField || kind == kYvExposedField; }
+
+const RtType* groupType() {
+    static const RtType* type = RtType::FindByName("Yv2Group");
+    return type;
+}
+
+}  // namespace
+
+YioTraversal::YioTraversal(const char* path, const char* mode) : stream(std::make_unique<AStream>(path, mode)) {
+    setUpStream();
+}
+
+YioTraversal::YioTraversal(std::FILE* file) : stream(std::make_unique<AStream>(file, AStream::kWrite)) {
+    setUpStream();
+}
+
+void YioTraversal::setUpStream() {
     stream->plainTriples = 1;
     stream->blockOpen = '{';
     stream->blockClose = '}';
@@ -22,4 +60,403 @@ int YioTraversal::WriteHeader() {
     return stream->WriteComment(vrml2 ? "VRML V2.0 utf8" : "VRML V1.0 ascii");
 }
 
+// ---------------------------------------------------------------------------
+// Names and declarations.
+
+int YioTraversal::WriteNodeName(YvNode* node, bool declareOwnType) {
+    if (!stream->IsWriting()) return 0;
+    if (vrml2 && declareOwnType && !node->hasFlag(YvNode::kStandardNode)) WriteExternProto(node);
+    if (node->getRefCount() > 1 && node->getName().isEmpty()) {
+        std::string name = std::string("_") + node->getTypeName();
+        node->setName(YvAtom(name.c_str()), true);
+    }
+    YvAtom name = node->getName();
+    if (name.isEmpty()) return 0;
+    void* written = nullptr;
+    if (defNames.find(name.getString(), written)) {
+        if (written == node) {
+            stream->Keyword("USE");
+            stream->WriteToken(name.getString());
+            return 2;
+        }
+        // Another node was written under this name: this one gets the first free
+        // "<name>_<n>" and keeps it, so that later USEs and ROUTEs find it.
+        YvAtom base = name;
+        for (int n = 1;; ++n) {
+            std::string candidate = std::string(base.getString()) + "_" + std::to_string(n);
+            YvAtom atom(candidate.c_str());
+            if (!defNames.contains(atom.getString())) {
+                node->setName(atom, true);
+                break;
+            }
+        }
+        name = node->getName();
+    }
+    stream->Keyword("DEF");
+    stream->WriteToken(name.getString());
+    defNames.enter(name.getString(), node);
+    return 1;
+}
+
+int YioTraversal::WriteExternProto(YvNode* node) {
+    YvAtom type(node->getTypeName());
+    if (protoNames.contains(type.getString())) return 2;
+    AStream& s = *stream;
+    s.WriteToken("EXTERNPROTO");
+    s.WriteToken(type.getString());
+    s.IoChar('[');
+    s.indent++;
+    s.pendingLineBreak = 1;
+    if (YvFieldData* data = node->getFieldData()) WriteInterface(data, 0);
+    s.indent--;
+    s.IoChar(']');
+    s.pendingLineBreak = 1;
+    s.IoChar('[');
+    s.WriteQuoted((std::string(kOwnTypeUrn) + type.getString()).c_str());
+    s.IoChar(',');
+    s.WriteQuoted((std::string(protoLibraryUrl) + type.getString()).c_str());
+    s.IoChar(',');
+    s.WriteQuoted((std::string(kLocalLibrary) + type.getString()).c_str());
+    s.IoChar(']');
+    s.pendingLineBreak = 1;
+    protoNames.insert(type.getString());
+    return 1;
+}
+
+YvAtom YioTraversal::isLinkName(YvField* field) const {
+    auto* link = static_cast<YvProtoIsConnection*>(field->findConnection(isProtoIsLink, nullptr));
+    if (!link || !yvReaderHooks.protoInterface) return YvAtom();
+    YvFieldData* interface = yvReaderHooks.protoInterface(link->proto);
+    if (!interface || link->interfaceIndex < 0 || link->interfaceIndex >= interface->getNumFields()) return YvAtom();
+    return interface->getEntry(link->interfaceIndex)->name;
+}
+
+// ---------------------------------------------------------------------------
+// Field blocks.
+
+namespace {
+
+// A field value: SFNode fields hand over to their node, everything else writes
+// itself.
+void writeValue(YioTraversal& writer, YvField* field) {
+    if (field->IsA(&YvSFNode::classType)) {
+        YvNode* node = static_cast<YvSFNode*>(field)->getValue();
+        if (node) node->Traverse(&writer);
+        else writer.stream->Keyword("NULL");
+        return;
+    }
+    field->Do(writer);
+}
+
+}  // namespace
+
+void YioTraversal::WriteFieldsList(YvFieldData* data, YvNode*) {
+    AStream& s = *stream;
+    s.NewLine();
+    s.Keyword("fields");
+    s.IoChar('[');
+    s.indent++;
+    for (int i = 0; i < data->getNumFields(); ++i) {
+        YvFieldEntry* entry = data->getEntry(i);
+        if (i > 0) s.IoChar(',');
+        if (i % 5 == 4) s.NewLine();
+        s.WriteToken(entry->getTypeName());
+        s.WriteToken(entry->name.getString());
+    }
+    s.indent--;
+    s.IoChar(']');
+}
+
+void YioTraversal::WriteFields(YvFieldData* data, YvNode* node) {
+    if (!data) return;
+    AStream& s = *stream;
+    int n = data->getNumFields();
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!isFieldKind(data->getEntry(i)->kind)) continue;
+        YvField* field = node->getField(i);
+        if (field && !field->isDefault()) ++count;
+    }
+    const RtType* group = groupType();
+    bool oneLine = count == 0 || (count <= 1 && !(group && node->IsA(group)));
+    for (int i = 0; i < n; ++i) {
+        YvFieldEntry* entry = data->getEntry(i);
+        if (!isFieldKind(entry->kind)) continue;
+        YvField* field = node->getField(i);
+        if (!field) continue;
+        YvAtom link = isLinkName(field);
+        if (field->isDefault() && link.isEmpty()) continue;
+        if (!oneLine) s.NewLine();
+        s.WriteToken(entry->name.getString());
+        if (!link.isEmpty()) {
+            s.WriteToken("IS");
+            s.WriteToken(link.getString());
+        } else {
+            writeValue(*this, field);
+        }
+    }
+    if (!oneLine) s.pendingLineBreak = 1;
+}
+
+bool YioTraversal::WriteField(YvFieldData* data, YvNode* node, int index) {
+    YvField* field = node->getField(index);
+    if (!field) return false;
+    YvFieldEntry* entry = data->getEntry(index);
+    YvAtom link = isLinkName(field);
+    if (!isFieldKind(entry->kind) && link.isEmpty()) return false;
+    stream->WriteToken(entry->name.getString());
+    if (!link.isEmpty()) {
+        stream->WriteToken("IS");
+        stream->WriteToken(link.getString());
+    } else {
+        writeValue(*this, field);
+    }
+    return true;
+}
+
+void YioTraversal::WriteInterface(YvFieldData* data, int first) {
+    for (int i = first; i < data->getNumFields(); ++i) {
+        YvFieldEntry* entry = data->getEntry(i);
+        stream->WriteToken(entry->getKindName());
+        stream->WriteToken(entry->getTypeName());
+        stream->WriteToken(entry->name.getString());
+        if (entry->defaultValue) writeValue(*this, entry->defaultValue);
+        stream->NewLine();
+    }
+}
+
+namespace {
+
+// The event IS link of node naming its field index, or null.
+YvProtoEventIsConnection* eventIsLink(YvNode* node, int index) {
+    for (YvConnection* c = node->getIncoming(); c; c = c->next) {
+        if (!c->IsA(&YvProtoEventIsConnection::classType)) continue;
+        auto* link = static_cast<YvProtoEventIsConnection*>(c);
+        if (link->bodyIndex == index) return link;
+    }
+    return nullptr;
+}
+
+YvAtom interfaceName(YvProto* proto, int32_t index) {
+    if (!yvReaderHooks.protoInterface) return YvAtom();
+    YvFieldData* interface = yvReaderHooks.protoInterface(proto);
+    if (!interface || index < 0 || index >= interface->getNumFields()) return YvAtom();
+    return interface->getEntry(index)->name;
+}
+
+}  // namespace
+
+void YioTraversal::WriteEventIsLinks(YvNode* node) {
+    for (YvConnection* c = node->getIncoming(); c; c = c->next) {
+        if (!c->IsA(&YvProtoEventIsConnection::classType)) continue;
+        auto* link = static_cast<YvProtoEventIsConnection*>(c);
+        YvFieldEntry* entry = node->getFieldEntry(link->bodyIndex);
+        YvAtom target = interfaceName(link->proto, link->interfaceIndex);
+        if (!entry || target.isEmpty()) continue;
+        // A field linked to the same entry carries the link in its own line.
+        YvField* field = isFieldKind(entry->kind) ? node->getField(link->bodyIndex) : nullptr;
+        if (field && isLinkName(field) == target) continue;
+        stream->WriteToken(entry->name.getString());
+        stream->WriteToken("IS");
+        stream->WriteToken(target.getString());
+        stream->pendingLineBreak = 1;
+    }
+}
+
+void YioTraversal::WriteScriptInterface(YvFieldData* data, YvNode* node, int first) {
+    AStream& s = *stream;
+    for (int i = first; i < data->getNumFields(); ++i) {
+        YvFieldEntry* entry = data->getEntry(i);
+        s.WriteToken(entry->getKindName());
+        s.WriteToken(entry->getTypeName());
+        YvProtoEventIsConnection* eventLink = eventIsLink(node, i);
+        YvAtom target = eventLink ? interfaceName(eventLink->proto, eventLink->interfaceIndex) : YvAtom();
+        if (!target.isEmpty()) {
+            s.WriteToken(entry->name.getString());
+            s.WriteToken("IS");
+            s.WriteToken(target.getString());
+        } else if (!WriteField(data, node, i)) {
+            s.WriteToken(entry->name.getString());
+        }
+        s.pendingLineBreak = 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Node shapes.
+
+int YioTraversal::WriteNodeBlock(YvNode* node, const char* typeName, bool declareOwnType,
+                                 const std::function<int()>& children) {
+    if (WriteNodeName(node, declareOwnType) == 2) return 2;
+    AStream& s = *stream;
+    YvFieldData* data = node->getFieldData();
+    s.Keyword(typeName);
+    s.IoChar('{');
+    s.indent++;
+    if (!vrml2 && !node->hasFlag(YvNode::kStandardNode) && data) {
+        WriteFieldsList(data, node);
+        s.pendingLineBreak = 1;
+    }
+    WriteEventIsLinks(node);
+    WriteFields(data, node);
+    int result = 1;
+    if (children) {
+        s.pendingLineBreak = 1;
+        result = children();
+    }
+    s.indent--;
+    s.IoChar('}');
+    return result;
+}
+
+int YioTraversal::WriteChildren(const YvMFNode& list) {
+    int result = 0;
+    for (int i = 0; i < list.getNum(); ++i) {
+        YvNode* node = list.get1Value(i);
+        if (!node) continue;
+        result = node->Traverse(this);
+        stream->pendingLineBreak = 1;
+    }
+    return result;
+}
+
+int YioTraversal::WriteProto(YvNode* proto, const YvAtom& name, YvFieldData* interface, YvMFNode& body,
+                             YvMFNode* routes) {
+    if (protoNames.contains(name.getString())) return 2;
+    AStream& s = *stream;
+    YvNode* outer = currentProto;
+    currentProto = proto;
+    s.WriteToken("PROTO");
+    s.WriteToken(name.getString());
+    protoNames.insert(name.getString());
+    s.IoChar('[');
+    s.indent++;
+    if (interface) WriteInterface(interface, 0);
+    s.indent--;
+    s.IoChar(']');
+    s.pendingLineBreak = 1;
+    s.IoChar('{');
+    s.indent++;
+    WriteChildren(body);
+    if (routes)
+        for (int i = 0; i < routes->getNum(); ++i)
+            if (YvNode* route = routes->get1Value(i)) route->Traverse(this);
+    s.indent--;
+    s.IoChar('}');
+    currentProto = outer;
+    s.pendingLineBreak = 1;
+    return 1;
+}
+
+int YioTraversal::WriteExternProtoDeclaration(const YvAtom& name, YvFieldData* interface, YvField& urls) {
+    if (protoNames.contains(name.getString())) return 2;
+    AStream& s = *stream;
+    s.WriteToken("EXTERNPROTO");
+    protoNames.insert(name.getString());
+    s.WriteToken(name.getString());
+    s.IoChar('[');
+    s.pendingLineBreak = 1;
+    s.indent++;
+    if (interface) WriteInterface(interface, 0);
+    s.indent--;
+    s.IoChar(']');
+    s.pendingLineBreak = 1;
+    urls.Do(*this);
+    s.pendingLineBreak = 1;
+    return 1;
+}
+
+int YioTraversal::WriteProtoInstance(YvNode* instance, YvNode* declaration) {
+    if (declaration) declaration->Do(*this);
+    if (WriteNodeName(instance, false) == 2) return 2;
+    AStream& s = *stream;
+    YvFieldData* data = instance->getFieldData();
+    s.Keyword(instance->getTypeName());
+    s.IoChar('{');
+    s.indent++;
+    if (!vrml2 && data) {
+        WriteFieldsList(data, instance);
+        s.pendingLineBreak = 1;
+    }
+    WriteEventIsLinks(instance);
+    WriteFields(data, instance);
+    s.indent--;
+    s.IoChar('}');
+    return 1;
+}
+
+int YioTraversal::WriteScript(YvNode* script) {
+    if (WriteNodeName(script, false) == 2) return 2;
+    AStream& s = *stream;
+    YvFieldData* data = script->getFieldData();
+    s.Keyword(script->getTypeName());
+    s.IoChar('{');
+    s.indent++;
+    s.pendingLineBreak = 1;
+    if (data) {
+        WriteScriptInterface(data, script, 3);
+        // url, directOutput and mustEvaluate.
+        for (int i = 0; i < 3 && i < data->getNumFields(); ++i) {
+            YvField* field = script->getField(i);
+            if (!field || (field->isDefault() && isLinkName(field).isEmpty())) continue;
+            if (WriteField(data, script, i)) s.pendingLineBreak = 1;
+        }
+    }
+    s.indent--;
+    s.IoChar('}');
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Write slots of the core classes and of the multi-value fields.
+
 int YNode::Do(YioTraversal& t) { return io(*t.stream); }
+
+int YvNode::Do(YioTraversal& t) { return t.WriteNodeBlock(this, getTypeName(), true); }
+
+int YvMField::Do(YioTraversal& writer) {
+    AStream& s = *writer.stream;
+    if (IsA(&YvMFNode::classType)) {
+        auto* list = static_cast<YvMFNode*>(this);
+        if (num_ == 0) {
+            s.IoChar('[');
+            s.IoChar(']');
+        } else if (num_ == 1) {
+            if (YvNode* node = list->get1Value(0)) node->Traverse(&writer);
+            else s.Keyword("NULL");
+        } else {
+            s.IoChar(' ');
+            s.IoChar('[');
+            s.indent++;
+            for (int32_t i = 0; i < num_; ++i) {
+                if (i > 0) s.IoChar(',');
+                s.pendingLineBreak = 1;
+                if (YvNode* node = list->get1Value(i)) node->Traverse(&writer);
+                else s.Keyword("NULL");
+            }
+            s.pendingLineBreak = 1;
+            s.indent--;
+            s.IoChar(']');
+        }
+        return 1;
+    }
+    if (num_ == 0) {
+        s.IoChar(' ');
+        s.IoChar('[');
+        s.IoChar(']');
+        return 1;
+    }
+    if (num_ == 1) return io1Value(s, 0);
+    s.IoChar(' ');
+    s.IoChar('[');
+    s.indent++;
+    if (num_ > 4) s.pendingLineBreak = 1;
+    for (int32_t i = 0; i < num_; ++i) {
+        if (i > 0) s.IoChar(',');
+        if (i > 0 && i % 4 == 0) s.pendingLineBreak = 1;
+        io1Value(s, i);
+    }
+    s.indent--;
+    s.IoChar(']');
+    return 1;
+}

@@ -1,26 +1,103 @@
 // The VRML writer: a traversal whose dispatch calls each node's write slot. The
 // output goes through an AStream in write mode set up for VRML text.
+//
+// Every node class writes itself through its Do(YioTraversal&) slot; the rules
+// shared by all of them live here: DEF/USE names, field blocks with only the
+// fields that differ from their defaults, interface declarations, and the
+// declarations written once per file (PROTO, EXTERNPROTO, and the generated
+// EXTERNPROTO of this program's own node types in VRML 2.0 output).
+//
+// One writer serves one file: the DEF names and declared type names it has
+// written stay for its whole life. Writing changes the scene: unnamed nodes
+// held in several places are named "_" + type name, and a second node under a
+// name already written is renamed "<name>_<n>" and keeps that name.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "base/AStream.h"
 #include "vrml/YTraversal.h"
+#include "vrml/YvAtom.h"
+#include "vrml/YvPtrDict.h"
+
+class YvField;
+class YvFieldData;
+class YvMFNode;
+class YvNode;
 
 class YioTraversal : public YTraversal {
     RT_DECLARE_TYPE()
 public:
     // A null path writes to standard output.
     YioTraversal(const char* path = nullptr, const char* mode = "w");
+    // Writes to a file opened by the caller, who keeps it.
+    explicit YioTraversal(std::FILE* file);
     ~YioTraversal() override;
 
     int Dispatch(YNode* node) override;
     // "#VRML V2.0 utf8" or "#VRML V1.0 ascii"; 0 when not writing.
     int WriteHeader();
 
+    // DEF or USE of node: 0 nothing written, 1 a DEF name written, 2 a USE written
+    // (the caller then writes nothing else). With declareOwnType, a node of an own
+    // (non-standard) type in VRML 2.0 output first gets its EXTERNPROTO.
+    int WriteNodeName(YvNode* node, bool declareOwnType);
+    // The generated EXTERNPROTO of an own node type: 1 written, 2 declared before.
+    int WriteExternProto(YvNode* node);
+    // The "fields [ type name, ... ]" declaration of VRML 1.0 output.
+    void WriteFieldsList(YvFieldData* data, YvNode* node);
+    // The fields and exposedFields of node that are not at their defaults (or are
+    // linked by IS); one line when there is at most one and node is not a group.
+    void WriteFields(YvFieldData* data, YvNode* node);
+    // Field index of node: its name and value, or "IS" and the interface name.
+    // False (nothing written) without a field object, or for an event without IS.
+    bool WriteField(YvFieldData* data, YvNode* node, int index);
+    // One declaration line per entry from first: kind, type, name, default value.
+    void WriteInterface(YvFieldData* data, int first);
+    // The user-declared interface of a Script node, with values and IS links.
+    void WriteScriptInterface(YvFieldData* data, YvNode* node, int first);
+
+    // Node blocks and the writing of the classes that keep their own shape.
+    // Each returns what the write slot returns.
+    // children, when given, writes nodes inside the block after the fields (VRML
+    // 1.0 groups); the block then returns its result.
+    int WriteNodeBlock(YvNode* node, const char* typeName, bool declareOwnType,
+                       const std::function<int()>& children = nullptr);
+    int WriteChildren(const YvMFNode& list);
+    int WriteProto(YvNode* proto, const YvAtom& name, YvFieldData* interface, YvMFNode& body, YvMFNode* routes);
+    int WriteExternProtoDeclaration(const YvAtom& name, YvFieldData* interface, YvField& urls);
+    // declaration: the PROTO or EXTERNPROTO node, written before the first instance.
+    int WriteProtoInstance(YvNode* instance, YvNode* declaration);
+    int WriteScript(YvNode* script);
+    // The event IS lines of a PROTO body node.
+    void WriteEventIsLinks(YvNode* node);
+
+    // The second URL of generated EXTERNPROTOs: a node library on a web server.
+    static const char* protoLibraryUrl;
+
     int32_t word0io = 10;
     float float0io = 1.0f;
     uint8_t vrml2 = 0;
     uint8_t minimize = 0;
+    YvPtrDict defNames;    // name atom -> node written under that DEF name
+    YvPtrDict protoNames;  // type names declared in this file
+    YvNode* currentProto = nullptr;
+    int32_t word1io = 0;
+    int32_t updateInlineBoxes = 1;
+    int32_t word2io = 0;
     std::unique_ptr<AStream> stream;
+
+private:
+    void setUpStream();
+    // The interface entry name that field's IS link names; empty when none.
+    YvAtom isLinkName(YvField* field) const;
+};
+
+// A writer type of its own for other output formats; it writes as YioTraversal does.
+class YPovIoTraversal : public YioTraversal {
+    RT_DECLARE_TYPE()
+public:
+    YPovIoTraversal(const char* path = nullptr, const char* mode = "w") : YioTraversal(path, mode) {}
 };

@@ -52,6 +52,9 @@ public:
     int Do(YLoadInlinesTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
+    // A node block without the loaded content; with the writer's box updates on,
+    // the box of the content goes into bboxCenter and bboxSize first.
+    int Do(YioTraversal& t) override;
 
     YvMFString url;
     YvSFBool isLoaded;

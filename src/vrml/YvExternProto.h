@@ -14,6 +14,8 @@
 class YvExternProto : public YvProto {
     RT_DECLARE_TYPE()
 public:
+    using YNode::Do;
+
     YvExternProto();
     ~YvExternProto() override;
 
@@ -29,6 +31,8 @@ public:
     // One load step: 1 when finished for now with a result, 0 while waiting or
     // when nothing can be done.
     int loadStep(YTraversal* traversal);
+    // The EXTERNPROTO declaration with its URLs, once per file.
+    int Do(YioTraversal& t) override;
     // The base URL of the file the definition comes from.
     const char* getBaseUrl() {
         baseUrlText_ = request.GetBaseUrl();

@@ -156,6 +156,9 @@ public:
     int ioValue(AStream& stream) override;
     int get(YvString& text) const override;
     int set(const char* text) override;
+    // The writer's form: "[]" empty, one value bare, more four to a line (node
+    // lists one node to a line).
+    int Do(YioTraversal& writer) override;
 
     virtual const RtType* getElementType() const = 0;
     // Resizes only when n differs from the count.

@@ -8,6 +8,7 @@
 #include "vrml/YvAtom.h"
 #include "vrml/YvField.h"
 
+class Box3;
 class YvPtrDict;
 
 class YvMFNode : public YvMField {
@@ -42,6 +43,9 @@ public:
     YvNode* findByName(const YvAtom& name) const;
     YvNode* findByType(const RtType* type) const;
     bool anyNeedsInstanceCopy(YvPtrDict& visited);
+    // The box of every node of the list, walked as the scene walks them (chosen
+    // children only); false when empty.
+    bool getBBox(Box3& box);
 
     // Children operations.
     void append(YvNode* node);

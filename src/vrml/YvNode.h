@@ -26,6 +26,7 @@ class YvTokenReader;
 class YvNode : public YNode {
     RT_DECLARE_TYPE()
 public:
+    using YNode::Do;
     // Flag bits.
     static constexpr uint32_t kChanged = 0x01;        // set by setChanged and OnChanged
     static constexpr uint32_t kStandardNode = 0x02;   // a standard VRML 1.0/2.0 node class
@@ -141,6 +142,9 @@ public:
     virtual YvNode* convertTo(const RtType* type, int flag);
     virtual int OnChildChanged(YvNode* child);
     virtual int notifyParents();
+
+    // The writer's node block: DEF/USE, type name, the fields not at their defaults.
+    int Do(YioTraversal& t) override;
 
 private:
     void removeIncomingRoutes();

@@ -79,3 +79,7 @@ private:
 class YvNode;
 using YvNodeRef = YvRef<YvNode>;
 using YvNodeHold = YvHold<YvNode>;
+
+// A counted array of node holders; every element keeps one reference.
+#include "base/YArray.h"
+using NodeRefArray = YArray<YvNodeRef>;

@@ -21,6 +21,8 @@ class YvSFNode;
 class YvProto : public YvNode {
     RT_DECLARE_TYPE()
 public:
+    using YNode::Do;
+
     YvProto();
     ~YvProto() override;
 
@@ -42,6 +44,8 @@ public:
     // answers with its loaded definition and may start loading it).
     virtual YvProto* getProto(YTraversal* traversal);
     virtual YvProto* getProto();
+    // The PROTO declaration, once per file.
+    int Do(YioTraversal& t) override;
 
     // Records a ROUTE of the body without connecting it; true.
     bool addRoute(YvNode* from, int32_t fromIndex, YvNode* to, int32_t toIndex);
@@ -78,6 +82,8 @@ public:
 
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
+    // The declaration first (once per file), then the instance's own fields.
+    int Do(YioTraversal& t) override;
 
     // Builds the body from the definition; false while no definition is at
     // hand (an EXTERNPROTO still loading), to be tried again later.

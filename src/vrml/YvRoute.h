@@ -11,12 +11,15 @@
 class YvRoute : public YvNode {
     RT_DECLARE_TYPE()
 public:
+    using YNode::Do;
     YvRoute();
     // Disconnects first when an end is about to go with the record.
     ~YvRoute() override;
 
     YvFieldData* getFieldData() override;
     bool needsInstanceCopy(YvPtrDict& visited) override;
+    // "ROUTE from.eventOut TO to.eventIn" on a line of its own; 0.
+    int Do(YioTraversal& t) override;
 
     // Stores both ends without connecting; true.
     bool set(YvNode* fromNode, int32_t fromIndex, YvNode* toNode, int32_t toIndex);

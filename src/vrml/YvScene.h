@@ -27,6 +27,8 @@ public:
     int Do(YTraversal& t) override;
     // Lights and proximity/visibility sensors move to the front on the first render.
     int Do(YglRenderTraversal& t) override;
+    // Declarations, then the children, then the ROUTEs, without a wrapping node.
+    int Do(YioTraversal& t) override;
 
     // Reads the rest of the reader's input as the scene's children.
     bool read(YvTokenReader& reader);

@@ -206,7 +206,7 @@ bool YvTokenReader::isWhiteSpace(char c) const {
     return isSpace(c);
 }
 
-bool YvTokenReader::skipWhiteSpace() {
+bool YvTokenReader::skipWhiteSpaceSlow() {
     if (!headerChecked_ && !checkHeader()) return false;
     if (pushbackPos_ < 0 && stream_) {
         // Blanks in the stream's buffer are skipped in place; anything else
@@ -251,14 +251,6 @@ bool YvTokenReader::skipWhiteSpace() {
         putBack(c);
         return true;
     }
-}
-
-bool YvTokenReader::readChar(char& c) {
-    if (!skipWhiteSpace()) {
-        c = kEndOfInput;
-        return false;
-    }
-    return getChar(c);
 }
 
 bool YvTokenReader::readCharIf(char expected, char& c) {

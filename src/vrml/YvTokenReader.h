@@ -93,9 +93,22 @@ public:
     // Puts back text that was just read (from the pushback text or not).
     void putBack(const char* text);
     // True also at the end of the input; false only when the header check fails.
-    bool skipWhiteSpace();
+    // A significant byte next in the buffer returns at once.
+    bool skipWhiteSpace() {
+        if (pushbackPos_ < 0 && stream_ && stream_->next < stream_->end && headerChecked_) {
+            unsigned char b = *stream_->next;
+            if (b > ' ' && b != ',' && b != '#') return true;
+        }
+        return skipWhiteSpaceSlow();
+    }
     // The next significant character.
-    bool readChar(char& c);
+    bool readChar(char& c) {
+        if (!skipWhiteSpace()) {
+            c = kEndOfInput;
+            return false;
+        }
+        return getChar(c);
+    }
     // Takes the next character (no skipping) only when it is expected.
     bool readCharIf(char expected, char& c);
     bool isWhiteSpace(char c) const;
@@ -167,6 +180,7 @@ public:
 
 private:
     bool getCharSlow(char& c);
+    bool skipWhiteSpaceSlow();
     void putBackSlow(char c);
     bool getRawChar(char& c);
     bool checkHeader();

@@ -33,7 +33,10 @@ int YvUnknownNode::addField(const YvAtom& name, YvField* field, int32_t kind) {
     entry->kind = kind;
     entry->typeId = field->getType();
     data_.addEntry(entry);
+    // A value read before the field is added stays a set value.
+    bool wasDefault = field->isDefault();
     field->setContainer(this);
+    field->setDefault(wasDefault);
     fields_.append(field);
     return fields_.getLength() - 1;
 }

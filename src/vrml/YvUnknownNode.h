@@ -29,6 +29,8 @@ public:
     bool readInstance(YvTokenReader& reader) override;
     // Visits the nodes it holds.
     int Do(YTraversal& t) override;
+    // A node block under the stored type name.
+    int Do(YioTraversal& t) override;
 
     // Appends a run-time field; the node owns it.
     int addField(const YvAtom& name, YvField* field, int32_t kind = kYvExposedField);

@@ -25,6 +25,8 @@ public:
     int Do(YTraversal& t) override;
     // As Do, with a path frame whose index follows the child being visited.
     int Do(YPathTraversal& t) override;
+    // The node block with the children written inside it.
+    int Do(YioTraversal& t) override;
 
     // Child list; a child in the list holds one reference from the group.
     void addChild(YvNode* child);

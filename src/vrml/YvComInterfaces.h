@@ -1,0 +1,145 @@
+// The automation interfaces of nodes and fields, in the method order that
+// direct callers rely on. Every field offers Field, EventIn and EventOut; the
+// typed forms add setValue and getValue for one field type. Texts cross as
+// wide strings (platform::BStr); a null BStr pointer means no text.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Com.h"
+
+class YvField;
+class YvNode;
+
+namespace yvcom {
+
+using platform::BStr;
+using platform::Guid;
+using platform::HRESULT;
+using platform::IDispatch;
+using platform::IUnknown;
+using platform::VariantBool;
+
+// Identifiers {XXXXXXXX-75D9-11D0-9315-0020AFE05CC8}.
+constexpr Guid MakeIid(uint32_t first) {
+    return Guid{first, 0x75D9, 0x11D0, {0x93, 0x15, 0x00, 0x20, 0xAF, 0xE0, 0x5C, 0xC8}};
+}
+constexpr Guid IID_Node = MakeIid(0xBAC50393);
+constexpr Guid IID_Field = MakeIid(0xBAC50398);
+constexpr Guid IID_EventIn = MakeIid(0xBAC5039D);
+constexpr Guid IID_EventOut = MakeIid(0xBAC503F7);
+constexpr Guid IID_Browser = MakeIid(0xBAC5046F);
+constexpr Guid IID_TypeLibrary = MakeIid(0xBAC50391);
+constexpr Guid IID_EventInMFNode = MakeIid(0xBAC503B1);
+constexpr Guid IID_EventInSFBool = MakeIid(0xBAC503CA), IID_EventOutSFBool = MakeIid(0xBAC50438);
+constexpr Guid IID_EventInSFColor = MakeIid(0xBAC503CF), IID_EventOutSFColor = MakeIid(0xBAC5043D);
+constexpr Guid IID_EventInSFTime = MakeIid(0xBAC503D4), IID_EventOutSFTime = MakeIid(0xBAC50460);
+constexpr Guid IID_EventInSFFloat = MakeIid(0xBAC503D9), IID_EventOutSFFloat = MakeIid(0xBAC50442);
+constexpr Guid IID_EventInSFImage = MakeIid(0xBAC503DE), IID_EventOutSFImage = MakeIid(0xBAC50447);
+constexpr Guid IID_EventInSFInt32 = MakeIid(0xBAC503E3), IID_EventOutSFInt32 = MakeIid(0xBAC5044C);
+constexpr Guid IID_EventInSFNode = MakeIid(0xBAC503E8), IID_EventOutSFNode = MakeIid(0xBAC50451);
+constexpr Guid IID_EventInSFRotation = MakeIid(0xBAC503ED), IID_EventOutSFRotation = MakeIid(0xBAC50456);
+constexpr Guid IID_EventInSFString = MakeIid(0xBAC503F2), IID_EventOutSFString = MakeIid(0xBAC5045B);
+constexpr Guid IID_EventInSFVec2f = MakeIid(0xBAC503FC), IID_EventOutSFVec2f = MakeIid(0xBAC50465);
+constexpr Guid IID_EventInSFVec3f = MakeIid(0xBAC50401), IID_EventOutSFVec3f = MakeIid(0xBAC5046A);
+constexpr Guid IID_EventInMFInt32 = MakeIid(0xBAC503AC), IID_EventOutMFInt32 = MakeIid(0xBAC5041A);
+
+class Node;
+class EventOut;
+
+class Field : public IDispatch {
+public:
+    virtual HRESULT getType(int32_t* type) = 0;
+};
+
+class EventIn : public IDispatch {
+public:
+    virtual HRESULT getType(int32_t* type) = 0;
+    virtual HRESULT setValueFromString(const BStr* text) = 0;
+};
+
+// Implemented by clients: called with the eventOut after every event.
+class EventOutObserver : public IDispatch {
+public:
+    virtual HRESULT callback(EventOut* eventOut, double timeStamp, IDispatch* userData) = 0;
+};
+
+class EventOut : public IDispatch {
+public:
+    virtual HRESULT getType(int32_t* type) = 0;
+    virtual HRESULT advise(EventOutObserver* observer, IDispatch* userData) = 0;
+    virtual HRESULT unAdvise(EventOutObserver* observer) = 0;
+    virtual HRESULT toString(BStr** text) = 0;
+};
+
+// Typed forms: the EventIn or EventOut methods, then setValue or getValue.
+template <class T>
+class EventInOf : public EventIn {
+public:
+    virtual HRESULT setValue(T value) = 0;
+};
+template <class T>
+class EventOutOf : public EventOut {
+public:
+    virtual HRESULT getValue(T* value) = 0;
+};
+
+using EventInSFBool = EventInOf<VariantBool>;
+using EventOutSFBool = EventOutOf<VariantBool>;
+using EventInSFFloat = EventInOf<float>;
+using EventOutSFFloat = EventOutOf<float>;
+using EventInSFTime = EventInOf<double>;
+using EventOutSFTime = EventOutOf<double>;
+using EventInSFInt32 = EventInOf<int32_t>;
+using EventOutSFInt32 = EventOutOf<int32_t>;
+// SFColor and SFVec3f: three floats; SFVec2f two; SFRotation four.
+using EventInFloats = EventInOf<const float*>;
+using EventOutFloats = EventOutOf<float>;  // getValue fills the caller's array
+using EventInSFString = EventInOf<const BStr*>;
+using EventOutSFString = EventOutOf<BStr*>;
+using EventInSFNode = EventInOf<Node*>;
+using EventOutSFNode = EventOutOf<Node*>;
+
+class EventInMFInt32 : public EventIn {
+public:
+    virtual HRESULT setValue(int32_t count, const int32_t* values) = 0;
+    virtual HRESULT set1Value(int32_t index, int32_t value) = 0;
+};
+class EventOutMFInt32 : public EventOut {
+public:
+    virtual HRESULT getSize(int32_t* count) = 0;
+    virtual HRESULT getValue(int32_t count, int32_t* values) = 0;
+    virtual HRESULT get1Value(int32_t index, int32_t* value) = 0;
+};
+
+// Method eventIns of type MFNode: a list of node interfaces, or one.
+class EventInMFNode : public EventIn {
+public:
+    virtual HRESULT setValue(int32_t count, IUnknown* const* nodes) = 0;
+    virtual HRESULT set1Value(int32_t index, IUnknown* node) = 0;
+};
+
+class Node : public IDispatch {
+public:
+    virtual HRESULT getType(BStr* name) = 0;
+    virtual HRESULT getEventIn(const BStr* name, EventIn** out) = 0;
+    virtual HRESULT getEventOut(const BStr* name, EventOut** out) = 0;
+    virtual HRESULT getField(const BStr* name, Field** out) = 0;
+    virtual HRESULT getFieldByName(const BStr* name, Field** out) = 0;
+    virtual HRESULT getBrowser(IDispatch** out) = 0;
+    virtual HRESULT getName(BStr* name) = 0;
+    virtual HRESULT setName(const BStr* name) = 0;
+    virtual HRESULT getNumInterfaceElements(int32_t* count) = 0;
+    virtual HRESULT getInterfaceElement(int32_t index, int32_t* kind, int32_t* type, BStr* name) = 0;
+    virtual HRESULT getEffectiveNode(Node** out) = 0;
+    virtual HRESULT getNativeNode(YvNode** out) = 0;
+    virtual HRESULT getRefCount(int32_t* count) = 0;
+};
+
+// The interface iid of a field (Field, EventIn, EventOut or a typed form held
+// by its class), with one reference; null when the field has no such interface.
+void* getFieldInterface(YvField* field, const Guid& iid);
+// The Node interface of a node, with one reference; null for a null node.
+Node* getNodeInterface(YvNode* node);
+
+}  // namespace yvcom

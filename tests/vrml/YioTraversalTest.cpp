@@ -1,0 +1,275 @@
+// The VRML writer: line layout of values, field blocks with only changed
+// fields, DEF/USE and generated names, declarations written once per file,
+// Script interfaces, ROUTEs, and round trips read -> write -> read in VRML 1.0
+// and 2.0 that must reach a fixed point.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "vrml/Yv2Inline.h"
+#include "vrml/YioTraversal.h"
+#include "vrml/YvFieldFixture.h"
+#include "vrml/YvMFNode.h"
+#include "vrml/YvMFString.h"
+#include "vrml/YvMFields.h"
+#include "vrml/YvRoute.h"
+#include "vrml/YvScene.h"
+#include "vrml/YvUnknownNode.h"
+
+namespace {
+
+// What `write` puts out through a writer for VRML 2.0 (vrml2) or 1.0.
+std::string Written(bool vrml2, const std::function<void(YioTraversal&)>& write) {
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* memory = open_memstream(&data, &size);
+    {
+        YioTraversal writer(memory);
+        writer.vrml2 = vrml2;
+        write(writer);
+        writer.stream->Flush();
+    }
+    std::fclose(memory);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+}
+
+struct Read {
+    Read(const std::string& t, bool vrml2) : text(t), in(text.c_str(), vrml2), scene(new YvScene()) {
+        ok = scene->read(in.reader);
+    }
+    std::string text;
+    YvTextReader in;
+    YvRef<YvScene> scene;
+    bool ok = false;
+};
+
+std::string WriteScene(YvScene* scene, bool vrml2) {
+    return Written(vrml2, [&](YioTraversal& w) {
+        w.WriteHeader();
+        scene->Do(w);
+    });
+}
+
+// Reads text, writes it, reads that and writes again: the two outputs must agree
+// and both reads must be clean. Returns the first output.
+std::string RoundTrip(const char* name, const char* text, bool vrml2) {
+    Read first(text, vrml2);
+    EXPECT_TRUE(first.ok) << name;
+    EXPECT_TRUE(first.in.sink.messages.empty()) << name << ": " << first.in.sink.last();
+    std::string once = WriteScene(first.scene.get(), vrml2);
+    Read second(once, vrml2);
+    EXPECT_TRUE(second.ok) << name << "\n" << once;
+    EXPECT_TRUE(second.in.sink.messages.empty()) << name << ": " << second.in.sink.last() << "\n" << once;
+    std::string twice = WriteScene(second.scene.get(), vrml2);
+    EXPECT_EQ(once, twice) << name;
+    return once;
+}
+
+YvUnknownNode* Placeholder(const char* type) { return new YvUnknownNode(YvAtom(type)); }
+
+}  // namespace
+
+TEST(YioTraversal, HeaderLines) {
+    EXPECT_EQ(Written(true, [](YioTraversal& w) { w.WriteHeader(); }), "#VRML V2.0 utf8\n");
+    EXPECT_EQ(Written(false, [](YioTraversal& w) { w.WriteHeader(); }), "#VRML V1.0 ascii\n");
+}
+
+TEST(YioTraversal, MultiValueLayout) {
+    struct Case {
+        const char* name;
+        int count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty", 0, "v []"},
+        {"one value bare", 1, "v 0 0 0"},
+        {"three on one line", 3, "v [0 0 0,1 1 1,2 2 2]"},
+        {"nine as 4, 4 and 1", 9,
+         "v [\n\t0 0 0,1 1 1,2 2 2,3 3 3,\n\t4 4 4,5 5 5,6 6 6,7 7 7,\n\t8 8 8]"},
+    };
+    for (const Case& c : cases) {
+        YvMFVec3f values;
+        values.setNum(c.count);
+        for (int i = 0; i < c.count; ++i) values.set1Value(i, Point3(float(i), float(i), float(i)));
+        std::string text = Written(true, [&](YioTraversal& w) {
+            w.stream->WriteToken("v");
+            values.Do(w);
+        });
+        EXPECT_EQ(text, c.expected) << c.name;
+    }
+}
+
+TEST(YioTraversal, OnlyChangedFieldsOneLineUnlessSeveral) {
+    YvRef<YvFieldFixtureNode> node(new YvFieldFixtureNode);
+    node->setFlag(YvNode::kStandardNode, true);
+    EXPECT_EQ(Written(true, [&](YioTraversal& w) { node->Do(w); }), "FieldFixtureNode {}");
+    node->number.setValue(2);
+    EXPECT_EQ(Written(true, [&](YioTraversal& w) { node->Do(w); }), "FieldFixtureNode {number 2}");
+    node->on.setValue(true);
+    EXPECT_EQ(Written(true, [&](YioTraversal& w) { node->Do(w); }),
+              "FieldFixtureNode {\n\tnumber 2\n\ton TRUE\n}");
+}
+
+TEST(YioTraversal, SharedNodesGetGeneratedNamesAndClashesAreRenamed) {
+    YvRef<YvScene> scene(new YvScene);
+    YvNode* material = Placeholder("Material");
+    YvNode* a = Placeholder("Shape");
+    YvNode* b = Placeholder("Shape");
+    YvNode* other = Placeholder("Shape");
+    scene->addChild(a);
+    scene->addChild(b);
+    scene->addChild(other);
+    for (YvNode* shape : {a, b}) {
+        auto* holder = new YvSFNode;
+        static_cast<YvUnknownNode*>(shape)->addField(YvAtom("appearance"), holder);
+        holder->setValue(material);
+    }
+    a->setName(YvAtom("A"), true);
+    other->setName(YvAtom("A"), true);
+    std::string text = WriteScene(scene.get(), true);
+    EXPECT_NE(text.find("DEF A Shape {appearance DEF _Material Material {}}"), std::string::npos) << text;
+    EXPECT_NE(text.find("Shape {appearance USE _Material}"), std::string::npos) << text;
+    EXPECT_NE(text.find("DEF A_1 Shape {}"), std::string::npos) << text;
+    EXPECT_STREQ(other->getName().getString(), "A_1");
+    EXPECT_STREQ(material->getName().getString(), "_Material");
+}
+
+TEST(YioTraversal, OwnNodeTypeIsDeclaredOncePerFile) {
+    YvRef<YvScene> scene(new YvScene);
+    for (int i = 0; i < 2; ++i) scene->addChild(new YvFieldFixtureNode);
+    std::string text = WriteScene(scene.get(), true);
+    const std::string urls = "[\"urn:inet:quenfield:node:FieldFixtureNode\",\"" +
+                             std::string(YioTraversal::protoLibraryUrl) +
+                             "FieldFixtureNode\",\"nodes.wrl#FieldFixtureNode\"]";
+    size_t first = text.find("EXTERNPROTO FieldFixtureNode[");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("EXTERNPROTO", first + 1), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\texposedField SFFloat number\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\teventIn SFTime fraction\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(urls), std::string::npos) << text;
+    EXPECT_LT(text.find(urls), text.find("FieldFixtureNode {}")) << text;
+    // VRML 1.0 output declares the fields in the node instead.
+    std::string v1 = WriteScene(scene.get(), false);
+    EXPECT_EQ(v1.find("EXTERNPROTO"), std::string::npos) << v1;
+    EXPECT_NE(v1.find("FieldFixtureNode {\n\tfields [SFFloat number,SFVec3f translation"), std::string::npos) << v1;
+}
+
+TEST(YioTraversal, ScriptInterfaceAndRoutes) {
+    YvRef<YvScene> scene(new YvScene);
+    auto* script = Placeholder("Script");
+    auto* url = new YvMFString;
+    script->addField(YvAtom("url"), url);
+    script->addField(YvAtom("directOutput"), new YvSFBool);
+    script->addField(YvAtom("mustEvaluate"), new YvSFBool);
+    script->addField(YvAtom("speed"), new YvSFFloat(1.5f), kYvField);
+    script->addField(YvAtom("touched"), new YvSFTime, kYvEventIn);
+    script->addField(YvAtom("changed"), new YvSFBool, kYvEventOut);
+    url->set("\"vrmlscript: function touched(v) {}\"");
+    script->setName(YvAtom("S"), true);
+    scene->addChild(script);
+    std::string text = Written(true, [&](YioTraversal& w) { w.WriteScript(script); });
+    EXPECT_EQ(text,
+              "DEF S Script {\n\tfield SFFloat speed 1.5\n\teventIn SFTime touched\n"
+              "\teventOut SFBool changed\n\turl \"vrmlscript: function touched(v) {}\"\n}");
+
+    auto* timer = Placeholder("TimeSensor");
+    timer->addField(YvAtom("touchTime"), new YvSFTime, kYvEventOut);
+    timer->setName(YvAtom("T"), true);
+    scene->addChild(timer);
+    auto* route = new YvRoute;
+    route->set(timer, 0, script, 4);
+    scene->addRouteNode(route, false);
+    std::string all = WriteScene(scene.get(), true);
+    EXPECT_NE(all.find("\nROUTE T.touchTime TO S.touched\n"), std::string::npos) << all;
+}
+
+TEST(YioTraversal, RoundTripsReachAFixedPoint) {
+    struct Case {
+        const char* name;
+        bool vrml2;
+        const char* text;
+        const char* expected;  // a part of the first output
+    };
+    const Case cases[] = {
+        {"one field on one line", true, "Sphere { radius 2 }", "Sphere {radius 2}"},
+        {"strings and lists", true, "DEF T WorldInfo { title \"a b\" info [ \"x\", \"y z\" ] }",
+         "DEF T WorldInfo {\n\tinfo [\"x\",\"y z\"]\n\ttitle \"a b\"\n}"},
+        {"shared node", true, "Group { children [ DEF M Shape { } Transform { children USE M } ] }",
+         "\t\tDEF M Shape {},\n\t\tTransform {\n\t\t\tchildren USE M\n\t\t}\n\t]"},
+        {"routes", true,
+         "DEF A Transform { } DEF B Transform { } ROUTE A.translation_changed TO B.set_translation",
+         "ROUTE A.translation_changed TO B.set_translation"},
+        {"every declared type in 1.0", false,
+         "Thing { fields [ SFBool a, SFColor b, SFFloat c, SFInt32 d, SFLong e, SFRotation f, SFString g, "
+         "SFVec2f h, SFVec3f i, SFTime j, SFMatrix k, MFColor l, MFFloat m, MFInt32 n, MFLong o, "
+         "MFRotation p, MFString q, MFVec2f r, MFVec3f s, MFTime t ] "
+         "a TRUE b 1 0 0 c 0.5 d -3 e 7 f 0 1 0 1.5 g \"q\" h 1 2 i 1 2 3 j 4 "
+         "k 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 "
+         "l [1 0 0, 0 1 0] m [1, 2, 3, 4, 5] n [1, -1] o 4 p [0 0 1 0, 1 0 0 1] "
+         "q [\"x\", \"y z\"] r [1 2, 3 4] s [1 2 3] t [1, 2] }",
+         "\n\tm [\n\t\t1,2,3,4,\n\t\t5]"},
+        {"group with one field stays multi-line", true, "Transform { translation 1 2 3 }",
+         "Transform {\n\ttranslation 1 2 3\n}"},
+        {"PROTO before its first instance only", true,
+         "PROTO Ball [ field SFFloat r 1 exposedField SFVec3f at 0 0 0 eventIn SFTime hit ] "
+         "{ Transform { translation IS at children Shape { geometry Sphere { radius 2 } } } } "
+         "Ball { r 2 } DEF B Ball { at 1 2 3 }",
+         "PROTO Ball[field SFFloat r 1\n\texposedField SFVec3f at 0 0 0\n\teventIn SFTime hit\n\t]\n"
+         "{Transform {\n\t\ttranslation IS at\n\t\tchildren Shape {geometry Sphere {radius 2}}\n\t}\n}\n"
+         "Ball {r 2}\nDEF B Ball {at 1 2 3}"},
+        {"EXTERNPROTO with its URLs", true,
+         "EXTERNPROTO Far [ field SFFloat r eventOut SFBool done ] [ \"far.wrl#Far\", \"other.wrl\" ] Far { r 3 }",
+         "EXTERNPROTO Far[\n\tfield SFFloat r\n\teventOut SFBool done\n\t]\n [\"far.wrl#Far\",\"other.wrl\"]\nFar {r 3}"},
+        {"Script interface", true,
+         "DEF S Script { field SFFloat speed 1.5 eventIn SFTime touched eventOut SFBool changed "
+         "url \"vrmlscript: function touched(v) { }\" } "
+         "DEF S2 Script { eventIn SFBool go } ROUTE S.changed TO S2.go",
+         "DEF S Script {\n\tfield SFFloat speed 1.5\n\teventIn SFTime touched\n\teventOut SFBool changed\n"
+         "\turl \"vrmlscript: function touched(v) { }\"\n}"},
+        {"inline without its content", true, "Inline { url \"missing.wrl\" }", "Inline {url \"missing.wrl\"}"},
+        {"1.0 groups keep their children inside", false,
+         "DEF Top Separator { Group { Thing { fields [ SFFloat x ] x 1 } } USE Top2 }", "DEF Top Separator {\n\tGroup {\n\t\tThing"},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.name).find("groups") != std::string::npos) {
+            // The USE of an unknown name is refused by the reader; keep the case
+            // clean by dropping it.
+            std::string text = c.text;
+            text.erase(text.find(" USE Top2"), 9);
+            std::string out = RoundTrip(c.name, text.c_str(), c.vrml2);
+            EXPECT_NE(out.find(c.expected), std::string::npos) << c.name << "\n" << out;
+            continue;
+        }
+        std::string out = RoundTrip(c.name, c.text, c.vrml2);
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.name << "\n" << out;
+    }
+}
+
+TEST(YioTraversal, NothingIsWrittenInReadMode) {
+    YvRef<YvFieldFixtureNode> node(new YvFieldFixtureNode);
+    node->setName(YvAtom("N"), true);
+    std::string path = testing::TempDir() + "/io-read-mode.wrl";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fclose(f);
+    YioTraversal reader(path.c_str(), "r");
+    EXPECT_EQ(reader.WriteHeader(), 0);
+    EXPECT_EQ(reader.WriteNodeName(node.get(), true), 0);
+}
+
+TEST(YioTraversal, InlineContentIsLeftOutAndStaysMarked) {
+    YvRef<Yv2Inline> inlineNode(new Yv2Inline);
+    inlineNode->url.set("\"a.wrl\"");
+    inlineNode->children.append(new YvFieldFixtureNode);
+    inlineNode->children.setDefault(false);
+    std::string text = Written(true, [&](YioTraversal& w) {
+        w.updateInlineBoxes = 0;
+        inlineNode->Do(w);
+    });
+    EXPECT_EQ(text, "Inline {url \"a.wrl\"}");
+    EXPECT_FALSE(inlineNode->children.isDefault());
+}
