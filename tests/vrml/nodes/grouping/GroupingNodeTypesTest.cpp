@@ -120,8 +120,11 @@ TEST(GroupingNodeTypes, EachTypeNameMakesItsClassWithItsFieldTable) {
         EXPECT_STREQ(node->getFieldEntry(0)->name.getString(), c.firstField) << c.className;
         EXPECT_STREQ(node->getFieldEntry(c.fieldCount - 1)->name.getString(), c.lastField) << c.className;
         // Every field with a field object is contained by the node.
-        for (int i = 0; i < c.fieldCount; ++i)
-            if (YvField* f = node->getField(i)) EXPECT_EQ(f->getContainer(), node.get()) << c.className << " " << i;
+        for (int i = 0; i < c.fieldCount; ++i) {
+            if (YvField* f = node->getField(i)) {
+                EXPECT_EQ(f->getContainer(), node.get()) << c.className << " " << i;
+            }
+        }
     }
     // Handle groups exist only as classes, outside the type table.
     for (const char* name : {"YvHandle", "YvBoxHandle"}) {
