@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/AStream.h"
+#include "base/TextForms.h"
 
 const EnumName kFilterNames[] = {{-1, "<Invalid>"},
                                  {1, "Nearest"},
@@ -33,6 +34,20 @@ const char* FogModeName(int value) { return EnumNameFromValue(kFogModeNames, val
 int FogModeFromName(const char* name) { return EnumValueFromName(kFogModeNames, name); }
 const char* DrawStyleName(int value) { return EnumNameFromValue(kDrawStyleNames, value); }
 int DrawStyleFromName(const char* name) { return EnumValueFromName(kDrawStyleNames, name); }
+
+int IoColorTriple(float& r, float& g, float& b, AStream& s, int mode) {
+    const bool brackets = mode != 1;
+    if (brackets && IoFailed(s, s.IoChar('('))) return -1;
+    for (float* v : {&r, &g, &b})
+        if (IoFailed(s, s.IoFloat(*v))) return -1;
+    if (brackets && IoFailed(s, s.IoChar(')'))) return -1;
+    return s.status;
+}
+
+void SetGreyColor(D3DCOLORVALUE& color, float grey, float alpha) {
+    color.r = color.g = color.b = grey;
+    color.a = alpha;
+}
 
 MaterialSpec::MaterialSpec() {
     desc.dwSize = sizeof desc;

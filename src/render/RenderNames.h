@@ -32,6 +32,13 @@ int DrawStyleFromName(const char* name);
 // the file does not name keep what the description held. "transparency" stores
 // its number as the alpha, as "alpha" does: files written for this reader rely
 // on it.
+// Reads or writes three floats through the stream, in parentheses unless the
+// mode is 1. Returns the stream's status, -1 when a value or bracket fails.
+int IoColorTriple(float& r, float& g, float& b, AStream& s, int mode);
+
+// Sets red, green and blue to the grey level and alpha to the given alpha.
+void SetGreyColor(D3DCOLORVALUE& color, float grey, float alpha);
+
 struct MaterialSpec {
     D3DMATERIAL desc;
 

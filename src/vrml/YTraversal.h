@@ -22,6 +22,7 @@
 #include "base/PointArray.h"
 #include "base/YArray.h"
 #include "vrml/YNode.h"
+#include "vrml/YvPtrDict.h"
 
 class YAttribute;
 class YGeometry;
@@ -213,6 +214,9 @@ class YPathTraversal : public YGeometryTraversal {
 public:
     int Dispatch(YNode* node) override;
     int32_t pathWord = 0;
+    // PROTO instances already walked while every branch is visited: an
+    // instance reached again (by USE) is walked once.
+    YvPtrDict visited;
 };
 
 class YBBoxTraversal : public YGeometryTraversal {

@@ -67,7 +67,7 @@ YvExternProto* YvExternProto::read(YvTokenReader& reader) {
     return node;
 }
 
-YvNode* YvExternProto::newInstance() {
+YvNode* YvExternProto::newProtoInstance() {
     const size_t prefix = std::strlen(YvProtoMsg::kUrnPrefix);
     for (int32_t i = 0; i < url.getNum(); ++i) {
         const char* text = url.getString(i);

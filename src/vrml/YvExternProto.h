@@ -23,7 +23,7 @@ public:
     static YvExternProto* read(YvTokenReader& reader);
 
     // A built-in node for a URN URL, else an instance of this declaration.
-    YvNode* newInstance() override;
+    YvNode* newProtoInstance() override;
     // The loaded definition or null; the traversal form starts and advances
     // the loading.
     YvProto* getProto(YTraversal* traversal) override;

@@ -26,7 +26,7 @@ namespace {
 
 YvNode* readProtoStatement(YvTokenReader& reader) { return YvProto::read(reader); }
 
-YvNode* newInstanceOf(YvNode* proto, YvTokenReader&) { return static_cast<YvProto*>(proto)->newInstance(); }
+YvNode* newInstanceOf(YvNode* proto, YvTokenReader&) { return static_cast<YvProto*>(proto)->newProtoInstance(); }
 
 bool addBodyRoute(YvProto* proto, YvNode* from, int32_t fromIndex, YvNode* to, int32_t toIndex) {
     return proto->addRoute(from, fromIndex, to, toIndex);
@@ -82,7 +82,18 @@ YvProto::~YvProto() {
 
 YvField* YvProto::getField(int) { return nullptr; }
 
-YvNode* YvProto::newInstance() { return new YvProtoInstance(this); }
+YvNode* YvProto::newProtoInstance() { return new YvProtoInstance(this); }
+
+YvNode* YvProto::newInstance() {
+    auto* copy = dynamic_cast<YvProto*>(YvNode::newInstance());
+    if (!copy) return nullptr;
+    copy->protoName = protoName;
+    copy->interface.copyEntries(interface);
+    for (int32_t i = 0; i < interface.getNumFields(); ++i)
+        if (const YvFieldEntry* entry = interface.getEntry(i); entry->defaultValue)
+            copy->interface.getEntry(i)->setDefaultValue(entry->newFieldInstance());
+    return copy;
+}
 
 YvProto* YvProto::getProto(YTraversal*) { return this; }
 YvProto* YvProto::getProto() { return this; }
@@ -420,6 +431,13 @@ int YvProtoInstance::walkBody(YTraversal& t, bool withPath) {
         return result;
     };
     if (t.visitAll) {
+        if (withPath) {
+            auto& path = static_cast<YPathTraversal&>(t);
+            if (path.visited.contains(this)) return 2;
+            path.visited.insert(this);
+            for (const YPathFrame* f = t.pathFrame; f; f = f->previous)
+                if (f->node == this) return -1;
+        }
         if (t.level >= t.maxLevel) return -1;
         t.level += 2;
         if (!instantiated_) instantiate(&t);

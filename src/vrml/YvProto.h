@@ -38,6 +38,9 @@ public:
     const char* getTypeName() const override { return protoName.getString(); }
     // A node of this PROTO's type: an instance (an EXTERNPROTO may answer with
     // a built-in node).
+    virtual YvNode* newProtoInstance();
+    // A definition of the same class with the same name and a copy of the
+    // interface, without body or routes.
     YvNode* newInstance() override;
 
     // The definition to build instances from: this PROTO (an EXTERNPROTO

@@ -4,6 +4,7 @@
 
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
+#include "vrml/YvScene.h"
 #include "vrml/YvTokenReader.h"
 
 RT_DEFINE_TYPE(YvSFNode, YvSField);
@@ -70,12 +71,20 @@ int YvSFNode::set(const char* text) {
         setValue(nullptr);
         return 1;
     }
+    // The text is read as a small scene of its own: its nodes get the
+    // container's browser and its DEF names stay in the temporary scene.
+    YvRef<YvScene> scene(new YvScene());
+    if (YvNode* container = getContainer()) scene->setBrowser(container->getBrowser());
     YvTokenReader reader;
     reader.setBuffer(text ? text : "", false);
     reader.setVrml2(true);
     reader.setVersion(2.0f);
+    reader.setScene(scene.get());
+    reader.pushScope(&scene->getNameScope());
     YvNode* node = nullptr;
     bool ok = yvReaderHooks.readNodeValue && yvReaderHooks.readNodeValue(reader, node);
+    reader.popScope();
+    reader.setScene(nullptr);
     if (ok) {
         setValue(node);
         return 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/AStream.h"
 #include "render/RenderNames.h"
 #include "support/StreamCapture.h"
 
@@ -104,6 +105,52 @@ TEST(RenderNames, MaterialFilesReadTheirKeywords) {
     }
     MaterialSpec missing;
     EXPECT_EQ(missing.ReadFile("/nonexistent/dir/file.3dm"), 0);
+}
+
+TEST(RenderNames, ColorTriplesWriteAndReadBack) {
+    struct Case {
+        const char* name;
+        int mode;
+        const char* written;
+    } const cases[] = {{"in parentheses", 0, "(0.25 0.5 1)"}, {"bare", 1, "0.25 0.5 1"}};
+    for (const Case& c : cases) {
+        std::FILE* f = std::tmpfile();
+        {
+            AStream out(f, AStream::kWrite);
+            float r = 0.25f, g = 0.5f, b = 1;
+            EXPECT_GE(IoColorTriple(r, g, b, out, c.mode), 0) << c.name;
+        }
+        std::rewind(f);
+        char text[64] = {};
+        EXPECT_NE(std::fgets(text, sizeof text, f), nullptr) << c.name;
+        EXPECT_EQ(std::string(text).find(c.written), 0u) << c.name << ": " << text;
+        std::rewind(f);
+        {
+            AStream in(f, AStream::kRead);
+            float r = 0, g = 0, b = 0;
+            EXPECT_GT(IoColorTriple(r, g, b, in, c.mode), 0) << c.name;
+            EXPECT_FLOAT_EQ(r, 0.25f) << c.name;
+            EXPECT_FLOAT_EQ(g, 0.5f) << c.name;
+            EXPECT_FLOAT_EQ(b, 1) << c.name;
+        }
+        std::fclose(f);
+    }
+    // Bare numbers where parentheses are expected fail with a stream error.
+    testsupport::CapturingReporter reporter;
+    TempFile file("0.25 0.5 1");
+    AStream in(file.path.c_str(), "r");
+    float r = 0, g = 0, b = 0;
+    EXPECT_EQ(IoColorTriple(r, g, b, in, 0), -1);
+    EXPECT_EQ(reporter.warnings.size(), 1u);
+}
+
+TEST(RenderNames, GreyColorSetsTheThreeChannelsAndAlpha) {
+    D3DCOLORVALUE c{0.1f, 0.2f, 0.3f, 0.4f};
+    SetGreyColor(c, 0.6f, 0.9f);
+    EXPECT_EQ(c.r, 0.6f);
+    EXPECT_EQ(c.g, 0.6f);
+    EXPECT_EQ(c.b, 0.6f);
+    EXPECT_EQ(c.a, 0.9f);
 }
 
 }  // namespace

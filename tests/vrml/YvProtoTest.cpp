@@ -130,3 +130,44 @@ TEST(YvProto, BrokenBodiesAreReported) {
     ReadScene missing("PROTO P [ ] x");
     EXPECT_EQ(missing.scene->findProto("P"), nullptr) << "a PROTO that fails is not entered";
 }
+
+TEST(YvProto, SameClassCopyKeepsNameAndInterfaceOnly) {
+    ReadScene r(kCells);
+    auto* p = dynamic_cast<YvProto*>(r.scene->findProto("P"));
+    ASSERT_TRUE(p);
+    YvNodeRef copy(p->newInstance());
+    auto* twin = dynamic_cast<YvProto*>(copy.get());
+    ASSERT_TRUE(twin) << "a definition copies into a definition, not an instance";
+    EXPECT_STREQ(twin->getTypeName(), "P");
+    ASSERT_EQ(twin->interface.getNumFields(), 1);
+    const YvFieldEntry* entry = twin->interface.getEntry(0);
+    EXPECT_STREQ(entry->name.getString(), "size");
+    EXPECT_EQ(entry->kind, kYvExposedField);
+    ASSERT_TRUE(entry->defaultValue);
+    EXPECT_NE(entry->defaultValue, p->interface.getEntry(0)->defaultValue) << "the default is the copy's own";
+    EXPECT_EQ(static_cast<YvSFFloat*>(entry->defaultValue)->getValue(), 2.0f);
+    EXPECT_EQ(twin->body.getNum(), 0);
+    EXPECT_EQ(twin->routes.getNum(), 0);
+
+    YvNodeRef instance(p->newProtoInstance());
+    EXPECT_TRUE(dynamic_cast<YvProtoInstance*>(instance.get()));
+}
+
+// With every branch visited, a path walk enters each instance once: a USE of
+// an instance, or a body node shared by two instances, answers 2 the second time.
+TEST(YvProto, PathWalksVisitEachInstanceOnce) {
+    ReadScene r(kCells);
+    YvProtoInstance* a = r.instance("A");
+    YvProtoInstance* b = r.instance("B");
+    ASSERT_TRUE(a && b);
+    YPathTraversal all;
+    all.visitAll = 1;
+    EXPECT_NE(a->Traverse(&all), 2);
+    EXPECT_EQ(a->Traverse(&all), 2) << "the same instance again";
+    EXPECT_EQ(b->Traverse(&all), 2) << "B's last body node is shared with A";
+    EXPECT_TRUE(b->isInstantiated());
+
+    YPathTraversal plain;
+    EXPECT_NE(a->Traverse(&plain), 2);
+    EXPECT_NE(a->Traverse(&plain), 2) << "without visiting every branch nothing is remembered";
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vrml/YvFieldFixture.h"
+#include "vrml/YvMFNode.h"
 #include "vrml/YvSFNode.h"
 
 namespace {
@@ -153,6 +154,25 @@ TEST(SingleFields, NodeFieldReadsThroughTheNodeReader) {
     EXPECT_NE(holder.child.getValue(), read);
     EXPECT_EQ(holder.child.set("Broken { }"), 0);
     yvReaderHooks = saved;
+}
+
+// Text set into a node field is read as a scene of its own: nested nodes get
+// the container's browser and its DEF names do not leak into any other scope.
+TEST(SingleFields, NodeFieldSetReadsTextAsATemporaryScene) {
+    int browserStandIn = 0;
+    YView* browser = reinterpret_cast<YView*>(&browserStandIn);
+    YvFieldFixtureNode holder;
+    holder.setBrowser(browser);
+    ASSERT_EQ(holder.child.set("DEF OUTER Group { children [ DEF INNER Group { } ] }"), 1);
+    YvNode* outer = holder.child.getValue();
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->getRefCount(), 1) << "only the field holds the node once the scene is gone";
+    auto* kids = dynamic_cast<YvMFNode*>(outer->getField("children"));
+    ASSERT_TRUE(kids && kids->getNum() == 1);
+    EXPECT_EQ(kids->get1Value(0)->getBrowser(), browser) << "a nested node takes the browser too";
+
+    EXPECT_EQ(holder.child.set("USE INNER"), 0) << "names of an earlier set are gone";
+    EXPECT_EQ(holder.child.getValue(), outer);
 }
 
 TEST(SingleFields, ColorInterpolatesThroughHue) {
