@@ -50,6 +50,7 @@ TEST(NodeClasses, CreatedByTypeNameWithTheirFieldTables) {
         {"CoordinateInterpolator", true, "YvCoordinateInterpolator", 4, "key", "value"},
         {"Coordinate2Interpolator", false, "YvCoordinate2Interpolator", 4, "key", "value"},
         {"NormalInterpolator", true, "YvNormalInterpolator", 4, "key", "value"},
+        {"NurbsPositionInterpolator", true, "YvNurbsPositionInterpolator", 8, "dimension", "value"},
         {"AnimationFrames_KfX", true, "YvAnimationFrames", 5, "length", "rate"},
         {"AnimationStyle_KfX", true, "YvAnimationStyle", 8, "loop", "pivotOffset"},
         {"PositionKey_KfX", true, "YvPositionKey", 2, "frame", "translation"},

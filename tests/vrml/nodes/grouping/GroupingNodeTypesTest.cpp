@@ -99,6 +99,7 @@ const TypeCase kTypes[] = {
     {"TextureTransform", true, "Yv2TextureTransform", 4, "center", "translation", true},
     {"TextureRotor", false, "YvTextureRotor", 4, "rotation", "offset", true},
     {"TextureShuttle", false, "YvTextureShuttle", 5, "translation", "on", true},
+    {"Sweep", false, "YvSweep", 5, "geometry", "invertScale", true},
 };
 
 YvNode* create(const char* typeName, bool vrml2) {

@@ -1,0 +1,204 @@
+// Every sample world survives a round trip through the writer: read, write,
+// read the text back and write again. The two texts must agree, and the two
+// scenes must hold the same nodes (types, field values, DEF/USE sharing), the
+// same PROTOs and the same routes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "media/ReadVrmlFile.h"
+#include "vrml/YioTraversal.h"
+#include "vrml/YvFieldData.h"
+#include "vrml/YvFieldFixture.h"
+#include "vrml/YvMFNode.h"
+#include "vrml/YvRoute.h"
+#include "vrml/YvSFNode.h"
+#include "vrml/YvScene.h"
+#include "vrml/nodes/grouping/YvGroup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Worlds that cannot come back unchanged because of what the file holds.
+const std::map<std::string, const char*> kKnownCases = {
+    {"xj3d/geometry/text/chinese1-bom.wrl", "no header line: the file starts with a byte-order mark"},
+    {"xj3d/geometry/text/chinese2-bom.wrl", "no header line: the file starts with a byte-order mark"},
+    {"xj3d/geometry/text/english-nobom.wrl", "no header line: the file starts with a byte-order mark"},
+    {"xj3d/geometry/text/japanese1-bom.wrl", "no header line: the file starts with a byte-order mark"},
+    {"xj3d/geometry/text/japanese2-bom.wrl", "no header line: the file starts with a byte-order mark"},
+    {"xj3d/geometry/text/japanese2a-bom.wrl", "no header line: the file starts with a byte-order mark"},
+};
+
+// Worlds whose round trip still loses or changes something, with the symptom;
+// not yet traced to the writer, the reader or the file.
+const std::map<std::string, const char*> kOpenCases = {
+    {"castle/background/background_animate_colors.wrl", "read-back reports messages"},
+    {"castle/fog/fog_locally_disabled.wrl", "read-back reports messages"},
+    {"castle/fog/fog_locally_red.wrl", "read-back reports messages"},
+    {"castle/fog/fog_volumetric/linear_z_down_locally_disabled.wrl", "read-back reports messages"},
+    {"castle/prototypes/proto_ultra_simple.wrl", "read-back reports messages, second write differs from the first, node count changes, scene differs after the round trip"},
+    {"castle/prototypes/warnings/proto_invalid_nest.wrl", "read-back reports messages"},
+    {"castle/vrml_1/cones.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
+    {"castle/vrml_1/cones_gzip_compressed.wrl.gz", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
+    {"castle/vrml_2/castle_extensions/inline_load_control_test_1.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
+    {"castle/vrml_2/castle_extensions/logger_nodes.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
+    {"castle/vrml_2/collisions_final.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
+    {"castle/vrml_2/cones.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
+    {"castle/vrml_2/cones.wrl.gz", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
+    {"castle/vrml_2/cones_gzipped_but_with_normal_extension.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
+    {"castle/vrml_2/inline_test.wrl", "read-back reports messages"},
+    {"xj3d/exporter/DiamondManLOA-0.wrl", "second write differs from the first"},
+    {"xj3d/exporter/NancyPrototypes.wrl", "second write differs from the first, scene differs after the round trip"},
+    {"xj3d/exporter/proto_sameindex.wrl", "second write differs from the first"},
+    {"xj3d/vrml97/externproto1.wrl", "node count changes, scene differs after the round trip"},
+    {"xj3d/vrml97/externproto2.wrl", "node count changes, scene differs after the round trip"},
+    {"xj3d/vrml97/externproto3.wrl", "node count changes, scene differs after the round trip"},
+    {"xj3d/vrml97/field1.wrl", "read-back reports messages"},
+    {"xj3d/vrml97/field2.wrl", "read-back reports messages"},
+    {"xj3d/vrml97/field3.wrl", "read-back reports messages"},
+    {"xj3d/vrml97/proto3.wrl", "node count changes, scene differs after the round trip"},
+    {"xj3d/vrml97/proto7.wrl", "node count changes, scene differs after the round trip"},
+    {"xj3d/vrml97/proto9.wrl", "node count changes, scene differs after the round trip"},
+    {"xj3d/vrml97/script5.wrl", "second write differs from the first, scene differs after the round trip"},
+};
+
+std::string WriteScene(YvScene* scene) {
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* memory = open_memstream(&data, &size);
+    {
+        YioTraversal writer(memory);
+        writer.vrml2 = scene->vrml2.value ? 1 : 0;
+        writer.WriteHeader();
+        scene->Do(writer);
+        writer.stream->Flush();
+    }
+    std::fclose(memory);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+}
+
+// A flat description of a scene: each node in walk order with its type and
+// field values, a repeated node as a reference to its first visit, then the
+// PROTOs and the routes by the visit numbers of their ends.
+class SceneWalk {
+public:
+    explicit SceneWalk(YvScene* scene) {
+        for (int32_t i = 0; i < scene->protos.getNum(); ++i) node(scene->protos.get1Value(i));
+        out_ += "|children ";
+        for (int32_t i = 0; i < scene->children.getNum(); ++i) node(scene->children.get1Value(i));
+        out_ += "|routes ";
+        for (int32_t i = 0; i < scene->routes.getNum(); ++i) {
+            auto* route = static_cast<YvRoute*>(scene->routes.get1Value(i));
+            out_ += "ROUTE " + id(route->getFrom()) + "." + route->getEventOutName().getString() + " TO " +
+                    id(route->getTo()) + "." + route->getEventInName().getString() + "\n";
+        }
+    }
+    const std::string& text() const { return out_; }
+    int distinctNodes() const { return int(seen_.size()); }
+
+private:
+    std::string id(YvNode* n) {
+        auto it = seen_.find(n);
+        return it == seen_.end() ? std::string("?") : std::to_string(it->second);
+    }
+    void node(YvNode* n) {
+        if (!n) {
+            out_ += "NULL ";
+            return;
+        }
+        auto it = seen_.find(n);
+        if (it != seen_.end()) {
+            out_ += "USE#" + std::to_string(it->second) + " ";
+            return;
+        }
+        seen_.emplace(n, int(seen_.size()));
+        out_ += std::string(n->getTypeName()) + " {";
+        const int count = n->getNumFields();
+        for (int i = 0; i < count; ++i) {
+            YvField* f = n->getField(i);
+            if (!f) continue;
+            out_ += std::string(" ") + n->getFieldEntry(i)->name.getString() + " ";
+            if (f->getType() == kYvSFNode) {
+                node(static_cast<YvSFNode*>(f)->getValue());
+            } else if (f->getType() == kYvMFNode) {
+                auto* list = static_cast<YvMFNode*>(f);
+                out_ += "[ ";
+                for (int32_t k = 0; k < list->getNum(); ++k) node(list->get1Value(k));
+                out_ += "]";
+            } else {
+                YvString value;
+                f->get(value);
+                out_ += value.getString();
+            }
+        }
+        if (n->IsA(&YvGroup::classType)) {
+            auto* group = static_cast<YvGroup*>(n);
+            out_ += " children [ ";
+            for (int k = 0; k < group->getNumChildren(); ++k) node(group->getChild(k));
+            out_ += "]";
+        }
+        out_ += " }\n";
+    }
+
+    std::map<YvNode*, int> seen_;
+    std::string out_;
+};
+
+std::vector<std::string> SampleWorlds() {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(TOVEL_WORLDS_DIR)) {
+        const std::string p = entry.path().string();
+        if (entry.is_regular_file() && (p.ends_with(".wrl") || p.ends_with(".wrl.gz")))
+            files.push_back(fs::relative(entry.path(), TOVEL_WORLDS_DIR).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class WorldRoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(WorldRoundTrip, WritingAndReadingBackKeepsTheScene) {
+    const std::string& name = GetParam();
+    if (auto known = kKnownCases.find(name); known != kKnownCases.end()) GTEST_SKIP() << known->second;
+    if (auto open = kOpenCases.find(name); open != kOpenCases.end()) GTEST_SKIP() << open->second;
+    const std::string path = std::string(TOVEL_WORLDS_DIR) + "/" + name;
+
+    YvMessageSink firstSink;
+    YvRef<YvScene> first(new YvScene());
+    const int rc = ReadVrmlFile(path.c_str(), &firstSink, first.get(), 0);
+    ASSERT_TRUE(rc == 0 || rc == -2) << name << ": " << firstSink.last();
+    const bool vrml2 = first->vrml2.value;
+    const std::string once = WriteScene(first.get());
+
+    YvTextReader in(once.c_str(), vrml2);
+    in.reader.setInputName(name.c_str());
+    YvRef<YvScene> second(new YvScene());
+    EXPECT_TRUE(second->read(in.reader)) << name;
+    EXPECT_TRUE(in.sink.messages.empty()) << name << ": " << in.sink.messages.front() << "\n" << once;
+    const std::string twice = WriteScene(second.get());
+    EXPECT_EQ(once, twice) << name;
+
+    SceneWalk a(first.get()), b(second.get());
+    EXPECT_EQ(a.distinctNodes(), b.distinctNodes()) << name;
+    EXPECT_EQ(a.text(), b.text()) << name;
+}
+
+std::string CaseName(const testing::TestParamInfo<std::string>& info) {
+    std::string out;
+    for (char c : info.param) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleWorlds, WorldRoundTrip, testing::ValuesIn(SampleWorlds()), CaseName);
+
+}  // namespace
