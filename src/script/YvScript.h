@@ -42,7 +42,7 @@ public:
     // mustEvaluate when set.
     int Do(YioTraversal& t) override;
     // After the body: builds the declared fields; reports a body that could not
-    // be read ("Bad interface specification for Script %s") and answers false.
+    // be read as a bad interface and answers false.
     bool checkInterface(YvTokenReader& reader, bool bodyRead);
     // One field object per declared entry: the default the reader left in the
     // entry (taken over), else a new field of the entry's type.

@@ -224,6 +224,9 @@ public:
     virtual int ComputeEdges();
     virtual int ComputeTriangleStrips(int flags);
     virtual void BuildCollisionModel();
+    // The position a face-list entry stands for, or null when the index is out
+    // of range. Indexed shells map their entries through vertex records.
+    virtual const Point3* FaceCornerPosition(int32_t index) const;
 
     // Triangles of the face list as [3, a, b, c] entries with the face of each in
     // faceMap; 0 for an all-triangle shell (a copy of its list), else the count.

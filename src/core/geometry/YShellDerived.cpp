@@ -284,19 +284,27 @@ void YShell::BuildCollisionModel() {
     FaceWalker walk(faces);
     FaceEntry e;
     int face = 0;
+    std::vector<const Point3*> corners;
     while (walk.Next(e)) {
         if (e.IsHole()) continue;
+        corners.assign(size_t(e.n), nullptr);
         bool usable = true;
-        for (int k = 0; usable && k < e.n; ++k) usable = Valid(e.indices[k], vertices.count);
+        for (int k = 0; usable && k < e.n; ++k) {
+            corners[size_t(k)] = FaceCornerPosition(e.indices[k]);
+            usable = corners[size_t(k)] != nullptr;
+        }
         if (usable) {
             for (int k = 1; k + 1 < e.n; ++k)
-                model.AddTriangle(&vertices[e.indices[0]], &vertices[e.indices[k]], &vertices[e.indices[k + 1]],
-                                  face);
+                model.AddTriangle(corners[0], corners[size_t(k)], corners[size_t(k) + 1], face);
         }
         ++face;
     }
     model.EndModel();
     stale &= ~kStaleCollision;
+}
+
+const Point3* YShell::FaceCornerPosition(int32_t index) const {
+    return Valid(index, vertices.count) ? &vertices[index] : nullptr;
 }
 
 YShell* YShell::CopyGeometry(YShell* target) {

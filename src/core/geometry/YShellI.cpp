@@ -344,29 +344,10 @@ int YShellI::ComputeEdges() {
     return 1;
 }
 
-void YShellI::BuildCollisionModel() {
-    if (!collisionModel) collisionModel = std::make_unique<RapidModel>();
-    RapidModel& model = *collisionModel;
-    model.BeginModel();
-    FaceWalker walk(faces);
-    FaceEntry e;
-    int face = 0;
-    while (walk.Next(e)) {
-        if (e.IsHole()) continue;
-        std::vector<const Point3*> corners(size_t(e.n), nullptr);
-        bool usable = true;
-        for (int k = 0; usable && k < e.n; ++k) {
-            usable = Valid(e.indices[k], vertexRecords.count) &&
-                     Valid(vertexRecords[e.indices[k]].position, vertices.count);
-            if (usable) corners[size_t(k)] = &vertices[vertexRecords[e.indices[k]].position];
-        }
-        if (usable)
-            for (int k = 1; k + 1 < e.n; ++k)
-                model.AddTriangle(corners[0], corners[size_t(k)], corners[size_t(k) + 1], face);
-        ++face;
-    }
-    model.EndModel();
-    stale &= ~kStaleCollision;
+const Point3* YShellI::FaceCornerPosition(int32_t index) const {
+    if (!Valid(index, vertexRecords.count)) return nullptr;
+    const int32_t position = vertexRecords[index].position;
+    return Valid(position, vertices.count) ? &vertices[position] : nullptr;
 }
 
 int YShellI::ApplyFaceGroupColours() {

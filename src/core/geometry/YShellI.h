@@ -62,7 +62,7 @@ public:
     int ComputeVertexColors() override;
     int ComputeFaceColors() override;
     int ComputeEdges() override;
-    void BuildCollisionModel() override;
+    const Point3* FaceCornerPosition(int32_t index) const override;
 
     int IO(AStream& stream) override;
     const char* ObjectKeyword() const override;
