@@ -18,6 +18,20 @@
 namespace platform {
 namespace {
 
+// The fontconfig configuration of the process, loaded on first use and freed at
+// exit. It is our own rather than the library's implicit default, which is never
+// released.
+FcConfig* FontConfiguration() {
+    struct Holder {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        ~Holder() {
+            if (config) FcConfigDestroy(config);
+        }
+    };
+    static Holder holder;
+    return holder.config;
+}
+
 struct Vec {
     double x, y;
 };
@@ -191,6 +205,66 @@ void WriteContour(const FT_Outline& outline, int first, int last, RecordWriter& 
     out.EndContour();
 }
 
+// One contour of an outline: its point range, the signed area of its control
+// polygon (negative for clockwise contours, the outer ones) and the contour it
+// lies in when it is a hole.
+struct ContourInfo {
+    int first, last;
+    double area;
+    int parent = -1;
+};
+
+bool Inside(const FT_Outline& outline, const ContourInfo& c, double x, double y) {
+    bool in = false;
+    for (int i = c.first, j = c.last; i <= c.last; j = i++) {
+        double xi = outline.points[i].x, yi = outline.points[i].y;
+        double xj = outline.points[j].x, yj = outline.points[j].y;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+}
+
+// The contours in the order the outline walk expects: every outer contour
+// followed by the holes it holds. Fonts list contours in any order (a hole may
+// come before its outer contour); a hole belongs to the smallest outer contour
+// around its first point. Holes inside no outer contour come last.
+std::vector<ContourInfo> OrderContours(const FT_Outline& outline) {
+    std::vector<ContourInfo> contours;
+    int first = 0;
+    for (int c = 0; c < outline.n_contours; ++c) {
+        int last = outline.contours[c];
+        if (last < first || last >= outline.n_points) break;
+        double area = 0;
+        for (int i = first, j = last; i <= last; j = i++)
+            area += double(outline.points[j].x) * outline.points[i].y - double(outline.points[j].y) * outline.points[i].x;
+        contours.push_back({first, last, area});
+        first = last + 1;
+    }
+    for (ContourInfo& hole : contours) {
+        if (hole.area <= 0) continue;
+        double x = outline.points[hole.first].x, y = outline.points[hole.first].y;
+        double best = 0;
+        for (size_t k = 0; k < contours.size(); ++k) {
+            const ContourInfo& outer = contours[k];
+            if (outer.area > 0 || !Inside(outline, outer, x, y)) continue;
+            if (hole.parent < 0 || -outer.area < best) {
+                hole.parent = int(k);
+                best = -outer.area;
+            }
+        }
+    }
+    std::vector<ContourInfo> ordered;
+    for (size_t k = 0; k < contours.size(); ++k) {
+        if (contours[k].area > 0) continue;
+        ordered.push_back(contours[k]);
+        for (const ContourInfo& hole : contours)
+            if (hole.area > 0 && hole.parent == int(k)) ordered.push_back(hole);
+    }
+    for (const ContourInfo& hole : contours)
+        if (hole.area > 0 && hole.parent < 0) ordered.push_back(hole);
+    return ordered;
+}
+
 class FreeTypeFontContext final : public FontContext {
 public:
     ~FreeTypeFontContext() override {
@@ -253,16 +327,18 @@ public:
 
 private:
     bool FindFontFile(const FontRequest& request) {
+        FcConfig* config = FontConfiguration();
+        if (!config) return false;
         FcPattern* pattern = FcPatternCreate();
         if (!pattern) return false;
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.faceName.c_str()));
         FcPatternAddInteger(pattern, FC_WEIGHT, request.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcPattern* match = FcFontMatch(config, pattern, &result);
         FcPatternDestroy(pattern);
         if (!match) return false;
         FcChar8* file = nullptr;
@@ -297,13 +373,7 @@ private:
             // Outer contours clockwise, as in TrueType; PostScript outlines run the other way.
             if (FT_Outline_Get_Orientation(&outline) == FT_ORIENTATION_POSTSCRIPT) FT_Outline_Reverse(&outline);
             RecordWriter writer(k_);
-            int first = 0;
-            for (int c = 0; c < outline.n_contours; ++c) {
-                int last = outline.contours[c];
-                if (last < first || last >= outline.n_points) break;
-                WriteContour(outline, first, last, writer);
-                first = last + 1;
-            }
+            for (const ContourInfo& c : OrderContours(outline)) WriteContour(outline, c.first, c.last, writer);
             records_ = std::move(writer.Bytes());
         }
         character_ = character;

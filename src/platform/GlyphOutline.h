@@ -1,7 +1,8 @@
 // Glyph outlines and text metrics of one font, in the native record form the
 // geometry kernel walks: per contour a polygon header, then line and quadratic-
 // spline records, all points in 16.16 fixed point with y growing upwards. Outer
-// contours run clockwise and holes counter-clockwise, as in TrueType fonts.
+// contours run clockwise and holes counter-clockwise, as in TrueType fonts, and
+// every outer contour comes before the holes it holds.
 // A FontContext stands for a device context with one font selected.
 #pragma once
 
