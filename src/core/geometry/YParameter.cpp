@@ -1,6 +1,7 @@
 // Texture-coordinate generation from shell attributes through surfaces.
 #include "core/geometry/YParameter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -127,8 +128,10 @@ int YParameter::Apply(YShell& shell) {
     const int n = shell.vertices.count;
     const Point3* positions = shell.vertices.data;
 
-    // 1. Parameters exist for every vertex: a copy of the positions at first.
+    // 1. Parameters exist for every vertex: a copy of the positions at first. They
+    // are written in place, so a borrowed buffer is copied first.
     if (shell.vertexParameters.count == 0) shell.SetVertexParameters(shell.vertices);
+    shell.vertexParameters.MakeOwned();
     if (shell.vertexParameters.count < n) {
         int old = shell.vertexParameters.count;
         shell.vertexParameters.SetLength(n);

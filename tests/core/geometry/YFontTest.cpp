@@ -270,7 +270,9 @@ TEST_F(YFontLayout, GlyphsBecomeFacesWithHoles) {
         const char* text;
         int faces, holes;
     };
-    const Case cases[] = {{"O", 1, 1}, {"i", 2, 0}, {"8", 1, 2}, {"B", 1, 2}, {"l", 1, 0}};
+    // UTF-8 text; a byte outside any sequence stands for the character of its value.
+    const Case cases[] = {{"O", 1, 1}, {"i", 2, 0}, {"8", 1, 2}, {"B", 1, 2}, {"l", 1, 0},
+                          {"\xC3\xA9", 2, 1}, {"\xE9", 2, 1}};
     for (const Case& c : cases) {
         Result r = Layout(c.text);
         FaceCounts counts = CountFaces(*r.shell);

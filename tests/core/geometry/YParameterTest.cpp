@@ -172,3 +172,14 @@ TEST(YParameter, MapsPointsInItsFrame) {
     EXPECT_EQ(s.MapPoints(1, in, out), 1);
     EXPECT_NEAR(out[0].y, 2, 1e-6f);  // v = z / h
 }
+
+TEST(YParameter, LeavesABorrowedParameterBufferAlone) {
+    YvRef<YShell> shell = BoxPoints();
+    Point3 borrowed[4] = {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
+    shell->SetVertexParametersNoCopy(4, borrowed);
+    YParameter g;
+    g.SetSource("vertex");
+    g.Apply(*shell);
+    ExpectNear(shell->vertexParameters[2], {4, 2, 2}, "written");
+    ExpectNear(borrowed[2], {7, 7, 7}, "caller's buffer");
+}
