@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/geometry/YCurveDisplay.h"
@@ -11,6 +13,7 @@
 #include "core/geometry/YPolyShells.h"
 #include "support/StreamCapture.h"
 #include "vrml/YTraversal.h"
+#include "vrml/YioTraversal.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
 
@@ -179,6 +182,47 @@ TEST(CurveDisplay, ReadsFromVrmlByTypeName) {
     EXPECT_STREQ(circle->getFieldEntry(0)->name.getString(), "r");
     EXPECT_STREQ(circle->getFieldEntry(1)->name.getString(), "urange");
     EXPECT_STREQ(circle->getTypeName(), "Circle");
+}
+
+TEST(CurveDisplay, WritesAndReadsBackAsVrml) {
+    const char* text =
+        "#VRML V2.0 utf8\n"
+        "DEF D CurveDisplay { range 0 0.5 parameterStep -2 curve Circle { r 2 } }\n"
+        "DEF S SurfaceDisplay { vrange 0 0.5 surface CylinderSurface { h 4 } }\n";
+    YvTextReader in(text, true);
+    YvRef<YvScene> scene = new YvScene();
+    ASSERT_TRUE(scene->read(in.reader));
+
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* memory = open_memstream(&data, &size);
+    {
+        YioTraversal writer(memory);
+        writer.vrml2 = true;
+        writer.WriteHeader();
+        scene->Do(writer);
+        writer.stream->Flush();
+    }
+    std::fclose(memory);
+    std::string written(data, size);
+    std::free(data);
+
+    YvTextReader again(written.c_str(), true);
+    YvRef<YvScene> back = new YvScene();
+    ASSERT_TRUE(back->read(again.reader)) << written;
+    EXPECT_TRUE(again.sink.messages.empty()) << again.sink.last() << "\n" << written;
+    auto* d = static_cast<YCurveDisplay*>(back->findNode(YvAtom("D")));
+    auto* s = static_cast<YSurfaceDisplay*>(back->findNode(YvAtom("S")));
+    ASSERT_TRUE(d && d->IsA(&YCurveDisplay::classType)) << written;
+    ASSERT_TRUE(s && s->IsA(&YSurfaceDisplay::classType)) << written;
+    YShell* shell = Build(*d);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->vertices.count, 3);
+    ExpectNear(shell->vertices[2], 0, -2, 0, "circle radius kept");
+    shell = Build(*s);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(static_cast<YMesh*>(shell)->rows, 6);
+    ExpectNear(shell->vertices[0], 0, 1, -2, "cylinder height kept", 1e-4f);
 }
 
 TEST(Surfaces, EvaluateAndMapBack) {
