@@ -129,6 +129,9 @@ TEST(YvComLists, EveryListTypeLateBound) {
             ASSERT_EQ(object->QueryInterface(iid, &typed), S_OK) << c.name;
             static_cast<IUnknown*>(typed)->Release();
         }
+        // One event per change, none for a refused one or a read.
+        gEventLog.clear();
+        field->addConnection(new YvRecordingConnection("event"));
         Variant result;
         const int32_t two = 2 * c.scalars;
         EXPECT_EQ(Call(object, u"setValue", {Variant::fromInt(two), c.flat}), S_OK) << c.name;
@@ -149,6 +152,7 @@ TEST(YvComLists, EveryListTypeLateBound) {
         EXPECT_EQ(Describe(result), c.described) << c.name;
         EXPECT_EQ(Call(object, u"getValue", {Variant::fromInt(c.scalars)}, &result), S_OK) << c.name;
         EXPECT_EQ(result.array()->size(), size_t(c.scalars)) << c.name;
+        EXPECT_EQ(gEventLog.size(), 4u) << c.name;
         EXPECT_EQ(Call(object, u"getType", {}, &result), S_OK) << c.name;
         EXPECT_EQ(Describe(result), std::to_string(c.type)) << c.name;
         // A count beyond the array takes the array; a negative one is refused.
