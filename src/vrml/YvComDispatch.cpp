@@ -35,7 +35,6 @@ const platform::DispMember kMembers[] = {
     {"getInterfaceElement", kIdGetInterfaceElement},
     {"getEffectiveNode", kIdGetEffectiveNode},
     {"getRefCount", kIdGetRefCount},
-    {"callback", kIdCallback},
 };
 
 }  // namespace
@@ -43,12 +42,6 @@ const platform::DispMember kMembers[] = {
 HRESULT LookUpMembers(MemberSet members, const char16_t** names, uint32_t count, int32_t* ids) {
     auto has = [members](int32_t id) { return id > 0 && id < 64 && (members & (MemberSet(1) << id)) != 0; };
     return platform::LookUpDispIds(kMembers, std::size(kMembers), has, names, count, ids);
-}
-
-const char* MemberName(int32_t id) {
-    for (const auto& m : kMembers)
-        if (m.id == id) return m.name;
-    return nullptr;
 }
 
 std::string Narrow(const BStr* text) { return text ? platform::WideToMultiByte(text->c_str()) : std::string(); }

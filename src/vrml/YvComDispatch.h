@@ -11,6 +11,8 @@
 
 #include "platform/Com.h"
 
+class YvNode;
+
 namespace yvcom {
 
 using platform::BStr;
@@ -44,7 +46,6 @@ enum DispId : int32_t {
     kIdGetInterfaceElement,
     kIdGetEffectiveNode,
     kIdGetRefCount,
-    kIdCallback,
 };
 
 using MemberSet = uint64_t;
@@ -55,8 +56,6 @@ constexpr MemberSet kEventOutMembers = Bit(kIdGetType) | Bit(kIdAdvise) | Bit(kI
 
 // GetIDsOfNames for an object that answers members.
 HRESULT LookUpMembers(MemberSet members, const char16_t** names, uint32_t count, int32_t* ids);
-// The member name of an id, for messages and tests; null when unknown.
-const char* MemberName(int32_t id);
 
 // Text of a BStr in the byte code page; an absent text is empty.
 std::string Narrow(const BStr* text);
@@ -143,11 +142,8 @@ Variant ArrayVariant(const T* values, size_t n) {
     return Variant::fromArray(std::move(items));
 }
 
-}  // namespace yvcom
-
-class YvNode;
-namespace yvcom {
 // The node behind an object that answers the Node interface; null for null,
 // for objects without it, and for nodes that give no native pointer.
 YvNode* NativeNodeOf(platform::IUnknown* object);
+
 }  // namespace yvcom

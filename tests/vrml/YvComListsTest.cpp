@@ -285,3 +285,31 @@ TEST(YvComImage, SizesBytesAndLimits) {
     in->Release();
     out->Release();
 }
+
+TEST(YvComLists, ClassesSharingATypeIdStayUntyped) {
+    // MFVec4f reports the MFVec3f id and MFLong has no typed faces: only the
+    // three untyped interfaces, and late-bound list members are unknown.
+    YvMFVec4f quads;
+    YvMFLong longs;
+    YvMFVec3f points;
+    struct Case {
+        const char* name;
+        YvField* field;
+        Guid typed;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"MFVec4f", &quads, IID_EventInMFVec3f, false},
+        {"MFLong", &longs, IID_EventInMFInt32, false},
+        {"MFVec3f", &points, IID_EventInMFVec3f, true},
+    };
+    for (const Case& c : cases) {
+        void* typed = getFieldInterface(c.field, c.typed);
+        EXPECT_EQ(typed != nullptr, c.answers) << c.name;
+        if (typed) static_cast<IUnknown*>(typed)->Release();
+        auto* out = static_cast<EventOut*>(getFieldInterface(c.field, IID_EventOut));
+        ASSERT_NE(out, nullptr) << c.name;
+        EXPECT_EQ(Call(out, u"getSize", {}), c.answers ? S_OK : platform::DISP_E_UNKNOWNNAME) << c.name;
+        out->Release();
+    }
+}
