@@ -1,8 +1,5 @@
 #include "media/ReadImageUrl.h"
 
-// The image readers live in their own files; until they are built nothing here is.
-#if __has_include("media/ImageFile.h")
-
 #include "media/FileTypes.h"
 #include "media/ImageBuffer.h"
 #include "media/ImageFile.h"
@@ -78,5 +75,3 @@ int ReadTextureFile(const char* path, int fileType, ImageBuffer* image, uint32_t
     SendReport(reporter, ReportKind::Status, Format("Texture File '%s' Status = %d", path, result));
     return result;
 }
-
-#endif
