@@ -114,7 +114,8 @@ int YFileRequest::Prepare(const std::string& context, const std::string& u,
         if (YFile* shared = YFile::FindListed(f->url)) {
             f->Release();
             Attach(shared);
-            return state = (shared->state.load() != 0 ? kPending : kNotStarted);
+            // Joining a request of the same URL: its polled state.
+            return state = Poll();
         }
     }
     f->requesterWindow = window;

@@ -81,6 +81,23 @@ TEST_F(HolderTest, PrepareResolvesWithoutLoading) {
               YFileRequest::kMissingUrl);
 }
 
+TEST_F(HolderTest, PrepareJoinsARequestOfTheSameUrl) {
+    YFileRequest a, b, c;
+    std::string fragment;
+    auto prepare = [&](YFileRequest& h) {
+        return h.Prepare("http://127.0.0.1/world.wrl", server.Url("/in.wrl"), "", "EXTERNPROTO",
+                         YFile::kReportErrors, window, 0, nullptr, nullptr, &fragment);
+    };
+    EXPECT_EQ(Start(a, server.Url("/in.wrl")), YFileRequest::kPending);
+    EXPECT_EQ(prepare(b), YFileRequest::kPending);
+    EXPECT_EQ(b.file, a.file);
+    ASSERT_TRUE(Deliver(1));
+    EXPECT_EQ(prepare(c), YFileRequest::kLoaded) << "the finished request is polled";
+    EXPECT_EQ(c.GetFileType(), 10);
+    EXPECT_EQ(b.Poll(), YFileRequest::kLoaded);
+    EXPECT_EQ(server.Hits("/in.wrl"), 1);
+}
+
 TEST_F(HolderTest, FailuresAndLimits) {
     YFileRequest h;
     EXPECT_EQ(Start(h, ""), YFileRequest::kMissingUrl);
