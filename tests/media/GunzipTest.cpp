@@ -217,7 +217,9 @@ TEST(GunzipTexts, HtmlMovedPagesAndSignatures) {
         EXPECT_EQ(IsHtmlText(c.text), c.html) << c.text;
         std::string target;
         EXPECT_EQ(FindMovedUrl(c.text, target), c.moved != nullptr) << c.text;
-        if (c.moved) EXPECT_EQ(target, c.moved) << c.text;
+        if (c.moved) {
+            EXPECT_EQ(target, c.moved) << c.text;
+        }
     }
     const unsigned char gz[2] = {0x1F, 0x8B}, other[2] = {0x8B, 0x1F};
     EXPECT_TRUE(IsGzipMagic(gz));
