@@ -1,152 +1,194 @@
+// Convex hull by incremental insertion in doubles: a start tetrahedron of
+// extreme points, then every further point in input order either lies inside
+// the hull or replaces the faces it sees by a cone of new faces from their
+// horizon. Faces keep an outward orientation, so a point is inside exactly when
+// it lies on the inner side of every face plane.
 #include "core/geometry/ConvexHull.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 namespace {
 
-constexpr int kMaxCavityFaces = 450;
-constexpr double kLargestFloat = 3.4028234663852886e38;
 constexpr float kSideEps = 1e-8f;
 
 struct D3 {
     double x, y, z;
 };
 
-struct Tetra {
-    int v[4];
-    D3 centre;
-    double radius2;
+D3 Sub(const D3& a, const D3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+D3 CrossD(const D3& a, const D3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double DotD(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double LengthD(const D3& a) { return std::sqrt(DotD(a, a)); }
+
+// The jitter's own generator: a linear congruential generator with the 15-bit
+// range (0 ... 32767) of the classic C library one, so that the jitter stays
+// within half the step whatever the C library's rand() range is, and the hull
+// neither depends on nor disturbs the global rand() state.
+class JitterGenerator {
+public:
+    explicit JitterGenerator(uint32_t seed) : state_(seed) {}
+    int Next() {
+        state_ = state_ * 214013u + 2531011u;
+        return int((state_ >> 16) & 0x7fff);
+    }
+
+private:
+    uint32_t state_;
 };
 
-using Face = std::array<int, 3>;
+// One hull triangle, counter-clockwise seen from outside, with its unit normal
+// and offset (outside: normal.p > offset).
+struct HullFace {
+    int v[3];
+    D3 normal;
+    double offset;
+    bool alive;
+};
 
-// Circumscribed sphere of four points by Cramer's rule on
-// 2 (vk - v0) . c = |vk|^2 - |v0|^2, k = 1..3.
-void Circumsphere(const D3& p0, const D3& p1, const D3& p2, const D3& p3, D3& c, double& r2) {
-    const D3* q[3] = {&p1, &p2, &p3};
-    double a[3][3], b[3];
-    const double l0 = p0.x * p0.x + p0.y * p0.y + p0.z * p0.z;
-    for (int k = 0; k < 3; ++k) {
-        a[k][0] = 2.0 * (q[k]->x - p0.x);
-        a[k][1] = 2.0 * (q[k]->y - p0.y);
-        a[k][2] = 2.0 * (q[k]->z - p0.z);
-        b[k] = q[k]->x * q[k]->x + q[k]->y * q[k]->y + q[k]->z * q[k]->z - l0;
-    }
-    auto det = [](double m[3][3]) {
-        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    };
-    const double dd = det(a);
-    double out[3];
-    for (int col = 0; col < 3; ++col) {
-        double m[3][3];
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k) m[r][k] = k == col ? b[r] : a[r][k];
-        out[col] = det(m) / dd;
-    }
-    c = {out[0], out[1], out[2]};
-    const double dx = p0.x - c.x, dy = p0.y - c.y, dz = p0.z - c.z;
-    r2 = dx * dx + dy * dy + dz * dz;
-}
+class HullBuilder {
+public:
+    HullBuilder(const std::vector<D3>& p, double eps) : p_(p), eps_(eps) {}
 
-bool InsideSphere(const Tetra& t, const D3& p) {
-    double v = t.radius2;
-    const double d[3] = {p.x - t.centre.x, p.y - t.centre.y, p.z - t.centre.z};
-    for (double dk : d) {
-        v -= dk * dk;
-        if (v < 0.0) return false;
+    // Starts from four points that span a solid; false when there are none.
+    bool Start() {
+        const int n = int(p_.size());
+        // Extreme points: the farthest from point 0, the farthest from that
+        // line, the farthest from that plane.
+        int a = 0, b = -1, c = -1, d = -1;
+        double best = 0;
+        for (int i = 1; i < n; ++i) {
+            double l = LengthD(Sub(p_[i], p_[a]));
+            if (l > best) best = l, b = i;
+        }
+        if (b < 0 || !(best > eps_)) return false;
+        best = 0;
+        for (int i = 1; i < n; ++i) {
+            double l = LengthD(CrossD(Sub(p_[b], p_[a]), Sub(p_[i], p_[a])));
+            if (l > best) best = l, c = i;
+        }
+        if (c < 0 || !(best > eps_ * LengthD(Sub(p_[b], p_[a])))) return false;
+        const D3 n0 = CrossD(Sub(p_[b], p_[a]), Sub(p_[c], p_[a]));
+        const double n0Length = LengthD(n0);
+        best = 0;
+        for (int i = 1; i < n; ++i) {
+            double l = std::fabs(DotD(n0, Sub(p_[i], p_[a]))) / n0Length;
+            if (l > best) best = l, d = i;
+        }
+        if (d < 0 || !(best > eps_)) {
+            flat_[0] = a, flat_[1] = b, flat_[2] = c;
+            return false;
+        }
+        inside_ = {(p_[a].x + p_[b].x + p_[c].x + p_[d].x) / 4, (p_[a].y + p_[b].y + p_[c].y + p_[d].y) / 4,
+                   (p_[a].z + p_[b].z + p_[c].z + p_[d].z) / 4};
+        AddFace(a, b, c);
+        AddFace(a, b, d);
+        AddFace(a, c, d);
+        AddFace(b, c, d);
+        start_[0] = a, start_[1] = b, start_[2] = c, start_[3] = d;
+        return true;
     }
-    return true;
-}
+
+    // Adds point i: nothing when it lies inside or within eps of the hull.
+    void Insert(int i) {
+        if (std::find(std::begin(start_), std::end(start_), i) != std::end(start_)) return;
+        const D3& q = p_[i];
+        visible_.clear();
+        for (int f = 0; f < int(faces_.size()); ++f)
+            if (faces_[f].alive && DotD(faces_[f].normal, q) - faces_[f].offset > eps_) visible_.push_back(f);
+        if (visible_.empty()) return;
+        // The horizon: edges of seen faces whose neighbour across is not seen.
+        for (int f : visible_) faces_[f].alive = false;
+        horizon_.clear();
+        for (int f : visible_) {
+            const HullFace& face = faces_[f];
+            for (int k = 0; k < 3; ++k) {
+                int a = face.v[k], b = face.v[(k + 1) % 3];
+                auto twin = edges_.find(Key(b, a));
+                if (twin != edges_.end() && faces_[twin->second].alive) horizon_.emplace_back(a, b);
+            }
+        }
+        for (int f : visible_)
+            for (int k = 0; k < 3; ++k) edges_.erase(Key(faces_[f].v[k], faces_[f].v[(k + 1) % 3]));
+        for (const auto& [a, b] : horizon_) AddFace(a, b, i);
+    }
+
+    // The live faces, three indices each, in the order they were made.
+    void Output(std::vector<int32_t>& triangles) const {
+        for (const HullFace& f : faces_)
+            if (f.alive) triangles.insert(triangles.end(), {f.v[0], f.v[1], f.v[2]});
+    }
+
+    int flat_[3] = {-1, -1, -1};
+
+private:
+    static uint64_t Key(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
+
+    // A face through a, b, c turned to face away from the inside point.
+    void AddFace(int a, int b, int c) {
+        D3 n = CrossD(Sub(p_[b], p_[a]), Sub(p_[c], p_[a]));
+        if (DotD(n, Sub(inside_, p_[a])) > 0) {
+            std::swap(b, c);
+            n = {-n.x, -n.y, -n.z};
+        }
+        double l = LengthD(n);
+        if (l > 0) n = {n.x / l, n.y / l, n.z / l};
+        const int f = int(faces_.size());
+        faces_.push_back({{a, b, c}, n, DotD(n, p_[a]), true});
+        edges_[Key(a, b)] = f;
+        edges_[Key(b, c)] = f;
+        edges_[Key(c, a)] = f;
+    }
+
+    const std::vector<D3>& p_;
+    const double eps_;
+    D3 inside_{0, 0, 0};
+    int start_[4] = {-1, -1, -1, -1};
+    std::vector<HullFace> faces_;
+    std::unordered_map<uint64_t, int> edges_;  // directed edge -> live face
+    std::vector<int> visible_;
+    std::vector<std::pair<int, int>> horizon_;
+};
 
 }  // namespace
 
-int ComputeConvexHull(int n, const Point3* points, int& triangleCount,
-                      std::vector<int32_t>& triangles) {
+int ComputeConvexHull(int n, const Point3* points, int& triangleCount, std::vector<int32_t>& triangles) {
     triangleCount = 0;
     triangles.clear();
-    if (n <= 0) return 1;
+    if (n <= 0 || !points) return 1;
 
-    std::vector<D3> p(static_cast<size_t>(n) + 4);
+    std::vector<D3> p(static_cast<size_t>(n));
     D3 lo{points[0].x, points[0].y, points[0].z}, hi = lo;
     for (int i = 0; i < n; ++i) {
         p[i] = {points[i].x, points[i].y, points[i].z};
         lo = {std::min(lo.x, p[i].x), std::min(lo.y, p[i].y), std::min(lo.z, p[i].z)};
         hi = {std::max(hi.x, p[i].x), std::max(hi.y, p[i].y), std::max(hi.z, p[i].z)};
     }
-    const D3 e{hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
-    const double s = std::max({e.x, e.y, e.z}) * 0.00001;
+    const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    const double s = extent * 0.00001;
 
-    // Fixed-seed jitter: breaks coplanar and cospherical ties repeatably.
-    std::srand(367);
+    // Fixed-seed jitter of at most s / 2 per coordinate: breaks coplanar ties
+    // repeatably, so that flat input still spans a (thin) solid.
+    JitterGenerator jitter(367);
     for (int i = 0; i < n; ++i) {
-        p[i].x += (0.5 - std::rand() / 32767.0) * s;
-        p[i].y += (0.5 - std::rand() / 32767.0) * s;
-        p[i].z += (0.5 - std::rand() / 32767.0) * s;
+        p[i].x += (0.5 - jitter.Next() / 32767.0) * s;
+        p[i].y += (0.5 - jitter.Next() / 32767.0) * s;
+        p[i].z += (0.5 - jitter.Next() / 32767.0) * s;
     }
 
-    p[n] = {lo.x + 80 * e.x, lo.y - 10 * e.y, lo.z - 10 * e.z};
-    p[n + 1] = {lo.x - 10 * e.x, lo.y + 80 * e.y, lo.z - 10 * e.z};
-    p[n + 2] = {lo.x - 10 * e.x, lo.y - 10 * e.y, lo.z + 80 * e.z};
-    p[n + 3] = {lo.x - 10 * e.x, lo.y - 10 * e.y, lo.z - 10 * e.z};
-
-    const size_t capacity = 6 * static_cast<size_t>(n) + 36;
-    std::vector<Tetra> tet;
-    tet.reserve(capacity);
-    std::vector<int> freeSlots;
-    tet.push_back({{n, n + 1, n + 2, n + 3}, {0, 0, 0}, kLargestFloat});
-
-    std::vector<Face> cavity;
-    cavity.reserve(kMaxCavityFaces + 1);
-
-    for (int i = 0; i < n; ++i) {
-        const D3& pt = p[i];
-        cavity.clear();
-        for (size_t t = 0; t < tet.size(); ++t) {
-            Tetra& te = tet[t];
-            if (te.v[0] < 0 || !InsideSphere(te, pt)) continue;
-            for (int skip = 0; skip < 4; ++skip) {
-                Face f;
-                for (int k = 0, j = 0; k < 4; ++k)
-                    if (k != skip) f[j++] = te.v[k];
-                auto it = std::find(cavity.begin(), cavity.end(), f);
-                if (it != cavity.end()) {
-                    *it = cavity.back();
-                    cavity.pop_back();
-                } else {
-                    if (static_cast<int>(cavity.size()) >= kMaxCavityFaces) return 0;
-                    cavity.push_back(f);
-                }
-            }
-            te.v[0] = -1;
-            freeSlots.push_back(static_cast<int>(t));
-        }
-        for (const Face& f : cavity) {
-            if (f[0] < n) continue;  // only tetrahedra touching an extra point matter
-            Tetra nt;
-            nt.v[0] = f[0];
-            nt.v[1] = f[1];
-            nt.v[2] = f[2];
-            nt.v[3] = i;
-            Circumsphere(p[f[0]], p[f[1]], p[f[2]], p[i], nt.centre, nt.radius2);
-            if (!freeSlots.empty()) {
-                tet[freeSlots.back()] = nt;
-                freeSlots.pop_back();
-            } else if (tet.size() < capacity) {
-                tet.push_back(nt);
-            } else {
-                return 0;  // the store is full: fail rather than overrun it
-            }
-        }
-    }
-
-    for (const Tetra& t : tet) {
-        if (t.v[0] < 0 || t.v[1] >= n) continue;
-        triangles.insert(triangles.end(), {t.v[1], t.v[2], t.v[3]});
+    // Points closer than this to a face plane count as on it: far below the
+    // jitter, far above the rounding of the plane arithmetic.
+    HullBuilder hull(p, extent * 1e-9);
+    if (hull.Start()) {
+        for (int i = 0; i < n; ++i) hull.Insert(i);
+        hull.Output(triangles);
+    } else if (hull.flat_[2] >= 0) {
+        // Three points and no fourth off their plane: the two sides of the triangle.
+        const int* t = hull.flat_;
+        triangles = {t[0], t[1], t[2], t[0], t[2], t[1]};
     }
     triangleCount = static_cast<int>(triangles.size() / 3);
     return 1;
@@ -187,8 +229,8 @@ bool FacePlanes(const Point3* pa, int fa, const int32_t* facesA, const Point3* p
         const float d = Dot(nrm, v0);
         const int cb = ClassifyAgainstPlane(fb, facesB, nrm.x, nrm.y, nrm.z, d, pb);
         if (cb == 0) continue;
+        // A flat A (side 0) lies in the plane: B on one side separates it too.
         const int sa = SideOfFirstOffPlane(fa, facesA, nrm, d, pa);
-        if (sa == 0) return false;
         if (cb * sa < 1) {
             plane = Plane3(nrm, -d);
             return true;

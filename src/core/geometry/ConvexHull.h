@@ -1,4 +1,4 @@
-// Convex hull of a point set (incremental Delaunay insertion in doubles) and a
+// Convex hull of a point set (incremental insertion in doubles) and a
 // separating-plane test between two convex point sets given with their hulls.
 #pragma once
 
@@ -8,11 +8,13 @@
 #include "base/Plane3.h"
 #include "base/Point3.h"
 
-// Fills `triangles` with three input indices per hull triangle (vertex order
-// as found, no outward orientation) and sets `triangleCount`. Returns 1, or 0
-// when one insertion's cavity outgrew its face list or the tetrahedron store
-// ran out; `triangles` is then left empty. The result is repeatable: the
-// jitter that keeps degenerate input finite comes from a fixed seed.
+// Fills `triangles` with three input indices per hull triangle and sets
+// `triangleCount`; returns 1. Triangles run counter-clockwise seen from outside,
+// and every input point lies inside or on every triangle's plane. Flat input
+// gives a thin hull (three points alone give the two sides of their triangle),
+// coincident points none. The working lists grow with the input. The result is
+// repeatable: the jitter that breaks coplanar ties comes from a fixed seed of the
+// hull's own generator and stays within 1e-5 of the input's largest extent.
 int ComputeConvexHull(int n, const Point3* points, int& triangleCount,
                       std::vector<int32_t>& triangles);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,7 +24,8 @@ void ExpectSupporting(const std::vector<Point3>& pts, const std::vector<int32_t>
                       const std::string& name) {
     for (size_t t = 0; t + 2 < tris.size(); t += 3) {
         const Point3& a = pts[tris[t]];
-        const Point3 n = Cross(pts[tris[t + 1]] - a, pts[tris[t + 2]] - a);
+        Point3 n = Cross(pts[tris[t + 1]] - a, pts[tris[t + 2]] - a);
+        n.Normalize();
         bool above = false, below = false;
         for (const Point3& q : pts) {
             const float v = Dot(n, q - a);
@@ -29,6 +34,30 @@ void ExpectSupporting(const std::vector<Point3>& pts, const std::vector<int32_t>
         }
         EXPECT_FALSE(above && below) << name << ": triangle " << t / 3 << " is not on the hull";
     }
+}
+
+// A closed hull surface: every undirected edge belongs to exactly two triangles.
+void ExpectClosed(const std::vector<int32_t>& tris, const std::string& name) {
+    std::map<std::pair<int, int>, int> uses;
+    for (size_t t = 0; t + 2 < tris.size(); t += 3)
+        for (int k = 0; k < 3; ++k) {
+            int a = tris[t + k], b = tris[t + (k + 1) % 3];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    for (const auto& [edge, count] : uses)
+        EXPECT_EQ(count, 2) << name << ": edge " << edge.first << "-" << edge.second;
+}
+
+// n points on the unit sphere, spread evenly.
+std::vector<Point3> SpherePoints(int n, float radius) {
+    std::vector<Point3> p;
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < n; ++i) {
+        double z = 1.0 - 2.0 * (i + 0.5) / n, r = std::sqrt(1.0 - z * z);
+        p.emplace_back(float(radius * r * std::cos(golden * i)), float(radius * r * std::sin(golden * i)),
+                       float(radius * z));
+    }
+    return p;
 }
 
 }  // namespace
@@ -45,10 +74,15 @@ TEST(ConvexHull, HullsOfSolidsKeepOnlyTheirCorners) {
         cubeWithInterior.push_back(q);
     std::vector<Point3> interiorFirst = {Point3(1, 1, 1), Point3(0.4f, 0.6f, 1.7f)};
     std::vector<Point3> tetra = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1)};
+    // The centroid of a tetrahedron lies well inside it; a jitter as large as the
+    // solid once moved it out onto the hull.
+    std::vector<Point3> tetraWithCentroid = tetra;
+    tetraWithCentroid.emplace_back(0.25f, 0.25f, 0.25f);
     const Case cases[] = {
         {"cube", Cube(-1, -1, -1, 2), 8, 12},
         {"cube with interior points", cubeWithInterior, 8, 12},
         {"tetrahedron", tetra, 4, 4},
+        {"tetrahedron with its centroid", tetraWithCentroid, 4, 4},
     };
     for (const Case& c : cases) {
         int count = -1;
@@ -66,6 +100,43 @@ TEST(ConvexHull, HullsOfSolidsKeepOnlyTheirCorners) {
         std::vector<int32_t> tris2;
         ComputeConvexHull(int(c.pts.size()), c.pts.data(), again, tris2);
         EXPECT_EQ(tris2, tris) << c.name << ": the hull is not repeatable";
+    }
+}
+
+TEST(ConvexHull, RandomPointsLieInsideOrOnEveryFacePlane) {
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    struct Case {
+        std::string name;
+        std::vector<Point3> pts;
+        int corners;  // the first `corners` points are the hull's corners; -1 unknown
+    };
+    std::vector<Point3> shellAndCore = SpherePoints(200, 3);
+    for (int i = 0; i < 200; ++i) shellAndCore.emplace_back(unit(random), unit(random), unit(random));
+    std::vector<Point3> cloud;
+    for (int i = 0; i < 300; ++i) cloud.emplace_back(unit(random), unit(random), unit(random));
+    // 1000 points on a sphere, then one far above: that insertion's cavity has
+    // far more faces than the 450 of the old fixed list.
+    std::vector<Point3> coneCap = SpherePoints(1000, 1);
+    coneCap.emplace_back(0, 0, 3);
+    const Case cases[] = {
+        {"sphere points around a random core", shellAndCore, 200},
+        {"random cloud", cloud, -1},
+        {"sphere and a far point", coneCap, -1},
+    };
+    for (const Case& c : cases) {
+        int count = -1;
+        std::vector<int32_t> tris;
+        ASSERT_EQ(ComputeConvexHull(int(c.pts.size()), c.pts.data(), count, tris), 1) << c.name;
+        ASSERT_GT(count, 0) << c.name;
+        ExpectSupporting(c.pts, tris, c.name);
+        ExpectClosed(tris, c.name);
+        std::set<int32_t> used(tris.begin(), tris.end());
+        if (c.corners > 0) {
+            EXPECT_EQ(int(used.size()), c.corners) << c.name;
+            EXPECT_LT(*used.rbegin(), c.corners) << c.name << ": an interior point is on the hull";
+        }
+        EXPECT_EQ(count, 2 * int(used.size()) - 4) << c.name;
     }
 }
 
