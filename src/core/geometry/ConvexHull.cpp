@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -169,6 +170,9 @@ int ComputeConvexHull(int n, const Point3* points, int& triangleCount, std::vect
     }
     const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
     const double s = extent * 0.00001;
+    // Working relative to the box corner keeps the plane arithmetic as exact as
+    // the extent allows, wherever the points lie.
+    for (D3& q : p) q = Sub(q, lo);
 
     // Fixed-seed jitter of at most s / 2 per coordinate: breaks coplanar ties
     // repeatably, so that flat input still spans a (thin) solid.
@@ -239,14 +243,14 @@ bool FacePlanes(const Point3* pa, int fa, const int32_t* facesA, const Point3* p
     return false;
 }
 
+// The undirected edges of the faces, each once, in the order they first occur.
 std::vector<std::pair<int, int>> Edges(int faceCount, const int32_t* faces) {
     std::vector<std::pair<int, int>> edges;
+    std::set<std::pair<int, int>> seen;
     for (int f = 0; f < faceCount; ++f)
         for (int k = 0; k < 3; ++k) {
             int a = faces[3 * f + k], b = faces[3 * f + (k + 1) % 3];
-            if (std::find(edges.begin(), edges.end(), std::make_pair(a, b)) == edges.end() &&
-                std::find(edges.begin(), edges.end(), std::make_pair(b, a)) == edges.end())
-                edges.emplace_back(a, b);
+            if (seen.insert({std::min(a, b), std::max(a, b)}).second) edges.emplace_back(a, b);
         }
     return edges;
 }
