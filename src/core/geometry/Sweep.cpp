@@ -93,6 +93,7 @@ void SweepGroup(uint32_t flags, const ProfileGroup& group, const PointArray& pat
     // Side walls between consecutive rings. Equal profile indices (a repeated
     // point, or a contour that repeats its first point at the end) add no quad.
     IntArray sides;
+    sides.Reserve(5 * (n + int(group.contours.size())) * (P - 1 > 0 ? P - 1 : 0));
     auto quad = [&sides, n](int j, int k, int i) {
         const int32_t q[5] = {4, j + i * n, k + i * n, k + (i + 1) * n, j + (i + 1) * n};
         sides.AppendRange(5, q);

@@ -2,6 +2,7 @@
 // through the VRML reader, and the per-class geometry nodes.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,20 +71,27 @@ TEST(ShellVrml, SingleShellFilesMatchTheirGoldenFiles) {
         const char* golden;
         int version;
         bool faceted;
+        const char* locale = nullptr;
     };
     const Case cases[] = {
         {"triangle-2.0-smooth.wrl", 1, false},
         {"triangle-2.0-faceted.wrl", 1, true},
         {"triangle-1.0-smooth.wrl", 0, false},
         {"triangle-1.0-faceted.wrl", 0, true},
+        {"triangle-2.0-smooth.wrl", 1, false, "de_DE.UTF-8"},
     };
     TempDir dir;
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
     for (const Case& c : cases) {
         YvRef<YShell> shell = Triangle(c.faceted);
+        // Numbers come out in the "C" form whatever the process locale is.
+        if (c.locale) ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << "run scripts/deps.sh to generate it";
         std::string written = WriteFile(*shell, c.version, dir);
+        std::setlocale(LC_ALL, saved.c_str());
         std::string golden = ReadFile(kGolden + c.golden);
         ASSERT_FALSE(golden.empty()) << c.golden << " is missing";
-        EXPECT_EQ(written, golden) << c.golden << ": the written file was\n" << written;
+        EXPECT_EQ(written, golden) << c.golden << (c.locale ? " in " : "") << (c.locale ? c.locale : "")
+                                   << ": the written file was\n" << written;
     }
 }
 
