@@ -85,10 +85,10 @@ public:
         }
         inside_ = {(p_[a].x + p_[b].x + p_[c].x + p_[d].x) / 4, (p_[a].y + p_[b].y + p_[c].y + p_[d].y) / 4,
                    (p_[a].z + p_[b].z + p_[c].z + p_[d].z) / 4};
-        AddFace(a, b, c);
-        AddFace(a, b, d);
-        AddFace(a, c, d);
-        AddFace(b, c, d);
+        AddFace(a, b, c, true);
+        AddFace(a, b, d, true);
+        AddFace(a, c, d, true);
+        AddFace(b, c, d, true);
         start_[0] = a, start_[1] = b, start_[2] = c, start_[3] = d;
         return true;
     }
@@ -128,10 +128,12 @@ public:
 private:
     static uint64_t Key(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
 
-    // A face through a, b, c turned to face away from the inside point.
-    void AddFace(int a, int b, int c) {
+    // A face through a, b, c. The faces of the start tetrahedron are turned to
+    // face away from its inside point; a cone face keeps the winding of the
+    // horizon edge it is built on, which keeps every edge paired with its twin.
+    void AddFace(int a, int b, int c, bool orientByInside = false) {
         D3 n = CrossD(Sub(p_[b], p_[a]), Sub(p_[c], p_[a]));
-        if (DotD(n, Sub(inside_, p_[a])) > 0) {
+        if (orientByInside && DotD(n, Sub(inside_, p_[a])) > 0) {
             std::swap(b, c);
             n = {-n.x, -n.y, -n.z};
         }

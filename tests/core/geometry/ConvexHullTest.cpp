@@ -19,7 +19,8 @@ std::vector<Point3> Cube(float x0, float y0, float z0, float size) {
     return p;
 }
 
-// Every hull triangle must be a supporting plane: all points on one side.
+// Every hull triangle must be a supporting plane facing outwards: all points on
+// its inner side or on it.
 void ExpectSupporting(const std::vector<Point3>& pts, const std::vector<int32_t>& tris,
                       const std::string& name) {
     for (size_t t = 0; t + 2 < tris.size(); t += 3) {
@@ -33,6 +34,7 @@ void ExpectSupporting(const std::vector<Point3>& pts, const std::vector<int32_t>
             below |= v < -1e-4f;
         }
         EXPECT_FALSE(above && below) << name << ": triangle " << t / 3 << " is not on the hull";
+        EXPECT_FALSE(above) << name << ": triangle " << t / 3 << " faces inwards";
     }
 }
 
