@@ -117,8 +117,8 @@ TEST(ConvexHull, RandomPointsLieInsideOrOnEveryFacePlane) {
     for (int i = 0; i < 200; ++i) shellAndCore.emplace_back(unit(random), unit(random), unit(random));
     std::vector<Point3> cloud;
     for (int i = 0; i < 300; ++i) cloud.emplace_back(unit(random), unit(random), unit(random));
-    // 1000 points on a sphere, then one far above: that insertion's cavity has
-    // far more faces than the 450 of the old fixed list.
+    // 1000 points on a sphere, then one far above that sees hundreds of the hull's
+    // faces at once and replaces them in one insertion.
     std::vector<Point3> coneCap = SpherePoints(1000, 1);
     coneCap.emplace_back(0, 0, 3);
     const Case cases[] = {

@@ -92,6 +92,12 @@ TEST(ShellVrml, SingleShellFilesMatchTheirGoldenFiles) {
         ASSERT_FALSE(golden.empty()) << c.golden << " is missing";
         EXPECT_EQ(written, golden) << c.golden << (c.locale ? " in " : "") << (c.locale ? c.locale : "")
                                    << ": the written file was\n" << written;
+        // Every form reads back without a message.
+        YvMessageSink sink;
+        YvRef<YvScene> scene(new YvScene());
+        EXPECT_EQ(ReadVrmlFile((kGolden + c.golden).c_str(), &sink, scene.get(), 0), 0) << c.golden;
+        EXPECT_EQ(scene->children.getNum(), 1) << c.golden;
+        EXPECT_TRUE(sink.messages.empty()) << c.golden << ": " << sink.messages.front();
     }
 }
 
@@ -224,4 +230,29 @@ TEST(ShellVrml, EachShellClassWritesItsGeometryNode) {
 TEST(ShellVrml, AFileThatCannotBeOpenedGivesMinusOne) {
     YvRef<YShell> shell = Triangle(false);
     EXPECT_EQ(WriteShellAsVrml(*shell, "/nonexistent-folder/x/shell.wrl", 1), -1);
+}
+
+TEST(ShellVrml, IndexedShellsWithEveryAttributeReadBack) {
+    const Point3 square[4] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    const int32_t faces[5] = {4, 0, 1, 2, 3};
+    TempDir dir;
+    for (int version : {0, 1}) {
+        YvRef<YShellI> shell(new YShellI(4, square, 5, faces, false));
+        const Point3 normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+        const Point3 colours[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+        const Point3 parameters[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        shell->SetVertexNormals(4, normals, false);
+        shell->SetVertexColors(4, colours);
+        shell->SetVertexParameters(4, parameters);
+        std::string path = dir / "indexed.wrl";
+        ASSERT_GE(WriteShellAsVrml(*shell, path.c_str(), version), 0);
+        std::string text = ReadFile(path);
+        for (const char* list : version ? std::vector<const char*>{"normalIndex", "colorIndex", "texCoordIndex"}
+                                        : std::vector<const char*>{"normalIndex", "materialIndex", "textureCoordIndex"})
+            EXPECT_NE(text.find(list), std::string::npos) << "version " << version << ": no " << list << " in\n" << text;
+        YvMessageSink sink;
+        YvRef<YvScene> scene(new YvScene());
+        EXPECT_EQ(ReadVrmlFile(path.c_str(), &sink, scene.get(), 0), 0) << text;
+        EXPECT_TRUE(sink.messages.empty()) << sink.messages.front() << "\n" << text;
+    }
 }
