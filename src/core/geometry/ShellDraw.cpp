@@ -380,6 +380,7 @@ int YShell::RefillExecuteBuffer(RenderState& rs, RenderBuffer* record, bool lit)
         AppendVertices(bytes, v);
     }
     D3DEXECUTEDATA exec;
+    exec.dwSize = sizeof exec;
     if (DxFailed(rs.lastResult = record->buffer->GetExecuteData(&exec))) return 0;
     if (!CopyIntoBuffer(rs, record, bytes.data(), bytes.size())) return 0;
     return DxFailed(rs.lastResult = record->buffer->SetExecuteData(&exec)) ? 0 : 1;

@@ -46,6 +46,7 @@ std::vector<uint8_t> Draw(const Path& path, const std::function<YShell*()>& make
     t.renderState = &rs;
     rs.ClearBuffers();
     rs.FlushExecuteBuffer();
+    rs.sceneNesting = 1;  // the scene below is opened here
     std::vector<uint8_t> frame;
     {
         YvRef<YShell> shell = make();

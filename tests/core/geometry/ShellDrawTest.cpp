@@ -31,6 +31,7 @@ struct DrawRig : RenderRig {
         rs.currentColorPacked = kRed;
         rs.currentColor[0] = 1, rs.currentColor[1] = 0, rs.currentColor[2] = 0, rs.currentColor[3] = 1;
         t.renderState = &rs;
+        rs.sceneNesting = 1;  // the tests open the scenes
     }
     YglRenderTraversal t;
 };
@@ -49,7 +50,8 @@ BufferView Read(const RenderBuffer* record) {
     const IDirect3DExecuteBuffer* b = record->buffer;
     v.size = b->Size();
     D3DEXECUTEDATA exec;
-    b->GetExecuteData(&exec);
+    exec.dwSize = sizeof exec;
+    EXPECT_EQ(b->GetExecuteData(&exec), D3D_OK);
     const uint8_t* p = b->Bytes();
     size_t at = exec.dwInstructionOffset;
     const size_t end = at + exec.dwInstructionLength;
@@ -154,7 +156,7 @@ TEST(ShellExecuteBuffers, SameCountColourChangeRefillsTheBuffer) {
     std::vector<Point3> colours(5, Point3(0, 1, 0));
     s->SetVertexColors(5, colours.data());
     ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
-    ASSERT_EQ(s->Render(rig.t), 1);
+    ASSERT_EQ(s->Render(rig.t), 1) << std::hex << rig.rs.lastResult << " " << s->device.executeBuffers.size();
     ASSERT_EQ(s->device.executeBuffers.size(), 1u);
     RenderBuffer* record = s->device.executeBuffers[0];
     IDirect3DExecuteBuffer* buffer = record->buffer;
