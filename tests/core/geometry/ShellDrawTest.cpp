@@ -298,6 +298,50 @@ TEST(ShellVertexBuffers, RefusesShellsBeyondSixteenBitIndices) {
     }
 }
 
+TEST(ShellBoundingBoxSlot, ExtendsTheTraversalsBoxByTheShellsBox) {
+    YBBoxTraversal t;
+    YvRef<YShell> empty = new YShell();
+    EXPECT_EQ(empty->Do(t), 0);
+    EXPECT_TRUE(t.box.IsEmpty());
+    YvRef<YShell> s = new YShell(5, kPentagon, 6, kPentagonFace);
+    EXPECT_EQ(s->Do(t), 1);
+    EXPECT_EQ(t.box.min, Point3(-0.5f, -0.5f, 0.5f));
+    EXPECT_EQ(t.box.max, Point3(0.5f, 0.5f, 0.5f));
+}
+
+// Software path: a solid planar shell turned away from the viewer (at the origin,
+// looking down +z through the identity transforms) is not drawn; turned towards
+// it, it is drawn and counted in the statistics.
+TEST(ShellSoftwarePath, SolidPlanarShellSeenFromBehindIsNotDrawn) {
+    DrawRig rig(6);
+    ASSERT_TRUE(rig.opened);
+    rig.rs.ownVertexProcessing = true;
+    const Point3 square[4] = {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}};
+    const int32_t away[5] = {4, 0, 1, 2, 3};  // normal +z, pointing from the viewer
+    const int32_t towards[5] = {4, 3, 2, 1, 0};
+    struct Case {
+        const char* name;
+        const int32_t* face;
+        bool solid;
+        int result, triangles;
+    } const cases[] = {{"solid, from behind", away, true, -1, 0},
+                       {"solid, from the front", towards, true, 0, 2},
+                       {"not solid, from behind", away, false, 0, 2}};
+    ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
+    for (const Case& c : cases) {
+        rig.rs.cullWanted = c.solid;
+        YvRef<YShell> s = new YShell(4, square, 5, c.face);
+        s->props |= YShell::kPlanar;
+        s->Update();
+        ResetShellRenderStats();
+        EXPECT_EQ(s->D3dRenderTL(rig.t), c.result) << c.name;
+        EXPECT_EQ(GetShellRenderStats().triangles, c.triangles) << c.name;
+        EXPECT_EQ(GetShellRenderStats().maxVertices, c.triangles ? 4 : -1) << c.name;
+        EXPECT_FALSE(DxFailed(rig.rs.lastResult)) << c.name;
+    }
+    ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
+}
+
 // Software lighting of one vertex at the origin with the normal (0, 0, 1), a white
 // material and white lights.
 struct LightRig {
