@@ -33,7 +33,11 @@ struct ShellDeviceCache {
     int32_t bufferTextureSerial = 0;
     uint8_t bufferLit = 0;
     std::vector<D3DTLVERTEX> screenVertices;
-    std::vector<uint8_t> behind;  // per screen vertex: at or behind the viewer's plane
+    // Per screen vertex: outside the near side of the view (behind the viewer or
+    // before the near plane); such primitives are clipped before they are drawn.
+    std::vector<uint8_t> behind;
+    std::vector<float> clip;   // x, y, z, w of every vertex after the projection
+    float viewport[4] = {0, 0, 0, 0};  // centre x, centre y, half width, half height
     std::vector<uint16_t> indices;
     int32_t indexKind = kIndexNone;
     int32_t vbTextureSerial = 0;
@@ -42,6 +46,26 @@ struct ShellDeviceCache {
     // Whether the software path has filled texture coordinates and colours once.
     uint8_t screenFilled = 0;
     RenderVertexBuffer* vertexBuffer = nullptr;
+};
+
+// Cuts primitives of transformed vertices at the near side of the view (clip z >= 0
+// and w > 0), so that a vertex behind the viewer is never projected through the
+// eye. New vertices are interpolated in clip space and appended to `vertices`,
+// which starts as the shell's screen vertices.
+class NearClipper {
+public:
+    NearClipper(const ShellDeviceCache& cache, std::vector<D3DTLVERTEX>& vertices)
+        : cache_(cache), vertices_(vertices) {}
+    // Appends the part of the triangle in front as triangles of `out`; false when
+    // the vertices would pass 16-bit numbers.
+    bool Triangle(uint16_t a, uint16_t b, uint16_t c, std::vector<uint16_t>& out);
+    bool Line(uint16_t a, uint16_t b, std::vector<uint16_t>& out);
+    // The clipped polygon of a triangle, 0 to 5 transformed vertices.
+    int ClipTriangle(int a, int b, int c, D3DTLVERTEX* out) const;
+
+private:
+    const ShellDeviceCache& cache_;
+    std::vector<D3DTLVERTEX>& vertices_;
 };
 
 // Process-wide drawing statistics, read by the statistics display.

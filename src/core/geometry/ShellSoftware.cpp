@@ -21,7 +21,7 @@ namespace {
 constexpr int kChunkVertices = 20000;
 constexpr int kMaxLineVertices = 65000;
 // w at or below this: the vertex is at or behind the viewer's plane.
-constexpr float kMinW = 1e-6f;
+constexpr float kMinW = 1e-5f;
 
 Point3 Rgb(const D3DCOLORVALUE& c) { return {c.r, c.g, c.b}; }
 Point3 Times(const Point3& a, const Point3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
@@ -172,6 +172,9 @@ bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
     if (rs.device) rs.device->GetViewport(x, y, w, h);
     const float halfW = w / 2.0f, halfH = h / 2.0f;
     const float centreX = x + halfW, centreY = (y + h) - halfH;
+    device.viewport[0] = centreX, device.viewport[1] = centreY, device.viewport[2] = halfW,
+    device.viewport[3] = halfH;
+    device.clip.resize(size_t(V) * 4);
 
     const bool prelit = LightsNothing(rs);
     const Point3 viewer = TransformPoint(inverse, ViewerPosition(rs));
@@ -194,10 +197,15 @@ bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
         const float cy = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
         const float cz = p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14];
         const float cw = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
-        if (!(cw > kMinW)) {
-            // Projecting would mirror it through the eye: drawing leaves it out.
+        float* c = &device.clip[size_t(i) * 4];
+        c[0] = cx, c[1] = cy, c[2] = cz, c[3] = cw;
+        if (!(cw > kMinW) || cz < 0) {
+            // Primitives reaching it are clipped before they are drawn.
             behind[size_t(i)] = 1;
             anyBehind = true;
+        }
+        if (!(cw > kMinW)) {
+            // Projecting would mirror it through the eye.
             v.sx = v.sy = v.sz = 0;
             v.rhw = 1;
         } else {
@@ -265,26 +273,26 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
     const bool anyBehind = TransformVertices(t, screen, true, attributes);
     const std::vector<uint8_t>& behind = device.behind;
     device.screenFilled = 1;
-    auto visible = [&](const uint16_t* q, int n) {
-        for (int k = 0; k < n; ++k)
-            if (behind[q[k]]) return false;
-        return true;
-    };
 
     if (rs.fillMode == D3DFILL_POINT) return DrawPointsInFront(rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
     if (rs.fillMode == D3DFILL_WIREFRAME) {
         if (V > kMaxLineVertices) return -1;
         if (!CachedIndices(kIndexLines)) return -1;
         const std::vector<uint16_t>* lines = &device.indices;
+        const std::vector<D3DTLVERTEX>* drawn = &screen;
         std::vector<uint16_t> front;
+        std::vector<D3DTLVERTEX> extended;
         if (anyBehind) {
+            extended = screen;
+            NearClipper clipper(device, extended);
             for (size_t k = 0; k + 1 < device.indices.size(); k += 2)
-                if (visible(&device.indices[k], 2)) front.insert(front.end(), {device.indices[k], device.indices[k + 1]});
+                if (!clipper.Line(device.indices[k], device.indices[k + 1], front)) break;
             lines = &front;
+            drawn = &extended;
         }
         if (lines->empty()) return -1;
-        rs.lastResult = DrawTransformed(rs, D3DPT_LINELIST, screen.data(), V, lines->data(), int(lines->size()),
-                                        D3DDP_DONOTUPDATEEXTENTS);
+        rs.lastResult = DrawTransformed(rs, D3DPT_LINELIST, drawn->data(), int(drawn->size()), lines->data(),
+                                        int(lines->size()), D3DDP_DONOTUPDATEEXTENTS);
         return 0;
     }
 
@@ -293,6 +301,8 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
         std::vector<D3DTLVERTEX> chunk;
         std::vector<uint16_t> chunkIndices;
         chunk.reserve(kChunkVertices + 2);
+        std::vector<D3DTLVERTEX> unused;
+        const NearClipper clipper(device, unused);
         int triangles = 0;
         auto flush = [&]() {
             if (!chunkIndices.empty()) {
@@ -309,10 +319,27 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
         while (walk.Next(e)) {
             if (e.n < 3) continue;
             if (e.n > kChunkVertices) return 0;
-            bool inside = true;
-            for (int k = 0; k < e.n && inside; ++k)
-                inside = e.indices[k] >= 0 && e.indices[k] < V && !behind[size_t(e.indices[k])];
+            bool inside = true, front = true;
+            for (int k = 0; k < e.n && inside; ++k) {
+                inside = e.indices[k] >= 0 && e.indices[k] < V;
+                front = front && inside && !behind[size_t(e.indices[k])];
+            }
             if (!inside) continue;
+            if (!front) {
+                // Each fan triangle cut at the near side and copied as its own polygon.
+                for (int i = 1; i + 1 < e.n; ++i) {
+                    D3DTLVERTEX poly[5];
+                    const int n = clipper.ClipTriangle(e.indices[0], e.indices[i], e.indices[i + 1], poly);
+                    if (n == 0) continue;
+                    if (softwareCull && ScreenWinding(poly[0], poly[1], poly[2]) > 0) continue;
+                    if (int(chunk.size()) + n > kChunkVertices && !flush()) return 0;
+                    const uint16_t base = uint16_t(chunk.size());
+                    chunk.insert(chunk.end(), poly, poly + n);
+                    for (int k = 1; k + 1 < n; ++k)
+                        chunkIndices.insert(chunkIndices.end(), {base, uint16_t(base + k), uint16_t(base + k + 1)});
+                }
+                continue;
+            }
             if (softwareCull && ScreenWinding(screen[size_t(e.indices[0])], screen[size_t(e.indices[1])],
                                               screen[size_t(e.indices[2])]) > 0)
                 continue;
@@ -332,6 +359,9 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
 
     const std::vector<uint16_t>* list = &device.indices;
     std::vector<uint16_t> frame;
+    std::vector<D3DTLVERTEX> extended;
+    if (anyBehind) extended = screen;
+    NearClipper clipper(device, extended);
     if (softwareCull) {
         // Rebuilt every frame: only faces turned towards the viewer.
         const PointArray& fn = GetFaceNormals();
@@ -346,17 +376,17 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
             for (int k = 0; k < e.n && inside; ++k) inside = e.indices[k] >= 0 && e.indices[k] < V;
             if (!inside) continue;
             if (face < fn.count && side * Dot(viewer - vertices[e.indices[0]], fn[face]) < 0) continue;
-            for (int i = 1; i + 1 < e.n; ++i) {
-                const uint16_t tri[3] = {uint16_t(e.indices[0]), uint16_t(e.indices[i]), uint16_t(e.indices[i + 1])};
-                if (visible(tri, 3)) frame.insert(frame.end(), tri, tri + 3);
-            }
+            for (int i = 1; i + 1 < e.n; ++i)
+                if (!clipper.Triangle(uint16_t(e.indices[0]), uint16_t(e.indices[i]), uint16_t(e.indices[i + 1]),
+                                      frame))
+                    break;
         }
         list = &frame;
     } else {
         CachedIndices(kIndexTriangles);
         if (anyBehind) {
             for (size_t k = 0; k + 2 < device.indices.size(); k += 3)
-                if (visible(&device.indices[k], 3)) frame.insert(frame.end(), &device.indices[k], &device.indices[k] + 3);
+                if (!clipper.Triangle(device.indices[k], device.indices[k + 1], device.indices[k + 2], frame)) break;
             list = &frame;
         }
     }
@@ -365,7 +395,125 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
     rs.shellsDrawn += 1;
     rs.primitivesDrawn += triangles;
     if (list->empty()) return -1;
-    rs.lastResult = DrawTransformed(rs, D3DPT_TRIANGLELIST, screen.data(), V, list->data(), int(list->size()),
-                                    D3DDP_DONOTUPDATEEXTENTS);
+    const std::vector<D3DTLVERTEX>& drawn = anyBehind ? extended : screen;
+    rs.lastResult = DrawTransformed(rs, D3DPT_TRIANGLELIST, drawn.data(), int(drawn.size()), list->data(),
+                                    int(list->size()), D3DDP_DONOTUPDATEEXTENTS);
     return 0;
+}
+
+// ---- Near clipping ----
+
+namespace {
+
+struct ClipVertex {
+    float c[4];
+    D3DTLVERTEX v;
+};
+
+uint32_t LerpColour(uint32_t a, uint32_t b, float t) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float x = float((a >> shift) & 0xFF), y = float((b >> shift) & 0xFF);
+        out |= uint32_t(std::lround(std::clamp(x + t * (y - x), 0.0f, 255.0f))) << shift;
+    }
+    return out;
+}
+
+// Signed distance to the two planes that bound the near side: z >= 0, w >= kMinW.
+float NearDistance(const ClipVertex& p, int plane) { return plane == 0 ? p.c[2] : p.c[3] - kMinW; }
+
+int ClipAgainst(const ClipVertex* in, int n, ClipVertex* out, int plane, const float viewport[4]) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const ClipVertex& p = in[i];
+        const ClipVertex& q = in[(i + 1) % n];
+        const float dp = NearDistance(p, plane), dq = NearDistance(q, plane);
+        if (dp >= 0) out[m++] = p;
+        if ((dp >= 0) != (dq >= 0)) {
+            const float t = dp / (dp - dq);
+            ClipVertex r;
+            for (int k = 0; k < 4; ++k) r.c[k] = p.c[k] + t * (q.c[k] - p.c[k]);
+            r.v = p.v;
+            r.v.color = LerpColour(p.v.color, q.v.color, t);
+            r.v.specular = LerpColour(p.v.specular, q.v.specular, t);
+            r.v.tu = p.v.tu + t * (q.v.tu - p.v.tu);
+            r.v.tv = p.v.tv + t * (q.v.tv - p.v.tv);
+            out[m++] = r;
+        }
+    }
+    return m;
+}
+
+void Project(ClipVertex& p, const float viewport[4]) {
+    const float w = p.c[3] > kMinW ? p.c[3] : kMinW;
+    const float rhw = 1.0f / w;
+    p.v.rhw = rhw;
+    p.v.sx = viewport[0] + p.c[0] * rhw * viewport[2];
+    p.v.sy = viewport[1] - p.c[1] * rhw * viewport[3];
+    p.v.sz = p.c[2] * rhw;
+}
+
+}  // namespace
+
+int NearClipper::ClipTriangle(int a, int b, int c, D3DTLVERTEX* out) const {
+    ClipVertex poly[3];
+    const int corners[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        std::copy_n(&cache_.clip[size_t(corners[k]) * 4], 4, poly[k].c);
+        poly[k].v = cache_.screenVertices[size_t(corners[k])];
+    }
+    ClipVertex first[4], second[5];
+    const int n1 = ClipAgainst(poly, 3, first, 1, cache_.viewport);
+    const int n2 = n1 ? ClipAgainst(first, n1, second, 0, cache_.viewport) : 0;
+    for (int k = 0; k < n2; ++k) {
+        Project(second[k], cache_.viewport);
+        out[k] = second[k].v;
+    }
+    return n2 >= 3 ? n2 : 0;
+}
+
+bool NearClipper::Triangle(uint16_t a, uint16_t b, uint16_t c, std::vector<uint16_t>& out) {
+    if (!cache_.behind[a] && !cache_.behind[b] && !cache_.behind[c]) {
+        out.insert(out.end(), {a, b, c});
+        return true;
+    }
+    D3DTLVERTEX poly[5];
+    const int n = ClipTriangle(a, b, c, poly);
+    if (n == 0) return true;
+    if (vertices_.size() + size_t(n) > 65535) return false;
+    const uint16_t base = uint16_t(vertices_.size());
+    vertices_.insert(vertices_.end(), poly, poly + n);
+    for (int i = 1; i + 1 < n; ++i) out.insert(out.end(), {base, uint16_t(base + i), uint16_t(base + i + 1)});
+    return true;
+}
+
+bool NearClipper::Line(uint16_t a, uint16_t b, std::vector<uint16_t>& out) {
+    if (!cache_.behind[a] && !cache_.behind[b]) {
+        out.insert(out.end(), {a, b});
+        return true;
+    }
+    ClipVertex segment[2];
+    const int ends[2] = {a, b};
+    for (int k = 0; k < 2; ++k) {
+        std::copy_n(&cache_.clip[size_t(ends[k]) * 4], 4, segment[k].c);
+        segment[k].v = cache_.screenVertices[size_t(ends[k])];
+    }
+    // A segment is a polygon of two corners: clipping keeps its front part.
+    for (int plane = 1; plane >= 0; --plane) {
+        const float d0 = NearDistance(segment[0], plane), d1 = NearDistance(segment[1], plane);
+        if (d0 < 0 && d1 < 0) return true;
+        if ((d0 >= 0) != (d1 >= 0)) {
+            ClipVertex out2[3];
+            ClipAgainst(segment, 2, out2, plane, cache_.viewport);
+            segment[0] = out2[0], segment[1] = out2[1];
+        }
+    }
+    if (vertices_.size() + 2 > 65535) return false;
+    const uint16_t base = uint16_t(vertices_.size());
+    for (ClipVertex& p : segment) {
+        Project(p, cache_.viewport);
+        vertices_.push_back(p.v);
+    }
+    out.insert(out.end(), {base, uint16_t(base + 1)});
+    return true;
 }

@@ -214,17 +214,21 @@ int YPolyline::D3dRenderTL(YglRenderTraversal& t) {
         device.indexKind = kIndexLines;
     }
     const std::vector<uint16_t>* lines = &device.indices;
+    const std::vector<D3DTLVERTEX>* drawn = &screen;
     std::vector<uint16_t> front;
+    std::vector<D3DTLVERTEX> extended;
     if (anyBehind) {
-        // Segments reaching behind the viewer are left out rather than mirrored.
-        for (size_t k = 0; k + 1 < device.indices.size(); k += 2) {
-            const uint16_t a = device.indices[k], b = device.indices[k + 1];
-            if (!device.behind[a] && !device.behind[b]) front.insert(front.end(), {a, b});
-        }
+        // Segments reaching behind the viewer are cut at the near side.
+        extended = screen;
+        NearClipper clipper(device, extended);
+        for (size_t k = 0; k + 1 < device.indices.size(); k += 2)
+            if (!clipper.Line(device.indices[k], device.indices[k + 1], front)) break;
         lines = &front;
+        drawn = &extended;
     }
     if (lines->empty()) return -1;
-    rs.lastResult = DrawTransformed(rs, D3DPT_LINELIST, screen.data(), V, lines->data(), int(lines->size()), flags);
+    rs.lastResult = DrawTransformed(rs, D3DPT_LINELIST, drawn->data(), int(drawn->size()), lines->data(),
+                                    int(lines->size()), flags);
     return 0;
 }
 

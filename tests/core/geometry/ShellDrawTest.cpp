@@ -342,6 +342,49 @@ TEST(ShellSoftwarePath, SolidPlanarShellSeenFromBehindIsNotDrawn) {
     ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
 }
 
+// A floor reaching behind the viewer is cut at the near side: the part in front
+// covers the lower half of the screen instead of vanishing or folding over.
+TEST(ShellSoftwarePath, FloorReachingBehindTheViewerIsClippedNotDropped) {
+    DrawRig rig(6);
+    ASSERT_TRUE(rig.opened);
+    rig.rs.ownVertexProcessing = true;
+    // Perspective looking down +z: w = z, near 0.1, far 100.
+    const float n = 0.1f, f = 100, q = f / (f - n);
+    Matrix4 p;
+    p.SetIdentity();
+    p.m[10] = q, p.m[11] = 1, p.m[14] = -q * n, p.m[15] = 0;
+    p.flags = 0x3f;
+    rig.rs.projectionMatrix = rig.rs.viewProjection = p;
+    const Point3 floor[4] = {{-10, -1, -10}, {10, -1, -10}, {10, -1, 10}, {-10, -1, 10}};
+    const int32_t face[5] = {4, 0, 1, 2, 3};
+    for (DWORD fill : {D3DFILL_SOLID, D3DFILL_WIREFRAME}) {
+        rig.rs.fillMode = int32_t(fill);
+        rig.rs.ClearBuffers();
+        ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
+        YvRef<YShell> s = new YShell(4, floor, 5, face);
+        s->Update();
+        EXPECT_EQ(s->D3dRenderTL(rig.t), 0) << fill;
+        EXPECT_FALSE(DxFailed(rig.rs.lastResult)) << fill;
+        ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
+        const std::vector<uint8_t> frame = rig.Frame();
+        auto covered = [&](int x, int y) {
+            const uint8_t* px = &frame[(size_t(y) * 64 + x) * 4];
+            return px[0] || px[1] || px[2];
+        };
+        int top = 0, bottom = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) (y < 30 ? top : bottom) += covered(x, y);
+        EXPECT_EQ(top, 0) << fill << ": nothing above the horizon";
+        if (fill == D3DFILL_SOLID) {
+            for (int y = 40; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) EXPECT_TRUE(covered(x, y)) << "(" << x << "," << y << ")";
+        } else {
+            // The cut edges: the two sides run from the bottom corners towards the far edge.
+            EXPECT_GT(bottom, 40) << "wireframe";
+        }
+    }
+}
+
 // Software lighting of one vertex at the origin with the normal (0, 0, 1), a white
 // material and white lights.
 struct LightRig {
