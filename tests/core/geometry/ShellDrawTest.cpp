@@ -385,6 +385,51 @@ TEST(ShellSoftwarePath, FloorReachingBehindTheViewerIsClippedNotDropped) {
     }
 }
 
+// Vertex buffers: new colours of the same count are written into the same
+// buffer; colours that change the vertex format (lit vertices gaining a diffuse
+// colour) make a new buffer rather than overrun the old one.
+TEST(ShellVertexBuffers, ColourChangesRefillAndFormatChangesRebuild) {
+    DrawRig rig(6);
+    ASSERT_TRUE(rig.opened);
+    ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
+    auto firstDiffuse = [](RenderVertexBuffer* vb, int offset) {
+        uint32_t c;
+        std::memcpy(&c, vb->buffer->Bytes() + offset, 4);
+        return c;
+    };
+    YvRef<YShell> s = new YShell(5, kPentagon, 6, kPentagonFace);
+    std::vector<Point3> colours(5, Point3(0, 1, 0));
+    s->SetVertexColors(5, colours.data());
+    s->Update();
+    ASSERT_EQ(s->D3dRenderVB(rig.t), 0);  // pre-lit: position and diffuse
+    RenderVertexBuffer* vb = s->device.vertexBuffer;
+    ASSERT_NE(vb, nullptr);
+    EXPECT_EQ(vb->desc.dwFVF, DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE));
+    EXPECT_EQ(firstDiffuse(vb, 12), 0xFF00FF00u);
+    colours.assign(5, Point3(1, 0, 0));
+    s->SetVertexColors(5, colours.data());
+    s->Update();
+    ASSERT_EQ(s->D3dRenderVB(rig.t), 0);
+    EXPECT_EQ(s->device.vertexBuffer, vb) << "rebuilt instead of refilled";
+    EXPECT_EQ(firstDiffuse(vb, 12), 0xFFFF0000u);
+    s->ReleaseDeviceData();
+
+    // Lit vertices without colours (position and normal), then with colours.
+    rig.rs.lighting = rig.rs.lit = true;
+    YvRef<YShell> lit = new YShell(5, kPentagon, 6, kPentagonFace);
+    lit->Update();
+    ASSERT_EQ(lit->D3dRenderVB(rig.t), 0);
+    ASSERT_NE(lit->device.vertexBuffer, nullptr);
+    EXPECT_EQ(lit->device.vertexBuffer->desc.dwFVF, DWORD(D3DFVF_XYZ | D3DFVF_NORMAL));
+    lit->SetVertexColors(5, colours.data());
+    lit->Update();
+    ASSERT_EQ(lit->D3dRenderVB(rig.t), 0);
+    EXPECT_EQ(lit->device.vertexBuffer->desc.dwFVF, DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE));
+    EXPECT_EQ(firstDiffuse(lit->device.vertexBuffer, 24), 0xFFFF0000u);
+    ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
+    lit->ReleaseDeviceData();
+}
+
 // Software lighting of one vertex at the origin with the normal (0, 0, 1), a white
 // material and white lights.
 struct LightRig {
