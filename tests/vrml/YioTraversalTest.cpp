@@ -18,6 +18,8 @@
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvUnknownNode.h"
+#include "vrml/nodes/geometry/YvMaterial.h"
+#include "vrml/nodes/geometry/YvShape.h"
 
 namespace {
 
@@ -117,18 +119,15 @@ TEST(YioTraversal, OnlyChangedFieldsOneLineUnlessSeveral) {
 
 TEST(YioTraversal, SharedNodesGetGeneratedNamesAndClashesAreRenamed) {
     YvRef<YvScene> scene(new YvScene);
-    YvNode* material = Placeholder("Material");
-    YvNode* a = Placeholder("Shape");
-    YvNode* b = Placeholder("Shape");
-    YvNode* other = Placeholder("Shape");
+    YvNode* material = new Yv2Material;
+    auto* a = new YvShape;
+    auto* b = new YvShape;
+    auto* other = new YvShape;
     scene->addChild(a);
     scene->addChild(b);
     scene->addChild(other);
-    for (YvNode* shape : {a, b}) {
-        auto* holder = new YvSFNode;
-        static_cast<YvUnknownNode*>(shape)->addField(YvAtom("appearance"), holder);
-        holder->setValue(material);
-    }
+    a->appearance.setValue(material);
+    b->appearance.setValue(material);
     a->setName(YvAtom("A"), true);
     other->setName(YvAtom("A"), true);
     std::string text = WriteScene(scene.get(), true);
