@@ -247,8 +247,11 @@ bool YvUnknownNode::readGuessedField(YvTokenReader& reader, const YvAtom& name) 
         reader.putBack(c);
         YvAtom word;
         if (!reader.readName(word, true)) return false;
-        if (word == YvKeyTRUE || word == YvKeyFALSE) {
-            auto* value = new YvSFBool(word == YvKeyTRUE);
+        // The reader's TRUE/FALSE keyword atoms are spelled differently from the
+        // file's words.
+        static const YvAtom trueWord("TRUE"), falseWord("FALSE");
+        if (word == trueWord || word == falseWord) {
+            auto* value = new YvSFBool(word == trueWord);
             value->setDefault(false);
             addField(name, value);
             return true;
