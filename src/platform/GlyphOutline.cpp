@@ -305,9 +305,11 @@ public:
         metrics_.aveCharWidth = os2 ? Round(os2->xAvgCharWidth * k_) : Round(unitsPerEm * 0.5 * k_);
         metrics_.maxCharWidth = Round(double(face_->bbox.xMax - face_->bbox.xMin) * k_);
         metrics_.weight = request.weight;
-        // The rendering size of bitmaps: one pixel per device unit.
-        const double em = std::min(unitsPerEm * k_, 16384.0);
-        sized_ = FT_Set_Char_Size(face_, 0, std::max<FT_F26Dot6>(64, FT_F26Dot6(std::lround(em * 64))), 72, 72) == 0;
+        // The rendering size of bitmaps: one pixel per device unit. Fonts too large
+        // for a sensible bitmap render none.
+        const double em = unitsPerEm * k_;
+        sized_ = em <= 16384 &&
+                 FT_Set_Char_Size(face_, 0, std::max<FT_F26Dot6>(64, FT_F26Dot6(std::lround(em * 64))), 72, 72) == 0;
         return true;
     }
 
