@@ -606,6 +606,7 @@ void YFile::StartWorker() {
     state = 1;
     threadStarted = true;
     ++g.runningDownloads;
+    ++g.downloadsStarted;
     AddRef();
     {
         std::lock_guard<std::mutex> lock(g_workerMutex);
@@ -651,6 +652,7 @@ void YFile::DownloadThread(YFile* file) {
                                   Format("Can't download '%s' : %s (%x)", file->url.c_str(),
                                          result.errorText.c_str(), unsigned(result.code)));
             file->status = -1;
+            ++g.downloadsFailed;
         } else {
             file->localFile = file->fileToRead = target;
             file->fileKind = 4;
@@ -665,6 +667,7 @@ void YFile::DownloadThread(YFile* file) {
                     file->cachedPath = stored;
             }
             file->lastUse = now;
+            ++g.downloadsSucceeded;
         }
         --g.runningDownloads;
         file->PostCompletion(1);
@@ -852,7 +855,12 @@ bool YFile::IsBusy(bool report) {
     return busy;
 }
 
-void YFile::ResetCounters() {}
+void YFile::ResetCounters() {
+    YLoaderGlobals& g = TheLoader();
+    g.downloadsStarted = 0;
+    g.downloadsSucceeded = 0;
+    g.downloadsFailed = 0;
+}
 
 int YFile::CountRequests() {
     std::lock_guard<std::mutex> lock(ListLock());

@@ -25,6 +25,11 @@ class Reporter;
 // Loader-wide settings and counters.
 struct YLoaderGlobals {
     std::atomic<int32_t> runningDownloads{0};
+    // Download statistics: workers started, and downloads that ended well or
+    // failed. Workers count them; YFile::ResetCounters zeroes them.
+    std::atomic<int32_t> downloadsStarted{0};
+    std::atomic<int32_t> downloadsSucceeded{0};
+    std::atomic<int32_t> downloadsFailed{0};
     bool threadedDownloads = true;
     int32_t maxThreads = 5;
     int32_t busyCount = 0;

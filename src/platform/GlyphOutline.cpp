@@ -50,6 +50,8 @@ int32_t Round(double v) {
     return r >= double(INT32_MAX) ? INT32_MAX : r <= double(INT32_MIN) ? INT32_MIN : int32_t(r);
 }
 
+FT_Fixed RawFixed(const Fixed16& f) { return FT_Fixed(int32_t(uint32_t(uint16_t(f.value)) << 16 | f.fract)); }
+
 int16_t Round16(double v) { return int16_t(std::clamp(Round(v), int32_t(INT16_MIN), int32_t(INT16_MAX))); }
 
 // Writes the records of one glyph in device units (font units times k).
@@ -303,6 +305,11 @@ public:
         metrics_.aveCharWidth = os2 ? Round(os2->xAvgCharWidth * k_) : Round(unitsPerEm * 0.5 * k_);
         metrics_.maxCharWidth = Round(double(face_->bbox.xMax - face_->bbox.xMin) * k_);
         metrics_.weight = request.weight;
+        // The rendering size of bitmaps: one pixel per device unit. Fonts too large
+        // for a sensible bitmap render none.
+        const double em = unitsPerEm * k_;
+        sized_ = em <= 16384 &&
+                 FT_Set_Char_Size(face_, 0, std::max<FT_F26Dot6>(64, FT_F26Dot6(std::lround(em * 64))), 72, 72) == 0;
         return true;
     }
 
@@ -315,6 +322,45 @@ public:
         if (size == 0 || !buffer) return needed;
         if (size < needed) return kGlyphError;
         std::memcpy(buffer, bytes.data(), needed);
+        return needed;
+    }
+
+    uint32_t GetGlyphBitmap(uint32_t character, const GlyphMatrix& transform, GlyphMetrics& metrics, uint32_t size,
+                            void* buffer) override {
+        metrics = GlyphMetrics();
+        if (!sized_) return kGlyphError;
+        FT_UInt glyph = FT_Get_Char_Index(face_, character);
+        if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return kGlyphError;
+        FT_GlyphSlot slot = face_->glyph;
+        FT_Matrix m{RawFixed(transform.m11), RawFixed(transform.m21), RawFixed(transform.m12), RawFixed(transform.m22)};
+        FT_Vector advance = slot->advance;
+        FT_Vector_Transform(&advance, &m);
+        metrics.cellIncX = Round16(double(advance.x) / 64);
+        metrics.cellIncY = Round16(double(advance.y) / 64);
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_contours <= 0) return 0;
+        FT_Outline_Transform(&slot->outline, &m);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return kGlyphError;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return kGlyphError;
+        metrics.blackBoxX = bitmap.width;
+        metrics.blackBoxY = bitmap.rows;
+        metrics.originX = slot->bitmap_left;
+        metrics.originY = slot->bitmap_top;
+        const uint32_t stride = GlyphBitmapStride(bitmap.width);
+        const uint64_t needed64 = uint64_t(stride) * bitmap.rows;
+        if (needed64 >= kGlyphError) return kGlyphError;
+        const uint32_t needed = uint32_t(needed64);
+        if (size == 0 || !buffer) return needed;
+        if (size < needed) return kGlyphError;
+        auto* out = static_cast<uint8_t*>(buffer);
+        std::memset(out, 0, needed);
+        const uint32_t rowBytes = (bitmap.width + 7) / 8;
+        for (uint32_t row = 0; row < bitmap.rows; ++row) {
+            // A negative pitch stores the rows from the bottom up.
+            const uint8_t* from = bitmap.pitch >= 0 ? bitmap.buffer + size_t(row) * size_t(bitmap.pitch)
+                                                    : bitmap.buffer + size_t(bitmap.rows - 1 - row) * size_t(-bitmap.pitch);
+            std::memcpy(out + size_t(row) * stride, from, rowBytes);
+        }
         return needed;
     }
 
@@ -386,6 +432,7 @@ private:
     std::string file_;
     int index_ = 0;
     double k_ = 1;
+    bool sized_ = false;
     TextMetrics metrics_;
     bool loaded_ = false;
     uint32_t character_ = 0;

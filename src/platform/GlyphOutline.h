@@ -77,6 +77,17 @@ struct FontRequest {
 
 constexpr uint32_t kGlyphError = 0xFFFFFFFFu;
 
+// A 2x2 transform applied to a glyph before it is rendered, in 16.16 fixed point:
+// the glyph point (x, y) goes to (m11 x + m21 y, m12 x + m22 y).
+struct GlyphMatrix {
+    Fixed16 m11, m12, m21, m22;
+};
+constexpr GlyphMatrix kIdentityGlyphMatrix{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+
+// Row length in bytes of a 1-bit-per-pixel glyph bitmap of the given width: rows
+// are padded to a multiple of 32 bits.
+constexpr uint32_t GlyphBitmapStride(uint32_t width) { return (width + 31) / 32 * 4; }
+
 class FontContext {
 public:
     // The closest installed font to the request; null when no font can be opened.
@@ -90,6 +101,13 @@ public:
     // metrics is filled whenever the glyph loads.
     virtual uint32_t GetGlyphOutline(uint32_t character, GlyphMetrics& metrics, uint32_t size,
                                      void* buffer) = 0;
+    // The character's glyph, transformed and rendered at one bit per pixel:
+    // metrics.blackBoxY rows of GlyphBitmapStride(metrics.blackBoxX) bytes from the
+    // top, the leftmost pixel in the most significant bit of a byte; originX and
+    // originY place the bitmap's top left corner relative to the pen, and the cell
+    // increments are transformed too. Sizes and errors as GetGlyphOutline.
+    virtual uint32_t GetGlyphBitmap(uint32_t character, const GlyphMatrix& transform, GlyphMetrics& metrics,
+                                    uint32_t size, void* buffer) = 0;
     virtual bool GetTextMetrics(TextMetrics& metrics) = 0;
     // The font file in use (for diagnostics).
     virtual const std::string& FontFile() const = 0;

@@ -285,6 +285,8 @@ TEST_F(DownloadTest, TypesAndFailures) {
         {"/loop", -1, -1, 0, false},          // redirects are bounded
         {"/to-world", 0, 0, 10, true},
     };
+    TheLoader().downloadsFailed = 7;
+    YFile::ResetCounters();
     for (const Case& c : cases) {
         int before = CachedFiles();
         YFileRef f;
@@ -298,6 +300,14 @@ TEST_F(DownloadTest, TypesAndFailures) {
         EXPECT_EQ(CachedFiles() - before, c.cached ? 2 : 0) << c.path;
         ReleaseReceived();
     }
+    // The download statistics count from the last reset.
+    EXPECT_EQ(TheLoader().downloadsStarted.load(), 5);
+    EXPECT_EQ(TheLoader().downloadsSucceeded.load(), 2);
+    EXPECT_EQ(TheLoader().downloadsFailed.load(), 3);
+    YFile::ResetCounters();
+    EXPECT_EQ(TheLoader().downloadsStarted.load() + TheLoader().downloadsSucceeded.load() +
+                  TheLoader().downloadsFailed.load(),
+              0);
 }
 
 TEST_F(DownloadTest, CompressedDownloads) {

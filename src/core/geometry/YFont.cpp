@@ -2,7 +2,10 @@
 #include "core/geometry/YFont.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/StrUtil.h"
@@ -54,6 +57,40 @@ void Flatten(const Point2& a, const Point2& b, const Point2& c, int level, Glyph
     }
 }
 
+// Walks the records of a native outline: begin(start point) for each polygon
+// record of the contour type (others are skipped whole), then curve(type, points)
+// for each of its curve records. A record that does not fit the buffer, or its
+// polygon, ends the walk or that polygon.
+template <class Begin, class Curve>
+void WalkRecords(const uint8_t* buffer, uint32_t size, Begin begin, Curve curve) {
+    size_t at = 0;
+    std::vector<PointFx> pts;
+    while (buffer && at + sizeof(PolygonHeader) <= size) {
+        PolygonHeader header;
+        std::memcpy(&header, buffer + at, sizeof header);
+        if (header.size < sizeof header || header.size > size - at) break;
+        const size_t end = at + header.size;
+        if (header.type != platform::kPolygonType) {
+            at = end;
+            continue;
+        }
+        begin(header.start);
+        size_t c = at + sizeof header;
+        while (c + sizeof(CurveHeader) <= end) {
+            CurveHeader record;
+            std::memcpy(&record, buffer + c, sizeof record);
+            c += sizeof record;
+            const size_t bytes = size_t(record.count) * sizeof(PointFx);
+            if (bytes > end - c) break;
+            pts.resize(record.count);
+            if (bytes) std::memcpy(pts.data(), buffer + c, bytes);
+            c += bytes;
+            curve(record.type, pts);
+        }
+        at = end;
+    }
+}
+
 // Twice the signed area of a contour; positive for counter-clockwise contours.
 double TwiceArea(const Point2* p, int n) {
     double sum = 0;
@@ -69,6 +106,13 @@ double TwiceArea(const Point2* p, int n) {
 
 float FixedToFloat(const Fixed16& f) { return float(f.value) + float(f.fract) / 65536.0f; }
 
+Fixed16 FloatToFixed(double v) {
+    const double raw = std::nearbyint(v * 65536.0);
+    const int32_t r = !(raw > double(INT32_MIN)) ? INT32_MIN : raw >= double(INT32_MAX) ? INT32_MAX : int32_t(raw);
+    const uint32_t u = uint32_t(r);
+    return Fixed16{uint16_t(u & 0xFFFFu), int16_t(uint16_t(u >> 16))};
+}
+
 Fixed16 FixedMean(const Fixed16& a, const Fixed16& b) {
     int32_t mean = int32_t((int64_t(RawFixed(a)) + int64_t(RawFixed(b))) / 2);
     uint32_t u = uint32_t(mean);
@@ -79,55 +123,32 @@ int ComputeT2Outline(const uint8_t* buffer, uint32_t size, float scale, float x0
                      uint8_t doubleLinePoints, YShell& shell) {
     const int level = scale >= 0.1f ? 2 : 1;
     GlyphContours glyph;
-    size_t at = 0;
-    while (buffer && at + sizeof(PolygonHeader) <= size) {
-        PolygonHeader header;
-        std::memcpy(&header, buffer + at, sizeof header);
-        if (header.size < sizeof header || header.size > size - at) break;
-        const size_t end = at + header.size;
-        if (header.type != platform::kPolygonType) {
-            at = end;
-            continue;
-        }
-        glyph.Begin(ToPoint(header.start));
-        size_t c = at + sizeof header;
-        while (c + sizeof(CurveHeader) <= end) {
-            CurveHeader curve;
-            std::memcpy(&curve, buffer + c, sizeof curve);
-            c += sizeof curve;
-            const size_t bytes = size_t(curve.count) * sizeof(PointFx);
-            if (bytes > end - c) {
-                c = end;
-                break;
+    auto begin = [&](const PointFx& start) { glyph.Begin(ToPoint(start)); };
+    auto curve = [&](uint16_t type, const std::vector<PointFx>& pts) {
+        if (type == platform::kPrimLine) {
+            for (const PointFx& p : pts) {
+                glyph.Add(ToPoint(p));
+                if (doubleLinePoints) glyph.Add(ToPoint(p));
             }
-            std::vector<PointFx> pts(curve.count);
-            if (bytes) std::memcpy(pts.data(), buffer + c, bytes);
-            c += bytes;
-            if (curve.type == platform::kPrimLine) {
-                for (const PointFx& p : pts) {
-                    glyph.Add(ToPoint(p));
-                    if (doubleLinePoints) glyph.Add(ToPoint(p));
-                }
-            } else if (curve.type == platform::kPrimQSpline) {
-                const int n = int(pts.size());
-                if (n == 1) {
-                    // A spline needs a control point and an end; a lone point is a line.
-                    glyph.Add(ToPoint(pts[0]));
-                    continue;
-                }
-                for (int i = 0; i + 1 < n; ++i) {
-                    Point2 a = glyph.points.back();
-                    Point2 b = ToPoint(pts[size_t(i)]);
-                    bool last = i + 2 == n;
-                    const PointFx& q = pts[size_t(i) + 1];
-                    Point2 e = last ? ToPoint(q)
-                                    : ToPoint(PointFx{FixedMean(pts[size_t(i)].x, q.x), FixedMean(pts[size_t(i)].y, q.y)});
-                    Flatten(a, b, e, level, glyph);
-                }
+        } else if (type == platform::kPrimQSpline) {
+            const int n = int(pts.size());
+            if (n == 1) {
+                // A spline needs a control point and an end; a lone point is a line.
+                glyph.Add(ToPoint(pts[0]));
+                return;
+            }
+            for (int i = 0; i + 1 < n; ++i) {
+                Point2 a = glyph.points.back();
+                Point2 b = ToPoint(pts[size_t(i)]);
+                bool last = i + 2 == n;
+                const PointFx& q = pts[size_t(i) + 1];
+                Point2 e = last ? ToPoint(q)
+                                : ToPoint(PointFx{FixedMean(pts[size_t(i)].x, q.x), FixedMean(pts[size_t(i)].y, q.y)});
+                Flatten(a, b, e, level, glyph);
             }
         }
-        at = end;
-    }
+    };
+    WalkRecords(buffer, size, begin, curve);
     if (glyph.sizes.empty()) return 0;
 
     const bool polyline = shell.IsA(&YPolyline::classType);
@@ -163,6 +184,68 @@ int ComputeT2Outline(const uint8_t* buffer, uint32_t size, float scale, float x0
     shell.changed |= YShell::kChangedVertices;
     shell.faceCount = 0;
     return int(glyph.sizes.size());
+}
+
+int DrawT2Outline(const uint8_t* buffer, uint32_t size, int32_t x, int32_t y, platform::PolyPolygonSink& sink) {
+    std::vector<platform::DevicePoint> points;
+    std::vector<int32_t> counts;
+    auto add = [&](const PointFx& p) {
+        // Rounded to the nearest device unit.
+        int64_t px = (int64_t(RawFixed(p.x)) + 0x8000) >> 16;
+        int64_t py = (int64_t(RawFixed(p.y)) + 0x8000) >> 16;
+        points.push_back({int32_t(std::clamp<int64_t>(x + px, INT32_MIN, INT32_MAX)),
+                          int32_t(std::clamp<int64_t>(y - py, INT32_MIN, INT32_MAX))});
+        ++counts.back();
+    };
+    auto begin = [&](const PointFx& start) {
+        counts.push_back(0);
+        add(start);
+    };
+    auto curve = [&](uint16_t type, const std::vector<PointFx>& pts) {
+        if (type != platform::kPrimLine && type != platform::kPrimQSpline) return;
+        for (const PointFx& p : pts) add(p);
+    };
+    WalkRecords(buffer, size, begin, curve);
+    if (counts.empty()) return 0;
+    sink.PolyPolygon(points.data(), counts.data(), int32_t(counts.size()));
+    return int(counts.size());
+}
+
+platform::GlyphMatrix GlyphRotation(float degrees) {
+    const double radians = double(degrees) * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    return platform::GlyphMatrix{FloatToFixed(c), FloatToFixed(s), FloatToFixed(-s), FloatToFixed(c)};
+}
+
+platform::GlyphMatrix GlyphItalic() {
+    return platform::GlyphMatrix{FloatToFixed(1), FloatToFixed(0), FloatToFixed(0.25), FloatToFixed(1)};
+}
+
+bool YFont::MakeGlyphBitmap(platform::FontContext& dc, uint32_t character, const platform::GlyphMatrix& transform,
+                            YGlyphBitmap& bitmap, platform::GlyphMetrics& metrics) {
+    bitmap = YGlyphBitmap();
+    uint32_t size = dc.GetGlyphBitmap(character, transform, metrics, 0, nullptr);
+    if (size == platform::kGlyphError) return false;
+    if (size == 0) return true;
+    const uint32_t stride = platform::GlyphBitmapStride(metrics.blackBoxX);
+    if (uint64_t(stride) * metrics.blackBoxY != size || metrics.blackBoxX > uint32_t(INT32_MAX)) return false;
+    std::vector<uint8_t> bits(size, 0);
+    if (dc.GetGlyphBitmap(character, transform, metrics, size, bits.data()) != size) return false;
+    bitmap.width = int32_t(metrics.blackBoxX);
+    bitmap.height = int32_t(metrics.blackBoxY);
+    bitmap.stride = int32_t(stride);
+    bitmap.bits = std::move(bits);
+    return true;
+}
+
+int YFont::DrawGlyphOutline(platform::FontContext& dc, uint32_t character, int32_t x, int32_t y,
+                            platform::PolyPolygonSink& sink) {
+    platform::GlyphMetrics metrics;
+    uint32_t size = dc.GetGlyphOutline(character, metrics, 0, nullptr);
+    if (size == 0 || size == platform::kGlyphError) return 0;
+    std::vector<uint8_t> buffer(size, 0);
+    if (dc.GetGlyphOutline(character, metrics, size, buffer.data()) != size) return 0;
+    return DrawT2Outline(buffer.data(), size, x, y, sink);
 }
 
 void YFont::AppendGlyph(platform::FontContext& dc, uint32_t character, float scale, float& penX, float& penY,

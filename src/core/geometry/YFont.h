@@ -6,10 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/GlyphOutline.h"
+#include "platform/PolyPolygonSink.h"
 
 class YShell;
+
+// A glyph at one bit per pixel: height rows from the top, each stride bytes (a
+// multiple of 4), the leftmost pixel in the most significant bit of a byte.
+struct YGlyphBitmap {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+    std::vector<uint8_t> bits;
+};
 
 class YFont {
 public:
@@ -29,6 +40,15 @@ public:
     static void AppendGlyph(platform::FontContext& dc, uint32_t character, float scale, float& penX,
                             float& penY, float advanceScale, float lineScale, uint8_t doubleLinePoints,
                             YShell& shell);
+    // The character's glyph after the transform as a bitmap; metrics as the font
+    // gives them for it. A glyph without contours gives an empty bitmap. False
+    // when the glyph cannot be rendered.
+    static bool MakeGlyphBitmap(platform::FontContext& dc, uint32_t character, const platform::GlyphMatrix& transform,
+                                YGlyphBitmap& bitmap, platform::GlyphMetrics& metrics);
+    // Draws the character's outline as filled polygons with the pen at (x, y) in
+    // device units; the number of polygons drawn (0 for a glyph without contours).
+    static int DrawGlyphOutline(platform::FontContext& dc, uint32_t character, int32_t x, int32_t y,
+                                platform::PolyPolygonSink& sink);
 };
 
 // Appends one glyph's native outline (size bytes) to the shell at (x0, y0), scaled
@@ -37,7 +57,21 @@ public:
 int ComputeT2Outline(const uint8_t* buffer, uint32_t size, float scale, float x0, float y0,
                      uint8_t doubleLinePoints, YShell& shell);
 
+// One polygon per contour of a native outline: the start point and every point of
+// the curve records as they stand (a spline by its control points), rounded to
+// device units, y negated (device y grows downwards), moved by (x, y). All of them
+// go to the sink in one call; the number of polygons. Records that do not fit the
+// buffer end the walk.
+int DrawT2Outline(const uint8_t* buffer, uint32_t size, int32_t x, int32_t y, platform::PolyPolygonSink& sink);
+
+// Glyph transforms: a counter-clockwise rotation by an angle in degrees, and the
+// italic shear (1, 0, 0.25, 1) that leans a glyph to the right.
+platform::GlyphMatrix GlyphRotation(float degrees);
+platform::GlyphMatrix GlyphItalic();
+
 // Integer part + fraction / 65536.
 float FixedToFloat(const platform::Fixed16& f);
+// The nearest 16.16 value, saturated at the range's ends.
+platform::Fixed16 FloatToFixed(double v);
 // The mean of two 16.16 values, in integer arithmetic.
 platform::Fixed16 FixedMean(const platform::Fixed16& a, const platform::Fixed16& b);

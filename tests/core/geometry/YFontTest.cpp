@@ -2,6 +2,8 @@
 // buffers), and the layout of real glyphs from an installed font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -79,6 +81,25 @@ FaceCounts CountFaces(const YShell& shell) {
         i += 1 + std::abs(n);
     }
     return c;
+}
+
+// Keeps what a device context's poly-polygon call would draw.
+struct RecordingSink : platform::PolyPolygonSink {
+    int calls = 0;
+    std::vector<std::vector<XY>> polygons;
+    bool PolyPolygon(const platform::DevicePoint* points, const int32_t* counts, int32_t n) override {
+        ++calls;
+        for (int32_t i = 0; i < n; ++i) {
+            polygons.emplace_back();
+            for (int32_t k = 0; k < counts[i]; ++k, ++points) polygons.back().push_back({points->x, points->y});
+        }
+        return true;
+    }
+};
+
+XY Apply(const platform::GlyphMatrix& m, XY p) {
+    return {FixedToFloat(m.m11) * p.first + FixedToFloat(m.m21) * p.second,
+            FixedToFloat(m.m12) * p.first + FixedToFloat(m.m22) * p.second};
 }
 
 int Outline(const Records& r, YShell& shell, float scale = 1, float x0 = 0, float y0 = 0, bool twice = false) {
@@ -232,6 +253,51 @@ TEST(ComputeT2Outline, StopsAtRecordsThatDoNotFit) {
     }
 }
 
+TEST(GlyphTransforms, RotateAndShear) {
+    struct Case {
+        const char* name;
+        platform::GlyphMatrix m;
+        XY in, out;
+    };
+    const Case cases[] = {
+        {"rotation 90, x axis", GlyphRotation(90), {1, 0}, {0, 1}},
+        {"rotation 90, y axis", GlyphRotation(90), {0, 1}, {-1, 0}},
+        {"rotation -30", GlyphRotation(-30), {1, 0}, {std::sqrt(0.75), -0.5}},
+        {"rotation 0 is the identity", GlyphRotation(0), {3, -2}, {3, -2}},
+        {"italic keeps the baseline", GlyphItalic(), {1, 0}, {1, 0}},
+        {"italic leans to the right", GlyphItalic(), {0, 1}, {0.25, 1}},
+    };
+    for (const Case& c : cases) {
+        XY got = Apply(c.m, c.in);
+        EXPECT_NEAR(got.first, c.out.first, 1e-4) << c.name;
+        EXPECT_NEAR(got.second, c.out.second, 1e-4) << c.name;
+    }
+    const platform::GlyphMatrix big = {FloatToFixed(1e9), FloatToFixed(-1e9), FloatToFixed(-0.5), FloatToFixed(1.5)};
+    EXPECT_EQ(big.m11.value, INT16_MAX) << "saturates";
+    EXPECT_EQ(big.m12.value, INT16_MIN) << "saturates";
+    EXPECT_EQ(FixedToFloat(big.m21), -0.5f);
+    EXPECT_EQ(FixedToFloat(big.m22), 1.5f);
+}
+
+TEST(DrawT2Outline, ControlPointsWithYNegated) {
+    Records r;
+    r.Polygon({1, 2}).Line({{10, 2}}).Spline({{10.4, 12.6}, {1, 12}}).Curve(9, {{50, 50}}).End();
+    r.Square({20, 0}, 4, true);
+    r.Polygon({0, 0}, 7).Line({{5, 5}}).End();  // another record type: skipped
+    RecordingSink sink;
+    EXPECT_EQ(DrawT2Outline(r.bytes.data(), uint32_t(r.bytes.size()), 100, 200, sink), 2);
+    EXPECT_EQ(sink.calls, 1);
+    const std::vector<std::vector<XY>> expected = {
+        {{101, 198}, {110, 198}, {110, 187}, {101, 188}},
+        {{120, 200}, {120, 196}, {124, 196}, {124, 200}},
+    };
+    EXPECT_EQ(sink.polygons, expected);
+
+    RecordingSink none;
+    EXPECT_EQ(DrawT2Outline(r.bytes.data(), 10, 0, 0, none), 0) << "header cut short";
+    EXPECT_EQ(none.calls, 0);
+}
+
 class YFontLayout : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -375,4 +441,92 @@ TEST_F(YFontLayout, DoubledLinePointsAndOutlineTargets) {
     FaceCounts c = CountFaces(*outline.shell);
     EXPECT_EQ(c.faces, 2);
     EXPECT_EQ(c.holes, 0);
+}
+
+// The set pixels of a glyph bitmap: their columns and rows.
+struct Ink {
+    int left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+    int topRowLeft = -1, bottomRowLeft = -1;  // first set column of the top and bottom inked rows
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+};
+
+Ink InkOf(const YGlyphBitmap& b) {
+    Ink ink;
+    for (int y = 0; y < b.height; ++y) {
+        int first = -1;
+        for (int x = 0; x < b.width; ++x) {
+            if (!(b.bits[size_t(y) * size_t(b.stride) + size_t(x / 8)] & (0x80 >> (x % 8)))) continue;
+            if (first < 0) first = x;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+        }
+        if (first < 0) continue;
+        if (ink.topRowLeft < 0) ink.topRowLeft = first;
+        ink.bottomRowLeft = first;
+    }
+    return ink;
+}
+
+TEST_F(YFontLayout, GlyphBitmapsAtOneBitPerPixel) {
+    YGlyphBitmap b;
+    platform::GlyphMetrics m;
+    ASSERT_TRUE(YFont::MakeGlyphBitmap(*dc, 'I', platform::kIdentityGlyphMatrix, b, m));
+    ASSERT_GT(b.width, 0);
+    EXPECT_EQ(b.stride % 4, 0);
+    EXPECT_GE(b.stride * 8, b.width);
+    EXPECT_LT(b.stride * 8, b.width + 32);
+    EXPECT_EQ(b.bits.size(), size_t(b.stride) * size_t(b.height));
+    EXPECT_GT(m.originY, 50) << "the top of the bitmap lies above the baseline";
+    Ink upright = InkOf(b);
+    EXPECT_GT(upright.Height(), 4 * upright.Width()) << "a vertical bar";
+    EXPECT_EQ(upright.topRowLeft, upright.bottomRowLeft);
+    // Every row of the bar is inked across its whole width.
+    for (int y = upright.top; y <= upright.bottom; ++y)
+        for (int x = upright.left; x <= upright.right; ++x)
+            ASSERT_TRUE(b.bits[size_t(y) * size_t(b.stride) + size_t(x / 8)] & (0x80 >> (x % 8))) << x << "," << y;
+
+    ASSERT_TRUE(YFont::MakeGlyphBitmap(*dc, 'I', GlyphRotation(90), b, m));
+    Ink turned = InkOf(b);
+    EXPECT_GT(turned.Width(), 4 * turned.Height()) << "turned into a horizontal bar";
+    EXPECT_NEAR(turned.Width(), upright.Height(), 2);
+    EXPECT_EQ(m.cellIncX, 0) << "the advance turns too";
+    EXPECT_GT(m.cellIncY, 0);
+
+    ASSERT_TRUE(YFont::MakeGlyphBitmap(*dc, 'I', GlyphItalic(), b, m));
+    Ink leaning = InkOf(b);
+    EXPECT_NEAR(leaning.topRowLeft - leaning.bottomRowLeft, upright.Height() / 4, 3) << "leans right";
+
+    ASSERT_TRUE(YFont::MakeGlyphBitmap(*dc, ' ', platform::kIdentityGlyphMatrix, b, m));
+    EXPECT_EQ(b.height, 0);
+    EXPECT_TRUE(b.bits.empty());
+    EXPECT_GT(m.cellIncX, 0);
+}
+
+TEST_F(YFontLayout, GlyphOutlinesDrawnAsPolyPolygons) {
+    RecordingSink o;
+    EXPECT_EQ(YFont::DrawGlyphOutline(*dc, 'O', 10, 200, o), 2);
+    EXPECT_EQ(o.calls, 1);
+    ASSERT_EQ(o.polygons.size(), 2u);
+    platform::GlyphMetrics m;
+    dc->GetGlyphOutline('O', m, 0, nullptr);
+    double top = 1e9, bottom = -1e9, left = 1e9;
+    for (const auto& polygon : o.polygons) {
+        EXPECT_GT(polygon.size(), 4u);
+        for (const XY& p : polygon) {
+            top = std::min(top, p.second);
+            bottom = std::max(bottom, p.second);
+            left = std::min(left, p.first);
+        }
+    }
+    // The glyph stands on the baseline at y = 200 and grows upwards on the device.
+    EXPECT_NEAR(top, 200 - m.originY, 2);
+    EXPECT_NEAR(bottom, 200, 3);
+    EXPECT_NEAR(left, 10 + m.originX, 2);
+
+    RecordingSink space;
+    EXPECT_EQ(YFont::DrawGlyphOutline(*dc, ' ', 0, 0, space), 0);
+    EXPECT_EQ(space.calls, 0);
 }
