@@ -264,7 +264,7 @@ int GunzipToLocalFile(const std::string& source, std::string& target, int32_t& f
         if (!f) return 0;
         size_t n = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
-        if (n >= 5 && std::memcmp(head, "#VRML", 5) == 0) {
+        if (StartsWithVrmlHeader(head, n)) {
             fileType = 10;
             return 0;
         }
