@@ -24,14 +24,6 @@ float Clamp01(float c) { return c < 0 ? 0 : c > 1 ? 1 : c; }
 uint32_t Truncated(float c) { return uint32_t(Clamp01(c) * 255.0f); }
 uint32_t Rounded(float c) { return uint32_t(std::lround(Clamp01(c) * 255.0f)); }
 
-// Vertex part of a buffer as bytes.
-template <class V>
-void AppendVertices(std::vector<uint8_t>& bytes, const std::vector<V>& vertices) {
-    const size_t at = bytes.size();
-    bytes.resize(at + vertices.size() * sizeof(V));
-    if (!vertices.empty()) std::memcpy(bytes.data() + at, vertices.data(), vertices.size() * sizeof(V));
-}
-
 // Sets the execute data of a buffer whose first vertexBytes are vertices.
 bool SetExecuteData(RenderState& rs, RenderBuffer* record, size_t vertexBytes, size_t totalBytes) {
     D3DEXECUTEDATA exec;
@@ -132,6 +124,24 @@ void FlushPending(RenderState& rs) {
 
 }  // namespace drawstate
 
+int drawstate::WriteExecuteBuffer(RenderState& rs, RenderBuffer* record, const std::vector<uint8_t>& bytes,
+                                  size_t vertexBytes, int64_t size) {
+    if (!rs.lpD3DDevice || size > INT32_MAX || int64_t(bytes.size()) > size) return 0;
+    record->ReleaseBuffer();
+    D3DEXECUTEBUFFERDESC desc;
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = D3DDEB_BUFSIZE;
+    desc.dwBufferSize = DWORD(size);
+    if (DxFailed(rs.lastResult = rs.lpD3DDevice->CreateExecuteBuffer(&desc, &record->buffer, nullptr))) {
+        record->buffer = nullptr;
+        return 0;
+    }
+    record->capacity = int32_t(size);
+    if (!CopyIntoBuffer(rs, record, bytes.data(), bytes.size())) return 0;
+    record->vertexBytes = int32_t(vertexBytes);
+    return SetExecuteData(rs, record, vertexBytes, bytes.size()) ? 1 : 0;
+}
+
 using namespace drawstate;
 
 // ---- Slots ----
@@ -222,26 +232,6 @@ int YShell::D3dRender(YglRenderTraversal& t, uint32_t flags) {
 // ---- Execute buffers ----
 
 namespace {
-
-// Creates the record's execute buffer of `size` bytes and writes the bytes (the
-// first vertexBytes of them vertices) into it.
-int WriteExecuteBuffer(RenderState& rs, RenderBuffer* record, const std::vector<uint8_t>& bytes,
-                       size_t vertexBytes, int64_t size) {
-    if (!rs.lpD3DDevice || size > INT32_MAX || int64_t(bytes.size()) > size) return 0;
-    record->ReleaseBuffer();
-    D3DEXECUTEBUFFERDESC desc;
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = D3DDEB_BUFSIZE;
-    desc.dwBufferSize = DWORD(size);
-    if (DxFailed(rs.lastResult = rs.lpD3DDevice->CreateExecuteBuffer(&desc, &record->buffer, nullptr))) {
-        record->buffer = nullptr;
-        return 0;
-    }
-    record->capacity = int32_t(size);
-    if (!CopyIntoBuffer(rs, record, bytes.data(), bytes.size())) return 0;
-    record->vertexBytes = int32_t(vertexBytes);
-    return SetExecuteData(rs, record, vertexBytes, bytes.size()) ? 1 : 0;
-}
 
 // One run of faces renumbered into its own vertices.
 struct FaceRun {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/d3d/DxTypes.h"
@@ -97,6 +98,19 @@ int CullModeFor(const RenderState& rs);
 void SetCullMode(RenderState& rs, int mode);
 // Flushes the pending state instructions when there are any.
 void FlushPending(RenderState& rs);
+
+// Appends the vertex part of an execute buffer as bytes.
+template <class V>
+void AppendVertices(std::vector<uint8_t>& bytes, const std::vector<V>& vertices) {
+    const size_t at = bytes.size();
+    bytes.resize(at + vertices.size() * sizeof(V));
+    if (!vertices.empty()) std::memcpy(bytes.data() + at, vertices.data(), vertices.size() * sizeof(V));
+}
+
+// Creates the record's execute buffer of `size` bytes and writes the bytes (the
+// first vertexBytes of them vertices) into it; 1, or 0 on failure.
+int WriteExecuteBuffer(RenderState& rs, RenderBuffer* record, const std::vector<uint8_t>& bytes,
+                       size_t vertexBytes, int64_t size);
 }  // namespace drawstate
 
 // Colour packing of the vertex fills: alpha 0xFF, then red, green and blue times

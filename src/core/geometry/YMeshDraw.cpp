@@ -19,44 +19,6 @@ bool PreLit(const RenderState& rs, const YMesh& mesh) {
     return LightsNothing(rs) || (rs.vertexColorMode && mesh.vertexColors.count > 0);
 }
 
-template <class V>
-void AppendVertices(std::vector<uint8_t>& bytes, const std::vector<V>& vertices) {
-    const size_t at = bytes.size();
-    bytes.resize(at + vertices.size() * sizeof(V));
-    if (!vertices.empty()) std::memcpy(bytes.data() + at, vertices.data(), vertices.size() * sizeof(V));
-}
-
-// Creates the record's execute buffer and writes the bytes into it.
-int WriteBuffer(RenderState& rs, RenderBuffer* record, const std::vector<uint8_t>& bytes, size_t vertexBytes,
-                int64_t size) {
-    if (!rs.lpD3DDevice || size > INT32_MAX || int64_t(bytes.size()) > size) return 0;
-    record->ReleaseBuffer();
-    D3DEXECUTEBUFFERDESC desc;
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = D3DDEB_BUFSIZE;
-    desc.dwBufferSize = DWORD(size);
-    if (DxFailed(rs.lastResult = rs.lpD3DDevice->CreateExecuteBuffer(&desc, &record->buffer, nullptr))) {
-        record->buffer = nullptr;
-        return 0;
-    }
-    record->capacity = int32_t(size);
-    void* data = nullptr;
-    if (DxFailed(rs.lastResult = record->buffer->Lock(&desc, &data)) || !data) return 0;
-    if (desc.dwBufferSize < bytes.size()) {
-        record->buffer->Unlock();
-        return 0;
-    }
-    std::memcpy(data, bytes.data(), bytes.size());
-    record->buffer->Unlock();
-    record->vertexBytes = int32_t(vertexBytes);
-    D3DEXECUTEDATA exec;
-    exec.dwSize = sizeof exec;
-    exec.dwVertexCount = DWORD(vertexBytes / sizeof(D3DVERTEX));
-    exec.dwInstructionOffset = DWORD(vertexBytes);
-    exec.dwInstructionLength = DWORD(bytes.size() - vertexBytes);
-    return DxFailed(rs.lastResult = record->buffer->SetExecuteData(&exec)) ? 0 : 1;
-}
-
 }  // namespace
 
 int YMesh::FillVerticesRect(RenderState& rs, bool negate, D3DVERTEX* out, int r0, int r1, int c0, int c1) {
@@ -116,7 +78,7 @@ int YMesh::BuildExecuteBuffer(RenderState& rs, RenderBuffer*& record) {
     if (AppendGridTriangleInstructions(bytes, rows, cols, lit ? kProcessTransform : kProcessTransformLight,
                                        false) < 0)
         return 0;
-    if (!WriteBuffer(rs, record, bytes, vertexBytes, ExecuteBufferSize(T, V))) return 0;
+    if (!WriteExecuteBuffer(rs, record, bytes, vertexBytes, ExecuteBufferSize(T, V))) return 0;
     device.bufferLit = lit;
     device.bufferTextureSerial = TextureSerial(rs);
     return 1;
@@ -172,7 +134,7 @@ int YMesh::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list
                                                              passReverse);
                 if (T < 0) return 0;
                 if (used == list.size()) list.push_back(rs.NewBuffer());
-                if (!WriteBuffer(rs, list[used++], bytes, vertexBytes, ExecuteBufferSize(T, bandV))) return 0;
+                if (!WriteExecuteBuffer(rs, list[used++], bytes, vertexBytes, ExecuteBufferSize(T, bandV))) return 0;
                 if (r1 == rows - 1) break;
                 h = r1;
             }

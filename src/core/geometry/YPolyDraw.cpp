@@ -16,43 +16,6 @@ namespace {
 constexpr uint32_t kOpaqueBlack = 0xFF000000;
 constexpr int kMaxLineVertices = 65000;
 
-template <class V>
-void AppendVertices(std::vector<uint8_t>& bytes, const std::vector<V>& vertices) {
-    const size_t at = bytes.size();
-    bytes.resize(at + vertices.size() * sizeof(V));
-    if (!vertices.empty()) std::memcpy(bytes.data() + at, vertices.data(), vertices.size() * sizeof(V));
-}
-
-int WriteBuffer(RenderState& rs, RenderBuffer* record, const std::vector<uint8_t>& bytes, size_t vertexBytes,
-                int64_t size) {
-    if (!rs.lpD3DDevice || size > INT32_MAX || int64_t(bytes.size()) > size) return 0;
-    record->ReleaseBuffer();
-    D3DEXECUTEBUFFERDESC desc;
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = D3DDEB_BUFSIZE;
-    desc.dwBufferSize = DWORD(size);
-    if (DxFailed(rs.lastResult = rs.lpD3DDevice->CreateExecuteBuffer(&desc, &record->buffer, nullptr))) {
-        record->buffer = nullptr;
-        return 0;
-    }
-    record->capacity = int32_t(size);
-    void* data = nullptr;
-    if (DxFailed(rs.lastResult = record->buffer->Lock(&desc, &data)) || !data) return 0;
-    if (desc.dwBufferSize < bytes.size()) {
-        record->buffer->Unlock();
-        return 0;
-    }
-    std::memcpy(data, bytes.data(), bytes.size());
-    record->buffer->Unlock();
-    record->vertexBytes = int32_t(vertexBytes);
-    D3DEXECUTEDATA exec;
-    exec.dwSize = sizeof exec;
-    exec.dwVertexCount = DWORD(vertexBytes / sizeof(D3DVERTEX));
-    exec.dwInstructionOffset = DWORD(vertexBytes);
-    exec.dwInstructionLength = DWORD(bytes.size() - vertexBytes);
-    return DxFailed(rs.lastResult = record->buffer->SetExecuteData(&exec)) ? 0 : 1;
-}
-
 // Lines and points are pre-lit when the render state lights nothing, when vertex
 // colours are drawn as they are, or when there are no normals to light.
 bool PreLit(const RenderState& rs, const YShell& shell) {
@@ -115,7 +78,7 @@ int YPolyline::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& 
         AppendShellVertices(rs, *this, lit, V, nullptr, bytes);
         const size_t vertexBytes = bytes.size();
         if (AppendLineInstructions(bytes, faces, V, flags, reverse) < 0) return 0;
-        if (!WriteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, (int64_t(S) + 4 * int64_t(V)) * 8 + 124))
+        if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, (int64_t(S) + 4 * int64_t(V)) * 8 + 124))
             return 0;
     } else {
         // Chunks of whole faces whose corners stay within the limit.
@@ -129,7 +92,7 @@ int YPolyline::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& 
             const size_t vertexBytes = bytes.size();
             if (AppendLineInstructions(bytes, chunkFaces, chunkVertices, flags, reverse) < 0) return false;
             const int64_t size = (int64_t(chunkSegments) + 8 * int64_t(chunkVertices)) * 4 + 124;
-            if (!WriteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, size)) return false;
+            if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, size)) return false;
             std::fill(map.begin(), map.end(), -1);
             chunkFaces.SetLength(0);
             chunkCorners = chunkVertices = chunkSegments = 0;
@@ -176,7 +139,7 @@ int YPoints::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& li
         AppendShellVertices(rs, *this, lit, V, nullptr, bytes);
         const size_t vertexBytes = bytes.size();
         if (AppendPointInstructions(bytes, V, flags) < 0) return 0;
-        if (!WriteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(V) * 32 + 60)) return 0;
+        if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(V) * 32 + 60)) return 0;
     } else {
         std::vector<int32_t> map(size_t(V), -1);
         for (int start = 0; start < V; start += L) {
@@ -187,7 +150,7 @@ int YPoints::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& li
             AppendShellVertices(rs, *this, lit, n, map.data(), bytes);
             const size_t vertexBytes = bytes.size();
             if (AppendPointInstructions(bytes, n, flags) < 0) return 0;
-            if (!WriteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(n) * 32 + 120)) return 0;
+            if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(n) * 32 + 120)) return 0;
         }
     }
     ReleaseFrom(*this, list, used);
