@@ -25,6 +25,8 @@ public:
     void BuildCollisionModel() override;
     int IO(AStream& stream) override;
     const char* ObjectKeyword() const override { return "mesh"; }
+    // Written as a plain shell, with the grid's quads when it stores no faces.
+    int WriteVrml(AStream& stream, int version) override;
 
     // Stores the grid's quad (or triangle) list as the face list.
     void MakeFaces(bool quads);

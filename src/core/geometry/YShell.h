@@ -116,6 +116,8 @@ public:
     // Node slots. A shell is a leaf: the generic traversal slot answers done (0).
     using YNode::Do;
     int Do(YTraversal& t) override { return 0; }
+    // The VRML writer's slot: the shell's geometry node in the writer's version.
+    int Do(YioTraversal& t) override;
     bool getBBox(Box3& box) override;
     YvNode* convertTo(const RtType* type, int flag) override;
 
@@ -249,6 +251,10 @@ public:
     virtual bool ReadsKeyword(const char* token) const;
     // The items of the block; 0.
     virtual int WriteBody(AStream& stream);
+    // The shell as one VRML geometry node (an IndexedFaceSet or IndexedLineSet, or
+    // a VRML 1.0 Separator holding the nodes of its data); version 0 writes VRML
+    // 1.0, any other VRML 2.0. The stream's last result.
+    virtual int WriteVrml(AStream& stream, int version);
     // 1 when the current token was an item keyword, else 0.
     virtual int ReadItem(AStream& stream);
     // The collision model, built first when there is none or it is stale. Its
