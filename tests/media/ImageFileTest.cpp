@@ -343,6 +343,7 @@ TEST_F(ImageFileTest, PpmHeaderLinesAndShortData) {
         {"size beyond int", "P6\n99999999999 1\n255\n", -5},
         {"beyond 32 bits", "P6\n60000 60000\n255\n", -2},
         {"short pixels", "P6\n2 2\n255\n" + std::string("\x01\x02\x03", 3), -7},
+        {"small file claiming a big picture", "P6\n20000 20000\n255\n", -7},
     };
     for (const Case& c : cases) {
         ImageBuffer image;
