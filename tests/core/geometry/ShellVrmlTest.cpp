@@ -85,7 +85,9 @@ TEST(ShellVrml, SingleShellFilesMatchTheirGoldenFiles) {
     for (const Case& c : cases) {
         YvRef<YShell> shell = Triangle(c.faceted);
         // Numbers come out in the "C" form whatever the process locale is.
-        if (c.locale) ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << "run scripts/deps.sh to generate it";
+        if (c.locale) {
+            ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << "run scripts/deps.sh to generate it";
+        }
         std::string written = WriteFile(*shell, c.version, dir);
         std::setlocale(LC_ALL, saved.c_str());
         std::string golden = ReadFile(kGolden + c.golden);
