@@ -28,6 +28,14 @@ void Put32(unsigned char* p, uint32_t v) {
     Put16(p + 2, v >> 16);
 }
 
+int64_t FileSize(FILE* file) {
+    const long at = std::ftell(file);
+    if (at < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(file);
+    std::fseek(file, at, SEEK_SET);
+    return size;
+}
+
 void BmpDiagnostic(const char* text) { std::fprintf(stderr, "Error on %s = %d\n", text, 0); }
 
 DibInfoHeader ParseInfoHeader(const unsigned char* p) {
@@ -138,6 +146,20 @@ int ReadBmpFile(ImageBuffer* image, const char* path) {
     const bool expandNibbles =
         fmt == ImageBuffer::Index4 && !(image->loadFlags & kImageKeepIndex4);
     const int allocFormat = (expandBits || expandNibbles) ? int(ImageBuffer::Index8) : fmt;
+    // A picture larger than the file can hold is refused before its storage is
+    // allocated, so that a small broken file cannot claim gigabytes.
+    const size_t needRow = ImageBuffer::RowBytesOf(fmt, size_t(std::max(h.width, 0)));
+    const bool storable = h.height > 0 && needRow > 0 &&
+        uint64_t(ImageBuffer::RowBytesOf(allocFormat, size_t(h.width))) * uint64_t(h.height) <=
+            uint64_t(INT32_MAX);
+    if (storable &&
+        (FileSize(file) < int64_t(bitOffset) ||
+         uint64_t(FileSize(file) - int64_t(bitOffset)) / needRow < uint64_t(h.height))) {
+        ReportImageProblem(path, "file ends in the pixel data");
+        image->FreeAll();
+        return kImageShortFile;
+    }
+
     if (int rc = image->Alloc(allocFormat, h.width, h.height); rc < 0) {
         ReportImageProblem(path, "bitmap of %d x %d pixels cannot be stored", h.width, h.height);
         image->FreeAll();
@@ -304,6 +326,10 @@ GlImageRecord* LoadDibAsRgb(const char* path) {
         ReportError(theReporter, "Out of memory.");
         return nullptr;
     }
+    const bool uncompressed = h.compression == 0 || bitFields;
+    const size_t stride = (size_t(h.bitCount) * size_t(width) + 31) / 32 * 4;
+    if (uncompressed && (bitsAt > size || stride == 0 || (size - bitsAt) / stride < size_t(height)))
+        return conversionError();
     auto* rgb = static_cast<unsigned char*>(std::malloc(size_t(width * height * 3)));
     if (!rgb) {
         ReportError(theReporter, "Out of memory.");
@@ -335,7 +361,6 @@ GlImageRecord* LoadDibAsRgb(const char* path) {
                 blue = Channel(Le32(base + masksAt + 8));
             }
         }
-        const size_t stride = (size_t(bitCount) * size_t(width) + 31) / 32 * 4;
         const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
                                 bitCount == 24 || bitCount == 32;
         if (!knownDepth || size_t(end - bits) / stride < size_t(height)) ok = false;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-struct ImageBuffer;
+class ImageBuffer;
 
 // The state of one read: block structure, graphic control values, colour table
 // and LZW tables. Large (about 30 KB); the readers keep it on the heap.

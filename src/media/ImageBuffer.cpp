@@ -394,11 +394,12 @@ int ImageBuffer::ResampleFiltered(const ImageBuffer& src, ImageBuffer& dst) {
             for (int j = 0; j < dst.width; ++j) {
                 const int x0 = int(cx * float(j));
                 const int x1 = std::min(int(cx * float(j + 1) - 0.001f), src.width - 1);
-                const int area = (y1 - y0 + 1) * (x1 - x0 + 1);
+                const int64_t area =
+                    (y1 < y0 || x1 < x0) ? 0 : int64_t(y1 - y0 + 1) * int64_t(x1 - x0 + 1);
                 for (int c = 0; c < bpp; ++c) {
-                    unsigned sum = 0;
+                    uint64_t sum = 0;
                     for (int y = y0; y <= y1; ++y)
-                        for (int x = x0; x <= x1; ++x) sum += unsigned(at(y, x, c));
+                        for (int x = x0; x <= x1; ++x) sum += uint64_t(at(y, x, c));
                     *d++ = area > 0 ? uint8_t(float(sum) * (1.0f / float(area))) : 0;
                 }
             }

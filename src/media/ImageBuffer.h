@@ -22,7 +22,8 @@ enum ImageResult : int {
     kImageNoPixels = -10,     // the image has no pixels
 };
 
-struct ImageBuffer {
+class ImageBuffer {
+public:
     // Pixel formats; bytes per pixel 0 means packed indices.
     enum Format : uint8_t {
         Bitmap1 = 1,      // 1-bit index, leftmost pixel in the most significant bit

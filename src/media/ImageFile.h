@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct ImageBuffer;
+class ImageBuffer;
 
 // GL format enumerants used by GlImageRecord.
 enum : uint32_t {

@@ -5,7 +5,7 @@
 // read so far.
 #pragma once
 
-struct ImageBuffer;
+class ImageBuffer;
 
 // Windows bitmap with a 40-byte (or longer) information header, uncompressed.
 // Rows bottom-up as stored, blue-green-red as stored. 0 on success.

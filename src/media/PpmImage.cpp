@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -55,6 +56,16 @@ int ReadPpmFile(ImageBuffer* image, const char* path) {
     }
     (void)std::fgets(line, sizeof line, file);  // the maximum value
 
+    // A picture larger than the rest of the file is short before anything is allocated.
+    const long at = std::ftell(file);
+    long end = -1;
+    if (at >= 0 && std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
+    const bool storable = uint64_t(width) * uint64_t(height) * 3 <= uint64_t(INT32_MAX);
+    if (at < 0 || end < 0 || std::fseek(file, at, SEEK_SET) != 0 ||
+        (storable && uint64_t(end - at) / 3 / uint64_t(width) < uint64_t(height))) {
+        ReportImageProblem(path, "file ends in the pixel data");
+        return kImageShortFile;
+    }
     if (int rc = image->Alloc(ImageBuffer::RGB24, width, height); rc < 0) {
         ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", width, height);
         image->FreePixels();

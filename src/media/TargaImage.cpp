@@ -142,14 +142,15 @@ int ReadTargaFile(ImageBuffer* image, const char* path) {
             return -1;
         }
         if (mapped && image->AllocPalette(256) < 0) return -1;
-        // A true-colour image may carry a colour map it does not use: it is skipped.
-        for (unsigned i = mapFirst; i < mapFirst + mapLength; ++i) {
-            unsigned char entry[3] = {0, 0, 0};
-            ReadPixel(r, KnownPixelSize(int(mapEntrySize)) ? int(mapEntrySize) : 8, false, nullptr,
-                      entry);
-            if (!mapped) continue;
-            std::memcpy(map[i], entry, 3);
-            image->SetPaletteEntry(int(i), entry[0], entry[1], entry[2]);
+        if (mapped) {
+            for (unsigned i = mapFirst; i < mapFirst + mapLength; ++i) {
+                ReadPixel(r, int(mapEntrySize), false, nullptr, map[i]);
+                image->SetPaletteEntry(int(i), map[i][0], map[i][1], map[i][2]);
+            }
+        } else {
+            // A true-colour image may carry a colour map it does not use: it is skipped.
+            const unsigned skip = mapLength * ((mapEntrySize + 7) / 8);
+            for (unsigned i = 0; i < skip && !r.failed; ++i) r.Byte();
         }
         if (r.failed) {
             ReportImageProblem(path, "file ends in the colour map");

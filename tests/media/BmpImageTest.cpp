@@ -112,6 +112,9 @@ TEST_F(BmpImageTest, RefusesBrokenAndUnsupportedFilesWithAReason) {
     Bmp huge = Rgb2x2(0);
     huge.width = 100000;
     huge.height = 100000;
+    Bmp claimsMuch = Rgb2x2(0);
+    claimsMuch.width = 20000;
+    claimsMuch.height = 20000;
     Bmp zero = Rgb2x2(0);
     zero.width = 0;
     Bytes core = good.substr(0, 14);
@@ -130,6 +133,7 @@ TEST_F(BmpImageTest, RefusesBrokenAndUnsupportedFilesWithAReason) {
         {"run-length encoded", rle.Build(), -8},
         {"beyond 32 bits", huge.Build(), -2},
         {"no pixels", zero.Build(), -5},
+        {"small file claiming a big picture", claimsMuch.Build(), -7},
         {"pixel data cut short", good.substr(0, good.size() - 3), -7},
         {"missing file", "", -6},
     };

@@ -31,7 +31,7 @@ std::vector<int> Row(const ImageBuffer& image, int y) {
     return std::vector<int>(p, p + image.rowBytes);
 }
 
-struct PngSpec {
+struct PngLayout {
     int width = 2, height = 2, colourType = PNG_COLOR_TYPE_RGB, bitDepth = 8;
     std::vector<png_color> palette;
     std::vector<png_byte> alphas;  // tRNS of a palette image
@@ -41,7 +41,7 @@ struct PngSpec {
     std::vector<unsigned char> rows;  // top row first, packed as PNG stores them
 };
 
-void WritePng(const std::string& path, const PngSpec& s) {
+void WritePng(const std::string& path, const PngLayout& s) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(ImageFileTest, PngLayoutsArriveInTheirFormats) {
     const std::string path = dir / "p.png";
-    PngSpec rgb;
+    PngLayout rgb;
     rgb.rows = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
     WritePng(path, rgb);
     ImageBuffer image;
@@ -119,7 +119,7 @@ TEST_F(ImageFileTest, PngLayoutsArriveInTheirFormats) {
     EXPECT_EQ(Row(image, 0), (std::vector<int>{0, 0, 255, 9, 9, 9}));
     image.FreeAll();
 
-    PngSpec palette;
+    PngLayout palette;
     palette.colourType = PNG_COLOR_TYPE_PALETTE;
     palette.bitDepth = 2;
     palette.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
@@ -144,7 +144,7 @@ TEST_F(ImageFileTest, PngLayoutsArriveInTheirFormats) {
     image.FreeAll();
 
     // 16-bit grey comes down to 8 bits and stays grey; a grey key is recorded.
-    PngSpec grey;
+    PngLayout grey;
     grey.colourType = PNG_COLOR_TYPE_GRAY;
     grey.bitDepth = 16;
     grey.rows = {0x12, 0x34, 0xAB, 0xCD, 0, 0, 0xFF, 0xFF};
@@ -161,7 +161,7 @@ TEST_F(ImageFileTest, PngLayoutsArriveInTheirFormats) {
     EXPECT_EQ(image.transparentIndex, 0xAB);
     image.FreeAll();
 
-    PngSpec greyAlpha;
+    PngLayout greyAlpha;
     greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
     greyAlpha.width = 1;
     greyAlpha.height = 1;
@@ -203,7 +203,7 @@ TEST_F(ImageFileTest, JpegGreyAndColour) {
 }
 
 TEST_F(ImageFileTest, PngAndJpegDecoderErrorsFailCleanly) {
-    PngSpec rgb;
+    PngLayout rgb;
     rgb.width = 20;
     rgb.height = 20;
     rgb.rows.assign(20 * 20 * 3, 77);
@@ -343,6 +343,7 @@ TEST_F(ImageFileTest, PpmHeaderLinesAndShortData) {
         {"size beyond int", "P6\n99999999999 1\n255\n", -5},
         {"beyond 32 bits", "P6\n60000 60000\n255\n", -2},
         {"short pixels", "P6\n2 2\n255\n" + std::string("\x01\x02\x03", 3), -7},
+        {"small file claiming a big picture", "P6\n20000 20000\n255\n", -7},
     };
     for (const Case& c : cases) {
         ImageBuffer image;
@@ -403,7 +404,7 @@ TEST_F(ImageFileTest, DispatchConvertsByLoadFlags) {
     EXPECT_EQ(info.glFormat, kGlRgba);
 
     // Grey PNG: kept grey by the default flags; made RGB for a texture without 0x4.
-    PngSpec greyPng;
+    PngLayout greyPng;
     greyPng.colourType = PNG_COLOR_TYPE_GRAY;
     greyPng.width = 3;
     greyPng.height = 5;
