@@ -5,27 +5,10 @@
 #include <cstring>
 #include <locale.h>
 
+#include "base/CLocale.h"
 #include "base/Reporter.h"
 
 namespace {
-
-// Numbers go through the C library under a thread-local "C" locale, so that a
-// locale with a decimal comma, set by anybody, never changes the text.
-locale_t NumericLocale() {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
-
-class CNumericScope {
-public:
-    CNumericScope() : previous_(uselocale(NumericLocale())) {}
-    ~CNumericScope() { uselocale(previous_); }
-    CNumericScope(const CNumericScope&) = delete;
-    CNumericScope& operator=(const CNumericScope&) = delete;
-
-private:
-    locale_t previous_;
-};
 
 // The white space and letters of the "C" locale, whatever the current one is.
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }

@@ -1,4 +1,5 @@
 #include "vrml/YvAnchor.h"
+#include "base/CLocale.h"
 
 #include <cstdio>
 
@@ -97,7 +98,7 @@ std::string YvWWWAnchor::getLink(const Point3& point) const {
     std::string link = name.getValue();
     if (map.getValue() == kPoint) {
         char text[128];
-        std::snprintf(text, sizeof text, "?%f,%f,%f", point.x, point.y, point.z);
+        FormatC(text, sizeof text, "?%f,%f,%f", point.x, point.y, point.z);
         link += text;
     }
     return link;

@@ -10,6 +10,7 @@
 #include <locale.h>
 
 #include "base/AStream.h"
+#include "base/CLocale.h"
 #include "vrml/YvFieldMessages.h"
 #include "vrml/YvTokenReader.h"
 
@@ -31,27 +32,10 @@ RT_DEFINE_TYPE(YvSFBitMask, YvSField);
 
 namespace {
 
-// Plain-text numbers are printed and scanned in the "C" locale, whatever locale
-// the process runs in.
-class CNumbers {
-public:
-    CNumbers() : previous_(uselocale(cLocale())) {}
-    ~CNumbers() { uselocale(previous_); }
-    CNumbers(const CNumbers&) = delete;
-    CNumbers& operator=(const CNumbers&) = delete;
-
-private:
-    static locale_t cLocale() {
-        static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        return c;
-    }
-    locale_t previous_;
-};
-
 int format(YvString& text, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 int format(YvString& text, const char* fmt, ...) {
     char buffer[512];
-    CNumbers c;
+    CNumericScope c;
     va_list args;
     va_start(args, fmt);
     std::vsnprintf(buffer, sizeof buffer, fmt, args);
@@ -63,7 +47,7 @@ int format(YvString& text, const char* fmt, ...) {
 int scan(const char* text, const char* fmt, ...) __attribute__((format(scanf, 2, 3)));
 int scan(const char* text, const char* fmt, ...) {
     if (!text) return 0;
-    CNumbers c;
+    CNumericScope c;
     va_list args;
     va_start(args, fmt);
     int n = std::vsscanf(text, fmt, args);

@@ -1,6 +1,7 @@
 // The colour-name table of indexed shells and object files: crayon-style names,
 // the 16 palette colours, then the X11 names in their one-word lower-case form.
 #include "core/geometry/ColorNames.h"
+#include "base/CLocale.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -745,8 +746,7 @@ const ColorName* FindColorName(const char* name) {
 }
 
 int ScanFloatsC(const char* text, float* out, int n) {
-    static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-    locale_t previous = uselocale(cLocale);
+    CNumericScope c;
     int read = 0;
     const char* at = text;
     while (at && read < n) {
@@ -756,6 +756,5 @@ int ScanFloatsC(const char* text, float* out, int n) {
         out[read++] = v;
         at = end;
     }
-    uselocale(previous);
     return read;
 }

@@ -2,6 +2,7 @@
 #include "core/geometry/ObjectFile.h"
 
 #include "base/AStream.h"
+#include "base/CLocale.h"
 #include "base/TextForms.h"
 #include "base/Reporter.h"
 #include "core/geometry/YMesh.h"
@@ -89,7 +90,7 @@ int YShell::IO(AStream& s) {
         if (box.max.x >= box.min.x) {
             Point3 size = box.max - box.min;
             Point3 centre = box.min + size * 0.5f;
-            std::snprintf(text, sizeof text, "bboxCenter %f %f %f bboxSize %f %f %f", centre.x, centre.y, centre.z,
+            FormatC(text, sizeof text, "bboxCenter %f %f %f bboxSize %f %f %f", centre.x, centre.y, centre.z,
                           size.x, size.y, size.z);
             s.WriteComment(text);
         }

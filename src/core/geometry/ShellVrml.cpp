@@ -9,6 +9,7 @@
 #include <locale.h>
 
 #include "base/AStream.h"
+#include "base/CLocale.h"
 #include "core/geometry/YMesh.h"
 #include "core/geometry/YPolyShells.h"
 #include "core/geometry/YShellI.h"
@@ -19,17 +20,6 @@ namespace {
 constexpr const char* kWrittenBy = "written by tovel 2.05 https://www.quenfield.example/tovel/";
 
 // snprintf in the "C" numeric locale, whatever locale the thread runs in.
-void FormatC(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void FormatC(char* out, size_t size, const char* format, ...) {
-    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-    locale_t previous = uselocale(c);
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(out, size, format, args);
-    va_end(args);
-    uselocale(previous);
-}
-
 // A node holding one array field: "<name> { <field> [ ... ] }" and a line break.
 // fieldName is the 2.0 field of the geometry node that holds it, or null.
 void WriteArrayNode(AStream& s, const char* fieldName, const char* nodeName, const char* arrayName,

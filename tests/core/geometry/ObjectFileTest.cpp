@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,7 +46,12 @@ TEST(ObjectFile, WritesTheShellBlockInItsLineLayout) {
     YvRef<YShell> s = new YShell(4, kSquare, 5, face);
     s->props |= YShell::kConvex | YShell::kClosed;
     s->Update();
-    ASSERT_GE(WriteObjectFile(*s, (dir / "out.3dv").c_str()), 0);
+    // The numbers, the comments' included, are written the same under a decimal-comma locale.
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "run scripts/deps.sh to generate it";
+    const int written = WriteObjectFile(*s, (dir / "out.3dv").c_str());
+    std::setlocale(LC_ALL, saved.c_str());
+    ASSERT_GE(written, 0);
     const std::string text = ReadFile(dir / "out.3dv");
     const std::string expected =
         ";Vorlix Version 1.0 Object\n"
