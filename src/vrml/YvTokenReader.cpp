@@ -272,19 +272,21 @@ bool YvTokenReader::readName(YvAtom& name, bool identifierMode) {
         name = YvAtom(text.getString());
         return true;
     }
-    std::string collected;
+    char collected[kMaxNameLength + 1];
+    int length = 0;
     char c;
     if (getChar(c)) {
         if (IsIdentFirstChar(c, vrml2_)) {
-            collected += c;
+            collected[length++] = c;
             while (getChar(c) && IsIdentChar(c, vrml2_)) {
-                if (static_cast<int>(collected.size()) < kMaxNameLength) collected += c;
+                if (length < kMaxNameLength) collected[length++] = c;
             }
         }
         putBack(c);
     }
-    name = YvAtom(collected.c_str());
-    return !collected.empty();
+    collected[length] = '\0';
+    name = YvAtom(collected);
+    return length > 0;
 }
 
 bool YvTokenReader::readDefName(YvAtom& name) {
@@ -296,12 +298,15 @@ bool YvTokenReader::readDefName(YvAtom& name) {
         putBack(c);
         return true;
     }
-    std::string collected(1, c);
+    char collected[kMaxNameLength + 1];
+    int length = 0;
+    collected[length++] = c;
     while (getChar(c) && IsIdentChar(c, vrml2_)) {
-        if (static_cast<int>(collected.size()) < kMaxNameLength) collected += c;
+        if (length < kMaxNameLength) collected[length++] = c;
     }
     putBack(c);
-    name = YvAtom(collected.c_str());
+    collected[length] = '\0';
+    name = YvAtom(collected);
     return true;
 }
 
