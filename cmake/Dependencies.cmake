@@ -10,3 +10,8 @@ find_package(CURL REQUIRED)
 # can run without a display on Mesa's surfaceless platform.
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+# Glyph outlines for text geometry (the glyph-outline layer in src/platform only):
+# FreeType reads the outlines, fontconfig picks the font file for a family.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)

@@ -10,4 +10,5 @@ list(FILTER TOVEL_ENGINE_SOURCES EXCLUDE REGEX "/src/mWstuff/mWDlls/")
 add_library(tovel_engine SHARED ${TOVEL_ENGINE_SOURCES})
 target_include_directories(tovel_engine PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(tovel_engine PUBLIC Threads::Threads ZLIB::ZLIB
-  PRIVATE PNG::PNG JPEG::JPEG CURL::libcurl OpenGL::OpenGL OpenGL::EGL ${CMAKE_DL_LIBS})
+  PRIVATE PNG::PNG JPEG::JPEG CURL::libcurl OpenGL::OpenGL OpenGL::EGL PkgConfig::FREETYPE
+  PkgConfig::FONTCONFIG ${CMAKE_DL_LIBS})

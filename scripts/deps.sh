@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libcurl4-openssl-dev
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
   libglu1-mesa
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
   locales
 )
 

@@ -343,7 +343,7 @@ int AStream::WriteQuoted(const char* text) {
     else if (pendingSpace) std::putc(' ', file);
     std::putc(quoteChar, file);
     for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == quoteChar) std::putc('\\', file);
+        if (*p == quoteChar || (*p == '\\' && escapeBackslash)) std::putc('\\', file);
         std::putc(*p, file);
         if (*p == '\n') ++line;
     }

@@ -94,6 +94,9 @@ public:
     int indent = 0;
     char commentChar = ';';
     char quoteChar = '"';
+    // 1: WriteQuoted also puts a backslash before every backslash, for readers
+    // that take a backslash as an escape (VRML).
+    int escapeBackslash = 0;
     char blockOpen = '{';
     char blockClose = '}';
     char arrayOpen = '{';

@@ -119,9 +119,18 @@ int32_t SniffFileType(const unsigned char* b, size_t n) {
     if (!b) return 0;
     if (n > 7 && std::memcmp(b, kPng, 8) == 0) return 18;
     if (n >= 2 && b[0] == 0x1F && b[1] == 0x8B) return 28;
-    if (n >= 5 && std::memcmp(b, "#VRML", 5) == 0) return 10;
+    if (StartsWithVrmlHeader(b, n)) return 10;
     if (n >= 3 && std::memcmp(b, "GIF", 3) == 0) return 14;
     return 0;
+}
+
+bool StartsWithVrmlHeader(const unsigned char* b, size_t n) {
+    if (!b) return false;
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        b += 3;
+        n -= 3;
+    }
+    return n >= 5 && std::memcmp(b, "#VRML", 5) == 0;
 }
 
 bool IsRemoteUrl(const char* text) {

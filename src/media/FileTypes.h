@@ -54,6 +54,8 @@ int32_t MimeTypeToFileType(const char* mimeType);
 inline int32_t MimeTypeToFileType(const std::string& m) { return MimeTypeToFileType(m.c_str()); }
 // Code from the first bytes of a file.
 int32_t SniffFileType(const unsigned char* bytes, size_t count);
+// Whether the first bytes of a file are a VRML header, after an optional UTF-8 byte-order mark.
+bool StartsWithVrmlHeader(const unsigned char* bytes, size_t count);
 
 // A scheme of at least three characters before the first ':', with no '\' or '/'
 // before it. Drive paths and absolute paths are local.

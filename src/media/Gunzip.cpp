@@ -4,6 +4,7 @@
 #include "media/LoaderReport.h"
 #include "media/YFile.h"
 #include "media/YUrlCache.h"
+#include "platform/Spawn.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -263,7 +264,7 @@ int GunzipToLocalFile(const std::string& source, std::string& target, int32_t& f
         if (!f) return 0;
         size_t n = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
-        if (n >= 5 && std::memcmp(head, "#VRML", 5) == 0) {
+        if (StartsWithVrmlHeader(head, n)) {
             fileType = 10;
             return 0;
         }
@@ -284,4 +285,65 @@ int GunzipToLocalFile(const std::string& source, std::string& target, int32_t& f
     int result = GunzipFile(source, target, true);
     if (result >= 0 && !keepSource) unlink(source.c_str());
     return result;
+}
+
+FILE* OpenGzipPipe(const std::string& path) {
+    // The path is one argument of its own: it can never be taken as an option.
+    return LaunchReadingOutput({"gzip", "-dc", "--", path}, "r");
+}
+
+FILE* OpenMaybeCompressed(const std::string& path, const char* mode) {
+    if (IsCompressedExtension(path)) return OpenGzipPipe(path);
+    FILE* f = std::fopen(path.c_str(), mode);
+    if (!f) return nullptr;
+    unsigned char magic[2] = {0, 0};
+    size_t n = std::fread(magic, 1, 2, f);
+    std::rewind(f);
+    if (n < 2 || !IsGzipMagic(magic)) return f;
+    std::fclose(f);
+    std::string dir = TheLoader().cacheDirectory;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    std::string copy = dir + MakeCacheFileName(path) + ".uz";
+    if (GunzipFile(path, copy, true) < 0) return nullptr;
+    return std::fopen(copy.c_str(), mode);
+}
+
+int GunzipGzFile(const std::string& path, bool report) {
+    std::string source = path, target = path;
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0)
+        target.erase(path.size() - 3);
+    else
+        source += ".gz";
+    int result = GunzipFile(source, target, report);
+    if (result >= 0) unlink(source.c_str());
+    return result;
+}
+
+bool IsGzipMagic(const unsigned char* bytes) {
+    return bytes && bytes[0] == 0x1F && bytes[1] == 0x8B;
+}
+
+bool IsHtmlText(const char* text) {
+    if (!text) return false;
+    if (std::strncmp(text, "HTTP/", 5) == 0) return true;
+    if (text[0] != '<') return false;
+    for (const char* tag : {"<!", "<HTML>", "<TITLE>", "<HEAD>"})
+        if (std::strstr(text, tag)) return true;
+    return false;
+}
+
+bool FindMovedUrl(const char* text, std::string& target) {
+    if (!text) return false;
+    if (!std::strstr(text, "document has moved") && !std::strstr(text, "can be found")) return false;
+    const char* best = nullptr;
+    for (const char* attr : {"href=\"", "HREF=\"", "HRef=\""}) {
+        const char* at = std::strstr(text, attr);
+        if (at && (!best || at < best)) best = at;
+    }
+    if (!best) return false;
+    const char* start = best + 6;
+    const char* end = std::strchr(start, '"');
+    if (!end) return false;
+    target.assign(start, size_t(end - start));
+    return true;
 }

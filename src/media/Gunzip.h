@@ -50,3 +50,21 @@ int GzCopyToFile(gzFile stream, FILE* file, bool report, int64_t limit);
 void ReportUnzipError(const std::string& text);
 bool IsCompressedExtension(const std::string& path);
 bool FileExists(const std::string& path);
+
+// Reading compressed files through the outside unpacker "gzip -dc": its output as
+// a C file opened with mode "r", or null when the program cannot be started.
+FILE* OpenGzipPipe(const std::string& path);
+// A file with a compressed extension is read through OpenGzipPipe; any other file
+// is opened with `mode`, and when it holds gzip content its unpacked copy (in the
+// loader's cache folder, its flat name with ".uz" appended) is opened instead.
+FILE* OpenMaybeCompressed(const std::string& path, const char* mode);
+// Unpacks path.gz (the path may carry the ".gz" or not) into the path without
+// ".gz" and deletes the .gz file once the copy is complete; GunzipFile's result.
+int GunzipGzFile(const std::string& path, bool report);
+// True for text that an HTTP server or an HTML page begins with.
+bool IsHtmlText(const char* text);
+// True when the two bytes are the gzip signature 1F 8B.
+bool IsGzipMagic(const unsigned char* bytes);
+// For a "moved" page: the target of its first href attribute; false when the text
+// is no such page or names none.
+bool FindMovedUrl(const char* text, std::string& target);

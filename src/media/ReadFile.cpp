@@ -1,11 +1,14 @@
 #include "media/ReadFile.h"
 
 #include "base/Reporter.h"
+#include "core/geometry/ObjectFile.h"
+#include "core/geometry/YShell.h"
 #include "media/FileTypes.h"
 #include "media/Gunzip.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvNodeReader.h"
 #include "vrml/YvTokenReader.h"
+#include "vrml/nodes/geometry/YvNodeShell.h"
 
 int ReadVrmlObject(const char* path, Reporter* reporter, YvNode*& node) {
     node = nullptr;
@@ -21,6 +24,18 @@ int ReadVrmlObject(const char* path, Reporter* reporter, YvNode*& node) {
     return node ? 0 : -2;
 }
 
+int ReadObjectFile(const char* path, int fileType, YvNode*& node) {
+    node = nullptr;
+    if (fileType != kFileTypeObject) return -100;
+    YShell* shell = nullptr;
+    int result = ReadShell(path, shell);
+    if (!shell) return result < 0 ? result : -1;
+    auto* holder = new YvNodeShell;
+    holder->setShell(shell);
+    node = holder;
+    return 0;
+}
+
 int ReadFile(const char* path, Reporter* reporter, YvNode*& node) {
     node = nullptr;
     int32_t type = FileTypeFromPath(path);
@@ -28,12 +43,16 @@ int ReadFile(const char* path, Reporter* reporter, YvNode*& node) {
     int result;
     if (type == 10) {
         result = ReadVrmlObject(path, reporter, node);
-    } else if ((type >= 1 && type <= 5) || (type >= 11 && type <= 16)) {
-        // No object-file reader is linked in: every object type reads as unknown.
-        ReportWarning(reporter, "Read File : unknown file extension for file '%s'", path);
-        return -1;
+    } else if (type >= kFileTypeHmf && type <= kFileTypeWavefront) {
+        result = ReadObjectFile(path, type, node);
+    } else if (type >= kFileTypeBmp && type <= kFileTypePpm) {
+        result = -100;
     } else {
         return -200;
+    }
+    if (result == -100) {
+        ReportWarning(reporter, "Read File : unknown file extension for file '%s'", path);
+        return -1;
     }
     ReportStatus(reporter, "File '%s' Status = %d", path, result);
     return result;

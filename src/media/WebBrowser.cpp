@@ -133,27 +133,66 @@ int OpenWithDesktop(YFile& file, bool completing) {
     return -1;
 }
 
+namespace {
+
+// One line of a record file split into keyword and value; false at the end.
+bool NextRecordLine(FILE* f, std::string& keyword, std::string& value) {
+    char line[260];
+    if (!std::fgets(line, sizeof line, f)) return false;
+    size_t len = std::strlen(line);
+    // A line longer than the limit: the rest of it is skipped.
+    if (len == sizeof line - 1 && line[len - 1] != '\n') {
+        int c;
+        while ((c = std::fgetc(f)) != EOF && c != '\n') {
+        }
+    }
+    std::string text(line);
+    size_t k = text.find_first_of(" \t\r\n");
+    keyword = text.substr(0, k);
+    value.clear();
+    if (k != std::string::npos && text[k] != '\n' && text[k] != '\r') {
+        size_t e = text.find_first_of("\t\r\n", k + 1);
+        value = text.substr(k + 1, e == std::string::npos ? std::string::npos : e - k - 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+int ReadUrlFromRecordFile(const std::string& path, std::string& url) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return -1;
+    std::string keyword, value;
+    int result = -1;
+    while (NextRecordLine(f, keyword, value) && keyword != "end") {
+        if (keyword == "url") {
+            url = value;
+            result = 1;
+            break;
+        }
+    }
+    std::fclose(f);
+    return result;
+}
+
+bool IsUrlRecordFor(const std::string& path, const std::string& url) {
+    std::string recorded;
+    return ReadUrlFromRecordFile(path + ".vrl", recorded) == 1 && recorded == url;
+}
+
+bool HasUrlRecordFile(const std::string& path) {
+    FILE* f = std::fopen((path + ".vrl").c_str(), "r+");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
 int ReadUrlRecordFile(YFile& file, const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return -1;
     bool useful = false;
-    char line[260];
-    while (std::fgets(line, sizeof line, f)) {
-        size_t len = std::strlen(line);
-        // A line longer than the limit: the rest of it is skipped.
-        if (len == sizeof line - 1 && line[len - 1] != '\n') {
-            int c;
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {
-            }
-        }
-        std::string text(line);
-        size_t k = text.find_first_of(" \t\r\n");
-        std::string keyword = text.substr(0, k);
-        std::string value;
-        if (k != std::string::npos && text[k] != '\n' && text[k] != '\r') {
-            size_t e = text.find_first_of("\t\r\n", k + 1);
-            value = text.substr(k + 1, e == std::string::npos ? std::string::npos : e - k - 1);
-        }
+    std::string keyword, value;
+    while (NextRecordLine(f, keyword, value)) {
         if (keyword == "end") break;
         if (keyword == "url") {
             file.SetUrl(value);

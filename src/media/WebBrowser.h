@@ -23,5 +23,11 @@ int OpenWithDesktop(YFile& file, bool completing);
 const char* ShellExecuteErrorText(int code);
 // 1 when the record had a "url" or "file" line, -1 otherwise.
 int ReadUrlRecordFile(YFile& file, const std::string& path);
+// The value of the first "url" line before "end": 1, or -1 when there is none.
+int ReadUrlFromRecordFile(const std::string& path, std::string& url);
+// True when path + ".vrl" is a record whose url is `url`.
+bool IsUrlRecordFor(const std::string& path, const std::string& url);
+// True when path + ".vrl" exists and opens for update.
+bool HasUrlRecordFile(const std::string& path);
 // Splits a configured command into words; double quotes group blanks.
 std::vector<std::string> SplitCommand(const std::string& command);

@@ -171,6 +171,95 @@ int32_t YFile::Release() {
     return left;
 }
 
+int32_t YFile::ReleaseNoDelete() { return --refCount_; }
+
+void YFile::SetReporter(Reporter* r) { reporter = r ? r : CurrentReporter(); }
+
+std::string YFile::GetFullUrl() const {
+    std::string u = GetUrl();
+    if (!fragment.empty()) u += "#" + fragment;
+    return u;
+}
+
+bool YFile::CanStartDownload() const {
+    const YLoaderGlobals& g = TheLoader();
+    return threaded && g.runningDownloads.load() < g.maxThreads;
+}
+
+int YFile::Redirect(const std::string& newUrl) {
+    if (newUrl == url) {
+        SendReport(reporter.load(), ReportKind::Warning,
+                   Format("Redirected url %s matches current !", newUrl.c_str()));
+        return -1;
+    }
+    SetUrl(newUrl, 0, false);
+    return Load();
+}
+
+int YFile::ReadUrlRecord(const std::string& path) {
+    std::string copy = path;
+    return ReadUrlRecordFile(*this, copy);
+}
+
+bool YFile::CompleteWithLocalFile(const std::string& u, const std::string& type,
+                                  int64_t modified, const std::string& path) {
+    return CompleteWith(u, type, modified, path, 0);
+}
+
+bool YFile::CompleteWith(const std::string& u, const std::string& type, int64_t modified,
+                         const std::string& path, int32_t ownReferences) {
+    // A request whose worker runs, or whose completion is on its way, is the
+    // worker's until that message has been received.
+    if (u.empty() || url != u || state.load() != 0) return false;
+    contentType = type;
+    lastModified = modified;
+    localFile = fileToRead = path;
+    fileKind = 4;
+    isLocal = true;
+    status = 0;
+    fileType = type.empty() ? 0 : MimeTypeToFileType(type);
+    if (fileType <= 0) {
+        unsigned char head[40];
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (f) {
+            size_t n = std::fread(head, 1, sizeof head, f);
+            std::fclose(f);
+            if (n == sizeof head) fileType = SniffFileType(head, n);
+        }
+    }
+    if (!(flags & kNoCacheStore)) {
+        std::string stored;
+        if (TheUrlCache().Store(url, path, modified, stored)) cachedPath = stored;
+    }
+    lastUse = TheClock().NowSeconds();
+    PostCompletion(ownReferences);
+    return true;
+}
+
+int YFile::CompleteAllWithLocalFile(WindowHandle window, const std::string& u,
+                                    const std::string& type, int64_t modified,
+                                    const std::string& path) {
+    // Collected under the lock with a reference each, completed outside it.
+    std::vector<YFile*> found;
+    {
+        std::lock_guard<std::mutex> lock(ListLock());
+        for (YFile* f = g_listHead; f; f = f->next_) {
+            if (f->requesterWindow.load() != window || f->url != u) continue;
+            int32_t count = f->refCount_.load();
+            while (count > 0 && !f->refCount_.compare_exchange_weak(count, count + 1)) {
+            }
+            if (count > 0) found.push_back(f);
+        }
+    }
+    int completed = 0;
+    for (YFile* f : found) {
+        // The collecting reference is not one that wants the result.
+        if (f->CompleteWith(u, type, modified, path, 1)) ++completed;
+        f->Release();
+    }
+    return completed;
+}
+
 void YFile::ReleaseMessageReference(void* file) { static_cast<YFile*>(file)->Release(); }
 
 bool YFile::FromRemoteWorld() const { return remoteBase_ || IsRemoteUrl(referrerUrl); }
@@ -517,6 +606,7 @@ void YFile::StartWorker() {
     state = 1;
     threadStarted = true;
     ++g.runningDownloads;
+    ++g.downloadsStarted;
     AddRef();
     {
         std::lock_guard<std::mutex> lock(g_workerMutex);
@@ -562,6 +652,7 @@ void YFile::DownloadThread(YFile* file) {
                                   Format("Can't download '%s' : %s (%x)", file->url.c_str(),
                                          result.errorText.c_str(), unsigned(result.code)));
             file->status = -1;
+            ++g.downloadsFailed;
         } else {
             file->localFile = file->fileToRead = target;
             file->fileKind = 4;
@@ -576,33 +667,39 @@ void YFile::DownloadThread(YFile* file) {
                     file->cachedPath = stored;
             }
             file->lastUse = now;
+            ++g.downloadsSucceeded;
         }
         --g.runningDownloads;
-        file->state = 2;
-        WindowHandle window = file->requesterWindow.load();
-        if (!window) window = g.mainViewWindow.load();
-        bool posted = false;
-        if (window) {
-            int32_t held = file->AddRef();
-            if (held > 2) {
-                PostedMessage m;
-                m.window = window;
-                m.message = kCompletionMessage;
-                m.wParam = file->status;
-                m.lParam = file;
-                m.release = &YFile::ReleaseMessageReference;
-                // A window that is gone drops the message and its reference.
-                posted = MessageQueue::Instance().Post(m);
-            } else {
-                --file->refCount_;
-            }
-        }
-        if (!posted) file->state = 0;
+        file->PostCompletion(1);
         file->Release();
     }
     std::lock_guard<std::mutex> lock(g_workerMutex);
     --g_liveWorkers;
     g_workerDone.notify_all();
+}
+
+void YFile::PostCompletion(int32_t ownReferences) {
+    state = 2;
+    WindowHandle window = requesterWindow.load();
+    if (!window) window = TheLoader().mainViewWindow.load();
+    bool posted = false;
+    if (window) {
+        // Posted only when somebody besides the caller still wants the result.
+        int32_t held = AddRef();
+        if (held > ownReferences + 1) {
+            PostedMessage m;
+            m.window = window;
+            m.message = kCompletionMessage;
+            m.wParam = status;
+            m.lParam = this;
+            m.release = &YFile::ReleaseMessageReference;
+            // A window that is gone drops the message and its reference.
+            posted = MessageQueue::Instance().Post(m);
+        } else {
+            --refCount_;
+        }
+    }
+    if (!posted) state = 0;
 }
 
 int YFile::OnProgress(int64_t progress, int64_t progressMax, int statusCode,
@@ -740,6 +837,11 @@ void YFile::KillAllForWindow(WindowHandle window) {
         if (f->requesterWindow.load() == window) f->kill();
 }
 
+void YFile::KillAll() {
+    std::lock_guard<std::mutex> lock(ListLock());
+    for (YFile* f = g_listHead; f; f = f->next_) f->kill();
+}
+
 void YFile::StopAll() {
     ++TheLoader().stopCount;
     std::lock_guard<std::mutex> lock(ListLock());
@@ -753,7 +855,12 @@ bool YFile::IsBusy(bool report) {
     return busy;
 }
 
-void YFile::ResetCounters() {}
+void YFile::ResetCounters() {
+    YLoaderGlobals& g = TheLoader();
+    g.downloadsStarted = 0;
+    g.downloadsSucceeded = 0;
+    g.downloadsFailed = 0;
+}
 
 int YFile::CountRequests() {
     std::lock_guard<std::mutex> lock(ListLock());
@@ -766,4 +873,152 @@ bool YFile::WaitForWorkers(int timeoutMs) {
     std::unique_lock<std::mutex> lock(g_workerMutex);
     return g_workerDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                  [] { return g_liveWorkers == 0; });
+}
+
+namespace {
+
+struct ErrorName {
+    int32_t code;
+    const char* name;
+};
+
+// Socket errors by their numbers, then the internet layer's errors.
+const ErrorName kSocketErrors[] = {
+    {87, "Invalid Parameter"},
+    {10004, "EINTR"},
+    {10009, "EBADF"},
+    {10013, "EACCES"},
+    {10014, "EFAULT"},
+    {10022, "EINVAL"},
+    {10024, "EMFILE"},
+    {10035, "EWOULDBLOCK"},
+    {10036, "EINPROGRESS"},
+    {10037, "EALREADY"},
+    {10038, "ENOTSOCK"},
+    {10039, "EDESTADDRREQ"},
+    {10040, "EMSGSIZE"},
+    {10041, "EPROTOTYPE"},
+    {10042, "ENOPROTOOPT"},
+    {10043, "EPROTONOSUPPORT"},
+    {10044, "ESOCKTNOSUPPORT"},
+    {10045, "EOPNOTSUPP"},
+    {10046, "EPFNOSUPPORT"},
+    {10047, "EAFNOSUPPORT"},
+    {10048, "EADDRINUSE"},
+    {10049, "EADDRNOTAVAIL"},
+    {10050, "ENETDOWN"},
+    {10051, "ENETUNREACH"},
+    {10052, "ENETRESET"},
+    {10053, "ECONNABORTED"},
+    {10054, "ECONNRESET"},
+    {10055, "ENOBUFS"},
+    {10056, "EISCONN"},
+    {10057, "ENOTCONN"},
+    {10058, "ESHUTDOWN"},
+    {10059, "ETOOMANYREFS"},
+    {10060, "ETIMEDOUT"},
+    {10061, "ECONNREFUSED"},
+    {10062, "ELOOP"},
+    {10063, "ENAMETOOLONG"},
+    {10064, "EHOSTDOWN"},
+    {10065, "EHOSTUNREACH"},
+    {10066, "ENOTEMPTY"},
+    {10067, "EPROCLIM"},
+    {10068, "EUSERS"},
+    {10069, "EDQUOT"},
+    {10070, "ESTALE"},
+    {10071, "EREMOTE"},
+    {10091, "SYSNOTREADY"},
+    {10092, "VERNOTSUPPORTED"},
+    {10093, "NOTINITIALISED"},
+    {10101, "EDISCON"},
+    {11001, "HOST_NOT_FOUND"},
+    {11002, "TRY_AGAIN"},
+    {11003, "NO_RECOVERY"},
+    {11004, "NO_DATA"},
+    {12001, "INTERNET_OUT_OF_HANDLES"},
+    {12002, "INTERNET_TIMEOUT"},
+    {12003, "INTERNET_EXTENDED_ERROR"},
+    {12004, "INTERNET_INTERNAL_ERROR"},
+    {12005, "INTERNET_INVALID_URL"},
+    {12006, "INTERNET_UNRECOGNIZED_SCHEME"},
+    {12007, "INTERNET_NAME_NOT_RESOLVED"},
+    {12008, "INTERNET_PROTOCOL_NOT_FOUND"},
+    {12009, "INTERNET_INVALID_OPTION"},
+    {12010, "INTERNET_BAD_OPTION_LENGTH"},
+    {12011, "INTERNET_OPTION_NOT_SETTABLE"},
+    {12012, "INTERNET_SHUTDOWN"},
+    {12013, "INTERNET_INCORRECT_USER_NAME"},
+    {12014, "INTERNET_INCORRECT_PASSWORD"},
+    {12015, "INTERNET_LOGIN_FAILURE"},
+    {12016, "INTERNET_INVALID_OPERATION"},
+    {12017, "INTERNET_OPERATION_CANCELLED"},
+    {12018, "INTERNET_INCORRECT_HANDLE_TYPE"},
+    {12019, "INTERNET_INCORRECT_HANDLE_STATE"},
+    {12020, "INTERNET_NOT_PROXY_REQUEST"},
+    {12021, "INTERNET_REGISTRY_VALUE_NOT_FOUND"},
+    {12022, "INTERNET_BAD_REGISTRY_PARAMETER"},
+    {12023, "INTERNET_NO_DIRECT_ACCESS"},
+    {12024, "INTERNET_NO_CONTEXT"},
+    {12025, "INTERNET_NO_CALLBACK"},
+    {12026, "INTERNET_REQUEST_PENDING"},
+    {12027, "INTERNET_INCORRECT_FORMAT"},
+    {12028, "INTERNET_ITEM_NOT_FOUND"},
+    {12029, "INTERNET_CANNOT_CONNECT"},
+    {12030, "INTERNET_CONNECTION_ABORTED"},
+    {12031, "INTERNET_CONNECTION_RESET"},
+    {12032, "INTERNET_FORCE_RETRY"},
+    {12033, "INTERNET_INVALID_PROXY_REQUEST"},
+    {12034, "INTERNET_NEED_UI"},
+    {12036, "INTERNET_HANDLE_EXISTS"},
+    {12037, "INTERNET_SEC_CERT_DATE_INVALID"},
+    {12038, "INTERNET_SEC_CERT_CN_INVALID"},
+    {12039, "INTERNET_HTTP_TO_HTTPS_ON_REDIR"},
+    {12040, "INTERNET_HTTPS_TO_HTTP_ON_REDIR"},
+    {12041, "INTERNET_MIXED_SECURITY"},
+    {12042, "INTERNET_CHG_POST_IS_NON_SECURE"},
+    {12043, "INTERNET_POST_IS_NON_SECURE"},
+    {12044, "INTERNET_CLIENT_AUTH_CERT_NEEDED"},
+    {12045, "INTERNET_INVALID_CA"},
+    {12046, "INTERNET_CLIENT_AUTH_NOT_SETUP"},
+    {12047, "INTERNET_ASYNC_THREAD_FAILED"},
+    {12048, "INTERNET_REDIRECT_SCHEME_CHANGE"},
+    {12049, "INTERNET_DIALOG_PENDING"},
+    {12050, "INTERNET_RETRY_DIALOG"},
+    {12110, "FTP_TRANSFER_IN_PROGRESS"},
+    {12111, "FTP_DROPPED"},
+    {12130, "GOPHER_PROTOCOL_ERROR"},
+    {12131, "GOPHER_NOT_FILE"},
+    {12132, "GOPHER_DATA_ERROR"},
+    {12133, "GOPHER_END_OF_DATA"},
+    {12134, "GOPHER_INVALID_LOCATOR"},
+    {12135, "GOPHER_INCORRECT_LOCATOR_TYPE"},
+    {12136, "GOPHER_NOT_GOPHER_PLUS"},
+    {12137, "GOPHER_ATTRIBUTE_NOT_FOUND"},
+    {12138, "GOPHER_UNKNOWN_LOCATOR"},
+    {12150, "HTTP_HEADER_NOT_FOUND"},
+    {12151, "HTTP_DOWNLEVEL_SERVER"},
+    {12152, "HTTP_INVALID_SERVER_RESPONSE"},
+    {12153, "HTTP_INVALID_HEADER"},
+    {12154, "HTTP_INVALID_QUERY_REQUEST"},
+    {12155, "HTTP_HEADER_ALREADY_EXISTS"},
+    {12156, "HTTP_REDIRECT_FAILED"},
+    {12157, "INTERNET_SECURITY_CHANNEL_ERROR"},
+    {12158, "INTERNET_UNABLE_TO_CACHE_FILE"},
+    {12159, "INTERNET_TCPIP_NOT_INSTALLED"},
+};
+
+}  // namespace
+
+const char* SocketErrorName(int32_t code) {
+    for (const ErrorName& e : kSocketErrors)
+        if (e.code == code) return e.name;
+    return nullptr;
+}
+
+std::string SystemErrorText(int32_t code) {
+    if (const char* name = DownloadErrorName(code)) return name;
+    if (const char* name = SocketErrorName(code)) return name;
+    if (code > 0 && code < 4096) return std::strerror(code);
+    return Format("error %x", unsigned(code));
 }

@@ -25,6 +25,11 @@ class Reporter;
 // Loader-wide settings and counters.
 struct YLoaderGlobals {
     std::atomic<int32_t> runningDownloads{0};
+    // Download statistics: workers started, and downloads that ended well or
+    // failed. Workers count them; YFile::ResetCounters zeroes them.
+    std::atomic<int32_t> downloadsStarted{0};
+    std::atomic<int32_t> downloadsSucceeded{0};
+    std::atomic<int32_t> downloadsFailed{0};
     bool threadedDownloads = true;
     int32_t maxThreads = 5;
     int32_t busyCount = 0;
@@ -77,7 +82,11 @@ public:
 
     int32_t AddRef();
     int32_t Release();
+    // Gives back a reference without ever deleting the request.
+    int32_t ReleaseNoDelete();
     int32_t RefCount() const { return refCount_.load(); }
+    // Null sets the process-wide reporter.
+    void SetReporter(Reporter* r);
 
     // Name.
     void SetBaseUrl(const std::string& worldUrl, int unused = 0);
@@ -87,12 +96,31 @@ public:
     void SetFileToRead(const std::string& path);
     std::string GetUrl() const { return url.empty() ? localFile : url; }
     std::string GetBaseUrl() const { return urlDirectory.empty() ? localDirectory : urlDirectory; }
+    // GetUrl with "#" and the fragment when there is one.
+    std::string GetFullUrl() const;
 
     // Loading.
     int Load();
     int CompleteLoad(int status);
     int DeleteLocalFile();
     static int DeleteLoadedFile(int kind, const std::string& path);
+    // Loads another URL in place of the current one; -1 with a warning when it is the
+    // current URL.
+    int Redirect(const std::string& newUrl);
+    // Reads a URL record file into the request (see ReadUrlRecordFile).
+    int ReadUrlRecord(const std::string& path);
+    // True when this request is threaded and fewer than maxThreads downloads run.
+    bool CanStartDownload() const;
+    // Finishes a request for `url` with a file obtained from outside: its type from
+    // the content type or the first bytes, the file kept in the URL cache unless the
+    // request forbids it, and the completion message posted as a download would.
+    // True when this request's url matched.
+    bool CompleteWithLocalFile(const std::string& url, const std::string& contentType,
+                               int64_t lastModified, const std::string& file);
+    // The same for every listed request of `window`; the number completed.
+    static int CompleteAllWithLocalFile(WindowHandle window, const std::string& url,
+                                        const std::string& contentType, int64_t lastModified,
+                                        const std::string& file);
 
     // Receiving the completion message (user-interface thread): state back to 0 and
     // the worker's texts delivered. The receiver releases the message's reference after.
@@ -109,6 +137,7 @@ public:
     // The listed request whose url is exactly `url`, with one reference added; null if none.
     static YFile* FindListed(const std::string& url);
     static void KillAllForWindow(WindowHandle window);
+    static void KillAll();
     static void StopAll();
     static bool IsBusy(bool report);
     static void ResetCounters();
@@ -165,6 +194,11 @@ private:
     int FinishLoad(int status, bool handOff, bool completing, bool& again);
     bool RefusesLocalFile() const;
     void StartWorker();
+    // Posts the completion message (one reference) when anybody besides the
+    // caller's own references holds the request; else returns to state 0.
+    void PostCompletion(int32_t ownReferences);
+    bool CompleteWith(const std::string& url, const std::string& contentType, int64_t lastModified,
+                      const std::string& file, int32_t ownReferences);
     static void DownloadThread(YFile* file);
 
     std::atomic<int32_t> refCount_{0};
@@ -177,6 +211,13 @@ private:
     std::vector<QueuedReport> queuedReports_;
     std::string progressText_;
 };
+
+// The name of a socket or internet error code ("EINTR", "INTERNET_TIMEOUT", ...);
+// null when the code has none.
+const char* SocketErrorName(int32_t code);
+// The system's text of an error code: a download result's name, a socket or
+// internet error's name, or the text of an errno value.
+std::string SystemErrorText(int32_t code);
 
 // Holds one reference on a request for its lifetime.
 class YFileRef {

@@ -1,12 +1,36 @@
 #include "media/YFileRequest.h"
 
 #include "media/YUrlCache.h"
+#include "vrml/YTraversal.h"
 
 YFileRequest::~YFileRequest() { ReleaseFile(); }
 
 void YFileRequest::ReleaseFile() {
     if (file) file->Release();
     file = nullptr;
+}
+
+void YFileRequest::Restart() {
+    ReleaseFile();
+    urlIndex = 0;
+    state = kNotStarted;
+}
+
+const std::string& YFileRequest::TakeContextUrl(YTraversal* traversal) {
+    if (contextUrl.empty() && traversal)
+        if (const char* base = traversal->GetBaseUrl()) contextUrl = base;
+    return contextUrl;
+}
+
+bool YFileRequest::NextUrl(int urlCount) {
+    if (urlIndex >= urlCount - 1) {
+        ReleaseFile();
+        state = kAllFailed;
+        return false;
+    }
+    ++urlIndex;
+    state = kNotStarted;
+    return true;
 }
 
 void YFileRequest::CopyFromFile() {
@@ -90,7 +114,8 @@ int YFileRequest::Prepare(const std::string& context, const std::string& u,
         if (YFile* shared = YFile::FindListed(f->url)) {
             f->Release();
             Attach(shared);
-            return state = (shared->state.load() != 0 ? kPending : kNotStarted);
+            // Joining a request of the same URL: its polled state.
+            return state = Poll();
         }
     }
     f->requesterWindow = window;

@@ -10,6 +10,7 @@
 #include <string>
 
 class Reporter;
+class YTraversal;
 
 class YFileRequest {
 public:
@@ -42,6 +43,15 @@ public:
 
     // Lets go of the request (after the node read the file, or when its url changes).
     void ReleaseFile();
+    // A node whose url field changed: the request goes and loading starts over at
+    // the first url.
+    void Restart();
+    // Fills an empty context URL from the traversal's current base; the context URL.
+    const std::string& TakeContextUrl(YTraversal* traversal);
+    // After a url that is missing, empty or failed (states 1, 2 and 4): moves on to
+    // the next of `urlCount` urls (state 0, true), or gives up after the last one
+    // (state 5, false).
+    bool NextUrl(int urlCount);
     // Deletes the loaded copy the node found corrupt, attached or not.
     int DeleteLocalFile();
 
@@ -58,7 +68,7 @@ public:
     std::string baseUrl;
     std::string localFile;
     int32_t fileKind = 0;
-    int32_t fileType = 0;
+    int32_t fileType = -1;
     std::string contextUrl;
 
 private:

@@ -1,6 +1,7 @@
 #include "media/YUrlCache.h"
 
 #include "platform/Clock.h"
+#include "platform/Settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -184,34 +185,118 @@ bool YUrlCache::IsMarkedCache(const std::string& dir) {
     return lstat(mark.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+// The checks a cache or media folder must pass; creates it when missing. The
+// absolute folder in `abs`, and whether it was created.
+bool AcceptFolder(const std::string& given, const std::string& trimmed, std::string& abs,
+                  bool& created) {
+    created = false;
+    if (trimmed.empty() || given.size() <= 3) return false;
+    abs = Absolute(trimmed);
+    // Never a system folder, and never the home folder itself: cleaning deletes.
+    if (IsSystemDirectory(abs) || abs == HomeDirectory()) return false;
+    struct stat st;
+    if (lstat(abs.c_str(), &st) != 0) {
+        // Create the parents as needed; the folder itself is private.
+        for (size_t i = 1; i < abs.size(); ++i)
+            if (abs[i] == '/') mkdir(abs.substr(0, i).c_str(), 0700);
+        if (mkdir(abs.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        created = true;
+        if (lstat(abs.c_str(), &st) != 0) return false;
+    }
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+const char* const kMediaPrefixes[] = {
+    "http://www.web3d.org/UniversalMedia/",
+    "https://www.web3d.org/UniversalMedia/",
+    "http://web3d.org/UniversalMedia/",
+    "https://web3d.org/UniversalMedia/",
+    nullptr,
+};
+
+}  // namespace
+
 bool YUrlCache::SetCacheDirectory(const std::string& path) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     std::string trimmed = Trim(path);
     directory_ = trimmed;
-    auto refuse = [&] {
+    std::string abs;
+    bool created = false;
+    if (!AcceptFolder(path, trimmed, abs, created)) {
         writeCache = false;
         valid_ = false;
         return false;
-    };
-    if (trimmed.empty() || path.size() <= 3) return refuse();
-    std::string abs = Absolute(trimmed);
-    // Never a system folder, and never the home folder itself: cleaning deletes.
-    if (IsSystemDirectory(abs) || abs == HomeDirectory()) return refuse();
-    struct stat st;
-    bool created = false;
-    if (lstat(abs.c_str(), &st) != 0) {
-        // Create the parents as needed; the cache folder itself is private.
-        for (size_t i = 1; i < abs.size(); ++i)
-            if (abs[i] == '/') mkdir(abs.substr(0, i).c_str(), 0700);
-        if (mkdir(abs.c_str(), 0700) != 0 && errno != EEXIST) return refuse();
-        created = true;
-        if (lstat(abs.c_str(), &st) != 0) return refuse();
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return refuse();
     if (created || IsEmptyDirectory(abs)) WriteMark(abs);
     directory_ = WithSlash(abs);
     valid_ = true;
     return true;
+}
+
+bool YUrlCache::SetMediaDirectory(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::string trimmed = Trim(path);
+    mediaDirectory_ = trimmed;
+    std::string abs;
+    bool created = false;
+    if (!AcceptFolder(path, trimmed, abs, created)) {
+        mediaValid_ = false;
+        return false;
+    }
+    mediaDirectory_ = WithSlash(abs);
+    mediaValid_ = true;
+    return true;
+}
+
+bool YUrlCache::SetMirrorRoots(const std::string& list) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    cdromDrives_ = listCdromDrives ? listCdromDrives() : std::vector<std::string>();
+    bool any = false;
+    size_t i = 0;
+    while (i <= list.size()) {
+        size_t j = list.find(';', i);
+        if (j == std::string::npos) j = list.size();
+        std::string entry = Trim(list.substr(i, j - i));
+        i = j + 1;
+        if (entry.compare(0, 7, "http://") == 0) {
+            mediaBaseUrl = entry;
+            any = true;
+        } else if (AddReadonlyRoot(entry, mirrorRoots_)) {
+            any = true;
+        }
+    }
+    return any;
+}
+
+std::string YUrlCache::ReadMediaRoot(const Settings& machine) {
+    return Trim(machine.GetString("SOFTWARE\\WEB3D\\PROTOCOLS\\urn\\web3d\\media", "default", ""));
+}
+
+const char* const* YUrlCache::MediaPrefixes() { return kMediaPrefixes; }
+
+bool YUrlCache::NeedsCleaning(int64_t nowMs) {
+    if (maxUsed > 0 && usedBytes + addedBytes > maxUsed) {
+        cleanNeeded = true;
+    } else if (maxUsed > 0 && lastClean == 0 && usedBytes == 0 && addedBytes >= maxUsed / 20) {
+        cleanNeeded = true;
+    } else if (nowMs - lastSpaceCheck >= 120000 || lastSpaceCheck == 0) {
+        lastSpaceCheck = nowMs;
+        if (minFree > 0 && GetFreeSpace() < minFree) cleanNeeded = true;
+    }
+    return cleanNeeded;
+}
+
+bool YUrlCache::CleanIfNeeded() {
+    if (!cleanNeeded) return false;
+    bool ran = Clean();
+    cleanNeeded = false;
+    return ran;
+}
+
+bool YUrlCache::IsOlderThanDays(int64_t time, int32_t days) const {
+    return time < TheClock().NowSeconds() - int64_t(days) * 86400;
 }
 
 bool YUrlCache::IsCacheRoot(const std::string& path) {
@@ -420,7 +505,9 @@ bool YUrlCache::CreatePath(const std::string& dir, const std::string& relative,
 bool YUrlCache::CopyIntoCache(const std::string& source, const std::string& target,
                               bool makeDirectory, int64_t lastModified) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (!valid_ || !SafeUnder(directory_, target)) return false;
+    bool inCache = valid_ && SafeUnder(directory_, target);
+    bool inMedia = mediaValid_ && SafeUnder(mediaDirectory_, target);
+    if (!inCache && !inMedia) return false;
     if (makeDirectory) {
         size_t slash = target.rfind('/');
         if (slash != std::string::npos && !CreateDirectory(target.substr(0, slash))) return false;
@@ -470,19 +557,32 @@ bool YUrlCache::CopyIntoCache(const std::string& source, const std::string& targ
 bool YUrlCache::Store(const std::string& url, const std::string& sourcePath,
                       int64_t lastModified, std::string& outPath) {
     std::string root;
+    std::string rest = url;
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        if (!writeCache || !valid_) return false;
-        root = directory_;
+        if (useMediaDirectory && mediaValid_) {
+            for (const char* const* p = kMediaPrefixes; *p; ++p) {
+                size_t n = std::strlen(*p);
+                if (url.compare(0, n, *p) == 0) {
+                    root = mediaDirectory_;
+                    rest = url.substr(n);
+                    break;
+                }
+            }
+        }
+        if (root.empty()) {
+            if (!writeCache || !valid_) return false;
+            root = directory_;
+        }
     }
     if (IsUncachable(url)) return false;
-    std::string relative = UrlToPath(url);
+    std::string relative = UrlToPath(rest);
     if (relative.empty() || relative.back() == '/') return false;
     std::string target;
     if (!CreatePath(root, relative, target)) return false;
     outPath = target;
     if (!CopyIntoCache(sourcePath, target, false, lastModified)) {
-        if ((errno == ENOSPC || errno == ENOMEM) && !cleaning_) {
+        if ((errno == ENOSPC || errno == ENOMEM) && !cleaning_ && root == directory_) {
             Clean();
             if (!CopyIntoCache(sourcePath, target, false, lastModified)) return false;
         } else {
@@ -499,8 +599,28 @@ bool YUrlCache::Store(const std::string& url, const std::string& sourcePath,
     return true;
 }
 
-bool YUrlCache::LookupMedia(const std::string&, std::string&, CacheFileInfo*, bool*) {
-    // No media library folder or mirror is configured on this system.
+bool YUrlCache::LookupMedia(const std::string& nameIn, std::string& outPath,
+                            CacheFileInfo* infoOut, bool* isLocal) {
+    std::string name = nameIn;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    while (!name.empty() && name[0] == '/') name.erase(0, 1);
+    if (name.empty()) return false;
+    std::vector<std::string> roots;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (mediaValid_) roots.push_back(mediaDirectory_);
+        roots.insert(roots.end(), mirrorRoots_.begin(), mirrorRoots_.end());
+    }
+    for (const std::string& root : roots) {
+        std::string candidate = root + name;
+        CacheFileInfo info;
+        // A name that climbs out of its root is never answered.
+        if (!SafeUnder(root, candidate) || !GetFileInfo(candidate, info)) continue;
+        outPath = candidate;
+        if (infoOut) *infoOut = info;
+        if (isLocal) *isLocal = true;
+        return true;
+    }
     return false;
 }
 

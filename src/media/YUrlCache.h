@@ -34,6 +34,7 @@ public:
     bool readCache = true;
     bool readAny = true;
     bool writeCache = true;
+    bool useMediaDirectory = true;  // media-library URLs are stored under the media folder
     int32_t expiryMode = 1;  // 0 always verify, 1 once per run, 2 after expiryDays, 3 never
     int32_t expiryDays = 7;
     int64_t minFree = 5242880;    // bytes kept free on the cache's disk
@@ -45,6 +46,9 @@ public:
     int64_t hitBytes = 0;
     int64_t lastClean = 0;
     int64_t runStart = 0;
+    bool cleanNeeded = false;
+    int64_t lastSpaceCheck = 0;  // ms, the last free-space test of NeedsCleaning
+    std::string mediaBaseUrl;    // web location of the media library
 
     // The name of the file that marks a folder as a cache.
     static const char* MarkFileName();
@@ -75,8 +79,33 @@ public:
                 CacheFileInfo* info);
     bool Store(const std::string& url, const std::string& sourcePath, int64_t lastModified,
                std::string& outPath);
+    // The media-library name joined to the media folder, then to each mirror; the
+    // first file that exists.
     bool LookupMedia(const std::string& name, std::string& outPath, CacheFileInfo* info,
                      bool* isLocal);
+
+    // The folder of the media library, under the rules of SetCacheDirectory; refusal
+    // leaves the media folder unused.
+    bool SetMediaDirectory(const std::string& path);
+    const std::string& MediaDirectory() const { return mediaDirectory_; }
+    bool IsMediaValid() const { return mediaValid_; }
+    // ';'-separated mirrors of the media library: an "http://" entry is its web
+    // location, the others are read-only roots.
+    bool SetMirrorRoots(const std::string& list);
+    const std::vector<std::string>& MirrorRoots() const { return mirrorRoots_; }
+    // The media library's root as the machine's settings name it, trimmed.
+    static std::string ReadMediaRoot(const class Settings& machine);
+    // Web prefixes of the media library whose downloads go to the media folder.
+    static const char* const* MediaPrefixes();
+
+    // Sets cleanNeeded when the cache outgrew its limit, or (tested at most every
+    // two minutes) when the disk runs short of free space.
+    bool NeedsCleaning(int64_t nowMs);
+    // Cleans when NeedsCleaning said so.
+    bool CleanIfNeeded();
+    // True when `time` lies more than `days` days before now (expiryDays without).
+    bool IsOlderThanDays(int64_t time, int32_t days) const;
+    bool IsOlderThanDays(int64_t time) const { return IsOlderThanDays(time, expiryDays); }
 
     // True when a store or a completed download of this URL put `path` there.
     bool IsKnown(const std::string& url, const std::string& path) const;
@@ -117,6 +146,9 @@ private:
     mutable std::recursive_mutex lock_;
     std::string directory_;
     bool valid_ = false;
+    std::string mediaDirectory_;
+    bool mediaValid_ = false;
+    std::vector<std::string> mirrorRoots_;
     std::vector<std::string> readonlyRoots_;
     std::vector<std::string> cdromDrives_;
     bool cleaning_ = false;

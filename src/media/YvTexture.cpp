@@ -77,9 +77,7 @@ int YvImageTexture::setUnload(YvField* value) {
     if (!value || !value->IsA(&YvSFBool::classType) || !static_cast<YvSFBool*>(value)->getValue()) return 0;
     textureFlags &= uint8_t(~kDefined);
     releaseTexture();
-    request.ReleaseFile();
-    request.state = YFileRequest::kNotStarted;
-    request.urlIndex = 0;
+    request.Restart();
     isLoaded.setValue(false);
     return 1;
 }

@@ -15,3 +15,16 @@ public:
 // The question in use. Without an installed one the answer is always Cancel.
 FileNotFoundQuestion* TheFileNotFoundQuestion();
 void SetFileNotFoundQuestion(FileNotFoundQuestion* question);
+
+class SaveFileQuestion {
+public:
+    virtual ~SaveFileQuestion() = default;
+    // A Save As dialog (read-only box hidden, overwrite confirmed) with a filter in
+    // the "Text|*.a;*.b|...||" form. True with the chosen path in `name`, false
+    // when the user cancelled.
+    virtual bool Ask(const char* filter, std::string& name) = 0;
+};
+
+// The Save As question in use. Without an installed one the answer is always Cancel.
+SaveFileQuestion* TheSaveFileQuestion();
+void SetSaveFileQuestion(SaveFileQuestion* question);

@@ -3,6 +3,7 @@
 // found on PATH. The child is reaped in the background.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ public:
 // The launcher in use; tests install a recording one.
 ProcessLauncher& TheProcessLauncher();
 void SetProcessLauncher(ProcessLauncher* launcher);
+
+// Starts argv[0] with its standard output on a pipe and returns the pipe's read
+// end as a C file opened with `mode`; null when the program cannot be started.
+// The child is reaped in the background once it ends.
+FILE* LaunchReadingOutput(const std::vector<std::string>& argv, const char* mode);
 
 // The program that opens a file or URL with the desktop's handler.
 inline const char* DesktopOpener() { return "xdg-open"; }

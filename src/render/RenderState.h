@@ -210,6 +210,20 @@ public:
     bool materialChanged = true;
     bool vertexBuffersOn = false;
 
+    // ---- Shell drawing ----
+    // Faces keep their winding as given: the execute-buffer builders neither
+    // reverse it nor add a two-sided pass.
+    bool keepWinding = false;
+    // Shells with vertex colours are drawn with those colours as they are (pre-lit).
+    bool vertexColorMode = false;
+    // Face colours are drawn as vertex colours (each vertex the mean of its faces).
+    bool faceColorsAsVertexColors = false;
+    // Smooth shading even for faceted shells.
+    bool forceSmooth = false;
+    // In own vertex processing: the device culls back faces itself; otherwise the
+    // shells cull in software.
+    bool deviceCulling = false;
+
     // ---- Matrix handles ----
     D3DMATRIXHANDLE viewHandle = 0, projectionHandle = 0, worldHandle = 0;
 

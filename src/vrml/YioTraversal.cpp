@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "vrml/YvConnection.h"
 #include "vrml/YvField.h"
@@ -49,6 +50,8 @@ void YioTraversal::setUpStream() {
     stream->arrayClose = ']';
     stream->separator = ',';
     stream->commentChar = '#';
+    // The reader takes a backslash before a quote or a backslash as an escape.
+    stream->escapeBackslash = 1;
 }
 
 YioTraversal::~YioTraversal() = default;
@@ -247,9 +250,14 @@ YvAtom interfaceName(YvProto* proto, int32_t index) {
 }  // namespace
 
 void YioTraversal::WriteEventIsLinks(YvNode* node) {
-    for (YvConnection* c = node->getIncoming(); c; c = c->next) {
-        if (!c->IsA(&YvProtoEventIsConnection::classType)) continue;
-        auto* link = static_cast<YvProtoEventIsConnection*>(c);
+    // The reader puts each new link at the front of the list: the links are
+    // written oldest first, in the order they were read, so that a written file
+    // reads back to the same list.
+    std::vector<YvProtoEventIsConnection*> links;
+    for (YvConnection* c = node->getIncoming(); c; c = c->next)
+        if (c->IsA(&YvProtoEventIsConnection::classType)) links.push_back(static_cast<YvProtoEventIsConnection*>(c));
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+        YvProtoEventIsConnection* link = *it;
         YvFieldEntry* entry = node->getFieldEntry(link->bodyIndex);
         YvAtom target = interfaceName(link->proto, link->interfaceIndex);
         if (!entry || target.isEmpty()) continue;
@@ -286,14 +294,14 @@ void YioTraversal::WriteScriptInterface(YvFieldData* data, YvNode* node, int fir
 // Node shapes.
 
 int YioTraversal::WriteNodeBlock(YvNode* node, const char* typeName, bool declareOwnType,
-                                 const std::function<int()>& children) {
+                                 const std::function<int()>& children, bool declareFieldsAlways) {
     if (WriteNodeName(node, declareOwnType) == 2) return 2;
     AStream& s = *stream;
     YvFieldData* data = node->getFieldData();
     s.Keyword(typeName);
     s.IoChar('{');
     s.indent++;
-    if (!vrml2 && !node->hasFlag(YvNode::kStandardNode) && data) {
+    if ((!vrml2 || declareFieldsAlways) && !node->hasFlag(YvNode::kStandardNode) && data) {
         WriteFieldsList(data, node);
         s.pendingLineBreak = 1;
     }
@@ -320,15 +328,35 @@ int YioTraversal::WriteChildren(const YvMFNode& list) {
     return result;
 }
 
-int YioTraversal::WriteProto(YvNode* proto, const YvAtom& name, YvFieldData* interface, YvMFNode& body,
+bool YioTraversal::claimProtoName(YvNode* proto, YvAtom& name) {
+    void* written = nullptr;
+    if (protoNames.find(name.getString(), written)) {
+        if (written == proto) return false;
+        // Two declarations of one name (a redefinition, or the same name in
+        // different scopes): the later one gets the first free "<name>_<n>".
+        YvAtom base = name;
+        for (int n = 1;; ++n) {
+            std::string candidate = std::string(base.getString()) + "_" + std::to_string(n);
+            YvAtom atom(candidate.c_str());
+            if (!protoNames.contains(atom.getString())) {
+                name = atom;
+                if (proto->getName() == base) proto->setName(atom, true);
+                break;
+            }
+        }
+    }
+    protoNames.enter(name.getString(), proto);
+    return true;
+}
+
+int YioTraversal::WriteProto(YvNode* proto, YvAtom& name, YvFieldData* interface, YvMFNode& body,
                              YvMFNode* routes) {
-    if (protoNames.contains(name.getString())) return 2;
+    if (!claimProtoName(proto, name)) return 2;
     AStream& s = *stream;
     YvNode* outer = currentProto;
     currentProto = proto;
     s.WriteToken("PROTO");
     s.WriteToken(name.getString());
-    protoNames.insert(name.getString());
     s.IoChar('[');
     s.indent++;
     if (interface) WriteInterface(interface, 0);
@@ -348,11 +376,11 @@ int YioTraversal::WriteProto(YvNode* proto, const YvAtom& name, YvFieldData* int
     return 1;
 }
 
-int YioTraversal::WriteExternProtoDeclaration(const YvAtom& name, YvFieldData* interface, YvField& urls) {
-    if (protoNames.contains(name.getString())) return 2;
+int YioTraversal::WriteExternProtoDeclaration(YvNode* proto, YvAtom& name, YvFieldData* interface,
+                                              YvField& urls) {
+    if (!claimProtoName(proto, name)) return 2;
     AStream& s = *stream;
     s.WriteToken("EXTERNPROTO");
-    protoNames.insert(name.getString());
     s.WriteToken(name.getString());
     s.IoChar('[');
     s.pendingLineBreak = 1;

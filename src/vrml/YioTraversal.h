@@ -62,12 +62,17 @@ public:
     // Node blocks and the writing of the classes that keep their own shape.
     // Each returns what the write slot returns.
     // children, when given, writes nodes inside the block after the fields (VRML
-    // 1.0 groups); the block then returns its result.
+    // 1.0 groups); the block then returns its result. A node of a type that is not
+    // standard gets its field declaration in VRML 1.0 output, or in both versions
+    // with declareFieldsAlways.
     int WriteNodeBlock(YvNode* node, const char* typeName, bool declareOwnType,
-                       const std::function<int()>& children = nullptr);
+                       const std::function<int()>& children = nullptr, bool declareFieldsAlways = false);
     int WriteChildren(const YvMFNode& list);
-    int WriteProto(YvNode* proto, const YvAtom& name, YvFieldData* interface, YvMFNode& body, YvMFNode* routes);
-    int WriteExternProtoDeclaration(const YvAtom& name, YvFieldData* interface, YvField& urls);
+    // name is the declaration's type name; a declaration whose name another
+    // declaration of this file already took is renamed "<name>_<n>" (and keeps
+    // that name, so that its instances are written under it).
+    int WriteProto(YvNode* proto, YvAtom& name, YvFieldData* interface, YvMFNode& body, YvMFNode* routes);
+    int WriteExternProtoDeclaration(YvNode* proto, YvAtom& name, YvFieldData* interface, YvField& urls);
     // declaration: the PROTO or EXTERNPROTO node, written before the first instance.
     int WriteProtoInstance(YvNode* instance, YvNode* declaration);
     int WriteScript(YvNode* script);
@@ -82,7 +87,7 @@ public:
     uint8_t vrml2 = 0;
     uint8_t minimize = 0;
     YvPtrDict defNames;    // name atom -> node written under that DEF name
-    YvPtrDict protoNames;  // type names declared in this file
+    YvPtrDict protoNames;  // type name atom -> declaration written under it in this file
     YvNode* currentProto = nullptr;
     int32_t word1io = 0;
     int32_t updateInlineBoxes = 1;
@@ -91,6 +96,9 @@ public:
 
 private:
     void setUpStream();
+    // False when proto was written already; otherwise enters its name, renaming
+    // it first when the name is taken.
+    bool claimProtoName(YvNode* proto, YvAtom& name);
     // The interface entry name that field's IS link names; empty when none.
     YvAtom isLinkName(YvField* field) const;
 };

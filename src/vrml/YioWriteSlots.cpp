@@ -43,16 +43,22 @@ int YvRoute::Do(YioTraversal& t) {
 }
 
 // A placeholder stands for a type this program does not implement, so it never
-// gets the generated EXTERNPROTO of the program's own types. In VRML 1.0 output
-// the children read from its body go back inside the body as nodes.
+// gets the generated EXTERNPROTO of the program's own types. Its field
+// declaration is written in VRML 2.0 output too: without it the type reads back
+// as an unknown class and its first field is taken for the declaration.
 int YvUnknownNode::Do(YioTraversal& t) {
-    if (t.vrml2 || childrenIndex_ < 0) return t.WriteNodeBlock(this, getTypeName(), false);
-    auto* children = static_cast<YvMFNode*>(getField(childrenIndex_));
-    bool wasDefault = children->isDefault();
-    children->setDefault(true);
-    int result = t.WriteNodeBlock(this, getTypeName(), false, [&] { return t.WriteChildren(*children); });
-    children->setDefault(wasDefault);
-    return result;
+    std::function<int()> children;
+    if (getNumChildren() > 0) {
+        children = [&] {
+            int result = 1;
+            for (int i = 0; i < getNumChildren(); ++i) {
+                if (YvNode* child = getChild(i)) result = child->Traverse(&t);
+                t.stream->pendingLineBreak = 1;
+            }
+            return result;
+        };
+    }
+    return t.WriteNodeBlock(this, getTypeName(), false, children, true);
 }
 
 int YvGroup::Do(YioTraversal& t) {
@@ -68,7 +74,7 @@ int YvGroup::Do(YioTraversal& t) {
 
 int YvProto::Do(YioTraversal& t) { return t.WriteProto(this, protoName, &interface, body, &routes); }
 
-int YvExternProto::Do(YioTraversal& t) { return t.WriteExternProtoDeclaration(protoName, &interface, url); }
+int YvExternProto::Do(YioTraversal& t) { return t.WriteExternProtoDeclaration(this, protoName, &interface, url); }
 
 int YvProtoInstance::Do(YioTraversal& t) { return t.WriteProtoInstance(this, getProtoNode()); }
 

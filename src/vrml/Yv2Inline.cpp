@@ -145,9 +145,7 @@ int Yv2Inline::noContent() {
 
 int Yv2Inline::unload() {
     stopWorker();
-    request.ReleaseFile();
-    request.urlIndex = 0;
-    request.state = YFileRequest::kNotStarted;
+    request.Restart();
     if (children.getNum() == 0) return 0;
     clear();
     children.sendChanged();
@@ -217,12 +215,8 @@ int Yv2Inline::loadStep(YTraversal* traversal) {
     if (state > YFileRequest::kRead) return 0;
     for (;;) {
         if (state == YFileRequest::kEmptyName || state == YFileRequest::kFailed) {
-            if (request.urlIndex >= url.getNum() - 1) {
-                request.state = YFileRequest::kAllFailed;
-                return noContent();
-            }
-            ++request.urlIndex;
-            request.state = state = YFileRequest::kNotStarted;
+            if (!request.NextUrl(url.getNum())) return noContent();
+            state = request.state;
         }
         switch (state) {
         case YFileRequest::kNotStarted: {
@@ -231,8 +225,7 @@ int Yv2Inline::loadStep(YTraversal* traversal) {
                 request.state = YFileRequest::kMissingUrl;
                 return noContent();
             }
-            if (request.contextUrl.empty() && traversal)
-                if (const char* base = traversal->GetBaseUrl()) request.contextUrl = base;
+            request.TakeContextUrl(traversal);
             int64_t time = 0;
             const char* world = traversal ? traversal->GetWorldUrl(&time) : nullptr;
             state = request.Start(request.contextUrl, url.getString(request.urlIndex), world ? world : "",
@@ -344,8 +337,7 @@ int Yv2Inline::Do(YPathTraversal& t) {
 }
 
 int Yv2Inline::Do(YLoadInlinesTraversal& t) {
-    if (t.takeBaseUrl && request.contextUrl.empty())
-        if (const char* base = t.GetBaseUrl()) request.contextUrl = base;
+    if (t.takeBaseUrl) request.TakeContextUrl(&t);
     if (loaded()) return walkChildren(t, false);
     if (!loadAllowed(t)) return 0;
     if (!registered && t.browser) t.browser->RegisterInline(this);

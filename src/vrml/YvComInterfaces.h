@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/Com.h"
 
 class YvField;
 class YvNode;
+class YView;
 
 namespace yvcom {
 
@@ -43,6 +45,17 @@ constexpr Guid IID_EventInSFString = MakeIid(0xBAC503F2), IID_EventOutSFString =
 constexpr Guid IID_EventInSFVec2f = MakeIid(0xBAC503FC), IID_EventOutSFVec2f = MakeIid(0xBAC50465);
 constexpr Guid IID_EventInSFVec3f = MakeIid(0xBAC50401), IID_EventOutSFVec3f = MakeIid(0xBAC5046A);
 constexpr Guid IID_EventInMFInt32 = MakeIid(0xBAC503AC), IID_EventOutMFInt32 = MakeIid(0xBAC5041A);
+// The other list interfaces and the client's observer interface have no
+// published identifiers; these are the program's own, in the same family.
+constexpr Guid IID_EventOutMFNode = MakeIid(0xBAC50474);
+constexpr Guid IID_EventInMFColor = MakeIid(0xBAC50479), IID_EventOutMFColor = MakeIid(0xBAC5047E);
+constexpr Guid IID_EventInMFFloat = MakeIid(0xBAC50483), IID_EventOutMFFloat = MakeIid(0xBAC50488);
+constexpr Guid IID_EventInMFTime = MakeIid(0xBAC5048D), IID_EventOutMFTime = MakeIid(0xBAC50492);
+constexpr Guid IID_EventInMFRotation = MakeIid(0xBAC50497), IID_EventOutMFRotation = MakeIid(0xBAC5049C);
+constexpr Guid IID_EventInMFVec2f = MakeIid(0xBAC504A1), IID_EventOutMFVec2f = MakeIid(0xBAC504A6);
+constexpr Guid IID_EventInMFVec3f = MakeIid(0xBAC504AB), IID_EventOutMFVec3f = MakeIid(0xBAC504B0);
+constexpr Guid IID_EventInMFString = MakeIid(0xBAC504B5), IID_EventOutMFString = MakeIid(0xBAC504BA);
+constexpr Guid IID_EventOutObserver = MakeIid(0xBAC504BF);
 
 class Node;
 class EventOut;
@@ -100,19 +113,75 @@ using EventOutSFString = EventOutOf<BStr*>;
 using EventInSFNode = EventInOf<Node*>;
 using EventOutSFNode = EventOutOf<Node*>;
 
-class EventInMFInt32 : public EventIn {
+// SFImage: sizes and bytes, row after row, components per pixel.
+class EventInSFImage : public EventIn {
 public:
-    virtual HRESULT setValue(int32_t count, const int32_t* values) = 0;
-    virtual HRESULT set1Value(int32_t index, int32_t value) = 0;
+    virtual HRESULT setValue(int32_t width, int32_t height, int32_t components, int32_t byteCount,
+                             const uint8_t* bytes) = 0;
 };
-class EventOutMFInt32 : public EventOut {
+class EventOutSFImage : public EventOut {
 public:
-    virtual HRESULT getSize(int32_t* count) = 0;
-    virtual HRESULT getValue(int32_t count, int32_t* values) = 0;
-    virtual HRESULT get1Value(int32_t index, int32_t* value) = 0;
+    virtual HRESULT getWidth(int32_t* width) = 0;
+    virtual HRESULT getHeight(int32_t* height) = 0;
+    virtual HRESULT getNumComponents(int32_t* components) = 0;
+    virtual HRESULT getPixels(int32_t byteCount, uint8_t* bytes) = 0;
 };
 
-// Method eventIns of type MFNode: a list of node interfaces, or one.
+// Numeric lists. Counts passed with arrays count scalars (S), N to an element;
+// an element of more than one scalar is passed as a pointer to its N scalars.
+template <class S, int N>
+class EventInMF : public EventIn {
+public:
+    using Element = std::conditional_t<N == 1, S, const S*>;
+    virtual HRESULT setValue(int32_t count, const S* values) = 0;
+    virtual HRESULT set1Value(int32_t index, Element value) = 0;
+};
+template <class S, int N>
+class EventOutMF : public EventOut {
+public:
+    virtual HRESULT getSize(int32_t* count) = 0;
+    virtual HRESULT getValue(int32_t count, S* values) = 0;
+    // N scalars; S_FALSE, nothing written, for an index outside the list.
+    virtual HRESULT get1Value(int32_t index, S* value) = 0;
+};
+
+using EventInMFInt32 = EventInMF<int32_t, 1>;
+using EventOutMFInt32 = EventOutMF<int32_t, 1>;
+using EventInMFFloat = EventInMF<float, 1>;
+using EventOutMFFloat = EventOutMF<float, 1>;
+using EventInMFTime = EventInMF<double, 1>;
+using EventOutMFTime = EventOutMF<double, 1>;
+using EventInMFVec2f = EventInMF<float, 2>;
+using EventOutMFVec2f = EventOutMF<float, 2>;
+using EventInMFVec3f = EventInMF<float, 3>;  // also MFColor
+using EventOutMFVec3f = EventOutMF<float, 3>;
+using EventInMFRotation = EventInMF<float, 4>;
+using EventOutMFRotation = EventOutMF<float, 4>;
+
+// String lists: getValue fills the caller's array of count strings.
+class EventInMFString : public EventIn {
+public:
+    virtual HRESULT setValue(int32_t count, const BStr* values) = 0;
+    virtual HRESULT set1Value(int32_t index, const BStr* value) = 0;
+};
+class EventOutMFString : public EventOut {
+public:
+    virtual HRESULT getSize(int32_t* count) = 0;
+    virtual HRESULT getValue(int32_t count, BStr* values) = 0;
+    virtual HRESULT get1Value(int32_t index, BStr* value) = 0;
+};
+
+// Node lists: getValue hands out count dispatch interfaces (null for an empty
+// entry), each with one reference; get1Value one Node interface.
+class EventOutMFNode : public EventOut {
+public:
+    virtual HRESULT getSize(int32_t* count) = 0;
+    virtual HRESULT getValue(int32_t count, IDispatch** values) = 0;
+    virtual HRESULT get1Value(int32_t index, Node** value) = 0;
+};
+
+// MFNode eventIns, of fields and of node methods: a list of node interfaces,
+// or one; each is asked for its Node interface.
 class EventInMFNode : public EventIn {
 public:
     virtual HRESULT setValue(int32_t count, IUnknown* const* nodes) = 0;
@@ -141,5 +210,10 @@ public:
 void* getFieldInterface(YvField* field, const Guid& iid);
 // The Node interface of a node, with one reference; null for a null node.
 Node* getNodeInterface(YvNode* node);
+
+// The browser core's automation object of a browser, with one reference, or
+// null. Until the browser core installs one, nodes answer getBrowser with null.
+using BrowserInterfaceProvider = IDispatch* (*)(YView* browser);
+void setBrowserInterfaceProvider(BrowserInterfaceProvider provider);
 
 }  // namespace yvcom

@@ -435,7 +435,9 @@ bool YvFieldData::readFieldTypes(YvTokenReader& reader, YvNode* node) {
         if (!reader.readChar(c)) return false;
         if (c == ']') return true;
         if (c != ',') {
+            // In VRML 2.0 the comma is white space and never seen here.
             reader.putBack(c);
+            if (reader.isVrml2()) continue;
             return false;
         }
         if (reader.readChar(c) && c == ']') return true;

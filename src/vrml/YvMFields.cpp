@@ -42,7 +42,7 @@ bool readScalar(YvTokenReader& reader, S& v) {
 }
 
 int ioScalar(AStream& stream, float& v) { return stream.IoFloat(v); }
-int ioScalar(AStream& stream, double& v) { return stream.IoDouble(v); }
+int ioScalar(AStream& stream, double& v) { return YvSFTime::ioTime(stream, v); }
 int ioScalar(AStream& stream, int32_t& v) { return stream.IoLong(v); }
 
 int printScalar(char* out, size_t size, float v) { return std::snprintf(out, size, "%g", double(v)); }

@@ -187,14 +187,17 @@ YvNode* YvNode::createInstance(YvTokenReader& reader, const YvAtom& typeName) {
     }
     if (!node && !viaProto) node = createBuiltinNode(typeName.getString(), reader.isVrml2());
     if (!node) {
-        YvString word;
-        bool have = reader.readString(word);
-        if (have && word == "fields") {
-            reader.putBack("fields");
-        } else {
-            // The word read is not given back: the body reader starts after it.
-            reader.reportError(YvNodeMsg::kUnknownReference, YvReaderMsg::kUnknownClass, typeName.getString());
+        // An unknown type is reported unless its body starts with a field
+        // declaration. The word looked at goes back in every case, so that the
+        // node's body reader still sees the first field.
+        bool declared = false;
+        YvAtom word;
+        if (reader.readName(word, true)) {
+            declared = word == YvKeyFields;
+            reader.putBack(word.getString());
         }
+        if (!declared)
+            reader.reportError(YvNodeMsg::kUnknownReference, YvReaderMsg::kUnknownClass, typeName.getString());
         node = new YvUnknownNode(typeName);
     }
     if (YvScene* scene = reader.getScene()) node->setBrowser(scene->getBrowser());

@@ -1,5 +1,6 @@
 #include "vrml/YvSFImage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -235,6 +236,13 @@ bool YvSFImage::setPixelsFromFloats(int32_t w, int32_t h, int32_t c, const float
     if (!allocate(w, h, c, true)) return false;
     if (values)
         for (size_t i = 0; i < byteCount(); ++i) pixels[i] = static_cast<unsigned char>(int(values[i] * 255.0f));
+    valueChanged();
+    return true;
+}
+
+bool YvSFImage::setBytes(int32_t w, int32_t h, int32_t c, int32_t count, const unsigned char* bytes) {
+    if (!allocate(w, h, c, true)) return false;
+    if (bytes && count > 0 && pixels) std::memcpy(pixels, bytes, std::min(size_t(count), byteCount()));
     valueChanged();
     return true;
 }

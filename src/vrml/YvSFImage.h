@@ -38,6 +38,9 @@ class YvSFImage : public YvSField {
     // New size; one packed value per pixel, most significant used byte first.
     bool setPixels(int32_t w, int32_t h, int32_t c, const uint32_t* packed);
     bool setPixelsFromFloats(int32_t w, int32_t h, int32_t c, const float* values);
+    // A zeroed image of the size that receives the first min(count, its size)
+    // bytes; false, nothing changed, for a size it cannot hold.
+    bool setBytes(int32_t w, int32_t h, int32_t c, int32_t count, const unsigned char* bytes);
     bool setPixelsFromBytes(int32_t w, int32_t h, int32_t c, int32_t stride, const unsigned char* bytes);
     // Nearest-neighbour resampling; a negative target size mirrors.
     bool setScaled(int32_t targetWidth, int32_t targetHeight, int32_t sourceWidth, int32_t sourceHeight,

@@ -1,5 +1,6 @@
 #include "vrml/YvSFields.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
@@ -157,7 +158,16 @@ void YvSFBool::setValue(bool v) {
 // SFTime
 
 bool YvSFTime::readValue(YvTokenReader& reader) { return reader.readDouble(value); }
-int YvSFTime::ioValue(AStream& stream) { return stream.IoDouble(value); }
+int YvSFTime::ioValue(AStream& stream) { return ioTime(stream, value); }
+
+int YvSFTime::ioTime(AStream& stream, double& v) {
+    if (!stream.IsWriting()) return stream.IoDouble(v);
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text - 1, v);
+    *result.ptr = '\0';
+    return stream.WriteToken(text);
+}
+
 int YvSFTime::get(YvString& text) const { return format(text, "%.16g", value); }
 
 int YvSFTime::set(const char* text) {
@@ -590,8 +600,10 @@ bool YvSFBitMask::readValue(YvTokenReader& reader) {
         return true;
     }
     for (;;) {
+        // The names end before "|" and ")" in VRML 2.0 too, where both are
+        // identifier characters, so that "(A|B)" reads as the writer writes it.
         YvAtom name;
-        if (reader.readName(name, true)) addName(name);
+        if (reader.readName(name, "|)")) addName(name);
         if (!reader.readChar(c)) {
             reader.reportError(YvFieldMsg::kPrematureEnd, YvFieldMsg::kBitMaskEof, ')');
             return false;

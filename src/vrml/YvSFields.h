@@ -48,6 +48,11 @@ class YvSFTime : public YvSField {
     void setValue(double v);
     double getValue() const { return value; }
 
+    // A time in an AStream: read as IoDouble does; written with the fewest digits
+    // that read back to the same double, so that absolute times (seconds since
+    // 1970) and fine intervals keep their value. Shared with MFTime.
+    static int ioTime(AStream& stream, double& v);
+
     double value = -1.0;
 };
 

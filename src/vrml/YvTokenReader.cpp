@@ -174,7 +174,21 @@ void YvTokenReader::putBack(const char* text) {
 bool YvTokenReader::checkHeader() {
     headerChecked_ = true;
     char c;
-    if (!getRawChar(c) || c != '#') {
+    bool have = getRawChar(c);
+    if (have && static_cast<unsigned char>(c) == 0xEF) {
+        // A UTF-8 byte-order mark before the header line is skipped; anything
+        // else starting with its first byte is not a header.
+        char b2 = kEndOfInput, b3 = kEndOfInput;
+        bool bom = getRawChar(b2) && static_cast<unsigned char>(b2) == 0xBB && getRawChar(b3) &&
+                   static_cast<unsigned char>(b3) == 0xBF;
+        if (bom) {
+            have = getRawChar(c);
+        } else {
+            putBack(b3);
+            putBack(b2);
+        }
+    }
+    if (!have || c != '#') {
         putBack(c);
         reportError(YvNodeMsg::kBadHeader, "%s", YvNodeMsg::kNoHeader);
         headerOk_ = false;
@@ -265,20 +279,26 @@ bool YvTokenReader::readCharIf(char expected, char& c) {
 }
 
 bool YvTokenReader::readName(YvAtom& name, bool identifierMode) {
-    if (!skipWhiteSpace()) return false;
     if (!identifierMode) {
+        if (!skipWhiteSpace()) return false;
         YvString text;
         if (!readString(text)) return false;
         name = YvAtom(text.getString());
         return true;
     }
+    return readName(name, "");
+}
+
+bool YvTokenReader::readName(YvAtom& name, const char* stops) {
+    if (!skipWhiteSpace()) return false;
+    auto stopsAt = [stops](char c) { return *stops && c != '\0' && std::strchr(stops, c) != nullptr; };
     char collected[kMaxNameLength + 1];
     int length = 0;
     char c;
     if (getChar(c)) {
-        if (IsIdentFirstChar(c, vrml2_)) {
+        if (IsIdentFirstChar(c, vrml2_) && !stopsAt(c)) {
             collected[length++] = c;
-            while (getChar(c) && IsIdentChar(c, vrml2_)) {
+            while (getChar(c) && IsIdentChar(c, vrml2_) && !stopsAt(c)) {
                 if (length < kMaxNameLength) collected[length++] = c;
             }
         }

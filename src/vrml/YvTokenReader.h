@@ -120,6 +120,9 @@ public:
     // and in ROUTE statements; a first character that cannot continue a name
     // leaves name unchanged and succeeds.
     bool readName(YvAtom& name, bool identifierMode = true);
+    // An identifier that also ends before any character of stops (which VRML
+    // 2.0 would take into it), as in the "(A|B)" form of a bit mask.
+    bool readName(YvAtom& name, const char* stops);
     bool readDefName(YvAtom& name);
     // A quoted string or a bare word.
     bool readString(YvString& text);

@@ -14,10 +14,16 @@
 #include "vrml/YvSFields.h"
 #include "vrml/YvTokenReader.h"
 
-RT_DEFINE_TYPE(YvUnknownNode, YvNode);
+RT_DEFINE_TYPE(YvUnknownNode, YvGroup);
+
+// Not a standard type: the writer declares its fields.
+YvUnknownNode::YvUnknownNode() { setFlag(kStandardNode, false); }
+
+YvUnknownNode::YvUnknownNode(const YvAtom& className) : className_(className) { setFlag(kStandardNode, false); }
 
 YvUnknownNode::~YvUnknownNode() {
     // Nodes held in fields go before the fields themselves.
+    removeAllChildren();
     clearNodeFields();
     fields_.truncate();
 }
@@ -41,7 +47,9 @@ int YvUnknownNode::addField(const YvAtom& name, YvField* field, int32_t kind) {
     return fields_.getLength() - 1;
 }
 
-int YvUnknownNode::Do(YTraversal& t) { return traverseNodeFields(&t); }
+int YvUnknownNode::Do(YTraversal&) { return 0; }
+
+int YvUnknownNode::Do(YPathTraversal&) { return 0; }
 
 namespace {
 
@@ -58,24 +66,22 @@ int32_t interfaceKind(const YvAtom& word) {
 }  // namespace
 
 bool YvUnknownNode::readInstance(YvTokenReader& reader) {
-    if (!reader.isVrml2()) {
-        YvAtom word;
-        if (reader.readName(word, true)) {
-            if (word == YvKeyFields) {
-                int before = data_.getNumFields();
-                if (!data_.readFieldTypes(reader, this)) {
-                    reader.reportError(YvNodeMsg::kSyntaxError, "%s", YvNodeMsg::kBadFieldSpecifications);
-                    return false;
-                }
-                declared_ = true;
-                for (int i = before; i < data_.getNumFields(); ++i) {
-                    YvField* field = data_.getEntry(i)->newFieldInstance();
-                    field->setContainer(this);
-                    fields_.append(field);
-                }
-            } else {
-                reader.putBack(word.getString());
+    YvAtom word;
+    if (reader.readName(word, true)) {
+        if (word == YvKeyFields) {
+            int before = data_.getNumFields();
+            if (!data_.readFieldTypes(reader, this)) {
+                reader.reportError(YvNodeMsg::kSyntaxError, "%s", YvNodeMsg::kBadFieldSpecifications);
+                return false;
             }
+            declared_ = true;
+            for (int i = before; i < data_.getNumFields(); ++i) {
+                YvField* field = data_.getEntry(i)->newFieldInstance();
+                field->setContainer(this);
+                fields_.append(field);
+            }
+        } else {
+            reader.putBack(word.getString());
         }
     }
     for (;;) {
@@ -95,8 +101,7 @@ bool YvUnknownNode::readInstance(YvTokenReader& reader) {
                 if (child) child->refUnref();
                 return false;
             }
-            if (childrenIndex_ < 0) childrenIndex_ = addField(YvAtom("children"), new YvMFNode);
-            if (child) static_cast<YvMFNode*>(getField(childrenIndex_))->append(child);
+            addChild(child);
             continue;
         }
         int32_t kind = reader.isVrml2() ? interfaceKind(name) : -1;
@@ -135,8 +140,7 @@ bool YvUnknownNode::readInstance(YvTokenReader& reader) {
                     if (child) child->refUnref();
                     return false;
                 }
-                if (childrenIndex_ < 0) childrenIndex_ = addField(YvAtom("children"), new YvMFNode);
-                static_cast<YvMFNode*>(getField(childrenIndex_))->append(child);
+                addChild(child);
                 continue;
             }
         }
@@ -243,8 +247,11 @@ bool YvUnknownNode::readGuessedField(YvTokenReader& reader, const YvAtom& name) 
         reader.putBack(c);
         YvAtom word;
         if (!reader.readName(word, true)) return false;
-        if (word == YvKeyTRUE || word == YvKeyFALSE) {
-            auto* value = new YvSFBool(word == YvKeyTRUE);
+        // The reader's TRUE/FALSE keyword atoms are spelled differently from the
+        // file's words.
+        static const YvAtom trueWord("TRUE"), falseWord("FALSE");
+        if (word == trueWord || word == falseWord) {
+            auto* value = new YvSFBool(word == trueWord);
             value->setDefault(false);
             addField(name, value);
             return true;

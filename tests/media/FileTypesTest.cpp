@@ -48,6 +48,9 @@ TEST(FileTypes, Sniffing) {
     EXPECT_EQ(SniffFileType(png, 7), 0) << "the PNG test needs more than 7 bytes";
     EXPECT_EQ(SniffFileType(gz, 40), 28);
     EXPECT_EQ(SniffFileType(vrml, 40), 10);
+    const unsigned char marked[] = {0xEF, 0xBB, 0xBF, '#', 'V', 'R', 'M', 'L', ' '};
+    EXPECT_EQ(SniffFileType(marked, sizeof marked), 10) << "a UTF-8 byte-order mark before the header";
+    EXPECT_EQ(SniffFileType(marked, 7), 0);
     EXPECT_EQ(SniffFileType(gif, 40), 14);
     EXPECT_EQ(SniffFileType(other, 40), 0);
 }

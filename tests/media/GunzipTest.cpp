@@ -145,4 +145,85 @@ TEST(VrmlInputBuffer, RecordsABrokenStream) {
     EXPECT_FALSE(in.errorText.empty());
 }
 
+std::string ReadAll(FILE* f) {
+    std::string out;
+    char buf[256];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+TEST_F(GunzipTest, CompressedFilesOpenThroughThePipeOrAnUnpackedCopy) {
+    const std::string text = "#VRML V2.0 utf8\nGroup { }\n";
+    WriteGzip(tmp / "in/w.wrl.gz", text);
+    WriteGzip(tmp / "in/-dash.gz", text);
+    WriteGzip(tmp / "in/packed.wrl", text);
+    WriteFile(tmp / "in/plain.wrl", text);
+
+    FILE* pipe = OpenGzipPipe(tmp / "in/w.wrl.gz");
+    if (!pipe) GTEST_SKIP() << "no gzip program";
+    EXPECT_EQ(ReadAll(pipe), text);
+    FILE* dash = OpenMaybeCompressed(tmp / "in/-dash.gz", "rb");
+    ASSERT_NE(dash, nullptr);
+    EXPECT_EQ(ReadAll(dash), text) << "a name like an option stays a name";
+
+    FILE* plain = OpenMaybeCompressed(tmp / "in/plain.wrl", "rb");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(ReadAll(plain), text);
+    EXPECT_EQ(CountEntries(tmp / "cache"), 0);
+
+    FILE* packed = OpenMaybeCompressed(tmp / "in/packed.wrl", "rb");
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(ReadAll(packed), text);
+    std::string copy = tmp / ("cache/" + MakeCacheFileName(tmp / "in/packed.wrl") + ".uz");
+    EXPECT_EQ(ReadFile(copy), text) << "the unpacked copy lies in the cache folder";
+    EXPECT_EQ(OpenMaybeCompressed(tmp / "in/missing.wrl", "rb"), nullptr);
+}
+
+TEST_F(GunzipTest, GzFilesUnpackBesideThemselves) {
+    for (const char* given : {"a.txt.gz", "b.txt"}) {
+        std::string name = given;
+        std::string base = name.ends_with(".gz") ? name.substr(0, name.size() - 3) : name;
+        WriteGzip(tmp / (base + ".gz"), "content of " + base);
+        EXPECT_EQ(GunzipGzFile(tmp / name, false), 0) << given;
+        EXPECT_EQ(ReadFile(tmp / base), "content of " + base) << given;
+        EXPECT_FALSE(FileExists(tmp / (base + ".gz"))) << given << ": the .gz file goes";
+    }
+    EXPECT_LT(GunzipGzFile(tmp / "none.gz", false), 0);
+}
+
+TEST(GunzipTexts, HtmlMovedPagesAndSignatures) {
+    struct Case {
+        const char* text;
+        bool html;
+        const char* moved;  // null: not a moved page
+    };
+    const Case cases[] = {
+        {"HTTP/1.0 200 OK", true, nullptr},
+        {"<HTML><BODY>x</BODY></HTML>", true, nullptr},
+        {"<!DOCTYPE html>", true, nullptr},
+        {"<P>a<TITLE>t</TITLE>", true, nullptr},
+        {"  <HTML>", false, nullptr},
+        {"#VRML V2.0 utf8", false, nullptr},
+        {"<html>lower case</html>", false, nullptr},
+        {"<HTML>The document has moved <A HREF=\"http://h/new.wrl\">here</A>", true, "http://h/new.wrl"},
+        {"It can be found <a HRef=\"/x.wrl\">at</a> <a href=\"/y\">", false, "/x.wrl"},
+        {"The document has moved, but no link", false, nullptr},
+        {"A link <a href=\"/z\"> on an ordinary page", false, nullptr},
+        {"document has moved <a href=\"/unterminated", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsHtmlText(c.text), c.html) << c.text;
+        std::string target;
+        EXPECT_EQ(FindMovedUrl(c.text, target), c.moved != nullptr) << c.text;
+        if (c.moved) {
+            EXPECT_EQ(target, c.moved) << c.text;
+        }
+    }
+    const unsigned char gz[2] = {0x1F, 0x8B}, other[2] = {0x8B, 0x1F};
+    EXPECT_TRUE(IsGzipMagic(gz));
+    EXPECT_FALSE(IsGzipMagic(other));
+}
+
 }  // namespace

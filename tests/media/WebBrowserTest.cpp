@@ -71,4 +71,24 @@ TEST(WebBrowser, RecordWithoutUrlOrFileIsRefused) {
     EXPECT_EQ(ReadUrlRecordFile(f, tmp / "missing.vrl"), -1);
 }
 
+TEST(WebBrowser, RecordLookups) {
+    TempDir tmp;
+    WriteFile(tmp / "w.wrl.vrl", "title T\nurl http://h/w.wrl\nurl http://h/second\n");
+    WriteFile(tmp / "late.vrl", "title T\nend\nurl http://h/after-end\n");
+    std::string url;
+    EXPECT_EQ(ReadUrlFromRecordFile(tmp / "w.wrl.vrl", url), 1);
+    EXPECT_EQ(url, "http://h/w.wrl") << "the first url line";
+    EXPECT_EQ(ReadUrlFromRecordFile(tmp / "late.vrl", url), -1) << "nothing after end";
+    EXPECT_EQ(ReadUrlFromRecordFile(tmp / "missing.vrl", url), -1);
+    EXPECT_TRUE(IsUrlRecordFor(tmp / "w.wrl", "http://h/w.wrl"));
+    EXPECT_FALSE(IsUrlRecordFor(tmp / "w.wrl", "http://h/second"));
+    EXPECT_TRUE(HasUrlRecordFile(tmp / "w.wrl"));
+    EXPECT_FALSE(HasUrlRecordFile(tmp / "none"));
+
+    YFile f;
+    EXPECT_EQ(f.ReadUrlRecord(tmp / "w.wrl.vrl"), 1);
+    EXPECT_EQ(f.url, "http://h/second");
+    EXPECT_EQ(f.title, "") << "a url line clears the title read before it";
+}
+
 }  // namespace

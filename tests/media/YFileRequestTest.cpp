@@ -1,6 +1,7 @@
 #include "media/YFileRequest.h"
 
 #include "support/LoaderFixture.h"
+#include "vrml/YTraversal.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,23 @@ TEST_F(HolderTest, PrepareResolvesWithoutLoading) {
               YFileRequest::kMissingUrl);
 }
 
+TEST_F(HolderTest, PrepareJoinsARequestOfTheSameUrl) {
+    YFileRequest a, b, c;
+    std::string fragment;
+    auto prepare = [&](YFileRequest& h) {
+        return h.Prepare("http://127.0.0.1/world.wrl", server.Url("/in.wrl"), "", "EXTERNPROTO",
+                         YFile::kReportErrors, window, 0, nullptr, nullptr, &fragment);
+    };
+    EXPECT_EQ(Start(a, server.Url("/in.wrl")), YFileRequest::kPending);
+    EXPECT_EQ(prepare(b), YFileRequest::kPending);
+    EXPECT_EQ(b.file, a.file);
+    ASSERT_TRUE(Deliver(1));
+    EXPECT_EQ(prepare(c), YFileRequest::kLoaded) << "the finished request is polled";
+    EXPECT_EQ(c.GetFileType(), 10);
+    EXPECT_EQ(b.Poll(), YFileRequest::kLoaded);
+    EXPECT_EQ(server.Hits("/in.wrl"), 1);
+}
+
 TEST_F(HolderTest, FailuresAndLimits) {
     YFileRequest h;
     EXPECT_EQ(Start(h, ""), YFileRequest::kMissingUrl);
@@ -130,6 +148,43 @@ TEST_F(HolderTest, StopAllKillsListedRequests) {
     EXPECT_TRUE(Deliver(1));
     TheLoader().mainViewWindow = 0;
     EXPECT_EQ(a.Poll(), YFileRequest::kFailed);
+}
+
+class BaseTraversal : public YTraversal {
+public:
+    const char* GetBaseUrl() override { return base; }
+    const char* base = nullptr;
+};
+
+TEST(YFileRequestCycle, ContextUrlAndFallingBackThroughTheUrls) {
+    YFileRequest h;
+    EXPECT_EQ(h.GetFileType(), -1) << "not yet determined";
+    BaseTraversal t;
+    EXPECT_EQ(h.TakeContextUrl(nullptr), "");
+    EXPECT_EQ(h.TakeContextUrl(&t), "") << "a traversal without a base";
+    t.base = "http://h/first/";
+    EXPECT_EQ(h.TakeContextUrl(&t), "http://h/first/");
+    t.base = "http://h/second/";
+    EXPECT_EQ(h.TakeContextUrl(&t), "http://h/first/") << "the first base is kept";
+
+    // Three urls: the failures of the first two move on, the third gives up.
+    h.state = YFileRequest::kFailed;
+    EXPECT_TRUE(h.NextUrl(3));
+    EXPECT_EQ(h.urlIndex, 1);
+    EXPECT_EQ(h.state, YFileRequest::kNotStarted);
+    h.state = YFileRequest::kEmptyName;
+    EXPECT_TRUE(h.NextUrl(3));
+    EXPECT_EQ(h.urlIndex, 2);
+    h.state = YFileRequest::kFailed;
+    EXPECT_FALSE(h.NextUrl(3));
+    EXPECT_EQ(h.urlIndex, 2);
+    EXPECT_EQ(h.state, YFileRequest::kAllFailed);
+    EXPECT_FALSE(h.NextUrl(0)) << "no urls at all";
+
+    h.Restart();
+    EXPECT_EQ(h.urlIndex, 0);
+    EXPECT_EQ(h.state, YFileRequest::kNotStarted);
+    EXPECT_EQ(h.GetContextUrl(), "http://h/first/") << "the node's place in its file is unchanged";
 }
 
 }  // namespace

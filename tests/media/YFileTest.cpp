@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <zlib.h>
@@ -283,6 +285,8 @@ TEST_F(DownloadTest, TypesAndFailures) {
         {"/loop", -1, -1, 0, false},          // redirects are bounded
         {"/to-world", 0, 0, 10, true},
     };
+    TheLoader().downloadsFailed = 7;
+    YFile::ResetCounters();
     for (const Case& c : cases) {
         int before = CachedFiles();
         YFileRef f;
@@ -296,6 +300,14 @@ TEST_F(DownloadTest, TypesAndFailures) {
         EXPECT_EQ(CachedFiles() - before, c.cached ? 2 : 0) << c.path;
         ReleaseReceived();
     }
+    // The download statistics count from the last reset.
+    EXPECT_EQ(TheLoader().downloadsStarted.load(), 5);
+    EXPECT_EQ(TheLoader().downloadsSucceeded.load(), 2);
+    EXPECT_EQ(TheLoader().downloadsFailed.load(), 3);
+    YFile::ResetCounters();
+    EXPECT_EQ(TheLoader().downloadsStarted.load() + TheLoader().downloadsSucceeded.load() +
+                  TheLoader().downloadsFailed.load(),
+              0);
 }
 
 TEST_F(DownloadTest, CompressedDownloads) {
@@ -533,6 +545,89 @@ TEST(YFileMime, AcceptedTypes) {
         YFile f;
         f.fileType = c.fileType;
         EXPECT_EQ(f.AcceptsMimeType(c.mime), c.accepted) << c.fileType << " " << c.mime;
+    }
+}
+
+TEST_F(LoaderTest, RedirectsAndNames) {
+    WriteFile(tmp / "w/a.wrl", kWorld);
+    WriteFile(tmp / "w/b.wrl", kWorld);
+    testsupport::CapturingReporter reporter;
+    YFileRef f = NewRequest("http://example.invalid/d/a.wrl#Door");
+    f->reporter = &reporter;
+    EXPECT_EQ(f->GetFullUrl(), "http://example.invalid/d/a.wrl#Door");
+    EXPECT_EQ(f->Redirect("http://example.invalid/d/a.wrl"), -1);
+    ASSERT_EQ(reporter.warnings.size(), 1u);
+    EXPECT_EQ(reporter.warnings[0], "Redirected url http://example.invalid/d/a.wrl matches current !");
+    EXPECT_EQ(f->Redirect("file://" + tmp / "w/b.wrl"), 0);
+    EXPECT_EQ(f->fileToRead, tmp / "w/b.wrl");
+    EXPECT_EQ(f->GetFullUrl(), tmp / "w/b.wrl");
+
+    f->SetReporter(nullptr);
+    EXPECT_EQ(f->reporter.load(), theReporter) << "null means the process-wide reporter";
+
+    TheLoader().maxThreads = 0;
+    EXPECT_FALSE(f->CanStartDownload());
+    TheLoader().maxThreads = 5;
+    EXPECT_TRUE(f->CanStartDownload());
+    f->threaded = false;
+    EXPECT_FALSE(f->CanStartDownload());
+
+    EXPECT_EQ(f->AddRef(), 2);
+    EXPECT_EQ(f->ReleaseNoDelete(), 1);
+}
+
+TEST_F(LoaderTest, ErrorNames) {
+    struct Case {
+        int32_t code;
+        const char* name;
+    } cases[] = {
+        {87, "Invalid Parameter"},
+        {10004, "EINTR"},
+        {10061, "ECONNREFUSED"},
+        {11001, "HOST_NOT_FOUND"},
+        {12002, "INTERNET_TIMEOUT"},
+        {12159, "INTERNET_TCPIP_NOT_INSTALLED"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(SocketErrorName(c.code), nullptr) << c.code;
+        EXPECT_STREQ(SocketErrorName(c.code), c.name) << c.code;
+        EXPECT_EQ(SystemErrorText(c.code), c.name) << c.code;
+    }
+    EXPECT_EQ(SocketErrorName(12035), nullptr);
+    EXPECT_EQ(SystemErrorText(int32_t(0x800C0005u)), "Resource not found");
+    EXPECT_EQ(SystemErrorText(ENOENT), std::strerror(ENOENT));
+    EXPECT_EQ(SystemErrorText(-5), "error fffffffb");
+}
+
+TEST_F(LoaderTest, RequestsCompletedWithAFileFromOutside) {
+    // A file obtained elsewhere completes the window's listed requests of its URL.
+    const std::string url = "http://example.invalid/d/tex";
+    WriteFile(tmp / "outside.bin", "GIF89a" + std::string(60, 'x'));
+    YFileRef a = NewRequest(url), b = NewRequest(url), other = NewRequest(url + "2");
+    for (YFile* f : {a.get(), b.get(), other.get()}) f->AddToList();
+    b->requesterWindow = 0;  // another window's request
+
+    EXPECT_EQ(YFile::CompleteAllWithLocalFile(window, url, "", 1000, tmp / "outside.bin"), 1);
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(received[0].file, a.get());
+    EXPECT_EQ(received[0].status, 0);
+    EXPECT_EQ(a->fileType, 14) << "from the first bytes";
+    EXPECT_EQ(a->fileToRead, tmp / "outside.bin");
+    EXPECT_TRUE(TheUrlCache().IsInsideCache(a->cachedPath)) << "kept in the URL cache";
+    EXPECT_EQ(b->fileType, 0) << "untouched";
+
+    // A request whose worker runs, or whose completion is on its way, is left alone.
+    a->state = 1;
+    EXPECT_FALSE(a->CompleteWithLocalFile(url, "model/vrml", 0, tmp / "outside.bin"));
+    a->state = 0;
+    EXPECT_TRUE(a->CompleteWithLocalFile(url, "model/vrml", 0, tmp / "outside.bin"));
+    EXPECT_EQ(a->fileType, 10) << "from the content type";
+    EXPECT_FALSE(a->CompleteWithLocalFile(url + "x", "", 0, tmp / "outside.bin"));
+    ASSERT_TRUE(WaitForMessages(2));
+    YFile::KillAll();
+    for (YFile* f : {a.get(), b.get(), other.get()}) {
+        EXPECT_TRUE(f->killed.load());
+        f->RemoveFromList();
     }
 }
 

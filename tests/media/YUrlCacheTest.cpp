@@ -1,6 +1,7 @@
 #include "media/YUrlCache.h"
 
 #include "platform/Clock.h"
+#include "platform/Settings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,92 @@ TEST(YUrlCacheFolders, ReadonlyRoots) {
     std::string found;
     EXPECT_TRUE(cache.Lookup("http://h/w.wrl", 0, found, nullptr));
     EXPECT_EQ(found, tmp / "cd0/cache/h/w.wrl");
+}
+
+TEST(YUrlCacheMedia, MediaFolderAndMirrors) {
+    TempDir tmp;
+    WriteFile(tmp / "media/textures/wood.jpg", "jpg");
+    WriteFile(tmp / "mirror/info.txt", "");
+    WriteFile(tmp / "mirror/sounds/bell.wav", "wav");
+    WriteFile(tmp / "secret.txt", "x");
+    YUrlCache cache;
+    ASSERT_TRUE(cache.SetCacheDirectory(tmp / "cache"));
+    std::string found;
+    bool local = false;
+    EXPECT_FALSE(cache.LookupMedia("textures/wood.jpg", found, nullptr, &local)) << "nothing set";
+
+    ASSERT_TRUE(cache.SetMediaDirectory(tmp / "media"));
+    EXPECT_TRUE(cache.SetMirrorRoots("http://media.example/lib/;" + tmp / "mirror"));
+    EXPECT_EQ(cache.mediaBaseUrl, "http://media.example/lib/");
+    struct Case {
+        const char* name;
+        std::string path;  // empty: not found
+    } cases[] = {
+        {"textures/wood.jpg", tmp / "media/textures/wood.jpg"},
+        {"textures\\wood.jpg", tmp / "media/textures/wood.jpg"},
+        {"sounds/bell.wav", tmp / "mirror/sounds/bell.wav"},
+        {"sounds/none.wav", ""},
+        {"../secret.txt", ""},
+        {"textures/../../secret.txt", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        found.clear();
+        local = false;
+        EXPECT_EQ(cache.LookupMedia(c.name, found, nullptr, &local), !c.path.empty()) << c.name;
+        EXPECT_EQ(found, c.path) << c.name;
+        EXPECT_EQ(local, !c.path.empty()) << c.name;
+    }
+
+    // Downloads from the media library's web location are kept in the media folder,
+    // even when the cache itself stores nothing.
+    WriteFile(tmp / "download.bin", "png");
+    cache.writeCache = false;
+    std::string stored;
+    std::string url = std::string(YUrlCache::MediaPrefixes()[0]) + "textures/stone.png";
+    ASSERT_TRUE(cache.Store(url, tmp / "download.bin", 0, stored));
+    EXPECT_EQ(stored, tmp / "media/textures/stone.png");
+    EXPECT_FALSE(cache.Store("http://other/stone.png", tmp / "download.bin", 0, stored));
+
+    EXPECT_FALSE(cache.SetMediaDirectory("  ")) << "the same rules as the cache folder";
+    EXPECT_FALSE(cache.IsMediaValid());
+    EXPECT_FALSE(cache.LookupMedia("textures/wood.jpg", found, nullptr, &local));
+
+    Settings machine;
+    machine.SetString("SOFTWARE\\WEB3D\\PROTOCOLS\\urn\\web3d\\media", "default", "  /opt/media ");
+    EXPECT_EQ(YUrlCache::ReadMediaRoot(machine), "/opt/media");
+}
+
+TEST(YUrlCacheMedia, CleaningNeedsAndAges) {
+    const int64_t now = 1'800'000'000;
+    FixedClock clock(now);
+    SetClock(&clock);
+    YUrlCache cache;
+    cache.maxUsed = 1000;
+    cache.minFree = 0;
+    struct Case {
+        int64_t used, added;
+        bool needed;
+    } cases[] = {
+        {900, 50, false},
+        {900, 101, true},  // over the limit
+        {0, 49, false},
+        {0, 50, true},     // no scan yet: a twentieth of the limit added
+    };
+    for (const Case& c : cases) {
+        cache.usedBytes = c.used;
+        cache.addedBytes = c.added;
+        cache.cleanNeeded = false;
+        EXPECT_EQ(cache.NeedsCleaning(1000), c.needed) << c.used << " + " << c.added;
+    }
+    EXPECT_FALSE(cache.CleanIfNeeded()) << "no valid folder to clean";
+    EXPECT_FALSE(cache.cleanNeeded);
+
+    cache.expiryDays = 7;
+    EXPECT_TRUE(cache.IsOlderThanDays(now - 8 * 86400));
+    EXPECT_FALSE(cache.IsOlderThanDays(now - 6 * 86400));
+    EXPECT_TRUE(cache.IsOlderThanDays(now - 2 * 86400, 1));
+    SetClock(nullptr);
 }
 
 }  // namespace

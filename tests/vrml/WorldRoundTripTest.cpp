@@ -27,48 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Worlds that cannot come back unchanged because of what the file holds.
-const std::map<std::string, const char*> kKnownCases = {
-    {"xj3d/geometry/text/chinese1-bom.wrl", "no header line: the file starts with a byte-order mark"},
-    {"xj3d/geometry/text/chinese2-bom.wrl", "no header line: the file starts with a byte-order mark"},
-    {"xj3d/geometry/text/english-nobom.wrl", "no header line: the file starts with a byte-order mark"},
-    {"xj3d/geometry/text/japanese1-bom.wrl", "no header line: the file starts with a byte-order mark"},
-    {"xj3d/geometry/text/japanese2-bom.wrl", "no header line: the file starts with a byte-order mark"},
-    {"xj3d/geometry/text/japanese2a-bom.wrl", "no header line: the file starts with a byte-order mark"},
-};
+// Worlds that cannot come back unchanged because of what the file holds, with
+// the reason. None at present.
+const std::map<std::string, const char*> kKnownCases = {};
 
 // Worlds whose round trip still loses or changes something, with the symptom;
-// not yet traced to the writer, the reader or the file.
-const std::map<std::string, const char*> kOpenCases = {
-    {"castle/background/background_animate_colors.wrl", "read-back reports messages"},
-    {"castle/fog/fog_locally_disabled.wrl", "read-back reports messages"},
-    {"castle/fog/fog_locally_red.wrl", "read-back reports messages"},
-    {"castle/fog/fog_volumetric/linear_z_down_locally_disabled.wrl", "read-back reports messages"},
-    {"castle/prototypes/proto_ultra_simple.wrl", "read-back reports messages, second write differs from the first, node count changes, scene differs after the round trip"},
-    {"castle/prototypes/warnings/proto_invalid_nest.wrl", "read-back reports messages"},
-    {"castle/vrml_1/cones.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
-    {"castle/vrml_1/cones_gzip_compressed.wrl.gz", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
-    {"castle/vrml_2/castle_extensions/inline_load_control_test_1.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
-    {"castle/vrml_2/castle_extensions/logger_nodes.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
-    {"castle/vrml_2/collisions_final.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
-    {"castle/vrml_2/cones.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
-    {"castle/vrml_2/cones.wrl.gz", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
-    {"castle/vrml_2/cones_gzipped_but_with_normal_extension.wrl", "read-back reports messages, second write differs from the first, scene differs after the round trip"},
-    {"castle/vrml_2/inline_test.wrl", "read-back reports messages"},
-    {"xj3d/exporter/DiamondManLOA-0.wrl", "second write differs from the first"},
-    {"xj3d/exporter/NancyPrototypes.wrl", "second write differs from the first, scene differs after the round trip"},
-    {"xj3d/exporter/proto_sameindex.wrl", "second write differs from the first"},
-    {"xj3d/vrml97/externproto1.wrl", "node count changes, scene differs after the round trip"},
-    {"xj3d/vrml97/externproto2.wrl", "node count changes, scene differs after the round trip"},
-    {"xj3d/vrml97/externproto3.wrl", "node count changes, scene differs after the round trip"},
-    {"xj3d/vrml97/field1.wrl", "read-back reports messages"},
-    {"xj3d/vrml97/field2.wrl", "read-back reports messages"},
-    {"xj3d/vrml97/field3.wrl", "read-back reports messages"},
-    {"xj3d/vrml97/proto3.wrl", "node count changes, scene differs after the round trip"},
-    {"xj3d/vrml97/proto7.wrl", "node count changes, scene differs after the round trip"},
-    {"xj3d/vrml97/proto9.wrl", "node count changes, scene differs after the round trip"},
-    {"xj3d/vrml97/script5.wrl", "second write differs from the first, scene differs after the round trip"},
-};
+// not yet traced to the writer, the reader or the file. None at present.
+const std::map<std::string, const char*> kOpenCases = {};
 
 std::string WriteScene(YvScene* scene) {
     char* data = nullptr;

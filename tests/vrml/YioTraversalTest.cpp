@@ -18,6 +18,8 @@
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvUnknownNode.h"
+#include "vrml/nodes/geometry/YvMaterial.h"
+#include "vrml/nodes/geometry/YvShape.h"
 
 namespace {
 
@@ -117,18 +119,15 @@ TEST(YioTraversal, OnlyChangedFieldsOneLineUnlessSeveral) {
 
 TEST(YioTraversal, SharedNodesGetGeneratedNamesAndClashesAreRenamed) {
     YvRef<YvScene> scene(new YvScene);
-    YvNode* material = Placeholder("Material");
-    YvNode* a = Placeholder("Shape");
-    YvNode* b = Placeholder("Shape");
-    YvNode* other = Placeholder("Shape");
+    YvNode* material = new Yv2Material;
+    auto* a = new YvShape;
+    auto* b = new YvShape;
+    auto* other = new YvShape;
     scene->addChild(a);
     scene->addChild(b);
     scene->addChild(other);
-    for (YvNode* shape : {a, b}) {
-        auto* holder = new YvSFNode;
-        static_cast<YvUnknownNode*>(shape)->addField(YvAtom("appearance"), holder);
-        holder->setValue(material);
-    }
+    a->appearance.setValue(material);
+    b->appearance.setValue(material);
     a->setName(YvAtom("A"), true);
     other->setName(YvAtom("A"), true);
     std::string text = WriteScene(scene.get(), true);
@@ -232,6 +231,18 @@ TEST(YioTraversal, RoundTripsReachAFixedPoint) {
          "DEF S Script {\n\tfield SFFloat speed 1.5\n\teventIn SFTime touched\n\teventOut SFBool changed\n"
          "\turl \"vrmlscript: function touched(v) { }\"\n}"},
         {"inline without its content", true, "Inline { url \"missing.wrl\" }", "Inline {url \"missing.wrl\"}"},
+        {"backslashes and quotes in strings", true, "WorldInfo { title \"a \\\\ b \\\" c \\\\\\\" d\" }",
+         "WorldInfo {title \"a \\\\ b \\\" c \\\\\\\" d\"}"},
+        {"times keep every digit", true,
+         "TimeSensor { cycleInterval 0.009999999776482582 startTime 1234567890.125 }",
+         "cycleInterval 0.009999999776482582\n\tstartTime 1234567890.125"},
+        {"a redefined PROTO is written under a name of its own", true,
+         "PROTO P [ ] { Sphere { } } P { } PROTO P [ field SFFloat r 1 ] { Box { } } P { r 2 }",
+         "PROTO P[]\n{Sphere {}\n}\nPROTO P_1[field SFFloat r 1\n\t]\n{Box {}\n}\nP {}\nP_1 {r 2}"},
+        {"event IS links keep their order", true,
+         "PROTO T [ eventIn MFNode add eventIn MFNode remove ] "
+         "{ Group { addChildren IS add removeChildren IS remove } } T { }",
+         "{Group {addChildren IS add\n\t\tremoveChildren IS remove\n"},
         {"1.0 groups keep their children inside", false,
          "DEF Top Separator { Group { Thing { fields [ SFFloat x ] x 1 } } USE Top2 }", "DEF Top Separator {\n\tGroup {\n\t\tThing"},
     };

@@ -163,6 +163,8 @@ TEST(FieldRead, TextCases) {
         {"bool 2", "on", "2", true, false, "FALSE", "Illegal value for SFBool field: 2 (must be 0 or 1)", 0},
         {"bool true", "on", "true", true, false, "FALSE", "Unknown value (\"true\") for SFBool field ", 0},
         {"bitmask or", "parts", "( SIDES | BOTTOM )", false, true, "", "", 0},
+        {"bitmask or, 2.0, no blanks", "parts", "(SIDES|BOTTOM)", true, true, "", "", 0},
+        {"bitmask no bar, 2.0", "parts", "(SIDES TOP)", true, false, nullptr, "Expected '|' or ')', got 'T' ", 0},
         {"bitmask no bar", "parts", "(SIDES TOP)", false, false, nullptr, "Expected '|' or ')', got 'T' ", 0},
         {"bitmask eof", "parts", "(SIDES |", false, false, nullptr, "EOF reached before ')' in SFBitMask value", 0},
         {"bitmask single", "parts", "ALL", false, true, "ALL", "", 0},

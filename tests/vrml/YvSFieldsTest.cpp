@@ -213,10 +213,16 @@ TEST(SingleFields, BitMaskWriting) {
     node.parts.value = 5;
     YvString text;
     node.parts.formatValue(text);
-    YvTextReader in(text.getString(), false);
-    YvFieldFixtureNode back;
-    ASSERT_TRUE(back.parts.read(in.reader, "parts"));
-    EXPECT_EQ(back.parts.value, 5) << "the written form reads back";
+    // In VRML 2.0 "|" and ")" are identifier characters: the names still end there.
+    for (bool vrml2 : {false, true}) {
+        YvTextReader in((std::string(text.getString()) + " }").c_str(), vrml2);
+        YvFieldFixtureNode back;
+        ASSERT_TRUE(back.parts.read(in.reader, "parts")) << vrml2 << " " << in.sink.last();
+        EXPECT_EQ(back.parts.value, 5) << "the written form reads back, vrml2 " << vrml2;
+        EXPECT_TRUE(in.sink.messages.empty()) << in.sink.last();
+        char c = 0;
+        EXPECT_TRUE(in.reader.readChar(c) && c == '}') << "the value ends at its parenthesis";
+    }
     EXPECT_FALSE(node.parts.IsA(&YvSFEnum::classType));
 }
 

@@ -50,7 +50,7 @@ TEST(YvNodeTypeTable, ClassesDependOnTheFileVersion) {
         {"Separator { }", false, "Separator", &YvSeparator::classType, ""},
         {"Cube { }", false, "Cube", &YvCube::classType, ""},
         {"Cube { }", true, "Cube", &YvCube::classType, ""},
-        {"Box { }", false, "Box", &YvUnknownNode::classType, "Identifier expected }"},
+        {"Box { }", false, "Box", &YvUnknownNode::classType, "Unknown class \"Box\""},
         {"Box { size 1 2 3 }", false, "Box", &YvUnknownNode::classType, "Unknown class \"Box\""},
         {"Thing { fields [ SFFloat a ] a 2 }", false, "Thing", &YvUnknownNode::classType, ""},
     };

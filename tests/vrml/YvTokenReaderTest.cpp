@@ -91,6 +91,42 @@ TEST(YvTokenReaderTest, HeaderTableByPrefix) {
     }
 }
 
+TEST(YvTokenReaderTest, ByteOrderMarkBeforeTheHeaderIsSkipped) {
+    const std::string text = "\xEF\xBB\xBF#VRML V2.0 utf8\nShape";
+    for (size_t chunk : {1, 2, 5, 64}) {
+        for (bool fromStream : {false, true}) {
+            WarningSink sink;
+            YvTokenReader reader;
+            reader.setReporter(&sink);
+            ChunkStream stream(text, chunk);
+            if (fromStream)
+                reader.setStream(&stream);
+            else
+                reader.setBuffer(text.c_str(), true);
+            EXPECT_FLOAT_EQ(reader.getVersion(), 2.0f) << chunk << " " << fromStream;
+            EXPECT_TRUE(reader.isVrml2());
+            EXPECT_EQ(nextWord(reader), "Shape") << chunk << " " << fromStream;
+            EXPECT_TRUE(sink.warnings.empty());
+        }
+    }
+    // The first bytes of a mark without the rest are no header; the text stays.
+    for (bool fromStream : {false, true}) {
+        const std::string partial = "\xEF\xBBX #VRML V2.0 utf8\n";
+        YvTokenReader reader;
+        ChunkStream stream(partial, 2);
+        if (fromStream)
+            reader.setStream(&stream);
+        else
+            reader.setBuffer(partial.c_str(), true);
+        char c;
+        EXPECT_FALSE(reader.getChar(c));
+        EXPECT_FALSE(reader.isHeaderOk());
+        std::string rest;
+        while (reader.getChar(c) && rest.size() < 3) rest += c;
+        EXPECT_EQ(rest, "\xEF\xBBX") << fromStream;
+    }
+}
+
 TEST(YvTokenReaderTest, ForeignHashLineGivesVersionZeroAndKeepsRules) {
     for (bool vrml2 : {false, true}) {
         YvTokenReader reader;

@@ -110,3 +110,103 @@ float LightAttenuation(float a0, float a1, float a2, float d) {
     const float sum = a0 + a1 * d + a2 * d * d;
     return sum > 0 ? 1.0f / sum : 0.0f;
 }
+
+int AppendGridTriangleInstructions(std::vector<uint8_t>& out, int rows, int cols, uint32_t processFlags,
+                                   bool reverse) {
+    if (rows < 2 || cols < 2 || int64_t(rows) * cols > 65535) return -1;
+    const int vertexCount = rows * cols;
+    Instruction(out, kOpProcessVertices, 16, 1);
+    Put<uint32_t>(out, processFlags);
+    Put<uint16_t>(out, 0);
+    Put<uint16_t>(out, 0);
+    Put<uint32_t>(out, uint32_t(vertexCount));
+    Put<uint32_t>(out, 0);
+    if ((out.size() + 4) % 8 != 0) Instruction(out, kOpTriangle, 8, 0);
+    const int T = 2 * (rows - 1) * (cols - 1);
+    int written = 0, left = 0;
+    auto triangle = [&](int a, int b, int c, uint16_t flags) {
+        if (left == 0) {
+            const int remaining = T - written;
+            left = remaining > 65535 ? 65535 : remaining;
+            Instruction(out, kOpTriangle, 8, uint16_t(left));
+        }
+        Triangle(out, a, b, c, flags);
+        ++written;
+        --left;
+    };
+    for (int r = 0; r + 1 < rows; ++r) {
+        for (int c = 0; c + 1 < cols; ++c) {
+            const int a = r * cols + c, b = (r + 1) * cols + c, up = a + 1, d = b + 1;
+            const uint16_t first = c == 0 ? 0x300 : 0x21E;
+            const uint16_t second = r == 0 ? 0x61F : 0x21F;
+            if (!reverse) {
+                triangle(b, a, up, first);
+                triangle(b, up, d, second);
+            } else {
+                triangle(b, d, up, first);
+                triangle(b, up, a, second);
+            }
+        }
+    }
+    Instruction(out, kOpExit, 0, 0);
+    return written;
+}
+
+int AppendLineInstructions(std::vector<uint8_t>& out, const IntArray& faces, int vertexCount,
+                           uint32_t processFlags, bool reverse) {
+    if (vertexCount < 0 || vertexCount > 65535) return -1;
+    FaceWalker check(faces);
+    FaceEntry e;
+    int S = 0;
+    while (check.Next(e)) {
+        for (int k = 0; k < e.n; ++k)
+            if (e.indices[k] < 0 || e.indices[k] >= vertexCount) return -1;
+        if (e.n >= 2) S += e.n - 1;
+    }
+    Instruction(out, kOpProcessVertices, 16, 1);
+    Put<uint32_t>(out, processFlags);
+    Put<uint16_t>(out, 0);
+    Put<uint16_t>(out, 0);
+    Put<uint32_t>(out, uint32_t(vertexCount));
+    Put<uint32_t>(out, 0);
+    // The segment data starts on an 8-byte boundary.
+    if (out.size() % 8 == 0) Instruction(out, kOpTriangle, 8, 0);
+    int written = 0, left = 0;
+    FaceWalker walk(faces);
+    while (walk.Next(e)) {
+        for (int i = 0; i + 1 < e.n; ++i) {
+            if (left == 0) {
+                const int remaining = S - written;
+                left = remaining > 65535 ? 65535 : remaining;
+                Instruction(out, kOpLine, 4, uint16_t(left));
+            }
+            const int32_t* q = e.indices;
+            if (!reverse) {
+                Put<uint16_t>(out, uint16_t(q[i]));
+                Put<uint16_t>(out, uint16_t(q[i + 1]));
+            } else {
+                Put<uint16_t>(out, uint16_t(q[e.n - 1 - i]));
+                Put<uint16_t>(out, uint16_t(q[e.n - 2 - i]));
+            }
+            ++written;
+            --left;
+        }
+    }
+    Instruction(out, kOpExit, 0, 0);
+    return written;
+}
+
+int AppendPointInstructions(std::vector<uint8_t>& out, int vertexCount, uint32_t processFlags) {
+    if (vertexCount < 1 || vertexCount > 65535) return -1;
+    Instruction(out, kOpProcessVertices, 16, 1);
+    Put<uint32_t>(out, processFlags);
+    Put<uint16_t>(out, 0);
+    Put<uint16_t>(out, 0);
+    Put<uint32_t>(out, uint32_t(vertexCount));
+    Put<uint32_t>(out, 0);
+    Instruction(out, kOpPoint, 4, 1);
+    Put<uint16_t>(out, uint16_t(vertexCount));
+    Put<uint16_t>(out, 0);
+    Instruction(out, kOpExit, 0, 0);
+    return vertexCount;
+}

@@ -26,6 +26,9 @@ public:
     // The segments [2, ci, ci+1]; one-corner faces stay, empty faces are dropped.
     int GetFaceList(IntArray& list) const override;
     const char* ObjectKeyword() const override { return "polyline"; }
+    // Drawn as line segments (YPolyDraw.cpp).
+    int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) override;
+    int D3dRenderTL(YglRenderTraversal& t) override;
 };
 
 class YPolylineI : public YShellI {
@@ -36,6 +39,9 @@ public:
     int GetFaceList(IntArray& list) const override;
     const char* ObjectKeyword() const override { return "polylineindex"; }
     bool ReadsKeyword(const char* token) const override;
+    // Drawn through sub-polylines of plain vertices (YPolyDraw.cpp).
+    int Render(YglRenderTraversal& t) override;
+    int D3dRenderTL(YglRenderTraversal& t) override;
 };
 
 // A point set: no faces, the vertices are the points.
@@ -47,6 +53,9 @@ public:
     ~YPoints() override;
     // [1, i] for every vertex i.
     int GetFaceList(IntArray& list) const override;
+    // Drawn as points (YPolyDraw.cpp).
+    int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) override;
+    int D3dRenderTL(YglRenderTraversal& t) override;
 };
 
 // The segment list of open polylines (see YPolyline::GetFaceList); its length.

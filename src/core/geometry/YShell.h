@@ -16,10 +16,12 @@
 #include "base/YArray.h"
 #include "core/collision/Rapid/RapidModel.h"
 #include "core/geometry/FaceList.h"
+#include "core/geometry/ShellDraw.h"
 #include "core/geometry/YObject.h"
 
 class AStream;
 class Matrix4;
+class RenderState;
 class YShell;
 
 // One sub-shell of a shell drawn in pieces under the vertex limit. The nodes form a
@@ -116,6 +118,11 @@ public:
     // Node slots. A shell is a leaf: the generic traversal slot answers done (0).
     using YNode::Do;
     int Do(YTraversal& t) override { return 0; }
+    // The VRML writer's slot: the shell's geometry node in the writer's version.
+    int Do(YioTraversal& t) override;
+    // The render slot (Render) and the bounding-box slot: 0 without vertices, else 1.
+    int Do(YglRenderTraversal& t) override { return Render(t); }
+    int Do(YBBoxTraversal& t) override;
     bool getBBox(Box3& box) override;
     YvNode* convertTo(const RtType* type, int flag) override;
 
@@ -241,6 +248,37 @@ public:
     virtual void UpdateSubmeshes();
     void DeleteSubmeshes() { submeshes.reset(); }
 
+    // ---- Drawing (ShellDraw.cpp, ShellSoftware.cpp) ----
+    // Updates and draws the shell, or its sub-shells; the result of the last draw.
+    virtual int Render(YglRenderTraversal& t);
+    // Draws through the render state's mode: software transform, vertex buffer or
+    // execute buffers. 1 drawn, 0 failed, or a builder's negative result.
+    virtual int D3dRender(YglRenderTraversal& t, uint32_t flags);
+    // The whole shell in one execute buffer: 1, 0 on failure or nothing to draw.
+    virtual int BuildExecuteBuffer(RenderState& rs, RenderBuffer*& record);
+    // One or more execute buffers (runs under the vertex limit, a two-sided pass).
+    virtual int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list);
+    // The software transform-and-light path: 0 drawn, -1 nothing drawn.
+    virtual int D3dRenderTL(YglRenderTraversal& t);
+    virtual int D3dRenderVB(YglRenderTraversal& t);
+    // Rewrites only the vertices of a single execute buffer.
+    int RefillExecuteBuffer(RenderState& rs, RenderBuffer* record, bool lit);
+    // Vertex fills; each returns the number of vertices written. The mapped forms
+    // write vertex i at map[i] and skip it when map[i] is negative.
+    virtual int FillLitVerticesMapped(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out,
+                                      const int32_t* map);
+    virtual int FillVerticesMapped(RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map);
+    virtual int FillLitVertices(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out);
+    // Position, normal with D3DFVF_NORMAL, diffuse with D3DFVF_DIFFUSE, tu and tv with
+    // D3DFVF_TEX1, packed by the format's vertex size.
+    virtual int FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, uint32_t diffuse,
+                                     uint8_t* out);
+    virtual int FillVertices(RenderState& rs, bool negate, D3DVERTEX* out);
+    // One transformed-and-lit vertex per shell vertex into out (resized).
+    void TransformAndLight(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out);
+    // Drops the device geometry (buffers, screen vertices, index lists).
+    void ReleaseDeviceData() { device.Release(); }
+
     // Object-file block: the stream's last result, or 0 when the current token is
     // not this shell's keyword.
     virtual int IO(AStream& stream);
@@ -249,6 +287,10 @@ public:
     virtual bool ReadsKeyword(const char* token) const;
     // The items of the block; 0.
     virtual int WriteBody(AStream& stream);
+    // The shell as one VRML geometry node (an IndexedFaceSet or IndexedLineSet, or
+    // a VRML 1.0 Separator holding the nodes of its data); version 0 writes VRML
+    // 1.0, any other VRML 2.0. The stream's last result.
+    virtual int WriteVrml(AStream& stream, int version);
     // 1 when the current token was an item keyword, else 0.
     virtual int ReadItem(AStream& stream);
     // The collision model, built first when there is none or it is stale. Its
@@ -277,6 +319,30 @@ public:
     uint32_t present = 0;
     std::unique_ptr<RapidModel> collisionModel;
     std::unique_ptr<Submesh> submeshes;
+    ShellDeviceCache device;
+
+protected:
+    // The texture coordinates of vertex i, through the render state's texture
+    // matrix unless that is the identity.
+    void TexCoord(const RenderState& rs, int i, float& tu, float& tv) const;
+    // The index list of the face list: triangles (kind 4) or closed lines (kind 2),
+    // cached by kind. False when it is empty.
+    bool CachedIndices(int32_t kind);
+    // The vertex step of the software path: every vertex to the screen, with its
+    // colour (lit, or pre-lit with the render state's alpha on the shell path and
+    // the material's on the others) and texture coordinates. With `attributes`
+    // false on the shell path, pre-lit colours and texture coordinates already in
+    // `out` are kept. Vertices at or behind the viewer's plane are marked in
+    // device.behind; true when there is one.
+    bool TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out, bool shellPath,
+                           bool attributes);
+    // Draws the transformed vertices in front of the viewer as points: 0, or -1
+    // when none is.
+    int DrawPointsInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,
+                          uint32_t flags);
+    // Draws transformed vertices on the level-6 or level-5 device; the device's result.
+    static int32_t DrawTransformed(RenderState& rs, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices,
+                                   int count, const uint16_t* indices, int indexCount, uint32_t flags);
 
 private:
     void MarkFacesChanged();

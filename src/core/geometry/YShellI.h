@@ -67,6 +67,8 @@ public:
     int IO(AStream& stream) override;
     const char* ObjectKeyword() const override;
     bool ReadsKeyword(const char* token) const override;
+    // As YShell::WriteVrml, the attribute indices taken from the vertex records.
+    int WriteVrml(AStream& stream, int version) override;
 
     // Colours the faces by their group; 1 when any face took a group colour, else
     // the face colours are removed and 0 returned.

@@ -161,6 +161,12 @@ HRESULT Direct3DExecuteBuffer::GetExecuteData(D3DEXECUTEDATA* data) const {
     return D3D_OK;
 }
 
+// Draw flags for the processed vertices: pre-lit and transformed ones are not lit.
+DWORD Direct3DDevice::ProcessedDrawFlags(DWORD executeFlags) const {
+    const DWORD lightFlag = state_.processedFormat == D3DFVF_VERTEX ? 0u : static_cast<DWORD>(D3DDP_DONOTLIGHT);
+    return lightFlag | (executeFlags & D3DEXECUTE_UNCLIPPED ? D3DDP_DONOTCLIP : 0);
+}
+
 // The instruction stream is read record by record from the bytes the buffer
 // holds; a record running past the stream's end ends it as a failure.
 HRESULT Direct3DDevice::Execute(Direct3DExecuteBuffer* buffer, Direct3DViewport* viewport, DWORD flags) {
@@ -246,17 +252,50 @@ HRESULT Direct3DDevice::Execute(Direct3DExecuteBuffer* buffer, Direct3DViewport*
                     indices[size_t{i} * 3] = t.v1, indices[size_t{i} * 3 + 1] = t.v2,
                                         indices[size_t{i} * 3 + 2] = t.v3;
                 }
-                const DWORD lightFlag =
-                    state_.processedFormat == D3DFVF_VERTEX ? 0u : static_cast<DWORD>(D3DDP_DONOTLIGHT);
                 if (HRESULT hr =
                         Draw(D3DPT_TRIANGLELIST, state_.processedFormat, state_.processed.data(),
                              state_.processedCount, indices.data(), static_cast<DWORD>(indices.size()),
-                             lightFlag | (flags & D3DEXECUTE_UNCLIPPED ? D3DDP_DONOTCLIP : 0));
+                             ProcessedDrawFlags(flags));
                     DxFailed(hr)) {
                     return hr;
                 }
                 break;
             }
+            case D3DOP_LINE: {
+                if (in.wCount == 0) break;
+                if (in.bSize != sizeof(D3DLINE)) return D3DERR_EXECUTE_FAILED;
+                std::vector<WORD> indices(size_t{in.wCount} * 2);
+                for (WORD i = 0; i < in.wCount; ++i) {
+                    D3DLINE l;
+                    std::memcpy(&l, records + size_t{i} * sizeof l, sizeof l);
+                    if (l.v1 >= state_.processedCount || l.v2 >= state_.processedCount) {
+                        return D3DERR_EXECUTE_FAILED;
+                    }
+                    indices[size_t{i} * 2] = l.v1, indices[size_t{i} * 2 + 1] = l.v2;
+                }
+                if (HRESULT hr = Draw(D3DPT_LINELIST, state_.processedFormat, state_.processed.data(),
+                                      state_.processedCount, indices.data(), static_cast<DWORD>(indices.size()),
+                                      ProcessedDrawFlags(flags));
+                    DxFailed(hr)) {
+                    return hr;
+                }
+                break;
+            }
+            case D3DOP_POINT:
+                if (in.bSize != sizeof(D3DPOINT)) return D3DERR_EXECUTE_FAILED;
+                for (WORD i = 0; i < in.wCount; ++i) {
+                    D3DPOINT pt;
+                    std::memcpy(&pt, records + size_t{i} * sizeof pt, sizeof pt);
+                    if (pt.wCount == 0) continue;
+                    if (size_t{pt.wFirst} + pt.wCount > state_.processedCount) return D3DERR_EXECUTE_FAILED;
+                    if (HRESULT hr = Draw(D3DPT_POINTLIST, state_.processedFormat,
+                                          state_.processed.data() + size_t{pt.wFirst} * sizeof(D3DVERTEX),
+                                          pt.wCount, nullptr, 0, ProcessedDrawFlags(flags));
+                        DxFailed(hr)) {
+                        return hr;
+                    }
+                }
+                break;
             default:
                 break;  // instructions the renderer does not write are skipped
         }

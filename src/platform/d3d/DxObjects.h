@@ -360,6 +360,7 @@ private:
     void Record(DxRecord::Kind kind, DWORD what, DWORD value, bool fromBuffer);
     HRESULT ApplyRenderState(DWORD state, DWORD value, bool fromBuffer);
     HRESULT ApplyLightState(DWORD state, DWORD value, bool fromBuffer);
+    DWORD ProcessedDrawFlags(DWORD executeFlags) const;
     HRESULT Draw(D3DPRIMITIVETYPE type, DWORD format, const uint8_t* vertices, DWORD count,
                  const WORD* indices, DWORD indexCount, DWORD flags);
 

@@ -403,6 +403,11 @@ static_assert(sizeof(D3DTRIANGLE) == 8);
 struct D3DLINE {
     WORD v1 = 0, v2 = 0;
 };
+static_assert(sizeof(D3DLINE) == 4);
+struct D3DPOINT {
+    WORD wCount = 0, wFirst = 0;
+};
+static_assert(sizeof(D3DPOINT) == 4);
 
 constexpr DWORD D3DDEB_BUFSIZE = 0x1, D3DDEB_CAPS = 0x2, D3DDEB_LPDATA = 0x4;
 struct D3DEXECUTEBUFFERDESC {

@@ -1,0 +1,106 @@
+// What a shell keeps for the device between frames, the process-wide drawing
+// statistics, and the render-state questions every shell drawing path asks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d/DxTypes.h"
+
+class RenderState;
+struct RenderBuffer;
+struct RenderVertexBuffer;
+
+// Kinds of the cached index list.
+enum : int32_t { kIndexNone = 0, kIndexLines = 2, kIndexTriangles = 4 };
+
+// Device geometry of one shell: its execute buffers or vertex buffer, the
+// transformed-and-lit vertices of the software path and the index list drawn
+// from either. Each record reference counts one.
+struct ShellDeviceCache {
+    ShellDeviceCache() = default;
+    ShellDeviceCache(const ShellDeviceCache&) = delete;
+    ShellDeviceCache& operator=(const ShellDeviceCache&) = delete;
+    ~ShellDeviceCache() { Release(); }
+    // Drops every record reference (a buffer whose count reaches 0 loses its
+    // Direct3D object; the render state's sweep deletes the record).
+    void Release();
+    // Drops the execute-buffer records from index `keep` on.
+    void ReleaseBuffersFrom(size_t keep);
+    void ReleaseVertexBuffer();
+
+    std::vector<RenderBuffer*> executeBuffers;
+    int32_t bufferTextureSerial = 0;
+    uint8_t bufferLit = 0;
+    std::vector<D3DTLVERTEX> screenVertices;
+    // Per screen vertex: outside the near side of the view (behind the viewer or
+    // before the near plane); such primitives are clipped before they are drawn.
+    std::vector<uint8_t> behind;
+    std::vector<float> clip;   // x, y, z, w of every vertex after the projection
+    float viewport[4] = {0, 0, 0, 0};  // centre x, centre y, half width, half height
+    std::vector<uint16_t> indices;
+    int32_t indexKind = kIndexNone;
+    int32_t vbTextureSerial = 0;
+    uint32_t vbMaterialColor = 0;
+    uint8_t vbPrelit = 0;
+    // Whether the software path has filled texture coordinates and colours once.
+    uint8_t screenFilled = 0;
+    RenderVertexBuffer* vertexBuffer = nullptr;
+};
+
+// Cuts primitives of transformed vertices at the near side of the view (clip z >= 0
+// and w > 0), so that a vertex behind the viewer is never projected through the
+// eye. New vertices are interpolated in clip space and appended to `vertices`,
+// which starts as the shell's screen vertices.
+class NearClipper {
+public:
+    NearClipper(const ShellDeviceCache& cache, std::vector<D3DTLVERTEX>& vertices)
+        : cache_(cache), vertices_(vertices) {}
+    // Appends the part of the triangle in front as triangles of `out`; false when
+    // the vertices would pass 16-bit numbers.
+    bool Triangle(uint16_t a, uint16_t b, uint16_t c, std::vector<uint16_t>& out);
+    bool Line(uint16_t a, uint16_t b, std::vector<uint16_t>& out);
+    // The clipped polygon of a triangle, 0 to 5 transformed vertices.
+    int ClipTriangle(int a, int b, int c, D3DTLVERTEX* out) const;
+
+private:
+    const ShellDeviceCache& cache_;
+    std::vector<D3DTLVERTEX>& vertices_;
+};
+
+// Process-wide drawing statistics, read by the statistics display.
+struct ShellRenderStats {
+    int32_t shells = 0;
+    int32_t faces = 0;
+    int32_t vertices = 0;
+    int32_t triangles = 0;
+    int32_t maxTriangles = -1;
+    int32_t maxVertices = -1;
+};
+ShellRenderStats& GetShellRenderStats();
+void ResetShellRenderStats();
+// Adds one draw of the given size to the statistics.
+void CountShellDraw(int faces, int vertices, int triangles);
+
+// The render state seen from the shell drawing code.
+namespace drawstate {
+// The render state lights nothing itself: lighting is off or it draws pre-lit.
+bool LightsNothing(const RenderState& rs);
+// The serial of the texture matrix; 0 for the identity.
+int32_t TextureSerial(const RenderState& rs);
+// A texture matrix applies to what is drawn.
+bool TextureMatrixApplies(const RenderState& rs);
+bool GouraudWanted(const RenderState& rs);
+// The cull mode for the render state's solid and clockwise flags.
+int CullModeFor(const RenderState& rs);
+// Sets the cull mode unless the cached value already is that.
+void SetCullMode(RenderState& rs, int mode);
+// Flushes the pending state instructions when there are any.
+void FlushPending(RenderState& rs);
+}  // namespace drawstate
+
+// Colour packing of the vertex fills: alpha 0xFF, then red, green and blue times
+// 255, truncated (clamped to [0, 1] first).
+uint32_t PackColorTruncated(float r, float g, float b);
+// The same, rounded to the nearest integer, with the given alpha byte.
+uint32_t PackColorRounded(float r, float g, float b, uint32_t alpha = 0xFF);

@@ -1,0 +1,201 @@
+// Truevision Targa files: colour-mapped, true-colour and grey, raw or run-length
+// encoded, any origin and row interleave. The picture is always delivered as RGB
+// with its top row first.
+#include "media/ImageBuffer.h"
+#include "media/ImageReaders.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct TargaReader {
+    FILE* file = nullptr;
+    const char* path = "";
+    bool failed = false;  // the file ended or a read failed
+
+    // One byte; after the first failure the rest of the file reads as 0, without
+    // touching the file again, so that a short file cannot stall the reader.
+    unsigned Byte() {
+        if (failed) return 0;
+        const int c = std::fgetc(file);
+        if (c != EOF) return unsigned(c);
+        failed = true;
+        std::fprintf(stderr, "EOF / read error: %s\n", path);
+        return 0;
+    }
+    unsigned Word() {
+        const unsigned lo = Byte();
+        return lo | (Byte() << 8);
+    }
+};
+
+unsigned Expand5(unsigned v) { return (v << 3) | (v >> 2); }
+
+// Decodes one pixel (or colour map entry) of the given size. In a mapped image the
+// value is a map index and the entry comes from map.
+void ReadPixel(TargaReader& r, int size, bool mapped, const unsigned char (*map)[3],
+               unsigned char* out) {
+    switch (size) {
+    case 8: {
+        const unsigned v = r.Byte();
+        if (mapped) std::memcpy(out, map[v], 3);
+        else out[0] = out[1] = out[2] = uint8_t(v);
+        break;
+    }
+    case 15:
+    case 16: {
+        const unsigned lo = r.Byte();
+        const unsigned hi = r.Byte();
+        if (mapped) {
+            const unsigned index = lo | (hi << 8);
+            if (index < 256) std::memcpy(out, map[index], 3);
+            else out[0] = out[1] = out[2] = 0;
+        } else {
+            // 5 bits per channel, brought to the 0-255 range.
+            out[0] = uint8_t(Expand5((hi >> 2) & 31));
+            out[1] = uint8_t(Expand5(((hi & 3) << 3) | (lo >> 5)));
+            out[2] = uint8_t(Expand5(lo & 31));
+        }
+        break;
+    }
+    case 24:
+    case 32: {
+        const unsigned b = r.Byte(), g = r.Byte(), red = r.Byte();
+        if (size == 32) r.Byte();
+        out[0] = uint8_t(red);
+        out[1] = uint8_t(g);
+        out[2] = uint8_t(b);
+        break;
+    }
+    }
+}
+
+bool KnownPixelSize(int size) {
+    return size == 8 || size == 15 || size == 16 || size == 24 || size == 32;
+}
+
+}  // namespace
+
+int ReadTargaFile(ImageBuffer* image, const char* path) {
+    TargaReader r;
+    r.path = path;
+    r.file = std::fopen(path, "rb");
+    if (!r.file) {
+        ReportImageProblem(path, "cannot be opened");
+        return -1;
+    }
+    struct Closer {
+        FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{r.file};
+
+    const unsigned idLength = r.Byte();
+    const unsigned mapType = r.Byte();
+    const unsigned imageType = r.Byte();
+    const unsigned mapFirst = r.Word();
+    const unsigned mapLength = r.Word();
+    const unsigned mapEntrySize = r.Byte();
+    r.Word();  // x origin
+    r.Word();  // y origin
+    const int width = int(r.Word());
+    const int height = int(r.Word());
+    const int pixelSize = int(r.Byte());
+    const unsigned descriptor = r.Byte();
+    const bool originTop = (descriptor & 0x20) != 0;
+    const unsigned interleave = (descriptor >> 6) & 3;
+    for (unsigned i = 0; i < idLength; ++i) r.Byte();
+    if (r.failed) {
+        ReportImageProblem(path, "file too short for a Targa header");
+        return -1;
+    }
+
+    const bool mapped = imageType == 1 || imageType == 9;
+    if (mapped) {
+        if (mapType != 1) {
+            std::fprintf(stderr, "mapped image (type %d) with color map type != 1", int(imageType));
+            ReportImageProblem(path, "mapped image (type %d) without a colour map", int(imageType));
+            return -1;
+        }
+        if (!KnownPixelSize(int(mapEntrySize))) {
+            std::fprintf(stderr, "unknown colormap pixel size - %d\n", int(mapEntrySize));
+            ReportImageProblem(path, "unknown colour map entry size %d", int(mapEntrySize));
+            return -1;
+        }
+    } else if (imageType == 2 || imageType == 3 || imageType == 10 || imageType == 11) {
+        if (!KnownPixelSize(pixelSize)) {
+            std::fprintf(stderr, "unknown pixel size - %d", pixelSize);
+            ReportImageProblem(path, "unknown pixel size %d", pixelSize);
+            return -1;
+        }
+    } else {
+        std::fprintf(stderr, "unknown Targa image type %d", int(imageType));
+        ReportImageProblem(path, "unknown Targa image type %d", int(imageType));
+        return -1;
+    }
+
+    unsigned char map[256][3] = {};
+    if (mapType == 1) {
+        if (mapped && mapFirst + mapLength >= 255) {
+            std::fprintf(stderr, "too many colors - %d\n", int(mapFirst + mapLength + 1));
+            ReportImageProblem(path, "too many colours (%d)", int(mapFirst + mapLength + 1));
+            return -1;
+        }
+        if (mapped && image->AllocPalette(256) < 0) return -1;
+        // A true-colour image may carry a colour map it does not use: it is skipped.
+        for (unsigned i = mapFirst; i < mapFirst + mapLength; ++i) {
+            unsigned char entry[3] = {0, 0, 0};
+            ReadPixel(r, KnownPixelSize(int(mapEntrySize)) ? int(mapEntrySize) : 8, false, nullptr,
+                      entry);
+            if (!mapped) continue;
+            std::memcpy(map[i], entry, 3);
+            image->SetPaletteEntry(int(i), entry[0], entry[1], entry[2]);
+        }
+        if (r.failed) {
+            ReportImageProblem(path, "file ends in the colour map");
+            image->FreeAll();
+            return -1;
+        }
+    }
+
+    if (int rc = image->Alloc(ImageBuffer::RGB24, width, height); rc < 0) {
+        ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", width, height);
+        image->FreeAll();
+        return -1;
+    }
+    std::memset(image->pixels, 0, size_t(image->totalBytes));
+
+    const bool encoded = imageType >= 9;
+    const int step = interleave == 1 ? 2 : interleave == 2 ? 4 : 1;
+    unsigned runLeft = 0;
+    bool repeating = false;
+    unsigned char runPixel[3] = {0, 0, 0};
+    int pass = 0;
+    int row = 0;  // picture row counted from the first row the file holds
+    for (int fileRow = 0; fileRow < height && !r.failed; ++fileRow) {
+        const int target = originTop ? row : height - 1 - row;
+        unsigned char* out = image->pixels + size_t(target) * size_t(image->rowBytes);
+        for (int x = 0; x < width; ++x, out += 3) {
+            if (!encoded) {
+                ReadPixel(r, pixelSize, mapped, map, out);
+                continue;
+            }
+            if (runLeft > 0) {
+                --runLeft;
+                if (repeating) std::memcpy(out, runPixel, 3);
+                else ReadPixel(r, pixelSize, mapped, map, out);
+                continue;
+            }
+            const unsigned packet = r.Byte();
+            runLeft = packet & 0x7F;
+            repeating = (packet & 0x80) != 0;
+            ReadPixel(r, pixelSize, mapped, map, out);
+            std::memcpy(runPixel, out, 3);
+        }
+        row += step;
+        if (row >= height) row = ++pass;
+    }
+    if (r.failed)
+        ReportImageProblem(path, "file ends early; the rest of the picture is black");
+    return 0;
+}

@@ -1,0 +1,483 @@
+#include "media/ImageFile.h"
+
+#include "media/FileTypes.h"
+#include "media/ImageBuffer.h"
+#include "media/ImageFixtures.h"
+#include "media/ImageReaders.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <set>
+#include <vector>
+// libjpeg's header needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+using namespace imagetest;
+
+namespace {
+
+std::vector<int> Bytes0(const unsigned char* p, size_t n) { return std::vector<int>(p, p + n); }
+
+std::vector<int> Row(const ImageBuffer& image, int y) {
+    const unsigned char* p = image.pixels + size_t(y) * size_t(image.rowBytes);
+    return std::vector<int>(p, p + image.rowBytes);
+}
+
+struct PngSpec {
+    int width = 2, height = 2, colourType = PNG_COLOR_TYPE_RGB, bitDepth = 8;
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas;  // tRNS of a palette image
+    bool greyKey = false;
+    int greyKeyValue = 0;
+    bool interlace = false;
+    std::vector<unsigned char> rows;  // top row first, packed as PNG stores them
+};
+
+void WritePng(const std::string& path, const PngSpec& s) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(s.width), png_uint_32(s.height), s.bitDepth, s.colourType,
+                 s.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!s.palette.empty())
+        png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
+    if (!s.alphas.empty())
+        png_set_tRNS(png, info, s.alphas.data(), int(s.alphas.size()), nullptr);
+    if (s.greyKey) {
+        png_color_16 key{};
+        key.gray = png_uint_16(s.greyKeyValue);
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_write_info(png, info);
+    const size_t rowBytes = s.rows.size() / size_t(s.height);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < s.height; ++y)
+        rows.push_back(const_cast<png_bytep>(s.rows.data()) + size_t(y) * rowBytes);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+void WriteJpeg(const std::string& path, int width, int height, int components,
+               const std::vector<unsigned char>& pixels) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = components;
+    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) +
+                       size_t(c.next_scanline) * size_t(width) * size_t(components);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+class ImageFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetImageLoadFlags(kImageDefaultLoadFlags); }
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        WriteFile(dir / name, bytes);
+        return dir / name;
+    }
+    TempDir dir;
+    TraceReporter reporter;
+};
+
+TEST_F(ImageFileTest, PngLayoutsArriveInTheirFormats) {
+    const std::string path = dir / "p.png";
+    PngSpec rgb;
+    rgb.rows = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+    WritePng(path, rgb);
+    ImageBuffer image;
+    ASSERT_EQ(ReadPngFile(path.c_str(), &image), 0);
+    EXPECT_EQ(image.format, ImageBuffer::RGB24);
+    // The file's first row is the image's last.
+    EXPECT_EQ(Row(image, 1), (std::vector<int>{255, 0, 0, 0, 255, 0}));
+    EXPECT_EQ(Row(image, 0), (std::vector<int>{0, 0, 255, 9, 9, 9}));
+    image.FreeAll();
+
+    PngSpec palette;
+    palette.colourType = PNG_COLOR_TYPE_PALETTE;
+    palette.bitDepth = 2;
+    palette.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    palette.rows = {0x60, 0x90};  // 2-bit indices 1 2 / 2 1
+    WritePng(path, palette);
+    image.Init();
+    ASSERT_EQ(ReadPngFile(path.c_str(), &image), 0);
+    EXPECT_EQ(image.format, ImageBuffer::Index8);
+    EXPECT_EQ(Row(image, 1), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Row(image, 0), (std::vector<int>{2, 1}));
+    EXPECT_EQ(image.paletteCount, 3);
+    EXPECT_EQ(image.hasTransparentColour, 0);
+    image.FreeAll();
+
+    // Several transparent entries: expanded to RGBA.
+    palette.alphas = {0, 128};
+    WritePng(path, palette);
+    image.Init();
+    ASSERT_EQ(ReadPngFile(path.c_str(), &image), 0);
+    EXPECT_EQ(image.format, ImageBuffer::RGBA32);
+    EXPECT_EQ(Row(image, 1), (std::vector<int>{4, 5, 6, 128, 7, 8, 9, 255}));
+    image.FreeAll();
+
+    // 16-bit grey comes down to 8 bits and stays grey; a grey key is recorded.
+    PngSpec grey;
+    grey.colourType = PNG_COLOR_TYPE_GRAY;
+    grey.bitDepth = 16;
+    grey.rows = {0x12, 0x34, 0xAB, 0xCD, 0, 0, 0xFF, 0xFF};
+    grey.greyKey = true;
+    grey.greyKeyValue = 0xABCD;
+    grey.interlace = true;
+    WritePng(path, grey);
+    image.Init();
+    ASSERT_EQ(ReadPngFile(path.c_str(), &image), 0);
+    EXPECT_EQ(image.format, ImageBuffer::Grey8);
+    EXPECT_EQ(image.isGray, 1);
+    EXPECT_EQ(Row(image, 1), (std::vector<int>{0x12, 0xAB}));
+    EXPECT_EQ(image.hasTransparentColour, 1);
+    EXPECT_EQ(image.transparentIndex, 0xAB);
+    image.FreeAll();
+
+    PngSpec greyAlpha;
+    greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    greyAlpha.width = 1;
+    greyAlpha.height = 1;
+    greyAlpha.rows = {50, 60};
+    WritePng(path, greyAlpha);
+    image.Init();
+    ASSERT_EQ(ReadPngFile(path.c_str(), &image), 0);
+    EXPECT_EQ(image.format, ImageBuffer::GreyAlpha16);
+    image.FreeAll();
+}
+
+TEST_F(ImageFileTest, JpegGreyAndColour) {
+    const std::string path = dir / "p.jpg";
+    WriteJpeg(path, 8, 8, 1, std::vector<unsigned char>(64, 200));
+    ImageBuffer image;
+    ASSERT_EQ(ReadJpegFile(&image, path.c_str()), 1);
+    EXPECT_EQ(image.format, ImageBuffer::Grey8);
+    EXPECT_NEAR(image.pixels[0], 200, 2);
+    image.FreeAll();
+
+    // Top half red, bottom half blue: the image's row 0 is the bottom (blue).
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            rgb.push_back(y < 8 ? 255 : 0);
+            rgb.push_back(0);
+            rgb.push_back(y < 8 ? 0 : 255);
+        }
+    WriteJpeg(path, 16, 16, 3, rgb);
+    image.Init();
+    ASSERT_EQ(ReadJpegFile(&image, path.c_str()), 1);
+    EXPECT_EQ(image.format, ImageBuffer::RGB24);
+    EXPECT_LT(image.pixels[0], 30);
+    EXPECT_GT(image.pixels[2], 220);
+    const unsigned char* top = image.pixels + size_t(15) * size_t(image.rowBytes);
+    EXPECT_GT(top[0], 220);
+    EXPECT_LT(top[2], 30);
+    image.FreeAll();
+}
+
+TEST_F(ImageFileTest, PngAndJpegDecoderErrorsFailCleanly) {
+    PngSpec rgb;
+    rgb.width = 20;
+    rgb.height = 20;
+    rgb.rows.assign(20 * 20 * 3, 77);
+    WritePng(dir / "good.png", rgb);
+    WriteJpeg(dir / "good.jpg", 16, 16, 3, std::vector<unsigned char>(16 * 16 * 3, 90));
+    const Bytes png = ReadFile(dir / "good.png");
+    const Bytes jpg = ReadFile(dir / "good.jpg");
+    struct Case {
+        const char* name;
+        int type;
+        Bytes bytes;
+    } cases[] = {
+        {"png signature only", kFileTypePng, png.substr(0, 8)},
+        {"png cut in the data", kFileTypePng, png.substr(0, png.size() - 30)},
+        {"png not a png", kFileTypePng, "hello world, this is text"},
+        {"jpeg header only", kFileTypeJpeg, jpg.substr(0, 20)},
+        {"jpeg not a jpeg", kFileTypeJpeg, "hello world, this is text"},
+        {"jpeg empty", kFileTypeJpeg, ""},
+    };
+    for (const Case& c : cases) {
+        reporter.traces.clear();
+        const std::string path = Write("bad", c.bytes);
+        ImageBuffer image;
+        EXPECT_LT(ReadImageFile(c.type, path.c_str(), &image), 0) << c.name;
+        EXPECT_EQ(image.pixels, nullptr) << c.name;
+        EXPECT_FALSE(reporter.traces.empty()) << c.name;
+        image.FreeAll();
+    }
+}
+
+TEST_F(ImageFileTest, TargaOriginsInterleaveAndRunsGiveTheSamePicture) {
+    // 2 x 3 picture, top row first: rows (A B) (C D) (E F) with distinct colours.
+    const int colours[6][3] = {{10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {40, 0, 0}, {50, 0, 0}, {60, 0, 0}};
+    auto pixel = [&](Bytes& b, int i) {
+        Put8(b, unsigned(colours[i][2]));
+        Put8(b, unsigned(colours[i][1]));
+        Put8(b, unsigned(colours[i][0]));
+    };
+    Bytes bottomUp = TargaHeader(2, 0, 0, 0, 0, 2, 3, 24, 0x00);
+    for (int row : {2, 1, 0})
+        for (int x = 0; x < 2; ++x) pixel(bottomUp, row * 2 + x);
+    Bytes topDown = TargaHeader(2, 0, 0, 0, 0, 2, 3, 24, 0x20);
+    for (int i = 0; i < 6; ++i) pixel(topDown, i);
+    // Run-length encoded, runs crossing row ends: B..C as one raw packet of 2 after a
+    // raw A, then D, E, F.
+    Bytes encoded = TargaHeader(10, 0, 0, 0, 0, 2, 3, 24, 0x20);
+    Put8(encoded, 0x02);
+    for (int i : {0, 1, 2}) pixel(encoded, i);
+    Put8(encoded, 0x02);
+    for (int i : {3, 4, 5}) pixel(encoded, i);
+    // Interleave field 1 from the top: file rows go to picture rows 0, 2, then 1.
+    Bytes interleaved = TargaHeader(2, 0, 0, 0, 0, 2, 3, 24, 0x20 | 0x40);
+    for (int row : {0, 2, 1})
+        for (int x = 0; x < 2; ++x) pixel(interleaved, row * 2 + x);
+    // Colour-mapped, raw packets crossing row ends.
+    Bytes mapped = TargaHeader(9, 1, 0, 6, 24, 2, 3, 8, 0x20);
+    for (int i = 0; i < 6; ++i) pixel(mapped, i);
+    Put8(mapped, 0x00);
+    Put8(mapped, 0);
+    Put8(mapped, 0x04);
+    for (int i : {1, 2, 3, 4, 5}) Put8(mapped, unsigned(i));
+
+    const std::vector<int> expectedBottom = {50, 0, 0, 60, 0, 0};
+    const std::vector<int> expectedTop = {10, 0, 0, 20, 0, 0};
+    for (const auto& [name, bytes] : {std::pair<const char*, Bytes>{"bottom-up", bottomUp},
+                                      {"top-down", topDown},
+                                      {"encoded", encoded},
+                                      {"interleaved", interleaved},
+                                      {"mapped", mapped}}) {
+        const std::string path = Write("t.tga", bytes);
+        ImageBuffer image;
+        ASSERT_EQ(ReadImageFile(kFileTypeTarga, path.c_str(), &image), 0) << name;
+        EXPECT_EQ(Row(image, 0), expectedBottom) << name;
+        EXPECT_EQ(Row(image, 1), (std::vector<int>{30, 0, 0, 40, 0, 0})) << name;
+        EXPECT_EQ(Row(image, 2), expectedTop) << name;
+        image.FreeAll();
+    }
+}
+
+TEST_F(ImageFileTest, TargaRefusalsAndShortFiles) {
+    Bytes tooMany = TargaHeader(1, 1, 0, 255, 24, 1, 1, 8, 0);
+    tooMany += std::string(255 * 3 + 1, '\0');
+    Bytes huge = TargaHeader(2, 0, 0, 0, 0, 65535, 65535, 24, 0);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"mapped without map", TargaHeader(1, 0, 0, 0, 24, 1, 1, 8, 0) + "x"},
+        {"bad map entry size", TargaHeader(1, 1, 0, 2, 7, 1, 1, 8, 0) + "xxxxxxx"},
+        {"bad pixel size", TargaHeader(2, 0, 0, 0, 0, 1, 1, 12, 0) + "xx"},
+        {"unknown type", TargaHeader(4, 0, 0, 0, 0, 1, 1, 24, 0) + "xxx"},
+        {"too many colours", tooMany},
+        {"short header", TargaHeader(2, 0, 0, 0, 0, 1, 1, 24, 0).substr(0, 10)},
+        {"beyond 32 bits", huge},
+        {"no pixels", TargaHeader(2, 0, 0, 0, 0, 0, 5, 24, 0)},
+    };
+    for (const Case& c : cases) {
+        reporter.traces.clear();
+        ImageBuffer image;
+        EXPECT_EQ(ReadTargaFile(&image, Write("t.tga", c.bytes).c_str()), -1) << c.name;
+        EXPECT_EQ(image.pixels, nullptr) << c.name;
+        EXPECT_FALSE(reporter.traces.empty()) << c.name;
+        image.FreeAll();
+    }
+    // A picture that ends early keeps what was read and is black after it.
+    Bytes cut = TargaHeader(2, 0, 0, 0, 0, 2, 1, 24, 0x20) + std::string("\x01\x02\x03", 3);
+    ImageBuffer image;
+    reporter.traces.clear();
+    ASSERT_EQ(ReadTargaFile(&image, Write("cut.tga", cut).c_str()), 0);
+    EXPECT_EQ(Row(image, 0), (std::vector<int>{3, 2, 1, 0, 0, 0}));
+    EXPECT_FALSE(reporter.traces.empty());
+    image.FreeAll();
+    // A repeat packet fills three pixels from one.
+    Bytes run = TargaHeader(10, 0, 0, 0, 0, 3, 1, 24, 0) + std::string("\x82\x01\x02\x03", 4);
+    ASSERT_EQ(ReadTargaFile(&image, Write("r.tga", run).c_str()), 0);
+    EXPECT_EQ(Row(image, 0), (std::vector<int>{3, 2, 1, 3, 2, 1, 3, 2, 1}));
+    image.FreeAll();
+    // Sixteen-bit pixels come up to the 0-255 range.
+    Bytes sixteen = TargaHeader(2, 0, 0, 0, 0, 1, 1, 16, 0) + std::string("\x1F\x7C", 2);
+    ASSERT_EQ(ReadTargaFile(&image, Write("s.tga", sixteen).c_str()), 0);
+    EXPECT_EQ(Row(image, 0), (std::vector<int>{255, 0, 255}));
+    image.FreeAll();
+}
+
+TEST_F(ImageFileTest, PpmHeaderLinesAndShortData) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int result;
+    } cases[] = {
+        {"plain", "P6\n2 1\n255\n" + std::string("\x01\x02\x03\x04\x05\x06", 6), 1},
+        {"comment", "P6\n# made by hand\n2 1\n255\n" + std::string("\x01\x02\x03\x04\x05\x06", 6), 1},
+        {"size and maximum on one line", "P6\n2 1 255\n" + std::string("\x01\x02\x03\x04\x05\x06", 6), -7},
+        {"ascii P3", "P3\n2 1\n255\n1 2 3 4 5 6\n", -5},
+        {"zero width", "P6\n0 1\n255\n", -5},
+        {"negative height", "P6\n2 -1\n255\n", -5},
+        {"size beyond int", "P6\n99999999999 1\n255\n", -5},
+        {"beyond 32 bits", "P6\n60000 60000\n255\n", -2},
+        {"short pixels", "P6\n2 2\n255\n" + std::string("\x01\x02\x03", 3), -7},
+    };
+    for (const Case& c : cases) {
+        ImageBuffer image;
+        EXPECT_EQ(ReadImageFile(kFileTypePpm, Write("p.ppm", c.bytes).c_str(), &image), c.result)
+            << c.name;
+        if (c.result == 1) {
+            // Rows stay in file order: the top row first.
+            EXPECT_EQ(Row(image, 0), (std::vector<int>{1, 2, 3, 4, 5, 6})) << c.name;
+        } else {
+            EXPECT_EQ(image.pixels, nullptr) << c.name;
+        }
+        image.FreeAll();
+    }
+}
+
+TEST_F(ImageFileTest, DispatchConvertsByLoadFlags) {
+    ImageBuffer image;
+    EXPECT_EQ(ReadImageFile(kFileTypePcx, (dir / "x.pcx").c_str(), &image), -8);
+    EXPECT_EQ(ReadImageAsGlImage(kFileTypePcx, (dir / "x.pcx").c_str()), nullptr);
+
+    // An 8-bit GIF with a transparent colour.
+    GifFrame f;
+    f.width = 2;
+    f.height = 1;
+    f.pixels = {1, 2};
+    f.control = true;
+    f.transparent = 2;
+    const std::string gif =
+        Write("t.gif", Gif(2, 1, {0x000000, 0x102030, 0x405060, 0x708090}, {f}));
+
+    image.Init();
+    ASSERT_EQ(ReadImageForTexture(kFileTypeGif, gif.c_str(), &image, 1, 1, 256, 256, false, true,
+                                  kImageDefaultLoadFlags),
+              0);
+    EXPECT_EQ(image.format, ImageBuffer::RGB24);
+    image.FreeAll();
+    image.Init();
+    ASSERT_GE(ReadImageForTexture(kFileTypeGif, gif.c_str(), &image, 1, 1, 256, 256, false, true,
+                                  0x2514),
+              0);
+    EXPECT_EQ(image.format, ImageBuffer::Index8);
+    image.FreeAll();
+
+    GlImageRecord* record = nullptr;
+    bool converted = false, grey = true;
+    ASSERT_EQ(ReadImageRecord(kFileTypeGif, gif.c_str(), &record, &converted, &grey), 1);
+    EXPECT_TRUE(converted);
+    EXPECT_FALSE(grey);
+    EXPECT_EQ(record->glFormat, kGlRgba);
+    EXPECT_EQ(record->components, 4);
+    EXPECT_EQ(Bytes0(record->pixels, 8), (std::vector<int>{16, 32, 48, 255, 64, 80, 96, 0}));
+    FreeGlImageRecord(record);
+
+    ImageInfo info;
+    ASSERT_EQ(GetImageInfo(kFileTypeGif, gif.c_str(), &info), 0);
+    EXPECT_TRUE(info.hasAlpha);
+    EXPECT_TRUE(info.converted);
+    EXPECT_EQ(info.glFormat, kGlRgba);
+
+    // Grey PNG: kept grey by the default flags; made RGB for a texture without 0x4.
+    PngSpec greyPng;
+    greyPng.colourType = PNG_COLOR_TYPE_GRAY;
+    greyPng.width = 3;
+    greyPng.height = 5;
+    greyPng.rows.assign(15, 100);
+    const std::string png = dir / "g.png";
+    WritePng(png, greyPng);
+    image.Init();
+    ReadImageWithOptions(kFileTypePng, png.c_str(), &image, 1, 1, 1024, 1024,
+                         kImageDefaultLoadFlags, 0);
+    EXPECT_EQ(image.format, ImageBuffer::Grey8);
+    EXPECT_EQ(image.width, 3);  // option bits 0: no rescale
+    image.FreeAll();
+    image.Init();
+    ReadImageWithOptions(kFileTypePng, png.c_str(), &image, 1, 1, 1024, 1024, 0x10,
+                         kImageOptionScale);
+    EXPECT_EQ(image.format, ImageBuffer::Index8);  // dithered
+    EXPECT_EQ(image.width, 4);
+    image.FreeAll();
+    image.Init();
+    ASSERT_GE(ReadImageForTexture(kFileTypePng, png.c_str(), &image, 1, 1, 1024, 1024, false,
+                                  false, 0x2500),
+              0);
+    EXPECT_EQ(image.format, ImageBuffer::RGB24);
+    image.FreeAll();
+
+    record = ReadImageAsGlImage(kFileTypePng, png.c_str());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->glFormat, kGlLuminance);
+    EXPECT_EQ(record->components, 1);
+    FreeGlImageRecord(record);
+    record = ReadImageAsGlImage(kFileTypePng, u"/no/such/dir/x.png");
+    EXPECT_EQ(record, nullptr);
+
+    EXPECT_EQ(HasExtension("a/b.C/pic.PNG", "png"), 1);
+    EXPECT_EQ(HasExtension("pic.png.gz", "png"), 0);
+    EXPECT_EQ(HasExtension("noext", "png"), 0);
+    EXPECT_EQ(SetImageLoadFlags(0x2514), 0x2514u);
+    EXPECT_EQ(GetImageLoadFlags(), 0x2514u);
+}
+
+// Images of the sample worlds (the first ten of each type by name, and the few that
+// are damaged on disk) read into records of plausible size; the damaged ones (empty,
+// cut short, bytes mangled) are refused with a reason.
+TEST_F(ImageFileTest, SampleWorldImagesRead) {
+    namespace fs = std::filesystem;
+    const std::set<std::string> damaged = {"x3d2-s.jpg", "burnedWood.jpg", "burnedWoodBump.jpg",
+                                           "4_color.png"};
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(TOVEL_WORLDS_DIR))
+        if (entry.is_regular_file()) paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    std::map<int, int> perType;
+    std::vector<std::string> failed;
+    for (const std::string& path : paths) {
+        const int type = FileTypeFromPath(path.c_str());
+        if (type != kFileTypePng && type != kFileTypeJpeg && type != kFileTypeGif) continue;
+        const bool bad = damaged.count(fs::path(path).filename().string()) > 0;
+        if (!bad && ++perType[type] > 10) continue;
+        reporter.traces.clear();
+        GlImageRecord* record = ReadImageAsGlImage(type, path.c_str());
+        if (bad) {
+            EXPECT_EQ(record, nullptr) << path;
+            EXPECT_FALSE(reporter.traces.empty()) << path;
+        } else if (!record) {
+            failed.push_back(path);
+        } else {
+            EXPECT_GT(record->width, 0) << path;
+            EXPECT_GT(record->height, 0) << path;
+            EXPECT_GE(record->components, 1) << path;
+        }
+        FreeGlImageRecord(record);
+    }
+    EXPECT_GE(perType[kFileTypeGif] + perType[kFileTypePng] + perType[kFileTypeJpeg], 30);
+    EXPECT_TRUE(failed.empty()) << failed.size() << " failed, first " << failed.front();
+}
+
+}  // namespace
