@@ -58,7 +58,7 @@ private:
 // next word of the input.
 struct ListOutcome {
     bool ok = false;
-    std::string value;
+    std::vector<unsigned char> value;  // the elements' bytes
     int line = 0;
     std::vector<std::string> messages;
     std::string next;
@@ -85,7 +85,8 @@ ListOutcome readList(const std::string& text, bool vrml2, size_t bufferSize, int
     for (int i = 0; i < prefill; ++i) field.set1("7 7 7", i);
     ListOutcome out;
     out.ok = field.readValue(reader);
-    out.value = textOf(field);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(field.getValues());
+    out.value.assign(bytes, bytes + sizeof(*field.getValues()) * size_t(field.getNum()));
     out.line = reader.getLine();
     out.messages = sink.messages;
     YvAtom word;
