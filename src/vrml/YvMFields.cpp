@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "base/AStream.h"
+#include "base/CLocale.h"
 #include "base/Box3.h"
 #include "base/PointArray.h"
 #include "base/TextForms.h"
@@ -30,11 +31,6 @@ RT_DEFINE_TYPE(YvMFVec4f, YvMField);
 
 namespace {
 
-locale_t cNumbers() {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
-
 // Scalar kinds: reading, stream form, print and parse.
 template <class S>
 bool readScalar(YvTokenReader& reader, S& v) {
@@ -52,14 +48,14 @@ int printScalar(char* out, size_t size, int32_t v) { return std::snprintf(out, s
 // As a scanf conversion: leading blanks skipped; false when nothing converts.
 bool parseScalar(const char*& text, float& v) {
     char* end;
-    float r = strtof_l(text, &end, cNumbers());
+    float r = strtof_l(text, &end, CLocale());
     if (end == text) return false;
     v = r, text = end;
     return true;
 }
 bool parseScalar(const char*& text, double& v) {
     char* end;
-    double r = strtod_l(text, &end, cNumbers());
+    double r = strtod_l(text, &end, CLocale());
     if (end == text) return false;
     v = r, text = end;
     return true;
@@ -72,18 +68,6 @@ bool parseScalar(const char*& text, int32_t& v) {
     text = end;
     return true;
 }
-
-// Keeps the print of a number locale-independent for the duration of a scope.
-class CLocaleScope {
-public:
-    CLocaleScope() : previous_(uselocale(cNumbers())) {}
-    ~CLocaleScope() { uselocale(previous_); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t previous_;
-};
 
 template <class T>
 T* fieldWith(T* field) {
@@ -258,7 +242,7 @@ int YvMFNumeric<Elem, S, N>::get1(YvString& text, int32_t index) const {
     const S* s = reinterpret_cast<const S*>(values + index);
     char buffer[32 * N];
     int used = 0;
-    CLocaleScope c;
+    CNumericScope c;
     for (int k = 0; k < N; ++k) {
         if (k > 0) buffer[used++] = ' ';
         used += printScalar(buffer + used, sizeof buffer - size_t(used), s[k]);

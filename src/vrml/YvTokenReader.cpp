@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/CLocale.h"
 #include "base/Reporter.h"
 #include "vrml/YvNameScope.h"
 #include "vrml/YvNode.h"
@@ -43,12 +44,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 // The C locale's blanks: space, tab, LF, VT, FF, CR.
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Numbers are always converted in the "C" locale, whatever the process locale.
-locale_t cLocale() {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return c;
-}
 
 }  // namespace
 
@@ -660,7 +655,7 @@ bool YvTokenReader::readReal(double& value) {
         value = negative ? -v : v;
         return true;
     }
-    value = strtod_l(text, nullptr, cLocale());
+    value = strtod_l(text, nullptr, CLocale());
     return true;
 }
 
