@@ -278,7 +278,7 @@ bool SplitIntoRuns(const IntArray& faces, int vertexCount, int limit, std::vecto
 }  // namespace
 
 int YShell::BuildExecuteBuffer(RenderState& rs, RenderBuffer*& record) {
-    const int V = vertices.count;
+    const int V = GetVertexCount();  // one per vertex record of an indexed shell
     const int T = CountExecuteTriangles(faces);
     if (V <= 0 || T <= 0) return 0;
     if (!record) record = rs.NewBuffer();
@@ -295,7 +295,7 @@ int YShell::BuildExecuteBuffer(RenderState& rs, RenderBuffer*& record) {
 }
 
 int YShell::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) {
-    const int V = vertices.count;
+    const int V = GetVertexCount();
     const int T = CountExecuteTriangles(faces);
     if (V <= 0 || T <= 0) return 0;
     const bool hasColors = vertexColors.count > 0;
@@ -354,7 +354,7 @@ int YShell::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& lis
 int YShell::RefillExecuteBuffer(RenderState& rs, RenderBuffer* record, bool lit) {
     if (!record) return 0;
     if (!record->buffer) return BuildExecuteBuffer(rs, record);
-    const int V = vertices.count;
+    const int V = GetVertexCount();
     if (V == 0) return 1;
     // A buffer made for another number of vertices is built again rather than
     // written past its vertex part.

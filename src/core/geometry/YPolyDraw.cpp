@@ -58,24 +58,24 @@ RenderBuffer* RecordAt(RenderState& rs, std::vector<RenderBuffer*>& list, size_t
     return list[i];
 }
 
-}  // namespace
-
-int YPolyline::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) {
-    const int V = vertices.count;
+// The line execute buffers of a polyline whose faces number V device vertices:
+// its plain vertices, or the vertex records of an indexed polyline.
+int BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::vector<RenderBuffer*>& list) {
+    const IntArray& faces = shell.faces;
     int S = 0;
     FaceWalker count(faces);
     FaceEntry f;
     while (count.Next(f))
         if (f.n >= 2) S += f.n - 1;
     if (V == 0 || S <= 0) return 0;
-    const bool lit = PreLit(rs, *this);
-    const uint32_t flags = ProcessFlags(lit, *this);
+    const bool lit = PreLit(rs, shell);
+    const uint32_t flags = ProcessFlags(lit, shell);
     const bool reverse = !rs.keepWinding && !rs.clockwiseFront;
     const int L = rs.maxVertexCount;
     size_t used = 0;
     if (L <= 0 || L >= V) {
         std::vector<uint8_t> bytes;
-        AppendShellVertices(rs, *this, lit, V, nullptr, bytes);
+        AppendShellVertices(rs, shell, lit, V, nullptr, bytes);
         const size_t vertexBytes = bytes.size();
         if (AppendLineInstructions(bytes, faces, V, flags, reverse) < 0) return 0;
         if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, (int64_t(S) + 4 * int64_t(V)) * 8 + 124))
@@ -88,7 +88,7 @@ int YPolyline::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& 
         auto flush = [&]() -> bool {
             if (chunkFaces.count == 0) return true;
             std::vector<uint8_t> bytes;
-            AppendShellVertices(rs, *this, lit, chunkVertices, map.data(), bytes);
+            AppendShellVertices(rs, shell, lit, chunkVertices, map.data(), bytes);
             const size_t vertexBytes = bytes.size();
             if (AppendLineInstructions(bytes, chunkFaces, chunkVertices, flags, reverse) < 0) return false;
             const int64_t size = (int64_t(chunkSegments) + 8 * int64_t(chunkVertices)) * 4 + 124;
@@ -120,10 +120,21 @@ int YPolyline::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& 
         }
         if (!flush()) return 0;
     }
-    ReleaseFrom(*this, list, used);
-    device.bufferLit = lit;
-    device.bufferTextureSerial = TextureSerial(rs);
+    ReleaseFrom(shell, list, used);
+    shell.device.bufferLit = lit;
+    shell.device.bufferTextureSerial = TextureSerial(rs);
     return 1;
+}
+
+}  // namespace
+
+int YPolyline::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) {
+    return BuildLineBuffers(*this, vertices.count, rs, list);
+}
+
+// The faces number vertex records, and so do the record fills.
+int YPolylineI::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) {
+    return BuildLineBuffers(*this, vertexRecords.count, rs, list);
 }
 
 int YPoints::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) {
@@ -218,19 +229,18 @@ int YShell::DrawPointsInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& s
     return 0;
 }
 
-int YPolylineI::D3dRenderTL(YglRenderTraversal& t) {
+// The software path draws the sub-polylines of plain vertices.
+int YPolylineI::D3dRenderTL(YglRenderTraversal& t) { return RenderSubmeshes(t); }
+
+// Vertex buffers are filled from plain vertices, not records: that path too
+// draws the sub-polylines.
+int YPolylineI::D3dRenderVB(YglRenderTraversal& t) { return RenderSubmeshes(t); }
+
+int YPolylineI::RenderSubmeshes(YglRenderTraversal& t) {
     if (!submeshes || (stale & kStaleDeviceRebuild)) CreateSubmeshes(GetShellVertexLimit());
     else if (stale & kStaleDeviceRefill) UpdateSubmeshes();
     int result = -1;
     for (Submesh* s = submeshes.get(); s; s = s->next.get())
         if (s->shell) result = s->shell->Render(t);
     return result;
-}
-
-// The records index positions through vertex records, which the vertex fills do
-// not follow: every path draws the sub-polylines of plain vertices.
-int YPolylineI::Render(YglRenderTraversal& t) {
-    UpdateAndStrip();
-    if (!submeshes) CreateSubmeshes(GetShellVertexLimit());
-    return YShell::Render(t);
 }

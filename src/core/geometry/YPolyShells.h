@@ -39,9 +39,14 @@ public:
     int GetFaceList(IntArray& list) const override;
     const char* ObjectKeyword() const override { return "polylineindex"; }
     bool ReadsKeyword(const char* token) const override;
-    // Drawn through sub-polylines of plain vertices (YPolyDraw.cpp).
-    int Render(YglRenderTraversal& t) override;
+    // Execute buffers of line segments between vertex records; the software and
+    // vertex-buffer paths draw sub-polylines of plain vertices (YPolyDraw.cpp).
+    int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) override;
     int D3dRenderTL(YglRenderTraversal& t) override;
+    int D3dRenderVB(YglRenderTraversal& t) override;
+
+private:
+    int RenderSubmeshes(YglRenderTraversal& t);
 };
 
 // A point set: no faces, the vertices are the points.

@@ -63,6 +63,10 @@ public:
     int ComputeFaceColors() override;
     int ComputeEdges() override;
     const Point3* FaceCornerPosition(int32_t index) const override;
+    // Execute-buffer fills, one output vertex per record (YShellIDraw.cpp).
+    int FillVerticesMapped(RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map) override;
+    int FillLitVerticesMapped(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out,
+                              const int32_t* map) override;
 
     int IO(AStream& stream) override;
     const char* ObjectKeyword() const override;
@@ -82,6 +86,11 @@ public:
 
     // Position of the corner that names `record` (record 0 for an index out of range).
     const Point3* CornerPosition(int32_t record) const;
+
+protected:
+    void RecordTexCoord(const RenderState& rs, int32_t parameter, float& tu, float& tv) const;
+
+public:
 
     YArray<VertexRecord> vertexRecords;
     IntArray faceToGroup;

@@ -142,4 +142,39 @@ TEST(ShellDrawPixels, PolylineCoversItsSegments) {
     }
 }
 
+// The same two segments as an indexed polyline whose records number the
+// positions in another order cover the same pixels as the plain polyline.
+TEST(ShellDrawPixels, IndexedPolylineCoversThePixelsOfItsPlainPolyline) {
+    const float y0 = (32 - 20.5f) / 32, x1 = (40.5f - 32) / 32;
+    const Point3 points[3] = {{-0.75f, y0, 0.5f}, {x1, y0, 0.5f}, {x1, -0.5f, 0.5f}};
+    const int32_t face[4] = {3, 0, 1, 2};
+    // Positions stored backwards; records 1, 2, 0 lead along the polyline.
+    const Point3 stored[3] = {points[2], points[1], points[0]};
+    const VertexRecord records[3] = {{0, 0, 0, 0}, {2, 2, 2, 2}, {1, 1, 1, 1}};
+    const int32_t recordFace[4] = {3, 1, 2, 0};
+    for (const Path& path : kPaths) {
+        const std::vector<uint8_t> plain = Draw(path, [&] { return new YPolyline(3, points, 4, face); });
+        const std::vector<uint8_t> indexed = Draw(path, [&] {
+            auto* s = new YPolylineI();
+            s->SetVertices(3, stored);
+            s->SetVertexRecords(3, records);
+            s->SetFaceList(4, recordFace);
+            return s;
+        });
+        ASSERT_EQ(plain.size(), size_t(kSize) * kSize * 4) << path.name;
+        ASSERT_EQ(indexed.size(), plain.size()) << path.name;
+        int covered = 0, wrong = 0;
+        std::string first;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                covered += Covered(plain, x, y);
+                if (Covered(plain, x, y) != Covered(indexed, x, y) && !wrong++)
+                    first = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+            }
+        }
+        EXPECT_GT(covered, 40) << path.name << ": the plain polyline draws its segments";
+        EXPECT_EQ(wrong, 0) << path.name << ": first differing pixel " << first;
+    }
+}
+
 }  // namespace

@@ -281,6 +281,93 @@ TEST(PolylineExecuteBuffers, SegmentsChunksAndPointsOnly) {
     }
 }
 
+// The pre-lit vertices at the start of an execute buffer.
+std::vector<D3DLVERTEX> LitVertices(const RenderBuffer* record, size_t count) {
+    std::vector<D3DLVERTEX> v(count);
+    std::memcpy(v.data(), record->buffer->Bytes(), count * sizeof(D3DLVERTEX));
+    return v;
+}
+
+// An indexed polyline over four positions whose five records number them in
+// another order, so a fill or a segment that follows positions instead of
+// records shows: record i has position kRecordPosition[i], colour i and the
+// texture parameter of position (i + 1) % 4.
+constexpr int kRecordPosition[5] = {3, 0, 1, 2, 3};
+YPolylineI* MakeIndexedPolyline(int length, const int32_t* faces) {
+    const Point3 p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const Point3 colors[5] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {1, 1, 0}};
+    VertexRecord records[5];
+    for (int i = 0; i < 5; ++i) records[i] = {kRecordPosition[i], 0, i, (i + 1) % 4};
+    auto* s = new YPolylineI();
+    s->SetVertices(4, p);
+    s->SetVertexColors(5, colors);
+    s->SetVertexRecords(5, records);
+    s->SetFaceList(length, faces);
+    s->Update();
+    return s;
+}
+
+// Indexed polylines count vertex records: one buffer of all records with its
+// segments in face order or reversed, or chunks of whole faces renumbered.
+TEST(PolylineExecuteBuffers, IndexedPolylineCountsRecords) {
+    DrawRig rig(3);
+    ASSERT_TRUE(rig.opened);
+    const Point3 p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const uint32_t packed[5] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFFFFFF00};
+    // Records 1-2-3, a single point at record 0, then 4-0.
+    const int32_t faces[9] = {3, 1, 2, 3, 1, 0, 2, 4, 0};
+    // Two faces of three records for the chunks.
+    const int32_t triples[8] = {3, 0, 1, 2, 3, 3, 4, 0};
+    struct Chunk {
+        std::vector<int> records;  // shell record of each buffer vertex
+        std::vector<uint16_t> segments;
+    };
+    struct Case {
+        const char* name;
+        const int32_t* faces;
+        int length, limit;
+        bool clockwise;
+        uint32_t size;
+        std::vector<Chunk> chunks;
+    } const cases[] = {
+        {"in face order", faces, 9, 0, true, (3 + 4 * 5) * 8 + 124, {{{0, 1, 2, 3, 4}, {1, 2, 2, 3, 4, 0}}}},
+        {"reversed", faces, 9, 0, false, (3 + 4 * 5) * 8 + 124, {{{0, 1, 2, 3, 4}, {3, 2, 2, 1, 0, 4}}}},
+        {"limit 4: a face a chunk", triples, 8, 4, true, (2 + 8 * 3) * 4 + 124,
+         {{{0, 1, 2}, {0, 1, 1, 2}}, {{3, 4, 0}, {0, 1, 1, 2}}}},
+    };
+    for (const Case& c : cases) {
+        rig.rs.maxVertexCount = c.limit;
+        rig.rs.clockwiseFront = c.clockwise;
+        rig.rs.keepWinding = false;
+        YvRef<YPolylineI> s = MakeIndexedPolyline(c.length, c.faces);
+        ASSERT_EQ(s->BuildExecuteBuffers(rig.rs, s->device.executeBuffers), 1) << c.name;
+        ASSERT_EQ(s->device.executeBuffers.size(), c.chunks.size()) << c.name;
+        for (size_t k = 0; k < c.chunks.size(); ++k) {
+            const std::string name = std::string(c.name) + ", buffer " + std::to_string(k);
+            const Chunk& want = c.chunks[k];
+            const RenderBuffer* b = s->device.executeBuffers[k];
+            const BufferView v = Read(b);
+            EXPECT_EQ(v.size, c.size) << name;
+            EXPECT_EQ(v.processFlags, kProcessTransform) << name;
+            EXPECT_EQ(v.processCount, want.records.size()) << name;
+            EXPECT_EQ(size_t(b->vertexBytes), want.records.size() * 32) << name;
+            EXPECT_EQ(v.opcode, D3DOP_LINE) << name;
+            EXPECT_EQ(v.dataOffset % 8, 0u) << name;
+            EXPECT_EQ(v.records, want.segments) << name;
+            const std::vector<D3DLVERTEX> lit = LitVertices(b, want.records.size());
+            for (size_t j = 0; j < lit.size(); ++j) {
+                const int r = want.records[j];
+                const Point3& at = p[kRecordPosition[r]];
+                const Point3& tex = p[(r + 1) % 4];
+                EXPECT_TRUE(lit[j].x == at.x && lit[j].y == at.y) << name << ": vertex " << j;
+                EXPECT_EQ(lit[j].color, packed[r]) << name << ": vertex " << j;
+                EXPECT_TRUE(lit[j].tu == tex.x && lit[j].tv == tex.y) << name << ": vertex " << j;
+            }
+        }
+        s->ReleaseDeviceData();
+    }
+}
+
 TEST(ShellVertexBuffers, RefusesShellsBeyondSixteenBitIndices) {
     DrawRig rig(6);
     ASSERT_TRUE(rig.opened);
