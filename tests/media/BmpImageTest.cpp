@@ -7,6 +7,7 @@
 #include "media/SgiImage.h"
 #include "media/ImageFixtures.h"
 #include "platform/Questions.h"
+#include "support/CapturingReporter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ protected:
         return dir / name;
     }
     TempDir dir;
-    TraceReporter reporter;
+    testsupport::CapturingReporter reporter;
 };
 
 TEST_F(BmpImageTest, ReadsTrueColourRowsWithTheirPadding) {

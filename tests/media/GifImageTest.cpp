@@ -5,6 +5,7 @@
 #include "media/ImageFile.h"
 #include "media/ImageFixtures.h"
 #include "media/ImageReaders.h"
+#include "support/CapturingReporter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ protected:
         return dir / "t.gif";
     }
     TempDir dir;
-    TraceReporter reporter;
+    testsupport::CapturingReporter reporter;
 };
 
 TEST_F(GifImageTest, FirstImageTopRowFirstAndFlippedByTheDispatch) {

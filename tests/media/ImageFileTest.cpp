@@ -4,6 +4,7 @@
 #include "media/ImageBuffer.h"
 #include "media/ImageFixtures.h"
 #include "media/ImageReaders.h"
+#include "support/CapturingReporter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ protected:
         return dir / name;
     }
     TempDir dir;
-    TraceReporter reporter;
+    testsupport::CapturingReporter reporter;
 };
 
 TEST_F(ImageFileTest, PngLayoutsArriveInTheirFormats) {

@@ -1,8 +1,5 @@
-// Small image files built byte by byte for the reader tests, and a reporter that
-// keeps the trace texts the readers send.
+// Small image files built byte by byte for the reader tests.
 #pragma once
-
-#include "base/Reporter.h"
 
 #include <cstdint>
 #include <string>
@@ -206,31 +203,5 @@ inline Bytes TargaHeader(int type, int mapType, int mapFirst, int mapLength, int
     Put8(out, unsigned(descriptor));
     return out;
 }
-
-// Keeps the trace texts (the readers' reasons for refusing a file) and counts boxes.
-class TraceReporter : public Reporter {
-public:
-    TraceReporter() : previous_(theReporter) { theReporter = this; }
-    ~TraceReporter() override { theReporter = previous_; }
-    TraceReporter(const TraceReporter&) = delete;
-    TraceReporter& operator=(const TraceReporter&) = delete;
-    int Error(const char* text) override {
-        errors.emplace_back(text);
-        return 0;
-    }
-    int Warning(const char* text) override {
-        warnings.emplace_back(text);
-        return 0;
-    }
-    int Status(const char*) override { return 0; }
-    int Trace(const char* text) override {
-        traces.emplace_back(text);
-        return 0;
-    }
-    std::vector<std::string> errors, warnings, traces;
-
-private:
-    Reporter* previous_;
-};
 
 }  // namespace imagetest
