@@ -31,15 +31,7 @@ Bmp Rgb2x2(uint32_t imageSize) {
     return bmp;
 }
 
-class BmpImageTest : public ::testing::Test {
-protected:
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        WriteFile(dir / name, bytes);
-        return dir / name;
-    }
-    TempDir dir;
-    testsupport::CapturingReporter reporter;
-};
+class BmpImageTest : public ReaderTest {};
 
 TEST_F(BmpImageTest, ReadsTrueColourRowsWithTheirPadding) {
     for (uint32_t imageSize : {0u, 16u}) {

@@ -34,14 +34,9 @@ GifFrame Frame(int left, int top, int w, int h, std::vector<int> pixels) {
     return f;
 }
 
-class GifImageTest : public ::testing::Test {
+class GifImageTest : public ReaderTest {
 protected:
-    std::string Write(const Bytes& bytes) {
-        WriteFile(dir / "t.gif", bytes);
-        return dir / "t.gif";
-    }
-    TempDir dir;
-    testsupport::CapturingReporter reporter;
+    std::string Write(const Bytes& bytes) { return ReaderTest::Write("t.gif", bytes); }
 };
 
 TEST_F(GifImageTest, FirstImageTopRowFirstAndFlippedByTheDispatch) {

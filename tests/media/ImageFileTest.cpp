@@ -96,15 +96,9 @@ void WriteJpeg(const std::string& path, int width, int height, int components,
     std::fclose(f);
 }
 
-class ImageFileTest : public ::testing::Test {
+class ImageFileTest : public ReaderTest {
 protected:
     void TearDown() override { SetImageLoadFlags(kImageDefaultLoadFlags); }
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        WriteFile(dir / name, bytes);
-        return dir / name;
-    }
-    TempDir dir;
-    testsupport::CapturingReporter reporter;
 };
 
 TEST_F(ImageFileTest, PngLayoutsArriveInTheirFormats) {

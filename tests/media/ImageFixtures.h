@@ -1,9 +1,15 @@
-// Small image files built byte by byte for the reader tests.
+// Small image files built byte by byte for the reader tests, and the fixture
+// the reader tests share.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/CapturingReporter.h"
+#include "support/TempDir.h"
 
 namespace imagetest {
 
@@ -203,5 +209,18 @@ inline Bytes TargaHeader(int type, int mapType, int mapFirst, int mapLength, int
     Put8(out, unsigned(descriptor));
     return out;
 }
+
+// A test with a private folder to write image files into and a reporter that
+// keeps what the readers report.
+class ReaderTest : public ::testing::Test {
+protected:
+    // Writes the bytes as the file `name` in the folder; its path.
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        WriteFile(dir / name, bytes);
+        return dir / name;
+    }
+    TempDir dir;
+    testsupport::CapturingReporter reporter;
+};
 
 }  // namespace imagetest
