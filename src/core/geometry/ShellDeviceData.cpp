@@ -28,6 +28,18 @@ void Triangle(std::vector<uint8_t>& out, int32_t a, int32_t b, int32_t c, uint16
     Put<uint16_t>(out, flags);
 }
 
+// Whether an execute buffer can address the vertices (at most 65535) and every
+// face index names one of them.
+bool IndicesWithin(const IntArray& faces, int vertexCount) {
+    if (vertexCount < 0 || vertexCount > 65535) return false;
+    FaceWalker walk(faces);
+    FaceEntry e;
+    while (walk.Next(e))
+        for (int k = 0; k < e.n; ++k)
+            if (e.indices[k] < 0 || e.indices[k] >= vertexCount) return false;
+    return true;
+}
+
 // A PROCESSVERTICES instruction over vertices 0 to vertexCount - 1.
 void ProcessVertices(std::vector<uint8_t>& out, uint32_t processFlags, int vertexCount) {
     Instruction(out, kOpProcessVertices, 16, 1);
@@ -59,12 +71,8 @@ int CountExecuteTriangles(const IntArray& faces) {
 
 int AppendTriangleInstructions(std::vector<uint8_t>& out, const IntArray& faces, int vertexCount,
                                uint32_t processFlags, bool reverse) {
-    if (vertexCount < 0 || vertexCount > 65535) return -1;
-    FaceWalker check(faces);
+    if (!IndicesWithin(faces, vertexCount)) return -1;
     FaceEntry e;
-    while (check.Next(e))
-        for (int k = 0; k < e.n; ++k)
-            if (e.indices[k] < 0 || e.indices[k] >= vertexCount) return -1;
     const int T = CountExecuteTriangles(faces);
     ProcessVertices(out, processFlags, vertexCount);
     // The triangle data must start on an 8-byte boundary: an empty TRIANGLE first
@@ -152,15 +160,12 @@ int AppendGridTriangleInstructions(std::vector<uint8_t>& out, int rows, int cols
 
 int AppendLineInstructions(std::vector<uint8_t>& out, const IntArray& faces, int vertexCount,
                            uint32_t processFlags, bool reverse) {
-    if (vertexCount < 0 || vertexCount > 65535) return -1;
-    FaceWalker check(faces);
+    if (!IndicesWithin(faces, vertexCount)) return -1;
+    FaceWalker count(faces);
     FaceEntry e;
     int S = 0;
-    while (check.Next(e)) {
-        for (int k = 0; k < e.n; ++k)
-            if (e.indices[k] < 0 || e.indices[k] >= vertexCount) return -1;
+    while (count.Next(e))
         if (e.n >= 2) S += e.n - 1;
-    }
     ProcessVertices(out, processFlags, vertexCount);
     // The segment data starts on an 8-byte boundary.
     if (out.size() % 8 == 0) Instruction(out, kOpTriangle, 8, 0);
