@@ -325,6 +325,9 @@ protected:
     // The texture coordinates of vertex i, through the render state's texture
     // matrix unless that is the identity.
     void TexCoord(const RenderState& rs, int i, float& tu, float& tv) const;
+    // Copies the vertex and face normals, colours and parameters this shell has
+    // into target (another shell), as they are.
+    void CopyAttributesTo(YShell& target) const;
     // Vertex i in the device's vertex formats: position, normal times `sign` (from
     // `normals`, zero where it has none) and texture coordinates; or position,
     // its colour (`diffuse` where it has none), `specular` and texture coordinates.
