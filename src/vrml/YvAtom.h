@@ -24,7 +24,7 @@ struct YvNameEntry {
 
 class YvAtom {
 public:
-    YvAtom() : entry_(YvNameEntry::intern("")) {}
+    YvAtom() : entry_(emptyEntry()) {}
     explicit YvAtom(const char* text) : entry_(YvNameEntry::intern(text)) {}
 
     const char* getString() const { return entry_->text; }
@@ -35,6 +35,12 @@ public:
     bool operator!=(const YvAtom& other) const { return entry_ != other.entry_; }
 
 private:
+    // The entry of the empty text, interned once.
+    static const YvNameEntry* emptyEntry() {
+        static const YvNameEntry* const empty = YvNameEntry::intern("");
+        return empty;
+    }
+
     const YvNameEntry* entry_;
 };
 

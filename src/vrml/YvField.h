@@ -178,11 +178,13 @@ public:
     bool readValuesUntil(YvTokenReader& reader, int terminator);
 
 protected:
+    // "Couldn't read value %d" of this field.
+    void reportValueError(YvTokenReader& reader, int32_t number) const;
+
     int32_t num_ = 0;
     int32_t capacity_ = 0;
 
 private:
-    void reportValueError(YvTokenReader& reader, int32_t number) const;
     bool readStatementsAfterNode(YvTokenReader& reader);
 };
 

@@ -1,16 +1,20 @@
 #include "vrml/YvMFields.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <new>
+#include <type_traits>
 
 #include "base/AStream.h"
+#include "base/CLocale.h"
 #include "base/Box3.h"
 #include "base/PointArray.h"
 #include "base/TextForms.h"
+#include "vrml/YvFieldMessages.h"
 #include "vrml/YvSFields.h"
 #include "vrml/YvString.h"
 #include "vrml/YvTokenReader.h"
@@ -27,15 +31,11 @@ RT_DEFINE_TYPE(YvMFVec4f, YvMField);
 
 namespace {
 
-locale_t cNumbers() {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
-
 // Scalar kinds: reading, stream form, print and parse.
-bool readScalar(YvTokenReader& reader, float& v) { return reader.readFloat(v); }
-bool readScalar(YvTokenReader& reader, double& v) { return reader.readDouble(v); }
-bool readScalar(YvTokenReader& reader, int32_t& v) { return reader.readInt32(v); }
+template <class S>
+bool readScalar(YvTokenReader& reader, S& v) {
+    return reader.readNumberInline(v);
+}
 
 int ioScalar(AStream& stream, float& v) { return stream.IoFloat(v); }
 int ioScalar(AStream& stream, double& v) { return YvSFTime::ioTime(stream, v); }
@@ -48,14 +48,14 @@ int printScalar(char* out, size_t size, int32_t v) { return std::snprintf(out, s
 // As a scanf conversion: leading blanks skipped; false when nothing converts.
 bool parseScalar(const char*& text, float& v) {
     char* end;
-    float r = strtof_l(text, &end, cNumbers());
+    float r = strtof_l(text, &end, CLocale());
     if (end == text) return false;
     v = r, text = end;
     return true;
 }
 bool parseScalar(const char*& text, double& v) {
     char* end;
-    double r = strtod_l(text, &end, cNumbers());
+    double r = strtod_l(text, &end, CLocale());
     if (end == text) return false;
     v = r, text = end;
     return true;
@@ -68,18 +68,6 @@ bool parseScalar(const char*& text, int32_t& v) {
     text = end;
     return true;
 }
-
-// Keeps the print of a number locale-independent for the duration of a scope.
-class CLocaleScope {
-public:
-    CLocaleScope() : previous_(uselocale(cNumbers())) {}
-    ~CLocaleScope() { uselocale(previous_); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t previous_;
-};
 
 template <class T>
 T* fieldWith(T* field) {
@@ -102,37 +90,133 @@ void YvMFNumeric<Elem, S, N>::allocValues(int32_t n) {
         std::free(values);
         values = nullptr;
         num_ = capacity_ = n;
-        reserved_ = 0;
         return;
     }
     int32_t keep = num_ > 0 ? (num_ < n ? num_ : n) : 0;
-    int32_t want = n;
-    if (bulk_) {
-        // A list being read grows by doubling; readValue trims it at the end.
-        if (n <= reserved_) want = reserved_;
-        else want = n > 2 * reserved_ ? (n > 64 ? n : 64) : 2 * reserved_;
-    }
-    if (want != reserved_ || !values) {
-        void* grown = std::realloc(values, sizeof(Elem) * size_t(want));
+    if (n != capacity_ || !values) {
+        void* grown = std::realloc(values, sizeof(Elem) * size_t(n));
         if (!grown) throw std::bad_alloc();
         values = static_cast<Elem*>(grown);
-        reserved_ = want;
     }
     if (n > keep) std::memset(static_cast<void*>(values + keep), 0, sizeof(Elem) * size_t(n - keep));
     num_ = capacity_ = n;
 }
 
 template <class Elem, class S, int N>
+void YvMFNumeric<Elem, S, N>::reallocExactly(int32_t n) {
+    // n > 0 here; shrinking keeps the block in place.
+    void* exact = std::realloc(values, sizeof(Elem) * size_t(n));
+    if (!exact) throw std::bad_alloc();
+    values = static_cast<Elem*>(exact);
+    num_ = capacity_ = n;
+}
+
+template <class Elem, class S, int N>
 bool YvMFNumeric<Elem, S, N>::readValue(YvTokenReader& reader) {
-    bulk_ = true;
-    bool result = YvMField::readValue(reader);
-    bulk_ = false;
-    if (reserved_ != num_) {
-        int32_t n = num_;
-        num_ = reserved_ < n ? reserved_ : n;
-        allocValues(n);
+    char c = 0;
+    bool have = reader.readChar(c);
+    if (!have || c != '[') {
+        if (have) reader.putBack(c);
+        setNum(1);
+        return read1Value(reader, 0);
     }
-    return result;
+    have = reader.readChar(c);
+    if (have && c == ']') {
+        setNum(0);
+        return true;
+    }
+    // The values go straight into the array, which grows while the list is read
+    // and is cut to the exact count at the end. Elements of the old list are
+    // overwritten in place; a failed read keeps those it did not reach, and the
+    // scalars of a new element that were not read are zero.
+    const int32_t oldNum = num_;
+    int32_t room = capacity_ > 0 ? capacity_ : 0;
+    // Makes element i exist; false when the list cannot grow any further.
+    auto makeElement = [&](int32_t i) -> bool {
+        if (i >= room) {
+            constexpr int32_t kMaxRoom = INT32_MAX / 4;
+            if (room >= kMaxRoom) return false;
+            // Growing by four copies a third of the list at most; the part of the
+            // block not yet written is never touched.
+            int32_t grown = room < 64 ? 256 : 4 * room;
+            void* more = std::realloc(values, sizeof(Elem) * size_t(grown));
+            if (!more) throw std::bad_alloc();
+            values = static_cast<Elem*>(more);
+            room = capacity_ = grown;  // num_ stays until the read ends
+        }
+        if (i >= oldNum) std::memset(static_cast<void*>(values + i), 0, sizeof(Elem));
+        return true;
+    };
+    for (int32_t i = 0;; ++i) {
+        if (have) reader.putBack(c);
+        if (!makeElement(i)) {
+            reportValueError(reader, i + 1);
+            reallocExactly(i > oldNum ? i : oldNum);
+            return false;
+        }
+        int k = 0;  // scalars of element i read
+        // In place in the stream's buffer: whole elements and the blanks
+        // between them, until something needs the character path.
+        YvTokenReader::InPlace cursor;
+        if (reader.openInPlace(cursor)) {
+            for (;;) {
+                S* s = reinterpret_cast<S*>(values + i);
+                for (; k < N; ++k)
+                    if (!cursor.number(s[k])) break;
+                if (k < N || !cursor.skipBlanks()) break;
+                unsigned char b = *cursor.p;
+                if (b == ']') {
+                    ++cursor.p;
+                    reader.closeInPlace(cursor);
+                    reallocExactly(i + 1);
+                    return true;
+                }
+                // In VRML 2.0 any other character starts the next value; only
+                // what can begin a number is taken here.
+                if (!cursor.vrml2 || !(unsigned(b - '0') < 10 || b == '-' || b == '+' || b == '.')) break;
+                if (i + 1 >= room) {
+                    // The cursor is closed while the array moves.
+                    reader.closeInPlace(cursor);
+                    bool made = makeElement(i + 1);
+                    reader.openInPlace(cursor);
+                    if (!made) break;
+                } else {
+                    makeElement(i + 1);
+                }
+                ++i;
+                k = 0;
+            }
+            reader.closeInPlace(cursor);
+        }
+        S* s = reinterpret_cast<S*>(values + i);
+        bool ok = true;
+        for (; k < N && ok; ++k) ok = reader.readNumberInline(s[k]);
+        if (!ok || !reader.readCharInline(c)) {
+            reportValueError(reader, i + 1);
+            reallocExactly(i + 1 > oldNum ? i + 1 : oldNum);
+            return false;
+        }
+        if (c == ',') {
+            have = reader.readCharInline(c);
+            if (have && c == ']') {
+                reallocExactly(i + 1);
+                return true;
+            }
+            continue;  // at the end of the input the next value is attempted
+        }
+        if (c == ']') {
+            reallocExactly(i + 1);
+            return true;
+        }
+        if (reader.isVrml2() && c != '}') {
+            have = true;
+            continue;
+        }
+        reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kListSeparator, ',', ']', c, i + 1);
+        reader.putBack(c);
+        reallocExactly(i + 1 > oldNum ? i + 1 : oldNum);
+        return false;
+    }
 }
 
 template <class Elem, class S, int N>
@@ -158,7 +242,7 @@ int YvMFNumeric<Elem, S, N>::get1(YvString& text, int32_t index) const {
     const S* s = reinterpret_cast<const S*>(values + index);
     char buffer[32 * N];
     int used = 0;
-    CLocaleScope c;
+    CNumericScope c;
     for (int k = 0; k < N; ++k) {
         if (k > 0) buffer[used++] = ' ';
         used += printScalar(buffer + used, sizeof buffer - size_t(used), s[k]);

@@ -31,8 +31,8 @@ public:
     // Exactly n elements (n <= 0: none); the values up to n are kept, new ones
     // are zero.
     void allocValues(int32_t n) override;
-    // The list grammar of YvMField; while it runs the array grows with a reserve,
-    // and it ends at exactly num elements again.
+    // The list grammar of YvMField, with the values read in place into the
+    // array, which ends at exactly num elements.
     bool readValue(YvTokenReader& reader) override;
     bool read1Value(YvTokenReader& reader, int32_t index) override;
     int io1Value(AStream& stream, int32_t index) override;
@@ -62,8 +62,8 @@ protected:
     int copyValuesFrom(const YvField& other);
 
 private:
-    bool bulk_ = false;     // readValue is filling the list
-    int32_t reserved_ = 0;  // allocated elements; above num only while bulk_
+    // Cuts the array to n (> 0) elements after a list read; num becomes n.
+    void reallocExactly(int32_t n);
 };
 
 #define YV_MFIELD_COMMON(C)                    \

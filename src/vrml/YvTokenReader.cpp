@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/CLocale.h"
 #include "base/Reporter.h"
 #include "vrml/YvNameScope.h"
 #include "vrml/YvNode.h"
@@ -43,12 +44,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 // The C locale's blanks: space, tab, LF, VT, FF, CR.
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Numbers are always converted in the "C" locale, whatever the process locale.
-locale_t cLocale() {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return c;
-}
 
 }  // namespace
 
@@ -292,19 +287,21 @@ bool YvTokenReader::readName(YvAtom& name, bool identifierMode) {
 bool YvTokenReader::readName(YvAtom& name, const char* stops) {
     if (!skipWhiteSpace()) return false;
     auto stopsAt = [stops](char c) { return *stops && c != '\0' && std::strchr(stops, c) != nullptr; };
-    std::string collected;
+    char collected[kMaxNameLength + 1];
+    int length = 0;
     char c;
     if (getChar(c)) {
         if (IsIdentFirstChar(c, vrml2_) && !stopsAt(c)) {
-            collected += c;
+            collected[length++] = c;
             while (getChar(c) && IsIdentChar(c, vrml2_) && !stopsAt(c)) {
-                if (static_cast<int>(collected.size()) < kMaxNameLength) collected += c;
+                if (length < kMaxNameLength) collected[length++] = c;
             }
         }
         putBack(c);
     }
-    name = YvAtom(collected.c_str());
-    return !collected.empty();
+    collected[length] = '\0';
+    name = YvAtom(collected);
+    return length > 0;
 }
 
 bool YvTokenReader::readDefName(YvAtom& name) {
@@ -316,12 +313,15 @@ bool YvTokenReader::readDefName(YvAtom& name) {
         putBack(c);
         return true;
     }
-    std::string collected(1, c);
+    char collected[kMaxNameLength + 1];
+    int length = 0;
+    collected[length++] = c;
     while (getChar(c) && IsIdentChar(c, vrml2_)) {
-        if (static_cast<int>(collected.size()) < kMaxNameLength) collected += c;
+        if (length < kMaxNameLength) collected[length++] = c;
     }
     putBack(c);
-    name = YvAtom(collected.c_str());
+    collected[length] = '\0';
+    name = YvAtom(collected);
     return true;
 }
 
@@ -510,30 +510,13 @@ static uint32_t toUInt32(const char* text) {
     return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
 }
 
-// A decimal integer of at most 18 digits parsed in place, as fastReal.
-bool YvTokenReader::fastInt(int64_t& value, bool allowSign) {
-    if (pushbackPos_ >= 0 || !stream_) return false;
-    const unsigned char* p = stream_->next;
-    const unsigned char* e = stream_->end;
-    if (e - p < 24) return false;
-    bool negative = false;
-    if (allowSign && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    if (*p == '0' || unsigned(*p - '0') >= 10) return false;  // octal, hexadecimal or no number
-    int64_t v = 0;
-    int digits = 0;
-    while (unsigned(*p - '0') < 10 && digits < 18) v = v * 10 + (*p++ - '0'), ++digits;
-    if (unsigned(*p - '0') < 10) return false;
-    value = negative ? -v : v;
-    stream_->next = const_cast<unsigned char*>(p);
-    return true;
-}
-
 bool YvTokenReader::readInt32(int32_t& value) {
     if (!skipWhiteSpace()) return false;
-    int64_t fast;
-    if (fastInt(fast, true)) {
-        value = fast > INT32_MAX ? INT32_MAX : fast < INT32_MIN ? INT32_MIN : int32_t(fast);
-        return true;
+    InPlace cursor;
+    if (openInPlace(cursor)) {
+        bool done = cursor.number(value);
+        closeInPlace(cursor);
+        if (done) return true;
     }
     char buffer[kSignedBufferSize];
     if (!readSignedText(buffer, sizeof buffer, true)) return false;
@@ -583,40 +566,14 @@ bool YvTokenReader::readUInt16(uint16_t& value) {
 // A real: optional sign, at most 31 integer digits, optional point and at most
 // 25 fraction digits (one digit at least in all), optional exponent of 1 to 4
 // digits.
-// A real number parsed in place in the stream's buffer: true when the number
-// and the character after it lie in the buffer and the number keeps every
-// limit; otherwise nothing is consumed and the character path runs.
-bool YvTokenReader::fastReal(double& value) {
-    if (pushbackPos_ >= 0 || !stream_) return false;
-    const unsigned char* p = stream_->next;
-    const unsigned char* e = stream_->end;
-    if (e - p < 48) return false;  // the longest fast number fits with room to spare
-    const unsigned char* q = p;
-    bool negative = false;
-    if (*q == '-' || *q == '+') negative = *q++ == '-';
-    uint64_t mantissa = 0;
-    int digits = 0, scale = 0;
-    while (unsigned(*q - '0') < 10 && digits < 18) mantissa = mantissa * 10 + (*q++ - '0'), ++digits;
-    if (unsigned(*q - '0') < 10) return false;
-    if (*q == '.') {
-        ++q;
-        while (unsigned(*q - '0') < 10 && digits < 18) mantissa = mantissa * 10 + (*q++ - '0'), ++digits, --scale;
-        if (unsigned(*q - '0') < 10) return false;
-    }
-    if (digits == 0 || *q == 'e' || *q == 'E') return false;
-    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    double v = double(mantissa);  // below 10^18 < 2^60: exact when below 2^53
-    if (mantissa >= (uint64_t(1) << 53)) return false;
-    v = scale < 0 ? v / kPowers[-scale] : v;
-    value = negative ? -v : v;
-    stream_->next = const_cast<unsigned char*>(q);
-    return true;
-}
-
 bool YvTokenReader::readReal(double& value) {
     if (!skipWhiteSpace()) return false;
-    if (fastReal(value)) return true;
+    InPlace cursor;
+    if (openInPlace(cursor)) {
+        bool done = cursor.real(value);
+        closeInPlace(cursor);
+        if (done) return true;
+    }
     // At most sign, 31 + 25 digits, point, "e", sign and 4 digits.
     char text[72];
     int n = 0;
@@ -698,7 +655,7 @@ bool YvTokenReader::readReal(double& value) {
         value = negative ? -v : v;
         return true;
     }
-    value = strtod_l(text, nullptr, cLocale());
+    value = strtod_l(text, nullptr, CLocale());
     return true;
 }
 

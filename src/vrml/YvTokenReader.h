@@ -5,8 +5,10 @@
 // PROTO being read.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "vrml/YvAtom.h"
 
@@ -141,6 +143,130 @@ public:
     bool readUInt32NoSkip(uint32_t& value);
     bool readFloat(float& value);
     bool readDouble(double& value);
+    // A cursor over the stream's buffer for reading long number lists in place:
+    // blanks, commas (VRML 2.0) and LFs (counted) are skipped and numbers read
+    // without the character path. Each step either succeeds or leaves the
+    // cursor before a byte the character path must take (comments, CR,
+    // exponents, long numbers, octal or hexadecimal, or fewer than kMargin bytes
+    // left in the buffer); reading then goes on with the readers above, after
+    // closeInPlace, with the same results.
+    struct InPlace {
+        // Bytes that must follow the cursor for a number step: the longest
+        // number taken in place and the byte after it fit with room to spare.
+        static constexpr long kMargin = 64;
+
+        unsigned char* p;
+        unsigned char* e;
+        int lines;
+        bool vrml2;
+
+        // Skips blanks; true when a significant byte with kMargin bytes left is next.
+        bool skipBlanks() {
+            for (; p < e; ++p) {
+                unsigned char b = *p;
+                if (b == ' ' || b == '\t' || (b == ',' && vrml2)) continue;
+                if (b != '\n') break;
+                ++lines;
+            }
+            return e - p >= kMargin && *p > ' ' && *p != '#';
+        }
+
+        // A real without exponent with at most 18 digits; the value readReal
+        // gives (a mantissa below 2^53 divided once by an exact power of ten).
+        bool real(double& value) {
+            if (!skipBlanks()) return false;
+            const unsigned char* q = p;
+            bool negative = false;
+            if (*q == '-' || *q == '+') negative = *q++ == '-';
+            uint64_t mantissa = 0;
+            int digits = 0, scale = 0;
+            while (unsigned(*q - '0') < 10 && digits < 18) mantissa = mantissa * 10 + unsigned(*q++ - '0'), ++digits;
+            if (unsigned(*q - '0') < 10) return false;
+            if (*q == '.') {
+                ++q;
+                while (unsigned(*q - '0') < 10 && digits < 18)
+                    mantissa = mantissa * 10 + unsigned(*q++ - '0'), ++digits, --scale;
+                if (unsigned(*q - '0') < 10) return false;
+            }
+            if (digits == 0 || *q == 'e' || *q == 'E' || mantissa >= (uint64_t(1) << 53)) return false;
+            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                                 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+            double v = static_cast<double>(mantissa);
+            if (scale < 0) v /= kPowers[-scale];
+            value = negative ? -v : v;
+            p = const_cast<unsigned char*>(q);
+            return true;
+        }
+        bool number(float& value) {
+            double v;
+            if (!real(v)) return false;
+            value = static_cast<float>(v);
+            return true;
+        }
+        bool number(double& value) { return real(value); }
+        // A signed decimal integer of at most 18 digits, or 0; saturated to 32
+        // bits as readInt32 does.
+        bool number(int32_t& value) {
+            if (!skipBlanks()) return false;
+            const unsigned char* q = p;
+            bool negative = false;
+            if (*q == '-' || *q == '+') negative = *q++ == '-';
+            int64_t v = 0;
+            if (*q == '0') {
+                unsigned char after = q[1];
+                if (unsigned(after - '0') < 10 || after == 'x' || after == 'X') return false;
+                ++q;
+            } else {
+                if (unsigned(*q - '0') >= 10) return false;
+                int digits = 0;
+                while (unsigned(*q - '0') < 10 && digits < 18) v = v * 10 + (*q++ - '0'), ++digits;
+                if (unsigned(*q - '0') < 10) return false;
+                if (negative) v = -v;
+            }
+            value = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+            p = const_cast<unsigned char*>(q);
+            return true;
+        }
+    };
+    // False when the input is not the stream's buffer (pushed-back or memory
+    // text, header not read yet).
+    bool openInPlace(InPlace& cursor) const {
+        if (pushbackPos_ >= 0 || !stream_ || !headerChecked_) return false;
+        cursor = InPlace{stream_->next, stream_->end, 0, vrml2_};
+        return true;
+    }
+    void closeInPlace(const InPlace& cursor) {
+        stream_->next = cursor.p;
+        line_ += cursor.lines;
+    }
+
+    // One number or the next significant character, in place when possible.
+    template <class T>
+    bool readNumberInline(T& value) {
+        InPlace cursor;
+        if (openInPlace(cursor)) {
+            bool done = cursor.number(value);
+            closeInPlace(cursor);
+            if (done) return true;
+        }
+        if constexpr (std::is_same_v<T, float>)
+            return readFloat(value);
+        else if constexpr (std::is_same_v<T, double>)
+            return readDouble(value);
+        else
+            return readInt32(value);
+    }
+    bool readCharInline(char& c) {
+        InPlace cursor;
+        if (openInPlace(cursor)) {
+            bool significant = cursor.skipBlanks();
+            if (significant) c = static_cast<char>(*cursor.p++);
+            closeInPlace(cursor);
+            if (significant) return true;
+        }
+        return readChar(c);
+    }
+
     // Collects up to max decimal (hexadecimal) digits into buffer; the count.
     int readDigits(char* buffer, int max);
     int readHexDigits(char* buffer, int max);
@@ -190,8 +316,6 @@ private:
     bool readIntegerText(char* buffer, int size, bool skip);
     bool readSignedText(char* buffer, int size, bool skip);
     bool readReal(double& value);
-    bool fastReal(double& value);
-    bool fastInt(int64_t& value, bool allowSign);
 
     const char* inputName_ = nullptr;
     bool vrml2_ = false;

@@ -2,7 +2,11 @@
 // element access with indices from outside, and the node list's references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -17,6 +21,77 @@ std::string textOf(const F& field) {
     YvString text;
     field.get(text);
     return text.getString();
+}
+
+// A loader-like stream over a text, refilled bufferSize bytes at a time, with
+// room before the data for bytes put back.
+class TextStream : public YvReaderStream {
+public:
+    TextStream(std::string text, size_t bufferSize)
+        : text_(std::move(text)), size_(bufferSize), buffer_(kPad + bufferSize) {
+        closed = 0;
+        start = buffer_.data();
+        next = end = buffer_.data() + kPad;
+    }
+    int Fill() override {
+        if (offset_ >= text_.size()) {
+            closed = 1;
+            return -1;
+        }
+        size_t n = std::min(size_, text_.size() - offset_);
+        std::memcpy(buffer_.data() + kPad, text_.data() + offset_, n);
+        offset_ += n;
+        next = buffer_.data() + kPad + 1;
+        end = buffer_.data() + kPad + n;
+        return buffer_[kPad];
+    }
+
+private:
+    static constexpr size_t kPad = 16;
+    std::string text_;
+    size_t size_;
+    std::vector<unsigned char> buffer_;
+    size_t offset_ = 0;
+};
+
+// Everything a list read leaves behind: result, values, line, messages and the
+// next word of the input.
+struct ListOutcome {
+    bool ok = false;
+    std::vector<unsigned char> value;  // the elements' bytes
+    int line = 0;
+    std::vector<std::string> messages;
+    std::string next;
+};
+
+// Reads field from text in memory (bufferSize 0) or through a stream. The
+// field starts with prefill elements.
+template <class F>
+ListOutcome readList(const std::string& text, bool vrml2, size_t bufferSize, int prefill) {
+    YvMessageSink sink;
+    YvTokenReader reader;
+    std::unique_ptr<TextStream> stream;
+    if (bufferSize == 0) {
+        reader.setBuffer(text.c_str(), false);
+    } else {
+        stream = std::make_unique<TextStream>(text, bufferSize);
+        reader.setStream(stream.get());
+        reader.setHeaderExpected(false);
+    }
+    reader.setVrml2(vrml2);
+    reader.setVersion(vrml2 ? 2.0f : 1.0f);
+    reader.setReporter(&sink);
+    F field(prefill);
+    for (int i = 0; i < prefill; ++i) field.set1("7 7 7", i);
+    ListOutcome out;
+    out.ok = field.readValue(reader);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(field.getValues());
+    out.value.assign(bytes, bytes + sizeof(*field.getValues()) * size_t(field.getNum()));
+    out.line = reader.getLine();
+    out.messages = sink.messages;
+    YvAtom word;
+    out.next = reader.readName(word, true) ? word.getString() : "<none>";
+    return out;
 }
 
 }  // namespace
@@ -61,6 +136,85 @@ TEST(YvMFields, LongListsEndWithExactStorage) {
     EXPECT_EQ(list.values[4999], 4999);
     list.setNum(3);
     EXPECT_EQ(textOf(list), "[0, 1, 2]");
+}
+
+// Long lists are read in place in the loader's buffer; the result must be the
+// one the character path gives for the same text from memory, whatever falls
+// on a buffer boundary: values, failures, lines, messages and what is left.
+TEST(YvMFields, ListsFromAStreamReadAsFromMemory) {
+    struct Case {
+        const char* name;
+        std::string middle;  // between two runs inside the brackets
+        bool vrml2;
+        int prefill;
+    };
+    const Case cases[] = {
+        {"plain", "", true, 0},
+        {"comments and CR LF", "1 # a comment ] }\r\n2 3\r4\r\n\n5 6", true, 0},
+        {"numbers for the character path",
+         "1e3 -2.5E-2 +0.5 .5 5. 0 -0 007 0x1F 1234567890123456789 0.1234567890123456789012 9999999999", true, 0},
+        {"VRML 1.0 commas", "1, 2, 3,\t4 ,5", false, 0},
+        {"VRML 1.0 missing comma", "1 2", false, 0},
+        {"bad value keeps the old elements", "1 x", true, 400},
+        {"brace ends the list", "1 2 } 3", true, 0},
+        {"blanks VRML 1.0 knows", "1,\v2,\f3", false, 0},
+    };
+    for (const Case& c : cases) {
+        for (int type = 0; type < 3; ++type) {
+            // Enough plain values around the case to take the in-place path;
+            // VRML 1.0 lists need commas between all values.
+            std::string body;
+            for (int i = 0; i < 150; ++i) {
+                std::string n = std::to_string(i);
+                body += type == 1 ? n + " -" + n + " 0" : n + " -" + n + ".25 0";
+                body += c.vrml2 ? "\n " : ",\n ";
+            }
+            std::string text = "[" + body + c.middle + (c.vrml2 ? " " : ", ") + body + "] next";
+            for (size_t bufferSize : {16384, 4096, 997, 70}) {
+                ListOutcome expected, got;
+                if (type == 0) {
+                    expected = readList<YvMFFloat>(text, c.vrml2, 0, c.prefill);
+                    got = readList<YvMFFloat>(text, c.vrml2, bufferSize, c.prefill);
+                } else if (type == 1) {
+                    expected = readList<YvMFInt32>(text, c.vrml2, 0, c.prefill);
+                    got = readList<YvMFInt32>(text, c.vrml2, bufferSize, c.prefill);
+                } else {
+                    expected = readList<YvMFVec3f>(text, c.vrml2, 0, c.prefill);
+                    got = readList<YvMFVec3f>(text, c.vrml2, bufferSize, c.prefill);
+                }
+                std::string label = std::string(c.name) + ", buffer " + std::to_string(bufferSize) + ", type " +
+                                    std::to_string(type);
+                EXPECT_EQ(got.ok, expected.ok) << label;
+                EXPECT_EQ(got.value, expected.value) << label;
+                EXPECT_EQ(got.line, expected.line) << label;
+                EXPECT_EQ(got.messages, expected.messages) << label;
+                EXPECT_EQ(got.next, expected.next) << label;
+            }
+        }
+    }
+}
+
+// A list that fails keeps the old elements it did not reach; one that ends
+// well has exactly the values read.
+TEST(YvMFields, ListReadOverOldValues) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"[1 2]", true, "[1, 2]"},
+        {"[1 x]", false, "[1, 7, 7, 7]"},
+        {"[1 2 3 4 5 x]", false, "[1, 2, 3, 4, 5, 0]"},
+        {"[1, 2, 3, 4, 5 6]", true, "[1, 2, 3, 4, 5, 6]"},
+    };
+    for (const Case& c : cases) {
+        YvTextReader in(c.text, true);
+        YvMFFloat field(4);
+        for (int i = 0; i < 4; ++i) field.values[i] = 7;
+        EXPECT_EQ(field.readValue(in.reader), c.ok) << c.text;
+        EXPECT_EQ(textOf(field), c.value) << c.text;
+    }
 }
 
 TEST(YvMFields, ElementFormsAndIds) {
