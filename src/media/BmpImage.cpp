@@ -57,16 +57,12 @@ DibInfoHeader ParseInfoHeader(const unsigned char* p) {
 }  // namespace
 
 int ReadBmpFile(ImageBuffer* image, const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
+    const ImageFileHandle handle = OpenImageFile(path);
+    if (!handle) {
         BmpDiagnostic("dib_read:Fail in file open");
-        ReportImageProblem(path, "cannot be opened");
         return kImageCannotOpen;
     }
-    struct Closer {
-        FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{file};
+    FILE* file = handle.get();
 
     unsigned char fileHeader[14];
     if (std::fread(fileHeader, 1, 14, file) != 14) {

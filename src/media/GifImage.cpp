@@ -329,11 +329,9 @@ int ReadGifImageData(GifDecoder& d, ImageBuffer* image, int width, int height, i
 int ReadGifImage(ImageBuffer* image, const char* path) {
     auto d = std::make_unique<GifDecoder>();
     d->path = path;
-    d->file = std::fopen(path, "rb");
-    if (!d->file) {
-        ReportImageProblem(path, "cannot be opened");
-        return kImageCannotOpen;
-    }
+    const ImageFileHandle handle = OpenImageFile(path);
+    if (!handle) return kImageCannotOpen;
+    d->file = handle.get();
     std::setvbuf(d->file, nullptr, _IOFBF, 16384);
 
     int result = ReadFileStart(*d);
@@ -356,7 +354,6 @@ int ReadGifImage(ImageBuffer* image, const char* path) {
             ++images;
         }
     }
-    std::fclose(d->file);
     if (result >= 0 && (!trailer || images == 0)) {
         ReportImageProblem(path, trailer ? "no image before the trailer" : "file ends early");
         result = kImageShortFile;
@@ -411,15 +408,9 @@ int GifAnimation::Read(const char* path) {
     auto d = std::make_unique<GifDecoder>();
     d->path = path;
     d->mode = 1;
-    d->file = std::fopen(path, "rb");
-    if (!d->file) {
-        ReportImageProblem(path, "cannot be opened");
-        return kImageCannotOpen;
-    }
-    struct Closer {
-        FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{d->file};
+    const ImageFileHandle handle = OpenImageFile(path);
+    if (!handle) return kImageCannotOpen;
+    d->file = handle.get();
     std::setvbuf(d->file, nullptr, _IOFBF, 16384);
 
     if (int rc = ReadFileStart(*d); rc < 0) return rc;

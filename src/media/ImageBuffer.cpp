@@ -41,15 +41,16 @@ int ImageBuffer::Init() {
     return kImageOk;
 }
 
-int ImageBuffer::SetFormat(int fmt, int w, int h) {
+int ImageBuffer::SetHeader(int fmt, int w, int h) {
     width = w;
     height = h;
     format = uint8_t(fmt);
-    if (!ValidFormat(fmt)) {
-        bytesPerPixel = 0;
-        return kImageBadFormat;
-    }
-    bytesPerPixel = kBytesPerPixel[fmt];
+    bytesPerPixel = BytesPerPixelOf(fmt);
+    return ValidFormat(fmt) ? kImageOk : kImageBadFormat;
+}
+
+int ImageBuffer::SetFormat(int fmt, int w, int h) {
+    if (SetHeader(fmt, w, h) != kImageOk) return kImageBadFormat;
     if (fmt == Bitmap1 || fmt == Grey8 || fmt == GreyAlpha16) isGray = 1;
     if (!pixels) return kImageNoMemory;
     size_t row = RowBytesOf(fmt, size_t(std::max(w, 0)));
@@ -59,14 +60,7 @@ int ImageBuffer::SetFormat(int fmt, int w, int h) {
 }
 
 int ImageBuffer::Alloc(int fmt, int w, int h) {
-    width = w;
-    height = h;
-    format = uint8_t(fmt);
-    if (!ValidFormat(fmt)) {
-        bytesPerPixel = 0;
-        return kImageBadFormat;
-    }
-    bytesPerPixel = kBytesPerPixel[fmt];
+    if (SetHeader(fmt, w, h) != kImageOk) return kImageBadFormat;
     if (fmt == Grey8 || fmt == GreyAlpha16) isGray = 1;
     if (w < 0 || h < 0) return kImageNoMemory;
     // Sizes come from files: the row and the whole picture must fit the 32-bit

@@ -99,6 +99,8 @@ public:
 
 private:
     int Adopt(ImageBuffer& scratch);  // takes scratch's pixels, format and size
+    // Records format and size and the bytes per pixel: -3 for a format outside 1-13.
+    int SetHeader(int fmt, int w, int h);
 };
 
 // Expand one packed row of width pixels to one byte per index, from the end so that

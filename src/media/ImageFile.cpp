@@ -29,6 +29,12 @@ void ReportImageProblem(const char* path, const char* format, ...) {
     ReportTrace(theReporter, "Image file '%s': %s", path ? path : "", text);
 }
 
+ImageFileHandle OpenImageFile(const char* path) {
+    ImageFileHandle file(std::fopen(path, "rb"));
+    if (!file) ReportImageProblem(path, "cannot be opened");
+    return file;
+}
+
 void FreeGlImageRecord(GlImageRecord* record, bool freePixels) {
     if (!record) return;
     if (freePixels) std::free(record->pixels);

@@ -5,6 +5,9 @@
 // read so far.
 #pragma once
 
+#include <cstdio>
+#include <memory>
+
 class ImageBuffer;
 
 // Windows bitmap with a 40-byte (or longer) information header, uncompressed.
@@ -25,3 +28,12 @@ int ReadJpegFile(ImageBuffer* image, const char* path);
 // "Image file '<path>': <text>".
 void ReportImageProblem(const char* path, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// An image file open for reading, closed when the handle goes.
+struct ImageFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using ImageFileHandle = std::unique_ptr<std::FILE, ImageFileCloser>;
+// Opens the file at path for binary reading; null, with "cannot be opened"
+// reported, when it cannot be opened.
+ImageFileHandle OpenImageFile(const char* path);

@@ -27,15 +27,9 @@ bool ParseInt(const char*& p, int& value) {
 }  // namespace
 
 int ReadPpmFile(ImageBuffer* image, const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        ReportImageProblem(path, "cannot be opened");
-        return kImageCannotOpen;
-    }
-    struct Closer {
-        FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{file};
+    const ImageFileHandle handle = OpenImageFile(path);
+    if (!handle) return kImageCannotOpen;
+    FILE* file = handle.get();
 
     char line[257];
     if (!std::fgets(line, sizeof line, file) || std::strcmp(line, "P6\n") != 0) {

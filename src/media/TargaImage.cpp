@@ -80,15 +80,9 @@ bool KnownPixelSize(int size) {
 int ReadTargaFile(ImageBuffer* image, const char* path) {
     TargaReader r;
     r.path = path;
-    r.file = std::fopen(path, "rb");
-    if (!r.file) {
-        ReportImageProblem(path, "cannot be opened");
-        return -1;
-    }
-    struct Closer {
-        FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{r.file};
+    const ImageFileHandle handle = OpenImageFile(path);
+    if (!handle) return -1;
+    r.file = handle.get();
 
     const unsigned idLength = r.Byte();
     const unsigned mapType = r.Byte();

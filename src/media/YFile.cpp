@@ -60,6 +60,17 @@ std::string DirectoryOf(const std::string& path) {
     return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
+// The type the first 40 bytes of the file show; type is left alone when the
+// file cannot be read or is shorter.
+void SniffFileHead(const std::string& path, int32_t& type) {
+    unsigned char head[40];
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n == sizeof head) type = SniffFileType(head, n);
+}
+
 }  // namespace
 
 YLoaderGlobals& TheLoader() {
@@ -219,13 +230,7 @@ bool YFile::CompleteWith(const std::string& u, const std::string& type, int64_t 
     status = 0;
     fileType = type.empty() ? 0 : MimeTypeToFileType(type);
     if (fileType <= 0) {
-        unsigned char head[40];
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (f) {
-            size_t n = std::fread(head, 1, sizeof head, f);
-            std::fclose(f);
-            if (n == sizeof head) fileType = SniffFileType(head, n);
-        }
+        SniffFileHead(path, fileType);
     }
     if (!(flags & kNoCacheStore)) {
         std::string stored;
@@ -544,13 +549,7 @@ int YFile::FinishLoad(int workStatus, bool handOff, bool completing, bool& again
     }
     // Step 11: the first bytes.
     if (fileType <= 0 && !fileToRead.empty() && !RefusesLocalFile()) {
-        unsigned char head[40];
-        FILE* f = std::fopen(fileToRead.c_str(), "rb");
-        if (f) {
-            size_t n = std::fread(head, 1, sizeof head, f);
-            std::fclose(f);
-            if (n == sizeof head) fileType = SniffFileType(head, n);
-        }
+        SniffFileHead(fileToRead, fileType);
         if (fileType <= 0 && !url.empty()) handOff = true;
     }
     // Step 12: network content is handed on by its URL, never as the loader's copy.

@@ -31,9 +31,27 @@ Variant& Variant::operator=(Variant&& other) noexcept {
 }
 
 void Variant::moveFrom(Variant& other) {
-    type_ = other.type_;
+    copyScalar(other);
     text_ = std::move(other.text_);
     items_ = std::move(other.items_);
+    other.type_ = Type::Empty;
+    other.unknown_ = nullptr;
+    other.text_.clear();
+    other.items_.clear();
+}
+
+Variant::~Variant() { clear(); }
+
+void Variant::clear() {
+    if (holdsInterface()) unknown_->Release();
+    type_ = Type::Empty;
+    unknown_ = nullptr;
+    text_.clear();
+    items_.clear();
+}
+
+void Variant::copyScalar(const Variant& other) {
+    type_ = other.type_;
     double_ = 0;
     unknown_ = nullptr;
     switch (type_) {
@@ -46,80 +64,43 @@ void Variant::moveFrom(Variant& other) {
         case Type::Ref: ref_ = other.ref_; break;
         default: break;
     }
-    other.type_ = Type::Empty;
-    other.unknown_ = nullptr;
-    other.text_.clear();
-    other.items_.clear();
-}
-
-Variant::~Variant() { clear(); }
-
-void Variant::clear() {
-    if ((type_ == Type::Dispatch || type_ == Type::Unknown) && unknown_) unknown_->Release();
-    type_ = Type::Empty;
-    unknown_ = nullptr;
-    text_.clear();
-    items_.clear();
 }
 
 void Variant::copyFrom(const Variant& other) {
-    type_ = other.type_;
-    double_ = 0;
-    unknown_ = nullptr;
-    switch (type_) {
-        case Type::Bool: bool_ = other.bool_; break;
-        case Type::Int: int_ = other.int_; break;
-        case Type::Float: float_ = other.float_; break;
-        case Type::Double: double_ = other.double_; break;
-        case Type::Dispatch:
-        case Type::Unknown:
-            unknown_ = other.unknown_;
-            if (unknown_) unknown_->AddRef();
-            break;
-        case Type::Ref: ref_ = other.ref_; break;
-        case Type::String: text_ = other.text_; break;
-        case Type::Array: items_ = other.items_; break;
-        default: break;
-    }
+    copyScalar(other);
+    if (holdsInterface()) unknown_->AddRef();
+    if (type_ == Type::String) text_ = other.text_;
+    if (type_ == Type::Array) items_ = other.items_;
 }
 
-Variant Variant::null() {
-    Variant v;
-    v.type_ = Type::Null;
-    return v;
-}
+Variant Variant::null() { return Variant(Type::Null); }
 
 Variant Variant::fromBool(bool b) {
-    Variant v;
-    v.type_ = Type::Bool;
+    Variant v(Type::Bool);
     v.bool_ = b;
     return v;
 }
 
 Variant Variant::fromInt(int32_t i) {
-    Variant v;
-    v.type_ = Type::Int;
+    Variant v(Type::Int);
     v.int_ = i;
     return v;
 }
 
 Variant Variant::fromFloat(float f) {
-    Variant v;
-    v.type_ = Type::Float;
+    Variant v(Type::Float);
     v.float_ = f;
     return v;
 }
 
 Variant Variant::fromDouble(double d) {
-    Variant v;
-    v.type_ = Type::Double;
+    Variant v(Type::Double);
     v.double_ = d;
     return v;
 }
 
 Variant Variant::fromString(BStr s) {
-    Variant v;
-    v.type_ = Type::String;
+    Variant v(Type::String);
     v.text_ = std::move(s);
     return v;
 }
@@ -131,8 +112,7 @@ Variant Variant::fromDispatch(IDispatch* d) {
 
 Variant Variant::adoptDispatch(IDispatch* d) {
     if (!d) return null();
-    Variant v;
-    v.type_ = Type::Dispatch;
+    Variant v(Type::Dispatch);
     v.unknown_ = d;
     return v;
 }
@@ -140,23 +120,20 @@ Variant Variant::adoptDispatch(IDispatch* d) {
 Variant Variant::fromUnknown(IUnknown* u) {
     if (!u) return null();
     u->AddRef();
-    Variant v;
-    v.type_ = Type::Unknown;
+    Variant v(Type::Unknown);
     v.unknown_ = u;
     return v;
 }
 
 Variant Variant::fromArray(std::vector<Variant> items) {
-    Variant v;
-    v.type_ = Type::Array;
+    Variant v(Type::Array);
     v.items_ = std::move(items);
     return v;
 }
 
 Variant Variant::refTo(Variant* target) {
     if (!target) return Variant();
-    Variant v;
-    v.type_ = Type::Ref;
+    Variant v(Type::Ref);
     v.ref_ = target;
     return v;
 }

@@ -120,7 +120,11 @@ public:
     const std::vector<Variant>* array() const;
 
 private:
+    explicit Variant(Type type) : type_(type) {}
+    bool holdsInterface() const { return (type_ == Type::Dispatch || type_ == Type::Unknown) && unknown_; }
     void clear();
+    // The type and the union member it selects; counts no reference.
+    void copyScalar(const Variant& other);
     void copyFrom(const Variant& other);
     void moveFrom(Variant& other);
 

@@ -22,37 +22,14 @@
 
 namespace yvcom {
 
-using platform::DISP_E_MEMBERNOTFOUND;
-using platform::E_NOINTERFACE;
-using platform::E_POINTER;
-using platform::IID_IDispatch;
-using platform::IID_IUnknown;
-using platform::MultiByteToWide;
-using platform::S_FALSE;
-using platform::S_OK;
-
 namespace {
 
 // A late-bound observer: each event becomes a call of its "callback" member
 // with the eventOut, the time stamp and the user data.
-class DispatchObserver final : public EventOutObserver {
+class DispatchObserver final : public SelfCounted<EventOutObserver> {
 public:
     DispatchObserver(IDispatch* target, int32_t callbackId) : target_(target), callbackId_(callbackId) {
         target_->AddRef();
-    }
-    HRESULT QueryInterface(const Guid& iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_EventOutObserver)) return E_NOINTERFACE;
-        *out = static_cast<EventOutObserver*>(this);
-        AddRef();
-        return S_OK;
-    }
-    uint32_t AddRef() override { return ++count_; }
-    uint32_t Release() override {
-        uint32_t left = --count_;
-        if (left == 0) delete this;
-        return left;
     }
     HRESULT callback(EventOut* eventOut, double timeStamp, IDispatch* userData) override {
         const Variant args[3] = {Variant::fromDispatch(eventOut), Variant::fromDouble(timeStamp),
@@ -63,10 +40,10 @@ public:
     }
 
 private:
-    ~DispatchObserver() { target_->Release(); }
+    ~DispatchObserver() override { target_->Release(); }
+    bool offers(const Guid& iid) const override { return iid == IID_EventOutObserver; }
     IDispatch* target_;
     int32_t callbackId_;
-    uint32_t count_ = 0;
 };
 
 // Bridges a client's observer to the field's observer connection. identity is

@@ -16,8 +16,17 @@ class YvNode;
 namespace yvcom {
 
 using platform::BStr;
+using platform::DISP_E_MEMBERNOTFOUND;
 using platform::DispParams;
+using platform::E_NOINTERFACE;
+using platform::E_POINTER;
+using platform::Guid;
 using platform::HRESULT;
+using platform::IID_IDispatch;
+using platform::IID_IUnknown;
+using platform::MultiByteToWide;
+using platform::S_FALSE;
+using platform::S_OK;
 using platform::Variant;
 
 enum DispId : int32_t {
@@ -141,6 +150,36 @@ Variant ArrayVariant(const T* values, size_t n) {
     for (size_t i = 0; i < n; ++i) items.push_back(ToVariant(values[i]));
     return Variant::fromArray(std::move(items));
 }
+
+// An object of one automation interface (Base) that lives on its own count: it
+// goes when its last reference does. It answers IUnknown, IDispatch and the
+// identifiers its class offers.
+template <class Base>
+class SelfCounted : public Base {
+public:
+    HRESULT QueryInterface(const Guid& iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!(iid == IID_IUnknown || iid == IID_IDispatch || offers(iid))) return E_NOINTERFACE;
+        *out = static_cast<Base*>(this);
+        this->AddRef();
+        return S_OK;
+    }
+    uint32_t AddRef() override { return ++count_; }
+    uint32_t Release() override {
+        uint32_t left = --count_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    virtual ~SelfCounted() = default;
+    // The interface identifiers beyond IUnknown and IDispatch.
+    virtual bool offers(const Guid& iid) const = 0;
+
+private:
+    uint32_t count_ = 0;
+};
 
 // The node behind an object that answers the Node interface; null for null,
 // for objects without it, and for nodes that give no native pointer.

@@ -14,15 +14,6 @@
 
 namespace yvcom {
 
-using platform::DISP_E_MEMBERNOTFOUND;
-using platform::E_NOINTERFACE;
-using platform::E_POINTER;
-using platform::IID_IDispatch;
-using platform::IID_IUnknown;
-using platform::MultiByteToWide;
-using platform::S_FALSE;
-using platform::S_OK;
-
 namespace {
 
 BrowserInterfaceProvider gBrowserProvider = nullptr;
@@ -35,25 +26,11 @@ bool Answers(MemberSet members, int32_t id, uint16_t flags) {
 // An eventIn that the node handles with a member function: each value goes into
 // a temporary field of the type, which is handed to the handler.
 template <class In, class F>
-class MethodEventIn : public In {
+class MethodEventIn : public SelfCounted<In> {
 public:
     MethodEventIn(YvNode* node, YvEventHandler handler, const Guid& iid, int32_t type)
         : node_(node), handler_(handler), iid_(iid), type_(type) {}
 
-    HRESULT QueryInterface(const Guid& iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_EventIn || iid == iid_)) return E_NOINTERFACE;
-        *out = static_cast<In*>(this);
-        AddRef();
-        return S_OK;
-    }
-    uint32_t AddRef() override { return ++count_; }
-    uint32_t Release() override {
-        uint32_t left = --count_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT GetIDsOfNames(const Guid&, const char16_t** names, uint32_t count, uint32_t, int32_t* ids) override {
         return LookUpMembers(members(), names, count, ids);
     }
@@ -88,7 +65,8 @@ public:
     }
 
 protected:
-    virtual ~MethodEventIn() = default;
+    ~MethodEventIn() override = default;
+    bool offers(const Guid& iid) const override { return iid == IID_EventIn || iid == iid_; }
     void deliver(F& value) { (node_.get()->*handler_)(&value); }
     virtual MemberSet members() const { return kEventInMembers | Bit(kIdSetValue); }
     // setValue (and set1Value) of the typed interface.
@@ -99,7 +77,6 @@ private:
     YvEventHandler handler_;
     Guid iid_;
     int32_t type_;
-    uint32_t count_ = 0;
 };
 
 // SFBool (an automation boolean), SFTime and SFInt32.

@@ -261,19 +261,25 @@ void YvMField::reportValueError(YvTokenReader& reader, int32_t number) const {
                        getTypeName(), fieldName);
 }
 
-bool YvMField::readValue(YvTokenReader& reader) {
-    char c = 0;
-    bool have = reader.readChar(c);
+int YvMField::readListOpening(YvTokenReader& reader, bool& have, char& c) {
+    have = reader.readChar(c);
     if (!have || c != '[') {
         if (have) reader.putBack(c);
         setNum(1);
-        return read1Value(reader, 0);
+        return read1Value(reader, 0) ? 1 : -1;
     }
     have = reader.readChar(c);
     if (have && c == ']') {
         setNum(0);
-        return true;
+        return 1;
     }
+    return 0;
+}
+
+bool YvMField::readValue(YvTokenReader& reader) {
+    char c = 0;
+    bool have = false;
+    if (int done = readListOpening(reader, have, c)) return done > 0;
     int32_t count = 0;
     for (int32_t i = 0;; ++i) {
         if (have) reader.putBack(c);

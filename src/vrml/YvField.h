@@ -180,6 +180,10 @@ public:
 protected:
     // "Couldn't read value %d" of this field.
     void reportValueError(YvTokenReader& reader, int32_t number) const;
+    // Reads a list's opening. A single value without brackets goes into element 0
+    // and "[ ]" empties the field: both end the value (1 read, -1 failed).
+    // Otherwise 0: the '[' is read and `have`/`c` hold the character after it.
+    int readListOpening(YvTokenReader& reader, bool& have, char& c);
 
     int32_t num_ = 0;
     int32_t capacity_ = 0;

@@ -114,17 +114,8 @@ void YvMFNumeric<Elem, S, N>::reallocExactly(int32_t n) {
 template <class Elem, class S, int N>
 bool YvMFNumeric<Elem, S, N>::readValue(YvTokenReader& reader) {
     char c = 0;
-    bool have = reader.readChar(c);
-    if (!have || c != '[') {
-        if (have) reader.putBack(c);
-        setNum(1);
-        return read1Value(reader, 0);
-    }
-    have = reader.readChar(c);
-    if (have && c == ']') {
-        setNum(0);
-        return true;
-    }
+    bool have = false;
+    if (int done = readListOpening(reader, have, c)) return done > 0;
     // The values go straight into the array, which grows while the list is read
     // and is cut to the exact count at the end. Elements of the old list are
     // overwritten in place; a failed read keeps those it did not reach, and the

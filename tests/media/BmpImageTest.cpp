@@ -7,6 +7,7 @@
 #include "media/SgiImage.h"
 #include "media/ImageFixtures.h"
 #include "platform/Questions.h"
+#include "support/CapturingReporter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,7 @@ Bmp Rgb2x2(uint32_t imageSize) {
     return bmp;
 }
 
-class BmpImageTest : public ::testing::Test {
-protected:
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        WriteFile(dir / name, bytes);
-        return dir / name;
-    }
-    TempDir dir;
-    TraceReporter reporter;
-};
+class BmpImageTest : public ReaderTest {};
 
 TEST_F(BmpImageTest, ReadsTrueColourRowsWithTheirPadding) {
     for (uint32_t imageSize : {0u, 16u}) {

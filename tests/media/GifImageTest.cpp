@@ -5,6 +5,7 @@
 #include "media/ImageFile.h"
 #include "media/ImageFixtures.h"
 #include "media/ImageReaders.h"
+#include "support/CapturingReporter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,9 @@ GifFrame Frame(int left, int top, int w, int h, std::vector<int> pixels) {
     return f;
 }
 
-class GifImageTest : public ::testing::Test {
+class GifImageTest : public ReaderTest {
 protected:
-    std::string Write(const Bytes& bytes) {
-        WriteFile(dir / "t.gif", bytes);
-        return dir / "t.gif";
-    }
-    TempDir dir;
-    TraceReporter reporter;
+    std::string Write(const Bytes& bytes) { return ReaderTest::Write("t.gif", bytes); }
 };
 
 TEST_F(GifImageTest, FirstImageTopRowFirstAndFlippedByTheDispatch) {

@@ -4,6 +4,7 @@
 #include "media/ImageBuffer.h"
 #include "media/ImageFixtures.h"
 #include "media/ImageReaders.h"
+#include "support/CapturingReporter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -95,15 +96,9 @@ void WriteJpeg(const std::string& path, int width, int height, int components,
     std::fclose(f);
 }
 
-class ImageFileTest : public ::testing::Test {
+class ImageFileTest : public ReaderTest {
 protected:
     void TearDown() override { SetImageLoadFlags(kImageDefaultLoadFlags); }
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        WriteFile(dir / name, bytes);
-        return dir / name;
-    }
-    TempDir dir;
-    TraceReporter reporter;
 };
 
 TEST_F(ImageFileTest, PngLayoutsArriveInTheirFormats) {

@@ -1,12 +1,15 @@
-// Small image files built byte by byte for the reader tests, and a reporter that
-// keeps the trace texts the readers send.
+// Small image files built byte by byte for the reader tests, and the fixture
+// the reader tests share.
 #pragma once
 
-#include "base/Reporter.h"
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/CapturingReporter.h"
+#include "support/TempDir.h"
 
 namespace imagetest {
 
@@ -207,30 +210,17 @@ inline Bytes TargaHeader(int type, int mapType, int mapFirst, int mapLength, int
     return out;
 }
 
-// Keeps the trace texts (the readers' reasons for refusing a file) and counts boxes.
-class TraceReporter : public Reporter {
-public:
-    TraceReporter() : previous_(theReporter) { theReporter = this; }
-    ~TraceReporter() override { theReporter = previous_; }
-    TraceReporter(const TraceReporter&) = delete;
-    TraceReporter& operator=(const TraceReporter&) = delete;
-    int Error(const char* text) override {
-        errors.emplace_back(text);
-        return 0;
+// A test with a private folder to write image files into and a reporter that
+// keeps what the readers report.
+class ReaderTest : public ::testing::Test {
+protected:
+    // Writes the bytes as the file `name` in the folder; its path.
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        WriteFile(dir / name, bytes);
+        return dir / name;
     }
-    int Warning(const char* text) override {
-        warnings.emplace_back(text);
-        return 0;
-    }
-    int Status(const char*) override { return 0; }
-    int Trace(const char* text) override {
-        traces.emplace_back(text);
-        return 0;
-    }
-    std::vector<std::string> errors, warnings, traces;
-
-private:
-    Reporter* previous_;
+    TempDir dir;
+    testsupport::CapturingReporter reporter;
 };
 
 }  // namespace imagetest

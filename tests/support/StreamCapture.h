@@ -8,35 +8,9 @@
 #include <vector>
 
 #include "base/AStream.h"
-#include "base/Reporter.h"
+#include "support/CapturingReporter.h"
 
 namespace testsupport {
-
-// Records errors and warnings instead of showing boxes; installed as theReporter
-// for its lifetime.
-class CapturingReporter : public Reporter {
-public:
-    CapturingReporter() : previous_(theReporter) { theReporter = this; }
-    ~CapturingReporter() { theReporter = previous_; }
-    CapturingReporter(const CapturingReporter&) = delete;
-    CapturingReporter& operator=(const CapturingReporter&) = delete;
-
-    int Error(const char* text) override {
-        errors.emplace_back(text);
-        return 0;
-    }
-    int Warning(const char* text) override {
-        warnings.emplace_back(text);
-        return 0;
-    }
-    int Status(const char*) override { return 0; }
-
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-
-private:
-    Reporter* previous_;
-};
 
 // The bytes that `write` produces on a stream in write mode.
 inline std::string WrittenBytes(const std::function<void(AStream&)>& write) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/ReadVrmlFile.h"
+#include "support/SceneWriting.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvFieldFixture.h"
@@ -34,23 +35,6 @@ const std::map<std::string, const char*> kKnownCases = {};
 // Worlds whose round trip still loses or changes something, with the symptom;
 // not yet traced to the writer, the reader or the file. None at present.
 const std::map<std::string, const char*> kOpenCases = {};
-
-std::string WriteScene(YvScene* scene) {
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* memory = open_memstream(&data, &size);
-    {
-        YioTraversal writer(memory);
-        writer.vrml2 = scene->vrml2.value ? 1 : 0;
-        writer.WriteHeader();
-        scene->Do(writer);
-        writer.stream->Flush();
-    }
-    std::fclose(memory);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-}
 
 // A flat description of a scene: each node in walk order with its type and
 // field values, a repeated node as a reference to its first visit, then the
@@ -143,14 +127,14 @@ TEST_P(WorldRoundTrip, WritingAndReadingBackKeepsTheScene) {
     const int rc = ReadVrmlFile(path.c_str(), &firstSink, first.get(), 0);
     ASSERT_TRUE(rc == 0 || rc == -2) << name << ": " << firstSink.last();
     const bool vrml2 = first->vrml2.value;
-    const std::string once = WriteScene(first.get());
+    const std::string once = testsupport::WrittenScene(first.get(), first->vrml2.value);
 
     YvTextReader in(once.c_str(), vrml2);
     in.reader.setInputName(name.c_str());
     YvRef<YvScene> second(new YvScene());
     EXPECT_TRUE(second->read(in.reader)) << name;
     EXPECT_TRUE(in.sink.messages.empty()) << name << ": " << in.sink.messages.front() << "\n" << once;
-    const std::string twice = WriteScene(second.get());
+    const std::string twice = testsupport::WrittenScene(second.get(), second->vrml2.value);
     EXPECT_EQ(once, twice) << name;
 
     SceneWalk a(first.get()), b(second.get());

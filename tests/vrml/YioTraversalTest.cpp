@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "support/SceneWriting.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldFixture.h"
@@ -23,22 +24,8 @@
 
 namespace {
 
-// What `write` puts out through a writer for VRML 2.0 (vrml2) or 1.0.
-std::string Written(bool vrml2, const std::function<void(YioTraversal&)>& write) {
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* memory = open_memstream(&data, &size);
-    {
-        YioTraversal writer(memory);
-        writer.vrml2 = vrml2;
-        write(writer);
-        writer.stream->Flush();
-    }
-    std::fclose(memory);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-}
+using testsupport::WriterOutput;
+using testsupport::WrittenScene;
 
 struct Read {
     Read(const std::string& t, bool vrml2) : text(t), in(text.c_str(), vrml2), scene(new YvScene()) {
@@ -50,24 +37,17 @@ struct Read {
     bool ok = false;
 };
 
-std::string WriteScene(YvScene* scene, bool vrml2) {
-    return Written(vrml2, [&](YioTraversal& w) {
-        w.WriteHeader();
-        scene->Do(w);
-    });
-}
-
 // Reads text, writes it, reads that and writes again: the two outputs must agree
 // and both reads must be clean. Returns the first output.
 std::string RoundTrip(const char* name, const char* text, bool vrml2) {
     Read first(text, vrml2);
     EXPECT_TRUE(first.ok) << name;
     EXPECT_TRUE(first.in.sink.messages.empty()) << name << ": " << first.in.sink.last();
-    std::string once = WriteScene(first.scene.get(), vrml2);
+    std::string once = WrittenScene(first.scene.get(), vrml2);
     Read second(once, vrml2);
     EXPECT_TRUE(second.ok) << name << "\n" << once;
     EXPECT_TRUE(second.in.sink.messages.empty()) << name << ": " << second.in.sink.last() << "\n" << once;
-    std::string twice = WriteScene(second.scene.get(), vrml2);
+    std::string twice = WrittenScene(second.scene.get(), vrml2);
     EXPECT_EQ(once, twice) << name;
     return once;
 }
@@ -77,8 +57,8 @@ YvUnknownNode* Placeholder(const char* type) { return new YvUnknownNode(YvAtom(t
 }  // namespace
 
 TEST(YioTraversal, HeaderLines) {
-    EXPECT_EQ(Written(true, [](YioTraversal& w) { w.WriteHeader(); }), "#VRML V2.0 utf8\n");
-    EXPECT_EQ(Written(false, [](YioTraversal& w) { w.WriteHeader(); }), "#VRML V1.0 ascii\n");
+    EXPECT_EQ(WriterOutput(true, [](YioTraversal& w) { w.WriteHeader(); }), "#VRML V2.0 utf8\n");
+    EXPECT_EQ(WriterOutput(false, [](YioTraversal& w) { w.WriteHeader(); }), "#VRML V1.0 ascii\n");
 }
 
 TEST(YioTraversal, MultiValueLayout) {
@@ -98,7 +78,7 @@ TEST(YioTraversal, MultiValueLayout) {
         YvMFVec3f values;
         values.setNum(c.count);
         for (int i = 0; i < c.count; ++i) values.set1Value(i, Point3(float(i), float(i), float(i)));
-        std::string text = Written(true, [&](YioTraversal& w) {
+        std::string text = WriterOutput(true, [&](YioTraversal& w) {
             w.stream->WriteToken("v");
             values.Do(w);
         });
@@ -109,11 +89,11 @@ TEST(YioTraversal, MultiValueLayout) {
 TEST(YioTraversal, OnlyChangedFieldsOneLineUnlessSeveral) {
     YvRef<YvFieldFixtureNode> node(new YvFieldFixtureNode);
     node->setFlag(YvNode::kStandardNode, true);
-    EXPECT_EQ(Written(true, [&](YioTraversal& w) { node->Do(w); }), "FieldFixtureNode {}");
+    EXPECT_EQ(WriterOutput(true, [&](YioTraversal& w) { node->Do(w); }), "FieldFixtureNode {}");
     node->number.setValue(2);
-    EXPECT_EQ(Written(true, [&](YioTraversal& w) { node->Do(w); }), "FieldFixtureNode {number 2}");
+    EXPECT_EQ(WriterOutput(true, [&](YioTraversal& w) { node->Do(w); }), "FieldFixtureNode {number 2}");
     node->on.setValue(true);
-    EXPECT_EQ(Written(true, [&](YioTraversal& w) { node->Do(w); }),
+    EXPECT_EQ(WriterOutput(true, [&](YioTraversal& w) { node->Do(w); }),
               "FieldFixtureNode {\n\tnumber 2\n\ton TRUE\n}");
 }
 
@@ -130,7 +110,7 @@ TEST(YioTraversal, SharedNodesGetGeneratedNamesAndClashesAreRenamed) {
     b->appearance.setValue(material);
     a->setName(YvAtom("A"), true);
     other->setName(YvAtom("A"), true);
-    std::string text = WriteScene(scene.get(), true);
+    std::string text = WrittenScene(scene.get(), true);
     EXPECT_NE(text.find("DEF A Shape {appearance DEF _Material Material {}}"), std::string::npos) << text;
     EXPECT_NE(text.find("Shape {appearance USE _Material}"), std::string::npos) << text;
     EXPECT_NE(text.find("DEF A_1 Shape {}"), std::string::npos) << text;
@@ -141,7 +121,7 @@ TEST(YioTraversal, SharedNodesGetGeneratedNamesAndClashesAreRenamed) {
 TEST(YioTraversal, OwnNodeTypeIsDeclaredOncePerFile) {
     YvRef<YvScene> scene(new YvScene);
     for (int i = 0; i < 2; ++i) scene->addChild(new YvFieldFixtureNode);
-    std::string text = WriteScene(scene.get(), true);
+    std::string text = WrittenScene(scene.get(), true);
     const std::string urls = "[\"urn:inet:quenfield:node:FieldFixtureNode\",\"" +
                              std::string(YioTraversal::protoLibraryUrl) +
                              "FieldFixtureNode\",\"nodes.wrl#FieldFixtureNode\"]";
@@ -153,7 +133,7 @@ TEST(YioTraversal, OwnNodeTypeIsDeclaredOncePerFile) {
     EXPECT_NE(text.find(urls), std::string::npos) << text;
     EXPECT_LT(text.find(urls), text.find("FieldFixtureNode {}")) << text;
     // VRML 1.0 output declares the fields in the node instead.
-    std::string v1 = WriteScene(scene.get(), false);
+    std::string v1 = WrittenScene(scene.get(), false);
     EXPECT_EQ(v1.find("EXTERNPROTO"), std::string::npos) << v1;
     EXPECT_NE(v1.find("FieldFixtureNode {\n\tfields [SFFloat number,SFVec3f translation"), std::string::npos) << v1;
 }
@@ -171,7 +151,7 @@ TEST(YioTraversal, ScriptInterfaceAndRoutes) {
     url->set("\"vrmlscript: function touched(v) {}\"");
     script->setName(YvAtom("S"), true);
     scene->addChild(script);
-    std::string text = Written(true, [&](YioTraversal& w) { w.WriteScript(script); });
+    std::string text = WriterOutput(true, [&](YioTraversal& w) { w.WriteScript(script); });
     EXPECT_EQ(text,
               "DEF S Script {\n\tfield SFFloat speed 1.5\n\teventIn SFTime touched\n"
               "\teventOut SFBool changed\n\turl \"vrmlscript: function touched(v) {}\"\n}");
@@ -183,7 +163,7 @@ TEST(YioTraversal, ScriptInterfaceAndRoutes) {
     auto* route = new YvRoute;
     route->set(timer, 0, script, 4);
     scene->addRouteNode(route, false);
-    std::string all = WriteScene(scene.get(), true);
+    std::string all = WrittenScene(scene.get(), true);
     EXPECT_NE(all.find("\nROUTE T.touchTime TO S.touched\n"), std::string::npos) << all;
 }
 
@@ -277,7 +257,7 @@ TEST(YioTraversal, InlineContentIsLeftOutAndStaysMarked) {
     inlineNode->url.set("\"a.wrl\"");
     inlineNode->children.append(new YvFieldFixtureNode);
     inlineNode->children.setDefault(false);
-    std::string text = Written(true, [&](YioTraversal& w) {
+    std::string text = WriterOutput(true, [&](YioTraversal& w) {
         w.updateInlineBoxes = 0;
         inlineNode->Do(w);
     });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Reporter.h"
+#include "support/CapturingReporter.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvPtrDict.h"
 #include "vrml/YvTokenReader.h"
@@ -20,22 +21,6 @@ public:
     YvFieldData* getFieldData() override { return nullptr; }
 };
 RT_DEFINE_TYPE(YvTestNamed, YvNode);
-
-// Installs itself as the current sink for the test's duration.
-class CapturingSink : public Reporter {
-public:
-    CapturingSink() : previous_(theReporter) { theReporter = this; }
-    ~CapturingSink() { theReporter = previous_; }
-    int Warning(const char* text) override {
-        warnings.emplace_back(text);
-        return 0;
-    }
-    int Status(const char*) override { return 0; }
-    std::vector<std::string> warnings;
-
-private:
-    Reporter* previous_;
-};
 
 std::vector<YvNode*> listed(const char* name) { return YvNameDictionary::nodesNamed(YvAtom(name)); }
 
@@ -86,7 +71,7 @@ TEST(YvNameTest, BadCharactersAreRewritten) {
 }
 
 TEST(YvNameTest, DictionaryFollowsNamingAndDestruction) {
-    CapturingSink sink;
+    testsupport::CapturingReporter sink;
     YvNodeRef first(new YvTestNamed);
     YvNodeRef second(new YvTestNamed);
     first->setName(YvAtom("DictA"), true);

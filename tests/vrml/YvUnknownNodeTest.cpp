@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/SceneWriting.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldData.h"
@@ -27,22 +28,6 @@ struct ReadScene {
     YvRef<YvScene> scene;
     bool ok = false;
 };
-
-std::string Write(YvScene* scene, bool vrml2) {
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* memory = open_memstream(&data, &size);
-    {
-        YioTraversal writer(memory);
-        writer.vrml2 = vrml2 ? 1 : 0;
-        scene->Do(writer);
-        writer.stream->Flush();
-    }
-    std::fclose(memory);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-}
 
 // Type name, fields with their values, and children of an unknown node, flat.
 std::string Describe(YvNode* node) {
@@ -116,11 +101,11 @@ TEST(YvUnknownNode, WrittenWithItsDeclarationItReadsBackUnchanged) {
     };
     for (const Case& c : cases) {
         ReadScene first(c.text, c.vrml2);
-        const std::string once = Write(first.scene.get(), c.vrml2);
+        const std::string once = testsupport::WrittenScene(first.scene.get(), c.vrml2, false);
         ReadScene second(once, c.vrml2);
         EXPECT_TRUE(second.ok) << c.name << "\n" << once;
         EXPECT_TRUE(second.in.sink.messages.empty()) << c.name << ": " << second.in.sink.last() << "\n" << once;
-        EXPECT_EQ(Write(second.scene.get(), c.vrml2), once) << c.name;
+        EXPECT_EQ(testsupport::WrittenScene(second.scene.get(), c.vrml2, false), once) << c.name;
         ASSERT_EQ(second.scene->children.getNum(), first.scene->children.getNum()) << c.name;
         for (int i = 0; i < first.scene->children.getNum(); ++i)
             EXPECT_EQ(Describe(second.child(i)), Describe(first.child(i))) << c.name << "\n" << once;

@@ -28,6 +28,36 @@ void Triangle(std::vector<uint8_t>& out, int32_t a, int32_t b, int32_t c, uint16
     Put<uint16_t>(out, flags);
 }
 
+// Whether an execute buffer can address the vertices (at most 65535) and every
+// face index names one of them.
+bool IndicesWithin(const IntArray& faces, int vertexCount) {
+    if (vertexCount < 0 || vertexCount > 65535) return false;
+    FaceWalker walk(faces);
+    FaceEntry e;
+    while (walk.Next(e))
+        for (int k = 0; k < e.n; ++k)
+            if (e.indices[k] < 0 || e.indices[k] >= vertexCount) return false;
+    return true;
+}
+
+// A PROCESSVERTICES instruction over vertices 0 to vertexCount - 1.
+void ProcessVertices(std::vector<uint8_t>& out, uint32_t processFlags, int vertexCount) {
+    Instruction(out, kOpProcessVertices, 16, 1);
+    Put<uint32_t>(out, processFlags);
+    Put<uint16_t>(out, 0);
+    Put<uint16_t>(out, 0);
+    Put<uint32_t>(out, uint32_t(vertexCount));
+    Put<uint32_t>(out, 0);
+}
+
+// Starts a TRIANGLE or LINE instruction: an instruction counts at most 65535
+// primitives, so a longer list gets more. The count it holds.
+int StartRun(std::vector<uint8_t>& out, uint8_t opcode, uint8_t size, int remaining) {
+    const uint16_t n = uint16_t(remaining > 65535 ? 65535 : remaining);
+    Instruction(out, opcode, size, n);
+    return n;
+}
+
 }  // namespace
 
 int CountExecuteTriangles(const IntArray& faces) {
@@ -41,36 +71,21 @@ int CountExecuteTriangles(const IntArray& faces) {
 
 int AppendTriangleInstructions(std::vector<uint8_t>& out, const IntArray& faces, int vertexCount,
                                uint32_t processFlags, bool reverse) {
-    if (vertexCount < 0 || vertexCount > 65535) return -1;
-    FaceWalker check(faces);
+    if (!IndicesWithin(faces, vertexCount)) return -1;
     FaceEntry e;
-    while (check.Next(e))
-        for (int k = 0; k < e.n; ++k)
-            if (e.indices[k] < 0 || e.indices[k] >= vertexCount) return -1;
     const int T = CountExecuteTriangles(faces);
-    Instruction(out, kOpProcessVertices, 16, 1);
-    Put<uint32_t>(out, processFlags);
-    Put<uint16_t>(out, 0);
-    Put<uint16_t>(out, 0);
-    Put<uint32_t>(out, uint32_t(vertexCount));
-    Put<uint32_t>(out, 0);
+    ProcessVertices(out, processFlags, vertexCount);
     // The triangle data must start on an 8-byte boundary: an empty TRIANGLE first
     // when the instruction header would leave it on a 4-byte one.
     if ((out.size() + 4) % 8 != 0) Instruction(out, kOpTriangle, 8, 0);
-    // A TRIANGLE instruction counts at most 65535 triangles; longer lists get more.
     int written = 0;
     FaceWalker walk(faces);
-    auto header = [&](int remaining) {
-        uint16_t n = uint16_t(remaining > 65535 ? 65535 : remaining);
-        Instruction(out, kOpTriangle, 8, n);
-        return int(n);
-    };
-    int left = header(T);
+    int left = StartRun(out, kOpTriangle, 8, T);
     while (walk.Next(e)) {
         const int n = e.n;
         const int32_t* q = e.indices;
         for (int i = 1; i + 1 < n; ++i) {
-            if (left == 0) left = header(T - written);
+            if (left == 0) left = StartRun(out, kOpTriangle, 8, T - written);
             uint16_t flags;
             if (n == 3) flags = 0x700;
             else {
@@ -115,21 +130,12 @@ int AppendGridTriangleInstructions(std::vector<uint8_t>& out, int rows, int cols
                                    bool reverse) {
     if (rows < 2 || cols < 2 || int64_t(rows) * cols > 65535) return -1;
     const int vertexCount = rows * cols;
-    Instruction(out, kOpProcessVertices, 16, 1);
-    Put<uint32_t>(out, processFlags);
-    Put<uint16_t>(out, 0);
-    Put<uint16_t>(out, 0);
-    Put<uint32_t>(out, uint32_t(vertexCount));
-    Put<uint32_t>(out, 0);
+    ProcessVertices(out, processFlags, vertexCount);
     if ((out.size() + 4) % 8 != 0) Instruction(out, kOpTriangle, 8, 0);
     const int T = 2 * (rows - 1) * (cols - 1);
     int written = 0, left = 0;
     auto triangle = [&](int a, int b, int c, uint16_t flags) {
-        if (left == 0) {
-            const int remaining = T - written;
-            left = remaining > 65535 ? 65535 : remaining;
-            Instruction(out, kOpTriangle, 8, uint16_t(left));
-        }
+        if (left == 0) left = StartRun(out, kOpTriangle, 8, T - written);
         Triangle(out, a, b, c, flags);
         ++written;
         --left;
@@ -154,32 +160,20 @@ int AppendGridTriangleInstructions(std::vector<uint8_t>& out, int rows, int cols
 
 int AppendLineInstructions(std::vector<uint8_t>& out, const IntArray& faces, int vertexCount,
                            uint32_t processFlags, bool reverse) {
-    if (vertexCount < 0 || vertexCount > 65535) return -1;
-    FaceWalker check(faces);
+    if (!IndicesWithin(faces, vertexCount)) return -1;
+    FaceWalker count(faces);
     FaceEntry e;
     int S = 0;
-    while (check.Next(e)) {
-        for (int k = 0; k < e.n; ++k)
-            if (e.indices[k] < 0 || e.indices[k] >= vertexCount) return -1;
+    while (count.Next(e))
         if (e.n >= 2) S += e.n - 1;
-    }
-    Instruction(out, kOpProcessVertices, 16, 1);
-    Put<uint32_t>(out, processFlags);
-    Put<uint16_t>(out, 0);
-    Put<uint16_t>(out, 0);
-    Put<uint32_t>(out, uint32_t(vertexCount));
-    Put<uint32_t>(out, 0);
+    ProcessVertices(out, processFlags, vertexCount);
     // The segment data starts on an 8-byte boundary.
     if (out.size() % 8 == 0) Instruction(out, kOpTriangle, 8, 0);
     int written = 0, left = 0;
     FaceWalker walk(faces);
     while (walk.Next(e)) {
         for (int i = 0; i + 1 < e.n; ++i) {
-            if (left == 0) {
-                const int remaining = S - written;
-                left = remaining > 65535 ? 65535 : remaining;
-                Instruction(out, kOpLine, 4, uint16_t(left));
-            }
+            if (left == 0) left = StartRun(out, kOpLine, 4, S - written);
             const int32_t* q = e.indices;
             if (!reverse) {
                 Put<uint16_t>(out, uint16_t(q[i]));
@@ -198,12 +192,7 @@ int AppendLineInstructions(std::vector<uint8_t>& out, const IntArray& faces, int
 
 int AppendPointInstructions(std::vector<uint8_t>& out, int vertexCount, uint32_t processFlags) {
     if (vertexCount < 1 || vertexCount > 65535) return -1;
-    Instruction(out, kOpProcessVertices, 16, 1);
-    Put<uint32_t>(out, processFlags);
-    Put<uint16_t>(out, 0);
-    Put<uint16_t>(out, 0);
-    Put<uint32_t>(out, uint32_t(vertexCount));
-    Put<uint32_t>(out, 0);
+    ProcessVertices(out, processFlags, vertexCount);
     Instruction(out, kOpPoint, 4, 1);
     Put<uint16_t>(out, uint16_t(vertexCount));
     Put<uint16_t>(out, 0);

@@ -389,6 +389,22 @@ void YShell::TexCoord(const RenderState& rs, int i, float& tu, float& tv) const 
     tu = q.x, tv = q.y;
 }
 
+void YShell::SetVertex(const RenderState& rs, int i, const PointArray& normals, float sign, D3DVERTEX& v) const {
+    v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
+    const Point3 n = i < normals.count ? normals[i] : Point3(0, 0, 0);
+    v.nx = sign * n.x, v.ny = sign * n.y, v.nz = sign * n.z;
+    TexCoord(rs, i, v.tu, v.tv);
+}
+
+void YShell::SetLitVertex(const RenderState& rs, int i, uint32_t diffuse, uint32_t specular, D3DLVERTEX& v) const {
+    v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
+    v.dwReserved = 0;
+    v.color = i < vertexColors.count ? PackColorTruncated(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z)
+                                     : diffuse;
+    v.specular = specular;
+    TexCoord(rs, i, v.tu, v.tv);
+}
+
 int YShell::FillVerticesMapped(RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map) {
     const int V = vertices.count;
     const PointArray& normals = GetVertexNormals();
@@ -397,11 +413,7 @@ int YShell::FillVerticesMapped(RenderState& rs, bool negate, D3DVERTEX* out, con
     for (int i = 0; i < V; ++i) {
         const int at = map ? map[i] : i;
         if (at < 0) continue;
-        D3DVERTEX& v = out[at];
-        v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
-        const Point3 n = i < normals.count ? normals[i] : Point3(0, 0, 0);
-        v.nx = s * n.x, v.ny = s * n.y, v.nz = s * n.z;
-        TexCoord(rs, i, v.tu, v.tv);
+        SetVertex(rs, i, normals, s, out[at]);
         ++written;
     }
     return written;
@@ -418,14 +430,7 @@ int YShell::FillLitVerticesMapped(RenderState& rs, uint32_t diffuse, uint32_t sp
     for (int i = 0; i < V; ++i) {
         const int at = map ? map[i] : i;
         if (at < 0) continue;
-        D3DLVERTEX& v = out[at];
-        v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
-        v.dwReserved = 0;
-        v.color = i < vertexColors.count
-                      ? PackColorTruncated(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z)
-                      : diffuse;
-        v.specular = specular;
-        TexCoord(rs, i, v.tu, v.tv);
+        SetLitVertex(rs, i, diffuse, specular, out[at]);
         ++written;
     }
     return written;

@@ -278,22 +278,7 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
     if (rs.fillMode == D3DFILL_WIREFRAME) {
         if (V > kMaxLineVertices) return -1;
         if (!CachedIndices(kIndexLines, V)) return -1;
-        const std::vector<uint16_t>* lines = &device.indices;
-        const std::vector<D3DTLVERTEX>* drawn = &screen;
-        std::vector<uint16_t> front;
-        std::vector<D3DTLVERTEX> extended;
-        if (anyBehind) {
-            extended = screen;
-            NearClipper clipper(device, extended);
-            for (size_t k = 0; k + 1 < device.indices.size(); k += 2)
-                if (!clipper.Line(device.indices[k], device.indices[k + 1], front)) break;
-            lines = &front;
-            drawn = &extended;
-        }
-        if (lines->empty()) return -1;
-        rs.lastResult = DrawTransformed(rs, D3DPT_LINELIST, drawn->data(), int(drawn->size()), lines->data(),
-                                        int(lines->size()), D3DDP_DONOTUPDATEEXTENTS);
-        return 0;
+        return DrawLinesInFront(rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
     }
 
     if (V > kChunkVertices) {

@@ -27,13 +27,7 @@ YvNode* YMesh::convertTo(const RtType* type, int flag) {
     s->SetFaceList(quads);
     s->SetVertices(vertices);
     s->stale |= kStaleBox;
-    if (flag) {
-        if (vertexNormals.count > 0) s->SetVertexNormals(vertexNormals, false);
-        if (vertexColors.count > 0) s->SetVertexColors(vertexColors);
-        if (vertexParameters.count > 0) s->SetVertexParameters(vertexParameters);
-        if (faceNormals.count > 0) s->SetFaceNormals(faceNormals, false);
-        if (faceColors.count > 0) s->SetFaceColors(faceColors);
-    }
+    if (flag) CopyAttributesTo(*s);
     return s;
 }
 

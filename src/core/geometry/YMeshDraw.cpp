@@ -27,12 +27,7 @@ int YMesh::FillVerticesRect(RenderState& rs, bool negate, D3DVERTEX* out, int r0
     int written = 0;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            const int i = r * cols + c;
-            D3DVERTEX& v = out[written++];
-            v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
-            const Point3 n = i < normals.count ? normals[i] : Point3(0, 0, 0);
-            v.nx = s * n.x, v.ny = s * n.y, v.nz = s * n.z;
-            TexCoord(rs, i, v.tu, v.tv);
+            SetVertex(rs, r * cols + c, normals, s, out[written++]);
         }
     }
     return written;
@@ -43,15 +38,7 @@ int YMesh::FillLitVerticesRect(RenderState& rs, uint32_t diffuse, uint32_t specu
     int written = 0;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            const int i = r * cols + c;
-            D3DLVERTEX& v = out[written++];
-            v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
-            v.dwReserved = 0;
-            v.color = i < vertexColors.count
-                          ? PackColorTruncated(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z)
-                          : diffuse;
-            v.specular = specular;
-            TexCoord(rs, i, v.tu, v.tv);
+            SetLitVertex(rs, r * cols + c, diffuse, specular, out[written++]);
         }
     }
     return written;

@@ -241,17 +241,9 @@ int YParameter::Apply(YShell& shell) {
                 result.y = uv[1];
             }
         } else {
-            Point3 local = hasTransform ? TransformPoint(inverseTransform, p) : p;
+            const Point3 local = hasTransform ? TransformPoint(inverseTransform, p) : p;
             result = local;
-            if (surfaceKind == kSurfaceObject) {
-                float uv[2];
-                if (target && target->GetParameter(local, uv)) {
-                    result.x = uv[0];
-                    result.y = uv[1];
-                }
-            } else {
-                result = Swizzle(surfaceKind, local);
-            }
+            MapPoint(local, result);
         }
         // 6.
         shell.vertexParameters[i] = result;

@@ -187,23 +187,7 @@ int YPolyline::D3dRenderTL(YglRenderTraversal& t) {
         BuildLineIndices(faces, false, device.indices);
         device.indexKind = kIndexLines;
     }
-    const std::vector<uint16_t>* lines = &device.indices;
-    const std::vector<D3DTLVERTEX>* drawn = &screen;
-    std::vector<uint16_t> front;
-    std::vector<D3DTLVERTEX> extended;
-    if (anyBehind) {
-        // Segments reaching behind the viewer are cut at the near side.
-        extended = screen;
-        NearClipper clipper(device, extended);
-        for (size_t k = 0; k + 1 < device.indices.size(); k += 2)
-            if (!clipper.Line(device.indices[k], device.indices[k + 1], front)) break;
-        lines = &front;
-        drawn = &extended;
-    }
-    if (lines->empty()) return -1;
-    rs.lastResult = DrawTransformed(rs, D3DPT_LINELIST, drawn->data(), int(drawn->size()), lines->data(),
-                                    int(lines->size()), flags);
-    return 0;
+    return DrawLinesInFront(rs, screen, anyBehind, flags);
 }
 
 int YPoints::D3dRenderTL(YglRenderTraversal& t) {
@@ -226,6 +210,26 @@ int YShell::DrawPointsInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& s
         if (!device.behind[i]) front.push_back(screen[i]);
     if (front.empty()) return -1;
     rs.lastResult = DrawTransformed(rs, D3DPT_POINTLIST, front.data(), int(front.size()), nullptr, 0, flags);
+    return 0;
+}
+
+int YShell::DrawLinesInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,
+                             uint32_t flags) {
+    const std::vector<uint16_t>* lines = &device.indices;
+    const std::vector<D3DTLVERTEX>* drawn = &screen;
+    std::vector<uint16_t> front;
+    std::vector<D3DTLVERTEX> extended;
+    if (anyBehind) {
+        extended = screen;
+        NearClipper clipper(device, extended);
+        for (size_t k = 0; k + 1 < device.indices.size(); k += 2)
+            if (!clipper.Line(device.indices[k], device.indices[k + 1], front)) break;
+        lines = &front;
+        drawn = &extended;
+    }
+    if (lines->empty()) return -1;
+    rs.lastResult = DrawTransformed(rs, D3DPT_LINELIST, drawn->data(), int(drawn->size()), lines->data(),
+                                    int(lines->size()), flags);
     return 0;
 }
 

@@ -328,6 +328,14 @@ protected:
     // The texture coordinates of vertex i, through the render state's texture
     // matrix unless that is the identity.
     void TexCoord(const RenderState& rs, int i, float& tu, float& tv) const;
+    // Copies the vertex and face normals, colours and parameters this shell has
+    // into target (another shell), as they are.
+    void CopyAttributesTo(YShell& target) const;
+    // Vertex i in the device's vertex formats: position, normal times `sign` (from
+    // `normals`, zero where it has none) and texture coordinates; or position,
+    // its colour (`diffuse` where it has none), `specular` and texture coordinates.
+    void SetVertex(const RenderState& rs, int i, const PointArray& normals, float sign, D3DVERTEX& v) const;
+    void SetLitVertex(const RenderState& rs, int i, uint32_t diffuse, uint32_t specular, D3DLVERTEX& v) const;
     // The index list of the face list over vertexCount device vertices (positions,
     // or the vertex records of an indexed shell): triangles (kind 4) or closed
     // lines (kind 2), cached by kind and count. False when it is empty.
@@ -344,6 +352,11 @@ protected:
     // when none is.
     int DrawPointsInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,
                           uint32_t flags);
+    // Draws the line list in device.indices over the transformed vertices, the
+    // segments reaching behind the viewer cut at the near side: 0, or -1 when
+    // no segment is left.
+    int DrawLinesInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,
+                         uint32_t flags);
     // Draws transformed vertices on the level-6 or level-5 device; the device's result.
     static int32_t DrawTransformed(RenderState& rs, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices,
                                    int count, const uint16_t* indices, int indexCount, uint32_t flags);

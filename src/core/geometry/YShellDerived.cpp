@@ -314,6 +314,14 @@ YShell* YShell::CopyGeometry(YShell* target) {
     return target;
 }
 
+void YShell::CopyAttributesTo(YShell& target) const {
+    if (vertexNormals.count > 0) target.SetVertexNormals(vertexNormals, false);
+    if (vertexColors.count > 0) target.SetVertexColors(vertexColors);
+    if (vertexParameters.count > 0) target.SetVertexParameters(vertexParameters);
+    if (faceNormals.count > 0) target.SetFaceNormals(faceNormals, false);
+    if (faceColors.count > 0) target.SetFaceColors(faceColors);
+}
+
 YShell* YShell::Copy(YShell* target) {
     YShell* result = CopyGeometry(target);
     if (faceNormals.count > 0) result->SetFaceNormals(faceNormals.count, faceNormals.data, false);

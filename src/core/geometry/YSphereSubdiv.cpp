@@ -41,13 +41,7 @@ YvNode* YSphereSubdiv::convertTo(const RtType* type, int flag) {
     auto* shell = new YShell();
     shell->SetFaceList(faces);
     shell->SetVertices(vertices);
-    if (flag) {
-        if (vertexNormals.count > 0) shell->SetVertexNormals(vertexNormals, false);
-        if (vertexColors.count > 0) shell->SetVertexColors(vertexColors);
-        if (vertexParameters.count > 0) shell->SetVertexParameters(vertexParameters);
-        if (faceNormals.count > 0) shell->SetFaceNormals(faceNormals, false);
-        if (faceColors.count > 0) shell->SetFaceColors(faceColors);
-    }
+    if (flag) CopyAttributesTo(*shell);
     return shell;
 }
 

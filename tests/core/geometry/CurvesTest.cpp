@@ -11,6 +11,7 @@
 #include "core/geometry/YCurves.h"
 #include "core/geometry/YMesh.h"
 #include "core/geometry/YPolyShells.h"
+#include "support/SceneWriting.h"
 #include "support/StreamCapture.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YioTraversal.h"
@@ -193,19 +194,7 @@ TEST(CurveDisplay, WritesAndReadsBackAsVrml) {
     YvRef<YvScene> scene = new YvScene();
     ASSERT_TRUE(scene->read(in.reader));
 
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* memory = open_memstream(&data, &size);
-    {
-        YioTraversal writer(memory);
-        writer.vrml2 = true;
-        writer.WriteHeader();
-        scene->Do(writer);
-        writer.stream->Flush();
-    }
-    std::fclose(memory);
-    std::string written(data, size);
-    std::free(data);
+    const std::string written = testsupport::WrittenScene(scene.get(), true);
 
     YvTextReader again(written.c_str(), true);
     YvRef<YvScene> back = new YvScene();
