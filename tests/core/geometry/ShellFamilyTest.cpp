@@ -2,6 +2,7 @@
 #include "core/geometry/YMesh.h"
 #include "core/geometry/YPolyShells.h"
 #include "core/geometry/YShellI.h"
+#include "platform/Settings.h"
 #include "support/StreamCapture.h"
 #include "support/TempDir.h"
 #include "vrml/YvNodeRef.h"
@@ -252,6 +253,18 @@ TEST(Submeshes, VertexLimitStaysWithinSixteenBitNumbers) {
     EXPECT_EQ(GetShellVertexLimit(), old) << "values up to 8 are ignored";
     SetShellVertexLimit(1000000);
     EXPECT_LE(GetShellVertexLimit(), 65535 - 256);
+    SetShellVertexLimit(1020);
+
+    // The setting Direct3D/maxverts replaces the limit when it is above 8.
+    Settings settings;
+    SetAppSettings(&settings);
+    settings.SetInt("Direct3D", "maxverts", 600);
+    LoadShellVertexLimit();
+    EXPECT_EQ(GetShellVertexLimit(), 600);
+    settings.SetInt("Direct3D", "maxverts", 3);
+    LoadShellVertexLimit();
+    EXPECT_EQ(GetShellVertexLimit(), 600);
+    SetAppSettings(nullptr);
     SetShellVertexLimit(1020);
 }
 
