@@ -76,6 +76,7 @@ void ShellDeviceCache::Release() {
     screenVertices.clear();
     indices.clear();
     indexKind = kIndexNone;
+    indexVertexCount = 0;
     screenFilled = 0;
 }
 
@@ -473,13 +474,31 @@ int YShell::FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, 
     return V;
 }
 
+int YShell::FillVerticesWithColor(RenderState& rs, bool negate, ShellColorVertex* out) {
+    const int V = vertices.count;
+    const PointArray& normals = GetVertexNormals();
+    const float s = negate ? -1.0f : 1.0f;
+    for (int i = 0; i < V; ++i) {
+        ShellColorVertex& v = out[i];
+        v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
+        const Point3 n = i < normals.count ? normals[i] : Point3(0, 0, 0);
+        v.nx = s * n.x, v.ny = s * n.y, v.nz = s * n.z;
+        v.color = i < vertexColors.count
+                      ? PackColorTruncated(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z)
+                      : rs.currentColorPacked;
+        TexCoord(rs, i, v.tu, v.tv);
+    }
+    return V;
+}
+
 // ---- Index lists ----
 
-bool YShell::CachedIndices(int32_t kind) {
-    if (device.indexKind == kind && !device.indices.empty()) return true;
+bool YShell::CachedIndices(int32_t kind, int vertexCount) {
+    if (device.indexKind == kind && device.indexVertexCount == vertexCount && !device.indices.empty()) return true;
     device.indices.clear();
     device.indexKind = kind;
-    const int V = vertices.count;
+    device.indexVertexCount = vertexCount;
+    const int V = vertexCount;
     if (kind == kIndexLines) {
         BuildLineIndices(faces, true, device.indices);
     } else {
@@ -521,7 +540,7 @@ uint32_t FormatSize(uint32_t format) {
 int YShell::D3dRenderVB(YglRenderTraversal& t) {
     RenderState& rs = *t.renderState;
     SetCullMode(rs, CullModeFor(rs));
-    const int V = vertices.count;
+    const int V = GetVertexCount();  // one buffer vertex per vertex record of an indexed shell
     if (V == 0 || V > 65534 || faces.count < 4) return -1;
     const bool prelit = LightsNothing(rs);
     if (prelit) {
@@ -570,13 +589,13 @@ int YShell::D3dRenderVB(YglRenderTraversal& t) {
     Direct3DDevice* d3d = rs.lpD3DDevice3;
     if (!d3d) return -1;
     if (rs.fillMode == D3DFILL_WIREFRAME) {
-        if (!CachedIndices(kIndexLines)) return -1;
+        if (!CachedIndices(kIndexLines, V)) return -1;
         rs.lastResult = d3d->DrawIndexedPrimitiveVB(D3DPT_LINELIST, vb->buffer, device.indices.data(),
                                                     DWORD(device.indices.size()), drawFlags);
     } else if (rs.fillMode == D3DFILL_POINT) {
         rs.lastResult = d3d->DrawPrimitiveVB(D3DPT_POINTLIST, vb->buffer, 0, DWORD(V), drawFlags);
     } else {
-        if (!CachedIndices(kIndexTriangles)) return -1;
+        if (!CachedIndices(kIndexTriangles, V)) return -1;
         const int triangles = int(device.indices.size() / 3);
         CountShellDraw(faceCount, V, triangles);
         rs.shellsDrawn += 1;

@@ -12,6 +12,16 @@ class RenderState;
 struct RenderBuffer;
 struct RenderVertexBuffer;
 
+// A vertex of the flexible format position | normal | diffuse | one texture
+// coordinate pair (D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1).
+struct ShellColorVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t color;
+    float tu, tv;
+};
+static_assert(sizeof(ShellColorVertex) == 36);
+
 // Kinds of the cached index list.
 enum : int32_t { kIndexNone = 0, kIndexLines = 2, kIndexTriangles = 4 };
 
@@ -41,6 +51,8 @@ struct ShellDeviceCache {
     float viewport[4] = {0, 0, 0, 0};  // centre x, centre y, half width, half height
     std::vector<uint16_t> indices;
     int32_t indexKind = kIndexNone;
+    // The number of device vertices the index list was checked against.
+    int32_t indexVertexCount = 0;
     int32_t vbTextureSerial = 0;
     uint32_t vbMaterialColor = 0;
     uint8_t vbPrelit = 0;

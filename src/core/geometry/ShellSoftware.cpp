@@ -277,7 +277,7 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
     if (rs.fillMode == D3DFILL_POINT) return DrawPointsInFront(rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
     if (rs.fillMode == D3DFILL_WIREFRAME) {
         if (V > kMaxLineVertices) return -1;
-        if (!CachedIndices(kIndexLines)) return -1;
+        if (!CachedIndices(kIndexLines, V)) return -1;
         return DrawLinesInFront(rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
     }
 
@@ -368,7 +368,7 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
         }
         list = &frame;
     } else {
-        CachedIndices(kIndexTriangles);
+        CachedIndices(kIndexTriangles, V);
         if (anyBehind) {
             for (size_t k = 0; k + 2 < device.indices.size(); k += 3)
                 if (!clipper.Triangle(device.indices[k], device.indices[k + 1], device.indices[k + 2], frame)) break;

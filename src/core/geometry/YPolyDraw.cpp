@@ -236,10 +236,6 @@ int YShell::DrawLinesInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& sc
 // The software path draws the sub-polylines of plain vertices.
 int YPolylineI::D3dRenderTL(YglRenderTraversal& t) { return RenderSubmeshes(t); }
 
-// Vertex buffers are filled from plain vertices, not records: that path too
-// draws the sub-polylines.
-int YPolylineI::D3dRenderVB(YglRenderTraversal& t) { return RenderSubmeshes(t); }
-
 int YPolylineI::RenderSubmeshes(YglRenderTraversal& t) {
     if (!submeshes || (stale & kStaleDeviceRebuild)) CreateSubmeshes(GetShellVertexLimit());
     else if (stale & kStaleDeviceRefill) UpdateSubmeshes();

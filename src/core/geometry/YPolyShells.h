@@ -39,11 +39,11 @@ public:
     int GetFaceList(IntArray& list) const override;
     const char* ObjectKeyword() const override { return "polylineindex"; }
     bool ReadsKeyword(const char* token) const override;
-    // Execute buffers of line segments between vertex records; the software and
-    // vertex-buffer paths draw sub-polylines of plain vertices (YPolyDraw.cpp).
+    // Execute buffers of line segments between vertex records; the software path
+    // draws sub-polylines of plain vertices (YPolyDraw.cpp). Vertex buffers are
+    // filled from the records as for any indexed shell.
     int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) override;
     int D3dRenderTL(YglRenderTraversal& t) override;
-    int D3dRenderVB(YglRenderTraversal& t) override;
 
 private:
     int RenderSubmeshes(YglRenderTraversal& t);

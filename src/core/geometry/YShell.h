@@ -273,6 +273,9 @@ public:
     // D3DFVF_TEX1, packed by the format's vertex size.
     virtual int FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, uint32_t diffuse,
                                      uint8_t* out);
+    // Position, normal, diffuse (the render state's material colour for a shell
+    // without vertex colours) and tu, tv.
+    virtual int FillVerticesWithColor(RenderState& rs, bool negate, ShellColorVertex* out);
     virtual int FillVertices(RenderState& rs, bool negate, D3DVERTEX* out);
     // One transformed-and-lit vertex per shell vertex into out (resized).
     void TransformAndLight(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out);
@@ -333,9 +336,10 @@ protected:
     // its colour (`diffuse` where it has none), `specular` and texture coordinates.
     void SetVertex(const RenderState& rs, int i, const PointArray& normals, float sign, D3DVERTEX& v) const;
     void SetLitVertex(const RenderState& rs, int i, uint32_t diffuse, uint32_t specular, D3DLVERTEX& v) const;
-    // The index list of the face list: triangles (kind 4) or closed lines (kind 2),
-    // cached by kind. False when it is empty.
-    bool CachedIndices(int32_t kind);
+    // The index list of the face list over vertexCount device vertices (positions,
+    // or the vertex records of an indexed shell): triangles (kind 4) or closed
+    // lines (kind 2), cached by kind and count. False when it is empty.
+    bool CachedIndices(int32_t kind, int vertexCount);
     // The vertex step of the software path: every vertex to the screen, with its
     // colour (lit, or pre-lit with the render state's alpha on the shell path and
     // the material's on the others) and texture coordinates. With `attributes`

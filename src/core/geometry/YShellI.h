@@ -63,10 +63,15 @@ public:
     int ComputeFaceColors() override;
     int ComputeEdges() override;
     const Point3* FaceCornerPosition(int32_t index) const override;
-    // Execute-buffer fills, one output vertex per record (YShellIDraw.cpp).
+    // Device vertex fills, one output vertex per record (YShellIDraw.cpp).
     int FillVerticesMapped(RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map) override;
     int FillLitVerticesMapped(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out,
                               const int32_t* map) override;
+    // Vertex-buffer fill; the normals are brought up to date when stale even for a
+    // format without them.
+    int FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, uint32_t diffuse,
+                             uint8_t* out) override;
+    int FillVerticesWithColor(RenderState& rs, bool negate, ShellColorVertex* out) override;
 
     int IO(AStream& stream) override;
     const char* ObjectKeyword() const override;

@@ -1,6 +1,6 @@
 // Pixels of shells drawn by every path: execute buffers at levels 3 and 5, vertex
 // buffers at level 6 and the software transform at levels 5 and 6 cover the same
-// interior pixels of a shell with a hole, a grid and a polyline.
+// interior pixels of a shell with a hole, a grid, a polyline and an indexed shell.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -174,6 +174,39 @@ TEST(ShellDrawPixels, IndexedPolylineCoversThePixelsOfItsPlainPolyline) {
         }
         EXPECT_GT(covered, 40) << path.name << ": the plain polyline draws its segments";
         EXPECT_EQ(wrong, 0) << path.name << ": first differing pixel " << first;
+    }
+}
+
+// An indexed shell with more vertex records than positions, stored out of order,
+// covers the same pixels as its plain form on every path that draws through the
+// records: vertex buffers hold one vertex per record.
+TEST(ShellDrawPixels, IndexedShellCoversThePixelsOfItsPlainForm) {
+    // The rectangle A B C D, x -0.75..0.75 and y -0.25..0.75: screen 8..56 by 8..40.
+    const Point3 a(-0.75f, -0.25f, 0.5f), b(0.75f, -0.25f, 0.5f), c(0.75f, 0.75f, 0.5f), d(-0.75f, 0.75f, 0.5f);
+    const Point3 stored[4] = {c, a, d, b};
+    // Triangles A B C and A C D, a record per corner.
+    const VertexRecord records[6] = {{1, 0, 0, 0}, {3, 0, 0, 0}, {0, 0, 0, 0},
+                                     {1, 0, 0, 0}, {0, 0, 0, 0}, {2, 0, 0, 0}};
+    const int32_t faces[8] = {3, 0, 1, 2, 3, 3, 4, 5};
+    auto makeIndexed = [&] {
+        auto* s = new YShellI();
+        s->SetVertices(4, stored);
+        s->SetVertexRecords(6, records);
+        s->SetFaceList(8, faces);
+        s->Update();
+        return s;
+    };
+    auto inside = [](float x, float y) { return x > 8 && x < 56 && y > 8 && y < 40; };
+    for (const Path& path : kPaths) {
+        if (path.software) continue;  // the software path draws positions, not records
+        const std::string name = path.name;
+        const std::vector<uint8_t> indexed = Draw(path, [&] { return makeIndexed(); });
+        const std::vector<uint8_t> plain = Draw(path, [&] {
+            YvRef<YShellI> source = makeIndexed();
+            return source->ConvertToShell(nullptr, true);
+        });
+        ExpectCoverage(indexed, name + ", indexed", {8, 40, 56}, inside);
+        ExpectCoverage(plain, name + ", plain", {8, 40, 56}, inside);
     }
 }
 

@@ -472,6 +472,83 @@ TEST(ShellSoftwarePath, FloorReachingBehindTheViewerIsClippedNotDropped) {
     }
 }
 
+// An indexed shell fills its vertex buffer with one vertex per record: records 0
+// and 3 share a position but not a colour. The flexible fill rounds colours to
+// the nearest step; the fill with colour truncates them as the execute-buffer
+// fills do, and its plain form fills the same vertices.
+TEST(ShellVertexBuffers, IndexedShellFillsOneVertexPerRecord) {
+    DrawRig rig(6);
+    ASSERT_TRUE(rig.opened);
+    rig.rs.vertexBuffersOn = true;
+    rig.rs.lighting = rig.rs.lit = true;
+    rig.rs.unlit = false;
+    const Point3 p[3] = {{0, 0, 0.5f}, {1, 0, 0.5f}, {0, 1, 0.5f}};
+    // 0.5, 0.1 and 0.3 times 255 end in .5: rounded up, truncated down.
+    const Point3 colours[2] = {{0.5f, 0.2f, 1}, {0.1f, 1, 0.3f}};
+    const VertexRecord records[4] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {2, 0, 0, 2}, {0, 0, 1, 0}};
+    const int32_t face[4] = {3, 0, 1, 2};
+    YvRef<YShellI> s = new YShellI();
+    s->SetVertices(3, p);
+    s->SetVertexColors(2, colours);
+    s->SetVertexRecords(4, records);
+    s->SetFaceList(4, face);
+    s->Update();
+
+    ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
+    ASSERT_EQ(s->D3dRenderVB(rig.t), 0);
+    ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
+    RenderVertexBuffer* vb = s->device.vertexBuffer;
+    ASSERT_NE(vb, nullptr);
+    EXPECT_EQ(vb->desc.dwFVF, DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE));
+    ASSERT_EQ(vb->desc.dwNumVertices, 4u) << "one vertex per record";
+    ASSERT_EQ(s->vertexNormals.count, 1) << "normals computed for the fill";
+    const Point3 n = s->vertexNormals[0];
+    EXPECT_FLOAT_EQ(std::fabs(n.z), 1.0f);
+    struct Flexible {
+        float x, y, z, nx, ny, nz;
+        uint32_t color;
+    };
+    static_assert(sizeof(Flexible) == 28);
+    Flexible v[4];
+    std::memcpy(v, vb->buffer->Bytes(), sizeof v);
+    const int position[4] = {0, 1, 2, 0};
+    const uint32_t rounded[4] = {0xFF8033FF, 0xFF8033FF, 0xFF8033FF, 0xFF1AFF4D};
+    for (int i = 0; i < 4; ++i) {
+        const Point3& at = p[position[i]];
+        EXPECT_TRUE(v[i].x == at.x && v[i].y == at.y && v[i].z == at.z) << "vertex " << i;
+        EXPECT_TRUE(v[i].nx == n.x && v[i].ny == n.y && v[i].nz == n.z) << "vertex " << i;
+        EXPECT_EQ(v[i].color, rounded[i]) << "vertex " << i;
+    }
+    s->ReleaseDeviceData();
+
+    // A format without normals still brings stale normals up to date.
+    s->stale |= YShell::kStaleVertexNormals;
+    std::vector<uint8_t> bytes(4 * 16);
+    EXPECT_EQ(s->FillFlexibleVertices(rig.rs, false, D3DFVF_XYZ | D3DFVF_DIFFUSE, kRed, bytes.data()), 4);
+    EXPECT_FALSE(s->stale & YShell::kStaleVertexNormals);
+    uint32_t c3;
+    std::memcpy(&c3, bytes.data() + 3 * 16 + 12, 4);
+    EXPECT_EQ(c3, 0xFF1AFF4Du);
+
+    // With colour: truncated, normals negated on request; the plain form agrees.
+    ShellColorVertex indexed[4], plain[4];
+    EXPECT_EQ(s->FillVerticesWithColor(rig.rs, true, indexed), 4);
+    const uint32_t truncated[4] = {0xFF7F33FF, 0xFF7F33FF, 0xFF7F33FF, 0xFF19FF4C};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(indexed[i].color, truncated[i]) << "vertex " << i;
+        EXPECT_EQ(indexed[i].nz, -n.z) << "vertex " << i;
+        EXPECT_TRUE(indexed[i].tu == p[position[i]].x && indexed[i].tv == p[position[i]].y) << "vertex " << i;
+    }
+    YvRef<YShell> converted = s->ConvertToShell(nullptr, true);
+    ASSERT_EQ(converted->vertices.count, 4);
+    EXPECT_EQ(converted->FillVerticesWithColor(rig.rs, true, plain), 4);
+    EXPECT_EQ(std::memcmp(indexed, plain, sizeof indexed), 0);
+    // Without vertex colours the render state's material colour is taken.
+    s->SetVertexColors(0, nullptr);
+    s->FillVerticesWithColor(rig.rs, false, indexed);
+    EXPECT_EQ(indexed[3].color, kRed);
+}
+
 // Vertex buffers: new colours of the same count are written into the same
 // buffer; colours that change the vertex format (lit vertices gaining a diffuse
 // colour) make a new buffer rather than overrun the old one.
