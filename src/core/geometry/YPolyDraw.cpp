@@ -232,15 +232,3 @@ int YShell::DrawLinesInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& sc
                                     int(lines->size()), flags);
     return 0;
 }
-
-// The software path draws the sub-polylines of plain vertices.
-int YPolylineI::D3dRenderTL(YglRenderTraversal& t) { return RenderSubmeshes(t); }
-
-int YPolylineI::RenderSubmeshes(YglRenderTraversal& t) {
-    if (!submeshes || (stale & kStaleDeviceRebuild)) CreateSubmeshes(GetShellVertexLimit());
-    else if (stale & kStaleDeviceRefill) UpdateSubmeshes();
-    int result = -1;
-    for (Submesh* s = submeshes.get(); s; s = s->next.get())
-        if (s->shell) result = s->shell->Render(t);
-    return result;
-}

@@ -40,13 +40,9 @@ public:
     const char* ObjectKeyword() const override { return "polylineindex"; }
     bool ReadsKeyword(const char* token) const override;
     // Execute buffers of line segments between vertex records; the software path
-    // draws sub-polylines of plain vertices (YPolyDraw.cpp). Vertex buffers are
-    // filled from the records as for any indexed shell.
+    // draws sub-polylines as any indexed shell draws its submeshes. Vertex buffers
+    // are filled from the records as for any indexed shell.
     int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) override;
-    int D3dRenderTL(YglRenderTraversal& t) override;
-
-private:
-    int RenderSubmeshes(YglRenderTraversal& t);
 };
 
 // A point set: no faces, the vertices are the points.

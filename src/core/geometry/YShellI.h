@@ -72,6 +72,9 @@ public:
     int FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, uint32_t diffuse,
                              uint8_t* out) override;
     int FillVerticesWithColor(RenderState& rs, bool negate, ShellColorVertex* out) override;
+    // The software transform-and-light path works on positions, so it draws the
+    // submeshes, plain shells of the records, under the process-wide vertex limit.
+    int D3dRenderTL(YglRenderTraversal& t) override;
 
     int IO(AStream& stream) override;
     const char* ObjectKeyword() const override;

@@ -134,3 +134,12 @@ int YShellI::FillVerticesWithColor(RenderState& rs, bool negate, ShellColorVerte
     }
     return R;
 }
+
+int YShellI::D3dRenderTL(YglRenderTraversal& t) {
+    if (!submeshes || (stale & kStaleDeviceRebuild)) CreateSubmeshes(GetShellVertexLimit());
+    else if (stale & kStaleDeviceRefill) UpdateSubmeshes();
+    int result = -1;
+    for (Submesh* s = submeshes.get(); s; s = s->next.get())
+        if (s->shell) result = s->shell->Render(t);
+    return result;
+}

@@ -198,7 +198,6 @@ TEST(ShellDrawPixels, IndexedShellCoversThePixelsOfItsPlainForm) {
     };
     auto inside = [](float x, float y) { return x > 8 && x < 56 && y > 8 && y < 40; };
     for (const Path& path : kPaths) {
-        if (path.software) continue;  // the software path draws positions, not records
         const std::string name = path.name;
         const std::vector<uint8_t> indexed = Draw(path, [&] { return makeIndexed(); });
         const std::vector<uint8_t> plain = Draw(path, [&] {
