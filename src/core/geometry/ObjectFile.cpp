@@ -73,7 +73,7 @@ const char* YShell::ObjectKeyword() const { return "shell"; }
 
 bool YShell::ReadsKeyword(const char* token) const { return std::strcmp(token, ObjectKeyword()) == 0; }
 
-int YShell::IO(AStream& s) {
+int YShell::IoBlockOpening(AStream& s) {
     if (s.IsReading()) {
         if (!ReadsKeyword(s.token)) return 0;
     } else if (s.IsWriting()) {
@@ -81,7 +81,11 @@ int YShell::IO(AStream& s) {
     } else {
         return -1;
     }
-    if (IoFailed(s, s.IoChar(s.blockOpen))) return -1;
+    return IoFailed(s, s.IoChar(s.blockOpen)) ? -1 : 1;
+}
+
+int YShell::IO(AStream& s) {
+    if (int opened = IoBlockOpening(s); opened <= 0) return opened;
     if (s.IsWriting()) {
         char text[200];
         std::snprintf(text, sizeof text, "Vertices = %d, Faces = %d", vertices.count, faceCount);
@@ -91,7 +95,7 @@ int YShell::IO(AStream& s) {
             Point3 size = box.max - box.min;
             Point3 centre = box.min + size * 0.5f;
             FormatC(text, sizeof text, "bboxCenter %f %f %f bboxSize %f %f %f", centre.x, centre.y, centre.z,
-                          size.x, size.y, size.z);
+                    size.x, size.y, size.z);
             s.WriteComment(text);
         }
         s.BeginKeywords();

@@ -179,14 +179,7 @@ int YMesh::ValidateGrid(const char* source) const {
 }
 
 int YMesh::IO(AStream& s) {
-    if (s.IsReading()) {
-        if (!ReadsKeyword(s.token)) return 0;
-    } else if (s.IsWriting()) {
-        s.Keyword(ObjectKeyword());
-    } else {
-        return -1;
-    }
-    if (IoFailed(s, s.IoChar(s.blockOpen))) return -1;
+    if (int opened = IoBlockOpening(s); opened <= 0) return opened;
     if (s.IsWriting()) {
         s.BeginKeywords();
         s.NewLine();

@@ -17,11 +17,12 @@ uint32_t theDefaultProps = 0;
 // Sets arr to n points copied from src. A borrowed buffer is copied into owned
 // storage first, so the lender's buffer is never written; when src is the array's
 // own buffer only the length changes.
-void CopyPoints(PointArray& arr, int n, const Point3* src) {
+template <class Array, class T>
+void CopyElements(Array& arr, int n, const T* src) {
     if (n < 0) n = 0;
     if (src && src != arr.data && arr.data && src >= arr.data && src < arr.data + arr.capacity) {
-        std::vector<Point3> copy(src, src + n);  // a part of this array's own storage
-        CopyPoints(arr, n, copy.data());
+        std::vector<T> copy(src, src + n);  // a part of this array's own storage
+        CopyElements(arr, n, copy.data());
         return;
     }
     if (src && src == arr.data) {
@@ -31,25 +32,11 @@ void CopyPoints(PointArray& arr, int n, const Point3* src) {
     }
     if (arr.borrowed || n > arr.capacity) arr.SetLength(n, true);
     else arr.count = n;
-    if (src && arr.count == n && n > 0) std::memmove(static_cast<void*>(arr.data), src, sizeof(Point3) * size_t(n));
+    if (src && arr.count == n && n > 0) std::memmove(static_cast<void*>(arr.data), src, sizeof(T) * size_t(n));
 }
 
-void CopyInts(IntArray& arr, int n, const int32_t* src) {
-    if (n < 0) n = 0;
-    if (src && src != arr.data && arr.data && src >= arr.data && src < arr.data + arr.capacity) {
-        std::vector<int32_t> copy(src, src + n);  // a part of this array's own storage
-        CopyInts(arr, n, copy.data());
-        return;
-    }
-    if (src && src == arr.data) {
-        if (n > arr.capacity || arr.borrowed) arr.SetLength(n, true);
-        else arr.count = n;
-        return;
-    }
-    if (arr.borrowed || n > arr.capacity) arr.SetLength(n, true);
-    else arr.count = n;
-    if (src && arr.count == n && n > 0) std::memmove(arr.data, src, sizeof(int32_t) * size_t(n));
-}
+void CopyPoints(PointArray& arr, int n, const Point3* src) { CopyElements(arr, n, src); }
+void CopyInts(IntArray& arr, int n, const int32_t* src) { CopyElements(arr, n, src); }
 
 // Lengthens arr to n (owned) with the new entries set to fill; never shortens it.
 template <class A, class T>

@@ -290,6 +290,9 @@ public:
     virtual bool ReadsKeyword(const char* token) const;
     // The items of the block; 0.
     virtual int WriteBody(AStream& stream);
+    // The block's keyword and opening character: 1 to go on with the block, 0 when
+    // a reader stands at another keyword, -1 on failure.
+    int IoBlockOpening(AStream& stream);
     // The shell as one VRML geometry node (an IndexedFaceSet or IndexedLineSet, or
     // a VRML 1.0 Separator holding the nodes of its data); version 0 writes VRML
     // 1.0, any other VRML 2.0. The stream's last result.

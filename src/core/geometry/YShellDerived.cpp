@@ -73,7 +73,7 @@ int YShell::GetPlane(Plane3& plane) {
     Point3 first(0, 0, 0);
     while (walk.Next(e)) {
         if (e.IsHole() || e.n == 0) continue;
-        if (Valid(e.indices[0], vertices.count)) first = vertices[e.indices[0]];
+        if (const Point3* p = FaceCornerPosition(e.indices[0])) first = *p;
         break;
     }
     plane.normal = n;

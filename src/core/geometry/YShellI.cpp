@@ -146,33 +146,6 @@ int YShellI::SetVertexIndices(int i, const VertexRecord& record) {
     return 0;
 }
 
-const Point3* YShellI::CornerPosition(int32_t record) const {
-    if (!Valid(record, vertexRecords.count)) record = 0;
-    if (vertexRecords.count == 0) return nullptr;
-    int32_t p = vertexRecords[record].position;
-    return Valid(p, vertices.count) ? &vertices[p] : nullptr;
-}
-
-int YShellI::GetPlane(Plane3& plane) {
-    if (faces.count <= 3) return 0;
-    PointArray& normals = GetFaceNormals();
-    if (normals.count == 0) return 0;
-    Point3 n = normals[0];
-    n.Normalize();
-    FaceWalker walk(faces);
-    FaceEntry e;
-    Point3 first(0, 0, 0);
-    while (walk.Next(e)) {
-        if (e.IsHole() || e.n == 0) continue;
-        if (const Point3* p = CornerPosition(e.indices[0])) first = *p;
-        break;
-    }
-    plane.normal = n;
-    plane.d = -Dot(n, first);
-    if (faceCount == 1 || (props & kPlanar)) return 1;
-    return faceCount;
-}
-
 int YShellI::Triangulate(IntArray& triangles, IntArray& faceMap, bool force) {
     if (props & kAllTriangles) return YShell::Triangulate(triangles, faceMap, false);
     if (force || (props & (kHasHoles | kConvexFaces))) {
@@ -467,18 +440,8 @@ int IoRecords(AStream& s, YArray<T>& a, ItemIo io) {
 
 const char* YShellI::ObjectKeyword() const { return "shellindexed"; }
 
-bool YShellI::ReadsKeyword(const char* token) const { return std::strcmp(token, ObjectKeyword()) == 0; }
-
 int YShellI::IO(AStream& s) {
-    const char* keyword = ObjectKeyword();
-    if (s.IsReading()) {
-        if (!ReadsKeyword(s.token)) return 0;
-    } else if (s.IsWriting()) {
-        s.Keyword(keyword);
-    } else {
-        return -1;
-    }
-    if (IoFailed(s, s.IoChar(s.blockOpen))) return -1;
+    if (int opened = IoBlockOpening(s); opened <= 0) return opened;
     if (s.IsWriting()) {
         char text[200];
         std::snprintf(text, sizeof text, "#v = %d, #vn = %d #verts = %d  #Faces = %d (len = %d)", vertices.count,

@@ -52,7 +52,6 @@ public:
     // Replaces record i; -1 when out of range, else 0.
     virtual int SetVertexIndices(int i, const VertexRecord& record);
 
-    int GetPlane(Plane3& plane) override;
     int Triangulate(IntArray& triangles, IntArray& faceMap, bool force) override;
     void GetVertexInfo(int i, VertexInfo& record) const override;
     void GetVertexIndices(int i, VertexIndices& record) const override;
@@ -78,7 +77,6 @@ public:
 
     int IO(AStream& stream) override;
     const char* ObjectKeyword() const override;
-    bool ReadsKeyword(const char* token) const override;
     // As YShell::WriteVrml, the attribute indices taken from the vertex records.
     int WriteVrml(AStream& stream, int version) override;
 
@@ -91,9 +89,6 @@ public:
     YShell* ConvertToShell(YShell* target, bool withAttributes);
     // Rebuilds `source` into `target` (new when null) keeping only what its faces use.
     static YShellI* Compact(YShellI& source, YShellI* target, bool withFaceAttributes, bool mergePositions);
-
-    // Position of the corner that names `record` (record 0 for an index out of range).
-    const Point3* CornerPosition(int32_t record) const;
 
 protected:
     void RecordTexCoord(const RenderState& rs, int32_t parameter, float& tu, float& tv) const;
