@@ -318,7 +318,8 @@ GlImageRecord* LoadDibAsRgb(const char* path) {
     const int64_t height = h.height < 0 ? -int64_t(h.height) : int64_t(h.height);
     const bool topDown = h.height < 0;
     if (width <= 0 || height <= 0 || h.planes != 1) return conversionError();
-    if (uint64_t(width) * uint64_t(height) * 3 > uint64_t(INT32_MAX)) {
+    if (!ImageBuffer::WithinPixelLimit(width, height) ||
+        uint64_t(width) * uint64_t(height) * 3 > uint64_t(INT32_MAX)) {
         ReportError(theReporter, "Out of memory.");
         return nullptr;
     }

@@ -421,6 +421,8 @@ int GifAnimation::Read(const char* path) {
     }
     ImageBuffer canvas;
     if (int rc = canvas.Alloc(ImageBuffer::Index8, d->screenWidth, d->screenHeight); rc < 0) {
+        ReportImageProblem(path, "logical screen of %d x %d pixels cannot be stored", d->screenWidth,
+                           d->screenHeight);
         canvas.FreeAll();
         return rc;
     }
@@ -452,6 +454,18 @@ int GifAnimation::Read(const char* path) {
         }
         if (c != ',') continue;
 
+        // Every frame is composed at screen size and kept at the animation's size:
+        // the frames together stay within the pixel limit, and an animation that
+        // would pass it keeps the frames read so far.
+        if (frames.count > 0) {
+            const int64_t perFrame = std::max(int64_t(canvas.width) * canvas.height,
+                                              int64_t(width) * height);
+            if (int64_t(frames.count + 1) * perFrame > ImageBuffer::PixelLimit()) {
+                ReportImageProblem(path, "the frames pass the pixel limit; %d frames are kept",
+                                   frames.count);
+                break;
+            }
+        }
         ++frameCount;
         ImageDescriptor desc;
         if (ReadImageDescriptor(*d, desc) < 0) {

@@ -1,6 +1,7 @@
 #include "media/ImageBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -24,7 +25,19 @@ int gLevelCounts[3] = {8, 8, 4};
 
 int Level(int count, int k) { return ((count / 2 - 1) + 255 * k) / (count - 1); }
 
+constexpr int64_t kDefaultPixelLimit = int64_t(64) << 20;
+std::atomic<int64_t> gPixelLimit{kDefaultPixelLimit};
+
 }  // namespace
+
+int64_t ImageBuffer::PixelLimit() { return gPixelLimit.load(); }
+
+int64_t ImageBuffer::SetPixelLimit(int64_t pixels) { return gPixelLimit.exchange(pixels); }
+
+bool ImageBuffer::WithinPixelLimit(int64_t w, int64_t h) {
+    // Each side fits 32 bits when it comes from a reader, so the product cannot wrap.
+    return w >= 0 && h >= 0 && w <= INT32_MAX && h <= INT32_MAX && w * h <= PixelLimit();
+}
 
 int ImageBuffer::BytesPerPixelOf(int fmt) { return ValidFormat(fmt) ? kBytesPerPixel[fmt] : 0; }
 
@@ -62,7 +75,7 @@ int ImageBuffer::SetFormat(int fmt, int w, int h) {
 int ImageBuffer::Alloc(int fmt, int w, int h) {
     if (SetHeader(fmt, w, h) != kImageOk) return kImageBadFormat;
     if (fmt == Grey8 || fmt == GreyAlpha16) isGray = 1;
-    if (w < 0 || h < 0) return kImageNoMemory;
+    if (w < 0 || h < 0 || !WithinPixelLimit(w, h)) return kImageNoMemory;
     // Sizes come from files: the row and the whole picture must fit the 32-bit
     // members, and both are computed in size_t so that nothing wraps on the way.
     size_t row = RowBytesOf(fmt, size_t(w));

@@ -62,8 +62,9 @@ public:
     // Clears every member (backgroundIndex -1). Returns 0.
     int Init();
     // Records format and size and allocates the pixels (a previous buffer is not
-    // released). -3 for a format outside 1-13, -2 when the size is negative or does
-    // not fit 32 bits or the allocation fails, -10 for a zero size.
+    // released). -3 for a format outside 1-13, -2 when the size is negative, has
+    // more pixels than the pixel limit, does not fit 32 bits or the allocation
+    // fails, -10 for a zero size.
     int Alloc(int fmt, int w, int h);
     // The same bookkeeping for pixels already in place: -3, -2 without pixels.
     int SetFormat(int fmt, int w, int h);
@@ -96,6 +97,14 @@ public:
     // unknown formats, and a row size of 0 for unknown ones.
     static int BytesPerPixelOf(int fmt);
     static size_t RowBytesOf(int fmt, size_t w);
+
+    // The most pixels one picture may have, for every image of the process (64 M
+    // pixels unless set): sizes come from files, and a picture beyond it would take
+    // gigabytes and minutes to convert or resample. Set returns the previous limit.
+    static int64_t PixelLimit();
+    static int64_t SetPixelLimit(int64_t pixels);
+    // True when a picture of w x h pixels (counted in 64 bits) is within the limit.
+    static bool WithinPixelLimit(int64_t w, int64_t h);
 
 private:
     int Adopt(ImageBuffer& scratch);  // takes scratch's pixels, format and size

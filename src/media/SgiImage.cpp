@@ -1,6 +1,7 @@
 #include "media/SgiImage.h"
 
 #include "base/Reporter.h"
+#include "media/ImageBuffer.h"
 #include "media/ImageFile.h"
 
 #include <algorithm>
@@ -14,6 +15,12 @@ namespace {
 uint16_t Swap16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
 uint32_t Swap32(uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+}
+
+uint64_t FileSize(FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+    const long size = std::ftell(file);
+    return size < 0 ? 0 : uint64_t(size);
 }
 
 bool ReadAt(FILE* file, uint64_t offset, void* out, size_t n) {
@@ -55,6 +62,19 @@ SgiReader* OpenSgiImage(const char* path) {
         ReportError(theReporter, "Image file %s has no pixels.\n", path);
         return nullptr;
     }
+    // The sizes come from the file: a picture beyond the pixel limit is refused as
+    // the allocation would be, before anything is allocated.
+    if (!ImageBuffer::WithinPixelLimit(r.xsize, r.ysize)) {
+        ReportError(theReporter, "Out of memory.");
+        return nullptr;
+    }
+    const uint64_t fileSize = FileSize(r.file);
+    // A verbatim file must hold every row of the channels the reader takes.
+    const uint64_t verbatimEnd = 512 + uint64_t(r.xsize) * r.ysize * uint64_t(r.ChannelsRead());
+    if (!r.Encoded() && fileSize < verbatimEnd) {
+        ReportError(theReporter, "Failed to open image file %s.\n", path);
+        return nullptr;
+    }
     for (auto& row : r.rows) row.assign(r.xsize, 0);
     if (r.Encoded()) {
         // Only the entries of channels 0-2 are needed; the length table starts after
@@ -73,6 +93,10 @@ SgiReader* OpenSgiImage(const char* path) {
             uint32_t s = r.starts[i], l = r.lengths[i];
             // The tables were read as host (little-endian) words.
             if (r.swapped) s = Swap32(s), l = Swap32(l);
+            // Every row lies inside the file: a row starting beyond it is empty, one
+            // running past its end is cut there.
+            if (s > fileSize) s = 0, l = 0;
+            l = uint32_t(std::min<uint64_t>(l, fileSize - s));
             r.starts[i] = s;
             r.lengths[i] = l;
         }
@@ -125,10 +149,9 @@ bool ReadSgiPixels(SgiReader& r, GlImageRecord& record) {
     const size_t height = r.ysize;
     auto* rgb = static_cast<unsigned char*>(std::malloc(width * height * 3));
     if (!rgb) return false;
-    const int channels = r.Channels();
     for (size_t y = 0; y < height; ++y) {
         // Grey files (one channel, or grey and alpha) give channel 0 to all three.
-        const bool grey = channels < 3;
+        const bool grey = r.ChannelsRead() == 1;
         for (int z = 0; z < (grey ? 1 : 3); ++z) ReadSgiRow(r, r.rows[z].data(), int(y), z);
         unsigned char* out = rgb + y * width * 3;
         for (size_t x = 0; x < width; ++x)

@@ -30,6 +30,8 @@ struct SgiReader {
 
     bool Encoded() const { return (storage & 0xFF00) == 0x0100; }
     int Channels() const { return zsize < 1 ? 1 : zsize; }
+    // Channels the reader takes: the grey one, or red, green and blue.
+    int ChannelsRead() const { return Channels() < 3 ? 1 : 3; }
 };
 
 // Opens the file and reads the header and tables; null after an error report.

@@ -4,6 +4,7 @@
 #include "media/ImageBuffer.h"
 #include "media/ImageReaders.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -69,6 +70,27 @@ void ReadPixel(TargaReader& r, int size, bool mapped, const unsigned char (*map)
         break;
     }
     }
+}
+
+// Bytes ReadPixel takes for one pixel of the size.
+unsigned PixelBytes(int size) {
+    switch (size) {
+    case 8: return 1;
+    case 15:
+    case 16: return 2;
+    case 24: return 3;
+    case 32: return 4;
+    default: return 0;
+    }
+}
+
+// Bytes from the current position to the end of the file; 0 when unknown.
+uint64_t RestOfFile(FILE* file) {
+    const long at = std::ftell(file);
+    if (at < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(file);
+    if (end < at || std::fseek(file, at, SEEK_SET) != 0) return 0;
+    return uint64_t(end - at);
 }
 
 bool KnownPixelSize(int size) {
@@ -153,6 +175,18 @@ int ReadTargaFile(ImageBuffer* image, const char* path) {
         }
     }
 
+    // A picture larger than the rest of the file is refused before anything is
+    // allocated. An encoded picture needs at least a packet byte and one pixel for
+    // every 128 pixels.
+    const bool encoded = imageType >= 9;
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    const uint64_t pixelBytes = PixelBytes(pixelSize);
+    const uint64_t needed = encoded ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+    if (RestOfFile(r.file) < needed) {
+        ReportImageProblem(path, "file ends in the pixel data");
+        image->FreeAll();
+        return -1;
+    }
     if (int rc = image->Alloc(ImageBuffer::RGB24, width, height); rc < 0) {
         ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", width, height);
         image->FreeAll();
@@ -160,7 +194,6 @@ int ReadTargaFile(ImageBuffer* image, const char* path) {
     }
     std::memset(image->pixels, 0, size_t(image->totalBytes));
 
-    const bool encoded = imageType >= 9;
     const int step = interleave == 1 ? 2 : interleave == 2 ? 4 : 1;
     unsigned runLeft = 0;
     bool repeating = false;

@@ -149,7 +149,13 @@ bool RenderState::SetMaterial(RenderMaterial*& slot, const Point3& ambient, cons
             r.d3dMaterial = nullptr;
             return false;
         }
-        if (DxFailed(lastResult = r.d3dMaterial->GetHandle(lpD3DDevice, &r.handle))) return false;
+        // Without its handle the object is of no use: the record stays without it
+        // and is set up again on the next call instead of sending handle 0.
+        if (DxFailed(lastResult = r.d3dMaterial->GetHandle(lpD3DDevice, &r.handle))) {
+            DxRelease(r.d3dMaterial);
+            r.handle = 0;
+            return false;
+        }
     }
     if (DxFailed(lastResult = r.d3dMaterial->SetMaterial(&r.desc))) return false;
     r.valid = true;

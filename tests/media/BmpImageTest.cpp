@@ -295,4 +295,74 @@ TEST_F(BmpImageTest, SgiFilesOfEitherByteOrderAndStorage) {
     FreeGlImageRecord(record);
 }
 
+// A big-endian SGI header of the sizes, padded to 512 bytes; with header only, the
+// 12 bytes the reader takes and two more.
+Bytes SgiHeader(bool encoded, unsigned xsize, unsigned ysize, unsigned zsize, bool headerOnly = false) {
+    Bytes out;
+    Put16Be(out, 474);
+    Put16Be(out, encoded ? 0x0101 : 0x0001);
+    Put16Be(out, 3);
+    Put16Be(out, xsize);
+    Put16Be(out, ysize);
+    Put16Be(out, zsize);
+    out.resize(headerOnly ? 14 : 512, '\0');
+    return out;
+}
+
+// Sizes from the header are checked against the pixel limit and against what the
+// file holds before anything is allocated.
+TEST_F(BmpImageTest, SgiSizesBeyondTheLimitOrTheFileAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* error;
+    } const cases[] = {
+        {"verbatim 65535 x 65535 in 14 bytes", SgiHeader(false, 65535, 65535, 3, true), "Out of memory."},
+        {"encoded 65535 x 65535 in 14 bytes", SgiHeader(true, 65535, 65535, 3, true), "Out of memory."},
+        {"verbatim rows beyond the file", SgiHeader(false, 64, 64, 3) + Bytes(64 * 64 * 3 - 1, '\x01'),
+         "Failed to open image file"},
+        {"grey rows beyond the file", SgiHeader(false, 64, 64, 1) + Bytes(100, '\x01'),
+         "Failed to open image file"},
+        {"encoded tables beyond the file", SgiHeader(true, 64, 64, 3) + Bytes(100, '\0'),
+         "Failed to open image file"},
+    };
+    for (const Case& c : cases) {
+        reporter.errors.clear();
+        const std::string path = Write("big.rgb", c.bytes);
+        EXPECT_EQ(ReadSgiImage(path.c_str()), nullptr) << c.name;
+        ASSERT_EQ(reporter.errors.size(), 1u) << c.name;
+        EXPECT_EQ(reporter.errors[0].rfind(c.error, 0), 0u) << c.name << ": " << reporter.errors[0];
+        ImageBuffer image;
+        EXPECT_LT(ReadImageFile(kFileTypeRgb, path.c_str(), &image), 0) << c.name;
+        EXPECT_EQ(image.pixels, nullptr) << c.name;
+    }
+    // A verbatim grey file needs only its one channel.
+    const std::string grey = Write("grey.rgb", SgiHeader(false, 2, 2, 1) + Bytes("\x01\x02\x03\x04", 4));
+    GlImageRecord* record = ReadSgiImage(grey.c_str());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(Pixels(record->pixels, 12), (std::vector<int>{1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}));
+    FreeGlImageRecord(record);
+}
+
+// Encoded rows stay inside the file and inside their row: a row starting beyond the
+// file is empty, rows may share their data, and a run longer than the row fills the
+// row only.
+TEST_F(BmpImageTest, SgiEncodedRowsStayInsideTheFileAndTheirRow) {
+    Bytes file = SgiHeader(true, 4, 2, 1);
+    const uint32_t dataAt = 512 + 2 * 8;
+    Put32Be(file, dataAt);       // row 0: the shared run
+    Put32Be(file, 1u << 30);     // row 1: beyond the file
+    Put32Be(file, 3);
+    Put32Be(file, 3);
+    Put8(file, 0x7F);  // 127 repeats of 5 for a row of 4
+    Put8(file, 5);
+    Put8(file, 0);
+    const std::string path = Write("rows.rgb", file);
+    GlImageRecord* record = ReadSgiImage(path.c_str());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(Pixels(record->pixels, 12), std::vector<int>(12, 5));
+    EXPECT_EQ(Pixels(record->pixels + 12, 12), std::vector<int>(12, 0));
+    FreeGlImageRecord(record);
+}
+
 }  // namespace

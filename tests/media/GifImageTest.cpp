@@ -222,4 +222,37 @@ TEST_F(GifImageTest, AnimationKeepsFramesBeforeACutAndScalesTheFirst) {
     EXPECT_EQ(empty.Read(Write(Gif(0, 3, kFour, {})).c_str()), -5);
 }
 
+// Sizes from the file are held to the pixel limit: each picture, the logical screen,
+// and an animation's frames together (each a screen-sized picture).
+TEST_F(GifImageTest, PicturesAndAnimationsStayWithinThePixelLimit) {
+    // A 26000 x 26000 descriptor with a few bytes of data.
+    const std::string huge = Write(Gif(4, 4, kFour, {Frame(0, 0, 26000, 26000, {})}));
+    ImageBuffer image;
+    EXPECT_EQ(ReadGifImage(&image, huge.c_str()), kImageNoMemory);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_FALSE(reporter.traces.empty());
+    image.FreeAll();
+
+    // A 16000 x 16000 screen with eight 1 x 1 frames.
+    reporter.traces.clear();
+    std::vector<GifFrame> dots(8, Frame(0, 0, 1, 1, {1}));
+    GifAnimation screen;
+    EXPECT_EQ(screen.Read(Write(Gif(16000, 16000, kFour, dots)).c_str()), kImageNoMemory);
+    EXPECT_EQ(screen.frames.count, 0);
+    EXPECT_FALSE(reporter.traces.empty());
+
+    // Six frames of 5 x 5 under a limit of 100 pixels: the first four are kept.
+    PixelLimitScope limit(100);
+    reporter.traces.clear();
+    std::vector<GifFrame> frames;
+    for (int i = 0; i < 6; ++i) frames.push_back(Frame(0, 0, 5, 5, std::vector<int>(25, i % 4)));
+    GifAnimation animation;
+    EXPECT_EQ(animation.Read(Write(Gif(5, 5, kFour, frames)).c_str()), 2);
+    ASSERT_EQ(animation.frames.count, 4);
+    EXPECT_EQ(animation.startTimes.count, 4);
+    EXPECT_EQ(Row(*animation.frames[3], 0), (std::vector<int>{3, 3, 3, 3, 3}));
+    ASSERT_EQ(reporter.traces.size(), 1u);
+    EXPECT_NE(reporter.traces[0].find("4 frames are kept"), std::string::npos) << reporter.traces[0];
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "media/ImageBuffer.h"
 
+#include "media/ImageFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -58,6 +60,45 @@ TEST(ImageBufferTest, AllocDerivesRowSizesAndRefusesBadSizes) {
     ASSERT_EQ(grey.Alloc(ImageBuffer::GreyAlpha16, 1, 1), 0);
     EXPECT_EQ(grey.isGray, 1);
     grey.FreeAll();
+}
+
+// One limit for every picture: sizes from files beyond it are refused before any
+// allocation, and no conversion or resampling makes a picture beyond it.
+TEST(ImageBufferTest, PixelLimitRefusesPicturesAndTheOperationsThatWouldPassIt) {
+    EXPECT_EQ(ImageBuffer::PixelLimit(), int64_t(64) << 20);
+    struct Case {
+        const char* name;
+        int format, width, height;
+    } const beyond[] = {
+        {"one row past 64 M grey pixels", ImageBuffer::Grey8, 8192, 8193},
+        {"a GIF descriptor of 26000 x 26000", ImageBuffer::Index8, 26000, 26000},
+        {"an SGI header of 65535 x 65535", ImageBuffer::RGB24, 65535, 65535},
+    };
+    for (const Case& c : beyond) {
+        ImageBuffer image;
+        EXPECT_EQ(image.Alloc(c.format, c.width, c.height), kImageNoMemory) << c.name;
+        EXPECT_EQ(image.pixels, nullptr) << c.name;
+    }
+    EXPECT_TRUE(ImageBuffer::WithinPixelLimit(8192, 8192));
+    EXPECT_FALSE(ImageBuffer::WithinPixelLimit(int64_t(1) << 40, 1));
+
+    imagetest::PixelLimitScope limit(100);
+    ImageBuffer at = Make(ImageBuffer::Grey8, 10, 10, std::vector<int>(100, 7));
+    ImageBuffer over;
+    EXPECT_EQ(over.Alloc(ImageBuffer::Grey8, 11, 10), kImageNoMemory);
+    // Resize and the power-of-two rescale (16 x 16) fail and leave the picture as it was.
+    EXPECT_EQ(at.Resize(11, 10, true), kImageNoMemory);
+    EXPECT_EQ(at.ScaleToPowerOfTwo(1, 1, 1024, 1024, false, true), kImageNoMemory);
+    EXPECT_EQ(at.width, 10);
+    EXPECT_EQ(at.height, 10);
+    ASSERT_NE(at.pixels, nullptr);
+    EXPECT_EQ(at.pixels[99], 7);
+    // A picture made under a larger limit is not converted beyond the present one.
+    imagetest::PixelLimitScope lower(50);
+    EXPECT_EQ(at.ToRGB(), kImageNoMemory);
+    EXPECT_EQ(at.format, ImageBuffer::Grey8);
+    EXPECT_EQ(at.pixels[99], 7);
+    at.FreeAll();
 }
 
 TEST(ImageBufferTest, InitFreeAllAndBorrowedPixels) {

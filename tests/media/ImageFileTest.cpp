@@ -294,6 +294,12 @@ TEST_F(ImageFileTest, TargaRefusalsAndShortFiles) {
         {"short header", TargaHeader(2, 0, 0, 0, 0, 1, 1, 24, 0).substr(0, 10)},
         {"beyond 32 bits", huge},
         {"no pixels", TargaHeader(2, 0, 0, 0, 0, 0, 5, 24, 0)},
+        // Pictures larger than the rest of the file, allowing 128 pixels a packet.
+        {"raw picture beyond the file", TargaHeader(2, 0, 0, 0, 0, 2, 1, 24, 0x20) + "\x01\x02\x03"},
+        {"encoded picture beyond the file",
+         TargaHeader(10, 0, 0, 0, 0, 1000, 1000, 24, 0) + std::string(64, '\xFF')},
+        {"mapped encoded picture beyond the file",
+         TargaHeader(9, 1, 0, 2, 24, 4000, 4000, 8, 0) + std::string(6, '\0') + std::string(40, '\xFF')},
     };
     for (const Case& c : cases) {
         reporter.traces.clear();
@@ -303,8 +309,19 @@ TEST_F(ImageFileTest, TargaRefusalsAndShortFiles) {
         EXPECT_FALSE(reporter.traces.empty()) << c.name;
         image.FreeAll();
     }
-    // A picture that ends early keeps what was read and is black after it.
-    Bytes cut = TargaHeader(2, 0, 0, 0, 0, 2, 1, 24, 0x20) + std::string("\x01\x02\x03", 3);
+    // Within the pixel limit only.
+    {
+        PixelLimitScope limit(8);
+        reporter.traces.clear();
+        ImageBuffer image;
+        const Bytes full = TargaHeader(2, 0, 0, 0, 0, 3, 3, 8, 0) + std::string(9, '\x01');
+        EXPECT_EQ(ReadTargaFile(&image, Write("t.tga", full).c_str()), -1);
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_FALSE(reporter.traces.empty());
+    }
+    // A picture that ends early keeps what was read and is black after it: a raw
+    // packet of two pixels holds only one.
+    Bytes cut = TargaHeader(10, 0, 0, 0, 0, 2, 1, 24, 0x20) + std::string("\x01\x01\x02\x03", 4);
     ImageBuffer image;
     reporter.traces.clear();
     ASSERT_EQ(ReadTargaFile(&image, Write("cut.tga", cut).c_str()), 0);

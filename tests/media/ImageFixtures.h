@@ -8,10 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "media/ImageBuffer.h"
 #include "support/CapturingReporter.h"
 #include "support/TempDir.h"
 
 namespace imagetest {
+
+// Sets the process-wide pixel limit for one test and restores it afterwards.
+class PixelLimitScope {
+public:
+    explicit PixelLimitScope(int64_t pixels) : previous_(ImageBuffer::SetPixelLimit(pixels)) {}
+    ~PixelLimitScope() { ImageBuffer::SetPixelLimit(previous_); }
+    PixelLimitScope(const PixelLimitScope&) = delete;
+    PixelLimitScope& operator=(const PixelLimitScope&) = delete;
+
+private:
+    int64_t previous_;
+};
 
 using Bytes = std::string;
 

@@ -155,6 +155,29 @@ TEST(RenderRecords, RecordsSurviveADeviceChangeAndTheSweepTakesOnlyUnusedOnes) {
     EXPECT_TRUE(keptFound);
 }
 
+// A material whose handle cannot be had is not kept half made: the call fails, the
+// record is left without its object, and the next call makes the object and sends
+// its real handle instead of handle 0.
+TEST(RenderRecords, AMaterialWithoutItsHandleIsSetUpAgainOnTheNextCall) {
+    RenderRig rig(6);
+    ASSERT_TRUE(rig.opened);
+    rig.rs.ownVertexProcessing = false;
+    RenderMaterial* slot = nullptr;
+    rig.Device().failMaterialHandles = 1;
+    EXPECT_FALSE(rig.rs.SetMaterial(slot, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1, 0, false));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->d3dMaterial, nullptr);
+    EXPECT_EQ(slot->handle, 0u);
+    EXPECT_FALSE(slot->valid);
+
+    ASSERT_TRUE(rig.rs.SetMaterial(slot, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1, 0, false));
+    EXPECT_NE(slot->d3dMaterial, nullptr);
+    EXPECT_NE(slot->handle, 0u);
+    DWORD current = 0;
+    rig.Device().GetLightState(D3DLIGHTSTATE_MATERIAL, &current);
+    EXPECT_EQ(current, slot->handle);
+}
+
 // A viewport released before the render state lets go of its lights: the
 // render state then releases its lights without touching the viewport.
 TEST(RenderRecords, LightsOutliveTheirViewport) {

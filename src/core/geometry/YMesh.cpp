@@ -170,7 +170,10 @@ void YMesh::SetParameterRange(float s0, float s1, float t0, float t1) {
 }
 
 int YMesh::ValidateGrid(const char* source) const {
-    if (cols < 0 || rows < 0 || (cols == 0 && vertices.count > 0) || int64_t(rows) * cols > vertices.count) {
+    // Counted in 64 bits: the grid must lie within the vertices read, and vertices
+    // need a grid that holds them (a row longer than all vertices leaves 0 rows).
+    if (cols < 0 || rows < 0 || (vertices.count > 0 && (cols == 0 || rows == 0)) ||
+        int64_t(rows) * cols > vertices.count) {
         ReportError(theReporter, "Invalid grid in %s: %d rows of %d columns with %d vertices", source ? source : "mesh",
                     rows, cols, vertices.count);
         return -1;

@@ -45,7 +45,13 @@ public:
     void SetParameterRange(float s0, float s1, float t0, float t1);
     // Reports and returns -1 for a grid whose sizes do not fit its vertices.
     int ValidateGrid(const char* source) const;
-    int CellCount() const { return rows > 1 && cols > 1 ? (rows - 1) * (cols - 1) : 0; }
+    // Cells of the grid; none while rows x cols (counted in 64 bits) is more than the
+    // vertices hold, so that sizes read from a file never count, pad or walk cells
+    // beyond the vertices read.
+    int CellCount() const {
+        if (rows < 2 || cols < 2 || int64_t(rows) * cols > vertices.count) return 0;
+        return (rows - 1) * (cols - 1);
+    }
 
     int32_t cols = 0;
     int32_t rows = 0;

@@ -363,6 +363,10 @@ HRESULT Direct3DMaterial::GetMaterial(D3DMATERIAL* material) const {
 
 HRESULT Direct3DMaterial::GetHandle(Direct3DDevice* device, D3DMATERIALHANDLE* handle) {
     if (!device || !handle) return E_INVALIDARG;
+    if (device->failMaterialHandles > 0) {
+        --device->failMaterialHandles;
+        return DDERR_GENERIC;
+    }
     if (device_ != device) {
         if (device_) device_->state_.materials.erase(handle_);
         device_ = device;

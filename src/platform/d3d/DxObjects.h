@@ -312,6 +312,8 @@ public:
     HRESULT EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void* context) const;
     HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) const;
     HRESULT GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation) const;
+    // Test hook: the next 'n' material handle requests on this device fail.
+    int failMaterialHandles = 0;
 
     // ---- Scenes, execute buffers and matrix handles (every level) ----
     HRESULT BeginScene();

@@ -208,6 +208,15 @@ TEST(ObjectFile, BadFilesAreReportedAndDropped) {
          "Invalid face list"},
         {"grid of 0 columns", "mesh { rows 2 cols 0 vertex { (0 0 0) (1 0 0) } }\n", "Invalid grid"},
         {"grid of negative size", "mesh { rows -2 cols -1 vertex { (0 0 0) (1 0 0) } }\n", "Invalid grid"},
+        // Sizes far beyond the vertices: no cell is counted or padded for them.
+        {"grid of 1111111111 x 1111111111",
+         "mesh { rows 1111111111 cols 1111111111 vertex { (0 0 0) (1 0 0) (0 1 0) (1 1 0) } "
+         "face_normals { (0 0 1) } face_colors { (1 0 0) } }\n",
+         "Invalid grid"},
+        {"grid of 40000 x 40000",
+         "mesh { rows 40000 cols 40000 face_normals { } vertex { (0 0 0) (1 0 0) (0 1 0) (1 1 0) } "
+         "face_colors { } }\n",
+         "Invalid grid"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -232,6 +241,33 @@ TEST(ObjectFile, GridRowsFollowTheVerticesRead) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->rows, 3);
     EXPECT_EQ(m->GetFaceCount(), 4);
+}
+
+// Face normals and colours are padded only to cells that the vertices read hold;
+// sizes beyond them pad nothing, and the rows then follow the vertices.
+TEST(ObjectFile, GridAttributesArePaddedOnlyToCellsTheVerticesHold) {
+    struct Case {
+        const char* name;
+        const char* sizes;
+        int normals, colours;
+    } const cases[] = {
+        {"sizes that fit", "rows 3 cols 2", 2, 2},
+        {"rows beyond the vertices", "rows 3000 cols 2", 1, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CapturingReporter reporter;
+        const std::string text = std::string("mesh { ") + c.sizes +
+                                 " vertex { (0 0 0) (1 0 0) (0 1 0) (1 1 0) (0 2 0) (1 2 0) }"
+                                 " face_normals { (0 0 1) } face_colors { } }\n";
+        YvRef<YShell> s = ReadText(dir, text);
+        auto* m = dynamic_cast<YMesh*>(s.get());
+        ASSERT_TRUE(m) << c.name;
+        EXPECT_EQ(m->rows, 3) << c.name;
+        EXPECT_EQ(m->faceNormals.count, c.normals) << c.name;
+        EXPECT_EQ(m->faceColors.count, c.colours) << c.name;
+        EXPECT_EQ(m->GetFaceCount(), 2) << c.name;
+    }
 }
 
 TEST(ObjectFile, IndexedPolylineReadsBothKeywordSpellings) {
