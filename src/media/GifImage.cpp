@@ -429,6 +429,7 @@ int GifAnimation::Read(const char* path) {
     std::memset(canvas.pixels, d->background, size_t(canvas.totalBytes));
 
     int frameCount = 0;
+    int64_t pixelsRead = 0;  // of the frames so far, each at its largest
     int delay = 0;
     int result = 0;
     bool ended = false;
@@ -454,18 +455,6 @@ int GifAnimation::Read(const char* path) {
         }
         if (c != ',') continue;
 
-        // Every frame is composed at screen size and kept at the animation's size:
-        // the frames together stay within the pixel limit, and an animation that
-        // would pass it keeps the frames read so far.
-        if (frames.count > 0) {
-            const int64_t perFrame = std::max(int64_t(canvas.width) * canvas.height,
-                                              int64_t(width) * height);
-            if (int64_t(frames.count + 1) * perFrame > ImageBuffer::PixelLimit()) {
-                ReportImageProblem(path, "the frames pass the pixel limit; %d frames are kept",
-                                   frames.count);
-                break;
-            }
-        }
         ++frameCount;
         ImageDescriptor desc;
         if (ReadImageDescriptor(*d, desc) < 0) {
@@ -473,6 +462,18 @@ int GifAnimation::Read(const char* path) {
             ended = true;
             break;
         }
+        // Every frame is decoded at its own size, composed at screen size and kept at
+        // the animation's size: the frames together stay within the pixel limit, and
+        // an animation that would pass it keeps the frames read so far.
+        const int64_t framePixels = std::max({int64_t(desc.width) * desc.height,
+                                              int64_t(canvas.width) * canvas.height,
+                                              int64_t(width) * height});
+        if (frames.count > 0 && pixelsRead + framePixels > ImageBuffer::PixelLimit()) {
+            ReportImageProblem(path, "the frames pass the pixel limit; %d frames are kept",
+                               frames.count);
+            break;
+        }
+        pixelsRead += framePixels;
         auto* frame = new ImageBuffer;
         int rc = ReadGifImageData(*d, frame, desc.width, desc.height, desc.colourCount,
                                   desc.table, desc.interlace, false);

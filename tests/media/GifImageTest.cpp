@@ -241,18 +241,32 @@ TEST_F(GifImageTest, PicturesAndAnimationsStayWithinThePixelLimit) {
     EXPECT_EQ(screen.frames.count, 0);
     EXPECT_FALSE(reporter.traces.empty());
 
-    // Six frames of 5 x 5 under a limit of 100 pixels: the first four are kept.
+    // Six frames under a limit of 100 pixels, each counted at its largest: its
+    // screen or its own picture. The frames before the limit are kept.
     PixelLimitScope limit(100);
-    reporter.traces.clear();
-    std::vector<GifFrame> frames;
-    for (int i = 0; i < 6; ++i) frames.push_back(Frame(0, 0, 5, 5, std::vector<int>(25, i % 4)));
-    GifAnimation animation;
-    EXPECT_EQ(animation.Read(Write(Gif(5, 5, kFour, frames)).c_str()), 2);
-    ASSERT_EQ(animation.frames.count, 4);
-    EXPECT_EQ(animation.startTimes.count, 4);
-    EXPECT_EQ(Row(*animation.frames[3], 0), (std::vector<int>{3, 3, 3, 3, 3}));
-    ASSERT_EQ(reporter.traces.size(), 1u);
-    EXPECT_NE(reporter.traces[0].find("4 frames are kept"), std::string::npos) << reporter.traces[0];
+    struct Case {
+        const char* name;
+        int screen, frameWidth, frameHeight, kept;
+    } const cases[] = {
+        {"5 x 5 frames on a 5 x 5 screen", 5, 5, 5, 4},
+        {"10 x 5 frames on a 2 x 2 screen", 2, 10, 5, 2},
+    };
+    for (const Case& c : cases) {
+        reporter.traces.clear();
+        std::vector<GifFrame> frames;
+        for (int i = 0; i < 6; ++i)
+            frames.push_back(Frame(0, 0, c.frameWidth, c.frameHeight,
+                                   std::vector<int>(size_t(c.frameWidth * c.frameHeight), i % 4)));
+        GifAnimation animation;
+        EXPECT_EQ(animation.Read(Write(Gif(c.screen, c.screen, kFour, frames)).c_str()), 2) << c.name;
+        ASSERT_EQ(animation.frames.count, c.kept) << c.name;
+        EXPECT_EQ(animation.startTimes.count, c.kept) << c.name;
+        EXPECT_EQ(Row(*animation.frames[c.kept - 1], 0), std::vector<int>(size_t(c.screen), c.kept - 1))
+            << c.name;
+        ASSERT_EQ(reporter.traces.size(), 1u) << c.name;
+        EXPECT_NE(reporter.traces[0].find(std::to_string(c.kept) + " frames are kept"), std::string::npos)
+            << reporter.traces[0];
+    }
 }
 
 }  // namespace
