@@ -119,6 +119,9 @@ int YioTraversal::WriteExternProto(YvNode* node) {
     s.indent--;
     s.IoChar(']');
     s.pendingLineBreak = 1;
+    // The URL list as the list value of a declared EXTERNPROTO is written, so
+    // that the declaration reads back and writes again unchanged.
+    s.IoChar(' ');
     s.IoChar('[');
     s.WriteQuoted((std::string(kOwnTypeUrn) + type.getString()).c_str());
     s.IoChar(',');

@@ -514,8 +514,13 @@ bool YvFieldData::readInterfaceField(YvTokenReader& reader, bool skip, YvNode* n
         return true;
     }
     int32_t existing = findField(fieldName.getString());
+    // An exposedField also answers to its "set_" and "_changed" names: an event
+    // declared before under one of them takes the name as well.
+    const bool eventNamesTaken =
+        kind == kYvExposedField && (findEventIn((std::string("set_") + fieldName.getString()).c_str()) >= 0 ||
+                                    findEventOut((std::string(fieldName.getString()) + "_changed").c_str()) >= 0);
     if ((existing >= 0 && node->getField(existing)) || findEventIn(fieldName.getString()) >= 0 ||
-        findEventOut(fieldName.getString()) >= 0) {
+        findEventOut(fieldName.getString()) >= 0 || eventNamesTaken) {
         reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kAlreadyDefined, defName(node), word,
                            typeName.getString(), fieldName.getString());
         delete field;
