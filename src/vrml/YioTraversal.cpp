@@ -372,14 +372,7 @@ int YioTraversal::WriteProto(YvNode* proto, YvAtom& name, YvFieldData* interface
     if (interface) {
         YvPtrDict seen;
         for (int i = 0; i < interface->getNumFields(); ++i)
-            if (YvField* value = interface->getEntry(i)->defaultValue) {
-                if (value->IsA(&YvSFNode::classType)) {
-                    collectDeclarations(static_cast<YvSFNode*>(value)->getValue(), seen);
-                } else if (value->IsA(&YvMFNode::classType)) {
-                    auto* list = static_cast<YvMFNode*>(value);
-                    for (int k = 0; k < list->getNum(); ++k) collectDeclarations(list->get1Value(k), seen);
-                }
-            }
+            if (YvField* value = interface->getEntry(i)->defaultValue) collectFieldDeclarations(value, seen);
     }
     const size_t outerDeclarations = declared_.size();
     YvNode* outer = currentProto;
@@ -410,6 +403,15 @@ int YioTraversal::WriteProto(YvNode* proto, YvAtom& name, YvFieldData* interface
     return 1;
 }
 
+void YioTraversal::collectFieldDeclarations(YvField* field, YvPtrDict& seen) {
+    if (field->IsA(&YvSFNode::classType)) {
+        collectDeclarations(static_cast<YvSFNode*>(field)->getValue(), seen);
+    } else if (field->IsA(&YvMFNode::classType)) {
+        auto* list = static_cast<YvMFNode*>(field);
+        for (int k = 0; k < list->getNum(); ++k) collectDeclarations(list->get1Value(k), seen);
+    }
+}
+
 void YioTraversal::WriteDeclarationsFor(YvNode* node) {
     if (!stream->IsWriting()) return;
     YvPtrDict seen;
@@ -435,13 +437,7 @@ void YioTraversal::collectDeclarations(YvNode* node, YvPtrDict& seen) {
     for (int i = 0; i < count; ++i) {
         if (!isFieldKind(data->getEntry(i)->kind)) continue;
         YvField* field = node->getField(i);
-        if (!field || field->isDefault()) continue;
-        if (field->IsA(&YvSFNode::classType)) {
-            collectDeclarations(static_cast<YvSFNode*>(field)->getValue(), seen);
-        } else if (field->IsA(&YvMFNode::classType)) {
-            auto* list = static_cast<YvMFNode*>(field);
-            for (int k = 0; k < list->getNum(); ++k) collectDeclarations(list->get1Value(k), seen);
-        }
+        if (field && !field->isDefault()) collectFieldDeclarations(field, seen);
     }
     // VRML 1.0 groups and nodes of unknown type keep children of their own.
     if (node->IsA(&YvGroup::classType)) {

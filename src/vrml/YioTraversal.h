@@ -113,6 +113,8 @@ private:
     bool claimProtoName(YvNode* proto, YvAtom& name);
     void declareName(const YvAtom& name, void* declaration);
     void collectDeclarations(YvNode* node, YvPtrDict& seen);
+    // The nodes an SFNode or MFNode value holds.
+    void collectFieldDeclarations(YvField* field, YvPtrDict& seen);
     // The interface entry name that field's IS link names; empty when none.
     YvAtom isLinkName(YvField* field) const;
 };
