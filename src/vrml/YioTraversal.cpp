@@ -4,12 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "script/YvScript.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvField.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNode.h"
+#include "vrml/YvProto.h"
 #include "vrml/YvSFNode.h"
+#include "vrml/YvScene.h"
+#include "vrml/YvUnknownNode.h"
+#include "vrml/nodes/grouping/YvGroup.h"
 
 RT_DEFINE_TYPE(YioTraversal, YTraversal);
 RT_DEFINE_TYPE(YPovIoTraversal, YioTraversal);
@@ -114,6 +119,9 @@ int YioTraversal::WriteExternProto(YvNode* node) {
     s.indent--;
     s.IoChar(']');
     s.pendingLineBreak = 1;
+    // The URL list as the list value of a declared EXTERNPROTO is written, so
+    // that the declaration reads back and writes again unchanged.
+    s.IoChar(' ');
     s.IoChar('[');
     s.WriteQuoted((std::string(kOwnTypeUrn) + type.getString()).c_str());
     s.IoChar(',');
@@ -122,8 +130,13 @@ int YioTraversal::WriteExternProto(YvNode* node) {
     s.WriteQuoted((std::string(kLocalLibrary) + type.getString()).c_str());
     s.IoChar(']');
     s.pendingLineBreak = 1;
-    protoNames.insert(type.getString());
+    declareName(type, const_cast<char*>(type.getString()));
     return 1;
+}
+
+void YioTraversal::declareName(const YvAtom& name, void* declaration) {
+    if (!protoNames.contains(name.getString())) declared_.push_back(name.getString());
+    protoNames.enter(name.getString(), declaration);
 }
 
 YvAtom YioTraversal::isLinkName(YvField* field) const {
@@ -264,7 +277,8 @@ void YioTraversal::WriteEventIsLinks(YvNode* node) {
         // A field linked to the same entry carries the link in its own line.
         YvField* field = isFieldKind(entry->kind) ? node->getField(link->bodyIndex) : nullptr;
         if (field && isLinkName(field) == target) continue;
-        stream->WriteToken(entry->name.getString());
+        // The event under the name it was read with ("set_children" stays so).
+        stream->WriteToken(link->bodyName.isEmpty() ? entry->name.getString() : link->bodyName.getString());
         stream->WriteToken("IS");
         stream->WriteToken(target.getString());
         stream->pendingLineBreak = 1;
@@ -322,6 +336,7 @@ int YioTraversal::WriteChildren(const YvMFNode& list) {
     for (int i = 0; i < list.getNum(); ++i) {
         YvNode* node = list.get1Value(i);
         if (!node) continue;
+        WriteDeclarationsFor(node);
         result = node->Traverse(this);
         stream->pendingLineBreak = 1;
     }
@@ -345,7 +360,7 @@ bool YioTraversal::claimProtoName(YvNode* proto, YvAtom& name) {
             }
         }
     }
-    protoNames.enter(name.getString(), proto);
+    declareName(name, proto);
     return true;
 }
 
@@ -353,6 +368,13 @@ int YioTraversal::WriteProto(YvNode* proto, YvAtom& name, YvFieldData* interface
                              YvMFNode* routes) {
     if (!claimProtoName(proto, name)) return 2;
     AStream& s = *stream;
+    // Node values of the interface defaults need their declarations first.
+    if (interface) {
+        YvPtrDict seen;
+        for (int i = 0; i < interface->getNumFields(); ++i)
+            if (YvField* value = interface->getEntry(i)->defaultValue) collectFieldDeclarations(value, seen);
+    }
+    const size_t outerDeclarations = declared_.size();
     YvNode* outer = currentProto;
     currentProto = proto;
     s.WriteToken("PROTO");
@@ -372,8 +394,56 @@ int YioTraversal::WriteProto(YvNode* proto, YvAtom& name, YvFieldData* interface
     s.indent--;
     s.IoChar('}');
     currentProto = outer;
+    // What the body declared is out of scope after it.
+    while (declared_.size() > outerDeclarations) {
+        protoNames.remove(declared_.back());
+        declared_.pop_back();
+    }
     s.pendingLineBreak = 1;
     return 1;
+}
+
+void YioTraversal::collectFieldDeclarations(YvField* field, YvPtrDict& seen) {
+    if (field->IsA(&YvSFNode::classType)) {
+        collectDeclarations(static_cast<YvSFNode*>(field)->getValue(), seen);
+    } else if (field->IsA(&YvMFNode::classType)) {
+        auto* list = static_cast<YvMFNode*>(field);
+        for (int k = 0; k < list->getNum(); ++k) collectDeclarations(list->get1Value(k), seen);
+    }
+}
+
+void YioTraversal::WriteDeclarationsFor(YvNode* node) {
+    if (!stream->IsWriting()) return;
+    YvPtrDict seen;
+    collectDeclarations(node, seen);
+}
+
+void YioTraversal::collectDeclarations(YvNode* node, YvPtrDict& seen) {
+    if (!node || seen.contains(node)) return;
+    seen.insert(node);
+    // Loaded inline content and scenes are not written; PROTO bodies declare
+    // for themselves.
+    if (node->IsA(&YvScene::classType) || node->IsA(&YvProto::classType)) return;
+    if (node->IsA(&YvProtoInstance::classType)) {
+        if (YvNode* declaration = static_cast<YvProtoInstance*>(node)->getProtoNode()) declaration->Do(*this);
+    } else if (vrml2 && !node->hasFlag(YvNode::kStandardNode) && !node->IsA(&YvUnknownNode::classType) &&
+               !node->IsA(&YvScript::classType)) {
+        // As the node block of an own type would (Scripts and nodes of unknown
+        // type are written without one).
+        WriteExternProto(node);
+    }
+    YvFieldData* data = node->getFieldData();
+    const int count = data ? data->getNumFields() : 0;
+    for (int i = 0; i < count; ++i) {
+        if (!isFieldKind(data->getEntry(i)->kind)) continue;
+        YvField* field = node->getField(i);
+        if (field && !field->isDefault()) collectFieldDeclarations(field, seen);
+    }
+    // VRML 1.0 groups and nodes of unknown type keep children of their own.
+    if (node->IsA(&YvGroup::classType)) {
+        auto* group = static_cast<YvGroup*>(node);
+        for (int k = 0; k < group->getNumChildren(); ++k) collectDeclarations(group->getChild(k), seen);
+    }
 }
 
 int YioTraversal::WriteExternProtoDeclaration(YvNode* proto, YvAtom& name, YvFieldData* interface,

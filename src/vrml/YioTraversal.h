@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/AStream.h"
 #include "vrml/YTraversal.h"
@@ -67,7 +68,15 @@ public:
     // with declareFieldsAlways.
     int WriteNodeBlock(YvNode* node, const char* typeName, bool declareOwnType,
                        const std::function<int()>& children = nullptr, bool declareFieldsAlways = false);
+    // A list of statements (scene children, PROTO body): each node after the
+    // declarations it needs (WriteDeclarationsFor).
     int WriteChildren(const YvMFNode& list);
+    // Writes, at statement level, the declarations that node's statement needs
+    // and this file has not declared yet: the PROTO or EXTERNPROTO of every
+    // instance, and the generated EXTERNPROTO of every own node type, that the
+    // statement holds in the fields it writes (not inside PROTO bodies, which
+    // declare for their own statements).
+    void WriteDeclarationsFor(YvNode* node);
     // name is the declaration's type name; a declaration whose name another
     // declaration of this file already took is renamed "<name>_<n>" (and keeps
     // that name, so that its instances are written under it).
@@ -95,10 +104,17 @@ public:
     std::unique_ptr<AStream> stream;
 
 private:
+    // Type names declared, in order: those declared inside a PROTO body are
+    // forgotten when the body ends, since they are in scope only there.
+    std::vector<const char*> declared_;
     void setUpStream();
     // False when proto was written already; otherwise enters its name, renaming
     // it first when the name is taken.
     bool claimProtoName(YvNode* proto, YvAtom& name);
+    void declareName(const YvAtom& name, void* declaration);
+    void collectDeclarations(YvNode* node, YvPtrDict& seen);
+    // The nodes an SFNode or MFNode value holds.
+    void collectFieldDeclarations(YvField* field, YvPtrDict& seen);
     // The interface entry name that field's IS link names; empty when none.
     YvAtom isLinkName(YvField* field) const;
 };

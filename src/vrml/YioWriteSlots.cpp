@@ -18,6 +18,11 @@ int YvScene::Do(YioTraversal& t) {
     t.Push(this);
     for (int i = 0; i < protos.getNum(); ++i)
         if (YvNode* proto = protos.get1Value(i)) proto->Do(t);
+    // The top-level declarations the nodes need follow the scene's own, so that
+    // the file reads back to a scene that writes the same text: read
+    // declarations are written first.
+    for (int i = 0; i < children.getNum(); ++i)
+        if (YvNode* child = children.get1Value(i)) t.WriteDeclarationsFor(child);
     int result = t.WriteChildren(children);
     for (int i = 0; i < routes.getNum(); ++i)
         if (YvNode* route = routes.get1Value(i)) route->Traverse(&t);

@@ -131,9 +131,12 @@ int Yv2Anchor::Do(YLoadInlinesTraversal& t) {
     return Do(static_cast<YTraversal&>(t));
 }
 
+// The anchor is a link of the path like any group: its own frame records the
+// child walked, and the parent's frame keeps pointing at the parent's field for
+// the siblings after the anchor.
 int Yv2Anchor::Do(YPathTraversal& t) {
     bool pushed = pushAnchor(t, this);
-    int result = traverseChildrenIndexed(t);
+    int result = Yv2Group::Do(t);
     if (pushed) popAnchor(t);
     return result;
 }

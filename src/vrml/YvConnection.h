@@ -142,6 +142,8 @@ public:
     bool routeIn = true;
     bool routeOut = false;
     bool copyOut = false;
+    bool reported = false;  // a copy without the linked event was reported
+    YvAtom bodyName;        // the body event's name as the file gave it (empty: the field's name)
 };
 
 // Field IS link recorded on a PROTO body node (incoming list).

@@ -159,6 +159,7 @@ bool YvField::unAdvise(YvEventOutObserver* observer) {
 // Reading from a node body.
 
 bool YvField::read(YvTokenReader& reader, const char* fieldName) {
+    const uint32_t wasDefault = flags_ & kDefault;
     flags_ &= ~kDefault;
     char c = 0;
     bool have = reader.readChar(c);
@@ -180,8 +181,12 @@ bool YvField::read(YvTokenReader& reader, const char* fieldName) {
     if (have && c == 'I') {
         reader.putBack(c);
         YvAtom word;
-        if (reader.readName(word, true) && word == YvKeyIS)
+        if (reader.readName(word, true) && word == YvKeyIS) {
+            // A link reads no value: the field keeps the value it had, and is
+            // not written with one unless something sets it.
+            flags_ |= wasDefault;
             return readIsLink(reader, fieldName);
+        }
         reader.putBack(word.getString());
     } else if (have) {
         reader.putBack(c);

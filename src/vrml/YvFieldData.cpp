@@ -301,7 +301,8 @@ bool readEventIsLink(YvTokenReader& reader, YvNode* node, const YvAtom& eventNam
         reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kIsSource, eventName.getString());
         return false;
     }
-    if (yvReaderHooks.registerIsLink) return yvReaderHooks.registerIsLink(reader, node, index, interfaceName);
+    if (yvReaderHooks.registerIsLink)
+        return yvReaderHooks.registerIsLink(reader, node, index, eventName, interfaceName);
     return true;
 }
 
@@ -337,7 +338,7 @@ void yvLinkFieldToInterface(YvTokenReader& reader, YvField* field, const char* f
         if (node) node->setFlag(YvNode::kInstanceCopy, true);
     }
     if (entry->kind != kYvField && node && yvReaderHooks.registerIsLink)
-        yvReaderHooks.registerIsLink(reader, node, node->getFieldIndex(field), interfaceName);
+        yvReaderHooks.registerIsLink(reader, node, node->getFieldIndex(field), YvAtom(fieldName), interfaceName);
 }
 
 // ---------------------------------------------------------------------------
@@ -495,7 +496,7 @@ bool YvFieldData::readInterfaceField(YvTokenReader& reader, bool skip, YvNode* n
                 if (!ok)
                     reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kIsSource, fieldName.getString());
                 else if (yvReaderHooks.registerIsLink)
-                    yvReaderHooks.registerIsLink(reader, node, index, interfaceName);
+                    yvReaderHooks.registerIsLink(reader, node, index, fieldName, interfaceName);
                 delete field;
                 return ok;
             }
@@ -513,8 +514,13 @@ bool YvFieldData::readInterfaceField(YvTokenReader& reader, bool skip, YvNode* n
         return true;
     }
     int32_t existing = findField(fieldName.getString());
+    // An exposedField also answers to its "set_" and "_changed" names: an event
+    // declared before under one of them takes the name as well.
+    const bool eventNamesTaken =
+        kind == kYvExposedField && (findEventIn((std::string("set_") + fieldName.getString()).c_str()) >= 0 ||
+                                    findEventOut((std::string(fieldName.getString()) + "_changed").c_str()) >= 0);
     if ((existing >= 0 && node->getField(existing)) || findEventIn(fieldName.getString()) >= 0 ||
-        findEventOut(fieldName.getString()) >= 0) {
+        findEventOut(fieldName.getString()) >= 0 || eventNamesTaken) {
         reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kAlreadyDefined, defName(node), word,
                            typeName.getString(), fieldName.getString());
         delete field;

@@ -218,8 +218,10 @@ struct YvReaderHooks {
     // The interface table of the PROTO being read.
     YvFieldData* (*protoInterface)(YvProto* proto) = nullptr;
     // Records the IS link of node's field (or event) fieldIndex to the interface
-    // entry interfaceName of the reader's PROTO.
-    bool (*registerIsLink)(YvTokenReader& reader, YvNode* node, int32_t fieldIndex,
+    // entry interfaceName of the reader's PROTO; eventName is the name the file
+    // gave the field or event (a "set_" or "_changed" form of an exposedField
+    // stays as it was read, for writing).
+    bool (*registerIsLink)(YvTokenReader& reader, YvNode* node, int32_t fieldIndex, const YvAtom& eventName,
                            const YvAtom& interfaceName) = nullptr;
 };
 extern YvReaderHooks yvReaderHooks;

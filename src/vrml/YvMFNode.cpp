@@ -67,10 +67,7 @@ bool YvMFNode::read1Value(YvTokenReader& reader, int32_t index) {
         store(index, node);
         return YvNodeReader::readStatements(reader);
     }
-    if (node) {
-        YvNodeRef hold(node);
-        if (!node->getName().isEmpty()) reader.undefineNode(node->getName(), node);
-    }
+    YvNodeReader::releaseFailedNode(reader, node);
     store(index, nullptr);
     return false;
 }

@@ -120,10 +120,14 @@ int YvNode::getNumFields() {
     return data ? data->getNumFields() : 0;
 }
 
-YvFieldEntry* YvNode::getFieldEntry(int index) { return getFieldData()->getEntry(index); }
+YvFieldEntry* YvNode::getFieldEntry(int index) {
+    YvFieldData* data = getFieldData();
+    return data && index >= 0 && index < data->getNumFields() ? data->getEntry(index) : nullptr;
+}
 
 YvField* YvNode::getField(int index) {
-    int32_t offset = getFieldEntry(index)->offset;
+    YvFieldEntry* entry = getFieldEntry(index);
+    int32_t offset = entry ? entry->offset : 0;
     if (offset <= 0) return nullptr;  // method eventIns have no field object
     return reinterpret_cast<YvField*>(reinterpret_cast<char*>(this) + offset);
 }
@@ -220,6 +224,7 @@ bool YvNode::connectEvent(YvNode* from, int fromIndex, YvNode* to, int toIndex) 
     YvField* source = from->getField(fromIndex);
     if (!source || (from == to && fromIndex == toIndex)) return false;
     YvFieldEntry* entry = to->getFieldEntry(toIndex);
+    if (!entry) return false;
     YvRouteToConnection* connection;
     if (entry->kind == kYvMethodEventIn) {
         auto* method = new YvNodeMethodConnection(from, fromIndex, to, toIndex, entry->handler);
@@ -242,6 +247,7 @@ bool YvNode::disconnectEvent(YvNode* from, int fromIndex, YvNode* to, int toInde
     YvField* source = from->getField(fromIndex);
     if (!source) return false;
     YvFieldEntry* entry = to->getFieldEntry(toIndex);
+    if (!entry) return false;
     if (entry->kind == kYvMethodEventIn) {
         YvNodeMethodConnection probe(from, fromIndex, nullptr, toIndex, entry->handler);
         probe.toNode = to;

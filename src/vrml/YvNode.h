@@ -80,6 +80,7 @@ public:
 
     // Field access through the class's field table.
     int getNumFields();
+    // Null for an index the node's table does not have.
     YvFieldEntry* getFieldEntry(int index);
     int getFieldIndex(const YvField* field);
     YvAtom getEventInName(int index);

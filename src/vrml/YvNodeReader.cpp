@@ -3,6 +3,7 @@
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvNodeMessages.h"
+#include "vrml/YvNodeRef.h"
 #include "vrml/YvReaderMessages.h"
 #include "vrml/YvTokenReader.h"
 
@@ -177,12 +178,23 @@ bool readNodeBody(YvTokenReader& reader, const YvAtom& typeName, const YvAtom& d
         ok = node->readInstance(reader);
     }
     if (!ok) {
+        // Handed back: the caller drops its DEF name and releases it.
         skipToClosingBrace(reader);
-        node->refUnref();  // a node nobody took goes with its failed body
-        node = nullptr;
         return false;
     }
     return true;
+}
+
+void releaseFailedNode(YvTokenReader& reader, YvNode* node) {
+    if (!node) return;
+    YvNodeRef hold(node);
+    if (!node->getName().isEmpty()) reader.undefineNode(node->getName(), node);
+}
+
+void instantiateProtoOnly(YvTokenReader& reader, const YvAtom& typeName) {
+    YvNode* proto = reader.findProto(typeName);
+    if (!proto || !newProtoInstance) return;
+    if (YvNode* instance = newProtoInstance(proto, reader)) instance->refUnref();
 }
 
 YvNode* readUseNode(YvTokenReader& reader) {

@@ -20,13 +20,20 @@ namespace YvNodeReader {
 void install();
 
 // One node value with the statements before it; false with node null at the
-// end of the input or before a character that cannot start a node.
+// end of the input or before a character that cannot start a node. A node
+// whose body failed comes back all the same (result false, node set): the
+// caller releases it with releaseFailedNode.
 bool readNodeValue(YvTokenReader& reader, YvNode*& node);
+// Drops the DEF name of a node whose reading failed from the reader's scope
+// and releases the node (nothing for null).
+void releaseFailedNode(YvTokenReader& reader, YvNode* node);
 // As readNodeValue, with its first word already read.
 bool readNodeValueAfterWord(YvTokenReader& reader, const YvAtom& word, YvNode*& node);
 // An optional DEF name, the type name and the body in braces.
 bool readTypedNode(YvTokenReader& reader, const YvAtom& word, YvNode*& node);
-// Creates the node, names it and reads its body without the braces.
+// Creates the node, names it and reads its body without the braces. When the
+// body fails, the input is skipped to the closing brace and the node is handed
+// back (result false).
 bool readNodeBody(YvTokenReader& reader, const YvAtom& typeName, const YvAtom& defName, YvNode*& node);
 // The name after USE and its node; null (with an error) when there is none.
 YvNode* readUseNode(YvTokenReader& reader);
@@ -39,6 +46,8 @@ bool readStatements(YvTokenReader& reader);
 bool readOneNode(YvTokenReader& reader, YvNode*& node);
 // Raw characters up to the brace that closes the current body.
 bool skipToClosingBrace(YvTokenReader& reader);
+// Makes a new instance of the PROTO of that name in scope and discards it.
+void instantiateProtoOnly(YvTokenReader& reader, const YvAtom& typeName);
 
 // The PROTO and EXTERNPROTO readers, installed by the PROTO code. Each reads
 // its statement after the keyword and returns the new declaration (reference

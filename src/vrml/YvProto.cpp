@@ -173,7 +173,8 @@ YvProto* YvProto::read(YvTokenReader& reader) {
     return proto;
 }
 
-bool YvProto::addIsLink(YvTokenReader& reader, YvNode* node, int32_t fieldIndex, const YvAtom& interfaceName) {
+bool YvProto::addIsLink(YvTokenReader& reader, YvNode* node, int32_t fieldIndex, const YvAtom& eventName,
+                        const YvAtom& interfaceName) {
     YvProto* proto = reader.getProto();
     const char* fieldName = node && fieldIndex >= 0 && fieldIndex < node->getNumFields()
                                 ? node->getFieldEntry(fieldIndex)->name.getString()
@@ -210,6 +211,7 @@ bool YvProto::addIsLink(YvTokenReader& reader, YvNode* node, int32_t fieldIndex,
     link->proto = proto;
     link->interfaceIndex = index;
     link->bodyIndex = fieldIndex;
+    link->bodyName = eventName;
     link->routeIn = isInward(entry->kind) && isInward(own->kind);
     link->routeOut = isOutward(entry->kind) && isOutward(own->kind);
     link->copyOut = entry->kind == kYvEventOut;
@@ -384,10 +386,29 @@ YvNode* YvProtoInstance::copyNode(YvPtrDict& copies, YvNode* node) {
     }
 
     for (YvConnection* c = node->getIncoming(); c; c = c->next) {
-        if (auto* event = dynamic_cast<YvProtoEventIsConnection*>(c))
+        if (auto* event = dynamic_cast<YvProtoEventIsConnection*>(c)) {
+            if (!copy->getFieldEntry(event->bodyIndex)) {
+                // A copy without the linked event (a node of unknown type keeps
+                // its declarations per object): the link is left out, and said
+                // once rather than for every instance.
+                if (!event->reported) {
+                    event->reported = true;
+                    YvFieldEntry* source = node->getFieldEntry(event->bodyIndex);
+                    YvProto* owner = event->proto;
+                    YvFieldEntry* target = owner && event->interfaceIndex >= 0 &&
+                                                   event->interfaceIndex < owner->interface.getNumFields()
+                                               ? owner->interface.getEntry(event->interfaceIndex)
+                                               : nullptr;
+                    ReportError(theReporter, YvProtoMsg::kIsLinkNotOnCopy, owner ? owner->getTypeName() : "",
+                                source ? source->name.getString() : "?", target ? target->name.getString() : "?",
+                                copy->getTypeName());
+                }
+                continue;
+            }
             event->connect(this, copy);
-        else if (auto* field = dynamic_cast<YvProtoFieldIsConnection*>(c))
+        } else if (auto* field = dynamic_cast<YvProtoFieldIsConnection*>(c)) {
             field->apply(this, copy);
+        }
     }
     return copy;
 }

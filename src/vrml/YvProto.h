@@ -55,7 +55,8 @@ public:
     // Records the IS link of node's field or event fieldIndex to the interface
     // entry interfaceName of the reader's PROTO. Reports a missing or mistyped
     // entry and goes on; false only when there is no PROTO being read.
-    static bool addIsLink(YvTokenReader& reader, YvNode* node, int32_t fieldIndex, const YvAtom& interfaceName);
+    static bool addIsLink(YvTokenReader& reader, YvNode* node, int32_t fieldIndex, const YvAtom& eventName,
+                          const YvAtom& interfaceName);
 
     YvAtom protoName;
     YvMFNode body;

@@ -11,6 +11,7 @@ constexpr const char* kExpectedClose = "(PROTO %s) Expected '%c'; got '%c'";
 constexpr const char* kIsOutsideProto = "IS %s only allowed in PROTO definition \"%s\"";
 constexpr const char* kExternNameExpected = "EXTERNPROTO name expected";
 constexpr const char* kDuplicateExtern = "Warning: duplicate EXTERNPROTO in context %s";
+constexpr const char* kIsLinkNotOnCopy = "PROTO %s: %s IS %s, no such event on the copied %s node; left unconnected";
 constexpr const char* kExternMismatch = "ExternProto %s field type mismatch for %s";
 // The apostrophe is the acute accent (0xB4 in Latin-1), written here in UTF-8.
 constexpr const char* kExternNotFound = "EXTERNPROTO:Can\xC2\xB4t find proto '%s' in %s \n";

@@ -5,6 +5,7 @@
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvScene.h"
+#include "vrml/YvNodeReader.h"
 #include "vrml/YvTokenReader.h"
 
 RT_DEFINE_TYPE(YvSFNode, YvSField);
@@ -48,11 +49,8 @@ bool YvSFNode::readValue(YvTokenReader& reader) {
     if (!yvReaderHooks.readNodeValue) return false;
     YvNode* node = nullptr;
     bool ok = yvReaderHooks.readNodeValue(reader, node);
-    if (ok) {
-        setValue(node);
-    } else if (node) {
-        node->refUnref();  // a node whose reading failed is not kept
-    }
+    if (ok) setValue(node);
+    else YvNodeReader::releaseFailedNode(reader, node);  // a node whose reading failed is not kept
     return ok;
 }
 
@@ -83,13 +81,13 @@ int YvSFNode::set(const char* text) {
     reader.pushScope(&scene->getNameScope());
     YvNode* node = nullptr;
     bool ok = yvReaderHooks.readNodeValue && yvReaderHooks.readNodeValue(reader, node);
+    if (!ok) YvNodeReader::releaseFailedNode(reader, node);
     reader.popScope();
     reader.setScene(nullptr);
     if (ok) {
         setValue(node);
         return 1;
     }
-    if (node) node->refUnref();
     valueChanged();
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "vrml/YvString.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "base/StrUtil.h"
@@ -12,6 +15,7 @@ YvString& YvString::operator=(YvString&& other) noexcept {
     freeHeap();
     text = std::exchange(other.text, other.inlineBuf);
     capacity = std::exchange(other.capacity, 0);
+    length = std::exchange(other.length, 0);
     other.inlineBuf[0] = '\0';
     return *this;
 }
@@ -48,6 +52,7 @@ YvString& YvString::operator=(const char* s) {
     if (s) std::memcpy(text, s, size_t(n));
     else text[0] = '\0';
     capacity = n;
+    length = n - 1;
     return *this;
 }
 
@@ -61,11 +66,11 @@ platform::BStr YvString::toBSTR() const { return platform::MultiByteToWide(text)
 void YvString::makeEmpty(bool freeHeapBlock) {
     if (!isInline() && freeHeapBlock) freeHeap();
     text[0] = '\0';
+    length = 0;
 }
 
 void YvString::reserve(int extra) {
-    const int length = getLength();
-    const int total = extra + length + 1;
+    const int total = extra + getLength() + 1;
     if (total < kInlineSize || (!isInline() && capacity >= total)) return;
     char* block = new char[total];
     std::memcpy(block, text, size_t(length) + 1);
@@ -76,20 +81,26 @@ void YvString::reserve(int extra) {
 
 YvString& YvString::operator+=(const char* s) {
     if (!s) return *this;
-    const int length = getLength();
+    const int old = getLength();
     const int added = int(std::strlen(s));
-    const int total = length + added + 1;
+    const int total = old + added + 1;
     if (total >= kInlineSize && (isInline() || capacity < total)) {
+        // A text leaving the inline buffer gets a block of just its size; a heap
+        // text that grows again at least doubles its block, so that appending
+        // piece by piece copies each byte a bounded number of times.
+        int size = total;
+        if (!isInline()) size = int(std::min<int64_t>(std::max<int64_t>(total, int64_t(capacity) * 2), INT32_MAX));
         // The source may lie in the block being replaced: append before freeing it.
-        char* block = new char[total];
-        std::memcpy(block, text, size_t(length));
-        std::memcpy(block + length, s, size_t(added) + 1);
+        char* block = new char[size_t(size)];
+        std::memcpy(block, text, size_t(old));
+        std::memcpy(block + old, s, size_t(added) + 1);
         freeHeap();
         text = block;
-        capacity = total;
-        return *this;
+        capacity = size;
+    } else {
+        std::memmove(text + old, s, size_t(added) + 1);
     }
-    std::memmove(text + length, s, size_t(added) + 1);
+    length = old + added;
     return *this;
 }
 
@@ -102,7 +113,9 @@ char* YvString::getBuffer(int n) {
     freeHeap();
     text[0] = '\0';
     capacity = 0;
+    length = 0;
     reserve(n);
+    length = -1;
     return text;
 }
 
@@ -128,6 +141,7 @@ void YvString::substring(const char* source, int start, int end) {
     }
     freeHeap();
     text[0] = '\0';
+    length = 0;
 }
 
 void YvString::toLower() { ToLowerInPlace(text); }

@@ -1,6 +1,8 @@
 // The string value of the VRML core: an owned byte string with a 16-byte inline
 // buffer, so that the many short names and values of a scene need no heap block.
 // Texts of up to 14 bytes live inline; 15 bytes or more live on the heap.
+// The length is kept, and appending to a heap text grows its block by a factor,
+// so that a text built from many small pieces costs linear time.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,10 @@ public:
     YvString& operator=(const char16_t* wide);
 
     const char* getString() const { return text; }
-    int getLength() const { return int(std::strlen(text)); }
+    int getLength() const {
+        if (length < 0) length = int(std::strlen(text));
+        return length;
+    }
     bool isEmpty() const { return text[0] == '\0'; }
     bool isInline() const { return text == inlineBuf; }
     int getCapacity() const { return capacity; }
@@ -36,9 +41,10 @@ public:
     YvString& operator+=(char c);
 
     // A writable buffer for a terminated text of at most n bytes (the old text is
-    // dropped); releaseBuffer ends the write.
+    // dropped); releaseBuffer ends the write. The length is measured again the
+    // next time it is asked for.
     char* getBuffer(int n);
-    void releaseBuffer() {}
+    void releaseBuffer() { length = -1; }
 
     bool operator==(const char* s) const { return std::strcmp(text, s ? s : "") == 0; }
     bool operator!=(const char* s) const { return !(*this == s); }
@@ -64,6 +70,7 @@ private:
 
     char* text = inlineBuf;
     int capacity = 0;
+    mutable int length = 0;  // bytes before the terminator; -1 while unknown (after getBuffer)
     char inlineBuf[kInlineSize];
 };
 

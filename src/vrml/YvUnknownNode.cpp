@@ -98,7 +98,7 @@ bool YvUnknownNode::readInstance(YvTokenReader& reader) {
         if (name == YvKeyDEF || name == YvKeyUSE) {
             YvNode* child = nullptr;
             if (!YvNodeReader::readNodeValueAfterWord(reader, name, child)) {
-                if (child) child->refUnref();
+                YvNodeReader::releaseFailedNode(reader, child);
                 return false;
             }
             addChild(child);
@@ -137,7 +137,7 @@ bool YvUnknownNode::readInstance(YvTokenReader& reader) {
             if (c == '{') {
                 YvNode* child = nullptr;
                 if (!YvNodeReader::readTypedNode(reader, name, child)) {
-                    if (child) child->refUnref();
+                    YvNodeReader::releaseFailedNode(reader, child);
                     return false;
                 }
                 addChild(child);
@@ -264,7 +264,7 @@ bool YvUnknownNode::readGuessedField(YvTokenReader& reader, const YvAtom& name) 
         if (node) {
             YvNode* value = nullptr;
             if (!YvNodeReader::readNodeValueAfterWord(reader, word, value)) {
-                if (value) value->refUnref();
+                YvNodeReader::releaseFailedNode(reader, value);
                 return false;
             }
             auto* holder = new YvSFNode;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "support/SceneWalk.h"
 #include "support/SceneWriting.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/YioTraversal.h"
@@ -50,6 +52,12 @@ std::string RoundTrip(const char* name, const char* text, bool vrml2) {
     std::string twice = WrittenScene(second.scene.get(), vrml2);
     EXPECT_EQ(once, twice) << name;
     return once;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
 }
 
 YvUnknownNode* Placeholder(const char* type) { return new YvUnknownNode(YvAtom(type)); }
@@ -263,4 +271,70 @@ TEST(YioTraversal, InlineContentIsLeftOutAndStaysMarked) {
     });
     EXPECT_EQ(text, "Inline {url \"a.wrl\"}");
     EXPECT_FALSE(inlineNode->children.isDefault());
+}
+
+// Declarations stand at statement level: at the top level after the scene's
+// own declarations, before any node statement; in a PROTO body before the
+// body statement that holds the first instance. Never as a field value. The worlds read, write, read and write to the same text and the
+// same scene, and each declaration is written once in its scope.
+TEST(YioTraversal, DeclarationsAreWrittenBeforeTheStatementThatNeedsThem) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int declarations;     // generated EXTERNPROTOs of NurbsSurface in the output
+        const char* before;   // the output holds the declaration followed by this
+    };
+    const Case cases[] = {
+        {"field value at depth 1", "Shape { geometry NurbsSurface { uDimension 2 } }", 1,
+         "\"nodes.wrl#NurbsSurface\"]\nShape {geometry NurbsSurface {uDimension 2}}"},
+        {"field value at depth 3",
+         "Group { } Transform { translation 1 0 0 children Shape { geometry NurbsSurface { uDimension 2 } } }", 1,
+         "\"nodes.wrl#NurbsSurface\"]\nGroup {}\nTransform {"},
+        {"inside a PROTO body", "PROTO Patch [ ] { Shape { geometry NurbsSurface { } } } Patch { }", 1,
+         "PROTO Patch[]\n{EXTERNPROTO NurbsSurface["},
+        {"used twice", "Shape { geometry NurbsSurface { } } Transform { children Shape { geometry NurbsSurface { } } }",
+         1, "\"nodes.wrl#NurbsSurface\"]\nShape {geometry NurbsSurface {}}"},
+        {"in a PROTO body, then outside it",
+         "PROTO Patch [ ] { Shape { geometry NurbsSurface { } } } Patch { } Shape { geometry NurbsSurface { } }", 2,
+         "}\nEXTERNPROTO NurbsSurface["},
+        {"in an instance's field value",
+         "PROTO Holder [ field SFNode n NULL ] { Group { } } Holder { n Shape { geometry NurbsSurface { } } }", 1,
+         "\"nodes.wrl#NurbsSurface\"]\nHolder {n Shape"},
+    };
+    for (const Case& c : cases) {
+        std::string once = RoundTrip(c.name, c.text, true);
+        EXPECT_EQ(Occurrences(once, "EXTERNPROTO NurbsSurface["), c.declarations) << c.name << "\n" << once;
+        EXPECT_NE(once.find(c.before), std::string::npos) << c.name << "\n" << once;
+        for (const char* misplaced : {"geometry EXTERNPROTO", "children EXTERNPROTO", "n EXTERNPROTO"})
+            EXPECT_EQ(once.find(misplaced), std::string::npos) << c.name << "\n" << once;
+        // The same nodes; the second scene holds the written declaration too.
+        Read first(c.text, true), second(once, true);
+        testsupport::SceneWalk a(first.scene.get()), b(second.scene.get());
+        EXPECT_EQ(a.text().substr(a.text().find("|children")), b.text().substr(b.text().find("|children")))
+            << c.name;
+    }
+}
+
+// Event IS links of an exposedField in a PROTO body come back under the names
+// they were read with, and reading them adds no field value.
+TEST(YioTraversal, EventIsLinksOfExposedFieldsDoNotGrow) {
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<const char*> lines;  // lines of the written body
+    };
+    const Case cases[] = {
+        {"event names", "Group { set_children IS set_children children_changed IS children_changed }",
+         {"set_children IS set_children", "children_changed IS children_changed"}},
+        {"field name", "Group { children IS set_children }", {"children IS set_children"}},
+        {"both forms", "Group { children IS children_changed set_children IS set_children }",
+         {"children IS children_changed", "set_children IS set_children"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("PROTO G [ eventIn MFNode set_children eventOut MFNode children_changed ] { ") +
+                                 c.body + " } G { }";
+        std::string once = RoundTrip(c.name, text.c_str(), true);
+        for (const char* line : c.lines) EXPECT_EQ(Occurrences(once, line), 1) << c.name << "\n" << once;
+        EXPECT_EQ(once.find("children []"), std::string::npos) << c.name << "\n" << once;
+    }
 }

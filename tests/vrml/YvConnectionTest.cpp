@@ -128,7 +128,7 @@ struct ProtoStandIn {
     ProtoStandIn() {
         saved = yvReaderHooks;
         yvReaderHooks.protoInterface = [](YvProto* proto) { return reinterpret_cast<YvFieldData*>(proto); };
-        yvReaderHooks.registerIsLink = [](YvTokenReader&, YvNode*, int32_t index, const YvAtom& name) {
+        yvReaderHooks.registerIsLink = [](YvTokenReader&, YvNode*, int32_t index, const YvAtom&, const YvAtom& name) {
             registered.push_back(std::to_string(index) + " IS " + name.getString());
             return true;
         };

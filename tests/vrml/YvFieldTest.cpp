@@ -171,10 +171,11 @@ TEST(FieldRead, TextCases) {
         {"bitmask unknown", "parts", "WINGS", false, true, "", "Unknown SFBitMask bit mask value \"WINGS\"", 0},
         {"enum known", "style", "DASHED", true, true, "DASHED", "", 0},
         {"enum unknown", "style", "DOTTED", true, true, "SOLID", "Unknown SFEnum enumeration value \"DOTTED\"", 0},
+        // An IS link reads no value: the field stays at its default.
         {"IS outside PROTO", "number", "IS other", true, true, "0", "number IS other only allowed in PROTO definition",
-         0},
+         YvField::kDefault},
         {"IS without name", "number", "IS", true, false, nullptr, "Couldn't read IS source field/event field \"number\"",
-         0},
+         YvField::kDefault},
         {"vec3", "translation", "1 2 3", true, true, "1 2 3", "", 0},
         {"vec3 short", "translation", "1 2", true, false, nullptr, "Couldn't read value for field \"translation\"", 0},
     };

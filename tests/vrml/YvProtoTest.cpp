@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/CapturingReporter.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvProto.h"
@@ -170,4 +171,63 @@ TEST(YvProto, PathWalksVisitEachInstanceOnce) {
     YPathTraversal plain;
     EXPECT_NE(a->Traverse(&plain), 2);
     EXPECT_NE(a->Traverse(&plain), 2) << "without visiting every branch nothing is remembered";
+}
+
+// An exposedField foo stands for the events set_foo and foo_changed too: an
+// interface that also declares one of them, before or after, is refused.
+TEST(YvProto, InterfaceRefusesEventsThatAnExposedFieldAlreadyNames) {
+    struct Case {
+        const char* name;
+        const char* interface;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"eventIn after", "exposedField SFFloat foo 1 eventIn SFFloat set_foo",
+         " : eventIn SFFloat set_foo , event/field with this name already defined"},
+        {"eventOut after", "exposedField SFFloat foo 1 eventOut SFFloat foo_changed",
+         " : eventOut SFFloat foo_changed , event/field with this name already defined"},
+        {"eventIn before", "eventIn SFFloat set_foo exposedField SFFloat foo 1",
+         " : exposedField SFFloat foo , event/field with this name already defined"},
+        {"eventOut before", "eventOut SFFloat foo_changed exposedField SFFloat foo 1",
+         " : exposedField SFFloat foo , event/field with this name already defined"},
+        {"plain field and events of its name", "field SFFloat foo 1 eventIn SFFloat set_foo eventOut SFFloat foo_changed",
+         ""},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("PROTO P [ ") + c.interface + " ] { Group { } }";
+        ReadScene r(text.c_str());
+        if (*c.message) {
+            EXPECT_NE(r.messages().find(c.message), std::string::npos) << c.name << ": " << r.messages();
+            EXPECT_EQ(r.scene->findProto("P"), nullptr) << c.name;
+        } else {
+            EXPECT_EQ(r.messages(), "") << c.name;
+            EXPECT_NE(r.scene->findProto("P"), nullptr) << c.name;
+        }
+    }
+}
+
+// A body node of unknown type with an event IS link: the copy made for an
+// instance has no such event, so the link is reported once and left out, and
+// every walk that builds the instance goes on.
+TEST(YvProto, IsLinkToAnEventTheCopyLacksIsReportedOnceAndLeftOut) {
+    ReadScene r(
+        "PROTO P [ eventIn SFTime touchIn exposedField SFFloat v 1 ] {\n"
+        "  Group { }\n"
+        "  ScripteventOut { eventIn SFTime touchInput IS touchIn }\n"
+        "}\n"
+        "DEF A P { } DEF B P { }\n");
+    ASSERT_TRUE(r.ok) << r.messages();
+    testsupport::CapturingReporter global;
+    for (const char* name : {"A", "B"}) {
+        YvProtoInstance* instance = r.instance(name);
+        ASSERT_TRUE(instance) << name;
+        YTraversal walk;
+        instance->Traverse(&walk);
+        EXPECT_TRUE(instance->isInstantiated()) << name;
+        YPathTraversal paths;
+        paths.visitAll = 1;
+        instance->Traverse(&paths);
+    }
+    ASSERT_EQ(global.errors.size(), 1u) << "reported once, not per instance";
+    EXPECT_NE(global.errors[0].find("touchInput IS touchIn"), std::string::npos) << global.errors[0];
 }

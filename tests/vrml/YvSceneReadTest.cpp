@@ -227,3 +227,45 @@ TEST(YvSceneRead, CreateVrmlFromStringUsesTheCallersNamesAndKeepsItsOwn) {
     EXPECT_TRUE(fragment->vrml2.getValue());
     EXPECT_TRUE(sink.messages.empty());
 }
+
+// A node whose body fails comes back from the body reader with its DEF name
+// defined; whoever receives it drops the name and releases it, so a later USE
+// of the name finds nothing instead of a released node.
+TEST(YvSceneRead, AFailedBodyHandsItsNodeBackToBeUndefined) {
+    {
+        YvTextReader in("DEF N Transform { translation x }", true);
+        YvRef<YvScene> scene(new YvScene());
+        in.reader.pushScope(&scene->getNameScope());
+        YvNode* node = nullptr;
+        EXPECT_FALSE(YvNodeReader::readNodeValue(in.reader, node));
+        ASSERT_NE(node, nullptr) << "handed back";
+        EXPECT_EQ(in.reader.findNode(YvAtom("N")), node);
+        YvNodeReader::releaseFailedNode(in.reader, node);
+        EXPECT_EQ(in.reader.findNode(YvAtom("N")), nullptr);
+        in.reader.popScope();
+    }
+    const char* texts[] = {
+        "Shape { geometry DEF G Box { size x } }\nShape { geometry USE G }",                // SFNode
+        "Group { children [ DEF G Box { size x } ] }\nShape { geometry USE G }",            // MFNode
+        "Separator { DEF G Cube { width x } }\nSeparator { USE G }",                        // 1.0 group
+    };
+    for (const char* text : texts) {
+        ReadScene r(text, text[0] != 'S' || text[1] != 'e');
+        EXPECT_NE(std::string(r.in.sink.last()).find("Unknown node reference \"G\""), std::string::npos)
+            << text << " -> " << r.in.sink.last();
+    }
+}
+
+TEST(YvSceneRead, InstantiateProtoOnlyMakesAndDropsAnInstance) {
+    ReadScene r("PROTO P [ field SFFloat f 1 ] { Group { } }", true);
+    ASSERT_TRUE(r.ok);
+    YvNode* proto = r.scene->findProto("P");
+    ASSERT_NE(proto, nullptr);
+    const int before = proto->getRefCount();
+    YvTextReader in("", true);
+    in.reader.pushScope(&r.scene->getNameScope());
+    YvNodeReader::instantiateProtoOnly(in.reader, YvAtom("P"));
+    YvNodeReader::instantiateProtoOnly(in.reader, YvAtom("NoSuchProto"));
+    in.reader.popScope();
+    EXPECT_EQ(proto->getRefCount(), before) << "the instance and its hold on the PROTO are gone";
+}

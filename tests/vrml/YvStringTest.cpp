@@ -57,6 +57,43 @@ TEST(YvString, Appending) {
     EXPECT_EQ(left, "ab");
 }
 
+// A text built from many small pieces (as field values are turned into text)
+// equals the same text appended at once, and its kept length follows every
+// change, also through the buffer interface and the operations that shorten it.
+TEST(YvString, ManySmallAppendsEqualOneAppend) {
+    std::string expected;
+    YvString pieces;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string piece = (i % 3 == 0 ? ", " : "") + std::to_string(i * 7);
+        expected += piece;
+        if (piece.size() == 1) pieces += piece[0];
+        else pieces += piece.c_str();
+        ASSERT_EQ(pieces.getLength(), int(expected.size())) << i;
+    }
+    YvString once;
+    once += expected.c_str();
+    EXPECT_EQ(std::string(pieces.getString()), expected);
+    EXPECT_EQ(pieces, once);
+    EXPECT_GE(pieces.getCapacity(), pieces.getLength() + 1);
+
+    pieces += pieces.getString();  // its own text into a larger block
+    EXPECT_EQ(std::string(pieces.getString()), expected + expected);
+    pieces.substring(pieces.getString(), 2, 9);
+    EXPECT_EQ(pieces.getLength(), 7);
+    pieces += "x";
+    EXPECT_EQ(std::string(pieces.getString()), expected.substr(2, 7) + "x");
+    std::snprintf(pieces.getBuffer(40), 41, "%s", "written through the buffer");
+    pieces.releaseBuffer();
+    pieces += "!";
+    EXPECT_EQ(pieces, "written through the buffer!");
+    pieces.makeEmpty(false);
+    pieces += "a";
+    EXPECT_EQ(pieces.getLength(), 1);
+    YvString moved(std::move(pieces));
+    EXPECT_EQ(moved.getLength(), 1);
+    EXPECT_EQ(pieces.getLength(), 0);
+}
+
 TEST(YvString, ReserveAndBuffer) {
     YvString s("abc");
     s.reserve(5);

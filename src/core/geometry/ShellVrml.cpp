@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kWrittenBy = "written by tovel 2.05 https://www.quenfield.example/tovel/";
+constexpr const char* kWrittenBy = "written by tovel 2.05";
 
 // snprintf in the "C" numeric locale, whatever locale the thread runs in.
 // A node holding one array field: "<name> { <field> [ ... ] }" and a line break.

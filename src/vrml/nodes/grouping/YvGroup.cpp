@@ -4,6 +4,7 @@
 #include "vrml/YTraversal.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNodeMessages.h"
+#include "vrml/YvNodeReader.h"
 #include "vrml/YvTokenReader.h"
 
 RT_DEFINE_TYPE(YvGroup, YvNode);
@@ -131,10 +132,7 @@ bool YvGroup::readChildren(YvTokenReader& reader) {
         YvNode* child = nullptr;
         if (!yvReaderHooks.readNodeValue(reader, child)) {
             // A child that failed to read is nobody's: release it and drop its DEF name.
-            if (child) {
-                YvNodeRef hold(child);
-                if (!child->getName().isEmpty()) reader.undefineNode(child->getName(), child);
-            }
+            YvNodeReader::releaseFailedNode(reader, child);
             return false;
         }
         if (!child) return true;  // NULL ends the list
