@@ -19,7 +19,11 @@ int ReadVrmlObject(const char* path, Reporter* reporter, YvNode*& node) {
     reader.setStream(&input);
     reader.setHeaderExpected(false);
     reader.setInputName(path);
-    YvNodeReader::readOneNode(reader, node);
+    if (!YvNodeReader::readOneNode(reader, node) && node) {
+        // A node whose body failed is not a result.
+        YvNodeReader::releaseFailedNode(reader, node);
+        node = nullptr;
+    }
     input.Close();
     return node ? 0 : -2;
 }

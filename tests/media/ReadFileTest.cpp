@@ -31,6 +31,7 @@ TEST(ReadFile, DispatchesOnTheExtension) {
         ASSERT_GE(WriteObjectFile(*shell, (dir / "tri.3dz").c_str()), 0);
     }
     WriteFile(dir / "one.wrl", "Group { }\n");
+    WriteFile(dir / "broken.wrl", "DEF B Group { children [ Shape { geometry Box { size 1 } } ] bogus 1 }\n");
     WriteFile(dir / "bad.3dv", "shell { vertex { (0 0 0) } faces { 3 0 1 2 } }\n");
     for (const char* name : {"m.obj", "m.geo", "p.bmp", "p.gif", "p.ppm", "m.stl", "m.dxf", "p.png", "none"})
         WriteFile(dir / name, "0 0 0\n");
@@ -42,6 +43,7 @@ TEST(ReadFile, DispatchesOnTheExtension) {
     };
     const Case cases[] = {
         {"tri.3dv", 0, true, false},  {"tri.3dz", 0, true, false}, {"one.wrl", 0, true, false},
+        {"broken.wrl", -2, false, false},
         {"bad.3dv", -1, false, false}, {"m.obj", -1, false, true},  {"m.geo", -1, false, true},
         {"p.bmp", -1, false, true},   {"p.gif", -1, false, true},  {"p.ppm", -1, false, true},
         {"m.stl", -200, false, false}, {"m.dxf", -200, false, false}, {"p.png", -200, false, false},
