@@ -118,38 +118,32 @@ void YCamera::OrbitCenter(float yaw, float pitch, bool useWorldUp) {
     OrbitPitch(pitch, useWorldUp);
 }
 
-void YCamera::OrbitYaw(float angle, bool useWorldUp) {
+void YCamera::SwingYaw(Point3& moving, const Point3& pivot, float angle, bool useWorldUp) {
     if (angle == 0) return;
-    eye.RotateAboutLine(target, Vertical(useWorldUp), angle);
+    moving.RotateAboutLine(pivot, Vertical(useWorldUp), angle);
     Changed();
 }
 
-void YCamera::OrbitPitch(float angle, bool useWorldUp) {
+void YCamera::SwingPitch(Point3& moving, const Point3& pivot, float angle, bool useWorldUp) {
     if (angle == 0) return;
     const Point3 right = Unit(Cross(Vertical(useWorldUp), GetZAxis()));
-    eye.RotateAboutLine(target, right, angle);
+    moving.RotateAboutLine(pivot, right, angle);
     up = Unit(Cross(GetZAxis(), right));
     Changed();
 }
+
+void YCamera::OrbitYaw(float angle, bool useWorldUp) { SwingYaw(eye, target, angle, useWorldUp); }
+
+void YCamera::OrbitPitch(float angle, bool useWorldUp) { SwingPitch(eye, target, angle, useWorldUp); }
 
 void YCamera::Turn(float yaw, float pitch, bool useWorldUp) {
     TurnYaw(yaw, useWorldUp);
     TurnPitch(pitch, useWorldUp);
 }
 
-void YCamera::TurnYaw(float angle, bool useWorldUp) {
-    if (angle == 0) return;
-    target.RotateAboutLine(eye, Vertical(useWorldUp), angle);
-    Changed();
-}
+void YCamera::TurnYaw(float angle, bool useWorldUp) { SwingYaw(target, eye, angle, useWorldUp); }
 
-void YCamera::TurnPitch(float angle, bool useWorldUp) {
-    if (angle == 0) return;
-    const Point3 right = Unit(Cross(Vertical(useWorldUp), GetZAxis()));
-    target.RotateAboutLine(eye, right, angle);
-    up = Unit(Cross(GetZAxis(), right));
-    Changed();
-}
+void YCamera::TurnPitch(float angle, bool useWorldUp) { SwingPitch(target, eye, angle, useWorldUp); }
 
 void YCamera::Roll(float angle) {
     if (angle == 0) return;

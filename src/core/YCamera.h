@@ -122,6 +122,10 @@ public:
 private:
     // The vertical axis of the navigation operations, normalised.
     Point3 Vertical(bool useWorldUp) const;
+    // moving turns about pivot: about the vertical axis (yaw), or about the
+    // right axis with up following (pitch); eye or target, for orbit or turn.
+    void SwingYaw(Point3& moving, const Point3& pivot, float angle, bool useWorldUp);
+    void SwingPitch(Point3& moving, const Point3& pivot, float angle, bool useWorldUp);
 
     static inline float nearRatio = 0.001f;
 };
