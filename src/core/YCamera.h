@@ -30,8 +30,41 @@ public:
     int SetFarFromBox(const Box3& box);
     void SnapWorldUp();
     void SetSceneBox(const Box3& box);
+    // Sets the scene box, its centre, the world up and the eye height at once.
+    void SetSceneInfo(const Box3& box, const Point3& center, const Point3& worldUpAxis, float height);
+    // Carries the camera through m, keeping the eye-target distance, the field
+    // of view and the window ratio even when m scales.
+    void Transform(const Matrix4& m);
+
+    // Navigation. Angles are radians (right-hand rule); a step whose angle or
+    // distance is exactly 0 is skipped. useWorldUp takes worldUp instead of up as
+    // the vertical axis (and the horizontal forward for MoveForward).
+    // The eye turns about the target.
+    void Orbit(float yaw, float pitch, bool useWorldUp);
+    void OrbitCenter(float yaw, float pitch, bool useWorldUp);
+    void OrbitYaw(float angle, bool useWorldUp);
+    void OrbitPitch(float angle, bool useWorldUp);
+    // The target turns about the eye.
+    void Turn(float yaw, float pitch, bool useWorldUp);
+    void TurnYaw(float angle, bool useWorldUp);
+    void TurnPitch(float angle, bool useWorldUp);
+    // Turns up about the viewing axis; positive is counter-clockwise as seen.
+    void Roll(float angle);
+    // Moves eye and target together to the right, up and forward.
+    void Move(float right, float upward, float forward, bool useWorldUp);
+    void MoveRight(float d, bool useWorldUp);
+    void MoveUp(float d, bool useWorldUp);
+    void MoveForward(float d, bool useWorldUp);
     void Translate(const Point3& v);
+    // Scales the view window; nothing for 0 or 1.
     void Zoom(float f);
+    // Moves the target along the viewing line to f times its distance; nothing
+    // for 0 or 1.
+    void ScaleTargetDistance(float f);
+    // Looks along d, keeping the eye-target distance; nothing for a zero d.
+    void SetDirection(const Point3& d);
+    // Makes up orthogonal to the viewing direction.
+    void OrthogonalizeUp();
 
     // Bumps the change count, clears boxFitted and marks the cached matrices stale.
     virtual void Changed();
@@ -42,12 +75,25 @@ public:
     Point3 GetXAxis() const;
     Point3 GetWorldXAxis() const;
     Point3 GetHorizontalXAxis() const;
-    float TargetDistance() const { return (target - eye).Length(); }
+    // worldUp x GetHorizontalXAxis: the viewing direction flattened onto the
+    // horizontal plane; the unit form normalises it again.
+    Point3 GetHorizontalForward() const;
+    Point3 GetUnitHorizontalForward() const;
+    // Eye-target distance, computed in double precision.
+    float TargetDistance() const;
     float GetFieldOfView();
 
     int ComputeMatrices();
+    int GetViewMatrix(Matrix4& out) const;
     const Matrix4& GetViewProjection();
     const Matrix4& GetInverseViewProjection();
+    void ProjectPoint(const Point3& p, Point3& out);
+    void UnprojectPoint(const Point3& p, Point3& out);
+    // The ray through the window point (x, y), both 0..1 with y upward from the
+    // bottom edge, between the depths z0 and z1 (0 near plane, 1 far plane).
+    void GetPickRay(float x, float y, Point3& nearOut, Point3& farOut, float z0 = 0, float z1 = 1);
+    // True when p lies outside the pyramid from the eye to the far-plane window.
+    bool IsPointOutsideView(const Point3& p) const;
 
     Point3 eye{0, 0, 0};
     Point3 target{0, 0, 0};
@@ -74,5 +120,12 @@ public:
     uint8_t farFromWorld = 0;
 
 private:
+    // The vertical axis of the navigation operations, normalised.
+    Point3 Vertical(bool useWorldUp) const;
+    // moving turns about pivot: about the vertical axis (yaw), or about the
+    // right axis with up following (pitch); eye or target, for orbit or turn.
+    void SwingYaw(Point3& moving, const Point3& pivot, float angle, bool useWorldUp);
+    void SwingPitch(Point3& moving, const Point3& pivot, float angle, bool useWorldUp);
+
     static inline float nearRatio = 0.001f;
 };

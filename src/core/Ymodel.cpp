@@ -1,61 +1,302 @@
 #include "core/Ymodel.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "base/Reporter.h"
+#include "core/YViewHost.h"
+#include "interaction/YvAreaSensors.h"
+#include "interaction/YvEvent.h"
+#include "interaction/YvSensor.h"
+#include "media/YvMovieTexture.h"
+#include "media/YvSound.h"
+#include "media/YvTexture.h"
+#include "platform/Settings.h"
+#include "render/RenderState.h"
+#include "render/YD3Device.h"
 #include "render/YLoadInlinesTraversal.h"
+#include "render/YYvBBoxTraversal.h"
+#include "script/YvScript.h"
+#include "vrml/WallClock.h"
 #include "vrml/Yv2Inline.h"
+#include "vrml/YvConnection.h"
+#include "vrml/YvExternProto.h"
 #include "vrml/YvProto.h"
 #include "vrml/YvScene.h"
+#include "vrml/nodes/geometry/YvMaterial.h"
+#include "vrml/nodes/geometry/YvShape.h"
+#include "vrml/nodes/grouping/YvLight.h"
+#include "vrml/nodes/grouping/YvViewpoint.h"
 
 RT_DEFINE_TYPE(YView, YvNode);
 
-static const YvFieldDecl kBrowserFields[] = {
+namespace {
+
+template <class T>
+YvEventHandler Handler(int (T::*method)(YvField*)) {
+    return static_cast<YvEventHandler>(method);
+}
+
+// The Browser node's fields; their indices are visible to routes and to the
+// automation interface, so the order is part of the interface.
+const YvFieldDecl kBrowserFields[] = {
+    {"viewpoints", kYvExposedField, yvFieldOf<&YView::viewpoints>},
+    {"boundViewpoint", kYvExposedField, yvFieldOf<&YView::boundViewpoint>},
+    {"boundViewpointStack", kYvExposedField, yvFieldOf<&YView::boundViewpointStack>},
+    {"boundNavigationInfo", kYvExposedField, yvFieldOf<&YView::boundNavigationInfo>},
+    {"boundNavigationInfoStack", kYvExposedField, yvFieldOf<&YView::boundNavigationInfoStack>},
+    {"boundFog", kYvExposedField, yvFieldOf<&YView::boundFog>},
+    {"boundFogStack", kYvExposedField, yvFieldOf<&YView::boundFogStack>},
+    {"boundBackground", kYvExposedField, yvFieldOf<&YView::boundBackground>},
+    {"boundBackgroundStack", kYvExposedField, yvFieldOf<&YView::boundBackgroundStack>},
     {"name", kYvExposedField, yvFieldOf<&YView::name>},
     {"version", kYvExposedField, yvFieldOf<&YView::version>},
     {"worldUrl", kYvExposedField, yvFieldOf<&YView::worldUrl>},
+    {"overTouchSensors", kYvExposedField, yvFieldOf<&YView::overTouchSensors>},
+    {"activeTouchSensors", kYvExposedField, yvFieldOf<&YView::activeTouchSensors>},
+    {"activeVisibilitySensors", kYvExposedField, yvFieldOf<&YView::activeVisibilitySensors>},
+    {"activeZones", kYvExposedField, yvFieldOf<&YView::activeZones>},
     {"protoScenes", kYvExposedField, yvFieldOf<&YView::protoScenes>},
+    {"sharedZone", kYvExposedField, yvFieldOf<&YView::sharedZone>},
+    {"set_myAvatarNodes", kYvMethodEventIn, nullptr, nullptr, Handler(&YView::OnSetMyAvatarNodes),
+     &YvMFNode::classType, kYvMFNode},
+    {"set_myAvatarURL", kYvMethodEventIn, nullptr, nullptr, Handler(&YView::OnSetMyAvatarURL),
+     &YvSFString::classType, kYvSFString},
+    {"set_myAvatarName", kYvMethodEventIn, nullptr, nullptr, Handler(&YView::OnSetMyAvatarName),
+     &YvSFString::classType, kYvSFString},
+    {"set_showMyAvatar", kYvMethodEventIn, nullptr, nullptr, Handler(&YView::OnSetShowMyAvatar),
+     &YvSFBool::classType, kYvSFBool},
+    {"set_myAvatarGesture", kYvMethodEventIn, nullptr, nullptr, Handler(&YView::OnSetMyAvatarGesture),
+     &YvSFInt32::classType, kYvSFInt32},
+    {"myAvatarGesture", kYvEventOut, yvFieldOf<&YView::myAvatarGesture>},
+    {"myAvatarURL", kYvExposedField, yvFieldOf<&YView::myAvatarURL>},
+    {"boundAvatar", kYvExposedField, yvFieldOf<&YView::boundAvatar>},
+    {"myAvatar", kYvExposedField, yvFieldOf<&YView::myAvatar>},
+    {"myAvatarName", kYvExposedField, yvFieldOf<&YView::myAvatarName>},
+    {"myAvatarAvatarSize", kYvExposedField, yvFieldOf<&YView::myAvatarAvatarSize>},
+    {"followDolly", kYvExposedField, yvFieldOf<&YView::followDolly>},
+    {"followOrbit", kYvExposedField, yvFieldOf<&YView::followOrbit>},
+    {"followPan", kYvExposedField, yvFieldOf<&YView::followPan>},
+    {"thirdPersonMode", kYvExposedField, yvFieldOf<&YView::thirdPersonMode>},
+    {"time_changed", kYvEventOut, yvFieldOf<&YView::time_changed>},
+    {"viewpointPosition", kYvEventOut, yvFieldOf<&YView::viewpointPosition>},
+    {"viewpointOrientation", kYvEventOut, yvFieldOf<&YView::viewpointOrientation>},
+    {"windowSize", kYvEventOut, yvFieldOf<&YView::windowSize>},
+    {"windowAspect", kYvEventOut, yvFieldOf<&YView::windowAspect>},
+    {"event", kYvExposedField, yvFieldOf<&YView::event>},
+    {"eventMask", kYvExposedField, yvFieldOf<&YView::eventMask>},
+    {"foreground", kYvExposedField, yvFieldOf<&YView::foreground>},
 };
+
+const double* BrowserWorldTime(YView* browser) { return browser ? &browser->time : nullptr; }
+
+// A node held by nothing but one list (and perhaps the hold of the caller).
+bool HeldOnlyByList(const YvNode* node, int32_t holds = 1) { return node->getRefCount() <= holds; }
+
+}  // namespace
+
 YvClassFields YView::fields(kBrowserFields);
 
 YView::YView() {
     fields.attach(this);
+    for (YvField* out : std::initializer_list<YvField*>{&time_changed, &viewpointPosition, &viewpointOrientation,
+                                                        &windowSize, &windowAspect, &myAvatarGesture})
+        out->markEventOut();
     setFlag(kStandardNode, false);
-    protoScenes.allocValues(0);
-    pendingExternProtos.allocValues(0);
+    for (YvMFNode* list : {&viewpoints, &boundViewpointStack, &boundNavigationInfoStack, &boundFogStack,
+                           &boundBackgroundStack, &overTouchSensors, &activeTouchSensors, &activeVisibilitySensors,
+                           &activeZones, &protoScenes, &foreground, &pendingScripts, &pendingExternProtos})
+        list->allocValues(0);
+    for (YvSFNode* slot : {&defaultAppearance, &defaultMaterial, &defaultTexture, &defaultVrml1Material, &pendingWorld})
+        slot->setContainer(this);
+    pendingLoadUrl.setContainer(this);
+    pendingLoadParameter.setContainer(this);
     setName(YvAtom("Browser"), true);
+    yvBrowserWorldTime = &BrowserWorldTime;
+
+    camera = std::make_unique<YCamera>();
+    displayCamera = std::make_unique<YCamera>();
+    thirdPersonCamera = std::make_unique<YCamera>();
+    viewpointMatrix.SetIdentity();
+    viewpointMatrixInverse.SetIdentity();
+    ReadLoadImage();
+
+    auto* request = new YFile();
+    request->requesterWindow = hwnd;
+    worldFile = YFileRef(request);
+
+    // Sent once, so that routes and observers see the starting values.
+    for (YvField* sent : std::initializer_list<YvField*>{&eventMask, &thirdPersonMode, &followDolly, &followOrbit,
+                                                         &followPan}) {
+        sent->setDefault(false);
+        sent->sendChanged();
+    }
+    startTime = GetWallClockTime();
+
+    auto* input = new YvEvent();
+    input->setBrowser(this);
+    event.setValue(input);
 }
 
 YView::~YView() {
+    ReleaseWorldState();
     SetScene(nullptr);
     sceneInfo.reset();
-    protoScenes.setNum(0);
+    device.reset();
+}
+
+void YView::ReleaseWorldState() {
+    for (YvField* routed : std::initializer_list<YvField*>{&worldUrl, &viewpointPosition, &viewpointOrientation,
+                                                           &windowSize, &windowAspect, &time_changed})
+        routed->deleteConnections();
+    // Bindings, the avatar and the viewpoints.
+    for (YvSFNode* bound : {&boundViewpoint, &boundNavigationInfo, &boundFog, &boundBackground, &boundAvatar, &myAvatar})
+        bound->setValue(nullptr);
+    for (YvMFNode* stack : {&boundViewpointStack, &boundNavigationInfoStack, &boundFogStack, &boundBackgroundStack,
+                            &viewpoints})
+        stack->removeAll();
+    viewpointIndex = -1;
+    sceneInfo.reset();
+    protoScenes.removeAll();
+    pendingScripts.removeAll();
+}
+
+void YView::Term() {
+    // Workers must not post to a window that is going away: the window's
+    // requests are killed and the workers joined (bounded), not waited out.
+    terminating = 1;
+    if (hwnd) YFile::KillAllForWindow(hwnd);
+    YFile::StopAll();
+    if (worldFile && worldFile->state.load() != 0) worldFile->kill();
+    YFile::WaitForWorkers(kTermWaitMs);
+    boundAvatar.setValue(nullptr);
+    ReleaseWorldState();
+    SetScene(nullptr);
+    ReleaseWorldState();  // what releasing the world may have registered
+    if (device) {
+        device->ReleaseDevice();
+        device.reset();
+    }
 }
 
 YvFieldData* YView::getFieldData() { return fields.data(); }
 
-Reporter* YView::GetReporter() const { return theReporter; }
+int YView::Traverse(YTraversal* t) {
+    if (!t) return 0;
+    t->browser = this;
+    t->context[0] = defaultAppearance.getValue();
+    t->context[1] = defaultMaterial.getValue();
+    t->context[2] = defaultTexture.getValue();
+    t->context[3] = defaultVrml1Material.getValue();
+    currentTraversal = t;
+    int result = 0;
+    if (scene) {
+        YvRef<YvScene> root = scene;  // a script may release the world meanwhile
+        result = root->Traverse(t);
+    }
+    currentTraversal = nullptr;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Host pass-throughs.
+
+void YView::SetStatusText(const char* text, int level) {
+    if (host) host->SetStatusText(text, level);
+}
+
+void YView::Trace(const char* text) {
+    if (host) host->Trace(text);
+}
+
+int YView::GetStatusLevel() const { return host ? host->GetStatusLevel() : 0; }
+
+Reporter* YView::GetReporter() const {
+    Reporter* reporter = host ? host->GetReporter() : nullptr;
+    return reporter ? reporter : theReporter;
+}
+
+int YView::Invalidate() {
+    if (host) host->Invalidate();
+    return 0;
+}
+
+int YView::RenderOffscreen(int, int, int) { return -1; }
+
+void YView::InitDefaultAppearance() {
+    defaultAppearance.setValue(new YvAppearance());
+    defaultMaterial.setValue(new Yv2Material());
+    defaultVrml1Material.setValue(new YvMaterial());
+    defaultTexture.setValue(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Node operations that read the browser.
+
+YView* YvNode::touchBrowser() {
+    YView* browser = getBrowser();
+    if (browser) browser->sceneChanged = 1;
+    return browser;
+}
+
+bool YvNode::isBrowserChanged() const { return browser_ && browser_->sceneChanged; }
+
+double YvNode::getBrowserTime() const { return browser_ ? browser_->time : 0; }
+
+const double* YvNode::getBrowserTimeRef() const { return browser_ ? &browser_->time : nullptr; }
+
+YView* YView::TouchBrowser(YvNode* node) { return node ? node->touchBrowser() : nullptr; }
+
+// ---------------------------------------------------------------------------
+// The loading image.
+
+std::string YView::LoadImagePath() {
+    const std::string theme = AppSettings().GetString("Themes", "themedir", "mWDefaultTheme");
+    std::error_code error;
+    std::filesystem::path dir = std::filesystem::current_path(error);
+    return (dir / "mWstuff" / theme / "load.raw").string();
+}
+
+void YView::ReadLoadImage() {
+    constexpr int kSide = 64, kComponents = 4, kBytes = kSide * kSide * kComponents;
+    loadImagePixels = std::make_unique<unsigned char[]>(kBytes);
+    // A missing file leaves the image unfilled; nothing is reported.
+    if (FILE* f = std::fopen(LoadImagePath().c_str(), "rb")) {
+        loadImageRead = std::fread(loadImagePixels.get(), 1, kBytes, f) > 0;
+        std::fclose(f);
+    }
+    loadImage.attachPixels(kSide, kSide, kComponents, loadImagePixels.get());
+}
+
+// ---------------------------------------------------------------------------
+// The world.
 
 const char* YView::GetWorldUrl() const { return scene ? scene->getWorldUrl() : nullptr; }
 
 const char* YView::GetBaseUrl() const { return scene ? scene->getBaseUrl() : nullptr; }
 
 void YView::SetScene(YvScene* newScene) {
-    pendingExternProtos.setNum(0);
+    pendingExternProtos.removeAll();
+    pendingScripts.removeAll();
     sceneInfo.reset();
+    viewpoints.removeAll();
+    viewpointIndex = -1;
+    // A new world starts with the clock stopped at its start.
+    clock.animationTime = clock.timeStart;
+    clock.animating = 0;
+    startTime = GetWallClockTime();
+    collisionEnabled = collisionDefault;
+    gravityEnabled = gravityDefault;
     scene = newScene;
+    sceneReset = 1;
+    sceneChanged = 1;
     if (newScene) {
         newScene->setBrowser(this);
         worldUrl.setValue(newScene->getWorldUrl());
-        sceneInfo = std::make_unique<YvSceneInfo>();
+        UpdateSceneInfo(true);
     }
-    sceneChanged = 1;
-}
-
-YView* YView::TouchBrowser(YvNode* node) {
-    YView* browser = node ? node->getBrowser() : nullptr;
-    if (browser) browser->sceneChanged = 1;
-    return browser;
 }
 
 YvProto* YView::FindProto(const char* url, const char* protoName) {
@@ -86,14 +327,242 @@ bool YView::AddPendingExternProto(YvNode* node) {
 
 bool YView::RemovePendingExternProto(YvNode* node) { return node && pendingExternProtos.remove(node); }
 
-void YView::RegisterInline(Yv2Inline* node) {
-    if (!sceneInfo || !node) return;
-    sceneInfo->inlines.append(node);
-    node->registered = true;
+// ---------------------------------------------------------------------------
+// The inventory.
+
+YvSceneInfo* YView::GetSceneInfo() {
+    if (sceneInfoState > 0 || !sceneInfo) UpdateSceneInfo(false);
+    return sceneInfo.get();
+}
+
+int YView::UpdateSceneInfo(bool full) {
+    if (!full) UnloadOldInlines();
+    // Scripts that only the old inventory still holds stop and drop the nodes
+    // they hold, so that nothing keeps the old world alive through them.
+    if (sceneInfo) {
+        YvMFNode& scripts = sceneInfo->scripts;
+        for (int32_t i = 0; i < scripts.getNum(); ++i) {
+            auto* script = static_cast<YvScript*>(scripts.get1Value(i));
+            if (!script || !HeldOnlyByList(script)) continue;
+            YvNodeRef hold(script);
+            if (script->state == YvScript::kRunning) script->Term();
+            script->clearNodeFields();
+        }
+    }
+    YvSceneInfo collected;
+    YvSceneInfoCollector collector(collected, full);
+    if (scene) collector.Collect(scene.get());
+
+    bool wasRunning = false;
+    if (sceneInfo) {
+        wasRunning = clock.animating && !clock.animationPaused;
+        sceneInfo->Clear();
+    } else {
+        sceneInfo = std::make_unique<YvSceneInfo>();
+    }
+    sceneInfo->CopyFrom(collected);
+    YvSceneInfo& info = *sceneInfo;
+    if (!wasRunning && autoPlay &&
+        (info.animatedNode || info.movies.getNum() || info.timeSensors.getNum() || info.audioClips.getNum() ||
+         info.sounds.getNum() || info.nodes.getNum())) {
+        clock.animating = 1;
+        clock.animationPaused = 0;
+    }
+    sceneInfoState = 0;
+
+    for (int32_t i = 0; i < info.scripts.getNum(); ++i) {
+        auto* script = static_cast<YvScript*>(info.scripts.get1Value(i));
+        script->registered = true;
+        if (script->state == YvScript::kCompiled) script->initialize();
+    }
+    for (int32_t i = 0; i < info.timeSensors.getNum(); ++i)
+        static_cast<YvSensor*>(info.timeSensors.get1Value(i))->registered = true;
+    for (int32_t i = 0; i < info.menuSensors.getNum(); ++i)
+        static_cast<YvSensor*>(info.menuSensors.get1Value(i))->registered = true;
+    for (int32_t i = 0; i < info.movies.getNum(); ++i)
+        static_cast<YvMovieTexture*>(info.movies.get1Value(i))->registered = true;
+    for (int32_t i = 0; i < info.audioClips.getNum(); ++i)
+        static_cast<YvAudioClip*>(info.audioClips.get1Value(i))->registered = true;
+
+    // viewpointIndex stays on the bound viewpoint.
+    const int32_t count = info.viewpoints.getNum();
+    if (viewpointIndex >= 0 && viewpointIndex < count) {
+        YvNode* bound = boundViewpoint.getValue();
+        if (info.viewpoints.get1Value(viewpointIndex) != bound) viewpointIndex = info.viewpoints.find(bound);
+    } else {
+        viewpointIndex = -1;
+    }
+    ProcessPendingScripts();
+    return 1;
+}
+
+namespace {
+
+// The clock rule: a time-dependent node that appears starts a stopped clock
+// when autoPlay is on.
+void StartClock(YView& view) {
+    if (!view.clock.animating && view.autoPlay) {
+        view.clock.animating = 1;
+        view.clock.animationPaused = 0;
+    }
+}
+
+template <class Node>
+bool AddToList(YView& view, YvMFNode YvSceneInfo::*list, YvNode* node) {
+    if (!view.sceneInfo || !node) return false;
+    (view.sceneInfo.get()->*list).append(node);
+    static_cast<Node*>(node)->registered = true;
+    return true;
+}
+
+}  // namespace
+
+void YView::RegisterTimeSensor(YvNode* node) {
+    if (AddToList<YvSensor>(*this, &YvSceneInfo::timeSensors, node)) StartClock(*this);
+}
+
+void YView::RegisterAudioClip(YvNode* node) {
+    if (AddToList<YvAudioClip>(*this, &YvSceneInfo::audioClips, node)) StartClock(*this);
+}
+
+void YView::RegisterSound(YvNode* node) {
+    if (AddToList<YvSound>(*this, &YvSceneInfo::sounds, node)) StartClock(*this);
+}
+
+void YView::RegisterMovieTexture(YvNode* node) {
+    if (!AddToList<YvMovieTexture>(*this, &YvSceneInfo::movies, node)) return;
+    StartClock(*this);
+    static_cast<YvMovieTexture*>(node)->OnTimeChange(time);
+}
+
+void YView::RegisterMenuSensor(YvNode* node) { AddToList<YvSensor>(*this, &YvSceneInfo::menuSensors, node); }
+
+void YView::RegisterInline(Yv2Inline* node) { AddToList<Yv2Inline>(*this, &YvSceneInfo::inlines, node); }
+
+void YView::RegisterScript(YvNode* node) {
+    if (!AddToList<YvScript>(*this, &YvSceneInfo::scripts, node)) return;
+    if (static_cast<YvScript*>(node)->state == YvScript::kCompiled) sceneInfoState = 2;
+}
+
+void YView::RegisterViewpoint(YvNode* node) {
+    auto* viewpoint = static_cast<YvViewpoint*>(node);
+    if (!viewpoint) return;
+    if (*viewpoint->description.getValue()) sceneInfoState = std::max(sceneInfoState, 1);
+    viewpoint->registered = true;
+}
+
+void YView::RegisterLight(YvNode* node) {
+    if (!node) return;
+    if (!node->IsA(&YvDirectionalLight::classType)) sceneInfoState = std::max(sceneInfoState, 1);
+    if (node->IsA(&YvPointLight::classType)) static_cast<YvPointLight*>(node)->registeredWithView = true;
+    if (node->IsA(&YvSpotLight::classType)) static_cast<YvSpotLight*>(node)->registeredWithView = true;
+}
+
+void YView::RegisterNode(YvNode* node) {
+    if (sceneInfo && node) sceneInfo->nodes.append(node);
 }
 
 void YView::RegisterProtoNode(YvNode* node) {
-    if (auto* inlineNode = dynamic_cast<Yv2Inline*>(node)) RegisterInline(inlineNode);
+    if (!node) return;
+    if (node->IsA(&YvScript::classType)) RegisterScript(node);
+    else if (node->IsA(&YvTimeSensor::classType)) RegisterTimeSensor(node);
+    else if (node->IsA(&YvMovieTexture::classType)) RegisterMovieTexture(node);
+    else if (node->IsA(&YvAudioClip::classType)) RegisterAudioClip(node);
+    else if (node->IsA(&YvLight::classType)) RegisterLight(node);
+    else if (node->IsA(&YvViewpoint::classType)) RegisterViewpoint(node);
+    else if (node->IsA(&YvMenuSensor::classType)) RegisterMenuSensor(node);
+    else if (node->IsA(&Yv2Inline::classType)) RegisterInline(static_cast<Yv2Inline*>(node));
+}
+
+int YView::RegisterNodes(const YvMFNode& nodes) {
+    for (int32_t i = 0; i < nodes.getNum(); ++i) RegisterProtoNode(nodes.get1Value(i));
+    return nodes.getNum();
+}
+
+int YView::UnloadOldInlines() {
+    if (!sceneInfo || sceneInfo->inlines.getNum() <= inlineUnloadThreshold) return 0;
+    const double limit = time - 0.004 * frameTimeMs;
+    return sceneInfo->UnloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
+}
+
+bool YView::HasTexturesOrBackground() const { return sceneInfo && sceneInfo->texture; }
+
+void YView::SetScriptLoaded(YvNode* script, const char*) {
+    if (script && script->IsA(&YvScript::classType)) static_cast<YvScript*>(script)->setLoadState(3);
+}
+
+// ---------------------------------------------------------------------------
+// Loading.
+
+namespace {
+
+void SetupBrowserTraversal(const YView& view, YGeometryTraversal& t) {
+    t.browser = const_cast<YView*>(&view);
+    t.SetViewerCamera(view.displayCamera.get());
+    t.SetCamera(view.thirdPersonActive ? view.thirdPersonCamera.get() : view.displayCamera.get());
+}
+
+void SetLoadLevels(const YView& view, YLoadInlinesTraversal& t, bool baseUrlFlag, bool forceInlines, bool loadMedia) {
+    t.loadInlines = forceInlines ? 3 : 0;
+    t.loadImages = t.loadMovies = loadMedia ? 3 : 0;
+    t.loadSounds = loadMedia && view.soundEnabled ? 3 : 0;
+    t.loadScripts = 3;
+    t.maxInlineDepth = view.inlineDepthLimit;
+    t.level = 0;
+    t.takeBaseUrl = baseUrlFlag;
+    t.threadedInlines = view.threadedInlines;
+}
+
+// The request state of a node that loads a URL; -1 for other nodes.
+int RequestState(YvNode* node) {
+    YFileRequest* request = nullptr;
+    if (node->IsA(&Yv2Inline::classType)) request = &static_cast<Yv2Inline*>(node)->request;
+    else if (node->IsA(&YvImageTexture::classType)) request = &static_cast<YvImageTexture*>(node)->request;
+    else if (node->IsA(&YvMovieTexture::classType)) request = &static_cast<YvMovieTexture*>(node)->request;
+    else if (node->IsA(&YvAudioClip::classType)) request = &static_cast<YvAudioClip*>(node)->request;
+    else if (node->IsA(&YvExternProto::classType)) request = &static_cast<YvExternProto*>(node)->request;
+    if (!request) return -1;
+    if (request->file && request->state != YFileRequest::kRead) request->state = request->Poll();
+    return request->state;
+}
+
+}  // namespace
+
+int YView::LoadAllInlines(bool baseUrlFlag, bool forceInlines, bool loadMedia) {
+    YLoadInlinesTraversal t;
+    SetupBrowserTraversal(*this, t);
+    t.InitElements();
+    SetLoadLevels(*this, t, baseUrlFlag, forceInlines, loadMedia);
+    int stopMark = 0;
+    if (!forceInlines && !loadMedia) t.stopAtPending = &stopMark;
+    Traverse(&t);
+    return 1;
+}
+
+int YView::PrefetchNodes(const YvMFNode& nodes, bool baseUrlFlag, bool forceInlines, bool loadMedia) {
+    YLoadInlinesTraversal t;
+    SetupBrowserTraversal(*this, t);
+    t.InitElements();
+    SetLoadLevels(*this, t, baseUrlFlag, forceInlines, loadMedia);
+    int highest = 0;
+    for (int32_t i = 0; i < nodes.getNum(); ++i) {
+        YvNode* node = nodes.get1Value(i);
+        if (!node) continue;
+        YvNodeRef hold(node);
+        node->Traverse(&t);
+        highest = std::max(highest, RequestState(node));
+    }
+    return highest;
+}
+
+int YView::UpdateSceneBox() {
+    sceneBoxPending = 0;
+    YYvBBoxTraversal t;
+    SetupBrowserTraversal(*this, t);
+    t.InitElements();
+    int result = Traverse(&t);
+    sceneBox = t.box;
+    return result;
 }
 
 void YView::SetupLoadTraversal(YTraversal& t) const {
@@ -103,6 +572,111 @@ void YView::SetupLoadTraversal(YTraversal& t) const {
     t.maxInlineDepth = inlineDepthLimit;
     t.loadInlines = t.loadImages = t.loadMovies = t.loadSounds = t.loadScripts = loadLevel;
 }
+
+// ---------------------------------------------------------------------------
+// Time.
+
+double YView::ClockTime() const { return realTime ? GetWallClockTime() : startTime + clock.animationTime; }
+
+double YView::UpdateTimeOnly() {
+    time = ClockTime();
+    time_changed.setValue(time);
+    timeTicked = 0;
+    if (host && host->GetReporter()) theReporter = host->GetReporter();
+    return time;
+}
+
+bool YView::UpdateTime() {
+    const double t = ClockTime();
+    time = t;
+    time_changed.setValue(t);
+    timeTicked = 1;
+    if (!sceneInfo) return false;
+    YvSceneInfo& info = *sceneInfo;
+    bool changed = false;
+
+    // Each list is walked over a copy, so that a step that changes the world
+    // (and with it the inventory) cannot pull a node away under the walk.
+    if (info.timeSensors.getNum()) changed = true;
+    {
+        YvMFNode sensors;
+        sensors = info.timeSensors;
+        for (int32_t i = 0; i < sensors.getNum(); ++i) {
+            auto* sensor = static_cast<YvTimeSensor*>(sensors.get1Value(i));
+            if (!HeldOnlyByList(sensor, 2)) sensor->updateTime(t);
+        }
+    }
+    info.timeSensors.removeUnreferenced(1);
+
+    {
+        YvMFNode movies;
+        movies = info.movies;
+        for (int32_t i = 0; i < movies.getNum(); ++i) {
+            auto* movie = static_cast<YvMovieTexture*>(movies.get1Value(i));
+            if (!HeldOnlyByList(movie, 2 + (info.texture == movie)) && movie->OnTimeChange(t)) {
+                sceneChanged = 1;
+                changed = true;
+            }
+        }
+    }
+    // A movie may also fill the inventory's texture slot; held by nothing
+    // else, it leaves both.
+    for (int32_t i = info.movies.getNum() - 1; i >= 0; --i) {
+        YvNode* movie = info.movies.get1Value(i);
+        const bool inSlot = info.texture == movie;
+        if (!HeldOnlyByList(movie, 1 + inSlot)) continue;
+        if (inSlot) info.texture.release();
+        info.movies.removeAt(i);
+    }
+
+    if (info.audioClips.getNum() || info.sounds.getNum() || info.nodes.getNum()) {
+        YvMFNode sounds;
+        sounds = info.sounds;
+        for (int32_t i = 0; i < sounds.getNum(); ++i) {
+            auto* sound = static_cast<YvSound*>(sounds.get1Value(i));
+            if (!HeldOnlyByList(sound, 2)) sound->timeStep(t);
+        }
+        info.sounds.removeUnreferenced(1);
+        info.audioClips.removeUnreferenced(1);
+    }
+    ProcessPendingScripts();
+    // The bound NavigationInfo is applied again by the bind stacks once they
+    // exist; the flag is consumed here.
+    navigationInfoChanged = 0;
+    return changed;
+}
+
+void YView::ProcessPendingScripts() {
+    YvMFNode scripts;
+    scripts = pendingScripts;
+    pendingScripts.removeAll();
+    for (int32_t i = 0; i < scripts.getNum(); ++i)
+        if (auto* script = static_cast<YvScript*>(scripts.get1Value(i))) script->eventsProcessed();
+}
+
+// ---------------------------------------------------------------------------
+// Avatar eventIns.
+
+int YView::OnSetMyAvatarNodes(YvField*) { return 0; }
+
+int YView::OnSetMyAvatarURL(YvField* value) {
+    if (!value || !value->IsA(&YvSFString::classType)) return 0;
+    myAvatarURL.setValue(static_cast<YvSFString*>(value)->getValue());
+    return 1;
+}
+
+int YView::OnSetMyAvatarName(YvField* value) {
+    if (!value || !value->IsA(&YvSFString::classType)) return 0;
+    myAvatarName.setValue(static_cast<YvSFString*>(value)->getValue());
+    return 1;
+}
+
+int YView::OnSetShowMyAvatar(YvField*) { return 0; }
+
+int YView::OnSetMyAvatarGesture(YvField*) { return 0; }
+
+// ---------------------------------------------------------------------------
+// createVrmlFromURL.
 
 void YView::CreateVrmlFromUrl(const YvMFString& url, YvNode* node, const char* eventIn) {
     if (!scene) return;

@@ -1,48 +1,112 @@
-// The browser object behind a view: it holds the current world and what the
-// nodes below it ask of their browser while they load files: the registry of
-// files read for EXTERNPROTO declarations, the declarations still loading, the
-// inventory of inlines, the per-frame load counters and createVrmlFromURL.
+// The browser object behind a view: one YView per view window. It owns the
+// current world and its inventory, the cameras, the render state, the loading
+// image and the animation clock, and reaches its window only through the host
+// interface YViewHost. It is itself a VRML node, "Browser", whose fields are the
+// browser's state as a node: the automation interface and the browser's own
+// routes reach them by name and index, so their order is fixed.
+//
+// Besides that it serves what the nodes below it ask of their browser: the
+// registry of files read for EXTERNPROTO declarations, the declarations still
+// loading, registration in the inventory, the per-frame load counters,
+// createVrmlFromURL and the browser time.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 
+#include "base/Box3.h"
+#include "base/Matrix4.h"
+#include "core/YCamera.h"
+#include "core/YFuzzyLogic.h"
+#include "core/YvSceneInfo.h"
+#include "media/YFile.h"
 #include "platform/MessageQueue.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFString.h"
+#include "vrml/YvMFields.h"
 #include "vrml/YvNode.h"
+#include "vrml/YvSFImage.h"
+#include "vrml/YvSFNode.h"
 #include "vrml/YvSFields.h"
 
+class RenderState;
 class Reporter;
+class YD3Device;
 class YTraversal;
+class YViewHost;
 class YvProto;
 class YvScene;
 class Yv2Inline;
 
-// The inventory of the current world: here the inlines that load below it.
-struct YvSceneInfo {
-    YvSceneInfo() { inlines.allocValues(0); }
-    YvMFNode inlines;
+// The animation clock: kept together and copied as one unit into the time
+// element of traversals.
+struct YAnimationClock {
+    float animationTime = 0;  // seconds
+    float timeStep = 0.1f;
+    float timeStart = 0;
+    float timeStop = 10;
+    int32_t animating = 0;  // 0: the clock does not run
+    uint8_t animationPaused = 0;
+    uint8_t timeWrap = 1;
+    int32_t loopCount = 0;
 };
 
 class YView : public YvNode {
     RT_DECLARE_TYPE()
 public:
+    using YNode::Do;
+
     YView();
     ~YView() override;
 
     YvFieldData* getFieldData() override;
+    // The Browser node's traversal entry: gives the traversal this browser and
+    // the default appearance nodes, then walks the current world; 0 without one.
+    int Traverse(YTraversal* traversal) override;
 
+    // Shutdown from the view before it deletes the browser: stops the window's
+    // loads, releases the world, the bindings, the inventory and the device.
+    void Term();
+
+    // Host pass-throughs; each is a no-op (or the default) without a host.
+    void SetStatusText(const char* text, int level);
+    void Trace(const char* text);
+    int GetStatusLevel() const;
     // The host's message sink, else the global one.
     Reporter* GetReporter() const;
+    int Invalidate();
+
+    // Script getters.
+    bool GetHeadlight() const { return headlight != 0; }
+    bool GetCollisionDetection() const { return collisionEnabled != 0; }
+    bool GetGravity() const { return gravityEnabled != 0; }
+    bool GetViewpointAnimation() const { return viewpointAnimationOn != 0; }
+    float GetVisibilityLimit() const { return visibilityLimit; }
+    float GetCollisionDistance() const { return collisionDistance; }
+    float GetAvatarHeight() const { return avatarHeight; }
+    float GetStepOverSize() const { return stepOverSize; }
+    float GetZNear() const { return displayCamera ? displayCamera->znear : 0; }
+    float GetZFar() const { return displayCamera ? displayCamera->zfar : 0; }
+
+    // Off-screen rendering is not available: -1, so that callers report it.
+    int RenderOffscreen(int width, int height, int bitsPerPixel);
+
+    // Creates the default VRML 2.0 Appearance and Material and the VRML 1.0
+    // Material handed to every traversal.
+    void InitDefaultAppearance();
+
     // The current world's URLs; null without a world.
     const char* GetWorldUrl() const;
     const char* GetBaseUrl() const;
 
-    // Makes scene the current world (null releases it). The EXTERNPROTO
-    // declarations still loading for the old world are forgotten; the files
-    // read for EXTERNPROTOs stay, so that a file is read once per browser.
+    // Makes scene the current world (null releases it): the old world, its
+    // inventory and its pending EXTERNPROTO declarations go; the files read
+    // for EXTERNPROTOs stay, so that a file is read once per browser. A new
+    // world resets the clock and rebuilds the inventory fully.
     void SetScene(YvScene* newScene);
     YvScene* GetScene() const { return scene.get(); }
 
@@ -57,14 +121,45 @@ public:
     bool AddPendingExternProto(YvNode* node);
     bool RemovePendingExternProto(YvNode* node);
 
-    // Inventory.
+    // Inventory. UpdateSceneInfo rebuilds it (full: also the named Info
+    // entries); GetSceneInfo rebuilds it first when asked for or missing.
+    int UpdateSceneInfo(bool full);
+    YvSceneInfo* GetSceneInfo();
     void RequestSceneInfo() { sceneInfoState = 1; }
-    // Adds the inline to the inventory and marks it registered; nothing
-    // without an inventory.
+    // Registration of nodes that appear outside a rebuild. Each adds the node
+    // to its list and marks it; nothing without an inventory (viewpoints and
+    // lights only raise sceneInfoState and work without one).
+    void RegisterTimeSensor(YvNode* node);
+    void RegisterAudioClip(YvNode* node);
+    void RegisterSound(YvNode* node);
+    void RegisterMovieTexture(YvNode* node);
+    void RegisterMenuSensor(YvNode* node);
     void RegisterInline(Yv2Inline* node);
-    // A node made by a PROTO instance: inlines are registered, other kinds are
-    // left to the inventory rebuild.
+    void RegisterScript(YvNode* node);
+    void RegisterViewpoint(YvNode* node);
+    void RegisterLight(YvNode* node);
+    void RegisterNode(YvNode* node);
+    // A node made by a PROTO instance, registered by its kind.
     void RegisterProtoNode(YvNode* node);
+    int RegisterNodes(const YvMFNode& nodes);
+    // Unloads the inlines left longest without use while there are more than
+    // inlineUnloadThreshold; the number unloaded.
+    int UnloadOldInlines();
+    // Loads the world's inlines (forceInlines) and media (loadMedia).
+    int LoadAllInlines(bool baseUrlFlag, bool forceInlines, bool loadMedia);
+    // Starts the loads of nodes; the highest request state among them.
+    int PrefetchNodes(const YvMFNode& nodes, bool baseUrlFlag, bool forceInlines, bool loadMedia);
+    int UpdateSceneBox();
+    bool HasTexturesOrBackground() const;
+    void SetScriptLoaded(YvNode* script, const char* url);
+
+    // The time step: the browser time, time sensors, movies, sounds and the
+    // pending scripts; true when something time-dependent changed.
+    bool UpdateTime();
+    // The browser time alone (event time stamps); the new time.
+    double UpdateTimeOnly();
+    void ClearPendingScripts() { pendingScripts.removeAll(); }
+    void ProcessPendingScripts();
 
     // Browser.createVrmlFromURL: loads the first usable URL of url and sends
     // its nodes to node's eventIn; at once when the file is at hand, else when
@@ -76,18 +171,126 @@ public:
     // Sets up a load-inlines traversal like the frame's.
     void SetupLoadTraversal(YTraversal& t) const;
 
-    // Browser fields.
+    // Handlers of the avatar eventIns (the avatar is not shown yet: name and
+    // URL are stored, the rest is accepted and ignored).
+    int OnSetMyAvatarNodes(YvField* value);
+    int OnSetMyAvatarURL(YvField* value);
+    int OnSetMyAvatarName(YvField* value);
+    int OnSetShowMyAvatar(YvField* value);
+    int OnSetMyAvatarGesture(YvField* value);
+
+    // Browser fields, in the order of the field table.
+    YvMFNode viewpoints;
+    YvSFNode boundViewpoint;
+    YvMFNode boundViewpointStack;
+    YvSFNode boundNavigationInfo;
+    YvMFNode boundNavigationInfoStack;
+    YvSFNode boundFog;
+    YvMFNode boundFogStack;
+    YvSFNode boundBackground;
+    YvMFNode boundBackgroundStack;
     YvSFString name{"tovel"};
     YvSFString version{"2.05"};
     YvSFString worldUrl;
+    YvMFNode overTouchSensors;
+    YvMFNode activeTouchSensors;
+    YvMFNode activeVisibilitySensors;
+    YvMFNode activeZones;
     YvMFNode protoScenes;
+    YvSFNode sharedZone;
+    YvSFInt32 myAvatarGesture{0};
+    YvSFString myAvatarURL;
+    YvSFNode boundAvatar;
+    YvSFNode myAvatar;
+    YvSFString myAvatarName;
+    YvMFFloat myAvatarAvatarSize{0};
+    YvSFVec3f followDolly{0, 0.3f, -3};
+    YvSFVec3f followOrbit{0, 0, 0};
+    YvSFVec3f followPan{0, -0.1f, 0};
+    YvSFInt32 thirdPersonMode{1};
+    YvSFTime time_changed{-1};
+    YvSFVec3f viewpointPosition{0, 0, 0};
+    YvSFRotation viewpointOrientation{0, 0, 1, 0};
+    YvSFVec2f windowSize{0, 0};
+    YvSFFloat windowAspect{0};
+    YvSFNode event;
+    YvSFInt32 eventMask{65535};
+    YvMFNode foreground;
 
-    YvMFNode pendingExternProtos;
+    // World and its inventory.
+    YFileRef worldFile;
     YvRef<YvScene> scene;
     std::unique_ptr<YvSceneInfo> sceneInfo;
-    int32_t sceneInfoState = 0;  // 0 nothing to do, 1 rebuild, 2 rebuild fully
-    uint8_t sceneChanged = 0;    // another frame is wanted
-    WindowHandle hwnd = 0;       // requester window of the loads
+    int32_t sceneInfoState = 0;  // 0 nothing to do, 1 rebuild, 2 rebuild and initialise scripts
+    Box3 sceneBox{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};  // empty
+    int32_t sceneBoxPending = 0;
+    uint8_t sceneReset = 1;
+    uint8_t sceneChanged = 0;  // another frame is wanted
+    YvMFNode pendingScripts;
+    YvMFNode pendingExternProtos;
+    YvSFNode pendingWorld;
+    uint8_t replacePending = 0;
+    uint8_t loadUrlPending = 0;
+    YvMFString pendingLoadUrl;
+    YvMFString pendingLoadParameter;
+
+    // Devices and drawing.
+    std::unique_ptr<YD3Device> device;
+    // The render state comes with the device (abstract here: its device level is
+    // chosen at start-up).
+    std::unique_ptr<RenderState> renderState;
+    std::unique_ptr<YCamera> camera, displayCamera, thirdPersonCamera;
+    YCamera savedCamera;
+    Matrix4 viewpointMatrix, viewpointMatrixInverse;
+    uint8_t viewpointMatrixIsIdentity = 1;
+    uint8_t useBackground = 1;
+    uint8_t playSoundUsed = 0;
+    YFuzzyLogic fuzzy;
+    std::mutex lock;  // created and destroyed with the browser; no operation takes it
+    YTraversal* currentTraversal = nullptr;
+    YvSFNode defaultAppearance, defaultMaterial, defaultTexture, defaultVrml1Material;
+
+    // Host and window.
+    YViewHost* host = nullptr;
+    WindowHandle hwnd = 0;  // requester window of the loads
+    uint8_t terminating = 0;
+
+    // Time.
+    double time = 0;
+    uint8_t realTime = 1;  // 1: browser time is the wall clock; 0: startTime + animationTime
+    double startTime = 0;
+    YAnimationClock clock;
+    uint8_t autoPlay = 1;  // registering a time-dependent node starts the clock
+    uint8_t timeTicked = 0;
+    float frameTimeMs = 0;
+
+    // Navigation parameters.
+    uint8_t headlight = 1;
+    uint8_t collisionEnabled = 1, gravityEnabled = 0;
+    uint8_t collisionDefault = 1, gravityDefault = 0;
+    uint8_t navigationAllowed = 1;
+    float navigationSpeed = 1.0f, navigationSpeedDefault = 1.0f;
+    Point3 downDirection{0, -1, 0}, downDirectionDefault{0, -1, 0};
+    float nearDistance = 0.125f, nearDistanceDefault = 0.125f;
+    float visibilityLimit = 0, visibilityLimitDefault = 0;
+    float collisionDistance = 0.25f, collisionDistanceDefault = 0.25f;
+    float avatarHeight = 1.6f, avatarHeightDefault = 1.6f;
+    float stepOverSize = 0.75f, stepOverSizeDefault = 0.75f;
+    uint8_t noVisibilityLimit = 0;
+    uint8_t bindFirstViewpoint = 1;
+    uint8_t viewpointAnimationOn = 1;
+    int32_t viewpointIndex = -1;
+    uint8_t tourActive = 0;
+    int32_t tourFirst = -1, tourLast = -1;
+    uint8_t thirdPersonActive = 0;
+    uint8_t avatarFollowsViewer = 0;
+    uint8_t reapplyViewpoint = 0, navigationInfoChanged = 0, fogChanged = 0, backgroundChanged = 0;
+    uint8_t degraded = 0;
+
+    // Loading image of the theme: 64 x 64 pixels of 4 bytes over loadImagePixels.
+    std::unique_ptr<unsigned char[]> loadImagePixels;
+    YvSFImage loadImage;
+    uint8_t loadImageRead = 0;
 
     // Loading work of this frame and its limit.
     int32_t loadsCompleted = 0;
@@ -95,11 +298,28 @@ public:
     int32_t filesParsed = 0;
     int32_t maxFilesParsed = 30;
     // Load settings handed to the load traversals.
+    int32_t inlineUnloadThreshold = 200;
+    float inlineUnloadShare = 0.01f;
     int32_t inlineDepthLimit = 16;
     int32_t loadLevel = 2;
+    uint8_t soundEnabled = 1;
     uint8_t threadedInlines = 0;
     // Syntax errors of inline files are reported (quiet reads when off).
     uint8_t reportInlineErrors = 1;
+    // NURBS options.
+    float nurbsTessellationScale = 1.0f;
+    float nurbsTargetFps = 20.0f;
+    int32_t nurbsTessellationMode = 3;
+
+    // The loading image's file: mWstuff/<theme>/load.raw below the current directory.
+    static std::string LoadImagePath();
+    // Longest wait of Term for the download workers, in milliseconds.
+    static constexpr int kTermWaitMs = 5000;
 
     static YvClassFields fields;
+
+private:
+    void ReleaseWorldState();
+    void ReadLoadImage();
+    double ClockTime() const;
 };

@@ -38,6 +38,10 @@ public:
     YvSFBool isActive{false};
     YvSFTime mediaTime{0};
 
+    // The browser's time step: true when the picture changed. The stream is
+    // not played yet, so nothing changes.
+    bool OnTimeChange(double time) { return false; }
+
     bool registered = false;
     double pendingStartTime = 0;
     double pendingStartStamp = 0;

@@ -69,6 +69,11 @@ public:
     YvSFNode source;
     YvSFBool spatialize{true};
 
+    // The browser's time step and the release of the emitter; no sound device
+    // is driven yet, so both do nothing.
+    void timeStep(double time) {}
+    void releaseEmitter() {}
+
     YSoundEmitter* emitter = nullptr;  // one reference
     int32_t state = kWaiting;
     int32_t busy = 0;

@@ -32,6 +32,40 @@ int64_t Clock::NowMilliseconds() const {
 }
 
 namespace {
+
+struct WallOrigin {
+    bool useCounter = false;
+    int64_t frequency = 0;
+    int64_t startCounter = 0;
+    double startTime = 0;
+};
+
+double CalendarSeconds() {
+    const platform::CalendarTime t = platform::ReadCalendarClock();
+    return double(t.seconds) + t.milliseconds / 1000.0;
+}
+
+WallOrigin MakeWallOrigin() {
+    WallOrigin o;
+    if (platform::ReadCounterFrequency(o.frequency)) {
+        o.startTime = CalendarSeconds();
+        o.useCounter = platform::ReadCounter(o.startCounter);
+    }
+    return o;
+}
+
+}  // namespace
+
+double Clock::NowWallSeconds() const {
+    // Built by the first caller, whichever thread that is; later calls only read it.
+    static const WallOrigin origin = MakeWallOrigin();
+    int64_t now = 0;
+    if (origin.useCounter && platform::ReadCounter(now))
+        return double(now - origin.startCounter) / double(origin.frequency) + origin.startTime;
+    return CalendarSeconds();
+}
+
+namespace {
 const Clock g_systemClock;
 std::atomic<const Clock*> g_clock{&g_systemClock};
 }  // namespace

@@ -27,6 +27,10 @@ public:
     virtual int64_t NowSeconds() const;
     // Milliseconds of a steady clock (for intervals only).
     virtual int64_t NowMilliseconds() const;
+    // Wall-clock seconds since the epoch with sub-second resolution: the
+    // calendar clock read once as the origin, advanced by the steady counter
+    // so that it never runs backwards when the system clock is set.
+    virtual double NowWallSeconds() const;
 };
 
 // The clock in use; the system clock unless a test installed its own.

@@ -59,6 +59,20 @@ public:
     const char* getBaseUrl() const { return contextUrl_.getString(); }
     void setBaseUrl(const char* url) { contextUrl_ = url; }
 
+    // Life-cycle steps the browser runs: the initialize call of a compiled
+    // script, the eventsProcessed step after events arrived and the shutdown of
+    // a running one.
+    // Without an interpreter, initialize moves a compiled script to running
+    // and eventsProcessed only clears the pending flag.
+    void initialize() {
+        if (state == kCompiled) state = kRunning;
+    }
+    void eventsProcessed() { pending = false; }
+    void Term() {}
+    // The load state: 3 once the browser was told that the downloaded file compiled.
+    int32_t getLoadState() const { return loadState_; }
+    void setLoadState(int32_t value) { loadState_ = value; }
+
     YvMFString url;
     YvSFBool directOutput{false};
     YvSFBool mustEvaluate{false};

@@ -96,6 +96,8 @@ public:
     bool isChanged() const { return (flags_ & kChanged) != 0; }
     void setDefault(bool on) { setFlag(kDefault, on); }
     void setIgnored(bool on) { setFlag(kIgnored, on); }
+    // The flag bits of an output field: 0x10 set, 0x08 cleared (no behaviour).
+    void markEventOut() { flags_ = (flags_ | 0x10u) & ~0x08u; }
     // Sets or clears the notify bit; returns its previous state.
     bool enableNotify(bool on);
 

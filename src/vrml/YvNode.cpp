@@ -1,5 +1,8 @@
 #include "vrml/YvNode.h"
 
+#include "core/Ymodel.h"
+#include "mWstuff/nodes/mWUserWorldInterface.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -77,7 +80,10 @@ void YvNode::clearParents() {
     while (parents_.getLength() > 0) parents_.remove(parents_.getLength() - 1);
 }
 
-void YvNode::setBrowser(YView* browser) { browser_ = browser; }
+void YvNode::setBrowser(YView* browser) {
+    browser_ = browser;
+    if (browser && IsA(&mWUserWorldInterface::classType)) browser->event.setValue(this);
+}
 
 // ---------------------------------------------------------------------------
 // Names.

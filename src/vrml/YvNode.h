@@ -58,9 +58,17 @@ public:
     int getNumParents() const { return parents_.getLength(); }
     YvNode* getParent(int index) const { return static_cast<YvNode*>(parents_[index]); }
 
-    // The owning browser (not owned).
+    // The owning browser (not owned). A world's mWUserWorldInterface node
+    // given a browser also becomes the browser's event node.
     YView* getBrowser() const { return browser_; }
     void setBrowser(YView* browser);
+    // What a node reads of its browser (defined with the browser): touchBrowser
+    // asks for a redraw and returns the browser; without a browser the redraw
+    // flag reads false, the time 0 and its address null.
+    YView* touchBrowser();
+    bool isBrowserChanged() const;
+    double getBrowserTime() const;
+    const double* getBrowserTimeRef() const;
 
     uint32_t getFlags() const { return flags_; }
     bool hasFlag(uint32_t bit) const { return (flags_ & bit) != 0; }

@@ -1,0 +1,359 @@
+// The browser object: its Browser node fields, host pass-throughs, shutdown,
+// the inventory with registration and the time step on an injected clock.
+#include "core/Ymodel.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "interaction/YvSensor.h"
+#include "mWstuff/nodes/mWUserWorldInterface.h"
+#include "media/YvMovieTexture.h"
+#include "platform/Clock.h"
+#include "script/YvScript.h"
+#include "support/FakeHost.h"
+#include "support/LoaderFixture.h"
+#include "support/TestHttpServer.h"
+#include "vrml/Yv2Inline.h"
+#include "vrml/YTraversal.h"
+#include "vrml/YvFieldFixture.h"
+#include "vrml/YvScene.h"
+#include "vrml/nodes/geometry/YvMaterial.h"
+#include "vrml/nodes/geometry/YvShape.h"
+#include "vrml/nodes/grouping/YvViewpoint.h"
+
+namespace {
+
+// A clock whose wall time the test sets.
+class SetClockTo : public Clock {
+public:
+    explicit SetClockTo(double seconds) : seconds(seconds) { SetClock(this); }
+    ~SetClockTo() override { SetClock(nullptr); }
+    double NowWallSeconds() const override { return seconds; }
+    double seconds;
+};
+
+// Reads text as a world and makes it the browser's.
+YvRef<YvScene> ReadWorld(YView& browser, const std::string& text) {
+    YvTextReader in(text.c_str(), true);
+    YvRef<YvScene> world{new YvScene()};
+    world->setBrowser(&browser);
+    in.reader.setScene(world.get());
+    world->read(in.reader);
+    browser.SetScene(world.get());
+    return world;
+}
+
+YvNode* Named(YvScene& world, const char* name) { return world.findNode(YvAtom(name)); }
+
+}  // namespace
+
+TEST(YView, FieldsInTheirTableOrder) {
+    const char* const names[] = {
+        "viewpoints", "boundViewpoint", "boundViewpointStack", "boundNavigationInfo", "boundNavigationInfoStack",
+        "boundFog", "boundFogStack", "boundBackground", "boundBackgroundStack", "name", "version", "worldUrl",
+        "overTouchSensors", "activeTouchSensors", "activeVisibilitySensors", "activeZones", "protoScenes",
+        "sharedZone", "set_myAvatarNodes", "set_myAvatarURL", "set_myAvatarName", "set_showMyAvatar",
+        "set_myAvatarGesture", "myAvatarGesture", "myAvatarURL", "boundAvatar", "myAvatar", "myAvatarName",
+        "myAvatarAvatarSize", "followDolly", "followOrbit", "followPan", "thirdPersonMode", "time_changed",
+        "viewpointPosition", "viewpointOrientation", "windowSize", "windowAspect", "event", "eventMask",
+        "foreground"};
+    YvRef<YView> first{new YView()};
+    YvRef<YView> second{new YView()};
+    YvFieldData* table = second->getFieldData();
+    EXPECT_EQ(table, first->getFieldData()) << "one table for every browser";
+    ASSERT_EQ(table->getNumFields(), int(std::size(names)));
+    for (int i = 0; i < int(std::size(names)); ++i) EXPECT_STREQ(table->getEntry(i)->name.getString(), names[i]) << i;
+    for (YView* browser : {first.get(), second.get()}) {
+        EXPECT_EQ(browser->getField("worldUrl"), &browser->worldUrl);
+        EXPECT_EQ(browser->worldUrl.getContainer(), browser) << "each browser binds its own fields";
+    }
+    EXPECT_STREQ(first->getName().getString(), "Browser");
+    EXPECT_STREQ(first->name.getValue(), "tovel");
+    EXPECT_STREQ(first->version.getValue(), "2.05");
+}
+
+TEST(YView, StartingValuesAndFlags) {
+    YvRef<YView> browser{new YView()};
+    // Five fields are sent once at construction; the others keep their default mark.
+    YvField* sent[] = {&browser->eventMask, &browser->thirdPersonMode, &browser->followDolly,
+                       &browser->followOrbit, &browser->followPan};
+    for (YvField* f : sent) {
+        EXPECT_FALSE(f->isDefault()) << browser->getFieldIndex(f);
+        EXPECT_TRUE(f->isChanged()) << browser->getFieldIndex(f);
+    }
+    YvField* quiet[] = {&browser->name, &browser->worldUrl, &browser->time_changed, &browser->viewpoints};
+    for (YvField* f : quiet) {
+        EXPECT_TRUE(f->isDefault()) << browser->getFieldIndex(f);
+        EXPECT_FALSE(f->isChanged()) << browser->getFieldIndex(f);
+    }
+    EXPECT_EQ(browser->eventMask.getValue(), 65535);
+    // The eventOuts carry 0x10 without 0x08.
+    YvField* outs[] = {&browser->time_changed, &browser->viewpointPosition, &browser->viewpointOrientation,
+                       &browser->windowSize, &browser->windowAspect, &browser->myAvatarGesture};
+    for (YvField* f : outs) EXPECT_EQ(f->getFlags() & 0x18u, 0x10u) << browser->getFieldIndex(f);
+    EXPECT_EQ(browser->name.getFlags() & 0x18u, 0x18u);
+    EXPECT_DOUBLE_EQ(browser->time_changed.getValue(), -1);
+
+    auto* input = browser->event.getValue();
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->IsA(&YvEvent::classType));
+    EXPECT_EQ(input->getBrowser(), browser.get());
+    EXPECT_EQ(browser->RenderOffscreen(640, 480, 24), -1) << "not available, and said so";
+}
+
+TEST(YView, AWorldsUserInterfaceNodeBecomesTheEventNode) {
+    YvRef<YView> browser{new YView()};
+    YvRef<mWUserWorldInterface> ui{new mWUserWorldInterface()};
+    ui->setBrowser(browser.get());
+    EXPECT_EQ(browser->event.getValue(), ui.get());
+    browser->event.setValue(nullptr);
+}
+
+TEST(YView, NodesReadTheirBrowser) {
+    YvRef<YvShape> alone{new YvShape()};
+    EXPECT_EQ(alone->getBrowserTime(), 0);
+    EXPECT_EQ(alone->getBrowserTimeRef(), nullptr);
+    EXPECT_FALSE(alone->isBrowserChanged());
+    EXPECT_EQ(alone->touchBrowser(), nullptr);
+
+    SetClockTo clock(1000.5);
+    YvRef<YView> browser{new YView()};
+    YvRef<YvShape> shape{new YvShape()};
+    shape->setBrowser(browser.get());
+    browser->sceneChanged = 0;
+    EXPECT_EQ(browser->UpdateTimeOnly(), 1000.5);
+    EXPECT_EQ(shape->getBrowserTime(), 1000.5);
+    EXPECT_EQ(shape->getBrowserTimeRef(), &browser->time);
+    ASSERT_NE(yvBrowserWorldTime, nullptr);
+    EXPECT_EQ(yvBrowserWorldTime(browser.get()), &browser->time);
+    EXPECT_FALSE(shape->isBrowserChanged());
+    EXPECT_EQ(shape->touchBrowser(), browser.get());
+    EXPECT_TRUE(shape->isBrowserChanged());
+    EXPECT_DOUBLE_EQ(browser->time_changed.getValue(), 1000.5);
+    EXPECT_EQ(browser->timeTicked, 0);
+}
+
+TEST(YView, HostPassThroughs) {
+    YvRef<YView> browser{new YView()};
+    // Without a host: nothing happens, the defaults answer.
+    browser->SetStatusText("dropped", 0);
+    browser->Trace("dropped");
+    EXPECT_EQ(browser->Invalidate(), 0);
+    EXPECT_EQ(browser->GetStatusLevel(), 0);
+    EXPECT_EQ(browser->GetReporter(), theReporter);
+
+    FakeHost host;
+    Reporter own;
+    host.reporter = &own;
+    browser->host = &host;
+    browser->SetStatusText("Viewpoint: hall", 1);
+    browser->Trace("trace");
+    browser->Invalidate();
+    EXPECT_EQ(host.statusText, "Viewpoint: hall");
+    EXPECT_EQ(browser->GetStatusLevel(), 1);
+    EXPECT_EQ(host.traces.size(), 1u);
+    EXPECT_EQ(host.invalidations, 1);
+    EXPECT_EQ(browser->GetReporter(), &own);
+    Reporter* saved = theReporter;
+    browser->UpdateTimeOnly();
+    EXPECT_EQ(theReporter, &own) << "a time-only update installs the host's reporter";
+    theReporter = saved;
+    browser->host = nullptr;
+}
+
+TEST(YView, DefaultAppearanceReachesEveryTraversal) {
+    YvRef<YView> browser{new YView()};
+    YTraversal t;
+    EXPECT_EQ(browser->Traverse(&t), 0) << "no world";
+    EXPECT_EQ(browser->currentTraversal, nullptr);
+    browser->InitDefaultAppearance();
+    ASSERT_NE(browser->defaultAppearance.getValue(), nullptr);
+    EXPECT_TRUE(browser->defaultAppearance.getValue()->IsA(&YvAppearance::classType));
+    EXPECT_TRUE(browser->defaultMaterial.getValue()->IsA(&Yv2Material::classType));
+    EXPECT_TRUE(browser->defaultVrml1Material.getValue()->IsA(&YvMaterial::classType));
+    browser->Traverse(&t);
+    EXPECT_EQ(t.browser, browser.get());
+    EXPECT_EQ(t.context[0], browser->defaultAppearance.getValue());
+    EXPECT_EQ(t.context[1], browser->defaultMaterial.getValue());
+    EXPECT_EQ(t.context[2], nullptr);
+    EXPECT_EQ(t.context[3], browser->defaultVrml1Material.getValue());
+}
+
+TEST(YView, LoadImageOfTheThemeUnderTheCurrentDirectory) {
+    TempDir tmp;
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path());
+    {
+        YvRef<YView> missing{new YView()};
+        EXPECT_EQ(missing->loadImageRead, 0) << "a missing file leaves the image unfilled";
+        EXPECT_EQ(missing->loadImage.width, 64);
+    }
+    std::filesystem::create_directories("mWstuff/mWDefaultTheme");
+    std::string pixels(64 * 64 * 4, '\x7f');
+    if (FILE* f = std::fopen("mWstuff/mWDefaultTheme/load.raw", "wb")) {
+        std::fwrite(pixels.data(), 1, pixels.size(), f);
+        std::fclose(f);
+    }
+    YvRef<YView> browser{new YView()};
+    std::filesystem::current_path(saved);
+    EXPECT_EQ(browser->loadImageRead, 1);
+    EXPECT_EQ(browser->loadImage.components, 4);
+    EXPECT_EQ(browser->loadImagePixels[64 * 64 * 4 - 1], 0x7f);
+}
+
+// A browser destroyed without Term still releases world, inventory and cameras
+// (the leak check at exit sees what stays).
+TEST(YView, DestroyedWithoutTermReleasesItsWorld) {
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world = ReadWorld(*browser, "DEF T TimeSensor { loop TRUE } DEF V Viewpoint { description \"v\" }");
+    ASSERT_NE(browser->sceneInfo, nullptr);
+    EXPECT_EQ(browser->sceneInfo->timeSensors.getNum(), 1);
+    YvNode* sensor = Named(*world, "T");
+    int32_t before = sensor->getRefCount();
+    browser.release();
+    EXPECT_LT(sensor->getRefCount(), before) << "the inventory's reference is gone";
+}
+
+namespace {
+
+class BrowserLoadTest : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        server.Add("/stall.wrl", {200, "", "#VRML V2.0 utf8\n", true});
+    }
+    TestHttpServer server;
+};
+
+}  // namespace
+
+TEST_F(BrowserLoadTest, TermStopsTheWindowsDownloads) {
+    YvRef<YView> browser{new YView()};
+    browser->hwnd = window;
+    YFileRef file = NewRequest(server.Url("/stall.wrl"));
+    file->AddToList();  // as node requests are
+    ASSERT_EQ(file->Load(), YFile::kPending);
+    for (int i = 0; i < 500 && server.Hits("/stall.wrl") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.Hits("/stall.wrl"), 1);
+    browser->Term();
+    EXPECT_EQ(browser->terminating, 1);
+    EXPECT_TRUE(YFile::WaitForWorkers(0)) << "Term joined the workers";
+    MessageQueue::Instance().DestroyWindow(window);  // the view window closes
+    MessageQueue::Instance().DispatchPending();
+    EXPECT_TRUE(received.empty()) << "nothing reached the closed window";
+    file->RemoveFromList();
+    EXPECT_EQ(file->RefCount(), 1) << "the request's references balance";
+    window = MessageQueue::Instance().CreateWindow([](const PostedMessage&) {});
+}
+
+// ---------------------------------------------------------------------------
+// Inventory and time.
+
+TEST(YViewInventory, TheClockStartsWithATimeDependentNodeWhenAutoPlayIsOn) {
+    for (uint8_t autoPlay : {1, 0}) {
+        YvRef<YView> browser{new YView()};
+        browser->autoPlay = autoPlay;
+        YvRef<YvScene> world = ReadWorld(*browser, "TimeSensor {}");
+        EXPECT_EQ(browser->clock.animating, autoPlay) << int(autoPlay);
+        EXPECT_TRUE(static_cast<YvTimeSensor*>(browser->sceneInfo->timeSensors.get1Value(0))->registered);
+    }
+    YvRef<YView> still{new YView()};
+    YvRef<YvScene> world = ReadWorld(*still, "Group {}");
+    EXPECT_EQ(still->clock.animating, 0) << "nothing time-dependent";
+    YvRef<YvTimeSensor> late{new YvTimeSensor()};
+    still->RegisterTimeSensor(late.get());
+    EXPECT_EQ(still->clock.animating, 1) << "a registered sensor starts it";
+    EXPECT_TRUE(late->registered);
+}
+
+TEST(YViewInventory, UpdateTimeStepsTheListsOnTheClock) {
+    SetClockTo clock(500);
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world = ReadWorld(*browser, "DEF T TimeSensor { loop TRUE } DEF M MovieTexture {}");
+    ASSERT_EQ(browser->sceneInfo->movies.getNum(), 1);
+    EXPECT_TRUE(browser->UpdateTime()) << "a time sensor is listed";
+    EXPECT_DOUBLE_EQ(browser->time, 500);
+    EXPECT_DOUBLE_EQ(browser->time_changed.getValue(), 500);
+    EXPECT_EQ(browser->timeTicked, 1);
+
+    // Browser time from the animation clock instead of the wall clock.
+    browser->realTime = 0;
+    browser->startTime = 100;
+    browser->clock.animationTime = 2.5f;
+    browser->UpdateTime();
+    EXPECT_DOUBLE_EQ(browser->time, 102.5);
+
+    // Nodes removed from the world: only the lists hold them, so they go.
+    world.release();
+    browser->scene.release();
+    browser->UpdateTime();
+    EXPECT_EQ(browser->sceneInfo->movies.getNum(), 0);
+    EXPECT_EQ(browser->sceneInfo->timeSensors.getNum(), 0);
+}
+
+TEST(YViewInventory, ViewpointsAndLightsAskForARebuild) {
+    YvRef<YView> browser{new YView()};  // works without an inventory
+    YvRef<YvViewpoint> plain{new YvViewpoint()};
+    browser->RegisterViewpoint(plain.get());
+    EXPECT_EQ(browser->sceneInfoState, 0) << "no description: no menu entry";
+    EXPECT_TRUE(plain->registered);
+    YvRef<YvViewpoint> described{new YvViewpoint()};
+    described->description.setValue("hall");
+    browser->RegisterViewpoint(described.get());
+    EXPECT_EQ(browser->sceneInfoState, 1);
+}
+
+TEST(YViewInventory, ARebuildInitialisesCompiledScripts) {
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world = ReadWorld(*browser,
+                                     "PROTO P [] { DEF S Script { url \"vrmlscript: function f() {}\" } }\n"
+                                     "P {}");
+    YvSceneInfo* info = browser->GetSceneInfo();
+    ASSERT_EQ(info->scripts.getNum(), 1) << "scripts in PROTO bodies are found";
+    auto* script = static_cast<YvScript*>(info->scripts.get1Value(0));
+    EXPECT_TRUE(script->registered);
+    script->state = YvScript::kCompiled;
+    browser->RegisterScript(script);
+    EXPECT_EQ(browser->sceneInfoState, 2);
+    browser->GetSceneInfo();
+    EXPECT_EQ(browser->sceneInfoState, 0);
+    EXPECT_EQ(script->state, YvScript::kRunning) << "initialised by the rebuild";
+}
+
+TEST(YViewInventory, ViewpointIndexFollowsTheBoundViewpoint) {
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world = ReadWorld(*browser, "DEF A Viewpoint {} DEF G Group { children DEF B Viewpoint {} }");
+    YvSceneInfo* info = browser->sceneInfo.get();
+    ASSERT_EQ(info->viewpoints.getNum(), 2);
+    ASSERT_EQ(info->viewpointMatrices.size(), 2u);
+    YvNode* b = Named(*world, "B");
+    EXPECT_EQ(info->viewpoints.get1Value(1), b);
+    browser->boundViewpoint.setValue(b);
+    browser->viewpointIndex = 1;
+    // B moves in front of A.
+    YvRef<YvNode> a = Named(*world, "A");
+    world->children.remove(a.get());
+    world->children.append(a.get());
+    browser->UpdateSceneInfo(false);
+    EXPECT_EQ(browser->viewpointIndex, 0);
+    browser->viewpointIndex = 5;
+    browser->UpdateSceneInfo(false);
+    EXPECT_EQ(browser->viewpointIndex, -1) << "outside the list";
+    browser->boundViewpoint.setValue(nullptr);
+}
+
+TEST(YViewInventory, TwoHundredInlinesNeverUnload) {
+    YvRef<YView> browser{new YView()};
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "Inline {}\n";
+    YvRef<YvScene> world = ReadWorld(*browser, text);
+    EXPECT_EQ(browser->sceneInfo->inlines.getNum(), 200);
+    browser->time = 1e12;  // every inline is old
+    EXPECT_EQ(browser->UnloadOldInlines(), 0);
+}
