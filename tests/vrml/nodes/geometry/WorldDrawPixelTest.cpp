@@ -61,3 +61,77 @@ TEST(WorldDrawPixels, ShapesOfOneWorldAtTheCentreAndCorner) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two unlit half-transparent Boxes: red at z 2 (near) and green at z -2 (far),
+// listed in `order`, each drawn under its own translation.
+int DrawPlaced(WorldFrame& frame, const std::vector<const char*>& order, int deferral = 1) {
+    frame.Read(
+        "DEF NEAR Shape { appearance Appearance { material Material {"
+        "  diffuseColor 0 0 0 emissiveColor 1 0 0 transparency 0.5 } } geometry Box {} }"
+        "DEF FAR Shape { appearance Appearance { material Material {"
+        "  diffuseColor 0 0 0 emissiveColor 0 1 0 transparency 0.5 } } geometry Box {} }"
+        "DEF OPAQUE Shape { appearance Appearance { material Material {"
+        "  diffuseColor 0 0 0 emissiveColor 0 0 1 } } geometry Box { size 1 1 1 } }");
+    return frame.Draw(
+        [&](YYvglRenderTraversal& t) {
+            int last = 0;
+            for (const char* name : order) {
+                YvNode* shape = frame.scene->findNode(YvAtom(name));
+                const float z = std::string(name) == "NEAR" ? 2.0f : std::string(name) == "FAR" ? -2.0f : 0.0f;
+                t.Push(shape);
+                t.PushTransform(TranslationMatrix(Point3(0, 0, z)));
+                last = shape->Traverse(&t);
+                t.Pop(shape);
+            }
+            return last;
+        },
+        deferral);
+}
+
+}  // namespace
+
+TEST(WorldDrawPixels, TransparentQueueBlendsFarToNear) {
+    WorldFrame frame;
+    ASSERT_TRUE(frame.rig.opened);
+    EXPECT_EQ(DrawPlaced(frame, {"NEAR", "FAR"}), -3);
+    EXPECT_TRUE(Near(frame.Centre(), {128, 64, 0}, 1)) << Text(frame.Centre()) << "(far to near is 128 64 0)";
+    EXPECT_FALSE(frame.rig.rs.blending);
+    EXPECT_TRUE(frame.rig.rs.zWrites);
+}
+
+TEST(WorldDrawPixels, OpaqueShapeBehindAQueuedOneStaysVisible) {
+    // The blue Box lies between the two, drawn after the near red one was queued.
+    WorldFrame frame;
+    ASSERT_TRUE(frame.rig.opened);
+    DrawPlaced(frame, {"NEAR", "OPAQUE"});
+    EXPECT_TRUE(Near(frame.Centre(), {128, 0, 128}, 1)) << Text(frame.Centre());
+}
+
+TEST(WorldDrawPixels, WithoutDeferralShapesDrawInListOrder) {
+    // Nothing is queued: the near red Box is drawn first and, its depth written,
+    // hides the far green one.
+    WorldFrame frame;
+    ASSERT_TRUE(frame.rig.opened);
+    EXPECT_EQ(DrawPlaced(frame, {"NEAR", "FAR"}, 0), 0);
+    EXPECT_TRUE(Near(frame.Centre(), {128, 0, 0}, 1)) << Text(frame.Centre());
+}
+
+TEST(WorldDrawPixels, TwoPassTraversalSkipsTransparentShapesInTheOpaquePass) {
+    WorldFrame frame;
+    ASSERT_TRUE(frame.rig.opened);
+    frame.Read(
+        "Shape { appearance Appearance { material Material {"
+        "  diffuseColor 0 0 0 emissiveColor 1 0 0 transparency 0.5 } } geometry Box { size 4 4 4 } }"
+        "Shape { appearance Appearance { material Material {"
+        "  diffuseColor 0 0 0 emissiveColor 0 1 0 transparency 0.5 } } geometry Sphere {} }"
+        "Shape { appearance Appearance { material Material {"
+        "  diffuseColor 0 0 0 emissiveColor 0 0 1 } } geometry Box { size 6 0.5 0.5 } }");
+    EXPECT_EQ(frame.DrawTwoPass(), 2);
+    // The centre: the blue bar of the first pass, then in list order the red Box
+    // and the green Sphere blended over it. Above the Sphere only the red Box.
+    EXPECT_TRUE(Near(frame.Centre(), {64, 128, 64}, 2)) << Text(frame.Centre());
+    EXPECT_TRUE(Near(frame.Pixel(128, 80), {128, 0, 0}, 1)) << Text(frame.Pixel(128, 80));
+    EXPECT_FALSE(frame.rig.rs.blending);
+}
