@@ -1,6 +1,7 @@
 #include "vrml/YvElement.h"
 
 #include "render/RenderState.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "vrml/nodes/grouping/YvShapeHints.h"
@@ -53,7 +54,7 @@ void YvglShapeHintsElement::Apply(YTraversal& t) {
 
 void YvglTexture2Element::Apply(YTraversal& t) {
     t.appearanceApplied = 0;
-    t.stateCache2 = 0;
+    t.currentTexture = nullptr;
     RenderState* rs = YglRenderTraversal::RenderStateOf(t);
     if (!node && rs && rs->texturingOn) {
         rs->SetTexturing(false);
@@ -87,9 +88,10 @@ void YTraversal::PushDefaultVrmlElements() {
     RegisterElement(YvComplexityElement::New());
     // The browser's materials, shapehints and textures settings choose these three;
     // a walk without a browser takes all of them.
-    RegisterElement(YvMaterialElement::New());
-    RegisterElement(YvShapeHintsElement::New());
-    RegisterElement(YvTexture2Element::New());
+    const YBrowserServices* services = BrowserServicesOf(browser);
+    if (!services || services->MaterialsEnabled()) RegisterElement(YvMaterialElement::New());
+    if (!services || services->ShapeHintsEnabled()) RegisterElement(YvShapeHintsElement::New());
+    if (!services || services->TexturesEnabled()) RegisterElement(YvTexture2Element::New());
 }
 
 int YvSetElement(YTraversal& t, int kind, YvNode* node) {

@@ -61,6 +61,9 @@ public:
     // The owning browser (not owned).
     YView* getBrowser() const { return browser_; }
     void setBrowser(YView* browser);
+    // Marks the owning browser's scene as changed (another frame is drawn);
+    // returns the browser, null when the node has none.
+    YView* touchBrowser();
 
     uint32_t getFlags() const { return flags_; }
     bool hasFlag(uint32_t bit) const { return (flags_ & bit) != 0; }
