@@ -162,18 +162,20 @@ int YvTransformInPlace(YTraversal& t, const Matrix4& local) {
     return 1;
 }
 
-int YvTextureTransformInPlace(YTraversal& t, const Matrix4& local) {
+int YvTextureTransformInPlace(YTraversal& t, const Matrix4& local, std::optional<int32_t> id) {
     const int kind = YTextureMatrixStack::Kind();
     auto* c = static_cast<YTextureMatrixStack*>(t.GetElement(kind));
     if (!c) return 0;
     Matrix4 m = MatrixProduct(local, c->matrix);
     if (c->level == t.level) {
         c->matrix = m;
+        if (id) c->id = *id;
         c->Apply(t);
         return 1;
     }
     auto* n = static_cast<YTextureMatrixStack*>(c->NewInstance());
     n->matrix = m;
+    n->id = id ? *id : c->id;
     t.ReplaceElement(kind, n);
     return 1;
 }

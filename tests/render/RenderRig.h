@@ -20,9 +20,6 @@ public:
     }
     bool LoadTexture(RenderTexture*&, const char*, const char*, int, bool) override { return false; }
     bool FindTexture(RenderTexture*&, const char*) override { return false; }
-    void SetTextureMatrix(const Matrix4*, int) override {}
-    void LoadTextureMatrix(const Matrix4*) override {}
-    void ResetTextureMatrix() override {}
     bool FitTextureSize(int*, int*, int) override { return false; }
     void ReleaseTextureSurfaces() override {}
     bool ReleaseUnusedTextureSurfaces(int) override { return false; }
