@@ -4,6 +4,7 @@
 // second of the draw statistics; then, in the same context, the same triangles
 // from GL buffers drawn with plain GL, one draw per shape with its matrix and
 // colour. The goal is 80 % of the plain rate.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/geometry/YShell.h"
 #include "platform/d3d/GlRawMeshes.h"
 #include "support/WorldFrame.h"
+#include "vrml/nodes/geometry/YvBox.h"
 #include "vrml/nodes/geometry/YvNodeShell.h"
 
 namespace {
@@ -43,6 +45,17 @@ void Triangles(YShell& shell, std::vector<float>& xyz, std::vector<uint32_t>& in
             indices.insert(indices.end(), {uint32_t(faces[i + 1]), uint32_t(faces[i + k]), uint32_t(faces[i + k + 1])});
         i += n + 1;
     }
+}
+
+// Pixels of the presented frame that are not black.
+int Covered(WorldFrame& frame) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    frame.rig.harness.device.ShowBackBuffer(1);
+    frame.rig.harness.device.ReadFrontBuffer(rgba, w, h);
+    int n = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) n += rgba[i] || rgba[i + 1] || rgba[i + 2];
+    return n;
 }
 
 int DeviceFrame(WorldFrame& frame, YvNode* root) {
@@ -76,14 +89,22 @@ int main() {
     frame.camera.znear = 1;
     frame.camera.zfar = 400;
 
-    // Triangles of one Box and one Sphere, to choose the mix of the goal.
-    int boxTriangles = 0, sphereTriangles = 0;
-    for (auto [text, out] : {std::pair{"Shape { geometry Box { size 0.8 0.8 0.8 } }", &boxTriangles},
-                             std::pair{"Shape { geometry Sphere { radius 0.45 } }", &sphereTriangles}}) {
-        frame.Read(text);
-        *out = DeviceFrame(frame, frame.scene.get());
-    }
-    const int spheres = int((kTriangleGoal - double(boxTriangles) * kShapes) / (sphereTriangles - boxTriangles));
+    // Triangles of one Box and one Sphere, to choose the mix of the goal. The
+    // draw statistics count faces; triangles are counted from the shells.
+    YvRef<YvBox> box(new YvBox());
+    YvRef<Yv2Sphere> sphere(new Yv2Sphere());
+    box->size.setValue(0.8f, 0.8f, 0.8f);
+    sphere->radius.setValue(0.45f);
+    YTraversal none;
+    box->BuildShell(none);
+    sphere->BuildShell(none);
+    std::vector<float> xyz[2];
+    std::vector<uint32_t> indices[2];
+    Triangles(*box->getShell(), xyz[0], indices[0]);
+    Triangles(*sphere->getShell(), xyz[1], indices[1]);
+    const int boxTriangles = int(indices[0].size() / 3), sphereTriangles = int(indices[1].size() / 3);
+    int spheres = int((kTriangleGoal - double(boxTriangles) * kShapes) / (sphereTriangles - boxTriangles));
+    spheres = std::clamp(spheres, 0, kShapes);
 
     std::vector<Placed> placed;
     std::string world;
@@ -105,38 +126,25 @@ int main() {
     }
 
     const auto t0 = Clock::now();
-    const int triangles = DeviceFrame(frame, scene);
+    DeviceFrame(frame, scene);
     const auto t1 = Clock::now();
     constexpr int kFrames = 10;
     for (int i = 0; i < kFrames; ++i) DeviceFrame(frame, scene);
     const auto t2 = Clock::now();
     const double fps = kFrames / Seconds(t1, t2);
-    std::printf("world: %d shapes (%d spheres), %d triangles drawn per frame\n", kShapes, spheres, triangles);
+    const long triangles = long(spheres) * sphereTriangles + long(kShapes - spheres) * boxTriangles;
+    std::printf("world: %d shapes (%d spheres of %d triangles, boxes of %d), %ld triangles per frame\n", kShapes,
+                spheres, sphereTriangles, boxTriangles, triangles);
     std::printf("first frame: %.1f ms\n", Seconds(t0, t1) * 1000);
     std::printf("steady: %.2f frames/s, %.3g triangles/s\n", fps, fps * triangles);
+    std::printf("device frame covers %d pixels\n", Covered(frame));
 
     // The same triangles through plain GL.
-    YShell* boxShell = nullptr;
-    YShell* sphereShell = nullptr;
-    std::vector<YvNodeShell*> geometry;
-    for (int i = 0; i < scene->children.getNum() && i < kShapes; ++i) {
-        YvNode* transform = scene->children.get1Value(i);
-        auto* shape = static_cast<YvShape*>(static_cast<YvMFNode*>(transform->getField("children"))->get1Value(0));
-        auto* g = static_cast<YvNodeShell*>(shape->geometry.getValue());
-        (placed[size_t(i)].sphere ? sphereShell : boxShell) = g->getShell();
-    }
     GlRawMeshes raw(frame.rig.harness.system);
     int ids[2] = {-1, -1};
-    int rawTriangles[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        YShell* s = k ? sphereShell : boxShell;
-        if (!s) continue;
-        std::vector<float> xyz;
-        std::vector<uint32_t> indices;
-        Triangles(*s, xyz, indices);
-        ids[k] = raw.AddMesh(xyz.data(), int(xyz.size() / 3), indices.data(), int(indices.size()));
-        rawTriangles[k] = int(indices.size() / 3);
-    }
+    int rawTriangles[2] = {boxTriangles, sphereTriangles};
+    for (int k = 0; k < 2; ++k)
+        ids[k] = raw.AddMesh(xyz[k].data(), int(xyz[k].size() / 3), indices[k].data(), int(indices[k].size()));
     const Matrix4 viewProjection = frame.rig.rs.viewProjection;
     long rawPerFrame = 0;
     auto rawFrame = [&] {
@@ -151,6 +159,7 @@ int main() {
         raw.Finish();
     };
     rawFrame();
+    std::printf("plain GL frame covers %d pixels\n", Covered(frame));
     const auto r0 = Clock::now();
     for (int i = 0; i < kFrames; ++i) rawFrame();
     const auto r1 = Clock::now();
