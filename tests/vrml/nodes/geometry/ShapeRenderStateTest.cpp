@@ -51,6 +51,16 @@ void Walk(WorldFrame& f, int deferral, Check check) {
     f.End();
 }
 
+// A NodeShell holding the shell of a default Box (no VRML 2.0 slots of its own).
+YvNodeShell* BoxNodeShell() {
+    auto* node = new YvNodeShell();
+    YvRef<YvBox> source(new YvBox());
+    YTraversal none;
+    source->BuildShell(none);
+    node->setShell(source->getShell());
+    return node;
+}
+
 int CountRecords(RenderState& rs) {
     int n = 0;
     for (RenderMaterial* m = rs.materials; m; m = m->next) ++n;
@@ -236,11 +246,7 @@ TEST(ShapeRender, TwoPassCountsAlphaTexturesAsTransparent) {
 TEST(ShapeRender, Vrml1MaterialAppliesFromItsElement) {
     WorldFrame f;
     ASSERT_TRUE(f.rig.opened);
-    YvRef<YvNodeShell> node(new YvNodeShell());
-    YvRef<YvBox> source(new YvBox());
-    YTraversal none;
-    source->BuildShell(none);
-    node->setShell(source->getShell());
+    YvRef<YvNodeShell> node = BoxNodeShell();
     YvRef<YvMaterial> material(new YvMaterial());
     material->setBrowser(f.browser.get());
     material->ambientColor.setValue(0, 0, 0);
@@ -318,11 +324,7 @@ TEST(ShapePick, FacingBytesAndPathEntries) {
 }
 
 TEST(ShapePick, Vrml1ShapeHintsSetTheFacingOfANodeShell) {
-    YvRef<YvNodeShell> node(new YvNodeShell());
-    YvRef<YvBox> source(new YvBox());
-    YTraversal none;
-    source->BuildShell(none);
-    node->setShell(source->getShell());
+    YvRef<YvNodeShell> node = BoxNodeShell();
     YvRef<YvShapeHints> hints(new YvShapeHints());
     hints->vertexOrdering.setValue(YvShapeHints::kClockwise);
     hints->shapeType.setValue(YvShapeHints::kSolid);
