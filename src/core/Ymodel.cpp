@@ -1,5 +1,7 @@
 #include "core/Ymodel.h"
 
+#include "vrml/YBrowserServices.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -237,7 +239,8 @@ void YView::InitDefaultAppearance() {
 
 YView* YvNode::touchBrowser() {
     YView* browser = getBrowser();
-    if (browser) browser->sceneChanged = 1;
+    if (YBrowserServices* services = BrowserServicesOf(browser)) services->MarkRedraw();
+    else if (browser) browser->sceneChanged = 1;
     return browser;
 }
 

@@ -1,5 +1,8 @@
 #include "interaction/YvGeometrySensor.h"
 
+#include "vrml/YTraversal.h"
+#include "vrml/YvElement.h"
+
 RT_DEFINE_ABSTRACT_TYPE(YvGeometrySensor, YvSensor);
 RT_DEFINE_TYPE(YvTouchSensor, YvGeometrySensor);
 RT_DEFINE_TYPE(YvMouseSensor, YvTouchSensor);
@@ -83,6 +86,15 @@ int YvGeometrySensor::Do(YglRenderTraversal&) { return 0; }
 int YvGeometrySensor::Do(YTraversal&) { return enabled.getValue() ? 1 : 0; }
 
 bool YvGeometrySensor::needsHitEvents() { return true; }
+
+int YvGeometrySensor::pushSensorElement(YTraversal& t, YvNode* group) {
+    if (!enabled.getValue()) return 0;
+    YvWWWAnchorElement* e = YvWWWAnchorElement::New();
+    e->node = this;
+    e->group = group;
+    t.ReplaceElement(YvWWWAnchorElement::Kind(), e);
+    return 1;
+}
 
 // ---------------------------------------------------------------- concrete sensors
 

@@ -21,6 +21,9 @@ public:
     int Do(YTraversal& t) override;
     // Whether a press over the sensor wants the hit outputs.
     virtual bool needsHitEvents();
+    // While enabled: installs an element naming this sensor and the group that
+    // holds it, so that hits below the group list the sensor; 1. Else 0.
+    int pushSensorElement(YTraversal& t, YvNode* group);
 
     static YvClassFields fields;
 };

@@ -10,8 +10,8 @@
 // instruction in that buffer, which runs at the next flush. Without a device
 // states are only cached.
 //
-// The texture records and the texture matrix (the RenderStateInterface slots)
-// belong to the texture layer.
+// The texture records (the RenderStateInterface slots other than the texture
+// matrix) belong to the texture layer.
 #pragma once
 
 #include <array>
@@ -143,6 +143,19 @@ public:
     bool UpdateBackgroundMaterial();
     float GetFogFactor(float distance) const;
 
+    // ---- Texture matrix (RenderStateTextureMatrix.cpp) ----
+    // Stores the matrix (null: the identity) and the id that names its value;
+    // the matrix counts as the identity exactly when the id is 0.
+    void SetTextureMatrix(const Matrix4* matrix, int id) override;
+    // Stores a matrix without an id of its own: the id moves on by one, so
+    // texture coordinates are always transformed again.
+    void LoadTextureMatrix(const Matrix4* matrix) override;
+    // Back to the identity when it is not already; the id is kept.
+    void ResetTextureMatrix() override;
+    // A fresh id for a node whose texture matrix changed: the counter moves on
+    // by one, skipping 0, which stands for the identity.
+    int32_t NewTextureMatrixId();
+
     // ---- Draw styles, transforms, viewport (RenderStateView.cpp) ----
     int SetDrawStyle(int style);
     // Makes the matrix the device's world matrix; the device's result.
@@ -259,6 +272,7 @@ public:
     Matrix4 textureMatrix;
     bool textureMatrixIdentity = true;
     int32_t textureMatrixId = 0;
+    int32_t textureMatrixIdCounter = 0;  // the last id handed out
 
     // ---- Records ----
     RenderMaterial* materials = nullptr;

@@ -1,11 +1,51 @@
-// The render traversal of VRML scenes: installs the device-applying VRML
-// elements before the default VRML elements and those of YglRenderTraversal.
+// The render traversal of VRML scenes. It installs the device-applying VRML
+// elements before the default VRML elements and those of YglRenderTraversal,
+// and keeps the transparent VRML 2.0 shapes met during the walk in a queue that
+// EndTraversal draws far to near with blending on and z-writes off.
 #pragma once
 
+#include "base/Box3.h"
+#include "base/Matrix4.h"
+#include "base/Point3.h"
+#include "base/YArray.h"
 #include "vrml/YTraversal.h"
+#include "vrml/YvNodeRef.h"
+
+// One queued transparent shape. The record holds counted references to its
+// appearance and geometry: routes run during the walk may remove the nodes from
+// the scene before the queue is drawn. They are released when the queue drains
+// or the traversal is destroyed.
+struct TransparentShape {
+    // centre = the box's centre transformed by the matrix; distance 0.
+    TransparentShape(YvNode* appearance, YvNode* geometry, const Box3& box, const Matrix4& matrix);
+
+    float distance = 0;  // squared distance from the viewer point to the centre
+    Point3 centre;
+    Matrix4 matrix;
+    YvNodeRef appearance;
+    YvNodeRef geometry;
+};
 
 class YYvglRenderTraversal : public YglRenderTraversal {
     RT_DECLARE_TYPE()
 public:
+    YYvglRenderTraversal() = default;
+    // Deletes the queued records (releasing their nodes).
+    ~YYvglRenderTraversal() override;
+
     void InitElements() override;
+    // Draws the queue far to near and empties it; -1.
+    int EndTraversal() override;
+
+    // Takes the record (null is ignored): distance := squared distance from the
+    // viewer point to its centre, then appended to the queue.
+    void QueueTransparentShape(TransparentShape* record);
+    int QueuedCount() const { return transparentQueue.count; }
+    TransparentShape* Queued(int i) const { return transparentQueue[i]; }
+
+protected:
+    // Deletes every record and empties the queue.
+    void ClearQueue();
+
+    YArray<TransparentShape*> transparentQueue;
 };

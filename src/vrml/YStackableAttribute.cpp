@@ -46,7 +46,7 @@ void YglMatrixStack::Apply(YTraversal& t) {
 }
 
 void YglTextureMatrixStack::Apply(YTraversal& t) {
-    if (RenderState* rs = YglRenderTraversal::RenderStateOf(t)) rs->SetTextureMatrix(&matrix, stage);
+    if (RenderState* rs = YglRenderTraversal::RenderStateOf(t)) rs->SetTextureMatrix(&matrix, id);
 }
 
 void FreeYElementPools() {

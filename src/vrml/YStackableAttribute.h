@@ -152,23 +152,28 @@ public:
     void Apply(YTraversal& t) override;
 };
 
+// The texture matrix with the id that names its value: 0 for the identity,
+// else the id taken by the node that set it last (see
+// RenderState::NewTextureMatrixId).
 class YTextureMatrixStack : public YElementPool<YTextureMatrixStack,
                                                 YElementKind<YTextureMatrixStack, YStackableAttribute>> {
     RT_DECLARE_TYPE()
 public:
     Matrix4 matrix;
+    int32_t id = 0;
+
+    void ResetPooled() {
+        YStackableAttribute::ResetPooled();
+        id = 0;
+    }
 };
 
+// The texture matrix of a render traversal: makes matrix and id the render
+// state's texture matrix whenever it becomes current.
 class YglTextureMatrixStack : public YElementPool<YglTextureMatrixStack, YTextureMatrixStack> {
     RT_DECLARE_TYPE()
 public:
     void Apply(YTraversal& t) override;
-    int32_t stage = 0;
-
-    void ResetPooled() {
-        YStackableAttribute::ResetPooled();
-        stage = 0;
-    }
 };
 
 class YFaceColorStack

@@ -10,6 +10,7 @@
 #include "vrml/YvWWWInline.h"
 #include "render/RenderState.h"
 #include "vrml/YBaseNode.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YvSFields.h"
 
@@ -36,6 +37,14 @@ RtType YglRenderTraversal::classType("YglRenderTraversal", 0, YglRenderTraversal
                                      int32_t(sizeof(YglRenderTraversal)), &CreateGlRenderTraversal);
 
 // ---------------------------------------------------------------- YTraversal
+
+YPathScope::YPathScope(YTraversal& t, YNode* node) : t_(t) {
+    frame.node = node;
+    frame.previous = t.pathFrame;
+    t.pathFrame = &frame;
+}
+
+YPathScope::~YPathScope() { t_.pathFrame = frame.previous; }
 
 YTraversal::~YTraversal() {
     Unwind(true);
@@ -189,6 +198,11 @@ YMatrixStack* YGeometryTraversal::GetModelMatrixElement() {
     return lastMatrix;
 }
 
+void YGeometryTraversal::UpdateLocalView(YMatrixStack& m) {
+    if (!(m.valid & YMatrixStack::kLocalEyeValid)) m.ToLocalPoint(eye);
+    if (!(m.valid & YMatrixStack::kLocalCornersValid)) m.ToLocalPoints(corners);
+}
+
 void YGeometryTraversal::SetViewerCamera(YCamera* c) {
     viewerCamera = c;
     if (c) SetupViewVolume(*c);
@@ -247,6 +261,45 @@ void YRenderTraversal::InitElements() {
 
 int YRenderTraversal::EndTraversal() { return -1; }
 
+bool YRenderTraversal::IsOutsideView(const Box3& localBox) {
+    if (!cull) return false;
+    YMatrixStack* m = GetModelMatrixElement();
+    if (!m || corners.count < 4) return false;
+    if (m->matrix.flags & Matrix4::kNegativeScale) {
+        needsClip = 1;
+        return false;
+    }
+    UpdateLocalView(*m);
+    int clip = needsClip;
+    const bool outside = IsBoxOutsideFrustum(localBox, m->localEye, m->localCorners.data, clip);
+    needsClip = clip;
+    return outside;
+}
+
+bool YRenderTraversal::IsBoxVisible(const Box3& localBox) {
+    if (!cull) return true;
+    YMatrixStack* m = GetModelMatrixElement();
+    if (!m || corners.count < 4) return true;
+    if (m->matrix.flags & Matrix4::kNegativeScale) {
+        needsClip = 1;
+        return false;
+    }
+    UpdateLocalView(*m);
+    return !IsBoxOutsideFrustumQuick(localBox, m->localEye, m->localCorners.data);
+}
+
+void YRenderTraversal::ResetAppearanceCache() {
+    appearanceApplied = 0;
+    currentShape = kYvNotApplied;
+    currentMaterial = kYvNotApplied;
+    appearanceFlags = 0;
+    currentTexture = kYvNotApplied;
+    currentTextureTransform = kYvNotApplied;
+    textureFlags = 0;
+}
+
+YBrowserServices* YRenderTraversal::Services() const { return BrowserServicesOf(browser); }
+
 // ---------------------------------------------------------------- kinds
 
 int YPathTraversal::Dispatch(YNode* node) { return node->Do(*this); }
@@ -295,8 +348,7 @@ bool IsBBoxVisible(YRenderTraversal& t, const Point3& center, const Point3& size
         t.needsClip = 1;
         return true;
     }
-    if (!(m->valid & YMatrixStack::kLocalEyeValid)) m->ToLocalPoint(t.eye);
-    if (!(m->valid & YMatrixStack::kLocalCornersValid)) m->ToLocalPoints(t.corners);
+    t.UpdateLocalView(*m);
     return !IsBoxOutsideFrustumQuick(box, m->localEye, m->localCorners.data);
 }
 

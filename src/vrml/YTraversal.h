@@ -30,10 +30,15 @@ class YStackableAttribute;
 class YMatrixStack;
 class YCamera;
 class YView;
+class YBrowserServices;
 class YvNode;
 class YvField;
 class RenderState;
 class YvSFVec3f;
+
+// The value of the render traversal's cache slots before anything was applied;
+// never dereferenced.
+inline YvNode* const kYvNotApplied = reinterpret_cast<YvNode*>(~uintptr_t(0));
 
 // One link of the chain of grouping nodes above the current node. Grouping nodes
 // in path traversals keep one on the C stack while they walk their children.
@@ -43,6 +48,19 @@ struct YPathFrame {
     YvField* field = nullptr;  // the field through which the walk continues
     int index = -1;            // index of the current child (-1 before the first)
     int extra = 0;
+};
+
+// Pushes a path frame for a node on a traversal for the life of a scope.
+class YPathScope {
+public:
+    YPathScope(YTraversal& t, YNode* node);
+    ~YPathScope();
+    YPathScope(const YPathScope&) = delete;
+    YPathScope& operator=(const YPathScope&) = delete;
+    YPathFrame frame;
+
+private:
+    YTraversal& t_;
 };
 
 class YTraversal : public RtRoot {
@@ -104,21 +122,34 @@ public:
     // Current state element per kind (index 0 unused).
     YArray<YStackableAttribute*> elements;
     YStackableAttribute* undoHead = nullptr;
-    // The browser's default nodes: Appearance, VRML 2.0 Material, a spare slot and
-    // the VRML 1.0 Material.
-    YvNode* context[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The browser's default nodes, set by the view (not owned): the Appearance of
+    // shapes without one, the VRML 2.0 Material of appearances whose texture failed
+    // to bind, a spare slot, and the VRML 1.0 Material of the first material element.
+    YvNode* defaultAppearance = nullptr;
+    YvNode* defaultMaterial = nullptr;
+    YvNode* spareDefault = nullptr;
+    YvNode* defaultVrml1Material = nullptr;
     uint8_t flags0 = 0;
     uint8_t renderPass = 0;
-    // Render settings block, used by the render Do slots.
+    // The appearance cache of the render Do slots. The node slots hold
+    // kYvNotApplied until something was applied; null means "applied: none".
+    // Geometry nodes build their missing shells in the generic traversal.
+    uint8_t buildShells = 1;
+    // The current appearance has been applied.
     uint8_t appearanceApplied = 0;
-    uint8_t flags3 = 1;
     YvNode* currentAppearance = nullptr;
-    int32_t currentShape = -1;
-    int32_t stateCache1 = -1;
-    int32_t appearanceFlags = 0;  // 0x02 transparent, 0x08 do not draw
-    int32_t stateCache2 = -1;
-    int32_t extraFlags = 0;       // 0x02 transparent texture
-    int32_t stateCache3 = -1;
+    // The Shape being drawn; null between shapes.
+    YvNode* currentShape = kYvNotApplied;
+    // The VRML 2.0 material applied last.
+    YvNode* currentMaterial = kYvNotApplied;
+    int32_t appearanceFlags = 0;  // 1 unlit, 2 transparent, 4 white diffuse, 8 invisible
+    // The texture applied last and its flags (1 applied, 2 alpha, 4 colour key,
+    // 8 image alpha, 0x10 loaded by this apply).
+    YvNode* currentTexture = kYvNotApplied;
+    int32_t textureFlags = 0;
+    // The texture transform applied last.
+    YvNode* currentTextureTransform = kYvNotApplied;
+    // Facing from the current shape hints or geometry fields (render and pick).
     uint8_t solid = 1;
     uint8_t clockwise = 0;
     int32_t word0 = 0, word1 = 0;
@@ -168,6 +199,10 @@ public:
 
     // The current model-matrix element, also remembered in lastMatrix.
     YMatrixStack* GetModelMatrixElement();
+    // Brings the element's local eye point (cache bit 2) and local view-volume
+    // corners (bit 4) up to date from eye and corners. Shapes and groups under one
+    // element share them.
+    void UpdateLocalView(YMatrixStack& m);
 
     YCamera* viewerCamera = nullptr;
     YCamera* camera = nullptr;
@@ -197,9 +232,29 @@ public:
     // Called after the walk; the base draws nothing and returns -1.
     virtual int EndTraversal();
 
+    // The view-volume test of a shape's box in the local space of the current
+    // model matrix (remembered in lastMatrix): true when the box lies wholly
+    // outside one plane. Leaves needsClip 0 for a box wholly inside, 1 for one
+    // that straddles a plane. A mirroring matrix skips the test (false,
+    // needsClip 1). Always false with culling off or without a matrix.
+    bool IsOutsideView(const Box3& localBox);
+    // The test of geometry that culls before it builds: true with culling off;
+    // false under a mirroring matrix (needsClip 1); else false only for a box
+    // wholly outside the view volume. needsClip is otherwise left alone.
+    bool IsBoxVisible(const Box3& localBox);
+    // Forgets what the appearance apply cached: nothing applied, flags 0.
+    void ResetAppearanceCache();
+    // The browser's settings and services; null without a browser.
+    YBrowserServices* Services() const;
+
+    // Set by the culling tests: 0 wholly inside, 1 straddling or mirrored.
     int32_t needsClip = 1;
-    int32_t lightsOn = 0;  // device lights switched on before the walk (the headlight)
+    // Light count base: the light index the first scene light gets (the device
+    // lights switched on before the walk, the headlight).
+    int32_t lightsOn = 0;
+    // Deferral count: above 0, transparent VRML 2.0 shapes are queued, not drawn.
     int32_t deferTransparent = 0;
+    // Textures are used; installs the texture element.
     uint8_t texturing = 1;
     uint8_t proximitySensors = 1;
     uint8_t visibilitySensors = 1;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "interaction/YRaySelectTraversal.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvElement.h"
@@ -155,4 +156,6 @@ std::string yvAnchorStatusText(YvNode* anchor) {
 
 // Drawing walks the children as the plain groups do, without an anchor element.
 int YvWWWAnchor::Do(YglRenderTraversal& t) { return YvSeparator::Do(static_cast<YTraversal&>(t)); }
+int Yv2Anchor::Do(YRaySelectTraversal& t) { return Do(static_cast<YPathTraversal&>(t)); }
+
 int Yv2Anchor::Do(YglRenderTraversal& t) { return Yv2Group::Do(static_cast<YTraversal&>(t)); }

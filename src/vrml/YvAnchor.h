@@ -69,6 +69,8 @@ public:
     int Do(YTraversal& t) override;
     int Do(YLoadInlinesTraversal& t) override;
     int Do(YPathTraversal& t) override;
+    // Picks through the path slot, so that hits below name the anchor.
+    int Do(YRaySelectTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
 
     YvSFString description;

@@ -1,6 +1,7 @@
 #include "vrml/YvElement.h"
 
 #include "render/RenderState.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "vrml/nodes/grouping/YvShapeHints.h"
@@ -53,7 +54,7 @@ void YvglShapeHintsElement::Apply(YTraversal& t) {
 
 void YvglTexture2Element::Apply(YTraversal& t) {
     t.appearanceApplied = 0;
-    t.stateCache2 = 0;
+    t.currentTexture = nullptr;
     RenderState* rs = YglRenderTraversal::RenderStateOf(t);
     if (!node && rs && rs->texturingOn) {
         rs->SetTexturing(false);
@@ -87,9 +88,10 @@ void YTraversal::PushDefaultVrmlElements() {
     RegisterElement(YvComplexityElement::New());
     // The browser's materials, shapehints and textures settings choose these three;
     // a walk without a browser takes all of them.
-    RegisterElement(YvMaterialElement::New());
-    RegisterElement(YvShapeHintsElement::New());
-    RegisterElement(YvTexture2Element::New());
+    const YBrowserServices* services = BrowserServicesOf(browser);
+    if (!services || services->MaterialsEnabled()) RegisterElement(YvMaterialElement::New());
+    if (!services || services->ShapeHintsEnabled()) RegisterElement(YvShapeHintsElement::New());
+    if (!services || services->TexturesEnabled()) RegisterElement(YvTexture2Element::New());
 }
 
 int YvSetElement(YTraversal& t, int kind, YvNode* node) {
@@ -160,18 +162,20 @@ int YvTransformInPlace(YTraversal& t, const Matrix4& local) {
     return 1;
 }
 
-int YvTextureTransformInPlace(YTraversal& t, const Matrix4& local) {
+int YvTextureTransformInPlace(YTraversal& t, const Matrix4& local, std::optional<int32_t> id) {
     const int kind = YTextureMatrixStack::Kind();
     auto* c = static_cast<YTextureMatrixStack*>(t.GetElement(kind));
     if (!c) return 0;
     Matrix4 m = MatrixProduct(local, c->matrix);
     if (c->level == t.level) {
         c->matrix = m;
+        if (id) c->id = *id;
         c->Apply(t);
         return 1;
     }
     auto* n = static_cast<YTextureMatrixStack*>(c->NewInstance());
     n->matrix = m;
+    n->id = id ? *id : c->id;
     t.ReplaceElement(kind, n);
     return 1;
 }

@@ -10,6 +10,9 @@
 // The node pointer holds no reference: the scene outlives the walk.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "vrml/YStackableAttribute.h"
 
 class YvNode;
@@ -166,8 +169,9 @@ int YvSetBaseColor(YTraversal& t, YvNode* baseColor);
 // applied first), changed in place when the current element was installed at the
 // current level (its caches are then marked stale and it is applied again).
 int YvTransformInPlace(YTraversal& t, const Matrix4& local);
-// Texture transforms: the same for the texture matrix.
-int YvTextureTransformInPlace(YTraversal& t, const Matrix4& local);
+// Texture transforms: the same for the texture matrix. With an id the element
+// takes it as the id of its new value; without one it keeps its id.
+int YvTextureTransformInPlace(YTraversal& t, const Matrix4& local, std::optional<int32_t> id = std::nullopt);
 
 // Deletes every pooled element of the VRML element classes.
 void FreeYvElementPools();

@@ -31,8 +31,7 @@ public:
     }
     void SetTextureMatrix(const Matrix4* m, int id) override {
         textureMatrices.push_back(*m);
-        textureMatrix = *m;
-        textureMatrixId = id;
+        RenderState::SetTextureMatrix(m, id);
     }
 
     bool RemoveLightAtIndex(int index) override {
@@ -48,8 +47,6 @@ public:
     }
     bool LoadTexture(RenderTexture*&, const char*, const char*, int, bool) override { return false; }
     bool FindTexture(RenderTexture*&, const char*) override { return false; }
-    void LoadTextureMatrix(const Matrix4*) override {}
-    void ResetTextureMatrix() override {}
     bool FitTextureSize(int*, int*, int) override { return false; }
     void ReleaseTextureSurfaces() override { ++textureSurfaceReleases; }
     bool ReleaseUnusedTextureSurfaces(int) override { return false; }

@@ -43,10 +43,10 @@ TEST(YMatrixStack, InverseIsComputedOnceAndReused) {
 
 TEST(YElementPools, ResetValuesOfReusedElements) {
     YglTextureMatrixStack* tm = YglTextureMatrixStack::New();
-    tm->stage = 3;
+    tm->id = 3;
     tm->Recycle();
     YglTextureMatrixStack* tm2 = YglTextureMatrixStack::New();
-    EXPECT_EQ(tm2->stage, 0);
+    EXPECT_EQ(tm2->id, 0);
     tm2->Recycle();
 
     YTimeStack* fresh = new YTimeStack();
@@ -114,7 +114,7 @@ TEST(YFaceColorAttribute, PushesOnlyWhereTheKindIsCarried) {
     EXPECT_EQ(now->previous, before);
 }
 
-TEST(YglTextureMatrixStack, AppliesItsMatrixAndStage) {
+TEST(YglTextureMatrixStack, AppliesItsMatrixAndId) {
     RecordingRenderState rs;
     YglRenderTraversal t;
     t.renderState = &rs;

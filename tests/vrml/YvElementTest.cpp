@@ -148,10 +148,10 @@ TEST(YvElement, TextureElementWithoutNodeSwitchesTexturingOff) {
     rs.texturesEnabled = true;
     rs.currentTextureHandle = 42;
     t.appearanceApplied = 1;
-    t.stateCache2 = 9;
+    t.currentTexture = Node(9);
     t.Pop(nullptr);  // back to the element without texture
     EXPECT_EQ(t.appearanceApplied, 0);
-    EXPECT_EQ(t.stateCache2, 0);
+    EXPECT_EQ(t.currentTexture, nullptr);
     EXPECT_FALSE(rs.texturingOn);
     EXPECT_FALSE(rs.texturesEnabled);
     EXPECT_EQ(rs.currentTextureHandle, 0u);

@@ -1,6 +1,9 @@
 #include "vrml/nodes/grouping/Yv2Group.h"
 
 #include "base/Box3.h"
+#include "core/Ymodel.h"
+#include "interaction/YRaySelectTraversal.h"
+#include "interaction/YvGeometrySensor.h"
 #include "vrml/YTraversal.h"
 #include "vrml/nodes/grouping/YvLight.h"
 
@@ -63,11 +66,15 @@ void Yv2Group::setBBox(const Box3& box) {
     bboxCenter.sendChanged();
 }
 
+Box3 Yv2Group::givenBox() const {
+    const Point3 half(bboxSize.x * 0.5f, bboxSize.y * 0.5f, bboxSize.z * 0.5f);
+    const Point3 c(bboxCenter.x, bboxCenter.y, bboxCenter.z);
+    return Box3(c - half, c + half);
+}
+
 bool Yv2Group::getBBox(Box3& box) {
     if (!hasGivenBox()) return YvNode::getBBox(box);
-    const Point3 half(bboxSize.x * 0.5f, bboxSize.y * 0.5f, bboxSize.z * 0.5f);
-    box.min = Point3(bboxCenter.x - half.x, bboxCenter.y - half.y, bboxCenter.z - half.z);
-    box.max = Point3(bboxCenter.x + half.x, bboxCenter.y + half.y, bboxCenter.z + half.z);
+    box = givenBox();
     return true;
 }
 
@@ -78,29 +85,32 @@ int Yv2Group::OnFieldChanged(YvField* field) {
         if (bboxSize.x > 0 || bboxSize.y > 0 || bboxSize.z > 0) childFlags_ |= kHasBoxSize;
         else childFlags_ &= uint8_t(~kHasBoxSize);
     }
+    YView::TouchBrowser(this);
     return YvNode::OnFieldChanged(field);
 }
 
 void Yv2Group::updateChildFlags(YTraversal* t) {
     uint8_t flags = kFlagsValid;
     if (bboxSize.x > 0 || bboxSize.y > 0 || bboxSize.z > 0) flags |= kHasBoxSize;
-    // The sensor base lives with the interaction nodes: found by name.
-    static const RtType* const sensorType = RtType::FindByName("YvGeometrySensor");
     for (int32_t i = 0; i < children.getNum(); ++i) {
         YvNode* child = children.get1Value(i);
         if (!child) continue;
         YvNode* effective = child->effectiveNode(t);
         if (!effective) continue;
-        if (sensorType && effective->IsA(sensorType)) flags |= kHasSensor;
+        if (effective->IsA(&YvGeometrySensor::classType)) flags |= kHasSensor;
         else if (effective->IsA(&YvDirectionalLight::classType)) flags |= kHasDirectionalLight;
     }
     childFlags_ = flags;
 }
 
+// Each child is held while it is visited: routes run during the walk may
+// remove it from children, and it must live until its own walk is over.
 int Yv2Group::traverseChildren(YTraversal& t) {
     int result = 0;
-    for (int32_t i = 0; i < children.getNum(); ++i)
-        if (YvNode* child = children.get1Value(i)) result = child->Traverse(&t);
+    for (int32_t i = 0; i < children.getNum(); ++i) {
+        YvNodeRef child(children.get1Value(i));
+        if (child) result = child->Traverse(&t);
+    }
     return result;
 }
 
@@ -109,19 +119,81 @@ int Yv2Group::traverseChildrenIndexed(YTraversal& t) {
     int result = 0;
     for (int32_t i = 0; i < children.getNum(); ++i) {
         if (t.pathFrame) t.pathFrame->index = i;
-        if (YvNode* child = children.get1Value(i)) result = child->Traverse(&t);
+        YvNodeRef child(children.get1Value(i));
+        if (child) result = child->Traverse(&t);
     }
     return result;
+}
+
+int Yv2Group::traverseChildrenInLevel(YTraversal& t) {
+    t.Push(this);
+    int result = traverseChildren(t);
+    t.Pop(this);
+    return result;
+}
+
+int Yv2Group::pushSensors(YTraversal& t) {
+    validateChildFlags(t);
+    if (!(childFlags_ & kHasSensor)) return 0;
+    int result = 0;
+    for (int32_t i = 0; i < children.getNum(); ++i) {
+        YvNode* child = children.get1Value(i);
+        YvNode* effective = child ? child->effectiveNode(&t) : nullptr;
+        if (effective && effective->IsA(&YvGeometrySensor::classType))
+            result = static_cast<YvGeometrySensor*>(effective)->pushSensorElement(t, this);
+    }
+    return result;
+}
+
+bool Yv2Group::isCulledByGivenBox(YglRenderTraversal& t) {
+    return t.cull && hasGivenBox() && !IsBBoxVisible(t, bboxCenter, bboxSize);
+}
+
+void Yv2Group::reorderChildrenOnce() {
+    if (!hasFlag(kOrderPending)) return;
+    children.moveLightsAndSensorsFirst();
+    setFlag(kOrderPending, false);
+}
+
+int Yv2Group::pickChildren(YRaySelectTraversal& t) {
+    if (t.mode == 0) pushSensors(t);
+    return traverseChildrenIndexed(t);
 }
 
 int Yv2Group::Do(YTraversal& t) { return traverseChildren(t); }
 
 int Yv2Group::Do(YPathTraversal& t) {
-    YPathFrame frame;
-    frame.node = this;
-    frame.previous = t.pathFrame;
-    t.pathFrame = &frame;
-    int result = traverseChildrenIndexed(t);
-    t.pathFrame = frame.previous;
+    YPathFrameScope frame(t, this);
+    return traverseChildrenIndexed(t);
+}
+
+// Without a DirectionalLight child no level is pushed: nothing a child
+// installs needs to be taken back at the group's end that the child does not
+// take back itself.
+int Yv2Group::Do(YglRenderTraversal& t) {
+    validateChildFlags(t);
+    if ((childFlags_ & kHasBoxSize) && isCulledByGivenBox(t)) return -4;
+    if (!(childFlags_ & kHasDirectionalLight)) return traverseChildren(t);
+    t.Push(this);
+    reorderChildrenOnce();
+    int result = traverseChildren(t);
+    t.Pop(this);
     return result;
+}
+
+int Yv2Group::Do(YRaySelectTraversal& t) {
+    if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
+    YPathFrameScope frame(t, this);
+    t.Push(this);
+    int result = pickChildren(t);
+    t.Pop(this);
+    return result;
+}
+
+int Yv2Group::Do(YBBoxTraversal& t) {
+    if (hasGivenBox() && t.boxWord) {
+        t.AddBox(givenBox());
+        return 1;
+    }
+    return traverseChildrenInLevel(t);
 }

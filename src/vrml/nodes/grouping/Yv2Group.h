@@ -8,6 +8,7 @@
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNode.h"
+#include "vrml/YTraversal.h"
 #include "vrml/YvSFields.h"
 
 class Box3;
@@ -34,6 +35,15 @@ public:
     int Do(YTraversal& t) override;
     // Visits the children with a path frame through `children`.
     int Do(YPathTraversal& t) override;
+    // Draws the children unless the given box lies outside the view volume
+    // (-4); a level scopes DirectionalLight children to the group.
+    int Do(YglRenderTraversal& t) override;
+    // -1 when the ray misses the given box; else the children with a path
+    // frame, the sensor children made active for a pointer pick.
+    int Do(YRaySelectTraversal& t) override;
+    // The given box when the traversal accepts given boxes (1), else the
+    // children's boxes inside a level.
+    int Do(YBBoxTraversal& t) override;
 
     // Method eventIns: add the nodes not yet present (lights to the front) or
     // remove the first occurrence of each; a missing or empty list does nothing.
@@ -45,7 +55,12 @@ public:
     void setBBox(const Box3& box);
     // Recomputes the child flag byte.
     void updateChildFlags(YTraversal* t);
+    // Makes the pointing-device sensor children active for the group's
+    // subtree; the result of the last sensor pushed, 0 when none.
+    int pushSensors(YTraversal& t);
     bool hasGivenBox() const { return bboxSize.x >= 0; }
+    // The box from bboxCenter - bboxSize/2 to bboxCenter + bboxSize/2.
+    Box3 givenBox() const;
     uint8_t getChildFlags() const { return childFlags_; }
 
     // Traverse every non-null child in order; the last result, 0 without any.
@@ -60,7 +75,39 @@ public:
     static YvClassFields fields;
 
 protected:
+    void validateChildFlags(YTraversal& t) {
+        if (!(childFlags_ & kFlagsValid)) updateChildFlags(&t);
+    }
+    // True when the culling switch is on, a box is given and it lies wholly
+    // outside the view volume in the current local coordinates.
+    bool isCulledByGivenBox(YglRenderTraversal& t);
+    // On the first draw: lights and area sensors to the front of children.
+    void reorderChildrenOnce();
+    // Traverses the children inside a level of their own.
+    int traverseChildrenInLevel(YTraversal& t);
+    // The children of a hit group: sensors pushed for a pointer pick, then the
+    // children with their indexes.
+    int pickChildren(YRaySelectTraversal& t);
+
     uint8_t childFlags_ = 0;
+};
+
+// Keeps a path record for a grouping node on the C stack while the node walks
+// its children: pushed on construction, the previous record restored on exit.
+class YPathFrameScope {
+public:
+    YPathFrameScope(YTraversal& t, YNode* node) : t_(t) {
+        frame_.node = node;
+        frame_.previous = t.pathFrame;
+        t.pathFrame = &frame_;
+    }
+    ~YPathFrameScope() { t_.pathFrame = frame_.previous; }
+    YPathFrameScope(const YPathFrameScope&) = delete;
+    YPathFrameScope& operator=(const YPathFrameScope&) = delete;
+
+private:
+    YTraversal& t_;
+    YPathFrame frame_;
 };
 
 // The group fields as entries of the tables of the group family, which place
