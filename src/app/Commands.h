@@ -45,6 +45,11 @@ constexpr int kUrlCombo = 420;
 constexpr int kChatTalk = 422;
 constexpr int kChatCombo = 425;
 
+// The window system takes ids below 0x7fff only: ids from 32768 on are moved
+// down to 1000 on, the control ids below 1000 stay as they are.
+constexpr int ToWxId(int id) { return id >= 32768 ? id - 31768 : id; }
+constexpr int FromWxId(int id) { return id >= 1000 ? id + 31768 : id; }
+
 }  // namespace cmd
 
 // Top-level menus, in menu-bar order.

@@ -1,2 +1,4 @@
-#include <wx/wx.h>
-int main(int argc, char** argv) { return 0; }
+// The program's entry point.
+#include "app/TovelApp.h"
+
+wxIMPLEMENT_APP(CRulkApp);

@@ -71,6 +71,31 @@ bool ProfileReadInt(const Settings& settings, const std::string& section, const 
     return true;
 }
 
+namespace {
+
+ShowMessageHandler& MessageHandler() {
+    static ShowMessageHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+ShowMessageHandler SetShowMessageHandler(ShowMessageHandler handler) {
+    ShowMessageHandler previous = std::move(MessageHandler());
+    MessageHandler() = std::move(handler);
+    return previous;
+}
+
+int ShowMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatTextV(format, args);
+    va_end(args);
+    if (MessageHandler()) return MessageHandler()(text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return 1;
+}
+
 std::string FormatTextV(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);

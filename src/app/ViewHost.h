@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <functional>
 #include <string>
 
 class Settings;
@@ -52,6 +53,13 @@ bool ReadRegistryInt(const Settings& settings, const std::string& name, int& out
 bool ReadRegistryString(const Settings& settings, const std::string& name, std::string& out);
 // The settings read of the device start-up: false when the key is absent or -1.
 bool ProfileReadInt(const Settings& settings, const std::string& section, const std::string& key, int& out);
+
+// A message box with an OK button for the view's own messages. The program
+// installs the window system's box; tests install their own answers. Without
+// one the text goes to standard error. Returns the box's result.
+using ShowMessageHandler = std::function<int(const std::string& text)>;
+ShowMessageHandler SetShowMessageHandler(ShowMessageHandler handler);
+int ShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // printf into a growing string.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
