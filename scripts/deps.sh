@@ -11,6 +11,7 @@ packages=(
   libglu1-mesa
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   locales
+  libwxgtk3.2-dev libwxgtk-gl3.2-1 libglx-mesa0 xvfb xauth
 )
 
 missing=()

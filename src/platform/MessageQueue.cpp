@@ -38,15 +38,27 @@ bool MessageQueue::IsWindow(WindowHandle window) const {
 }
 
 bool MessageQueue::Post(const PostedMessage& message) {
+    std::function<void()> wake;
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (windows_.count(message.window)) {
             queue_.push_back(message);
-            return true;
+            queued = true;
+            wake = wake_;
         }
     }
-    Drop(message);
-    return false;
+    if (!queued) {
+        Drop(message);
+        return false;
+    }
+    if (wake) wake();
+    return true;
+}
+
+void MessageQueue::SetWakeHandler(std::function<void()> wake) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_ = std::move(wake);
 }
 
 int MessageQueue::DispatchPending() {

@@ -37,6 +37,11 @@ public:
     // Any thread. False (and the message's reference released) when the window is gone.
     bool Post(const PostedMessage& message);
 
+    // Called by Post (on the posting thread, outside the queue's lock) after a
+    // message was queued, so that a waiting user-interface loop wakes up. Any
+    // thread may call it; an empty function removes it.
+    void SetWakeHandler(std::function<void()> wake);
+
     // User-interface thread: delivers every message posted so far, in order.
     // Returns the number delivered.
     int DispatchPending();
@@ -51,4 +56,5 @@ private:
     std::deque<PostedMessage> queue_;
     std::map<WindowHandle, Receiver> windows_;
     WindowHandle nextHandle_ = 0x1000;
+    std::function<void()> wake_;
 };

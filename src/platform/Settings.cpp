@@ -51,12 +51,21 @@ bool Settings::Load() {
     std::ifstream in(path_);
     if (!in) return false;
     std::string line;
+    // Keys before the first section header belong to the root section "".
     Section* current = nullptr;
+    auto root = [&]() -> Section* {
+        for (Section& s : sections_)
+            if (s.name.empty()) return &s;
+        sections_.push_back({"", {}});
+        return &sections_.back();
+    };
+    bool seenHeader = false;
     while (std::getline(in, line)) {
         std::string t = Trim(line);
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t[0] == '[' && t.back() == ']') {
             std::string name = Trim(t.substr(1, t.size() - 2));
+            seenHeader = true;
             current = nullptr;
             for (Section& s : sections_)
                 if (SameName(s.name, name)) current = &s;
@@ -67,7 +76,9 @@ bool Settings::Load() {
             continue;
         }
         size_t eq = t.find('=');
-        if (!current || eq == std::string::npos) continue;
+        if (eq == std::string::npos) continue;
+        if (!current && !seenHeader) current = root();
+        if (!current) continue;
         std::string key = Trim(t.substr(0, eq));
         std::string value = t.substr(eq + 1);
         // Values keep inner blanks; only the blank after '=' goes.
@@ -91,6 +102,12 @@ bool Settings::Save() const {
     if (slash != std::string::npos && slash > 0) MakeDirectories(path_.substr(0, slash));
     std::ostringstream out;
     for (const Section& s : sections_) {
+        if (!s.name.empty()) continue;
+        for (const Entry& e : s.entries) out << e.key << '=' << e.value << '\n';
+        out << '\n';
+    }
+    for (const Section& s : sections_) {
+        if (s.name.empty()) continue;
         out << '[' << s.name << "]\n";
         for (const Entry& e : s.entries) out << e.key << '=' << e.value << '\n';
         out << '\n';

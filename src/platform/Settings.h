@@ -1,7 +1,9 @@
 // Profile settings: sections of keys with integer or text values, kept in one
 // INI file under the user's configuration folder. Section and key names compare
 // without regard to case, as registry names do; the first spelling seen is the
-// one written back. Numbers are read and written in the "C" locale.
+// one written back. Numbers are read and written in the "C" locale. Keys before
+// the first section header form the root section, named "" (plain values that
+// other programs write, such as Performance.*).
 #pragma once
 
 #include <cstdint>

@@ -65,4 +65,27 @@ TEST(MessageQueue, WindowDestroyedByAnEarlierMessageGetsNothing) {
     q.DestroyWindow(first);
 }
 
+TEST(MessageQueue, APostWakesTheLoopOnThePostingThread) {
+    MessageQueue& q = MessageQueue::Instance();
+    WindowHandle w = q.CreateWindow([](const PostedMessage&) {});
+    std::atomic<int> wakes{0};
+    std::thread::id wokenOn;
+    q.SetWakeHandler([&] {
+        wokenOn = std::this_thread::get_id();
+        ++wakes;
+    });
+    std::thread poster([&] { q.Post({w, 0x464, 0, nullptr, nullptr}); });
+    std::thread::id posterId = poster.get_id();
+    poster.join();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(wokenOn, posterId);
+    EXPECT_FALSE(q.Post({0, 1, 0, nullptr, nullptr}));
+    EXPECT_EQ(wakes, 1) << "a message for no window wakes nobody";
+    q.SetWakeHandler(nullptr);
+    EXPECT_TRUE(q.Post({w, 1, 0, nullptr, nullptr}));
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(q.DispatchPending(), 2);
+    q.DestroyWindow(w);
+}
+
 }  // namespace

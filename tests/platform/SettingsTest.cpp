@@ -59,3 +59,20 @@ TEST(Settings, IntegersOutOfRangeGiveTheDefault) {
 }
 
 }  // namespace
+
+TEST(Settings, KeysBeforeTheFirstHeaderFormTheRootSection) {
+    TempDir dir;
+    WriteFile(dir / "t.ini", "Performance.useTextures=0\n[tovel]\nVersion=2050\n");
+    Settings s(dir / "t.ini");
+    ASSERT_TRUE(s.Load());
+    EXPECT_EQ(s.GetString("", "performance.usetextures", "x"), "0");
+    EXPECT_EQ(s.GetString("tovel", "Performance.useTextures", "x"), "x");
+    s.SetString("Zeta", "a", "1");
+    s.SetString("", "Performance.maxTextureSize", "8");
+    ASSERT_TRUE(s.Save());
+    Settings back(dir / "t.ini");
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(back.GetString("", "Performance.maxTextureSize", ""), "8") << "root keys are written first";
+    EXPECT_EQ(back.GetInt("tovel", "Version", 0), 2050);
+    EXPECT_EQ(back.GetString("Zeta", "a", ""), "1");
+}

@@ -1,0 +1,16 @@
+# The program `tovel`: the application shell in src/app, the only folder that
+# includes wxWidgets. Everything but main() is a static library, so that the
+# window tests link the same code.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS gl core base)
+
+file(GLOB TOVEL_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/app/*.cpp)
+list(REMOVE_ITEM TOVEL_APP_SOURCES ${PROJECT_SOURCE_DIR}/src/app/TovelMain.cpp)
+
+add_library(tovel_app STATIC ${TOVEL_APP_SOURCES})
+target_include_directories(tovel_app SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(tovel_app PUBLIC ${wxWidgets_DEFINITIONS})
+target_compile_options(tovel_app PUBLIC ${wxWidgets_CXX_FLAGS})
+target_link_libraries(tovel_app PUBLIC tovel_engine ${wxWidgets_LIBRARIES} OpenGL::OpenGL)
+
+add_executable(tovel ${PROJECT_SOURCE_DIR}/src/app/TovelMain.cpp)
+target_link_libraries(tovel PRIVATE tovel_app)

@@ -1,0 +1,302 @@
+#include "app/MainFrame.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/filedlg.h>
+#include <wx/filehistory.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "app/Commands.h"
+#include "app/RulkView.h"
+#include "app/ViewCanvas.h"
+#include "platform/MessageQueue.h"
+#include "platform/Settings.h"
+
+namespace {
+
+// The hidden toolbar's buttons in order; 0 is a separator.
+const int kToolBarIds[] = {32820, 57664, 0,     32782, 32784, 32785, 32796, 0,     32779, 32777, 32778,
+                           32780, 32781, 32773, 0,     32844, 0,     32832, 0,     32849, 32899};
+const char* const kToolTips[] = {"Read file",   "About",          "Wireframe", "Flat Shading",
+                                 "Smooth Shading", "Textured",    "Rotate camera", "Zoom camera",
+                                 "Move",        "Turn camera",    "Walk",      "Reset camera",
+                                 "Animate",     "Abort",          "TreeEditor", "Transform"};
+
+const char* const kReadFileFilter =
+    "all 3D-Files|*.3dv;*.geo;*.raw;*.obj;*.wrl;*.wrz;*.gz;*.url;*.vrl;*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;"
+    "*.ppm;*.png|3DV-Files (*.3dv)|*.3dv|VRML 1.0/2.0 Files (*.wrl)|*.wrl;*.vrml;*.wrl.gz;*.wrz;*.iv|"
+    "WWW Url References (*.vrl,*.url)|*.vrl;*.url|Image-Files (*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;"
+    "*.png)|*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png|All Files (*.*)|*.*";
+
+int NavigationModeOfCommand(int id) {
+    switch (id) {
+    case cmd::kModeNone: return 0;
+    case cmd::kModeWalk: return 1;
+    case cmd::kModeMove: return 2;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+FrameSize FrameSizeFromSettings(const Settings& s) {
+    FrameSize size;
+    int x = s.GetInt("tovel", "WinSizeX", 0);
+    int y = s.GetInt("tovel", "WinSizeY", 0);
+    if (x > 2048) {
+        size.maximised = true;
+        return size;
+    }
+    if (x >= 320) size.width = x;
+    if (y >= 240) size.height = y;
+    return size;
+}
+
+CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
+    FrameSize size = FrameSizeFromSettings(settings);
+    // The desktop's title bar stays: without it the window manager gives the
+    // user no way to move or close the window.
+    Create(nullptr, wxID_ANY, "tovel 2.05", wxDefaultPosition, wxSize(size.width, size.height));
+    if (size.maximised) Maximize(true);
+    BuildMenus();
+    BuildToolBar();
+    BuildBars();
+    wxStatusBar* status = CreateStatusBar(3);
+    const int widths[] = {-1, 12, 12};
+    const int styles[] = {wxSB_FLAT, wxSB_FLAT, wxSB_FLAT};
+    status->SetStatusWidths(3, widths);
+    status->SetStatusStyles(3, styles);
+    SetStatusText(wxString("Ok"));
+
+    view_ = std::make_unique<CRulkView>(this, canvas_, settings_);
+    canvas_->SetView(view_.get());
+    view_->OnCreate();
+
+    DragAcceptFiles(true);
+    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
+    Bind(wxEVT_BUTTON, &CMainFrame::OnCommand, this);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+    Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+    // Enter in a bar's combo box: the URL goes to the world, the chat text to "Talk!".
+    urlCombo_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+        std::string text = urlCombo_->GetValue().utf8_string();
+        if (!text.empty()) view_->SendToWorldInterface(text);
+    });
+    urlCombo_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+        canvas_->SetFocus();
+        view_->SendToWorldInterface(urlCombo_->GetValue().utf8_string());
+    });
+    chatCombo_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+        wxCommandEvent talk(wxEVT_BUTTON, cmd::kChatTalk);
+        wxPostEvent(this, talk);
+    });
+    wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'K', cmd::ToWxId(cmd::kSendVemka)}};
+    SetAcceleratorTable(wxAcceleratorTable(1, keys));
+}
+
+CMainFrame::~CMainFrame() {
+    if (recent_) recent_->RemoveMenu(GetMenuBar()->GetMenu(static_cast<int>(MenuId::File)));
+}
+
+void CMainFrame::BuildMenus() {
+    auto* bar = new wxMenuBar;
+    wxMenu* menus[static_cast<size_t>(MenuId::Count)];
+    for (size_t i = 0; i < static_cast<size_t>(MenuId::Count); ++i) {
+        menus[i] = new wxMenu;
+        bar->Append(menus[i], kMenuTitles[i]);
+    }
+    recent_ = std::make_unique<wxFileHistory>(4, cmd::ToWxId(cmd::kRecentFile1));
+    for (size_t i = 0; i < kCommandCount; ++i) {
+        const CommandEntry& e = kCommands[i];
+        wxMenu* menu = menus[static_cast<size_t>(e.menu)];
+        if (e.id == cmd::kAppExit) {
+            menu->AppendSeparator();
+            recent_->UseMenu(menu);
+            recent_->AddFilesToMenu(menu);
+        }
+        if (e.separatorBefore && e.id != cmd::kAppExit) menu->AppendSeparator();
+        menu->Append(cmd::ToWxId(e.id), e.label, e.prompt, e.check ? wxITEM_CHECK : wxITEM_NORMAL);
+    }
+    SetMenuBar(bar);
+    for (int i = 4; i >= 1; --i) {
+        std::string file = settings_.GetString("Recent File List", "File" + std::to_string(i), "");
+        if (!file.empty()) recent_->AddFileToHistory(wxString::FromUTF8(file));
+    }
+}
+
+void CMainFrame::BuildToolBar() {
+    wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    size_t tip = 0;
+    for (int id : kToolBarIds) {
+        if (id == 0) {
+            tools->AddSeparator();
+            continue;
+        }
+        const CommandEntry* e = FindCommand(id);
+        tools->AddTool(cmd::ToWxId(id), kToolTips[tip], wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_TOOLBAR, wxSize(16, 15)),
+                       kToolTips[tip], wxITEM_NORMAL);
+        if (e) tools->SetToolLongHelp(cmd::ToWxId(id), e->prompt);
+        ++tip;
+    }
+    tools->Realize();
+    // No menu command shows it.
+    tools->Hide();
+}
+
+void CMainFrame::BuildBars() {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    urlBar_ = new wxPanel(this, cmd::kUrlBar);
+    auto* url = new wxBoxSizer(wxHORIZONTAL);
+    urlCombo_ = new wxComboBox(urlBar_, cmd::kUrlCombo, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                               wxTE_PROCESS_ENTER);
+    url->Add(urlCombo_, 1, wxALL | wxALIGN_CENTER_VERTICAL, 2);
+    url->Add(new wxButton(urlBar_, cmd::kUrlGo, "Go!"), 0, wxALL, 2);
+    url->Add(new wxButton(urlBar_, cmd::kUrlHome, "Home"), 0, wxALL, 2);
+    urlBar_->SetSizer(url);
+    top->Add(urlBar_, 0, wxEXPAND);
+
+    canvas_ = new ViewCanvas(this);
+    top->Add(canvas_, 1, wxEXPAND);
+
+    chatBar_ = new wxPanel(this, cmd::kChatBar);
+    auto* chat = new wxBoxSizer(wxHORIZONTAL);
+    chat->Add(new wxButton(chatBar_, cmd::kChatTalk, "Talk!"), 0, wxALL, 2);
+    const wxString greetings[] = {"hi everybody!", "all your base are belong to us!"};
+    chatCombo_ = new wxComboBox(chatBar_, cmd::kChatCombo, "", wxDefaultPosition, wxDefaultSize, 2, greetings,
+                                wxTE_PROCESS_ENTER);
+    chat->Add(chatCombo_, 1, wxALL | wxALIGN_CENTER_VERTICAL, 2);
+    chatBar_->SetSizer(chat);
+    top->Add(chatBar_, 0, wxEXPAND);
+    chatBar_->Hide();
+    SetSizer(top);
+}
+
+void CMainFrame::SetStatusText(const wxString& text, int number) {
+    wxFrame::SetStatusText(text, number);
+    if (GetStatusBar()) GetStatusBar()->Update();
+}
+
+void CMainFrame::ShowChatBar(bool show) {
+    chatBar_->Show(show);
+    Layout();
+}
+
+void CMainFrame::SetUrlList(const std::vector<std::string>& urls) {
+    wxString text = urlCombo_->GetValue();
+    urlCombo_->Clear();
+    for (const std::string& u : urls) urlCombo_->Append(wxString::FromUTF8(u));
+    urlCombo_->ChangeValue(text);
+}
+
+void CMainFrame::AddRecentFile(const std::string& path) { recent_->AddFileToHistory(wxString::FromUTF8(path)); }
+
+void CMainFrame::EndProgram(int code) {
+    ended_ = true;
+    if (onEnd) onEnd(code);
+    Destroy();
+}
+
+bool CMainFrame::IdleStep(int count) {
+    if (ended_ || !IsShown() || IsIconized()) return false;
+    MessageQueue::Instance().DispatchPending();
+    if (ended_) return false;
+    if (CRulkView::startPending) {
+        view_->OnDraw();
+        return !ended_;
+    }
+    return view_->OnIdleStep(count);
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event) {
+    bool more = IdleStep(idleCount_);
+    idleCount_ = more ? idleCount_ + 1 : 0;
+    if (more) event.RequestMore();
+    event.Skip();
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+    const int id = cmd::FromWxId(event.GetId());
+    if (id >= cmd::kRecentFile1 && id < cmd::kRecentFile1 + 4) {
+        view_->ReadFile(recent_->GetHistoryFile(static_cast<size_t>(id - cmd::kRecentFile1)).utf8_string());
+        return;
+    }
+    int mode = NavigationModeOfCommand(id);
+    if (mode >= 0) {
+        view_->nav.SetNavigationMode(mode);
+        return;
+    }
+    switch (id) {
+    case cmd::kFileOpen:
+    case cmd::kReadFile: {
+        wxFileDialog dialog(this, "Read 3D Object from File", "", "", kReadFileFilter,
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() == wxID_OK) view_->ReadFile(dialog.GetPath().utf8_string());
+        return;
+    }
+    case cmd::kSaveAs:
+        // Waits for the browser: writing the world (YioTraversal, object and world files).
+        return;
+    case cmd::kAppExit: Close(); return;
+    case cmd::kOpenUrl: view_->ShowOpenUrlDialog(); return;
+    case cmd::kReload: view_->Reload(); return;
+    case cmd::kAbort: view_->Abort(); return;
+    case cmd::kUrlBar: return;  // the view takes it and does nothing
+    case cmd::kChatBar: ShowChatBar(!chatBar_->IsShown()); return;
+    case cmd::kResetCamera:
+    case cmd::kUrlHome:
+        view_->ResetView();
+        canvas_->SetFocus();
+        return;
+    case cmd::kUrlGo: {
+        std::string text = urlCombo_->GetValue().utf8_string();
+        if (!text.empty()) {
+            canvas_->SetFocus();
+            view_->SendToWorldInterface(text);
+        }
+        return;
+    }
+    case cmd::kSendVemka: view_->SendToWorldInterface("vemka"); return;
+    default: event.Skip();
+    }
+}
+
+void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
+    const int id = cmd::FromWxId(event.GetId());
+    int mode = NavigationModeOfCommand(id);
+    if (mode >= 0)
+        event.Check(view_->nav.navigationMode == mode);
+    else if (id == cmd::kUrlBar)
+        event.Check(urlBar_->IsShown());
+    else if (id == cmd::kChatBar)
+        event.Check(chatBar_->IsShown());
+    else
+        event.Skip();
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i) view_->ReadFile(event.GetFiles()[i].utf8_string());
+}
+
+void CMainFrame::OnClose(wxCloseEvent&) {
+    if (settings_.GetInt("tovel", "saveWindowSize", 1) && !IsIconized() && !IsMaximized()) {
+        wxSize size = GetSize();
+        settings_.SetInt("tovel", "WinSizeX", size.x);
+        settings_.SetInt("tovel", "WinSizeY", size.y);
+    }
+    view_->OnDestroy();
+    for (size_t i = 0; i < 4; ++i) {
+        std::string file = i < recent_->GetCount() ? recent_->GetHistoryFile(i).utf8_string() : std::string();
+        settings_.SetString("Recent File List", "File" + std::to_string(i + 1), file);
+    }
+    settings_.Save();
+    ended_ = true;
+    if (onEnd) onEnd(0);
+    Destroy();
+}

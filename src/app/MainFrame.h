@@ -1,0 +1,79 @@
+// The main frame: menus built from the command table, a hidden toolbar, the URL
+// bar, a hidden chat bar, the view's GL canvas and a status bar of three panes.
+// It remembers its size in the settings and drives the idle-time frame loop.
+#pragma once
+
+#include <wx/frame.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxComboBox;
+class wxFileHistory;
+class wxPanel;
+class CRulkView;
+class Settings;
+class ViewCanvas;
+
+// The frame's starting size from tovel/WinSizeX and WinSizeY: above 2048 wide
+// it starts maximised; otherwise a width of 320 or more and a height of 240 or
+// more replace the default (-1) one by one.
+struct FrameSize {
+    int width = -1;
+    int height = -1;
+    bool maximised = false;
+};
+FrameSize FrameSizeFromSettings(const Settings& settings);
+
+class CMainFrame : public wxFrame {
+public:
+    explicit CMainFrame(Settings& settings);
+    ~CMainFrame() override;
+
+    CRulkView* View() const { return view_.get(); }
+    ViewCanvas* Canvas() const { return canvas_; }
+    wxPanel* UrlBar() const { return urlBar_; }
+    wxPanel* ChatBar() const { return chatBar_; }
+    wxComboBox* UrlCombo() const { return urlCombo_; }
+    wxFileHistory* RecentFiles() const { return recent_.get(); }
+
+    // Pane 0, repainted at once.
+    void SetStatusText(const wxString& text, int number = 0) override;
+    void SetStatusText(const std::string& text) { SetStatusText(wxString::FromUTF8(text)); }
+    void ShowChatBar(bool show);
+    void SetUrlList(const std::vector<std::string>& urls);
+    void AddRecentFile(const std::string& path);
+
+    // Ends the program at once with code, without the closing work (settings,
+    // saved world): used after the start world was restored.
+    void EndProgram(int code);
+    // Receives the exit code of EndProgram, and 0 after a normal close.
+    std::function<void(int)> onEnd;
+
+    // One idle step: posted messages, then the view's; false when nothing more
+    // is wanted (also while the frame is hidden or minimised).
+    bool IdleStep(int count);
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildBars();
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
+
+    Settings& settings_;
+    ViewCanvas* canvas_ = nullptr;
+    wxPanel* urlBar_ = nullptr;
+    wxPanel* chatBar_ = nullptr;
+    wxComboBox* urlCombo_ = nullptr;
+    wxComboBox* chatCombo_ = nullptr;
+    std::unique_ptr<wxFileHistory> recent_;
+    std::unique_ptr<CRulkView> view_;
+    int idleCount_ = 0;
+    bool ended_ = false;
+};

@@ -1,0 +1,32 @@
+#include "app/OpenUrlValues.h"
+
+#include "platform/Settings.h"
+
+namespace {
+
+std::string HistoryKey(size_t index) { return "history" + std::to_string(index); }
+
+}  // namespace
+
+void OpenUrlValues::LoadHistory(const Settings& s) {
+    addToHistory = s.GetInt("History", "historyAddFiles", 1);
+    history.clear();
+    for (size_t i = 0; i < 1000; ++i) {
+        std::string item = s.GetString("History", HistoryKey(i), "");
+        if (item.empty()) break;
+        history.push_back(item);
+    }
+    selection = -1;
+}
+
+void OpenUrlValues::SaveHistory(Settings& s) const {
+    for (size_t i = 0; i < history.size(); ++i) s.SetString("History", HistoryKey(i), history[i]);
+    s.SetString("History", HistoryKey(history.size()), "");
+    s.SetInt("History", "historyCnt", static_cast<int>(history.size()));
+    s.SetInt("History", "historyAddFiles", addToHistory);
+}
+
+void OpenUrlValues::Select(int index) {
+    selection = index;
+    if (index >= 0 && static_cast<size_t>(index) < history.size()) url = history[static_cast<size_t>(index)];
+}

@@ -1,0 +1,36 @@
+// The values of the Open Url dialog (resource 133) and its URL history, which
+// lives in the settings section "History": "history%d" from 0 on (the first
+// empty value ends it, at most 1000), "historyCnt" and "historyAddFiles".
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Settings;
+
+struct OpenUrlValues {
+    std::string url;                   // edit 298
+    std::string statusText;            // static 300
+    std::vector<std::string> history;  // list 299, in order
+    int selection = -1;                // index in history, -1 for none
+    int addToHistory = 0;              // check box 302
+
+    // historyAddFiles (default 1) and the history items.
+    void LoadHistory(const Settings& settings);
+    // Every item under its index, an empty value after the last, historyCnt
+    // and historyAddFiles.
+    void SaveHistory(Settings& settings) const;
+    void SetUrlText(const std::string& text) {
+        url = text;
+        selection = -1;
+    }
+    // A list selection: the item becomes the address (nothing for -1).
+    void Select(int index);
+    // The address was typed into: the list loses its selection.
+    void UrlEdited() { selection = -1; }
+    // "Clear": empties the list; the settings keep their values until Save.
+    void Clear() {
+        history.clear();
+        selection = -1;
+    }
+};

@@ -1,0 +1,79 @@
+#include "app/TovelApp.h"
+
+#include <wx/msgdlg.h>
+
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "app/MainFrame.h"
+#include "app/RulkView.h"
+#include "app/StartWorld.h"
+#include "app/ViewHost.h"
+#include "app/ViewCanvas.h"
+#include "base/Reporter.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Settings.h"
+#include "platform/d3d/DxObjects.h"
+
+void InstallWindowMessageBoxes() {
+    platform::SetMessageBoxHandler([](platform::BoxKind kind, const char* text) {
+        if (!wxIsMainThread()) {
+            std::fprintf(stderr, "%s\n", text);
+            return platform::BoxAnswer::Ok;
+        }
+        long style = wxOK | wxCANCEL | (kind == platform::BoxKind::Error ? wxICON_ERROR : wxICON_WARNING);
+        int answer = wxMessageBox(wxString::FromUTF8(text), "tovel", style, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        return answer == wxOK ? platform::BoxAnswer::Ok : platform::BoxAnswer::Cancel;
+    });
+    SetShowMessageHandler([](const std::string& text) {
+        if (!wxIsMainThread()) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+            return wxOK;
+        }
+        return wxMessageBox(wxString::FromUTF8(text), "tovel", wxOK, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    });
+}
+
+CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode) {
+    CommandLineScan scan = ScanCommandLine(args, theReporter);
+    CRulkView::startPending = true;
+    CRulkView::startWorldPath.clear();
+    if (RaiseSettingsVersion(settings)) settings.Save();
+    // A post from any thread wakes the idle loop, which drains the queue.
+    MessageQueue::Instance().SetWakeHandler([] { wxWakeUpIdle(); });
+
+    auto* frame = new CMainFrame(settings);
+    frame->onEnd = [&exitCode](int code) { exitCode = code; };
+    CRulkView* view = frame->View();
+    view->ReadFile(ChooseStartWorld(settings));
+    frame->Show();
+    DxSystem::Default().SetContext(frame->Canvas()->DeviceContext());
+    if (!view->OnInitialUpdate()) {
+        frame->EndProgram(-1);
+        return nullptr;
+    }
+    view->pendingArgument = scan.file;
+    return frame;
+}
+
+bool CRulkApp::OnInit() {
+    SetAppName("tovel");
+    InstallWindowMessageBoxes();
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+    Settings& settings = AppSettings();
+    CMainFrame* frame = StartProgram(args, settings, exitCode_);
+    if (!frame) return false;
+    SetTopWindow(frame);
+    return true;
+}
+
+int CRulkApp::OnExit() {
+    MessageQueue::Instance().SetWakeHandler(nullptr);
+    DxSystem::Default().SetContext(nullptr);
+    platform::SetMessageBoxHandler(nullptr);
+    SetShowMessageHandler(nullptr);
+    wxApp::OnExit();
+    return exitCode_;
+}

@@ -1,0 +1,4 @@
+// The program's entry point.
+#include "app/TovelApp.h"
+
+wxIMPLEMENT_APP(CRulkApp);

@@ -1,0 +1,64 @@
+#include "app/ViewCanvas.h"
+
+#include <wx/dcclient.h>
+#include <wx/toplevel.h>
+
+#include "app/RulkView.h"
+#include "platform/d3d/canvas/CanvasGlContext.h"
+
+namespace {
+
+wxGLAttributes CanvasAttributes() {
+    wxGLAttributes attributes;
+    attributes.PlatformDefaults().RGBA().DoubleBuffer().Depth(24).EndList();
+    return attributes;
+}
+
+}  // namespace
+
+ViewCanvas::ViewCanvas(wxWindow* parent) : wxGLCanvas(parent, CanvasAttributes(), wxID_ANY) {
+    wxGLContextAttrs attributes;
+    attributes.CompatibilityProfile().OGLVersion(3, 0).EndList();
+    context_ = std::make_unique<wxGLContext>(this, nullptr, &attributes);
+    if (!context_->IsOK()) context_.reset();
+    CanvasGlCalls calls;
+    calls.makeCurrent = [this] { return context_ && IsShownOnScreen() && SetCurrent(*context_); };
+    calls.swapBuffers = [this] { SwapBuffers(); };
+    device_ = CreateCanvasGlContext(std::move(calls));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &ViewCanvas::OnPaint, this);
+}
+
+ViewCanvas::~ViewCanvas() = default;
+
+void ViewCanvas::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (view_) view_->OnDraw();
+}
+
+void ViewCanvas::GetClientSize(int& width, int& height) const {
+    wxSize size = ToPhys(wxGLCanvas::GetClientSize());  // the GL back buffer is in pixels
+    width = size.x;
+    height = size.y;
+}
+
+void ViewCanvas::GetScreenOrigin(int& x, int& y) const {
+    wxPoint p = ClientToScreen(wxPoint(0, 0));
+    x = p.x;
+    y = p.y;
+}
+
+void ViewCanvas::SetClientSize(int width, int height) {
+    wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(this), wxTopLevelWindow);
+    wxSize now = ToPhys(wxGLCanvas::GetClientSize());
+    if (top) top->SetSize(top->GetSize() + FromPhys(wxSize(width - now.x, height - now.y)));
+}
+
+void ViewCanvas::SetFullScreen(bool on) {
+    if (wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(this), wxTopLevelWindow)) top->ShowFullScreen(on);
+}
+
+bool ViewCanvas::IsFullScreen() const {
+    wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(const_cast<ViewCanvas*>(this)), wxTopLevelWindow);
+    return top && top->IsFullScreen();
+}

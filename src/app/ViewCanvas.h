@@ -1,0 +1,37 @@
+// The view's drawing surface: a GL canvas that the render device draws into
+// through the canvas GL context, seen by the device as its RenderWindow.
+#pragma once
+
+#include <wx/glcanvas.h>
+
+#include <memory>
+
+#include "platform/RenderWindow.h"
+
+class GlContext;
+class CRulkView;
+
+class ViewCanvas : public wxGLCanvas, public RenderWindow {
+public:
+    explicit ViewCanvas(wxWindow* parent);
+    ~ViewCanvas() override;
+
+    void SetView(CRulkView* view) { view_ = view; }
+    // The device's context on this canvas; null when GL could not be had.
+    GlContext* DeviceContext() const { return device_.get(); }
+    bool HasGlContext() const { return context_ != nullptr && context_->IsOK(); }
+
+    // RenderWindow.
+    void GetClientSize(int& width, int& height) const override;
+    void GetScreenOrigin(int& x, int& y) const override;
+    void SetClientSize(int width, int height) override;
+    void SetFullScreen(bool on) override;
+    bool IsFullScreen() const override;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    std::unique_ptr<wxGLContext> context_;
+    std::unique_ptr<GlContext> device_;
+    CRulkView* view_ = nullptr;
+};

@@ -1,0 +1,67 @@
+// The view's settings read (at creation) and write (at destruction), and the
+// cache and option keys that the initial update applies with the "-1 keeps"
+// rule. The browser's part is carried in a plain record that the view hands to
+// its browser object.
+#pragma once
+
+#include <string>
+
+class Settings;
+struct NavigationState;
+
+// The view's own values.
+struct ViewSettings {
+    int printTime = 1;
+    int autoSpin = 0;
+    int updateColors = 0;
+    int version = 2050;
+    int fullSpeed = 1;
+    int verbose = 1;
+};
+
+// The browser options of the settings (sections Avatar, Direct3D and Vrml).
+struct BrowserSettings {
+    std::string avatarUrl = "Avatar.wrl";
+    int degrade = 0;
+    int degradeStyle = 6;  // draw style by name; Gouraud
+    int tristrips = 0;
+    int lights = 1;
+    int spotlights = 1;
+    float lightScale = 1.0f;
+    int scenecamera = 1;
+    int textures = 1;
+    int materials = 1;
+    int shapehints = 1;
+    int background = 1;
+    int collision = 1;
+    int stayOnGround = 1;
+    int sensors = 1;
+    int inlinedepth = 10;
+    int incrementalupdates = 0;
+    int inlinemode = 2;
+    int autoPlay = 1;
+    int initialTextureMode = 2;
+    int maxTextureSize = 1024;
+    int dither = 0;
+    int specular = 1;
+    int alphaStipple = 1;
+    int useSoftwareLighting = 1;
+    int useD3DCulling = 0;
+    int antiAlias = 0;
+    // Written back at exit: the device's driver and display-mode text.
+    std::string driver;
+    std::string fullscreenMode;
+};
+
+// Reads tovel, WWW and Cache (applied to the loader and the URL cache); without
+// a browser record returns -1 there. Then Avatar, Direct3D and Vrml into the
+// browser record, Vrml/viewer through nav. Returns 0.
+int ReadSettings(const Settings& settings, ViewSettings& view, BrowserSettings* browser, NavigationState& nav);
+
+// Writes tovel/PrintTime, the loader's WWW and Cache values; without a browser
+// record returns -1 there; then Avatar, Direct3D and Vrml. Returns 0.
+int WriteSettings(Settings& settings, const ViewSettings& view, const BrowserSettings* browser);
+
+// The initial update's cache and view keys ("-1 keeps"; cache limits only from
+// 1024 KB on). An empty Cache/directory is written with the folder in use.
+void ApplyInitialSettings(Settings& settings, ViewSettings& view);

@@ -1,0 +1,40 @@
+#include "app/MainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include "app/Commands.h"
+#include "platform/Settings.h"
+
+namespace {
+
+TEST(MainFrame, StartingSizeFromTheSettings) {
+    struct Case {
+        int x, y;  // 0: absent
+        FrameSize size;
+    } cases[] = {
+        {0, 0, {-1, -1, false}},      {3000, 100, {-1, -1, true}}, {300, 200, {-1, -1, false}},
+        {800, 600, {800, 600, false}}, {800, 100, {800, -1, false}}, {2048, 1536, {2048, 1536, false}},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        if (c.x) s.SetInt("tovel", "WinSizeX", c.x);
+        if (c.y) s.SetInt("tovel", "WinSizeY", c.y);
+        FrameSize size = FrameSizeFromSettings(s);
+        EXPECT_EQ(size.width, c.size.width) << c.x << "x" << c.y;
+        EXPECT_EQ(size.height, c.size.height) << c.x << "x" << c.y;
+        EXPECT_EQ(size.maximised, c.size.maximised) << c.x << "x" << c.y;
+    }
+}
+
+TEST(Commands, EveryIdFitsTheWindowSystemAndComesBack) {
+    for (size_t i = 0; i < kCommandCount; ++i) {
+        int id = kCommands[i].id;
+        EXPECT_LT(cmd::ToWxId(id), 0x7fff) << id;
+        EXPECT_EQ(cmd::FromWxId(cmd::ToWxId(id)), id) << id;
+        EXPECT_EQ(FindCommand(id), &kCommands[i]) << "ids are unique: " << id;
+    }
+    for (int id : {cmd::kUrlGo, cmd::kUrlCombo, cmd::kChatTalk, cmd::kChatBar, cmd::kRecentFile1 + 3})
+        EXPECT_EQ(cmd::FromWxId(cmd::ToWxId(id)), id) << id;
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "app/StartWorld.h"
+
+#include <gtest/gtest.h>
+
+#include "AppFixtures.h"
+#include "support/CapturingReporter.h"
+
+namespace {
+
+TEST(StartWorld, ChoiceBetweenSavedAndWorld) {
+    WorkingFolder work;
+    Settings s;
+    EXPECT_EQ(ChooseStartWorld(s), "mWstuff/mWDefaultTheme/world.wrl") << "no saved.wrl";
+    WriteFile(work / "mWstuff/mWDefaultTheme/saved.wrl", "#VRML V2.0 utf8\n");
+    EXPECT_EQ(ChooseStartWorld(s), "mWstuff/mWDefaultTheme/saved.wrl");
+    s.SetInt("Themes", "restoreonstartup", 0);
+    EXPECT_EQ(ChooseStartWorld(s), "mWstuff/mWDefaultTheme/world.wrl");
+    s.SetInt("Themes", "restoreonstartup", 1);
+    s.SetString("Themes", "themedir", "Other");
+    EXPECT_EQ(ChooseStartWorld(s), "mWstuff/Other/world.wrl");
+}
+
+TEST(StartWorld, VersionIsRaisedTo2050) {
+    struct Case {
+        const char* stored;  // null: absent
+        int after;
+        bool written;
+    } cases[] = {{nullptr, 2050, true}, {"0", 2050, true}, {"1999", 2050, true},
+                 {"2050", 2050, false}, {"3000", 3000, false}};
+    for (const Case& c : cases) {
+        Settings s;
+        if (c.stored) s.SetString("tovel", "Version", c.stored);
+        EXPECT_EQ(RaiseSettingsVersion(s), c.written) << (c.stored ? c.stored : "absent");
+        EXPECT_EQ(s.GetInt("tovel", "Version", -1), c.after) << (c.stored ? c.stored : "absent");
+    }
+}
+
+TEST(StartWorld, CleanReadKeepsABackup) {
+    TempDir dir;
+    const std::string world = dir / "world.wrl";
+    WriteFile(world, "good");
+    WriteFile(world + ".bak", "older");
+    EXPECT_EQ(SettleStartWorld(world, false, nullptr), StartWorldOutcome::Kept);
+    EXPECT_EQ(ReadFile(world + ".bak"), "good");
+}
+
+TEST(StartWorld, FailedReadRestoresTheBackupAndKeepsTheFailedFile) {
+    TempDir dir;
+    const std::string world = dir / "saved.wrl";
+    WriteFile(world, "broken");
+    WriteFile(world + ".bak", "good");
+    EXPECT_EQ(SettleStartWorld(world, true, nullptr), StartWorldOutcome::Restored);
+    EXPECT_EQ(ReadFile(world), "good");
+    EXPECT_EQ(ReadFile(world + ".bad"), "broken");
+}
+
+TEST(StartWorld, FailedReadWithoutBackupRunsOn) {
+    TempDir dir;
+    const std::string world = dir / "world.wrl";
+    WriteFile(world, "broken");
+    testsupport::CapturingReporter reporter;
+    EXPECT_EQ(SettleStartWorld(world, true, &reporter), StartWorldOutcome::RunOn);
+    EXPECT_EQ(ReadFile(world), "broken") << "nothing is overwritten";
+    EXPECT_EQ(reporter.warnings.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(world + ".bad"));
+}
+
+TEST(StartWorld, MissingWorldWithBackupIsRestored) {
+    TempDir dir;
+    const std::string world = dir / "world.wrl";
+    WriteFile(world + ".bak", "good");
+    EXPECT_EQ(SettleStartWorld(world, true, nullptr), StartWorldOutcome::Restored);
+    EXPECT_EQ(ReadFile(world), "good");
+}
+
+TEST(UrlList, WholeLinesSurviveAndOnlyLineEndsAreStripped) {
+    TempDir dir;
+    const std::string longLine(300, 'u');
+    WriteFile(dir / "entries.txt", longLine + "\n\nwin\r\n  spaced  \nlast-without-newline");
+    std::vector<std::string> urls = ReadUrlList(dir / "entries.txt");
+    EXPECT_EQ(urls, (std::vector<std::string>{longLine, "", "win", "  spaced  ", "last-without-newline"}));
+    ASSERT_TRUE(WriteUrlList(dir / "entries.txt", urls));
+    EXPECT_EQ(ReadUrlList(dir / "entries.txt"), urls);
+    EXPECT_EQ(ReadFile(dir / "entries.txt"), longLine + "\n\nwin\n  spaced  \nlast-without-newline\n");
+}
+
+TEST(UrlList, MissingFileAndUnwritableFolder) {
+    TempDir dir;
+    EXPECT_TRUE(ReadUrlList(dir / "none.txt").empty());
+    EXPECT_FALSE(WriteUrlList(dir / "no/such/folder/entries.txt", {"a"}));
+}
+
+}  // namespace

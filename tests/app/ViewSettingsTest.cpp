@@ -1,0 +1,160 @@
+#include "app/ViewSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "app/ViewHost.h"
+#include "media/YFile.h"
+#include "media/YUrlCache.h"
+#include "platform/Settings.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Puts the loader and URL cache values that the settings change back.
+class LoaderSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loader_ = {TheLoader().cacheDirectory, TheLoader().browserCommand, TheLoader().email, TheLoader().maxThreads};
+        YUrlCache& c = TheUrlCache();
+        cache_ = {c.minFree, c.maxUsed, c.expiryDays, c.expiryMode, c.readCache, c.writeCache};
+        cacheDir_ = c.Directory();
+    }
+    void TearDown() override {
+        TheLoader().cacheDirectory = loader_.dir;
+        TheLoader().browserCommand = loader_.browser;
+        TheLoader().email = loader_.email;
+        TheLoader().maxThreads = loader_.threads;
+        YUrlCache& c = TheUrlCache();
+        c.minFree = cache_.minFree;
+        c.maxUsed = cache_.maxUsed;
+        c.expiryDays = cache_.days;
+        c.expiryMode = cache_.mode;
+        c.readCache = cache_.read;
+        c.writeCache = cache_.write;
+        c.SetCacheDirectory(cacheDir_);
+        c.SetReadonlyDirectories("");
+    }
+    TempDir dir_;
+
+private:
+    struct {
+        std::string dir, browser, email;
+        int32_t threads;
+    } loader_;
+    struct {
+        int64_t minFree, maxUsed;
+        int32_t days, mode;
+        bool read, write;
+    } cache_;
+    std::string cacheDir_;
+};
+
+TEST_F(LoaderSettingsTest, RoundTripThroughTheFile) {
+    Settings in;
+    in.SetString("WWW", "CacheDirectory", dir_ / "cache");
+    in.SetString("WWW", "Browser", "firefox %s");
+    in.SetString("WWW", "Email", "me@example.org");
+    in.SetInt("WWW", "MaxThreads", 3);
+    in.SetInt("tovel", "PrintTime", 1);
+    in.SetInt("tovel", "AutoSpin", 1);
+    in.SetInt("Cache", "maxDiskSpaceUsedKB", 2048);
+    in.SetString("Vrml", "viewer", "walk");
+    in.SetInt("Vrml", "inlinedepth", 4);
+    in.SetInt("Vrml", "lightScale", 5000);
+    in.SetString("Avatar", "Avatar", "me.wrl");
+    in.SetString("Direct3D", "degrade_style", "Wireframe");
+
+    ViewSettings view;
+    BrowserSettings browser;
+    NavigationState nav;
+    ASSERT_EQ(ReadSettings(in, view, &browser, nav), 0);
+    EXPECT_EQ(view.printTime, 1);
+    EXPECT_EQ(view.autoSpin, 1);
+    EXPECT_EQ(nav.navigationMode, 1);
+    EXPECT_EQ(browser.inlinedepth, 4);
+    EXPECT_FLOAT_EQ(browser.lightScale, 0.5f);
+    EXPECT_EQ(browser.avatarUrl, "me.wrl");
+    EXPECT_EQ(browser.degradeStyle, 2);
+
+    Settings out(dir_ / "tovel.ini");
+    ASSERT_EQ(WriteSettings(out, view, &browser), 0);
+    ASSERT_TRUE(out.Save());
+    Settings back(dir_ / "tovel.ini");
+    ASSERT_TRUE(back.Load());
+    for (auto [section, key] : {std::pair{"WWW", "CacheDirectory"}, {"WWW", "Browser"}, {"WWW", "Email"},
+                                {"WWW", "MaxThreads"}, {"tovel", "PrintTime"}, {"Cache", "maxDiskSpaceUsedKB"},
+                                {"Vrml", "inlinedepth"}, {"Vrml", "lightScale"}, {"Avatar", "Avatar"},
+                                {"Direct3D", "degrade_style"}})
+        EXPECT_EQ(back.GetString(section, key, "?"), in.GetString(section, key, "!")) << section << "/" << key;
+    EXPECT_FALSE(back.Has("Vrml", "viewer")) << "the start mode is never written";
+    EXPECT_FALSE(back.Has("Vrml", "useSoftwareLighting"));
+}
+
+TEST_F(LoaderSettingsTest, SmallCacheLimitIsReadButIgnoredByTheInitialUpdate) {
+    Settings s;
+    s.SetInt("Cache", "maxDiskSpaceUsedKB", 500);
+    s.SetString("Cache", "directory", dir_ / "cache");
+    ViewSettings view;
+    NavigationState nav;
+    EXPECT_EQ(ReadSettings(s, view, nullptr, nav), -1) << "no browser";
+    EXPECT_EQ(TheUrlCache().maxUsed, 512000);
+    TheUrlCache().maxUsed = 7;
+    ApplyInitialSettings(s, view);
+    EXPECT_EQ(TheUrlCache().maxUsed, 7) << "values below 1024 KB are left alone";
+    s.SetInt("Cache", "maxDiskSpaceUsedKB", 2048);
+    ApplyInitialSettings(s, view);
+    EXPECT_EQ(TheUrlCache().maxUsed, 2048 * 1024);
+}
+
+TEST_F(LoaderSettingsTest, InitialUpdateKeepsBuiltInValuesForMinusOne) {
+    Settings s;
+    s.SetInt("Cache", "verifyMode", -1);
+    s.SetInt("Cache", "verifyDays", -1);
+    s.SetInt("General", "verbose", 0);
+    TheUrlCache().expiryMode = 2;
+    TheUrlCache().expiryDays = 9;
+    TheLoader().cacheDirectory = dir_ / "in-use";
+    ViewSettings view;
+    ApplyInitialSettings(s, view);
+    EXPECT_EQ(TheUrlCache().expiryMode, 2);
+    EXPECT_EQ(TheUrlCache().expiryDays, 9);
+    EXPECT_EQ(view.verbose, 0);
+    EXPECT_EQ(view.fullSpeed, 1);
+    EXPECT_EQ(s.GetString("Cache", "directory", ""), dir_ / "in-use") << "an empty folder is written";
+}
+
+TEST(ViewSettings, OldVersionsIgnoreTheLightKeys) {
+    struct Case {
+        int version;
+        int lights;
+        float scale;
+    } cases[] = {{301, 1, 1.0f}, {302, 0, 0.25f}, {2050, 0, 0.25f}};
+    for (const Case& c : cases) {
+        Settings s;
+        s.SetInt("tovel", "Version", c.version);
+        s.SetInt("Vrml", "lights", 0);
+        s.SetInt("Vrml", "spotlights", 0);
+        s.SetInt("Vrml", "lightScale", 2500);
+        ViewSettings view;
+        BrowserSettings browser;
+        NavigationState nav;
+        ReadSettings(s, view, &browser, nav);
+        EXPECT_EQ(browser.lights, c.lights) << c.version;
+        EXPECT_EQ(browser.spotlights, c.lights) << c.version;
+        EXPECT_FLOAT_EQ(browser.lightScale, c.scale) << c.version;
+        EXPECT_EQ(nav.navigationMode, 4) << "examine by default";
+    }
+}
+
+TEST(ViewSettings, UnknownDegradeStyleIsGouraud) {
+    Settings s;
+    s.SetString("Direct3D", "degrade_style", "Sketchy");
+    ViewSettings view;
+    BrowserSettings browser;
+    browser.degradeStyle = 0;
+    NavigationState nav;
+    ReadSettings(s, view, &browser, nav);
+    EXPECT_EQ(browser.degradeStyle, 6);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// The program's window under a real (virtual) display: start-up with the start
+// world and its ".bak" rule, the frame's parts, presenting on the canvas, the
+// command line's file, posted messages, and what is written at exit.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <wx/combobox.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/wx.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "AppFixtures.h"
+#include "app/MainFrame.h"
+#include "app/RulkView.h"
+#include "app/TovelApp.h"
+#include "app/ViewCanvas.h"
+#include "app/ViewHost.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/d3d/GlContext.h"
+
+namespace {
+
+const char* const kGoodWorld = "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+const char* const kBrokenWorld = "#VRML V2.0 utf8\nShape { geometry Box { size 1 2 } \n";
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!std::getenv("DISPLAY")) return;
+        static int argc = 1;
+        static char name[] = "tovel_app_tests";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        up_ = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }
+    static void TearDownTestSuite() {
+        if (up_) {
+            wxTheApp->OnExit();
+            wxEntryCleanup();
+        }
+        up_ = false;
+    }
+
+    void SetUp() override {
+        if (!up_) GTEST_SKIP() << "no display";
+        previousBox_ = platform::SetMessageBoxHandler([this](platform::BoxKind, const char* text) {
+            boxes.emplace_back(text);
+            return platform::BoxAnswer::Ok;
+        });
+        previousMessage_ = SetShowMessageHandler([this](const std::string& text) {
+            messages.push_back(text);
+            return 1;
+        });
+        settings = std::make_unique<Settings>(work / "config/tovel.ini");
+    }
+    void TearDown() override {
+        if (!up_) return;
+        if (frame && exitCode == kRunning) {
+            frame->Close(true);
+            Pump([this] { return exitCode != kRunning; });
+        }
+        Pump([] { return false; }, 100);
+        platform::SetMessageBoxHandler(previousBox_);
+        SetShowMessageHandler(previousMessage_);
+    }
+
+    void WriteWorld(const std::string& name, const std::string& text) {
+        WriteFile(work / ("mWstuff/mWDefaultTheme/" + name), text);
+    }
+    std::string ThemeFile(const std::string& name) { return work / ("mWstuff/mWDefaultTheme/" + name); }
+
+    void Start(const std::vector<std::string>& args = {}) {
+        frame = StartProgram(args, *settings, exitCode);
+        ASSERT_NE(frame, nullptr);
+        Pump([] { return !CRulkView::startPending; });
+    }
+
+    // Runs the event loop and idle time until done() or the time is up.
+    static bool Pump(const std::function<bool()>& done, int ms = 5000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            wxTheApp->Yield(true);
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    static constexpr int kRunning = 99;
+    WorkingFolder work;
+    std::unique_ptr<Settings> settings;
+    CMainFrame* frame = nullptr;
+    int exitCode = kRunning;
+    std::vector<std::string> boxes, messages;
+
+private:
+    static inline bool up_ = false;
+    platform::MessageBoxHandler previousBox_;
+    ShowMessageHandler previousMessage_;
+};
+
+TEST_F(WindowTest, StartsOnTheStartWorldAndShowsTheFrame) {
+    WriteWorld("world.wrl", kGoodWorld);
+    const std::string longUrl = "http://host/" + std::string(200, 'p');
+    WriteFile(work / "mWstuff/entries.txt", "http://a/\n" + longUrl);
+    settings->SetInt("tovel", "WinSizeX", 800);
+    settings->SetInt("tovel", "WinSizeY", 600);
+    Start();
+    EXPECT_EQ(ReadFile(ThemeFile("world.wrl.bak")), kGoodWorld);
+    ASSERT_NE(frame->View()->browser->GetScene(), nullptr);
+    EXPECT_STREQ(frame->View()->browser->GetWorldUrl(), "mWstuff/mWDefaultTheme/world.wrl");
+    EXPECT_EQ(frame->UrlCombo()->GetCount(), 2u);
+    EXPECT_EQ(frame->UrlCombo()->GetString(1).utf8_string(), longUrl);
+
+    wxMenuBar* menus = frame->GetMenuBar();
+    ASSERT_EQ(menus->GetMenuCount(), 8u);
+    const char* titles[] = {"File", "View", "Options", "Camera", "Render", "World", "Tools", "?"};
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(menus->GetMenuLabelText(i), titles[i]);
+    EXPECT_FALSE(frame->GetToolBar()->IsShown());
+    EXPECT_TRUE(frame->UrlBar()->IsShown());
+    EXPECT_FALSE(frame->ChatBar()->IsShown());
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
+    EXPECT_EQ(frame->GetSize(), wxSize(800, 600));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(messages.empty());
+
+    frame->Close(true);
+    ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
+    EXPECT_EQ(exitCode, 0);
+    Settings written(work / "config/tovel.ini");
+    ASSERT_TRUE(written.Load());
+    EXPECT_EQ(written.GetInt("tovel", "Version", 0), 2050);
+    EXPECT_EQ(written.GetInt("tovel", "WinSizeX", 0), 800);
+    EXPECT_EQ(written.GetInt("tovel", "WinSizeY", 0), 600);
+    EXPECT_TRUE(written.Has("Vrml", "inlinedepth"));
+    EXPECT_EQ(ReadFile(work / "mWstuff/entries.txt"), "http://a/\n" + longUrl + "\n");
+}
+
+TEST_F(WindowTest, CanvasPresentsAFrameFromItsFramebuffer) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    ViewCanvas* canvas = frame->Canvas();
+    GlContext* context = canvas->DeviceContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(Pump([&] { return context->MakeCurrent(); }));
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    context->Present(canvas, framebuffer, 32, 32);
+    glFinish();
+    int w = 0, h = 0;
+    canvas->GetClientSize(w, h);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    // What the display shows in the canvas's place.
+    wxScreenDC screen;
+    wxBitmap shot(w, h, 24);
+    wxMemoryDC memory(shot);
+    int x = 0, y = 0;
+    canvas->GetScreenOrigin(x, y);
+    memory.Blit(0, 0, w, h, &screen, x, y);
+    memory.SelectObject(wxNullBitmap);
+    wxImage image = shot.ConvertToImage();
+    const unsigned char* pixels = image.GetData();
+    int red = 0;
+    for (int i = 0; i < w * h; ++i)
+        red += pixels[size_t(i) * 3] > 200 && pixels[size_t(i) * 3 + 1] < 50 && pixels[size_t(i) * 3 + 2] < 50;
+    EXPECT_GT(red, w * h * 9 / 10) << "the frame covers the canvas";
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(WindowTest, BrokenStartWorldIsRestoredFromItsBackup) {
+    WriteWorld("world.wrl", kBrokenWorld);
+    WriteWorld("world.wrl.bak", kGoodWorld);
+    frame = StartProgram({}, *settings, exitCode);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
+    EXPECT_EQ(exitCode, 0);
+    frame = nullptr;
+    EXPECT_EQ(messages, (std::vector<std::string>{"file read error. restoring previous session.\nplease start again."}));
+    EXPECT_EQ(ReadFile(ThemeFile("world.wrl")), kGoodWorld);
+    EXPECT_EQ(ReadFile(ThemeFile("world.wrl.bad")), kBrokenWorld);
+    EXPECT_FALSE(std::filesystem::exists(work / "mWstuff/entries.txt")) << "the closing work is skipped";
+}
+
+TEST_F(WindowTest, BrokenStartWorldWithoutBackupRunsOn) {
+    WriteWorld("world.wrl", kBrokenWorld);
+    Start();
+    EXPECT_FALSE(boxes.empty()) << "the read error and the missing backup are reported";
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(exitCode, kRunning);
+    EXPECT_EQ(ReadFile(ThemeFile("world.wrl")), kBrokenWorld);
+    EXPECT_TRUE(frame->IsShown());
+}
+
+TEST_F(WindowTest, CommandLineFileOpensAfterTheStartWorld) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "green.wrl", kGoodWorld);
+    Start({"-x", "green.wrl"});
+    ASSERT_TRUE(Pump([this] {
+        const char* url = frame->View()->browser->GetWorldUrl();
+        return url && std::string(url) == "green.wrl";
+    }));
+    EXPECT_EQ(ReadFile(ThemeFile("world.wrl.bak")), kGoodWorld) << "the start world came first";
+}
+
+TEST_F(WindowTest, PostedMessagesAreDrainedOnTheInterfaceThread) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    static std::atomic<int> released{0};
+    static std::thread::id releasedOn;
+    released = 0;
+    WindowHandle window = frame->View()->completionWindow;
+    ASSERT_NE(window, 0u);
+    int token = 0;
+    std::thread([&] {
+        PostedMessage m{window, 0x464, 0, &token, [](void*) {
+                            releasedOn = std::this_thread::get_id();
+                            ++released;
+                        }};
+        MessageQueue::Instance().Post(m);
+    }).join();
+    ASSERT_TRUE(Pump([] { return released == 1; }));
+    EXPECT_EQ(releasedOn, std::this_thread::get_id());
+}
+
+TEST_F(WindowTest, UrlBarWithoutTheWorldInterfaceSaysSo) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    frame->View()->SendToWorldInterface("http://x/");
+    EXPECT_EQ(messages, (std::vector<std::string>{"severe: no mWUWI"}));
+    EXPECT_EQ(frame->UrlCombo()->GetCount(), 0u) << "the URL list is unchanged";
+}
+
+TEST_F(WindowTest, UrlBarTextReachesTheWorldInterface) {
+    WriteWorld("world.wrl",
+               "#VRML V2.0 utf8\nDEF mWUserWorldInterface mWUserWorldInterface { }\nShape { geometry Box { } }\n");
+    Start();
+    frame->View()->SendToWorldInterface("http://x/");
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(frame->UrlCombo()->GetCount(), 1u);
+    frame->View()->SendToWorldInterface("http://x/");
+    EXPECT_EQ(frame->UrlCombo()->GetCount(), 1u) << "a text already listed is not added again";
+}
+
+}  // namespace
