@@ -188,10 +188,10 @@ YvFieldData* YView::getFieldData() { return fields.data(); }
 int YView::Traverse(YTraversal* t) {
     if (!t) return 0;
     t->browser = this;
-    t->context[0] = defaultAppearance.getValue();
-    t->context[1] = defaultMaterial.getValue();
-    t->context[2] = defaultTexture.getValue();
-    t->context[3] = defaultVrml1Material.getValue();
+    t->defaultAppearance = defaultAppearance.getValue();
+    t->defaultMaterial = defaultMaterial.getValue();
+    t->spareDefault = defaultTexture.getValue();
+    t->defaultVrml1Material = defaultVrml1Material.getValue();
     currentTraversal = t;
     int result = 0;
     if (scene) {

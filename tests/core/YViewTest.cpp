@@ -178,10 +178,10 @@ TEST(YView, DefaultAppearanceReachesEveryTraversal) {
     EXPECT_TRUE(browser->defaultVrml1Material.getValue()->IsA(&YvMaterial::classType));
     browser->Traverse(&t);
     EXPECT_EQ(t.browser, browser.get());
-    EXPECT_EQ(t.context[0], browser->defaultAppearance.getValue());
-    EXPECT_EQ(t.context[1], browser->defaultMaterial.getValue());
-    EXPECT_EQ(t.context[2], nullptr);
-    EXPECT_EQ(t.context[3], browser->defaultVrml1Material.getValue());
+    EXPECT_EQ(t.defaultAppearance, browser->defaultAppearance.getValue());
+    EXPECT_EQ(t.defaultMaterial, browser->defaultMaterial.getValue());
+    EXPECT_EQ(t.spareDefault, nullptr);
+    EXPECT_EQ(t.defaultVrml1Material, browser->defaultVrml1Material.getValue());
 }
 
 TEST(YView, LoadImageOfTheThemeUnderTheCurrentDirectory) {
