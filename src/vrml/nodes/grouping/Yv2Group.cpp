@@ -1,7 +1,6 @@
 #include "vrml/nodes/grouping/Yv2Group.h"
 
 #include "base/Box3.h"
-#include "core/Ymodel.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "interaction/YvGeometrySensor.h"
 #include "vrml/YTraversal.h"
@@ -85,7 +84,7 @@ int Yv2Group::OnFieldChanged(YvField* field) {
         if (bboxSize.x > 0 || bboxSize.y > 0 || bboxSize.z > 0) childFlags_ |= kHasBoxSize;
         else childFlags_ &= uint8_t(~kHasBoxSize);
     }
-    YView::TouchBrowser(this);
+    touchBrowser();
     return YvNode::OnFieldChanged(field);
 }
 
