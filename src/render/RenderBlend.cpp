@@ -45,3 +45,16 @@ void SetAlphaAndBlending(RenderState& rs, float alpha) {
 void SetLit(RenderState& rs, bool lit) {
     if (rs.lit != lit) rs.lit = lit;
 }
+
+bool ReuseMaterialRecord(RenderState& rs, RenderMaterial* r, int whiteDiffuse) {
+    if (!r || (whiteDiffuse >= 0 && r->whiteDiffuse != (whiteDiffuse != 0))) return false;
+    if (rs.ownVertexProcessing) {
+        if (!r->valid) return false;
+        rs.currentMaterial = r;
+        rs.materialChanged = true;
+        return true;
+    }
+    if (!r->handle || (!rs.rgbLighting && r->textureHandle != rs.currentTextureHandle)) return false;
+    rs.SetExecuteLightState(D3DLIGHTSTATE_MATERIAL, static_cast<int>(r->handle));
+    return true;
+}

@@ -20,3 +20,12 @@ void SetCurrentColor(RenderState& rs, float r, float g, float b, float a);
 void SetAlphaAndBlending(RenderState& rs, float alpha);
 // The lit flag (written only when it differs).
 void SetLit(RenderState& rs, bool lit);
+
+struct RenderMaterial;
+// Makes a material record built earlier current again without rebuilding it. In
+// own vertex processing a record in use becomes the current material record;
+// otherwise a record with a device handle whose texture handle is the current
+// one (any, on devices that light in RGB) is set through the MATERIAL light
+// state. whiteDiffuse 0 or 1 must match the record's; -1 takes either. False
+// when the record cannot be reused.
+bool ReuseMaterialRecord(RenderState& rs, RenderMaterial* record, int whiteDiffuse);

@@ -38,6 +38,14 @@ RtType YglRenderTraversal::classType("YglRenderTraversal", 0, YglRenderTraversal
 
 // ---------------------------------------------------------------- YTraversal
 
+YPathScope::YPathScope(YTraversal& t, YNode* node) : t_(t) {
+    frame.node = node;
+    frame.previous = t.pathFrame;
+    t.pathFrame = &frame;
+}
+
+YPathScope::~YPathScope() { t_.pathFrame = frame.previous; }
+
 YTraversal::~YTraversal() {
     Unwind(true);
     for (int k = 0; k < elements.count; ++k) {

@@ -50,6 +50,19 @@ struct YPathFrame {
     int extra = 0;
 };
 
+// Pushes a path frame for a node on a traversal for the life of a scope.
+class YPathScope {
+public:
+    YPathScope(YTraversal& t, YNode* node);
+    ~YPathScope();
+    YPathScope(const YPathScope&) = delete;
+    YPathScope& operator=(const YPathScope&) = delete;
+    YPathFrame frame;
+
+private:
+    YTraversal& t_;
+};
+
 class YTraversal : public RtRoot {
     RT_DECLARE_TYPE()
 public:

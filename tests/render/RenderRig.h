@@ -38,11 +38,12 @@ inline MachineProfile ProfileAtLevel(int level, const std::function<void(D3DDEVI
 }
 
 struct RenderRig {
-    explicit RenderRig(MachineProfile profile, int size = 64) : harness(std::move(profile), size, size) {
+    explicit RenderRig(MachineProfile profile, int size = 64) : RenderRig(std::move(profile), size, size) {}
+    RenderRig(MachineProfile profile, int width, int height) : harness(std::move(profile), width, height) {
         opened = harness.Open("RGB Emulation") != 0;
         if (!opened) return;
         rs.AttachDevice(&harness.device);
-        rs.SetWindowSize(size, size);
+        rs.SetWindowSize(width, height);
         rs.SetState();
     }
     explicit RenderRig(int level, int size = 64) : RenderRig(ProfileAtLevel(level), size) {}

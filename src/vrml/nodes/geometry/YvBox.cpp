@@ -1,5 +1,9 @@
 #include "vrml/nodes/geometry/YvBox.h"
 
+#include "core/geometry/ShellBuilders.h"
+#include "interaction/YRaySelectTraversal.h"
+#include "vrml/YTraversal.h"
+
 RT_DEFINE_TYPE(YvBox, YvNodeShell);
 RT_DEFINE_TYPE(Yv2Cone, YvNodeShell);
 RT_DEFINE_TYPE(Yv2Cylinder, YvNodeShell);
@@ -43,3 +47,128 @@ YvFieldData* Yv2Cylinder::getFieldData() { return fields.data(); }
 
 Yv2Sphere::Yv2Sphere() { fields.attach(this); }
 YvFieldData* Yv2Sphere::getFieldData() { return fields.data(); }
+
+namespace {
+
+// Makes the indexed shell of a builder a plain shell with vertex normals, colours
+// and texture coordinates, and gives it to the node.
+int TakePrimitiveShell(YvNodeShell& node, YShellI* indexed) {
+    if (!indexed) return 0;
+    node.setShell(indexed);
+    indexed->ComputeVertexNormals();
+    node.setShell(indexed->ConvertToShell(nullptr, true));
+    return 1;
+}
+
+// The bounding-box slot of the primitives: the field box, transformed, added.
+int AddFieldBox(YvNodeShell& node, YBBoxTraversal& t) {
+    Box3 box;
+    node.getBBox(box);
+    if (box.max.x < box.min.x) return 1;
+    t.AddBox(box);
+    return 1;
+}
+
+void SetBox(Box3& box, float rx, float ry, float rz) {
+    box.min.Set(-rx, -ry, -rz);
+    box.max.Set(rx, ry, rz);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Box
+
+bool YvBox::isSolid() const { return true; }
+bool YvBox::isClosed() { return true; }
+
+int YvBox::BuildShell(YTraversal&) {
+    const float sx = size.x, sy = size.y, sz = size.z;
+    return TakePrimitiveShell(*this, BuildBoxShell(nullptr, -sx / 2, -sy / 2, -sz / 2, sx, sy, sz));
+}
+
+bool YvBox::getBBox(Box3& box) {
+    SetBox(box, size.x / 2, size.y / 2, size.z / 2);
+    return true;
+}
+
+bool YvBox::isOutsideBBox(const Point3& p) {
+    const float hx = size.x / 2, hy = size.y / 2, hz = size.z / 2;
+    return p.x < -hx || p.x > hx || p.y < -hy || p.y > hy || p.z < -hz || p.z > hz;
+}
+
+int YvBox::Do(YglRenderTraversal& t) { return RenderVrml2(t, isSolid(), -4); }
+int YvBox::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
+int YvBox::Do(YRaySelectTraversal& t) { return PickPrimitive(t, isSolid()); }
+
+// ---------------------------------------------------------------- Cone
+
+bool Yv2Cone::isSolid() const { return side.getValue() && bottom.getValue(); }
+bool Yv2Cone::isClosed() { return isSolid(); }
+
+int Yv2Cone::BuildShell(YTraversal&) {
+    const int parts = (side.getValue() ? 1 : 0) | (bottom.getValue() ? 2 : 0);
+    return TakePrimitiveShell(*this, BuildConeShell(16, parts, 0, 0, 0, bottomRadius.getValue(), height.getValue(), nullptr));
+}
+
+bool Yv2Cone::getBBox(Box3& box) {
+    const float r = bottomRadius.getValue();
+    SetBox(box, r, height.getValue() / 2, r);
+    return true;
+}
+
+int Yv2Cone::Do(YglRenderTraversal& t) { return RenderVrml2(t, isSolid(), 0); }
+int Yv2Cone::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
+int Yv2Cone::Do(YRaySelectTraversal& t) { return PickPrimitive(t, isSolid()); }
+
+// ---------------------------------------------------------------- Cylinder
+
+bool Yv2Cylinder::isSolid() const { return side.getValue() && bottom.getValue() && top.getValue(); }
+bool Yv2Cylinder::isClosed() { return isSolid(); }
+
+int Yv2Cylinder::BuildShell(YTraversal&) {
+    const int parts = (side.getValue() ? 1 : 0) | (top.getValue() ? 2 : 0) | (bottom.getValue() ? 4 : 0);
+    return TakePrimitiveShell(*this, BuildCylinderShell(16, parts, 0, 0, 0, radius.getValue(), height.getValue(), nullptr));
+}
+
+bool Yv2Cylinder::getBBox(Box3& box) {
+    const float r = radius.getValue();
+    SetBox(box, r, height.getValue() / 2, r);
+    return true;
+}
+
+bool Yv2Cylinder::isOutsideBBox(const Point3& p) {
+    const float h = height.getValue() / 2, r = radius.getValue();
+    return p.y < -h || p.y > h || r * r < p.x * p.x + p.z * p.z;
+}
+
+int Yv2Cylinder::Do(YglRenderTraversal& t) { return RenderVrml2(t, isSolid(), 0); }
+int Yv2Cylinder::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
+int Yv2Cylinder::Do(YRaySelectTraversal& t) { return PickPrimitive(t, isSolid()); }
+
+// ---------------------------------------------------------------- Sphere
+
+bool Yv2Sphere::isSolid() const { return true; }
+bool Yv2Sphere::isClosed() { return true; }
+
+int Yv2Sphere::BuildShell(YTraversal&) {
+    return TakePrimitiveShell(*this, BuildSphereShell(12, 6, 0, 0, 0, radius.getValue(), nullptr));
+}
+
+bool Yv2Sphere::getBBox(Box3& box) {
+    const float r = radius.getValue();
+    SetBox(box, r, r, r);
+    return true;
+}
+
+bool Yv2Sphere::isOutsideBBox(const Point3& p) {
+    const float r = radius.getValue();
+    return p.x * p.x + p.y * p.y + p.z * p.z > r * r;
+}
+
+int Yv2Sphere::Do(YglRenderTraversal& t) { return RenderVrml2(t, isSolid(), 0); }
+int Yv2Sphere::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
+int Yv2Sphere::Do(YRaySelectTraversal& t) {
+    t.solid = 1;
+    t.clockwise = 0;
+    return 0;
+}

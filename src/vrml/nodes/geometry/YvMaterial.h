@@ -10,6 +10,17 @@
 #include "vrml/YvSFields.h"
 
 class RenderMaterial;
+class RenderState;
+class YglRenderTraversal;
+
+// The appearance flags that the appearance and material applies write into the
+// render traversal and the geometry reads.
+struct YvAppearanceFlags {
+    static constexpr int32_t kUnlit = 1;         // constant colour, lighting off
+    static constexpr int32_t kTransparent = 2;   // transparency above 0
+    static constexpr int32_t kWhiteDiffuse = 4;  // the texture shows its own colours
+    static constexpr int32_t kInvisible = 8;     // (almost) fully transparent: not drawn
+};
 
 // Cache bytes of the material nodes: 255 until computed.
 constexpr uint8_t kYvNotComputed = 255;
@@ -19,7 +30,29 @@ class Yv2Material : public YvNode {
 public:
     using YNode::Do;
     Yv2Material();
+    // Releases the material record.
+    ~Yv2Material() override;
     YvFieldData* getFieldData() override;
+    // Marks the node changed and drops both cache bytes, then the event cascade.
+    int OnFieldChanged(YvField* field) override;
+    // Marks the node changed and the browser for redraw.
+    int OnChanged() override;
+
+    // transparency > 0 (cached).
+    bool isTransparent();
+    // emissiveColor at least 0.99 in every component, or diffuseColor and
+    // specularColor both exactly black (cached).
+    bool isUnlit();
+    // Adds 2 to flags when transparency is above 0, and 8 as well when it is
+    // 0.999 or more; answers whether it is above 0.
+    bool computeFlags(int32_t& flags);
+    // Apply through the node's own record; the appearance flags after the apply.
+    int32_t applyMaterial(YglRenderTraversal& t, int32_t flags, int32_t textureFlags);
+    // Apply through the appearance's record (textured materials on devices that
+    // do not light in RGB).
+    int32_t applyMaterialCached(YglRenderTraversal& t, int32_t flags, int32_t textureFlags,
+                                RenderMaterial*& record);
+    const YvSFColor& getDiffuseColor() const { return diffuseColor; }
 
     YvSFFloat ambientIntensity{0.2f};
     YvSFColor diffuseColor{0.8f, 0.8f, 0.8f};
@@ -42,7 +75,25 @@ class YvMaterial : public YvNode {
 public:
     using YNode::Do;
     YvMaterial();
+    ~YvMaterial() override;
     YvFieldData* getFieldData() override;
+    // Drops both cache bytes and the value count, then OnChanged; 1.
+    int OnFieldChanged(YvField* field) override;
+    // Recounts the values, marks the node changed and the browser for redraw; 1.
+    int OnChanged() override;
+
+    // At least one transparency value and the first above 0 (cached).
+    bool isTransparent();
+    // See the unlit rules of the VRML 1.0 material (cached).
+    bool isUnlit();
+    // The largest value count over the six fields (cached).
+    int32_t computeMaxCount();
+    // diffuseColor at index modulo the largest value count.
+    Point3 getDiffuseColor(int index);
+    // Applies the first value of each field to the render state; whiteDiffuse is
+    // 0 or 4, textureResult what the texture's apply returned. Answers 1 for an
+    // unlit material (plus whiteDiffuse), 2 for a transparent one, else 0.
+    int32_t apply(YglRenderTraversal& t, int32_t whiteDiffuse, int32_t textureResult);
 
     YvMFColor ambientColor;
     YvMFColor diffuseColor;

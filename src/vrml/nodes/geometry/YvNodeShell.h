@@ -10,6 +10,7 @@
 #include "vrml/YvNode.h"
 #include "vrml/YvNodeRef.h"
 
+class Box3;
 class Point3;
 class YShell;
 
@@ -22,8 +23,26 @@ public:
     ~YvNodeShell() override;
 
     YvFieldData* getFieldData() override;
-    // Drops the cached shell, then runs the event cascade of the node.
+    // Drops the cached shell, marks the browser for redraw, then runs the event
+    // cascade of the node.
     int OnFieldChanged(YvField* field) override;
+
+    // Render: builds a missing shell, draws the part shapes when there are any,
+    // else culls the shell's box and draws it with the current appearance (VRML
+    // 2.0, deferring transparent shapes: -3; culled or invisible: -4) or with the
+    // VRML 1.0 texture and material elements.
+    int Do(YglRenderTraversal& t) override;
+    // The two-pass traversal: draws in the pass the shape belongs to.
+    int Do(YglTransparencyRenderTraversal& t) override;
+    // Boxes: the shell's, built when missing.
+    int Do(YBBoxTraversal& t) override;
+    // Pick: never builds; the shell under this node's path entry, with the facing
+    // of the current VRML 1.0 shape hints.
+    int Do(YRaySelectTraversal& t) override;
+    // Generic: the shell, built when missing only while the traversal asks for it.
+    int Do(YTraversal& t) override;
+    // The shell's box; without a shell a box traversal over the node.
+    bool getBBox(Box3& box) override;
     // A geometry node is never itself a shell: null for every class.
     YvNode* convertTo(const RtType* type, int flag) override;
 
@@ -42,6 +61,23 @@ public:
 
     // Shape nodes standing in for the shell when a builder split it by face colour.
     YvMFNode partShapes;
+
+    // Whether the current shape counts as transparent for the two-pass traversal.
+    static bool IsTransparentForPass(YglRenderTraversal& t, int passMode);
+
+protected:
+    // The render path of the VRML 2.0 geometry: cull, apply the appearance,
+    // defer a transparent shape, set the facing from `solid` and draw. A shape
+    // made invisible by its material answers invisibleResult.
+    int RenderVrml2(YglRenderTraversal& t, bool solid, int invisibleResult);
+    // Draws the shell (traverses it); 0 without one.
+    int DrawShell(YglRenderTraversal& t);
+    // Queues the shape as a transparent record; false when the record could not
+    // be made (the caller then draws it at once).
+    bool DeferShape(YglRenderTraversal& t);
+    // The pick path of the VRML 2.0 primitives: builds the shell, sets the facing
+    // bytes and traverses the shell under this node's path entry.
+    int PickPrimitive(YRaySelectTraversal& t, bool solid);
 
     static YvClassFields fields;
 
