@@ -159,10 +159,29 @@ int Yv2Group::pickChildren(YRaySelectTraversal& t) {
     return traverseChildrenIndexed(t);
 }
 
+int Yv2Group::traversePathUnder(YPathTraversal& t, const Matrix4& m) {
+    YPathScope frame(t, this);
+    t.Push(this);
+    t.PushTransform(m);
+    int result = traverseChildrenIndexed(t);
+    t.Pop(this);
+    return result;
+}
+
+int Yv2Group::collectBoxUnder(YBBoxTraversal& t, const Matrix4& m) {
+    t.Push(this);
+    t.PushTransform(m);
+    int result = 0;
+    if (hasGivenBox() && t.boxWord) t.AddBox(givenBox());
+    else result = traverseChildren(t);
+    t.Pop(this);
+    return result;
+}
+
 int Yv2Group::Do(YTraversal& t) { return traverseChildren(t); }
 
 int Yv2Group::Do(YPathTraversal& t) {
-    YPathFrameScope frame(t, this);
+    YPathScope frame(t, this);
     return traverseChildrenIndexed(t);
 }
 
@@ -182,7 +201,7 @@ int Yv2Group::Do(YglRenderTraversal& t) {
 
 int Yv2Group::Do(YRaySelectTraversal& t) {
     if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
-    YPathFrameScope frame(t, this);
+    YPathScope frame(t, this);
     t.Push(this);
     int result = pickChildren(t);
     t.Pop(this);
