@@ -35,6 +35,10 @@ struct WorldFrame {
         camera.aspect = float(width) / float(height);
         camera.znear = 0.1f;
         camera.zfar = 100;
+        if (rig.opened) {
+            rig.rs.SetCamera(camera);
+            rig.rs.ApplyAllStates();  // as the view does when its device is made
+        }
     }
     // The nodes hold records of the render state: they go first.
     ~WorldFrame() {

@@ -168,6 +168,7 @@ bool Yv2Sphere::isOutsideBBox(const Point3& p) {
 int Yv2Sphere::Do(YglRenderTraversal& t) { return RenderVrml2(t, isSolid(), 0); }
 int Yv2Sphere::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
 int Yv2Sphere::Do(YRaySelectTraversal& t) {
+    if (t.mode == 3) return PickPrimitive(t, true);
     t.solid = 1;
     t.clockwise = 0;
     return 0;

@@ -198,8 +198,6 @@ void UnbindTexture(RenderState& rs) {
 
 constexpr int kDecalBlend = 1;
 
-bool ApplyTextureTransform(Yv2TextureTransform* node, YglRenderTraversal& t);
-
 }  // namespace
 
 int YvAppearance::apply(YglRenderTraversal& t) {
@@ -263,7 +261,8 @@ int YvAppearance::apply(YglRenderTraversal& t) {
     // Texture transform.
     if (t.currentTextureTransform != textureTransform.getValue()) {
         if (Yv2TextureTransform* tt = EffectiveOf<Yv2TextureTransform>(textureTransform, t);
-            tt && ApplyTextureTransform(tt, t)) {
+            tt) {
+            tt->apply(t);
             t.currentTextureTransform = textureTransform.getValue();
         } else {
             rs.ResetTextureMatrix();
@@ -320,10 +319,6 @@ int YvAppearance::apply(YglRenderTraversal& t) {
     changed = 0;
     return 0;
 }
-
-namespace {
-bool ApplyTextureTransform(Yv2TextureTransform*, YglRenderTraversal&) { return false; }
-}  // namespace
 
 YvColor::YvColor() {
     fields.attach(this);

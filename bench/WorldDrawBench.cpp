@@ -1,0 +1,171 @@
+// Drawing a VRML 2.0 world of about 10,000 Box and Sphere shapes, each under its
+// own Transform with its own Material, all in view, at 800 x 600 on Mesa: the
+// first frame (shells built), the steady frame rate and the triangles per
+// second of the draw statistics; then, in the same context, the same triangles
+// from GL buffers drawn with plain GL, one draw per shape with its matrix and
+// colour. The goal is 80 % of the plain rate.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/Matrix4.h"
+#include "core/geometry/YShell.h"
+#include "platform/d3d/GlRawMeshes.h"
+#include "support/WorldFrame.h"
+#include "vrml/nodes/geometry/YvBox.h"
+#include "vrml/nodes/geometry/YvNodeShell.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+constexpr int kWidth = 800, kHeight = 600, kGrid = 100;
+constexpr int kShapes = kGrid * kGrid;
+constexpr double kTriangleGoal = 1.07e6;
+
+struct Placed {
+    float x, y;
+    float rgb[3];
+    bool sphere;
+};
+
+// The triangles of a shell as positions and indices (faces fanned).
+void Triangles(YShell& shell, std::vector<float>& xyz, std::vector<uint32_t>& indices) {
+    const PointArray& v = shell.GetVertices();
+    for (int i = 0; i < v.count; ++i) xyz.insert(xyz.end(), {v[i].x, v[i].y, v[i].z});
+    IntArray faces;
+    shell.GetFaceList(faces);
+    for (int i = 0; i < faces.count;) {
+        const int n = faces[i] < 0 ? -faces[i] : faces[i];
+        for (int k = 2; k < n; ++k)
+            indices.insert(indices.end(), {uint32_t(faces[i + 1]), uint32_t(faces[i + k]), uint32_t(faces[i + k + 1])});
+        i += n + 1;
+    }
+}
+
+// Pixels of the presented frame that are not black.
+int Covered(WorldFrame& frame) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    frame.rig.harness.device.ShowBackBuffer(1);
+    frame.rig.harness.device.ReadFrontBuffer(rgba, w, h);
+    int n = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) n += rgba[i] || rgba[i + 1] || rgba[i + 2];
+    return n;
+}
+
+int DeviceFrame(WorldFrame& frame, YvNode* root) {
+    RenderState& rs = frame.rig.rs;
+    rs.primitivesDrawn = 0;
+    frame.Begin();
+    {
+        YYvglRenderTraversal t;
+        frame.Setup(t, 1);
+        root->Traverse(&t);
+        t.EndTraversal();
+    }
+    rs.FlushExecuteBuffer();
+    frame.rig.Device().EndScene();
+    rs.sceneNesting = 0;
+    frame.rig.harness.device.ShowBackBuffer(1);
+    return rs.primitivesDrawn;
+}
+
+}  // namespace
+
+int main() {
+    WorldFrame frame(ProfileAtLevel(6), kWidth, kHeight);
+    if (!frame.rig.opened) {
+        std::printf("no device\n");
+        return 1;
+    }
+    frame.camera.eye = {0, 0, 120};
+    frame.camera.width = frame.camera.height = 105;
+    frame.camera.aspect = float(kWidth) / kHeight;
+    frame.camera.znear = 1;
+    frame.camera.zfar = 400;
+
+    // Triangles of one Box and one Sphere, to choose the mix of the goal. The
+    // draw statistics count faces; triangles are counted from the shells.
+    YvRef<YvBox> box(new YvBox());
+    YvRef<Yv2Sphere> sphere(new Yv2Sphere());
+    box->size.setValue(0.8f, 0.8f, 0.8f);
+    sphere->radius.setValue(0.45f);
+    YTraversal none;
+    box->BuildShell(none);
+    sphere->BuildShell(none);
+    std::vector<float> xyz[2];
+    std::vector<uint32_t> indices[2];
+    Triangles(*box->getShell(), xyz[0], indices[0]);
+    Triangles(*sphere->getShell(), xyz[1], indices[1]);
+    const int boxTriangles = int(indices[0].size() / 3), sphereTriangles = int(indices[1].size() / 3);
+    int spheres = int((kTriangleGoal - double(boxTriangles) * kShapes) / (sphereTriangles - boxTriangles));
+    spheres = std::clamp(spheres, 0, kShapes);
+
+    std::vector<Placed> placed;
+    std::string world;
+    for (int i = 0; i < kShapes; ++i) {
+        Placed p{float(i % kGrid) - (kGrid - 1) / 2.0f, float(i / kGrid) - (kGrid - 1) / 2.0f,
+                 {float(i % 7) / 7, float(i % 11) / 11, float(i % 13) / 13}, i * spheres / kShapes != (i + 1) * spheres / kShapes};
+        placed.push_back(p);
+        char line[400];
+        std::snprintf(line, sizeof line,
+                      "Transform { translation %g %g 0 children Shape { appearance Appearance { material Material "
+                      "{ diffuseColor 0 0 0 emissiveColor %g %g %g } } geometry %s } }\n",
+                      p.x, p.y, p.rgb[0], p.rgb[1], p.rgb[2], p.sphere ? "Sphere { radius 0.45 }" : "Box { size 0.8 0.8 0.8 }");
+        world += line;
+    }
+    YvScene* scene = frame.Read(world.c_str());
+    if (!scene) {
+        std::printf("world not read\n");
+        return 1;
+    }
+
+    const auto t0 = Clock::now();
+    DeviceFrame(frame, scene);
+    const auto t1 = Clock::now();
+    constexpr int kFrames = 10;
+    for (int i = 0; i < kFrames; ++i) DeviceFrame(frame, scene);
+    const auto t2 = Clock::now();
+    const double fps = kFrames / Seconds(t1, t2);
+    const long triangles = long(spheres) * sphereTriangles + long(kShapes - spheres) * boxTriangles;
+    std::printf("world: %d shapes (%d spheres of %d triangles, boxes of %d), %ld triangles per frame\n", kShapes,
+                spheres, sphereTriangles, boxTriangles, triangles);
+    std::printf("first frame: %.1f ms\n", Seconds(t0, t1) * 1000);
+    std::printf("steady: %.2f frames/s, %.3g triangles/s\n", fps, fps * triangles);
+    std::printf("device frame covers %d pixels\n", Covered(frame));
+
+    // The same triangles through plain GL.
+    GlRawMeshes raw(frame.rig.harness.system);
+    int ids[2] = {-1, -1};
+    int rawTriangles[2] = {boxTriangles, sphereTriangles};
+    for (int k = 0; k < 2; ++k)
+        ids[k] = raw.AddMesh(xyz[k].data(), int(xyz[k].size() / 3), indices[k].data(), int(indices[k].size()));
+    const Matrix4 viewProjection = frame.rig.rs.viewProjection;
+    long rawPerFrame = 0;
+    auto rawFrame = [&] {
+        raw.Begin(kWidth, kHeight);
+        rawPerFrame = 0;
+        for (const Placed& p : placed) {
+            const Matrix4 m = MatrixProduct(TranslationMatrix(Point3(p.x, p.y, 0)), viewProjection);
+            const float rgba[4] = {p.rgb[0], p.rgb[1], p.rgb[2], 1};
+            raw.Draw(ids[p.sphere], m.m, rgba);
+            rawPerFrame += rawTriangles[p.sphere];
+        }
+        raw.Finish();
+    };
+    rawFrame();
+    std::printf("plain GL frame covers %d pixels\n", Covered(frame));
+    const auto r0 = Clock::now();
+    for (int i = 0; i < kFrames; ++i) rawFrame();
+    const auto r1 = Clock::now();
+    const double rawFps = kFrames / Seconds(r0, r1);
+    std::printf("plain GL: %.2f frames/s, %.3g triangles/s (%ld triangles per frame)\n", rawFps, rawFps * rawPerFrame,
+                rawPerFrame);
+    std::printf("ratio: %.1f %% of the plain rate (goal 80 %%)\n", 100.0 * fps * triangles / (rawFps * rawPerFrame));
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Triangle meshes kept in GL buffers and drawn with plain GL, one draw per mesh
+// instance with its own matrix and colour: the reference against which the
+// device's drawing is measured (bench/WorldDrawBench). It draws into the
+// system's context and leaves GL state behind that the device does not know;
+// use it after the device's frames.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class DxSystem;
+
+class GlRawMeshes {
+public:
+    explicit GlRawMeshes(DxSystem& system);
+    ~GlRawMeshes();
+    GlRawMeshes(const GlRawMeshes&) = delete;
+    GlRawMeshes& operator=(const GlRawMeshes&) = delete;
+
+    // False without a GL context.
+    bool Ready() const { return ready_; }
+    // Uploads a mesh: vertexCount points of three floats and triangle indices.
+    // Its id, -1 on failure.
+    int AddMesh(const float* xyz, int vertexCount, const uint32_t* indices, int indexCount);
+    // Clears colour and depth and sets the fixed-function state of unlit drawing.
+    void Begin(int width, int height);
+    // Draws a mesh with a row-vector model-view-projection matrix and a colour.
+    void Draw(int id, const float matrix[16], const float rgba[4]);
+    // Waits until GL has drawn everything.
+    void Finish();
+
+private:
+    struct Mesh {
+        unsigned vertexBuffer = 0, indexBuffer = 0;
+        int indexCount = 0;
+    };
+    DxSystem& system_;
+    bool ready_ = false;
+    std::vector<Mesh> meshes_;
+};
