@@ -1,7 +1,6 @@
 #include "vrml/nodes/grouping/Yv2Group.h"
 
 #include "base/Box3.h"
-#include "core/Ymodel.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "interaction/YvGeometrySensor.h"
 #include "vrml/YTraversal.h"
@@ -85,7 +84,7 @@ int Yv2Group::OnFieldChanged(YvField* field) {
         if (bboxSize.x > 0 || bboxSize.y > 0 || bboxSize.z > 0) childFlags_ |= kHasBoxSize;
         else childFlags_ &= uint8_t(~kHasBoxSize);
     }
-    YView::TouchBrowser(this);
+    touchBrowser();
     return YvNode::OnFieldChanged(field);
 }
 
@@ -160,10 +159,29 @@ int Yv2Group::pickChildren(YRaySelectTraversal& t) {
     return traverseChildrenIndexed(t);
 }
 
+int Yv2Group::traversePathUnder(YPathTraversal& t, const Matrix4& m) {
+    YPathScope frame(t, this);
+    t.Push(this);
+    t.PushTransform(m);
+    int result = traverseChildrenIndexed(t);
+    t.Pop(this);
+    return result;
+}
+
+int Yv2Group::collectBoxUnder(YBBoxTraversal& t, const Matrix4& m) {
+    t.Push(this);
+    t.PushTransform(m);
+    int result = 0;
+    if (hasGivenBox() && t.boxWord) t.AddBox(givenBox());
+    else result = traverseChildren(t);
+    t.Pop(this);
+    return result;
+}
+
 int Yv2Group::Do(YTraversal& t) { return traverseChildren(t); }
 
 int Yv2Group::Do(YPathTraversal& t) {
-    YPathFrameScope frame(t, this);
+    YPathScope frame(t, this);
     return traverseChildrenIndexed(t);
 }
 
@@ -183,7 +201,7 @@ int Yv2Group::Do(YglRenderTraversal& t) {
 
 int Yv2Group::Do(YRaySelectTraversal& t) {
     if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
-    YPathFrameScope frame(t, this);
+    YPathScope frame(t, this);
     t.Push(this);
     int result = pickChildren(t);
     t.Pop(this);

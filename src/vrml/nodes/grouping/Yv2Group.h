@@ -88,26 +88,13 @@ protected:
     // The children of a hit group: sensors pushed for a pointer pick, then the
     // children with their indexes.
     int pickChildren(YRaySelectTraversal& t);
+    // The path and box slots of the transform groups: a level holding the
+    // model matrix times m, the children walked (with indexes), or for boxes
+    // the given box when the traversal accepts one (0).
+    int traversePathUnder(YPathTraversal& t, const Matrix4& m);
+    int collectBoxUnder(YBBoxTraversal& t, const Matrix4& m);
 
     uint8_t childFlags_ = 0;
-};
-
-// Keeps a path record for a grouping node on the C stack while the node walks
-// its children: pushed on construction, the previous record restored on exit.
-class YPathFrameScope {
-public:
-    YPathFrameScope(YTraversal& t, YNode* node) : t_(t) {
-        frame_.node = node;
-        frame_.previous = t.pathFrame;
-        t.pathFrame = &frame_;
-    }
-    ~YPathFrameScope() { t_.pathFrame = frame_.previous; }
-    YPathFrameScope(const YPathFrameScope&) = delete;
-    YPathFrameScope& operator=(const YPathFrameScope&) = delete;
-
-private:
-    YTraversal& t_;
-    YPathFrame frame_;
 };
 
 // The group fields as entries of the tables of the group family, which place

@@ -131,7 +131,7 @@ int Yv2Transform::Do(YglRenderTraversal& t) {
 
 int Yv2Transform::Do(YRaySelectTraversal& t) {
     if (validMatrix().flags == Matrix4::kIdentity) return Yv2Group::Do(t);
-    YPathFrameScope frame(t, this);
+    YPathScope frame(t, this);
     t.Push(this);
     t.PushTransform(cachedMatrix);
     validateChildFlags(t);
@@ -141,24 +141,9 @@ int Yv2Transform::Do(YRaySelectTraversal& t) {
     return result;
 }
 
-int Yv2Transform::Do(YPathTraversal& t) {
-    YPathFrameScope frame(t, this);
-    t.Push(this);
-    t.PushTransform(validMatrix());
-    int result = traverseChildrenIndexed(t);
-    t.Pop(this);
-    return result;
-}
+int Yv2Transform::Do(YPathTraversal& t) { return traversePathUnder(t, validMatrix()); }
 
-int Yv2Transform::Do(YBBoxTraversal& t) {
-    t.Push(this);
-    t.PushTransform(validMatrix());
-    int result = 0;
-    if (hasGivenBox() && t.boxWord) t.AddBox(givenBox());
-    else result = traverseChildren(t);
-    t.Pop(this);
-    return result;
-}
+int Yv2Transform::Do(YBBoxTraversal& t) { return collectBoxUnder(t, validMatrix()); }
 
 int Yv2Transform::Do(YTraversal& t) { return traverseChildrenInLevel(t); }
 
@@ -188,7 +173,7 @@ int Yv2MatrixTransform::Do(YglRenderTraversal& t) {
 }
 
 int Yv2MatrixTransform::Do(YRaySelectTraversal& t) {
-    YPathFrameScope frame(t, this);
+    YPathScope frame(t, this);
     t.Push(this);
     t.PushTransform(matrix.value);
     int result = t.HitsBBoxFields(bboxCenter, bboxSize) ? pickChildren(t) : -1;
@@ -196,23 +181,8 @@ int Yv2MatrixTransform::Do(YRaySelectTraversal& t) {
     return result;
 }
 
-int Yv2MatrixTransform::Do(YPathTraversal& t) {
-    YPathFrameScope frame(t, this);
-    t.Push(this);
-    t.PushTransform(matrix.value);
-    int result = traverseChildrenIndexed(t);
-    t.Pop(this);
-    return result;
-}
+int Yv2MatrixTransform::Do(YPathTraversal& t) { return traversePathUnder(t, matrix.value); }
 
-int Yv2MatrixTransform::Do(YBBoxTraversal& t) {
-    t.Push(this);
-    t.PushTransform(matrix.value);
-    int result = 0;
-    if (hasGivenBox() && t.boxWord) t.AddBox(givenBox());
-    else result = traverseChildren(t);
-    t.Pop(this);
-    return result;
-}
+int Yv2MatrixTransform::Do(YBBoxTraversal& t) { return collectBoxUnder(t, matrix.value); }
 
 int Yv2MatrixTransform::Do(YTraversal& t) { return traverseChildrenInLevel(t); }

@@ -22,20 +22,6 @@ const YvEnumDecl kSeparatorEnums[] = {
     {"CullEnabled", "AUTO", YvSeparator::kAuto},
 };
 
-// Restores the traversal's path frame when the walk of a group's children ends.
-class PathFrameScope {
-public:
-    PathFrameScope(YTraversal& t, YNode* node) : t_(t) {
-        frame.node = node;
-        frame.previous = t.pathFrame;
-        t.pathFrame = &frame;
-    }
-    ~PathFrameScope() { t_.pathFrame = frame.previous; }
-    YPathFrame frame;
-
-private:
-    YTraversal& t_;
-};
 }  // namespace
 
 YvClassFields YvSeparator::fields(kSeparatorFields, kSeparatorEnums, &YvGroup::fields);
@@ -161,7 +147,7 @@ int YvGroup::traverseChildrenIndexed(YTraversal& t) {
 int YvGroup::Do(YTraversal& t) { return traverseChildren(t); }
 
 int YvGroup::Do(YPathTraversal& t) {
-    PathFrameScope scope(t, this);
+    YPathScope scope(t, this);
     return traverseChildrenIndexed(t);
 }
 
@@ -200,7 +186,7 @@ int YvSeparator::Do(YPathTraversal& t) {
     if (t.EnterLevel() < 0) return -1;
     int result;
     {
-        PathFrameScope scope(t, this);
+        YPathScope scope(t, this);
         result = traverseChildrenIndexed(t);
     }
     t.LeaveLevel();

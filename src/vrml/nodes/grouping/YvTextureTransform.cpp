@@ -4,7 +4,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "core/Ymodel.h"
 #include "render/RenderState.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
@@ -117,7 +116,7 @@ int32_t YvAnimatedTextureMatrixId::idFor(RenderState& rs, const Matrix4& m, int3
 
 int YvTexture2Transform::OnChanged() {
     changed = true;
-    YView::TouchBrowser(this);
+    touchBrowser();
     return YvNode::OnChanged();
 }
 
@@ -151,7 +150,7 @@ int YvTexture2Transform::Do(YTraversal& t) {
 int Yv2TextureTransform::OnChanged() {
     changed = true;
     cachedMatrixValid = false;
-    YView::TouchBrowser(this);
+    touchBrowser();
     return YvNode::OnChanged();
 }
 

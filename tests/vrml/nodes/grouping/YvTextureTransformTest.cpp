@@ -10,6 +10,8 @@
 #include <string>
 
 #include "render/RecordingRenderState.h"
+#include "support/FakeBrowser.h"
+#include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
 
@@ -235,4 +237,23 @@ TEST(TextureTransforms, ShuttleSlidesBetweenItsEnds) {
     shuttle->Traverse(&off.t);
     EXPECT_EQ(off.element().id, 0);
     EXPECT_TRUE(off.rs.textureMatrices.empty());
+}
+
+// Field changes of the static texture transforms and of groups ask the browser
+// for another frame.
+TEST(TextureTransforms, FieldChangesMarkTheBrowserForRedraw) {
+    FakeBrowser browser;
+    YvRef<Yv2TextureTransform> v2(new Yv2TextureTransform());
+    YvRef<YvTexture2Transform> v1(new YvTexture2Transform());
+    YvRef<Yv2Group> group(new Yv2Group());
+    v2->setBrowser(&browser);
+    v1->setBrowser(&browser);
+    group->setBrowser(&browser);
+    v2->rotation.setValue(1);
+    EXPECT_EQ(browser.redraws, 1);
+    v1->scaleFactor.setValue(2, 2);
+    EXPECT_EQ(browser.redraws, 2);
+    EXPECT_TRUE(v1->changed);
+    group->bboxSize.setValue(1, 1, 1);
+    EXPECT_EQ(browser.redraws, 3);
 }
