@@ -1,6 +1,7 @@
 #include "script/ScriptProgram.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -66,6 +67,7 @@ private:
 // The state of the script activations running on this thread.
 struct RunState {
     int32_t depth = 0;
+    const char* stackBase = nullptr;  // frame address of the outermost call
     int64_t stepsLeft = 0;
     bool stopping = false;
     FrameStack frames;
@@ -73,6 +75,16 @@ struct RunState {
 thread_local RunState gRun;
 
 void stopAll() { gRun.stopping = true; }
+
+// Machine stack the nested activations of one outside call may use. Deep
+// expression trees inside each of many nested calls could pass the thread's
+// stack before the depth limit; this bound stops them first.
+constexpr ptrdiff_t kStackBudget = 3 * 1024 * 1024;
+
+bool stackExhausted() {
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    return gRun.stackBase && gRun.stackBase - here > kStackBudget;
+}
 
 }  // namespace
 
@@ -274,12 +286,13 @@ void ScriptCall::callFunction(ScriptValue& out, ScriptCall* context) {
     if (gRun.depth == 0) {
         gRun.stepsLeft = gStepBudget;
         gRun.stopping = false;
+        gRun.stackBase = static_cast<const char*>(__builtin_frame_address(0));
     }
     if (!function_ || !step(context)) {
         out.clear();
         return;
     }
-    if (gRun.depth >= kMaxDepth) {
+    if (gRun.depth >= kMaxDepth || stackExhausted()) {
         ReportWarning(theReporter, "script error: call depth exceeded in %s", function_->getName());
         stopAll();
         out.clear();
