@@ -98,6 +98,13 @@ ScriptMemberExpr::ScriptMemberExpr(ScriptObject* object, const char* name) : obj
     if (mathIndex_ < 0) ReportWarning(ScriptProgram::compileSink(), "script error: %s no such member", name);
 }
 
+ScriptReference* ScriptMemberExpr::locate(ScriptCall* context, ScriptValue& temp) {
+    ScriptObject* object = object_->evalObject(context, temp);
+    if (!object)
+        ReportWarning(theReporter, "script error: Can't get object for member %s in %s", name_.getString(), fn(context));
+    return asReference(object);
+}
+
 void ScriptMemberExpr::eval(ScriptValue& out, ScriptCall* context) {
     if (!object_) {
         if (mathIndex_ >= 0) out.setNumber(kMathConstants[mathIndex_].value);
@@ -105,89 +112,69 @@ void ScriptMemberExpr::eval(ScriptValue& out, ScriptCall* context) {
         return;
     }
     ScriptValue temp;
-    ScriptObject* object = object_->evalObject(context, temp);
+    ScriptReference* object = locate(context, temp);
     if (!object) {
-        ReportWarning(theReporter, "script error: Can't get object for member %s in %s", name_.getString(), fn(context));
         out.setZero();
         return;
     }
     Hold hold(object);
-    asReference(object)->getMember(out, name_, context);
+    object->getMember(out, name_, context);
 }
 
 void ScriptMemberExpr::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
-    if (!object_) {
-        out.setZero();
-        return;
-    }
     ScriptValue temp;
-    ScriptObject* object = object_->evalObject(context, temp);
+    ScriptReference* object = object_ ? locate(context, temp) : nullptr;
     if (!object) {
-        ReportWarning(theReporter, "script error: Can't get object for member %s in %s", name_.getString(), fn(context));
         out.setZero();
         return;
     }
     Hold hold(object);
     ScriptValue result;
-    asReference(object)->setMember(result, name_, value, context);
+    object->setMember(result, name_, value, context);
     if (&out != &value) out.assign(value);
 }
 
 ScriptObject* ScriptMemberExpr::evalObject(ScriptCall* context, ScriptValue& temp) {
-    if (!object_) return nullptr;
-    ScriptObject* object = object_->evalObject(context, temp);
-    if (!object) {
-        ReportWarning(theReporter, "script error: Can't get object for member %s in %s", name_.getString(), fn(context));
-        return nullptr;
-    }
-    return asReference(object)->getMemberObject(name_, context);
+    ScriptReference* object = object_ ? locate(context, temp) : nullptr;
+    return object ? object->getMemberObject(name_, context) : nullptr;
 }
 
-void ScriptElementExpr::eval(ScriptValue& out, ScriptCall* context) {
-    if (!array_ || !index_) {
-        out.setZero();
-        return;
-    }
+ScriptReference* ScriptElementExpr::locate(ScriptCall* context, ScriptValue& temp, int32_t& index) {
     ScriptValue indexValue;
     index_->eval(indexValue, context);
-    const int32_t index = scriptIndexOf(indexValue);
-    ScriptValue temp;
+    index = scriptIndexOf(indexValue);
     ScriptObject* object = array_->evalObject(context, temp);
     if (!object) {
         array_->eval(temp, context);
         object = temp.getObject();
     }
+    if (!object) ReportWarning(theReporter, "Bad array variable");
+    return asReference(object);
+}
+
+void ScriptElementExpr::eval(ScriptValue& out, ScriptCall* context) {
+    ScriptValue temp;
+    int32_t index = 0;
+    ScriptReference* object = array_ && index_ ? locate(context, temp, index) : nullptr;
     if (!object) {
-        ReportWarning(theReporter, "Bad array variable");
         out.setZero();
         return;
     }
     Hold hold(object);
-    asReference(object)->getElement(out, index, context);
+    object->getElement(out, index, context);
 }
 
 void ScriptElementExpr::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
-    if (!array_ || !index_) {
-        out.setZero();
-        return;
-    }
-    ScriptValue indexValue;
-    index_->eval(indexValue, context);
-    const int32_t index = scriptIndexOf(indexValue);
     ScriptValue temp;
-    ScriptObject* object = array_->evalObject(context, temp);
+    int32_t index = 0;
+    ScriptReference* object = array_ && index_ ? locate(context, temp, index) : nullptr;
     if (!object) {
-        array_->eval(temp, context);
-        object = temp.getObject();
-    }
-    if (!object) {
-        ReportWarning(theReporter, "Bad array variable");
         out.setZero();
         return;
     }
     Hold hold(object);
     ScriptValue result;
-    asReference(object)->setElement(result, value, index, context);
+    object->setElement(result, value, index, context);
     out.assign(result);
 }
 

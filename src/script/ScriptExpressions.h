@@ -71,6 +71,9 @@ public:
     ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
 
 private:
+    // The object expression's object; null after the message.
+    ScriptReference* locate(ScriptCall* context, ScriptValue& temp);
+
     ScriptObject* object_;
     YvAtom name_;
     int32_t mathIndex_ = -1;  // -1 when the member is no Math constant
@@ -88,6 +91,11 @@ public:
     ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
 
 private:
+    // Evaluates the index, then finds the array's object (evaluating the array
+    // a second time when its evalObject gives none); null after "Bad array
+    // variable".
+    ScriptReference* locate(ScriptCall* context, ScriptValue& temp, int32_t& index);
+
     ScriptObject* array_;
     ScriptObject* index_;
 };
@@ -107,39 +115,35 @@ private:
     ScriptObject* value_;
 };
 
-class ScriptArithExpr : public ScriptObject {
+// Base of the nodes with a left and a right operand.
+class ScriptBinaryExpr : public ScriptObject {
 public:
-    ScriptArithExpr(ScriptObject* left, ScriptObject* right, int32_t op)
+    ScriptBinaryExpr(ScriptObject* left, ScriptObject* right, int32_t op)
         : left_(adopt(left)), right_(adopt(right)), op_(op) {}
-    ~ScriptArithExpr() override {
+    ~ScriptBinaryExpr() override {
         drop(left_);
         drop(right_);
     }
-    void eval(ScriptValue& out, ScriptCall* context) override;
 
-    // The operator on two numbers; false for an unknown operator.
-    static bool apply(int32_t op, double left, double right, double& result, ScriptCall* context);
-
-private:
+protected:
     ScriptObject* left_;
     ScriptObject* right_;
     int32_t op_;
 };
 
-class ScriptCompareExpr : public ScriptObject {
+class ScriptArithExpr : public ScriptBinaryExpr {
 public:
-    ScriptCompareExpr(ScriptObject* left, ScriptObject* right, int32_t op)
-        : left_(adopt(left)), right_(adopt(right)), op_(op) {}
-    ~ScriptCompareExpr() override {
-        drop(left_);
-        drop(right_);
-    }
+    using ScriptBinaryExpr::ScriptBinaryExpr;
     void eval(ScriptValue& out, ScriptCall* context) override;
 
-private:
-    ScriptObject* left_;
-    ScriptObject* right_;
-    int32_t op_;
+    // The operator on two numbers; false for an unknown operator.
+    static bool apply(int32_t op, double left, double right, double& result, ScriptCall* context);
+};
+
+class ScriptCompareExpr : public ScriptBinaryExpr {
+public:
+    using ScriptBinaryExpr::ScriptBinaryExpr;
+    void eval(ScriptValue& out, ScriptCall* context) override;
 };
 
 class ScriptNotExpr : public ScriptObject {
@@ -193,18 +197,10 @@ private:
     ScriptObject* else_;
 };
 
-class ScriptCommaExpr : public ScriptObject {
+class ScriptCommaExpr : public ScriptBinaryExpr {
 public:
-    ScriptCommaExpr(ScriptObject* left, ScriptObject* right) : left_(adopt(left)), right_(adopt(right)) {}
-    ~ScriptCommaExpr() override {
-        drop(left_);
-        drop(right_);
-    }
+    ScriptCommaExpr(ScriptObject* left, ScriptObject* right) : ScriptBinaryExpr(left, right, 0) {}
     void eval(ScriptValue& out, ScriptCall* context) override;
-
-private:
-    ScriptObject* left_;
-    ScriptObject* right_;
 };
 
 // A method call on an object or a text, or a Math function (no object).

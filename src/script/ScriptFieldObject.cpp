@@ -184,16 +184,20 @@ void ScriptFieldObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray& a
     out.setZero();
 }
 
+void ScriptFieldObject::assignFirstArgument(ScriptArray& args, ScriptCall* context) {
+    if (auto* first = static_cast<ScriptObject*>(args.peek(0))) {
+        ScriptValue value;
+        first->eval(value, context);
+        ScriptValue result;
+        assign(result, value, context);
+    }
+}
+
 void ScriptFieldObject::construct(ScriptValue& out, ScriptCall* context, ScriptArray& args) {
     const int32_t n = getCount();
     const int32_t m = n < args.getCount() ? n : args.getCount();
     if (n == 1) {
-        if (auto* first = static_cast<ScriptObject*>(args.peek(0))) {
-            ScriptValue value;
-            first->eval(value, context);
-            ScriptValue result;
-            assign(result, value, context);
-        }
+        assignFirstArgument(args, context);
     } else {
         for (int32_t i = 0; i < m; ++i) {
             auto* argument = static_cast<ScriptObject*>(args.peek(i));

@@ -185,12 +185,7 @@ YvString scriptExpandFormat(const char* format, const YvString* texts, int32_t c
 void ScriptSFStringObject::construct(ScriptValue& out, ScriptCall* context, ScriptArray& args) {
     const int32_t n = args.getCount();
     if (n == 1) {
-        if (auto* first = static_cast<ScriptObject*>(args.peek(0))) {
-            ScriptValue value;
-            first->eval(value, context);
-            ScriptValue result;
-            assign(result, value, context);
-        }
+        assignFirstArgument(args, context);
     } else if (n >= 2 && n <= 8) {
         YvString format;
         if (getStringArg(args, 0, context, format) && field_) {
