@@ -1,0 +1,493 @@
+#include "script/ScriptExpressions.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Reporter.h"
+#include "script/ScriptFieldObject.h"
+#include "script/ScriptProgram.h"
+#include "vrml/YvString.h"
+
+namespace {
+
+struct MathConstant {
+    const char* name;
+    double value;
+};
+const MathConstant kMathConstants[] = {
+    {"E", 2.718281828459045}, {"LN10", 2.302585092994046}, {"LN2", 0.6931471805599453},
+    {"PI", 3.141592653589793}, {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951},
+};
+
+const char* fn(ScriptCall* context) { return ScriptCall::functionName(context); }
+
+// Holds an object for the length of an operation.
+class Hold {
+public:
+    explicit Hold(ScriptObject* object) : object_(object) {
+        if (object_) object_->addRef();
+    }
+    ~Hold() {
+        if (object_) object_->release();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    ScriptObject* object_;
+};
+
+ScriptReference* asReference(ScriptObject* object) { return static_cast<ScriptReference*>(object); }
+
+// The text of a value; a value without one gives the empty text.
+YvString textOf(const ScriptValue& value) {
+    YvString text;
+    value.toString(text);
+    return text;
+}
+
+}  // namespace
+
+void scriptAdoptArguments(ScriptArray& target, ScriptArray* source) {
+    if (!source) return;
+    for (int32_t i = 0; i < source->getCount(); ++i) {
+        auto* argument = static_cast<ScriptObject*>(source->peek(i));
+        if (argument) argument->addRef();
+        target.append(argument);
+    }
+}
+
+void scriptReleaseArguments(ScriptArray& list) {
+    for (int32_t i = 0; i < list.getCount(); ++i)
+        if (auto* argument = static_cast<ScriptObject*>(list.peek(i))) argument->release();
+}
+
+ScriptConstant::~ScriptConstant() { std::free(text_); }
+
+ScriptValue* ScriptLocalVar::slot(ScriptCall* context) const {
+    if (!context || !context->getFrame() || !context->getFunction()) return nullptr;
+    if (slot_ < 0 || slot_ >= context->getFunction()->getFrameSize()) return nullptr;
+    return context->getFrame() + slot_;
+}
+
+void ScriptLocalVar::eval(ScriptValue& out, ScriptCall* context) {
+    if (ScriptValue* value = slot(context)) out.assign(*value);
+    else out.setZero();
+}
+
+void ScriptLocalVar::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
+    if (ScriptValue* target = slot(context)) {
+        if (target != &value) target->assign(value);
+    }
+    if (&out != &value) out.assign(value);
+}
+
+ScriptObject* ScriptLocalVar::evalObject(ScriptCall* context, ScriptValue& temp) {
+    if (ScriptValue* value = slot(context)) {
+        temp.assign(*value);
+        if (ScriptObject* object = temp.getObject()) return object;
+    }
+    return this;
+}
+
+ScriptMemberExpr::ScriptMemberExpr(ScriptObject* object, const char* name) : object_(adopt(object)), name_(name) {
+    if (object_) return;
+    for (size_t i = 0; i < std::size(kMathConstants); ++i)
+        if (std::strcmp(name, kMathConstants[i].name) == 0) mathIndex_ = int32_t(i);
+    if (mathIndex_ < 0) ReportWarning(ScriptProgram::compileSink(), "script error: %s no such member", name);
+}
+
+ScriptReference* ScriptMemberExpr::locate(ScriptCall* context, ScriptValue& temp) {
+    ScriptObject* object = object_->evalObject(context, temp);
+    if (!object)
+        ReportWarning(theReporter, "script error: Can't get object for member %s in %s", name_.getString(), fn(context));
+    return asReference(object);
+}
+
+void ScriptMemberExpr::eval(ScriptValue& out, ScriptCall* context) {
+    if (!object_) {
+        if (mathIndex_ >= 0) out.setNumber(kMathConstants[mathIndex_].value);
+        else out.clear();
+        return;
+    }
+    ScriptValue temp;
+    ScriptReference* object = locate(context, temp);
+    if (!object) {
+        out.setZero();
+        return;
+    }
+    Hold hold(object);
+    object->getMember(out, name_, context);
+}
+
+void ScriptMemberExpr::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
+    ScriptValue temp;
+    ScriptReference* object = object_ ? locate(context, temp) : nullptr;
+    if (!object) {
+        out.setZero();
+        return;
+    }
+    Hold hold(object);
+    ScriptValue result;
+    object->setMember(result, name_, value, context);
+    if (&out != &value) out.assign(value);
+}
+
+ScriptObject* ScriptMemberExpr::evalObject(ScriptCall* context, ScriptValue& temp) {
+    ScriptReference* object = object_ ? locate(context, temp) : nullptr;
+    return object ? object->getMemberObject(name_, context) : nullptr;
+}
+
+ScriptReference* ScriptElementExpr::locate(ScriptCall* context, ScriptValue& temp, int32_t& index) {
+    ScriptValue indexValue;
+    index_->eval(indexValue, context);
+    index = scriptIndexOf(indexValue);
+    ScriptObject* object = array_->evalObject(context, temp);
+    if (!object) {
+        array_->eval(temp, context);
+        object = temp.getObject();
+    }
+    if (!object) ReportWarning(theReporter, "Bad array variable");
+    return asReference(object);
+}
+
+void ScriptElementExpr::eval(ScriptValue& out, ScriptCall* context) {
+    ScriptValue temp;
+    int32_t index = 0;
+    ScriptReference* object = array_ && index_ ? locate(context, temp, index) : nullptr;
+    if (!object) {
+        out.setZero();
+        return;
+    }
+    Hold hold(object);
+    object->getElement(out, index, context);
+}
+
+void ScriptElementExpr::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
+    ScriptValue temp;
+    int32_t index = 0;
+    ScriptReference* object = array_ && index_ ? locate(context, temp, index) : nullptr;
+    if (!object) {
+        out.setZero();
+        return;
+    }
+    Hold hold(object);
+    ScriptValue result;
+    object->setElement(result, value, index, context);
+    out.assign(result);
+}
+
+ScriptObject* ScriptElementExpr::evalObject(ScriptCall* context, ScriptValue& temp) {
+    if (!array_ || !index_) return nullptr;
+    ScriptValue indexValue;
+    index_->eval(indexValue, context);
+    const int32_t index = scriptIndexOf(indexValue);
+    ScriptObject* object = array_->evalObject(context, temp);
+    return object ? asReference(object)->getElementObject(index, context) : nullptr;
+}
+
+void ScriptAssignExpr::eval(ScriptValue& out, ScriptCall* context) {
+    if (!target_ || !value_) {
+        out.setZero();
+        return;
+    }
+    value_->eval(out, context);
+    ScriptValue result;
+    target_->assign(result, out, context);
+    out.assign(result);
+}
+
+bool ScriptArithExpr::apply(int32_t op, double left, double right, double& result, ScriptCall* context) {
+    const auto l = scriptToInt32(left);
+    const auto r = scriptToInt32(right);
+    const auto ul = uint32_t(l);
+    const auto ur = uint32_t(r);
+    switch (op) {
+    case kOpAdd:
+        result = left + right;
+        return true;
+    case kOpSub:
+        result = left - right;
+        return true;
+    case kOpMul:
+        result = left * right;
+        return true;
+    case kOpDiv:
+        result = left / right;
+        return true;
+    case kOpMod:
+        // Division by 0 and INT_MIN % -1 trap in the processor: both give 0.
+        if (r == 0 || (l == INT32_MIN && r == -1)) {
+            ReportWarning(theReporter, "Bad numeric operation in %s", fn(context));
+            result = 0;
+            return true;
+        }
+        result = double(l % r);
+        return true;
+    case kOpBitOr:
+        result = double(ul | ur);
+        return true;
+    case kOpBitXor:
+        result = double(ul ^ ur);
+        return true;
+    case kOpBitAnd:
+        result = double(ul & ur);
+        return true;
+    case kOpShl:
+        result = double(uint32_t(ul << (ur & 31u)));
+        return true;
+    case kOpShr:
+        result = double(ul >> (ur & 31u));
+        return true;
+    case kOpUshr: {
+        int32_t value = r >= 1 ? int32_t(ul & 0x7fffffffu) : l;
+        result = double(value >> (ur & 31u));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
+    if (!left_ || !right_) {
+        out.setZero();
+        return;
+    }
+    ScriptValue left;
+    ScriptValue right;
+    left_->eval(left, context);
+    right_->eval(right, context);
+    if (left.isNumber() && right.isNumber()) {
+        double result = 0;
+        if (apply(op_, left.getNumber(), right.getNumber(), result, context)) {
+            out.setNumber(result);
+        } else {
+            ReportWarning(theReporter, "Bad numeric operation in %s", fn(context));
+            out.setZero();
+        }
+        return;
+    }
+    if (op_ == kOpAdd) {
+        YvString text = textOf(left);
+        text += textOf(right).getString();
+        out.setObject(ScriptFieldObject::newString(text.getString()));
+        return;
+    }
+    ReportWarning(theReporter, "Bad numeric operation for this type in %s", fn(context));
+}
+
+void ScriptCompareExpr::eval(ScriptValue& out, ScriptCall* context) {
+    if (!left_) {
+        out.setZero();
+        return;
+    }
+    ScriptValue left;
+    left_->eval(left, context);
+    out.setZero();
+    if (op_ == kOpAnd && !left.isTrue()) return;
+    if (op_ == kOpOr && left.isTrue()) {
+        out.setNumber(1);
+        return;
+    }
+    if (!right_) return;
+    ScriptValue right;
+    right_->eval(right, context);
+    if (op_ == kOpEq && left.isObject() && right.isObject()) {
+        YvNode* a = left.getNode();
+        YvNode* b = right.getNode();
+        if (a && b) {
+            out.setNumber(a == b ? 1 : 0);
+            return;
+        }
+    }
+    int order = 0;
+    if (left.isNumber() && right.isNumber()) {
+        const double l = left.getNumber();
+        const double r = right.getNumber();
+        bool result = false;
+        switch (op_) {
+        case kOpEq: result = l == r; break;
+        case kOpNe: result = l != r; break;
+        case kOpLt: result = l < r; break;
+        case kOpLe: result = l <= r; break;
+        case kOpGe: result = l >= r; break;
+        case kOpGt: result = l > r; break;
+        case kOpOr: result = l != 0 || r != 0; break;
+        case kOpAnd: result = l != 0 && r != 0; break;
+        default: break;
+        }
+        out.setNumber(result ? 1 : 0);
+        return;
+    }
+    if (op_ == kOpAnd || op_ == kOpOr) {
+        ReportWarning(theReporter, "Bad operation in %s", fn(context));
+        return;
+    }
+    order = std::strcmp(textOf(left).getString(), textOf(right).getString());
+    out.setNumber(scriptCompareResult(op_, order) ? 1 : 0);
+}
+
+bool scriptCompareResult(int32_t op, int order) {
+    switch (op) {
+    case kOpEq: return order == 0;
+    case kOpNe: return order != 0;
+    case kOpLt: return order < 0;
+    case kOpLe: return order <= 0;
+    case kOpGe: return order >= 0;
+    case kOpGt: return order > 0;
+    default: return false;
+    }
+}
+
+void ScriptNotExpr::eval(ScriptValue& out, ScriptCall* context) {
+    if (!operand_) {
+        out.setZero();
+        return;
+    }
+    ScriptValue value;
+    operand_->eval(value, context);
+    if (value.isNumber()) {
+        const double x = value.getNumber();
+        out.setNumber(x == 0 || std::isnan(x) ? 1 : 0);
+    } else if (value.getTag() == kScriptText) {
+        out.setNumber(!value.getText() || value.getText()[0] == '\0' ? 1 : 0);
+    } else {
+        ReportWarning(theReporter, "Bad operation in %s", fn(context));
+        out.setZero();
+    }
+}
+
+void ScriptUnaryExpr::eval(ScriptValue& out, ScriptCall* context) {
+    if (!operand_) {
+        out.setZero();
+        return;
+    }
+    ScriptValue value;
+    operand_->eval(value, context);
+    if (!value.isNumber()) {
+        ReportWarning(theReporter, "Need numeric expression for unary operator in %s", fn(context));
+        out.setZero();
+        return;
+    }
+    if (op_ == kOpBitNot) out.setNumber(double(~scriptToInt32(value.getNumber())));
+    else out.setNumber(-value.getNumber());
+}
+
+void ScriptIncDecExpr::eval(ScriptValue& out, ScriptCall* context) {
+    if (!operand_) {
+        out.setZero();
+        return;
+    }
+    ScriptValue before;
+    operand_->eval(before, context);
+    ScriptValue after(before);
+    if (after.isNumber()) after.setNumber(after.getNumber() + (increment_ ? 1.0 : -1.0));
+    else ReportWarning(theReporter, "Need numeric expression for increment operator in %s", fn(context));
+    ScriptValue temp;
+    ScriptObject* target = operand_->evalObject(context, temp);
+    if (target) {
+        Hold hold(target);
+        ScriptValue result;
+        asReference(target)->assign(result, after, context);
+    } else {
+        ReportWarning(theReporter, "++:Cant get variable");
+    }
+    out.assign(prefix_ ? after : before);
+}
+
+void ScriptConditionalExpr::eval(ScriptValue& out, ScriptCall* context) {
+    if (!condition_) {
+        out.setZero();
+        return;
+    }
+    condition_->eval(out, context);
+    ScriptObject* branch = out.isTrue() ? then_ : else_;
+    if (branch) branch->eval(out, context);
+    else out.setZero();
+}
+
+void ScriptCommaExpr::eval(ScriptValue& out, ScriptCall* context) {
+    if (left_) left_->eval(out, context);
+    if (right_) right_->eval(out, context);
+    else out.setZero();
+}
+
+ScriptMethodCall::ScriptMethodCall(ScriptObject* object, const char* name, ScriptArray* arguments)
+    : object_(adopt(object)), name_(name) {
+    scriptAdoptArguments(arguments_, arguments);
+    noteDepth(arguments_);
+}
+
+ScriptMethodCall::~ScriptMethodCall() {
+    drop(object_);
+    scriptReleaseArguments(arguments_);
+}
+
+void ScriptMethodCall::eval(ScriptValue& out, ScriptCall* context) {
+    if (!object_) {
+        // Math functions come with the library objects.
+        out.clear();
+        return;
+    }
+    ScriptValue temp;
+    ScriptObject* object = object_->evalObject(context, temp);
+    // A variable that holds no object answers with itself: it has no methods.
+    if (object == object_ && !object->asFieldObject()) object = nullptr;
+    if (temp.isString()) {
+        YvString text;
+        temp.toString(text);
+        temp.setObject(ScriptFieldObject::newString(text.getString()));
+        object = temp.getObject();
+    }
+    if (object) {
+        Hold hold(object);
+        asReference(object)->callMethod(out, name_, arguments_, context);
+        return;
+    }
+    if (name_ == scriptAtoms().toString && arguments_.getCount() == 0) {
+        ScriptValue value;
+        object_->eval(value, context);
+        out.setObject(ScriptFieldObject::newString(textOf(value).getString()));
+        return;
+    }
+    ReportWarning(theReporter, "script error: Can't get object for method %s in %s", name_.getString(), fn(context));
+    out.setZero();
+}
+
+namespace {
+struct ClassName {
+    const char* name;
+    int32_t typeId;
+};
+const ClassName kClassNames[] = {
+    {"SFBool", 1},     {"SFImage", 2},    {"SFTime", 3},     {"Double", 3},     {"SFColor", 4},
+    {"MFColor", 5},    {"SFFloat", 6},    {"Float", 6},      {"MFFloat", 7},    {"SFInt32", 8},
+    {"Int", 8},        {"MFInt32", 9},    {"SFNode", 10},    {"MFNode", 11},    {"SFRotation", 12},
+    {"MFRotation", 13}, {"SFString", 14}, {"String", 14},    {"MFString", 15},  {"SFVec2f", 16},
+    {"MFVec2f", 17},   {"SFVec3f", 18},   {"MFVec3f", 19},   {"SFMatrix", 22},  {"VrmlMatrix", 22},
+    {"MFTime", 25},    {"Array", 26},     {"Date", 27},
+};
+}  // namespace
+
+ScriptNewExpr::ScriptNewExpr(const char* className, ScriptArray* arguments) : typeId_(0) {
+    scriptAdoptArguments(arguments_, arguments);
+    noteDepth(arguments_);
+    for (const ClassName& entry : kClassNames)
+        if (std::strcmp(entry.name, className) == 0) typeId_ = entry.typeId;
+    if (typeId_ == 0) ReportWarning(ScriptProgram::compileSink(), "script error: unkown class for 'new %s' \n", className);
+}
+
+ScriptNewExpr::~ScriptNewExpr() { scriptReleaseArguments(arguments_); }
+
+void ScriptNewExpr::eval(ScriptValue& out, ScriptCall* context) {
+    ScriptFieldObject* object = ScriptFieldObject::create(typeId_, nullptr, false, nullptr);
+    if (!object) {
+        out.setZero();
+        return;
+    }
+    ScriptValue hold;
+    hold.setObject(object);
+    object->construct(out, context, arguments_);
+}

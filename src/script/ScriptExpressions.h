@@ -1,0 +1,239 @@
+// The expression nodes the parser builds: constants, variables, member and
+// element access, assignment and the operators. Each node holds one reference on
+// each child it keeps; a missing child makes the node give 0. Operator codes are
+// the scanner's token codes.
+#pragma once
+
+#include "script/ScriptValue.h"
+
+// Operator codes shared by the scanner, the parser and the nodes.
+enum ScriptOperator : int32_t {
+    kOpOr = 289,
+    kOpAnd = 290,
+    kOpBitOr = 291,
+    kOpBitXor = 292,
+    kOpBitAnd = 293,
+    kOpEq = 294,
+    kOpNe = 295,
+    kOpLt = 296,
+    kOpLe = 297,
+    kOpGe = 298,
+    kOpGt = 299,
+    kOpShr = 300,
+    kOpShl = 301,
+    kOpUshr = 302,
+    kOpAdd = 303,
+    kOpSub = 304,
+    kOpMul = 305,
+    kOpDiv = 306,
+    kOpMod = 307,
+    kOpNot = 308,
+    kOpBitNot = 310,
+};
+
+class ScriptConstant : public ScriptObject {
+public:
+    explicit ScriptConstant(double number) : value_(number) {}
+    // Takes the text over (a malloc'd block); the constant frees it.
+    explicit ScriptConstant(char* text) : text_(text) { value_.setText(text_); }
+    explicit ScriptConstant(const ScriptValue& value) : value_(value) {}
+    ~ScriptConstant() override;
+    void eval(ScriptValue& out, ScriptCall*) override { out.assign(value_); }
+
+private:
+    char* text_ = nullptr;
+    ScriptValue value_;
+};
+
+class ScriptLocalVar : public ScriptReference {
+public:
+    explicit ScriptLocalVar(int32_t slot) : slot_(slot) {}
+    void eval(ScriptValue& out, ScriptCall* context) override;
+    void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
+    // The object the variable holds, else the variable itself.
+    ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
+    int32_t getSlot() const { return slot_; }
+
+private:
+    // The frame slot, or null outside a call or beyond the frame.
+    ScriptValue* slot(ScriptCall* context) const;
+
+    int32_t slot_;
+};
+
+class ScriptMemberExpr : public ScriptReference {
+public:
+    // Without an object the name selects a Math constant.
+    ScriptMemberExpr(ScriptObject* object, const char* name);
+    ~ScriptMemberExpr() override { drop(object_); }
+    void eval(ScriptValue& out, ScriptCall* context) override;
+    void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
+    ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
+
+private:
+    // The object expression's object; null after the message.
+    ScriptReference* locate(ScriptCall* context, ScriptValue& temp);
+
+    ScriptObject* object_;
+    YvAtom name_;
+    int32_t mathIndex_ = -1;  // -1 when the member is no Math constant
+};
+
+class ScriptElementExpr : public ScriptReference {
+public:
+    ScriptElementExpr(ScriptObject* array, ScriptObject* index) : array_(adopt(array)), index_(adopt(index)) {}
+    ~ScriptElementExpr() override {
+        drop(array_);
+        drop(index_);
+    }
+    void eval(ScriptValue& out, ScriptCall* context) override;
+    void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
+    ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
+
+private:
+    // Evaluates the index, then finds the array's object (evaluating the array
+    // a second time when its evalObject gives none); null after "Bad array
+    // variable".
+    ScriptReference* locate(ScriptCall* context, ScriptValue& temp, int32_t& index);
+
+    ScriptObject* array_;
+    ScriptObject* index_;
+};
+
+class ScriptAssignExpr : public ScriptObject {
+public:
+    // The target is an assignable node (or null); value may be null.
+    ScriptAssignExpr(ScriptReference* target, ScriptObject* value) : target_(adopt(target)), value_(adopt(value)) {}
+    ~ScriptAssignExpr() override {
+        drop(target_);
+        drop(value_);
+    }
+    void eval(ScriptValue& out, ScriptCall* context) override;
+
+private:
+    ScriptReference* target_;
+    ScriptObject* value_;
+};
+
+// Base of the nodes with a left and a right operand.
+class ScriptBinaryExpr : public ScriptObject {
+public:
+    ScriptBinaryExpr(ScriptObject* left, ScriptObject* right, int32_t op)
+        : left_(adopt(left)), right_(adopt(right)), op_(op) {}
+    ~ScriptBinaryExpr() override {
+        drop(left_);
+        drop(right_);
+    }
+
+protected:
+    ScriptObject* left_;
+    ScriptObject* right_;
+    int32_t op_;
+};
+
+class ScriptArithExpr : public ScriptBinaryExpr {
+public:
+    using ScriptBinaryExpr::ScriptBinaryExpr;
+    void eval(ScriptValue& out, ScriptCall* context) override;
+
+    // The operator on two numbers; false for an unknown operator.
+    static bool apply(int32_t op, double left, double right, double& result, ScriptCall* context);
+};
+
+class ScriptCompareExpr : public ScriptBinaryExpr {
+public:
+    using ScriptBinaryExpr::ScriptBinaryExpr;
+    void eval(ScriptValue& out, ScriptCall* context) override;
+};
+
+class ScriptNotExpr : public ScriptObject {
+public:
+    explicit ScriptNotExpr(ScriptObject* operand) : operand_(adopt(operand)) {}
+    ~ScriptNotExpr() override { drop(operand_); }
+    void eval(ScriptValue& out, ScriptCall* context) override;
+
+private:
+    ScriptObject* operand_;
+};
+
+class ScriptUnaryExpr : public ScriptObject {
+public:
+    ScriptUnaryExpr(ScriptObject* operand, int32_t op) : operand_(adopt(operand)), op_(op) {}
+    ~ScriptUnaryExpr() override { drop(operand_); }
+    void eval(ScriptValue& out, ScriptCall* context) override;
+
+private:
+    ScriptObject* operand_;
+    int32_t op_;
+};
+
+class ScriptIncDecExpr : public ScriptObject {
+public:
+    ScriptIncDecExpr(ScriptObject* operand, bool increment, bool prefix)
+        : operand_(adopt(operand)), increment_(increment), prefix_(prefix) {}
+    ~ScriptIncDecExpr() override { drop(operand_); }
+    void eval(ScriptValue& out, ScriptCall* context) override;
+
+private:
+    ScriptObject* operand_;
+    bool increment_;
+    bool prefix_;
+};
+
+class ScriptConditionalExpr : public ScriptObject {
+public:
+    ScriptConditionalExpr(ScriptObject* condition, ScriptObject* thenExpr, ScriptObject* elseExpr)
+        : condition_(adopt(condition)), then_(adopt(thenExpr)), else_(adopt(elseExpr)) {}
+    ~ScriptConditionalExpr() override {
+        drop(condition_);
+        drop(then_);
+        drop(else_);
+    }
+    void eval(ScriptValue& out, ScriptCall* context) override;
+
+private:
+    ScriptObject* condition_;
+    ScriptObject* then_;
+    ScriptObject* else_;
+};
+
+class ScriptCommaExpr : public ScriptBinaryExpr {
+public:
+    ScriptCommaExpr(ScriptObject* left, ScriptObject* right) : ScriptBinaryExpr(left, right, 0) {}
+    void eval(ScriptValue& out, ScriptCall* context) override;
+};
+
+// A method call on an object or a text, or a Math function (no object).
+class ScriptMethodCall : public ScriptObject {
+public:
+    // Takes a reference on each argument.
+    ScriptMethodCall(ScriptObject* object, const char* name, ScriptArray* arguments);
+    ~ScriptMethodCall() override;
+    void eval(ScriptValue& out, ScriptCall* context) override;
+
+private:
+    ScriptObject* object_;
+    YvAtom name_;
+    ScriptArray arguments_;
+};
+
+// new with a class name; the name selects a field type id when built.
+class ScriptNewExpr : public ScriptObject {
+public:
+    ScriptNewExpr(const char* className, ScriptArray* arguments);
+    ~ScriptNewExpr() override;
+    void eval(ScriptValue& out, ScriptCall* context) override;
+    int32_t getTypeId() const { return typeId_; }
+
+private:
+    int32_t typeId_;
+    ScriptArray arguments_;
+};
+
+// The comparison of two texts whose strcmp order is given, for ==, !=, <, <=,
+// >=, >; false for any other operator.
+bool scriptCompareResult(int32_t op, int order);
+// Takes a reference on each expression of source (nulls kept) into target.
+void scriptAdoptArguments(ScriptArray& target, ScriptArray* source);
+// Releases each expression of a list (not the list).
+void scriptReleaseArguments(ScriptArray& list);

@@ -1,0 +1,385 @@
+#include "script/ScriptFieldObject.h"
+
+#include "base/Point3.h"
+#include "base/Reporter.h"
+#include "script/ScriptProgram.h"
+#include "script/ScriptScalarObjects.h"
+#include "vrml/YvMFNode.h"
+#include "vrml/YvMFString.h"
+#include "vrml/YvSFImage.h"
+#include "vrml/YvSFNode.h"
+#include "vrml/YvSFields.h"
+
+namespace {
+
+const char* fn(ScriptCall* context) { return ScriptCall::functionName(context); }
+
+// VRML type names by field type id (0 unused).
+const char* const kTypeNames[] = {
+    nullptr,    "SFBool",   "SFImage",  "SFTime",    "SFColor",  "MFColor",    "SFFloat",
+    "MFFloat",  "SFInt32",  "MFInt32",  "SFNode",    "MFNode",   "SFRotation", "MFRotation",
+    "SFString", "MFString", "SFVec2f",  "MFVec2f",   "SFVec3f",  "MFVec3f",    "SFEnum",
+    "SFBitMask", "SFMatrix", "SFLong",  "MFLong",    "MFTime",
+};
+
+bool isListType(int32_t typeId) {
+    switch (typeId) {
+    case kYvMFColor:
+    case kYvMFFloat:
+    case kYvMFInt32:
+    case kYvMFNode:
+    case kYvMFRotation:
+    case kYvMFString:
+    case kYvMFVec2f:
+    case kYvMFVec3f:
+    case kYvMFLong:
+    case kYvMFTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+ScriptFieldObject::ScriptFieldObject(YvField* field, bool readonly, const void* owner, int32_t typeId)
+    : readonly_(readonly ? 1 : 0), owner_(owner), field_(field), typeId_(typeId) {}
+
+ScriptFieldObject::~ScriptFieldObject() {
+    if (!owner_) delete field_;
+}
+
+YvField* ScriptFieldObject::newField(int32_t typeId) {
+    if (typeId == 27) typeId = kYvSFTime;  // the Date object keeps its time in an SFTime
+    if (typeId < 1 || typeId > kYvMFTime || !kTypeNames[typeId]) return nullptr;
+    YvField* field = createFieldByTypeName(kTypeNames[typeId]);
+    if (field && isListType(typeId)) static_cast<YvMField*>(field)->setNum(0);
+    return field;
+}
+
+ScriptFieldObject* ScriptFieldObject::create(int32_t typeId, YvField* field, bool readonly, const void* owner) {
+    switch (typeId) {
+    case 20:  // SFEnum, SFBitMask, SFLong and MFLong have no script class
+    case 21:
+    case 23:
+    case 24:
+        return nullptr;
+    default:
+        if (typeId < 1 || typeId > 27) return nullptr;
+    }
+    if (!field && !owner) field = newField(typeId);
+    switch (typeId) {
+    case kYvSFBool: return new ScriptSFBoolObject(field, readonly, owner, typeId);
+    case kYvSFInt32: return new ScriptSFInt32Object(field, readonly, owner, typeId);
+    case kYvSFFloat: return new ScriptSFFloatObject(field, readonly, owner, typeId);
+    case kYvSFTime: return new ScriptSFTimeObject(field, readonly, owner, typeId);
+    case kYvSFString: return new ScriptSFStringObject(field, readonly, owner, typeId);
+    case kYvSFNode: return new ScriptSFNodeObject(field, readonly, owner, typeId);
+    // The classes of the other types come with the library objects; until then
+    // the base class serves them.
+    default: return new ScriptFieldObject(field, readonly, owner, typeId);
+    }
+}
+
+ScriptFieldObject* ScriptFieldObject::newString(const char* text) {
+    return create(kYvSFString, new YvSFString(text), false, nullptr);
+}
+
+void ScriptFieldObject::rebind(YvField* field, const void* owner) {
+    if (!owner_ && field_ != field) delete field_;
+    field_ = field;
+    owner_ = owner;
+}
+
+int32_t ScriptFieldObject::getFieldType() const { return typeId_; }
+
+int32_t ScriptFieldObject::getCount() const {
+    switch (typeId_) {
+    case kYvSFImage: {
+        auto* image = static_cast<const YvSFImage*>(field_);
+        return image ? int32_t(image->byteCount()) : 0;
+    }
+    case kYvSFColor:
+    case kYvSFVec3f:
+        return 3;
+    case kYvSFVec2f:
+        return 2;
+    case kYvSFRotation:
+        return 4;
+    case kYvSFMatrix:
+        return 16;
+    default:
+        if (isListType(typeId_) || typeId_ == 26) {
+            auto* list = field_ && field_->IsA(&YvMField::classType) ? static_cast<const YvMField*>(field_) : nullptr;
+            return list ? list->getNum() : 0;
+        }
+        return 1;
+    }
+}
+
+void ScriptFieldObject::assignGeneric(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
+    if (readonly_) {
+        ReportWarning(theReporter, "script error: can not assign to readonly variable in %s", fn(context));
+        out.setZero();
+        return;
+    }
+    if (value.isString() && field_) {
+        YvString text;
+        value.toString(text);
+        field_->set(text.getString());
+        if (&out != &value) out.assign(value);
+        return;
+    }
+    if (ScriptObject* object = value.getObject()) {
+        ScriptFieldObject* other = object->asFieldObject();
+        if (other && other->getFieldType() == getFieldType() && field_ && other->getField()) {
+            field_->assign(*other->getField());
+            if (&out != &value) out.assign(value);
+            return;
+        }
+        ReportWarning(theReporter, "script error: Variable Assigment, type mismatch in %s", fn(context));
+        out.setZero();
+        return;
+    }
+    ReportWarning(theReporter, "script error: Variable Assigment, bad expression in %s", fn(context));
+    out.setZero();
+}
+
+void ScriptFieldObject::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
+    assignGeneric(out, value, context);
+}
+
+void ScriptFieldObject::getElement(ScriptValue& out, int32_t, ScriptCall* context) {
+    ReportWarning(theReporter, "script error: Unimplemented array in %s", fn(context));
+    out.setZero();
+}
+
+void ScriptFieldObject::setElement(ScriptValue& out, const ScriptValue&, int32_t, ScriptCall* context) {
+    ReportWarning(theReporter, "script error: Unimplemented property array assign in %s", fn(context));
+    out.setZero();
+}
+
+void ScriptFieldObject::getMember(ScriptValue& out, YvAtom name, ScriptCall* context) {
+    ReportWarning(theReporter, "script error: Unimplemented property %s in %s", name.getString(), fn(context));
+    out.setZero();
+}
+
+void ScriptFieldObject::setMember(ScriptValue& out, YvAtom name, const ScriptValue&, ScriptCall* context) {
+    ReportWarning(theReporter, "script error: Unimplemented property assign %s in %s", name.getString(), fn(context));
+    out.setZero();
+}
+
+void ScriptFieldObject::toStringMethod(ScriptValue& out) {
+    YvString text;
+    if (field_) field_->get(text);
+    out.setObject(newString(text.getString()));
+}
+
+void ScriptFieldObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray& args, ScriptCall* context) {
+    if (name == scriptAtoms().toString) {
+        toStringMethod(out);
+        return;
+    }
+    ReportWarning(theReporter, "member function not supported %s", name.getString());
+    out.setZero();
+}
+
+void ScriptFieldObject::assignFirstArgument(ScriptArray& args, ScriptCall* context) {
+    if (auto* first = static_cast<ScriptObject*>(args.peek(0))) {
+        ScriptValue value;
+        first->eval(value, context);
+        ScriptValue result;
+        assign(result, value, context);
+    }
+}
+
+void ScriptFieldObject::construct(ScriptValue& out, ScriptCall* context, ScriptArray& args) {
+    const int32_t n = getCount();
+    const int32_t m = n < args.getCount() ? n : args.getCount();
+    if (n == 1) {
+        assignFirstArgument(args, context);
+    } else {
+        for (int32_t i = 0; i < m; ++i) {
+            auto* argument = static_cast<ScriptObject*>(args.peek(i));
+            if (!argument) continue;
+            ScriptValue value;
+            argument->eval(value, context);
+            ScriptValue result;
+            setElement(result, value, i, context);
+        }
+    }
+    out.setObject(this);
+}
+
+void ScriptSFNodeObject::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
+    if (readonly_) {
+        out.setZero();
+        return;
+    }
+    auto* field = static_cast<YvSFNode*>(field_);
+    if (field && (value.isUndefined() || value.isNumber())) {
+        field->setValue(nullptr);
+    } else if (field && value.getTag() == kScriptNode) {
+        field->setValue(value.getNodePointer());
+    } else {
+        assignGeneric(out, value, context);
+        return;
+    }
+    if (&out != &value) out.assign(value);
+}
+
+bool ScriptSFNodeObject::isTrue() const { return field_ && static_cast<const YvSFNode*>(field_)->getValue(); }
+
+void reportBadArgument(int32_t i, const char* expected, ScriptCall* context) {
+    ReportWarning(theReporter, "script error: bad argument value %d, %s in %s ", i, expected, fn(context));
+}
+
+namespace {
+// Evaluates argument i into value; false when there is none.
+bool evalArgument(ScriptArray& args, int32_t i, ScriptCall* context, ScriptValue& value) {
+    if (i < 0 || i >= args.getCount()) return false;
+    auto* argument = static_cast<ScriptObject*>(args.get(i));
+    if (argument) argument->eval(value, context);
+    return true;
+}
+}  // namespace
+
+bool getFloatArg(ScriptArray& args, int32_t i, ScriptCall* context, float& out) {
+    double value = 0;
+    if (!getDoubleArg(args, i, context, value)) return false;
+    out = float(value);
+    return true;
+}
+
+bool getDoubleArg(ScriptArray& args, int32_t i, ScriptCall* context, double& out) {
+    ScriptValue value;
+    if (!evalArgument(args, i, context, value)) return false;
+    if (!value.isNumber()) {
+        reportBadArgument(i, "Number expected", context);
+        return false;
+    }
+    out = value.getNumber();
+    return true;
+}
+
+bool getIntArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t& out) {
+    ScriptValue value;
+    if (!evalArgument(args, i, context, value)) return false;
+    if (!value.isNumber()) {
+        reportBadArgument(i, "integer Number expected", context);
+        return false;
+    }
+    out = scriptClampInt32(value.getNumber());
+    return true;
+}
+
+bool getStringArg(ScriptArray& args, int32_t i, ScriptCall* context, YvString& out) {
+    ScriptValue value;
+    if (!evalArgument(args, i, context, value)) return false;
+    const uint8_t tag = value.getTag();
+    if (tag == kScriptUndefined || tag == kScriptNode) {
+        reportBadArgument(i, "String expected", context);
+        return false;
+    }
+    YvString text;
+    value.toString(text);
+    out = text;
+    return true;
+}
+
+namespace {
+const char* expectationOf(int32_t typeId) {
+    switch (typeId) {
+    case kYvSFVec3f: return "SFVec3f expected";
+    case kYvSFVec2f: return "SFVec2f expected";
+    case kYvSFRotation: return "SFRotation expected";
+    case kYvSFString: return "SFString expected";
+    case kYvMFInt32: return "MFInt32 expected";
+    case kYvMFVec3f: return "MFVec3f expected";
+    case kYvMFRotation: return "MFRotation expected";
+    case kYvSFMatrix: return "Matrix expected";
+    default: return "Object expected";
+    }
+}
+}  // namespace
+
+bool getFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t typeId, YvField*& out) {
+    ScriptValue value;
+    if (!evalArgument(args, i, context, value)) return false;
+    ScriptObject* object = value.getObject();
+    ScriptFieldObject* fieldObject = object ? object->asFieldObject() : nullptr;
+    if (!fieldObject || fieldObject->getFieldType() != typeId || !fieldObject->getField()) {
+        reportBadArgument(i, expectationOf(typeId), context);
+        return false;
+    }
+    out = fieldObject->getField();
+    return true;
+}
+
+bool getVec3fArg(ScriptArray& args, int32_t i, ScriptCall* context, Point3& out) {
+    YvField* field = nullptr;
+    if (!getFieldArg(args, i, context, kYvSFVec3f, field)) return false;
+    auto* vec = static_cast<YvSFVec3f*>(field);
+    out.Set(vec->x, vec->y, vec->z);
+    return true;
+}
+
+bool getRotationArg(ScriptArray& args, int32_t i, ScriptCall* context, float out[4]) {
+    YvField* field = nullptr;
+    if (!getFieldArg(args, i, context, kYvSFRotation, field)) return false;
+    auto* rotation = static_cast<YvSFRotation*>(field);
+    out[0] = rotation->x;
+    out[1] = rotation->y;
+    out[2] = rotation->z;
+    out[3] = rotation->angle;
+    return true;
+}
+
+YvMFString* toMFString(const ScriptValue& value, ScriptCall* context) {
+    auto* list = new YvMFString();
+    list->setNum(0);
+    ScriptObject* object = value.getObject();
+    if (!object) {
+        YvString text;
+        value.toString(text);
+        const char* texts[] = {text.getString()};
+        list->setValues(1, texts);
+        return list;
+    }
+    ScriptFieldObject* fieldObject = object->asFieldObject();
+    YvField* field = fieldObject ? fieldObject->getField() : nullptr;
+    if (field && field->getType() == kYvMFString) {
+        list->copyFrom(*field);
+    } else if (field && field->getType() == kYvSFString) {
+        const char* texts[] = {static_cast<YvSFString*>(field)->getValue()};
+        list->setValues(1, texts);
+    } else {
+        ReportWarning(theReporter, "script error: Bad MFString expression in %s", fn(context));
+    }
+    return list;
+}
+
+YvMFNode* toMFNode(const ScriptValue& value, ScriptCall* context) {
+    auto* list = new YvMFNode();
+    list->setNum(0);
+    if (value.getTag() == kScriptNode) {
+        list->setValue(value.getNodePointer());
+        return list;
+    }
+    ScriptObject* object = value.getObject();
+    if (!object) {
+        ReportWarning(theReporter, "vrmlscript:Bad MFNode expression in %s", fn(context));
+        return list;
+    }
+    ScriptFieldObject* fieldObject = object->asFieldObject();
+    YvField* field = fieldObject ? fieldObject->getField() : nullptr;
+    if (field && field->getType() == kYvSFNode) {
+        list->setValue(static_cast<YvSFNode*>(field)->getValue());
+    } else if (field && field->getType() == kYvMFNode) {
+        auto* nodes = static_cast<YvMFNode*>(field);
+        list->setValues(nodes->getNum(), nodes->getValues());
+    } else {
+        ReportWarning(theReporter, "script error: Bad MFNode expression in %s", fn(context));
+    }
+    return list;
+}

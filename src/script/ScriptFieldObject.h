@@ -1,0 +1,96 @@
+// Script objects that wrap one VRML field: a field of the Script node's
+// interface, a field of another node, or a free field that exists only for the
+// script. Writing one stores into the field and sends its event. The factory
+// picks the class by field type id; the base class carries the default
+// behaviour and its messages, and the argument converters that methods use.
+#pragma once
+
+#include <cstdint>
+
+#include "script/ScriptValue.h"
+
+class Point3;
+class YvField;
+class YvMFNode;
+class YvMFString;
+class YvString;
+
+class ScriptFieldObject : public ScriptReference {
+public:
+    // Owner null: the object owns the field and deletes it.
+    ScriptFieldObject(YvField* field, bool readonly, const void* owner, int32_t typeId);
+    ~ScriptFieldObject() override;
+
+    // A new object (count 0) of the class for typeId, or null for an id without
+    // one. With a field or an owner it wraps that field; with neither it makes
+    // a free field of the type with its default value.
+    static ScriptFieldObject* create(int32_t typeId, YvField* field, bool readonly, const void* owner);
+    // A free SFString object holding text.
+    static ScriptFieldObject* newString(const char* text);
+    // A new free field of the type with its default value; null without one.
+    static YvField* newField(int32_t typeId);
+
+    // Points the object at another field; a self-owned current field that
+    // differs from it is deleted first.
+    void rebind(YvField* field, const void* owner);
+
+    ScriptFieldObject* asFieldObject() override { return this; }
+    int32_t getFieldType() const override;
+    int32_t getCount() const override;
+    YvField* getField() const { return field_; }
+    bool isReadonly() const { return readonly_ != 0; }
+    const void* getOwner() const { return owner_; }
+    // Truth as a condition.
+    virtual bool isTrue() const { return true; }
+
+    void eval(ScriptValue& out, ScriptCall*) override { out.setObject(this); }
+    void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
+    void getElement(ScriptValue& out, int32_t index, ScriptCall* context) override;
+    void setElement(ScriptValue& out, const ScriptValue& value, int32_t index, ScriptCall* context) override;
+    void getMember(ScriptValue& out, YvAtom name, ScriptCall* context) override;
+    void setMember(ScriptValue& out, YvAtom name, const ScriptValue& value, ScriptCall* context) override;
+    void callMethod(ScriptValue& out, YvAtom name, ScriptArray& args, ScriptCall* context) override;
+    // Sets the object from the arguments of new; out is the resulting value.
+    virtual void construct(ScriptValue& out, ScriptCall* context, ScriptArray& args);
+
+protected:
+    // The whole-field assignment shared by the classes: readonly refusal, a
+    // text parsed as VRML, an object of the same type copied, else a message.
+    void assignGeneric(ScriptValue& out, const ScriptValue& value, ScriptCall* context);
+    // Evaluates the first argument, when present, and assigns it.
+    void assignFirstArgument(ScriptArray& args, ScriptCall* context);
+    // The toString method: the field's VRML text as a new SFString.
+    void toStringMethod(ScriptValue& out);
+
+    int32_t readonly_;
+    const void* owner_;
+    YvField* field_;
+    int32_t typeId_;
+};
+
+// The SFNode object's value operations; its members and methods come later.
+class ScriptSFNodeObject : public ScriptFieldObject {
+public:
+    using ScriptFieldObject::ScriptFieldObject;
+    void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
+    bool isTrue() const override;
+};
+
+// Argument conversion for methods. Each evaluates argument i once in the
+// context; a missing argument fails silently, a wrong kind reports
+// "script error: bad argument value" and fails, leaving the output as it was.
+bool getFloatArg(ScriptArray& args, int32_t i, ScriptCall* context, float& out);
+bool getDoubleArg(ScriptArray& args, int32_t i, ScriptCall* context, double& out);
+// Truncated toward zero and clamped to 32 bits; NaN gives 0.
+bool getIntArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t& out);
+bool getStringArg(ScriptArray& args, int32_t i, ScriptCall* context, YvString& out);
+bool getVec3fArg(ScriptArray& args, int32_t i, ScriptCall* context, Point3& out);
+bool getRotationArg(ScriptArray& args, int32_t i, ScriptCall* context, float out[4]);
+// The field behind a field-object argument of the given type.
+bool getFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t typeId, YvField*& out);
+// Reports the bad-argument message for argument i.
+void reportBadArgument(int32_t i, const char* expected, ScriptCall* context);
+
+// New free lists from any value; the caller owns them.
+YvMFString* toMFString(const ScriptValue& value, ScriptCall* context);
+YvMFNode* toMFNode(const ScriptValue& value, ScriptCall* context);

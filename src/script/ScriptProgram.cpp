@@ -1,0 +1,491 @@
+#include "script/ScriptProgram.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/Reporter.h"
+#include "script/ScriptExpressions.h"
+
+namespace {
+
+ScriptProgram* gCurrentProgram = nullptr;
+ScriptFunction* gCurrentFunction = nullptr;
+std::atomic<int64_t> gStepBudget{10000000};
+
+// Frames of running calls. They come from chunks of values kept per thread, in
+// stack order, so that deep recursion costs no C stack and no heap block per
+// call; a chunk stays once made.
+class FrameStack {
+public:
+    struct Mark {
+        size_t chunk;
+        int32_t used;
+    };
+
+    ScriptValue* push(int32_t n, Mark& mark) {
+        if (chunks_.empty()) chunks_.push_back(makeChunk(n));
+        mark = {current_, chunks_[current_].used};
+        if (chunks_[current_].size - chunks_[current_].used < n) {
+            // Chunks after the current one are free: the next one is reused
+            // when it is large enough.
+            ++current_;
+            if (current_ == chunks_.size()) chunks_.push_back(makeChunk(n));
+            else if (chunks_[current_].size < n) chunks_[current_] = makeChunk(n);
+            chunks_[current_].used = 0;
+        }
+        Chunk& chunk = chunks_[current_];
+        ScriptValue* frame = chunk.values.get() + chunk.used;
+        chunk.used += n;
+        return frame;
+    }
+
+    void pop(ScriptValue* frame, int32_t n, const Mark& mark) {
+        for (int32_t i = 0; i < n; ++i) frame[i].clear();
+        current_ = mark.chunk;
+        chunks_[current_].used = mark.used;
+    }
+
+private:
+    static constexpr int32_t kChunkSize = 4096;
+    struct Chunk {
+        std::unique_ptr<ScriptValue[]> values;
+        int32_t size;
+        int32_t used;
+    };
+    static Chunk makeChunk(int32_t n) {
+        const int32_t size = n > kChunkSize ? n : kChunkSize;
+        return {std::make_unique<ScriptValue[]>(size_t(size)), size, 0};
+    }
+
+    std::vector<Chunk> chunks_;
+    size_t current_ = 0;
+};
+
+// The state of the script activations running on this thread.
+struct RunState {
+    int32_t depth = 0;
+    const char* stackBase = nullptr;  // frame address of the outermost call
+    int64_t stepsLeft = 0;
+    bool stopping = false;
+    FrameStack frames;
+};
+thread_local RunState gRun;
+
+void stopAll() { gRun.stopping = true; }
+
+// Machine stack the nested activations of one outside call may use. Deep
+// expression trees inside each of many nested calls could pass the thread's
+// stack before the depth limit; this bound stops them first.
+constexpr ptrdiff_t kStackBudget = 3 * 1024 * 1024;
+
+bool stackExhausted() {
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    return gRun.stackBase && gRun.stackBase - here > kStackBudget;
+}
+
+}  // namespace
+
+int scriptRunList(ScriptArray* list, ScriptCall* context) {
+    if (!list) return kScriptNormal;
+    const int32_t n = list->getCount();
+    for (int32_t i = 0; i < n; ++i) {
+        auto* statement = static_cast<ScriptStatement*>(list->peek(i));
+        if (!statement) continue;
+        const int code = statement->exec(context);
+        if (code != kScriptNormal) return code;
+        if (gRun.stopping) return kScriptStop;
+    }
+    return kScriptNormal;
+}
+
+void scriptDisposeList(ScriptArray* list) {
+    if (!list) return;
+    for (int32_t i = 0; i < list->getCount(); ++i)
+        if (auto* statement = static_cast<ScriptStatement*>(list->peek(i))) statement->dispose();
+    delete list;
+}
+
+namespace {
+void dropExpression(ScriptObject* expression) {
+    if (expression) expression->release();
+}
+ScriptObject* hold(ScriptObject* expression) {
+    if (expression) expression->addRef();
+    return expression;
+}
+}  // namespace
+
+ScriptReturnStatement::ScriptReturnStatement(ScriptObject* value) : value_(hold(value)) {}
+ScriptReturnStatement::~ScriptReturnStatement() { dropExpression(value_); }
+
+int ScriptReturnStatement::exec(ScriptCall* context) {
+    if (value_) {
+        ScriptValue value;
+        value_->eval(value, context);
+        if (context) context->getReturnSlot().assign(value);
+    }
+    return kScriptReturn;
+}
+
+ScriptIfStatement::ScriptIfStatement(ScriptObject* condition, ScriptArray* thenList, ScriptArray* elseList)
+    : condition_(hold(condition)), then_(thenList), else_(elseList) {}
+
+ScriptIfStatement::~ScriptIfStatement() {
+    dropExpression(condition_);
+    scriptDisposeList(then_);
+    scriptDisposeList(else_);
+}
+
+int ScriptIfStatement::exec(ScriptCall* context) {
+    ScriptValue condition;
+    if (condition_) condition_->eval(condition, context);
+    if (condition.isTrue()) return scriptRunList(then_, context);
+    return else_ ? scriptRunList(else_, context) : kScriptNormal;
+}
+
+ScriptForStatement::ScriptForStatement(ScriptObject* init, ScriptObject* condition, ScriptObject* step,
+                                       ScriptArray* body)
+    : init_(hold(init)), condition_(hold(condition)), step_(hold(step)), body_(body) {}
+
+ScriptForStatement::~ScriptForStatement() {
+    dropExpression(init_);
+    dropExpression(condition_);
+    dropExpression(step_);
+    scriptDisposeList(body_);
+}
+
+int ScriptForStatement::exec(ScriptCall* context) {
+    ScriptValue temp;
+    if (init_) init_->eval(temp, context);
+    for (;;) {
+        if (!ScriptCall::step(context)) return kScriptStop;
+        if (condition_) {
+            condition_->eval(temp, context);
+            if (!temp.isTrue()) return kScriptNormal;
+        }
+        const int code = scriptRunList(body_, context);
+        if (code == kScriptBreak) return kScriptNormal;
+        if (code == kScriptReturn || code == kScriptStop) return code;
+        if (step_) step_->eval(temp, context);
+    }
+}
+
+ScriptWhileStatement::ScriptWhileStatement(ScriptObject* condition, ScriptArray* body)
+    : condition_(hold(condition)), body_(body) {}
+
+ScriptWhileStatement::~ScriptWhileStatement() {
+    dropExpression(condition_);
+    scriptDisposeList(body_);
+}
+
+int ScriptWhileStatement::exec(ScriptCall* context) {
+    ScriptValue temp;
+    for (;;) {
+        if (!ScriptCall::step(context)) return kScriptStop;
+        if (condition_) condition_->eval(temp, context);
+        else temp.clear();
+        if (!temp.isTrue()) return kScriptNormal;
+        const int code = scriptRunList(body_, context);
+        if (code == kScriptBreak) return kScriptNormal;
+        if (code == kScriptReturn || code == kScriptStop) return code;
+    }
+}
+
+ScriptForInStatement::ScriptForInStatement(ScriptObject* variable, ScriptObject* object, ScriptArray* body)
+    : variable_(hold(variable)), object_(hold(object)), body_(body) {}
+
+ScriptForInStatement::~ScriptForInStatement() {
+    dropExpression(variable_);
+    dropExpression(object_);
+    scriptDisposeList(body_);
+}
+
+ScriptWithStatement::ScriptWithStatement(ScriptObject* object, ScriptArray* body)
+    : object_(hold(object)), body_(body) {}
+
+ScriptWithStatement::~ScriptWithStatement() {
+    dropExpression(object_);
+    scriptDisposeList(body_);
+}
+
+ScriptFunction::ScriptFunction(const char* name, ScriptProgram* program) : name_(name), program_(program) {
+    gCurrentFunction = this;
+}
+
+ScriptFunction::~ScriptFunction() {
+    for (int32_t i = 0; i < names_.getCount(); ++i) delete[] static_cast<char*>(names_.peek(i));
+    scriptDisposeList(body_);
+    if (gCurrentFunction == this) gCurrentFunction = nullptr;
+}
+
+namespace {
+char* copyText(const char* text) {
+    const size_t n = std::strlen(text);
+    char* copy = new char[n + 1];
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}
+}  // namespace
+
+void ScriptFunction::addParameter(const char* name) {
+    names_.append(copyText(name));
+    ++parameterCount_;
+}
+
+ScriptLocalVar* ScriptFunction::declareLocal(const char* name) {
+    names_.append(copyText(name));
+    ++localCount_;
+    return new ScriptLocalVar(parameterCount_ + localCount_ - 1);
+}
+
+ScriptObject* ScriptFunction::resolveName(const char* name) {
+    for (int32_t i = names_.getCount() - 1; i >= 0; --i)
+        if (std::strcmp(static_cast<const char*>(names_.peek(i)), name) == 0) return new ScriptLocalVar(i);
+    if (program_)
+        if (ScriptObject* global = program_->findGlobal(name)) return global;
+    return declareLocal(name);
+}
+
+void ScriptFunction::setBody(ScriptArray* body) {
+    scriptDisposeList(body_);
+    body_ = body;
+    if (gCurrentFunction == this) gCurrentFunction = nullptr;
+}
+
+YvNode* ScriptFunction::scriptNode() const { return program_ ? program_->getOwner() : nullptr; }
+
+ScriptCall::ScriptCall(ScriptFunction* function, ScriptArray* arguments) : function_(function) {
+    scriptAdoptArguments(arguments_, arguments);
+    noteDepth(arguments_);
+}
+
+ScriptCall::~ScriptCall() { scriptReleaseArguments(arguments_); }
+
+const char* ScriptCall::functionName(const ScriptCall* context) {
+    return context && context->function_ ? context->function_->getName() : "";
+}
+
+void ScriptCall::setStepBudget(int64_t steps) { gStepBudget = steps; }
+int64_t ScriptCall::getStepBudget() { return gStepBudget; }
+bool ScriptCall::stopping() { return gRun.stopping; }
+
+bool ScriptCall::step(ScriptCall* context) {
+    if (gRun.stopping) return false;
+    if (--gRun.stepsLeft >= 0) return true;
+    ReportWarning(theReporter, "script error: too many steps in %s", functionName(context));
+    stopAll();
+    return false;
+}
+
+void ScriptCall::eval(ScriptValue& out, ScriptCall* context) { callFunction(out, context); }
+
+void ScriptCall::callFunction(ScriptValue& out, ScriptCall* context) {
+    if (gRun.depth == 0) {
+        gRun.stepsLeft = gStepBudget;
+        gRun.stopping = false;
+        gRun.stackBase = static_cast<const char*>(__builtin_frame_address(0));
+    }
+    if (!function_ || !step(context)) {
+        out.clear();
+        return;
+    }
+    if (gRun.depth >= kMaxDepth || stackExhausted()) {
+        ReportWarning(theReporter, "script error: call depth exceeded in %s", function_->getName());
+        stopAll();
+        out.clear();
+        return;
+    }
+    run(out, context);
+}
+
+void ScriptCall::run(ScriptValue& out, ScriptCall* context) {
+    returnSlot_.clear();
+    const int32_t n = function_->getFrameSize();
+    FrameStack::Mark mark{};
+    ScriptValue* frame = gRun.frames.push(n, mark);
+    const int32_t parameters = function_->getParameterCount();
+    for (int32_t i = 0; i < parameters; ++i)
+        if (auto* argument = static_cast<ScriptObject*>(arguments_.get(i))) argument->eval(frame[i], context);
+
+    ScriptValue* saved = frame_;
+    frame_ = frame;
+    ++gRun.depth;
+    if (ScriptArray* body = function_->getBody()) {
+        // A break or continue outside a loop ends at the body: the next
+        // statement runs.
+        for (int32_t i = 0; i < body->getCount(); ++i) {
+            auto* statement = static_cast<ScriptStatement*>(body->peek(i));
+            if (!statement) continue;
+            const int code = statement->exec(this);
+            if (code == kScriptReturn || code == kScriptStop || gRun.stopping) break;
+        }
+    }
+    --gRun.depth;
+    frame_ = saved;
+    gRun.frames.pop(frame, n, mark);
+    if (gRun.stopping) out.clear();
+    else if (&out != &returnSlot_) out.assign(returnSlot_);
+    if (gRun.depth == 0) gRun.stopping = false;
+}
+
+ScriptNamedCall::ScriptNamedCall(const char* name, ScriptArray* arguments)
+    : ScriptCall(nullptr, arguments), name_(name) {}
+
+bool ScriptNamedCall::resolve(ScriptProgram* program) {
+    program_ = program;
+    function_ = program ? program->findFunction(name_.getString()) : nullptr;
+    if (function_) return true;
+    browser_ = program ? program->findGlobal("Browser") : nullptr;
+    return false;
+}
+
+void ScriptNamedCall::eval(ScriptValue& out, ScriptCall* context) {
+    if (function_) callFunction(out, context);
+    else callBuiltin(out, context);
+}
+
+void ScriptNamedCall::callBuiltin(ScriptValue& out, ScriptCall* context) {
+    if (gRun.depth == 0) {
+        gRun.stepsLeft = gStepBudget;
+        gRun.stopping = false;
+    }
+    if (!step(context)) {
+        out.clear();
+        return;
+    }
+    returnSlot_.clear();
+    const int32_t n = arguments_.getCount();
+    FrameStack::Mark mark{};
+    ScriptValue* frame = gRun.frames.push(n, mark);
+    for (int32_t i = 0; i < n; ++i)
+        if (auto* argument = static_cast<ScriptObject*>(arguments_.peek(i))) argument->eval(frame[i], context);
+    ScriptValue* saved = frame_;
+    frame_ = frame;
+    // The built-in functions come with the library objects; until then every
+    // unbound name is an undefined function.
+    ReportError(theReporter, "script error: function %s with %d arguments not defined in %s", name_.getString(), n,
+                functionName(context));
+    frame_ = saved;
+    gRun.frames.pop(frame, n, mark);
+    out.assign(returnSlot_);
+    if (gRun.depth == 0) gRun.stopping = false;
+}
+
+ScriptProgram::ScriptProgram(YvNode* owner) : owner_(owner) {}
+
+ScriptProgram::~ScriptProgram() {
+    for (int32_t i = 0; i < functions_.getCount(); ++i) delete static_cast<ScriptFunction*>(functions_.peek(i));
+    for (int32_t i = 1; i < globals_.getCount(); i += 2)
+        if (auto* object = static_cast<ScriptObject*>(globals_.peek(i))) object->release();
+}
+
+std::recursive_mutex& ScriptProgram::compileLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+ScriptProgram* ScriptProgram::current() { return gCurrentProgram; }
+ScriptFunction* ScriptProgram::currentFunction() { return gCurrentFunction; }
+void ScriptProgram::setCurrentFunction(ScriptFunction* function) { gCurrentFunction = function; }
+
+Reporter* ScriptProgram::compileSink() {
+    return gCurrentProgram && gCurrentProgram->sink_ ? gCurrentProgram->sink_ : theReporter;
+}
+
+int ScriptProgram::compile(const char* text, const char* scriptName) {
+    if (!text) return -1;
+    std::lock_guard<std::recursive_mutex> lock(compileLock());
+    ScriptProgram* previous = gCurrentProgram;
+    ScriptFunction* previousFunction = gCurrentFunction;
+    text_ = text;
+    length_ = int32_t(std::strlen(text));
+    position_ = 0;
+    line_ = 0;
+    errorCount_ = 0;
+    if (scriptName) name_ = scriptName;
+    gCurrentProgram = this;
+    gCurrentFunction = nullptr;
+    scriptParse();
+    text_ = nullptr;
+    gCurrentProgram = previous;
+    gCurrentFunction = previousFunction;
+    return errorCount_ == 0 ? 1 : 0;
+}
+
+std::vector<ScriptProgram::Token> ScriptProgram::scan(const char* text) {
+    std::vector<Token> tokens;
+    if (!text) return tokens;
+    std::lock_guard<std::recursive_mutex> lock(compileLock());
+    ScriptProgram* previous = gCurrentProgram;
+    text_ = text;
+    length_ = int32_t(std::strlen(text));
+    position_ = 0;
+    line_ = 0;
+    gCurrentProgram = this;
+    scriptScanTokens(tokens);
+    text_ = nullptr;
+    gCurrentProgram = previous;
+    return tokens;
+}
+
+void ScriptProgram::addGlobal(const char* name, ScriptReference* object) {
+    if (object) object->addRef();
+    globals_.append(const_cast<char*>(name));
+    globals_.append(object);
+}
+
+ScriptObject* ScriptProgram::findGlobal(const char* name) const {
+    for (int32_t i = 0; i + 1 < globals_.getCount(); i += 2)
+        if (std::strcmp(static_cast<const char*>(globals_.peek(i)), name) == 0)
+            return static_cast<ScriptObject*>(globals_.peek(i + 1));
+    return nullptr;
+}
+
+ScriptFunction* ScriptProgram::findFunction(const char* name) const {
+    for (int32_t i = 0; i < functions_.getCount(); ++i) {
+        auto* function = static_cast<ScriptFunction*>(functions_.peek(i));
+        if (std::strcmp(function->getName(), name) == 0) return function;
+    }
+    return nullptr;
+}
+
+bool ScriptProgram::resolveCalls() {
+    if (errorCount_ == 0)
+        for (int32_t i = 0; i < unresolved_.getCount(); ++i)
+            static_cast<ScriptNamedCall*>(unresolved_.peek(i))->resolve(this);
+    return true;
+}
+
+ScriptFunction* ScriptProgram::newFunction(const char* name) {
+    auto* function = new ScriptFunction(name, this);
+    functions_.append(function);
+    return function;
+}
+
+int ScriptProgram::readChar() {
+    if (!text_ || position_ >= length_) return 0;
+    const int c = static_cast<unsigned char>(text_[position_++]);
+    if (c == '\n' || c == '\f') ++line_;
+    return c;
+}
+
+void ScriptProgram::unreadChar(int c) {
+    if (position_ > 0) --position_;
+    if (c == '\n' || c == '\f') --line_;
+}
+
+void ScriptProgram::reportParseError(const char* message) {
+    ++errorCount_;
+    auto printable = [](char c) { return c >= 0x20 && c < 0x7f; };
+    int32_t start = position_ < length_ ? position_ : length_;
+    int32_t end = start;
+    if (text_) {
+        while (start > 0 && printable(text_[start - 1])) --start;
+        while (end < length_ && printable(text_[end])) ++end;
+    }
+    ReportWarning(sink_ ? sink_ : theReporter, "Script node %s: %s: line %d \"%.*s\"", name_.getString(), message,
+                  line_ + 1, int(end - start), text_ ? text_ + start : "");
+}

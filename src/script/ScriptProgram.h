@@ -1,0 +1,288 @@
+// A compiled script: its functions with their statement trees, the globals the
+// Script node registered, the calls that bind functions by name, and the
+// compile with its parse-error report. Also the statements, and the limits that
+// keep a script from the browser's stack and time: frames live on a frame stack
+// of their own, call depth is bounded, and every call from outside gets a budget
+// of steps (loop iterations and calls).
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "script/ScriptValue.h"
+#include "vrml/YvString.h"
+
+class Reporter;
+class ScriptFunction;
+class ScriptLocalVar;
+class ScriptProgram;
+class YvNode;
+
+// Runs the statements of a list in order; stops at the first that does not
+// complete normally and gives its code.
+int scriptRunList(ScriptArray* list, ScriptCall* context);
+// Lets go of every statement of a list, then of the list.
+void scriptDisposeList(ScriptArray* list);
+
+class ScriptReturnStatement : public ScriptStatement {
+public:
+    explicit ScriptReturnStatement(ScriptObject* value);
+    ~ScriptReturnStatement() override;
+    int exec(ScriptCall* context) override;
+
+private:
+    ScriptObject* value_;
+};
+
+class ScriptIfStatement : public ScriptStatement {
+public:
+    ScriptIfStatement(ScriptObject* condition, ScriptArray* thenList, ScriptArray* elseList);
+    ~ScriptIfStatement() override;
+    int exec(ScriptCall* context) override;
+
+private:
+    ScriptObject* condition_;
+    ScriptArray* then_;
+    ScriptArray* else_;
+};
+
+class ScriptForStatement : public ScriptStatement {
+public:
+    ScriptForStatement(ScriptObject* init, ScriptObject* condition, ScriptObject* step, ScriptArray* body);
+    ~ScriptForStatement() override;
+    int exec(ScriptCall* context) override;
+
+private:
+    ScriptObject* init_;
+    ScriptObject* condition_;
+    ScriptObject* step_;
+    ScriptArray* body_;
+};
+
+class ScriptWhileStatement : public ScriptStatement {
+public:
+    ScriptWhileStatement(ScriptObject* condition, ScriptArray* body);
+    ~ScriptWhileStatement() override;
+    int exec(ScriptCall* context) override;
+
+private:
+    ScriptObject* condition_;
+    ScriptArray* body_;
+};
+
+class ScriptBreakStatement : public ScriptStatement {
+public:
+    int exec(ScriptCall*) override { return kScriptBreak; }
+};
+
+class ScriptContinueStatement : public ScriptStatement {
+public:
+    int exec(ScriptCall*) override { return kScriptContinue; }
+};
+
+// The items of a var statement.
+class ScriptBlockStatement : public ScriptStatement {
+public:
+    explicit ScriptBlockStatement(ScriptArray* list) : list_(list) {}
+    ~ScriptBlockStatement() override { scriptDisposeList(list_); }
+    int exec(ScriptCall* context) override { return scriptRunList(list_, context); }
+
+private:
+    ScriptArray* list_;
+};
+
+// for..in and with parse but never compile: they do nothing.
+class ScriptForInStatement : public ScriptStatement {
+public:
+    ScriptForInStatement(ScriptObject* variable, ScriptObject* object, ScriptArray* body);
+    ~ScriptForInStatement() override;
+    int exec(ScriptCall*) override { return kScriptNormal; }
+
+private:
+    ScriptObject* variable_;
+    ScriptObject* object_;
+    ScriptArray* body_;
+};
+
+class ScriptWithStatement : public ScriptStatement {
+public:
+    ScriptWithStatement(ScriptObject* object, ScriptArray* body);
+    ~ScriptWithStatement() override;
+    int exec(ScriptCall*) override { return kScriptNormal; }
+
+private:
+    ScriptObject* object_;
+    ScriptArray* body_;
+};
+
+class ScriptFunction {
+public:
+    // Appended to the program by ScriptProgram::newFunction, which makes it
+    // the current function.
+    ScriptFunction(const char* name, ScriptProgram* program);
+    ScriptFunction(const ScriptFunction&) = delete;
+    ScriptFunction& operator=(const ScriptFunction&) = delete;
+    ~ScriptFunction();
+
+    void addParameter(const char* name);
+    // A new local and a variable node for its slot.
+    ScriptLocalVar* declareLocal(const char* name);
+    // A local or parameter (latest first), else a global object, else a new
+    // local: every other identifier is a local created where it first appears.
+    ScriptObject* resolveName(const char* name);
+    // Stores the body and ends the current function.
+    void setBody(ScriptArray* body);
+
+    const char* getName() const { return name_.getString(); }
+    ScriptArray* getBody() const { return body_; }
+    int32_t getParameterCount() const { return parameterCount_; }
+    int32_t getLocalCount() const { return localCount_; }
+    int32_t getFrameSize() const { return parameterCount_ + localCount_; }
+    const char* getSlotName(int32_t slot) { return static_cast<const char*>(names_.peek(slot)); }
+    ScriptProgram* getProgram() const { return program_; }
+    // The Script node that owns the program.
+    YvNode* scriptNode() const;
+
+private:
+    ScriptArray* body_ = nullptr;
+    YvString name_;
+    int32_t parameterCount_ = 0;
+    int32_t localCount_ = 0;
+    ScriptArray names_;  // own texts: parameters, then locals
+    ScriptProgram* program_;
+};
+
+// One call site of a function. Its frame is the one of the activation that runs.
+class ScriptCall : public ScriptObject {
+public:
+    // Takes a reference on each argument.
+    ScriptCall(ScriptFunction* function, ScriptArray* arguments);
+    ~ScriptCall() override;
+
+    void eval(ScriptValue& out, ScriptCall* context) override;
+
+    ScriptFunction* getFunction() const { return function_; }
+    ScriptArray& getArguments() { return arguments_; }
+    ScriptValue* getFrame() const { return frame_; }
+    ScriptValue& getReturnSlot() { return returnSlot_; }
+    // The name of the context's function; empty without one.
+    static const char* functionName(const ScriptCall* context);
+
+    // Largest number of steps a call from outside may take; 10,000,000 unless
+    // set otherwise. Process-wide.
+    static void setStepBudget(int64_t steps);
+    static int64_t getStepBudget();
+    // Largest number of nested activations.
+    static constexpr int32_t kMaxDepth = 1000;
+    // Counts one step (a loop iteration); false once the budget is spent, after
+    // reporting it once in the context's name.
+    static bool step(ScriptCall* context);
+    // True while a spent budget or depth makes every activation unwind.
+    static bool stopping();
+
+protected:
+    // Runs the function with the arguments already in place of the frame.
+    void run(ScriptValue& out, ScriptCall* context);
+    // Runs the bound function: evaluates arguments, runs the body.
+    void callFunction(ScriptValue& out, ScriptCall* context);
+
+    ScriptFunction* function_;
+    ScriptArray arguments_;
+    ScriptValue* frame_ = nullptr;
+    ScriptValue returnSlot_;
+};
+
+// A call by name of a function defined later in the text, or of a built-in.
+class ScriptNamedCall : public ScriptCall {
+public:
+    ScriptNamedCall(const char* name, ScriptArray* arguments);
+    void eval(ScriptValue& out, ScriptCall* context) override;
+    // Binds to the program's function of that name; false when there is none
+    // (the call then stays a built-in and remembers the Browser global).
+    bool resolve(ScriptProgram* program);
+    const char* getName() const { return name_.getString(); }
+
+private:
+    void callBuiltin(ScriptValue& out, ScriptCall* context);
+
+    YvString name_;
+    ScriptObject* browser_ = nullptr;
+    ScriptProgram* program_ = nullptr;
+};
+
+class ScriptProgram {
+public:
+    explicit ScriptProgram(YvNode* owner = nullptr);
+    ScriptProgram(const ScriptProgram&) = delete;
+    ScriptProgram& operator=(const ScriptProgram&) = delete;
+    ~ScriptProgram();
+
+    // -1 without text; 1 when the compile counted no error, else 0. Takes the
+    // process-wide compile lock.
+    int compile(const char* text, const char* scriptName = nullptr);
+    // The tokens of a text as the parser would see them, up to the end of the
+    // text; for tools and tests. Takes the compile lock.
+    struct Token {
+        int code;
+        double number;
+        std::string text;
+    };
+    std::vector<Token> scan(const char* text);
+    // The name is not copied: the caller keeps it alive.
+    void addGlobal(const char* name, ScriptReference* object);
+    ScriptObject* findGlobal(const char* name) const;
+    ScriptFunction* findFunction(const char* name) const;
+    // Binds every call by name made during the compile; nothing after a failed
+    // compile (the calls may be gone with the discarded parse).
+    bool resolveCalls();
+    int32_t getErrorCount() const { return errorCount_; }
+    int32_t getFunctionCount() const { return functions_.getCount(); }
+    ScriptFunction* getFunction(int32_t i) const { return static_cast<ScriptFunction*>(functions_.peek(i)); }
+    const char* getScriptName() const { return name_.getString(); }
+    YvNode* getOwner() const { return owner_; }
+    // Compile messages go here; null means theReporter.
+    void setMessageSink(Reporter* sink) { sink_ = sink; }
+    Reporter* getMessageSink() const { return sink_; }
+
+    // Parser and scanner side (under the compile lock).
+    ScriptFunction* newFunction(const char* name);
+    void addUnresolvedCall(ScriptNamedCall* call) { unresolved_.append(call); }
+    // Counts the error and reports it with the line and the text around the
+    // read position.
+    void reportParseError(const char* message);
+    // The next character of the text (0 at its end); counts lines.
+    int readChar();
+    void unreadChar(int c);
+    int32_t getLine() const { return line_; }
+
+    // The program being compiled, and the function being parsed.
+    static ScriptProgram* current();
+    static ScriptFunction* currentFunction();
+    static void setCurrentFunction(ScriptFunction* function);
+    // The sink for messages raised while compiling: the current program's sink
+    // when it has one, else theReporter.
+    static Reporter* compileSink();
+    // The process-wide compile lock; the Script node holds it around creating,
+    // filling and compiling a program. Recursive, so compile may take it again.
+    static std::recursive_mutex& compileLock();
+
+private:
+    const char* text_ = nullptr;
+    int32_t length_ = 0;
+    int32_t position_ = 0;
+    int32_t line_ = 0;
+    ScriptArray globals_;  // name, object pairs
+    ScriptArray functions_;
+    ScriptArray unresolved_;
+    int32_t errorCount_ = 0;
+    YvString name_;
+    YvNode* owner_;
+    Reporter* sink_ = nullptr;
+};
+
+// Runs the parser over the current program's text (ScriptGrammar.y).
+void scriptParse();
+// Runs the scanner alone over the current program's text (ScriptScanner.l).
+void scriptScanTokens(std::vector<ScriptProgram::Token>& tokens);

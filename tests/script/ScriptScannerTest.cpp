@@ -1,0 +1,76 @@
+// The scanner's tokens: operators longest first, numbers, keywords, texts and
+// comments, and its reading one character at a time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/ScriptProgram.h"
+
+namespace {
+
+// The tokens as text: codes, with a number's value after ':' and an
+// identifier's or text's characters in quotes.
+std::string scan(const char* text) {
+    ScriptProgram program;
+    std::string out;
+    for (const auto& token : program.scan(text)) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(token.code);
+        char buffer[64];
+        if (token.code == 258) {
+            std::snprintf(buffer, sizeof buffer, ":%.16g", token.number);
+            out += buffer;
+        }
+        if (token.code == 259 || token.code == 260) out += ":'" + token.text + "'";
+    }
+    return out;
+}
+
+TEST(ScriptScanner, Tokens) {
+    struct Case {
+        const char* text;
+        const char* tokens;
+    };
+    const Case cases[] = {
+        {"a>>>=b", "260:'a' 283 260:'b'"},
+        {"a>>>b", "260:'a' 302 260:'b'"},
+        {"a>>=b", "260:'a' 281 260:'b'"},
+        {"a<<=b>=c", "260:'a' 282 260:'b' 298 260:'c'"},
+        {"x.y", "260:'x' 313 260:'y'"},
+        {"1..2", "258:1 258:0.2"},
+        {"010", "258:8"},
+        {"08", "258:8"},
+        {"089", "258:89"},
+        {"0x1g", "258:1 260:'g'"},
+        {"0xFFFFFFFF", "258:2147483647"},
+        {"0777777777777", "258:2147483647"},
+        {"3000000000", "258:3000000000"},
+        {"1e", "258:1 260:'e'"},
+        {"1.5e3 .5 5.", "258:1500 258:0.5 258:5"},
+        {"TRUE true FALSE false", "258:1 258:1 258:0 258:0"},
+        {"True truex", "260:'True' 260:'truex'"},
+        {"this switch float", "666 666 666"},
+        {"function if else for in while with break continue return new var null",
+         "262 263 264 265 266 267 268 269 270 271 272 273 274"},
+        {"+= -= *= /= %= &= ^= |=", "276 277 278 279 280 284 285 286"},
+        {"? : || && | ^ & == != < <= > >> << + - * / % ! ~ ++ -- [ ]",
+         "287 288 289 290 291 292 293 294 295 296 297 299 300 301 303 304 305 306 307 308 310 311 312 314 315"},
+        {"( ) { } ; $", "40 41 123 125 59 36"},
+        {"'a\\'", "259:'a\\'"},
+        {"\"it's\" 'say \"x\"'", "259:'it's' 259:'say \"x\"'"},
+        {"\"open", "259:'open'"},
+        {"a /* x // y **/ b", "260:'a' 260:'b'"},
+        {"a // c /* d\rb // e\nc", "260:'a' 260:'b' 260:'c'"},
+        {"a /* open", "260:'a'"},
+        {"\xe9x \"\xe9\"", "233 260:'x' 259:'\xe9'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scan(c.text), c.tokens) << c.text;
+}
+
+TEST(ScriptScanner, CountsLinesAsItReads) {
+    ScriptProgram program;
+    program.scan("a\n/* x\n\f */ b // c\n");
+    EXPECT_EQ(program.getLine(), 4);
+}
+
+}  // namespace
