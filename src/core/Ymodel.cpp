@@ -1,7 +1,5 @@
 #include "core/Ymodel.h"
 
-#include "vrml/YBrowserServices.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +20,7 @@
 #include "render/YYvBBoxTraversal.h"
 #include "script/YvScript.h"
 #include "vrml/WallClock.h"
+#include "vrml/YStackableAttribute.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvExternProto.h"
@@ -220,6 +219,11 @@ Reporter* YView::GetReporter() const {
     return reporter ? reporter : theReporter;
 }
 
+bool YView::Verbose() const {
+    const Reporter* reporter = GetReporter();
+    return reporter && reporter->verbose != 0;
+}
+
 int YView::Invalidate() {
     if (host) host->Invalidate();
     return 0;
@@ -239,8 +243,7 @@ void YView::InitDefaultAppearance() {
 
 YView* YvNode::touchBrowser() {
     YView* browser = getBrowser();
-    if (YBrowserServices* services = BrowserServicesOf(browser)) services->MarkRedraw();
-    else if (browser) browser->sceneChanged = 1;
+    if (browser) browser->MarkRedraw();
     return browser;
 }
 
@@ -558,11 +561,25 @@ int YView::PrefetchNodes(const YvMFNode& nodes, bool baseUrlFlag, bool forceInli
     return highest;
 }
 
+void YView::RegisterClock(YTraversal& t) const {
+    YTimeStack* element = YTimeStack::Alloc();
+    element->time = clock.animationTime;
+    element->step = clock.timeStep;
+    element->start = clock.timeStart;
+    element->end = clock.timeStop;
+    element->running = clock.animating;
+    element->paused = clock.animationPaused;
+    element->loop = clock.timeWrap;
+    element->cycles = clock.loopCount;
+    t.RegisterElement(element);
+}
+
 int YView::UpdateSceneBox() {
     sceneBoxPending = 0;
     YYvBBoxTraversal t;
     SetupBrowserTraversal(*this, t);
     t.InitElements();
+    RegisterClock(t);
     int result = Traverse(&t);
     sceneBox = t.box;
     return result;

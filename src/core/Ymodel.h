@@ -24,6 +24,7 @@
 #include "core/YvSceneInfo.h"
 #include "media/YFile.h"
 #include "platform/MessageQueue.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFString.h"
@@ -55,7 +56,7 @@ struct YAnimationClock {
     int32_t loopCount = 0;
 };
 
-class YView : public YvNode {
+class YView : public YvNode, public YBrowserServices {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
@@ -77,8 +78,17 @@ public:
     void Trace(const char* text);
     int GetStatusLevel() const;
     // The host's message sink, else the global one.
-    Reporter* GetReporter() const;
+    Reporter* GetReporter() const override;
     int Invalidate();
+
+    // What the traversals and nodes ask of their browser: the drawing
+    // settings below, the verbose flag of the message sink and the redraw mark.
+    bool MaterialsEnabled() const override { return useMaterials != 0; }
+    bool LightsEnabled() const override { return sceneLights != 0; }
+    bool ShapeHintsEnabled() const override { return useShapeHints != 0; }
+    bool TexturesEnabled() const override { return useTextures != 0; }
+    bool Verbose() const override;
+    void MarkRedraw() override { sceneChanged = 1; }
 
     // Script getters.
     bool GetHeadlight() const { return headlight != 0; }
@@ -168,6 +178,8 @@ public:
     // Finishes the pending createVrmlFromURL requests of the world whose load
     // ended; true when one was finished.
     bool CompleteCreateVrmlFromUrls();
+    // Registers a time element carrying the animation clock with t.
+    void RegisterClock(YTraversal& t) const;
     // Sets up a load-inlines traversal like the frame's.
     void SetupLoadTraversal(YTraversal& t) const;
 
@@ -286,6 +298,14 @@ public:
     uint8_t avatarFollowsViewer = 0;
     uint8_t reapplyViewpoint = 0, navigationInfoChanged = 0, fogChanged = 0, backgroundChanged = 0;
     uint8_t degraded = 0;
+
+    // Drawing settings of the section Vrml, copied in by the view's settings
+    // read: the world's VRML 1.0 materials (materials), its lights (lights),
+    // its shape hints (shapehints) and textures at all (textures).
+    uint8_t useMaterials = 1;
+    uint8_t sceneLights = 1;
+    uint8_t useShapeHints = 1;
+    uint8_t useTextures = 1;
 
     // Loading image of the theme: 64 x 64 pixels of 4 bytes over loadImagePixels.
     std::unique_ptr<unsigned char[]> loadImagePixels;
