@@ -100,16 +100,7 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
     rs.SetCamera(*camera);
     rs.SetCamera(thirdPersonActive ? *thirdPersonCamera : *displayCamera);
     if (!rs.cullWanted) rs.SetCulling(true, rs.clockwiseFront);
-    const int style = rs.drawStyle;
-    rs.SetDrawStyle(6);
-    if (rs.drawStyle != style) {
-        rs.FlushExecuteBuffer();
-        rs.ReleaseLights();
-        rs.ReleaseMaterials();
-        rs.ReleaseBuffers();
-        rs.ReleaseVertexBuffers();
-        renderCachesInvalid = 1;
-    }
+    ApplyDrawStyle(6);
     rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
 
     if (host) {
@@ -347,14 +338,7 @@ void YView::Redraw() {
         else if (degraded) maxFilesParsed = 5, maxMediaLoaded = 5;
         else maxFilesParsed = 10, maxMediaLoaded = 10;
         rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
-        if (rs.blending) {
-            rs.blending = false;
-            rs.SetRenderState(D3DRENDERSTATE_BLENDENABLE, 0);
-        }
-        if (rs.alphaTesting) {
-            rs.alphaTesting = false;
-            rs.SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
-        }
+        SwitchOffBlending();
         auto drawForeground = [this](YYvglRenderTraversal& t) {
             for (int32_t i = 0; i < foreground.getNum(); ++i)
                 if (YvNode* node = foreground.get1Value(i)) {

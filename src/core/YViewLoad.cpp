@@ -113,14 +113,7 @@ int YView::ReadModel(const char* path, int code, YFile* request) {
         if (renderState) {
             RenderState& rs = *renderState;
             rs.ClearTexture();
-            if (rs.blending) {
-                rs.blending = false;
-                rs.SetRenderState(D3DRENDERSTATE_BLENDENABLE, 0);
-            }
-            if (rs.alphaTesting) {
-                rs.alphaTesting = false;
-                rs.SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
-            }
+            SwitchOffBlending();
             rs.SetTexturing(true);
         }
         texturing = 1;
@@ -309,12 +302,9 @@ void YView::ResetNavigationValues() {
 
 bool YView::IsVrml2Scene() const { return scene && scene->vrml2.getValue(); }
 
-namespace {
-
-// Draw style 6 or the named one; a change releases what the old style built.
-void ApplyDrawStyle(YView& view, int style) {
-    if (!view.renderState || style < 0) return;
-    RenderState& rs = *view.renderState;
+void YView::ApplyDrawStyle(int style) {
+    if (!renderState || style < 0) return;
+    RenderState& rs = *renderState;
     const int before = rs.drawStyle;
     rs.SetDrawStyle(style);
     if (rs.drawStyle == before) return;
@@ -323,10 +313,21 @@ void ApplyDrawStyle(YView& view, int style) {
     rs.ReleaseMaterials();
     rs.ReleaseBuffers();
     rs.ReleaseVertexBuffers();
-    view.renderCachesInvalid = 1;
+    renderCachesInvalid = 1;
 }
 
-}  // namespace
+void YView::SwitchOffBlending() {
+    if (!renderState) return;
+    RenderState& rs = *renderState;
+    if (rs.blending) {
+        rs.blending = false;
+        rs.SetRenderState(D3DRENDERSTATE_BLENDENABLE, 0);
+    }
+    if (rs.alphaTesting) {
+        rs.alphaTesting = false;
+        rs.SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+    }
+}
 
 void YView::BindInitialNodes() {
     UpdateTimeOnly();
@@ -343,7 +344,7 @@ void YView::BindInitialNodes() {
     if (renderState) {
         RenderState& rs = *renderState;
         rs.SetCulling(false, rs.clockwiseFront);
-        ApplyDrawStyle(*this, 6);
+        ApplyDrawStyle(6);
         const float black[4] = {0, 0, 0, 1};
         std::copy(black, black + 4, rs.backgroundColor);
         rs.UpdateBackgroundMaterial();
@@ -367,7 +368,7 @@ void YView::BindInitialNodes() {
         else if (mode == "examine") host->SetNavigationMode(4);
         else host->SetNavigationModeByName(mode.c_str());
     }
-    if (const char* style = InfoString(info, "RenderMode")) ApplyDrawStyle(*this, DrawStyleFromName(Lower(style).c_str()));
+    if (const char* style = InfoString(info, "RenderMode")) ApplyDrawStyle(DrawStyleFromName(Lower(style).c_str()));
 
     // First Fog and NavigationInfo, bound without stacks until the bind stacks come.
     if (info.fog) {

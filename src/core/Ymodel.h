@@ -159,6 +159,10 @@ public:
     // device paused; Pause(0)'s result.
     int DeviceMessageBox(const char* format, ...);
     bool DeviceReady() const;
+    // Applies a draw style; a change releases what the old style built.
+    void ApplyDrawStyle(int style);
+    // Blending and alpha testing off, as every world and frame starts.
+    void SwitchOffBlending();
     // The render state the browser draws with (see YViewRenderState.cpp).
     static std::unique_ptr<RenderState> CreateRenderState();
 
