@@ -358,7 +358,9 @@ int Yv2IndexedFaceSet::Do(YglRenderTraversal& t) {
 int Yv2IndexedFaceSet::Do(YRaySelectTraversal& t) { return PickShell(t, solid.getValue(), ccw.getValue()); }
 
 namespace {
-int CoordinateBox(YvSFNode& coord, YBBoxTraversal& t) {
+// The shell's box, else the points of the Coordinate node; never builds.
+int ShellOrCoordinateBox(YvNodeShell& shellNode, YvSFNode& coord, YBBoxTraversal& t) {
+    if (YShell* shell = shellNode.getShell()) return shell->Traverse(&t);
     YvNode* node = coord.getValue();
     if (!node) return 0;
     node = node->effectiveNode();
@@ -369,10 +371,7 @@ int CoordinateBox(YvSFNode& coord, YBBoxTraversal& t) {
 }
 }  // namespace
 
-int Yv2IndexedFaceSet::Do(YBBoxTraversal& t) {
-    if (YShell* shell = getShell()) return shell->Traverse(&t);
-    return CoordinateBox(coord, t);
-}
+int Yv2IndexedFaceSet::Do(YBBoxTraversal& t) { return ShellOrCoordinateBox(*this, coord, t); }
 
 int Yv2IndexedFaceSet::Updated(int result) {
     touchBrowser();
@@ -609,10 +608,7 @@ int Yv2IndexedLineSet::Do(YglRenderTraversal& t) {
     return RenderVrml2(t, how);
 }
 
-int Yv2IndexedLineSet::Do(YBBoxTraversal& t) {
-    if (YShell* shell = getShell()) return shell->Traverse(&t);
-    return CoordinateBox(coord, t);
-}
+int Yv2IndexedLineSet::Do(YBBoxTraversal& t) { return ShellOrCoordinateBox(*this, coord, t); }
 
 int Yv2IndexedLineSet::OnFieldChanged(YvField* field) {
     int result;
@@ -703,10 +699,7 @@ int Yv2PointSet::Do(YglRenderTraversal& t) {
     return RenderVrml2(t, how);
 }
 
-int Yv2PointSet::Do(YBBoxTraversal& t) {
-    if (YShell* shell = getShell()) return shell->Traverse(&t);
-    return CoordinateBox(coord, t);
-}
+int Yv2PointSet::Do(YBBoxTraversal& t) { return ShellOrCoordinateBox(*this, coord, t); }
 
 int Yv2PointSet::OnChildChanged(YvNode* child) {
     if (Holds(coord, child)) return updateCoordinates();

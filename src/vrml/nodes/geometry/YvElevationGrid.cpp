@@ -172,14 +172,7 @@ int YvElevationGrid::BuildShell(YTraversal& t) {
     return 0;
 }
 
-int YvElevationGrid::Do(YglRenderTraversal& t) {
-    if (!t.currentShape || t.currentShape == kYvNotApplied) return YvNodeShell::Do(t);
-    Vrml2Render how;
-    how.solid = solid.getValue();
-    how.ccw = ccw.getValue();
-    how.invisibleResult = 0;
-    return RenderVrml2(t, how);
-}
+int YvElevationGrid::Do(YglRenderTraversal& t) { return RenderInShape(t, solid.getValue(), ccw.getValue()); }
 
 int YvElevationGrid::Do(YRaySelectTraversal& t) { return PickShell(t, solid.getValue(), ccw.getValue()); }
 

@@ -254,14 +254,7 @@ int YvExtrusion::BuildShell(YTraversal&) {
     return 1;
 }
 
-int YvExtrusion::Do(YglRenderTraversal& t) {
-    if (!t.currentShape || t.currentShape == kYvNotApplied) return YvNodeShell::Do(t);
-    Vrml2Render how;
-    how.solid = solid.getValue();
-    how.ccw = ccw.getValue();
-    how.invisibleResult = 0;
-    return RenderVrml2(t, how);
-}
+int YvExtrusion::Do(YglRenderTraversal& t) { return RenderInShape(t, solid.getValue(), ccw.getValue()); }
 
 int YvExtrusion::Do(YBBoxTraversal& t) {
     if (YShell* shell = getShell()) {

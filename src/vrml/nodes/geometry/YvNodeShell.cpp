@@ -157,6 +157,15 @@ int YvNodeShell::RenderVrml2(YglRenderTraversal& t, const Vrml2Render& how) {
     return DrawShell(t);
 }
 
+int YvNodeShell::RenderInShape(YglRenderTraversal& t, bool solid, bool ccw) {
+    if (!t.currentShape || t.currentShape == kYvNotApplied) return YvNodeShell::Do(t);
+    Vrml2Render how;
+    how.solid = solid;
+    how.ccw = ccw;
+    how.invisibleResult = 0;
+    return RenderVrml2(t, how);
+}
+
 bool YvNodeShell::IsTransparentForPass(YglRenderTraversal& t, int passMode) {
     YvNode* m = t.currentMaterial;
     if (m && m != kYvNotApplied && m->IsA(&Yv2Material::classType)) {

@@ -79,6 +79,9 @@ protected:
     // made invisible by its material answers invisibleResult.
     int RenderVrml2(YglRenderTraversal& t, bool solid, int invisibleResult);
     int RenderVrml2(YglRenderTraversal& t, const Vrml2Render& how);
+    // The render of extrusions and grids: the base render outside a Shape, else
+    // the VRML 2.0 path with the facing given and 0 for an invisible shape.
+    int RenderInShape(YglRenderTraversal& t, bool solid, bool ccw);
     // The facing of the render state: culling wanted for a solid shape, front
     // faces clockwise unless ccw, and the cull mode that follows (none for an
     // open shape).
