@@ -3,9 +3,12 @@
 // first frame (shells built), the steady frame rate and the triangles per
 // second of the draw statistics; then, in the same context, the same triangles
 // from GL buffers drawn with plain GL, one draw per shape with its matrix and
-// colour. The goal is 80 % of the plain rate.
+// colour, into a framebuffer of its own. Both timings end when GL has drawn
+// everything; both frames are read back and must cover the same pixels in the
+// same colours, else the comparison is void. The goal is 80 % of the plain rate.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -47,15 +50,41 @@ void Triangles(YShell& shell, std::vector<float>& xyz, std::vector<uint32_t>& in
     }
 }
 
-// Pixels of the presented frame that are not black.
-int Covered(WorldFrame& frame) {
+// The presented frame of the device, RGBA rows from the top. Reading it waits
+// until GL has drawn everything.
+std::vector<uint8_t> DeviceImage(WorldFrame& frame) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    frame.rig.harness.device.ShowBackBuffer(1);
     frame.rig.harness.device.ReadFrontBuffer(rgba, w, h);
+    return rgba;
+}
+
+bool Lit(const uint8_t* p) { return p[0] || p[1] || p[2]; }
+
+// Pixels that are not black.
+int Covered(const std::vector<uint8_t>& rgba) {
     int n = 0;
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) n += rgba[i] || rgba[i + 1] || rgba[i + 2];
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) n += Lit(&rgba[i]);
     return n;
+}
+
+// Pixels covered in one image and not in the other, and covered pixels whose
+// colours differ by more than 2 in a channel.
+void Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int& coverage, int& colour) {
+    coverage = colour = 0;
+    if (a.size() != b.size()) {
+        coverage = colour = -1;
+        return;
+    }
+    for (size_t i = 0; i + 3 < a.size(); i += 4) {
+        if (Lit(&a[i]) != Lit(&b[i])) {
+            ++coverage;
+        } else if (Lit(&a[i])) {
+            bool same = true;
+            for (int k = 0; k < 3; ++k) same = same && std::abs(int(a[i + k]) - int(b[i + k])) <= 2;
+            colour += !same;
+        }
+    }
 }
 
 int DeviceFrame(WorldFrame& frame, YvNode* root) {
@@ -125,11 +154,14 @@ int main() {
         return 1;
     }
 
+    // Every timed stretch ends with a read back, which waits until GL has drawn.
     const auto t0 = Clock::now();
     DeviceFrame(frame, scene);
+    const std::vector<uint8_t> deviceImage = DeviceImage(frame);
     const auto t1 = Clock::now();
     constexpr int kFrames = 10;
     for (int i = 0; i < kFrames; ++i) DeviceFrame(frame, scene);
+    DeviceImage(frame);
     const auto t2 = Clock::now();
     const double fps = kFrames / Seconds(t1, t2);
     const long triangles = long(spheres) * sphereTriangles + long(kShapes - spheres) * boxTriangles;
@@ -137,10 +169,19 @@ int main() {
                 spheres, sphereTriangles, boxTriangles, triangles);
     std::printf("first frame: %.1f ms\n", Seconds(t0, t1) * 1000);
     std::printf("steady: %.2f frames/s, %.3g triangles/s\n", fps, fps * triangles);
-    std::printf("device frame covers %d pixels\n", Covered(frame));
 
-    // The same triangles through plain GL.
-    GlRawMeshes raw(frame.rig.harness.system);
+    // The same triangles through plain GL, into a framebuffer of its own with the
+    // device's formats; every frame ends with glFinish.
+    DDSURFACEDESC zdesc;
+    zdesc.dwSize = sizeof zdesc;
+    int depthBits = 16;
+    if (IDirectDrawSurface* z = frame.rig.harness.device.lpZBuffer; z && !DxFailed(z->GetSurfaceDesc(&zdesc)))
+        depthBits = int(zdesc.dwZBufferBitDepth);
+    GlRawMeshes raw(frame.rig.harness.system, kWidth, kHeight, depthBits);
+    if (!raw.Ready()) {
+        std::printf("no plain GL framebuffer\n");
+        return 1;
+    }
     int ids[2] = {-1, -1};
     int rawTriangles[2] = {boxTriangles, sphereTriangles};
     for (int k = 0; k < 2; ++k)
@@ -148,7 +189,7 @@ int main() {
     const Matrix4 viewProjection = frame.rig.rs.viewProjection;
     long rawPerFrame = 0;
     auto rawFrame = [&] {
-        raw.Begin(kWidth, kHeight);
+        raw.Begin();
         rawPerFrame = 0;
         for (const Placed& p : placed) {
             const Matrix4 m = MatrixProduct(TranslationMatrix(Point3(p.x, p.y, 0)), viewProjection);
@@ -159,13 +200,26 @@ int main() {
         raw.Finish();
     };
     rawFrame();
-    std::printf("plain GL frame covers %d pixels\n", Covered(frame));
+    const std::vector<uint8_t> rawImage = raw.Read();
     const auto r0 = Clock::now();
     for (int i = 0; i < kFrames; ++i) rawFrame();
     const auto r1 = Clock::now();
     const double rawFps = kFrames / Seconds(r0, r1);
     std::printf("plain GL: %.2f frames/s, %.3g triangles/s (%ld triangles per frame)\n", rawFps, rawFps * rawPerFrame,
                 rawPerFrame);
+
+    // Both paths must have drawn the same picture.
+    int coverageDiffers = 0, colourDiffers = 0;
+    Compare(deviceImage, rawImage, coverageDiffers, colourDiffers);
+    const int covered = Covered(deviceImage);
+    std::printf("device frame covers %d pixels, plain GL frame %d; %d differ in coverage, %d in colour\n", covered,
+                Covered(rawImage), coverageDiffers, colourDiffers);
     std::printf("ratio: %.1f %% of the plain rate (goal 80 %%)\n", 100.0 * fps * triangles / (rawFps * rawPerFrame));
+    // Edges may fall on other pixels (the device projects on the CPU); more than
+    // that means the two paths did not draw the same thing.
+    if (covered == 0 || coverageDiffers < 0 || coverageDiffers > covered / 100 || colourDiffers > covered / 100) {
+        std::printf("the two frames differ: the comparison is void\n");
+        return 1;
+    }
     return 0;
 }
