@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// CPU seconds of the calling thread: what drawing costs the drawing thread, apart
+// from the rasteriser's threads and other load on the machine.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 constexpr int kWidth = 800, kHeight = 600, kGrid = 100;
 constexpr int kShapes = kGrid * kGrid;
@@ -160,15 +169,18 @@ int main() {
     const std::vector<uint8_t> deviceImage = DeviceImage(frame);
     const auto t1 = Clock::now();
     constexpr int kFrames = 10;
+    const double c1 = ThreadSeconds();
     for (int i = 0; i < kFrames; ++i) DeviceFrame(frame, scene);
     DeviceImage(frame);
     const auto t2 = Clock::now();
+    const double c2 = ThreadSeconds();
     const double fps = kFrames / Seconds(t1, t2);
     const long triangles = long(spheres) * sphereTriangles + long(kShapes - spheres) * boxTriangles;
     std::printf("world: %d shapes (%d spheres of %d triangles, boxes of %d), %ld triangles per frame\n", kShapes,
                 spheres, sphereTriangles, boxTriangles, triangles);
     std::printf("first frame: %.1f ms\n", Seconds(t0, t1) * 1000);
-    std::printf("steady: %.2f frames/s, %.3g triangles/s\n", fps, fps * triangles);
+    std::printf("steady: %.2f frames/s, %.3g triangles/s, drawing thread %.1f ms CPU per frame\n", fps,
+                fps * triangles, (c2 - c1) * 1000 / kFrames);
 
     // The same triangles through plain GL, into a framebuffer of its own with the
     // device's formats; every frame ends with glFinish.
@@ -202,11 +214,14 @@ int main() {
     rawFrame();
     const std::vector<uint8_t> rawImage = raw.Read();
     const auto r0 = Clock::now();
+    const double rc0 = ThreadSeconds();
     for (int i = 0; i < kFrames; ++i) rawFrame();
     const auto r1 = Clock::now();
+    const double rc1 = ThreadSeconds();
     const double rawFps = kFrames / Seconds(r0, r1);
-    std::printf("plain GL: %.2f frames/s, %.3g triangles/s (%ld triangles per frame)\n", rawFps, rawFps * rawPerFrame,
-                rawPerFrame);
+    std::printf("plain GL: %.2f frames/s, %.3g triangles/s (%ld triangles per frame), drawing thread %.1f ms CPU per "
+                "frame\n",
+                rawFps, rawFps * rawPerFrame, rawPerFrame, (rc1 - rc0) * 1000 / kFrames);
 
     // Both paths must have drawn the same picture.
     int coverageDiffers = 0, colourDiffers = 0;
