@@ -8,9 +8,9 @@
 // same colours, else the comparison is void. The goal is 80 % of the plain rate.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -163,27 +163,18 @@ int main() {
         return 1;
     }
 
-    // Every timed stretch ends with a read back, which waits until GL has drawn.
+    // The first frame builds the shells; reading it back waits until GL has drawn.
     const auto t0 = Clock::now();
     DeviceFrame(frame, scene);
     const std::vector<uint8_t> deviceImage = DeviceImage(frame);
     const auto t1 = Clock::now();
-    constexpr int kFrames = 10;
-    const double c1 = ThreadSeconds();
-    for (int i = 0; i < kFrames; ++i) DeviceFrame(frame, scene);
-    DeviceImage(frame);
-    const auto t2 = Clock::now();
-    const double c2 = ThreadSeconds();
-    const double fps = kFrames / Seconds(t1, t2);
     const long triangles = long(spheres) * sphereTriangles + long(kShapes - spheres) * boxTriangles;
     std::printf("world: %d shapes (%d spheres of %d triangles, boxes of %d), %ld triangles per frame\n", kShapes,
                 spheres, sphereTriangles, boxTriangles, triangles);
     std::printf("first frame: %.1f ms\n", Seconds(t0, t1) * 1000);
-    std::printf("steady: %.2f frames/s, %.3g triangles/s, drawing thread %.1f ms CPU per frame\n", fps,
-                fps * triangles, (c2 - c1) * 1000 / kFrames);
 
     // The same triangles through plain GL, into a framebuffer of its own with the
-    // device's formats; every frame ends with glFinish.
+    // device's formats.
     DDSURFACEDESC zdesc;
     zdesc.dwSize = sizeof zdesc;
     int depthBits = 16;
@@ -213,15 +204,40 @@ int main() {
     };
     rawFrame();
     const std::vector<uint8_t> rawImage = raw.Read();
-    const auto r0 = Clock::now();
-    const double rc0 = ThreadSeconds();
-    for (int i = 0; i < kFrames; ++i) rawFrame();
-    const auto r1 = Clock::now();
-    const double rc1 = ThreadSeconds();
-    const double rawFps = kFrames / Seconds(r0, r1);
+
+    // Steady frames, the two paths taking turns so that both meet the same load
+    // on the machine; each frame ends when GL has drawn it. The median frame of
+    // each path counts, in wall-clock time and in CPU time of the drawing thread.
+    constexpr int kRounds = 11;
+    std::vector<double> deviceTimes, deviceCpu, rawTimes, rawCpu;
+    for (int i = 0; i < kRounds; ++i) {
+        auto a = Clock::now();
+        double c = ThreadSeconds();
+        DeviceFrame(frame, scene);
+        GlRawMeshes::Wait();
+        deviceTimes.push_back(Seconds(a, Clock::now()));
+        deviceCpu.push_back(ThreadSeconds() - c);
+        a = Clock::now();
+        c = ThreadSeconds();
+        rawFrame();
+        rawTimes.push_back(Seconds(a, Clock::now()));
+        rawCpu.push_back(ThreadSeconds() - c);
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double fps = 1 / median(deviceTimes), rawFps = 1 / median(rawTimes);
+    std::printf("steady: %.2f frames/s, %.3g triangles/s, drawing thread %.1f ms CPU per frame\n", fps,
+                fps * triangles, median(deviceCpu) * 1000);
     std::printf("plain GL: %.2f frames/s, %.3g triangles/s (%ld triangles per frame), drawing thread %.1f ms CPU per "
                 "frame\n",
-                rawFps, rawFps * rawPerFrame, rawPerFrame, (rc1 - rc0) * 1000 / kFrames);
+                rawFps, rawFps * rawPerFrame, rawPerFrame, median(rawCpu) * 1000);
+    // The device's last frame, drawn after plain GL ones, is still the first one.
+    if (DeviceImage(frame) != deviceImage) {
+        std::printf("the device's frames changed after plain GL drew\n");
+        return 1;
+    }
 
     // Both paths must have drawn the same picture.
     int coverageDiffers = 0, colourDiffers = 0;

@@ -55,13 +55,23 @@ int GlRawMeshes::AddMesh(const float* xyz, int vertexCount, const uint32_t* indi
 
 void GlRawMeshes::Begin() {
     if (!ready_) return;
+    // Finish restores what the device set, so that its frames can follow.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glViewport(0, 0, width_, height_);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glDisable(GL_FOG);
-    glDisable(GL_CULL_FACE);
+    // Faces turned away are dropped, as the device drops them for solid shapes.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
@@ -95,8 +105,16 @@ void GlRawMeshes::Finish() {
     if (!ready_) return;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
     glFinish();
 }
+
+void GlRawMeshes::Wait() { glFinish(); }
 
 std::vector<uint8_t> GlRawMeshes::Read() {
     std::vector<uint8_t> rgba;
