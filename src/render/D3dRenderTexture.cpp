@@ -325,6 +325,10 @@ D3dRenderTexture::Made D3dRenderTexture::PlaceOnDevice(YD3Device* device, Render
     DxRelease(surface);
     handle = 0;
     if (rs.OnTextureMemoryOverflow(this)) return Made::Again;
+    // The policy's sweeps may have marked this record for a reload: it stays
+    // ready without a surface and is drawn untextured.
+    ReleaseSurface();
+    flags &= ~kResident;
     return Made::Done;
 }
 

@@ -14,6 +14,16 @@ int32_t FloorPow2(int v) { return v >= 1 ? int32_t(std::bit_floor(unsigned(v))) 
 
 bool Counts(const RenderTexture* t) { return t->IsReady() && t->Resident(); }
 
+// The slot's record made ready for new pixels (no longer current, surfaces
+// released), or a new record in an empty slot.
+D3dRenderTexture* ReuseSlot(RenderState& rs, RenderTexture*& slot) {
+    auto* t = static_cast<D3dRenderTexture*>(slot);
+    if (!t) return static_cast<D3dRenderTexture*>(slot = rs.NewTexture());
+    if (t->handle && t->handle == rs.currentTextureHandle) rs.ClearTexture();
+    t->ReleaseSurface();
+    return t;
+}
+
 }  // namespace
 
 D3dRenderTexture* RenderState::NewTexture() {
@@ -58,13 +68,7 @@ bool RenderState::SelectTexture(RenderTexture*& slot) {
 }
 
 bool RenderState::CreateTextureFromImage(RenderTexture*& slot, ImageBuffer* image, bool scale) {
-    auto* t = static_cast<D3dRenderTexture*>(slot);
-    if (t) {
-        if (t->handle && t->handle == currentTextureHandle) ClearTexture();
-        t->ReleaseSurface();
-    } else {
-        slot = t = NewTexture();
-    }
+    D3dRenderTexture* t = ReuseSlot(*this, slot);
     if (t->LoadImage(*this, image, scale)) {
         MakeTextureCurrent(t);
         return true;
@@ -91,13 +95,7 @@ bool RenderState::CreateTextureFromPixels(RenderTexture*& slot, int, int width, 
 bool RenderState::CreateTextureFromSurfaces(RenderTexture*& slot, IDirectDrawSurface* surface,
                                             IDirectDrawPalette* palette, const DDSURFACEDESC& desc,
                                             const RECT& rect, int targetWidth, int targetHeight) {
-    auto* t = static_cast<D3dRenderTexture*>(slot);
-    if (t) {
-        if (t->handle && t->handle == currentTextureHandle) ClearTexture();
-        t->ReleaseSurface();
-    } else {
-        slot = t = NewTexture();
-    }
+    D3dRenderTexture* t = ReuseSlot(*this, slot);
     if (t->LoadFromSurfaces(device, *this, surface, palette, desc, rect, targetWidth, targetHeight)) {
         MakeTextureCurrent(t);
         return true;
