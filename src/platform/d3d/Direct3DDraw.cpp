@@ -12,6 +12,7 @@
 
 #include "base/Reporter.h"
 #include "platform/d3d/DxGlDraw.h"
+#include "platform/d3d/DxTextures.h"
 #include "platform/d3d/GlCommon.h"
 
 namespace {
@@ -286,7 +287,7 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
             glAlphaFunc(shadow.alphaFunc->first, shadow.alphaFunc->second);
     }
     Enable(shadow.dither, GL_DITHER, rs[D3DRENDERSTATE_DITHERENABLE] != 0);
-    Enable(shadow.texturing, GL_TEXTURE_2D, false);
+    Enable(shadow.texturing, GL_TEXTURE_2D, DxApplyTexture(st));
 
     // Fog: table fog works on depth (w of transformed vertices); vertex fog
     // takes the factor in the specular alpha, or the distance for lit vertices.
