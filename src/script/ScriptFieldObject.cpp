@@ -4,6 +4,7 @@
 #include "base/Point3.h"
 #include "base/Reporter.h"
 #include "script/ScriptProgram.h"
+#include "script/ScriptDateObject.h"
 #include "script/ScriptListObjects.h"
 #include "script/ScriptScalarObjects.h"
 #include "script/ScriptVectorObjects.h"
@@ -85,6 +86,7 @@ ScriptFieldObject* ScriptFieldObject::create(int32_t typeId, YvField* field, boo
     case kYvSFRotation: return new ScriptSFRotationObject(field, readonly, owner, typeId);
     case kYvSFImage: return new ScriptSFImageObject(field, readonly, owner, typeId);
     case kYvSFMatrix: return new ScriptSFMatrixObject(field, readonly, owner, typeId);
+    case 27: return new ScriptDateObject(field, readonly, owner, typeId);
     case kYvMFInt32: return new ScriptMFInt32Object(field, readonly, owner, typeId);
     case kYvMFFloat: return new ScriptMFFloatObject(field, readonly, owner, typeId);
     case kYvMFTime: return new ScriptMFTimeObject(field, readonly, owner, typeId);

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -189,6 +190,10 @@ class ScriptCases : public testing::TestWithParam<Case> {};
 TEST_P(ScriptCases, Run) {
     const Case& c = GetParam();
     SCOPED_TRACE(c.file + ": " + c.name);
+    if (c.file == "date") {  // broken-down times in a known zone
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
     scripttest::ScriptHarness harness;
     std::map<std::string, ScriptFieldObject*> globals;
     std::map<std::string, int> events;
