@@ -226,16 +226,20 @@ void ScriptFieldObject::construct(ScriptValue& out, ScriptCall* context, ScriptA
     if (n == 1) {
         assignFirstArgument(args, context);
     } else {
-        for (int32_t i = 0; i < m; ++i) {
-            auto* argument = static_cast<ScriptObject*>(args.peek(i));
-            if (!argument) continue;
-            ScriptValue value;
-            argument->eval(value, context);
-            ScriptValue result;
-            setElement(result, value, i, context);
-        }
+        setElementsFromArguments(args, m, context);
     }
     out.setObject(this);
+}
+
+void ScriptFieldObject::setElementsFromArguments(ScriptArray& args, int32_t count, ScriptCall* context) {
+    for (int32_t i = 0; i < count; ++i) {
+        auto* argument = static_cast<ScriptObject*>(args.peek(i));
+        if (!argument) continue;
+        ScriptValue value;
+        argument->eval(value, context);
+        ScriptValue result;
+        setElement(result, value, i, context);
+    }
 }
 
 void ScriptSFNodeObject::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {

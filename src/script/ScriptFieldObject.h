@@ -65,6 +65,9 @@ protected:
     // The whole-field assignment shared by the classes: readonly refusal, a
     // text parsed as VRML, an object of the same type copied, else a message.
     void assignGeneric(ScriptValue& out, const ScriptValue& value, ScriptCall* context);
+    // Evaluates the first count arguments in order and writes each present
+    // one to the element of its index.
+    void setElementsFromArguments(ScriptArray& args, int32_t count, ScriptCall* context);
     // Evaluates the first argument, when present, and assigns it.
     void assignFirstArgument(ScriptArray& args, ScriptCall* context);
     // The toString method: the field's VRML text as a new SFString.

@@ -100,6 +100,22 @@ void storeElement(YvMField* list, int32_t i, const YvField* element) {
     }
 }
 
+// How an element write treats a value: a plain value (a number or a node,
+// when plain says so) is stored as it is, an object of an accepted type by its
+// field, an object of another type gives 0 silently, anything else gets the
+// array-assign message.
+enum class WriteKind { Plain, Field, Zero, Refused };
+template <class Accepts>
+WriteKind classifyWrite(const ScriptValue& value, bool plain, Accepts accepts, YvField*& field) {
+    if (plain) return WriteKind::Plain;
+    if (ScriptFieldObject* object = fieldObjectOf(value)) {
+        if (!accepts(object->getFieldType())) return WriteKind::Zero;
+        field = object->getField();
+        return WriteKind::Field;
+    }
+    return value.isObject() ? WriteKind::Zero : WriteKind::Refused;
+}
+
 }  // namespace
 
 YvMField* ScriptMFFieldObject::getList() const {
@@ -184,14 +200,7 @@ void ScriptMFFieldObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray&
 
 void ScriptMFFieldObject::construct(ScriptValue& out, ScriptCall* context, ScriptArray& args) {
     if (YvMField* list = getList()) list->setNum(args.getCount());
-    for (int32_t i = 0; i < args.getCount(); ++i) {
-        auto* argument = static_cast<ScriptObject*>(args.peek(i));
-        if (!argument) continue;
-        ScriptValue value;
-        argument->eval(value, context);
-        ScriptValue result;
-        setElement(result, value, i, context);
-    }
+    setElementsFromArguments(args, args.getCount(), context);
     out.setObject(this);
 }
 
@@ -204,20 +213,12 @@ void ScriptMFInt32Object::readElement(ScriptValue& out, int32_t index, ScriptCal
 void ScriptMFInt32Object::writeElement(ScriptValue& out, const ScriptValue& value, int32_t index,
                                        ScriptCall* context) {
     auto* list = static_cast<YvMFInt32*>(field_);
-    if (value.isNumber()) {
-        list->set1Value(index, scriptToInt32(value.getNumber()));
-    } else if (ScriptFieldObject* object = fieldObjectOf(value)) {
-        if (object->getFieldType() != kYvSFInt32) {
-            out.setZero();
-            return;
-        }
-        list->set1Value(index, static_cast<YvSFInt32*>(object->getField())->getValue());
-    } else if (value.isObject()) {
-        out.setZero();
-        return;
-    } else {
-        arrayAssignRefused(out, context);
-        return;
+    YvField* element = nullptr;
+    switch (classifyWrite(value, value.isNumber(), [](int32_t t) { return t == kYvSFInt32; }, element)) {
+    case WriteKind::Plain: list->set1Value(index, scriptToInt32(value.getNumber())); break;
+    case WriteKind::Field: list->set1Value(index, static_cast<YvSFInt32*>(element)->getValue()); break;
+    case WriteKind::Zero: return out.setZero();
+    case WriteKind::Refused: return arrayAssignRefused(out, context);
     }
     if (&out != &value) out.assign(value);
 }
@@ -300,20 +301,13 @@ void ScriptMFNodeObject::readElement(ScriptValue& out, int32_t index, ScriptCall
 void ScriptMFNodeObject::writeElement(ScriptValue& out, const ScriptValue& value, int32_t index,
                                       ScriptCall* context) {
     auto* list = static_cast<YvMFNode*>(field_);
-    if (value.getTag() == kScriptNode) {
-        list->set1Value(index, value.getNodePointer());
-    } else if (ScriptFieldObject* object = fieldObjectOf(value)) {
-        if (object->getFieldType() != kYvSFNode) {
-            out.setZero();
-            return;
-        }
-        list->set1Value(index, static_cast<YvSFNode*>(object->getField())->getValue());
-    } else if (value.isObject()) {
-        out.setZero();
-        return;
-    } else {
-        arrayAssignRefused(out, context);
-        return;
+    YvField* element = nullptr;
+    const bool node = value.getTag() == kScriptNode;
+    switch (classifyWrite(value, node, [](int32_t t) { return t == kYvSFNode; }, element)) {
+    case WriteKind::Plain: list->set1Value(index, value.getNodePointer()); break;
+    case WriteKind::Field: list->set1Value(index, static_cast<YvSFNode*>(element)->getValue()); break;
+    case WriteKind::Zero: return out.setZero();
+    case WriteKind::Refused: return arrayAssignRefused(out, context);
     }
     if (&out != &value) out.assign(value);
 }
@@ -331,19 +325,13 @@ void ScriptMFCompoundObject::readElement(ScriptValue& out, int32_t index, Script
 
 void ScriptMFCompoundObject::writeElement(ScriptValue& out, const ScriptValue& value, int32_t index,
                                           ScriptCall* context) {
-    ScriptFieldObject* object = fieldObjectOf(value);
-    if (object) {
-        if (!acceptsElement(typeId_, object->getFieldType())) {
-            out.setZero();
-            return;
-        }
-        storeElement(static_cast<YvMField*>(field_), index, object->getField());
-    } else if (value.isObject()) {
-        out.setZero();
-        return;
-    } else {
-        arrayAssignRefused(out, context);
-        return;
+    YvField* element = nullptr;
+    const int32_t listType = typeId_;
+    switch (classifyWrite(value, false, [listType](int32_t t) { return acceptsElement(listType, t); }, element)) {
+    case WriteKind::Plain:
+    case WriteKind::Field: storeElement(static_cast<YvMField*>(field_), index, element); break;
+    case WriteKind::Zero: return out.setZero();
+    case WriteKind::Refused: return arrayAssignRefused(out, context);
     }
     if (&out != &value) out.assign(value);
 }
