@@ -71,7 +71,7 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
     if (window) window->GetClientSize(w, h);
     if (!camera) camera = std::make_unique<YCamera>();
     const bool worldSet = scene != nullptr;
-    if (!renderState) renderState = CreateRenderState();
+    if (!renderState) renderState = std::make_unique<RenderState>();
     Resize(w, h);
     if (!InitDevice(window, nullptr, driverName, deviceRequest)) {
         if (errorText) *errorText = device ? device->GetErrorText() : "";

@@ -117,7 +117,7 @@ YView::YView() {
     setName(YvAtom("Browser"), true);
     yvBrowserWorldTime = &BrowserWorldTime;
 
-    renderState = CreateRenderState();
+    renderState = std::make_unique<RenderState>();
     camera = std::make_unique<YCamera>();
     displayCamera = std::make_unique<YCamera>();
     thirdPersonCamera = std::make_unique<YCamera>();

@@ -163,8 +163,6 @@ public:
     void ApplyDrawStyle(int style);
     // Blending and alpha testing off, as every world and frame starts.
     void SwitchOffBlending();
-    // The render state the browser draws with (see YViewRenderState.cpp).
-    static std::unique_ptr<RenderState> CreateRenderState();
 
     // ---- World loading ----
     int ReadUrl(YFile* request);
