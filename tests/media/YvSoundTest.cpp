@@ -8,7 +8,7 @@
 #include "media/YvSound.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "support/CapturingReporter.h"
-#include "support/FakeBrowser.h"
+#include "core/Ymodel.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 #include "vrml/YvNodeRef.h"
@@ -49,7 +49,7 @@ TEST(YvSound, ClipActivityFollowsItsTimeFields) {
 }
 
 TEST(YvSound, StartTimeWhilePlayingWaitsAndStopAtTheSameTimeApplies) {
-    FakeBrowser browser;
+    YView browser;
     YvRef<YvAudioClip> clip(new YvAudioClip);
     clip->setBrowser(&browser);
     browser.time = 15;
@@ -68,7 +68,7 @@ TEST(YvSound, StartTimeWhilePlayingWaitsAndStopAtTheSameTimeApplies) {
 TEST(YvSound, NoDeviceMeansNoDownload) {
     TestHttpServer server;
     server.Add("/a.wav", {.body = "RIFF"});
-    FakeBrowser browser;
+    YView browser;
     browser.soundEnabled = 0;
     YvRef<YvAudioClip> clip(new YvAudioClip);
     clip->url.set1EventValue(0, server.Url("/a.wav").c_str());
@@ -85,8 +85,7 @@ TEST(YvSound, SoundLoadsPlacesAndPlaysItsClip) {
     ManualClock clock;
     LoopbackOutput output;
     testsupport::CapturingReporter reporter;
-    FakeBrowser browser;
-    browser.reporter = &reporter;
+    YView browser;
     browser.time = 100;
     YvRef<YvSound> sound(new YvSound);
     YvRef<YvAudioClip> clip(new YvAudioClip);
@@ -136,8 +135,7 @@ TEST(YvSound, BrowserMakesTheDeviceOnceAndReportsFailureOnce) {
     reporter.verbose = 1;
     {
         LoopbackOutput none(platform::SoundOutputKind::kNone);
-        FakeBrowser browser;
-        browser.reporter = &reporter;
+        YView browser;
         browser.useRsx = 1;
         EXPECT_EQ(browser.GetSoundDevice(), nullptr);
         EXPECT_EQ(browser.GetSoundDevice(), nullptr);
@@ -145,7 +143,7 @@ TEST(YvSound, BrowserMakesTheDeviceOnceAndReportsFailureOnce) {
         EXPECT_EQ(reporter.errors, (std::vector<std::string>{"Initialization of Sound device failed"}));
     }
     LoopbackOutput output;
-    FakeBrowser browser;
+    YView browser;
     browser.useRsx = 1;
     YSoundDevice* device = browser.GetSoundDevice();
     ASSERT_NE(device, nullptr) << "RSX is not installed: the mixer device in the same call";
