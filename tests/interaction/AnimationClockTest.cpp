@@ -15,8 +15,8 @@
 #include "interaction/EventRecorder.h"
 #include "interaction/YvInterpolator.h"
 #include "interaction/YvSensor.h"
-#include "platform/Clock.h"
 #include "support/TempDir.h"
+#include "support/TestClock.h"
 #include "support/WorldFrame.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/YvFieldFixture.h"
@@ -26,15 +26,6 @@
 namespace {
 
 using Log = std::vector<std::string>;
-
-// A clock whose wall time the test sets.
-class SetClockTo : public Clock {
-public:
-    explicit SetClockTo(double seconds) : seconds(seconds) { SetClock(this); }
-    ~SetClockTo() override { SetClock(nullptr); }
-    double NowWallSeconds() const override { return seconds; }
-    double seconds;
-};
 
 // Reads text as a world and makes it the browser's, as loading a world does;
 // the reader's messages go to messages.
