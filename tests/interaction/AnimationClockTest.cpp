@@ -15,6 +15,10 @@
 #include "interaction/EventRecorder.h"
 #include "interaction/YvInterpolator.h"
 #include "interaction/YvSensor.h"
+#include "platform/FakeRenderWindow.h"
+#include "platform/Settings.h"
+#include "platform/d3d/DxObjects.h"
+#include "render/YD3Device.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
 #include "support/WorldFrame.h"
@@ -203,6 +207,64 @@ TEST(AnimationClock, AnimatedBoxMovesAcrossTheFrame) {
     for (const Spot& s : spots) {
         w.Frame(s.t);
         EXPECT_EQ(w.frame.Pixel(s.x, 32), s.colour) << s.name << ": " << Text(w.frame.Pixel(s.x, 32));
+    }
+}
+
+namespace {
+
+// The browser itself on a 64 x 64 offscreen window, with settings of its own.
+struct OffscreenView {
+    OffscreenView() : settings(dir / "tovel.ini"), system(MachineProfile::Mesa()), window(64, 64) {
+        SetAppSettings(&settings);
+        view = new YView();
+        view->dxSystem = &system;
+        view->programDir = dir.path();
+    }
+    ~OffscreenView() {
+        view->Term();
+        view = YvRef<YView>();
+        SetAppSettings(nullptr);
+    }
+    std::vector<int> Pixel(int x, int y) {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (!view->device || !view->device->ReadFrontBuffer(rgba, w, h) || x >= w || y >= h) return {};
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    TempDir dir;
+    Settings settings;
+    DxSystem system;
+    FakeRenderWindow window;
+    YvRef<YView> view;
+};
+
+}  // namespace
+
+// The same animation loaded from a file and shown by the browser's own frames.
+TEST(AnimationClock, RedrawAnimatesALoadedWorld) {
+    SetClockTo clock(0);
+    OffscreenView b;
+    std::string error;
+    ASSERT_EQ(b.view->Initialize(&b.window, "RGB Emulation", &error), 0) << error;
+    WriteFile(b.dir / "moving.wrl", std::string("#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n") + kMovingBox);
+    ASSERT_EQ(b.view->ReadFile((b.dir / "moving.wrl").c_str()), 0);
+    const std::vector<int> red{255, 0, 0}, background{0, 0, 0};
+    struct Spot {
+        const char* name;
+        double t;
+        int x;
+        std::vector<int> colour;
+    } const spots[] = {
+        {"box at the centre", 0, 32, red},
+        {"right of the box at the start", 0, 50, background},
+        {"box moved right by 2", 1, 50, red},
+        {"the centre it left", 1, 32, background},
+    };
+    for (const Spot& s : spots) {
+        clock.seconds = s.t;
+        b.view->Redraw();
+        EXPECT_EQ(b.Pixel(s.x, 32), s.colour) << s.name << ": " << Text(b.Pixel(s.x, 32));
     }
 }
 
