@@ -1,5 +1,8 @@
 #include "vrml/nodes/geometry/YvNurbsGroup.h"
 
+#include "render/YYvglRenderTraversal.h"
+#include "vrml/nodes/geometry/YvNurbsDraw.h"
+
 RT_DEFINE_TYPE(YvNurbsGroup, Yv2Group);
 RT_DEFINE_TYPE(YvContour2D, Yv2Group);
 RT_DEFINE_TYPE(YvCoordinateDeformer, Yv2Group);
@@ -63,6 +66,22 @@ YvNurbsGroup::YvNurbsGroup() {
     setFlag(kStandardNode, false);
 }
 YvFieldData* YvNurbsGroup::getFieldData() { return fields.data(); }
+
+int YvNurbsGroup::Do(YglRenderTraversal& t) {
+    YYvglRenderTraversal* m = nurbsdraw::Members(t);
+    if (!m) return Yv2Group::Do(t);
+    const int32_t shapes = m->nurbsShapesDrawn, triangles = m->nurbsTrianglesDrawn;
+    const float scale = m->nurbsTessellationScale;
+    if (tessellationScale.getValue() > 0.0f) {
+        m->nurbsGroupScale = tessellationScale.getValue();
+        m->nurbsTessellationScale = scale * tessellationScale.getValue();
+    }
+    const int result = Yv2Group::Do(t);
+    shapesDrawn = m->nurbsShapesDrawn - shapes;
+    trianglesDrawn = m->nurbsTrianglesDrawn - triangles;
+    m->nurbsTessellationScale = scale;
+    return result;
+}
 
 YvContour2D::YvContour2D() { fields.attach(this); }
 YvFieldData* YvContour2D::getFieldData() { return fields.data(); }

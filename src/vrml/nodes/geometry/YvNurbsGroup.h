@@ -19,6 +19,9 @@ public:
     using YNode::Do;
     YvNurbsGroup();
     YvFieldData* getFieldData() override;
+    // Renders the children with the traversal's NURBS scale multiplied by
+    // tessellationScale (when above 0) and keeps what they drew.
+    int Do(YglRenderTraversal& t) override;
 
     YvSFFloat tessellationScale{1.0f};
     // What the subtree drew in the last render.
