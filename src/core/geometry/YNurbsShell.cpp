@@ -132,10 +132,11 @@ void YNurbsShell::ComputeCoefficients() {
     BlockCoefficients(numV_, vOrder_, vKnots_, vCoef_);
 }
 
-void YNurbsShell::SetTessellation(int a, int b) {
-    if (a == 0) a = 2 * numU_;
+void YNurbsShell::SetTessellation(int uRequest, int vRequest) {
+    int64_t a = uRequest, b = vRequest;
+    if (a == 0) a = 2 * int64_t(numU_);
     else if (a < 0) a = -a * numU_;
-    if (b == 0) b = 2 * numV_;
+    if (b == 0) b = 2 * int64_t(numV_);
     else if (b < 0) b = -b * numV_;
     // Requests are bounded so that the grid, its 32-bit face list and the direct
     // path's 16-bit row indices stay within range.
