@@ -1,7 +1,5 @@
 #include "core/Ymodel.h"
 
-#include "vrml/YBrowserServices.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +20,7 @@
 #include "render/YYvBBoxTraversal.h"
 #include "script/YvScript.h"
 #include "vrml/WallClock.h"
+#include "vrml/YStackableAttribute.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvExternProto.h"
@@ -118,6 +117,7 @@ YView::YView() {
     setName(YvAtom("Browser"), true);
     yvBrowserWorldTime = &BrowserWorldTime;
 
+    renderState = CreateRenderState();
     camera = std::make_unique<YCamera>();
     displayCamera = std::make_unique<YCamera>();
     thirdPersonCamera = std::make_unique<YCamera>();
@@ -146,6 +146,14 @@ YView::~YView() {
     ReleaseWorldState();
     SetScene(nullptr);
     sceneInfo.reset();
+    // The nodes hold render-state records and the render state device objects:
+    // they go in that order, before the device.
+    foreground.removeAll();
+    for (YvSFNode* slot : {&defaultAppearance, &defaultMaterial, &defaultTexture, &defaultVrml1Material})
+        slot->setValue(nullptr);
+    if (device && device->created) device->ReleaseDevice();
+    if (renderState) renderState->device = nullptr;
+    renderState.reset();
     device.reset();
 }
 
@@ -177,10 +185,10 @@ void YView::Term() {
     ReleaseWorldState();
     SetScene(nullptr);
     ReleaseWorldState();  // what releasing the world may have registered
-    if (device) {
-        device->ReleaseDevice();
-        device.reset();
-    }
+    foreground.removeAll();
+    if (device && device->created) device->ReleaseDevice();
+    if (renderState) renderState->device = nullptr;
+    device.reset();
 }
 
 YvFieldData* YView::getFieldData() { return fields.data(); }
@@ -220,6 +228,11 @@ Reporter* YView::GetReporter() const {
     return reporter ? reporter : theReporter;
 }
 
+bool YView::Verbose() const {
+    const Reporter* reporter = GetReporter();
+    return reporter && reporter->verbose != 0;
+}
+
 int YView::Invalidate() {
     if (host) host->Invalidate();
     return 0;
@@ -239,8 +252,7 @@ void YView::InitDefaultAppearance() {
 
 YView* YvNode::touchBrowser() {
     YView* browser = getBrowser();
-    if (YBrowserServices* services = BrowserServicesOf(browser)) services->MarkRedraw();
-    else if (browser) browser->sceneChanged = 1;
+    if (browser) browser->MarkRedraw();
     return browser;
 }
 
@@ -276,30 +288,14 @@ void YView::ReadLoadImage() {
 // ---------------------------------------------------------------------------
 // The world.
 
-const char* YView::GetWorldUrl() const { return scene ? scene->getWorldUrl() : nullptr; }
+const char* YView::GetWorldUrl() const {
+    if (scene) return scene->getWorldUrl();
+    return worldFile && !worldFile->url.empty() ? worldFile->url.c_str() : nullptr;
+}
 
-const char* YView::GetBaseUrl() const { return scene ? scene->getBaseUrl() : nullptr; }
-
-void YView::SetScene(YvScene* newScene) {
-    pendingExternProtos.removeAll();
-    pendingScripts.removeAll();
-    sceneInfo.reset();
-    viewpoints.removeAll();
-    viewpointIndex = -1;
-    // A new world starts with the clock stopped at its start.
-    clock.animationTime = clock.timeStart;
-    clock.animating = 0;
-    startTime = GetWallClockTime();
-    collisionEnabled = collisionDefault;
-    gravityEnabled = gravityDefault;
-    scene = newScene;
-    sceneReset = 1;
-    sceneChanged = 1;
-    if (newScene) {
-        newScene->setBrowser(this);
-        worldUrl.setValue(newScene->getWorldUrl());
-        UpdateSceneInfo(true);
-    }
+const char* YView::GetBaseUrl() const {
+    if (scene) return scene->getBaseUrl();
+    return worldFile && !worldFile->urlDirectory.empty() ? worldFile->urlDirectory.c_str() : nullptr;
 }
 
 YvProto* YView::FindProto(const char* url, const char* protoName) {
@@ -558,11 +554,25 @@ int YView::PrefetchNodes(const YvMFNode& nodes, bool baseUrlFlag, bool forceInli
     return highest;
 }
 
+void YView::RegisterClock(YTraversal& t) const {
+    YTimeStack* element = YTimeStack::Alloc();
+    element->time = clock.animationTime;
+    element->step = clock.timeStep;
+    element->start = clock.timeStart;
+    element->end = clock.timeStop;
+    element->running = clock.animating;
+    element->paused = clock.animationPaused;
+    element->loop = clock.timeWrap;
+    element->cycles = clock.loopCount;
+    t.RegisterElement(element);
+}
+
 int YView::UpdateSceneBox() {
     sceneBoxPending = 0;
     YYvBBoxTraversal t;
     SetupBrowserTraversal(*this, t);
     t.InitElements();
+    RegisterClock(t);
     int result = Traverse(&t);
     sceneBox = t.box;
     return result;

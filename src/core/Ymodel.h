@@ -24,6 +24,7 @@
 #include "core/YvSceneInfo.h"
 #include "media/YFile.h"
 #include "platform/MessageQueue.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFString.h"
@@ -33,7 +34,10 @@
 #include "vrml/YvSFNode.h"
 #include "vrml/YvSFields.h"
 
+class DxSystem;
+class RenderLight;
 class RenderState;
+class RenderWindow;
 class Reporter;
 class YD3Device;
 class YTraversal;
@@ -41,6 +45,31 @@ class YViewHost;
 class YvProto;
 class YvScene;
 class Yv2Inline;
+
+// What the view asks of the device at start-up, from its Direct3D settings.
+struct YDeviceRequest {
+    std::string driverName;   // Direct3D/driver; empty for none
+    std::string displayMode;  // Direct3D/fullscreenMode
+    bool hardwareAllowed = true;
+    bool rgb = false;  // "RGB Emulation" instead of "Ramp Emulation"
+    bool systemMemoryOnly = false;
+    bool emulationOnly = false;
+};
+
+// The drawn camera's matrices, kept for the pickers and the traversals.
+struct YViewMatrices {
+    Box3 box;
+    Matrix4 viewProjection, inverseViewProjection, view, inverseView;
+};
+
+// Statistics of one frame: the frame number, the NURBS surfaces drawn, three
+// words the render traversal fills and the frame's length in seconds.
+struct YFrameStats {
+    int32_t frameNumber = 0;
+    int32_t nurbsDrawn = 0;
+    int32_t words[3] = {};
+    float seconds = 0;
+};
 
 // The animation clock: kept together and copied as one unit into the time
 // element of traversals.
@@ -55,7 +84,7 @@ struct YAnimationClock {
     int32_t loopCount = 0;
 };
 
-class YView : public YvNode {
+class YView : public YvNode, public YBrowserServices {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
@@ -77,8 +106,17 @@ public:
     void Trace(const char* text);
     int GetStatusLevel() const;
     // The host's message sink, else the global one.
-    Reporter* GetReporter() const;
+    Reporter* GetReporter() const override;
     int Invalidate();
+
+    // What the traversals and nodes ask of their browser: the drawing
+    // settings below, the verbose flag of the message sink and the redraw mark.
+    bool MaterialsEnabled() const override { return useMaterials != 0; }
+    bool LightsEnabled() const override { return sceneLights != 0; }
+    bool ShapeHintsEnabled() const override { return useShapeHints != 0; }
+    bool TexturesEnabled() const override { return useTextures != 0; }
+    bool Verbose() const override;
+    void MarkRedraw() override { sceneChanged = 1; }
 
     // Script getters.
     bool GetHeadlight() const { return headlight != 0; }
@@ -91,6 +129,61 @@ public:
     float GetStepOverSize() const { return stepOverSize; }
     float GetZNear() const { return displayCamera ? displayCamera->znear : 0; }
     float GetZFar() const { return displayCamera ? displayCamera->zfar : 0; }
+
+    // ---- Start-up, size and frame ----
+    // Opens the device on window and prepares the render state, the default
+    // nodes, the overlay scene and, when no world is set yet, the start world.
+    // 0, or -1 when no device could be made (errorText then says why).
+    int Initialize(RenderWindow* window, const char* driverName, std::string* errorText);
+    // Window size in pixels; ignored unless both are above 0.
+    void Resize(int width, int height);
+    // Draws one frame and presents it (see the source for its steps).
+    void Redraw();
+    // The Browser node's reaction to a changed child: a bound node marks its
+    // change flag. 0.
+    int OnChildChanged(YvNode* child);
+    void ExpireVisibilitySensors();
+    void ExpireZones();
+
+    // ---- The device ----
+    // 1 when a device was made, trying the software drivers after a failure.
+    int InitDevice(RenderWindow* window, RenderWindow* mainWindow, const char* driverText,
+                   const YDeviceRequest& request);
+    int OnDeviceReady(int width, int height);
+    int OnDeviceRelease();
+    int InitView();
+    void ReleaseDeviceObjects();
+    void ReloadTextures();
+    void ReportDeviceError();
+    // The device's message box: the formatted text with "\r\n", shown with the
+    // device paused; Pause(0)'s result.
+    int DeviceMessageBox(const char* format, ...);
+    bool DeviceReady() const;
+    // Applies a draw style; a change releases what the old style built.
+    void ApplyDrawStyle(int style);
+    // Blending and alpha testing off, as every world and frame starts.
+    void SwitchOffBlending();
+    // The render state the browser draws with (see YViewRenderState.cpp).
+    static std::unique_ptr<RenderState> CreateRenderState();
+
+    // ---- World loading ----
+    int ReadUrl(YFile* request);
+    int ReadFile(const char* path);
+    int ReadModel(const char* path, int fileType, YFile* request);
+    int ReadGeometryFile(const char* path, int fileType);
+    int ReadImageFile(const char* path, int fileType);
+    int ReleaseScene();
+    int SetSceneNode(YvNode* node, bool resetView);
+    void BindInitialNodes();
+    void ResetNavigationValues();
+    bool IsVrml2Scene() const;
+    // The program's folder with a trailing separator (programDir when set).
+    std::string GetProgramDir() const;
+    void SetViewpointMatrix(const Matrix4& m);
+    void ClearViewpointMatrix();
+    void CopyCameraToDisplay();
+    // Binds the viewpoint whose description is name; false when none has it.
+    bool GoToViewpoint(const char* name, bool animate);
 
     // Off-screen rendering is not available: -1, so that callers report it.
     int RenderOffscreen(int width, int height, int bitsPerPixel);
@@ -107,7 +200,7 @@ public:
     // inventory and its pending EXTERNPROTO declarations go; the files read
     // for EXTERNPROTOs stay, so that a file is read once per browser. A new
     // world resets the clock and rebuilds the inventory fully.
-    void SetScene(YvScene* newScene);
+    int SetScene(YvScene* newScene, bool bindInitialNodes = false, bool resetView = false);
     YvScene* GetScene() const { return scene.get(); }
 
     // Sets the redraw flag of node's browser; the browser, or null.
@@ -168,6 +261,8 @@ public:
     // Finishes the pending createVrmlFromURL requests of the world whose load
     // ended; true when one was finished.
     bool CompleteCreateVrmlFromUrls();
+    // Registers a time element carrying the animation clock with t.
+    void RegisterClock(YTraversal& t) const;
     // Sets up a load-inlines traversal like the frame's.
     void SetupLoadTraversal(YTraversal& t) const;
 
@@ -262,7 +357,7 @@ public:
     YAnimationClock clock;
     uint8_t autoPlay = 1;  // registering a time-dependent node starts the clock
     uint8_t timeTicked = 0;
-    float frameTimeMs = 0;
+    uint32_t frameTimeMs = 0;
 
     // Navigation parameters.
     uint8_t headlight = 1;
@@ -287,6 +382,41 @@ public:
     uint8_t reapplyViewpoint = 0, navigationInfoChanged = 0, fogChanged = 0, backgroundChanged = 0;
     uint8_t degraded = 0;
 
+    // Drawing settings of the section Vrml, copied in by the view's settings
+    // read: the world's VRML 1.0 materials (materials), its lights (lights),
+    // its shape hints (shapehints) and textures at all (textures).
+    uint8_t useMaterials = 1;
+    uint8_t sceneLights = 1;
+    uint8_t useShapeHints = 1;
+    uint8_t useTextures = 1;
+
+    // Frame.
+    YFrameStats frameStats, lastFrameStats;
+    uint32_t frameCount = 0;
+    int32_t cameraChangeCount = 0;
+    uint8_t transparency = 0;  // two passes with blending
+    uint8_t texturing = 1;
+    uint8_t frustumCulling = 1;
+    int32_t inlineMode = 2, textureMode = 2, movieMode = 2;
+    uint8_t useMovies = 1;
+    uint32_t requestFlags = 1;
+    int32_t zBufferMode = 2;
+    float visibilityScale = 1;
+    uint8_t inlinesPending = 0;
+    uint8_t renderCachesInvalid = 0;
+    int32_t maxLightIndex = -1;
+    int32_t textureSizeLimit = 0, textureFilter = 0;
+    RenderLight* headlightLight = nullptr;
+    YViewMatrices viewMatrices;
+
+    // Device start-up: the view window, the machine the device opens on (the
+    // default machine when null), the request built from the settings, and the
+    // program folder (the executable's when empty).
+    RenderWindow* renderWindow = nullptr;
+    DxSystem* dxSystem = nullptr;
+    YDeviceRequest deviceRequest;
+    std::string programDir;
+
     // Loading image of the theme: 64 x 64 pixels of 4 bytes over loadImagePixels.
     std::unique_ptr<unsigned char[]> loadImagePixels;
     YvSFImage loadImage;
@@ -297,6 +427,8 @@ public:
     int32_t loadsFailed = 0;
     int32_t filesParsed = 0;
     int32_t maxFilesParsed = 30;
+    int32_t mediaLoaded = 0, soundsLoaded = 0;
+    int32_t maxMediaLoaded = 100;
     // Load settings handed to the load traversals.
     int32_t inlineUnloadThreshold = 200;
     float inlineUnloadShare = 0.01f;

@@ -69,3 +69,9 @@ YvFieldData* YvImage::getFieldData() { return fields.data(); }
 
 YvScaledImage::YvScaledImage() { fields.attach(this); }
 YvFieldData* YvScaledImage::getFieldData() { return fields.data(); }
+
+const YvSFImage* YvImage::getImage(YTraversal&) {
+    return image.pixels && image.width >= 1 && image.height >= 1 && image.components >= 1 ? &image : nullptr;
+}
+
+const YvSFImage* YvImage::pollImage(YTraversal& t) { return getImage(t); }

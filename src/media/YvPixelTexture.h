@@ -55,6 +55,12 @@ public:
     YvImage();
     YvFieldData* getFieldData() override;
 
+    // The node's picture once it is there, else null: the `image` field when it
+    // holds pixels. Loading the url is not done here.
+    const YvSFImage* getImage(YTraversal& t);
+    // One load step unless the picture is there; the picture or null.
+    const YvSFImage* pollImage(YTraversal& t);
+
     YvSFImage image;
     YvSFFloat alpha{1};
     YvSFColor alphaColor{0, 0, 0};

@@ -2,4 +2,4 @@
 
 #include "core/Ymodel.h"
 
-YBrowserServices* BrowserServicesOf(YView* browser) { return dynamic_cast<YBrowserServices*>(browser); }
+YBrowserServices* BrowserServicesOf(YView* browser) { return browser; }

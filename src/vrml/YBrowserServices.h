@@ -1,8 +1,8 @@
 // YBrowserServices: what the render traversals and the geometry, appearance and
 // material nodes ask of the browser that owns them: four drawing settings of the
 // section Vrml, the verbose setting of General, the message sink and the redraw
-// mark. They reach it through their browser pointer (BrowserServicesOf); a
-// browser that does not offer it counts as no browser.
+// mark. YView implements it; the nodes reach it through their browser pointer
+// (BrowserServicesOf), which keeps this layer free of the browser's header.
 #pragma once
 
 class Reporter;
@@ -30,5 +30,5 @@ protected:
     ~YBrowserServices() = default;
 };
 
-// The services of a browser; null for no browser or one that offers none.
+// The services of a browser; null for no browser.
 YBrowserServices* BrowserServicesOf(YView* browser);

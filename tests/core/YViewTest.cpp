@@ -20,6 +20,7 @@
 #include "support/TestHttpServer.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/YTraversal.h"
+#include "vrml/YvElement.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
@@ -356,4 +357,59 @@ TEST(YViewInventory, TwoHundredInlinesNeverUnload) {
     EXPECT_EQ(browser->sceneInfo->inlines.getNum(), 200);
     browser->time = 1e12;  // every inline is old
     EXPECT_EQ(browser->UnloadOldInlines(), 0);
+}
+
+TEST(YViewInventory, ViewpointMatricesComposeTheTransformsAbove) {
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world = ReadWorld(*browser,
+                                     "Transform { translation 1 2 3 children Transform { scale 2 2 2 rotation 0 0 1 "
+                                     "1.5707963 children DEF V Viewpoint {} } } DEF Top Viewpoint {}");
+    YvSceneInfo* info = browser->sceneInfo.get();
+    ASSERT_EQ(info->viewpoints.getNum(), 2);
+    ASSERT_EQ(info->viewpointMatrices.size(), 2u);
+    struct Case {
+        int index;
+        Point3 in, out;
+    } cases[] = {
+        {0, {0, 0, 0}, {1, 2, 3}},  // the translation of the outer Transform
+        {0, {1, 0, 0}, {1, 4, 3}},  // scaled, turned a quarter about z, then moved
+        {1, {1, 0, 0}, {1, 0, 0}},  // a viewpoint at the top is not moved
+    };
+    for (const Case& c : cases) {
+        const Point3 p = TransformPoint(info->viewpointMatrices[size_t(c.index)], c.in);
+        EXPECT_NEAR(p.x, c.out.x, 1e-5) << c.index;
+        EXPECT_NEAR(p.y, c.out.y, 1e-5) << c.index;
+        EXPECT_NEAR(p.z, c.out.z, 1e-5) << c.index;
+    }
+}
+
+TEST(YView, DrawingSettingsChooseTheDefaultElements) {
+    struct Case {
+        const char* name;
+        uint8_t YView::*setting;
+        int (*kind)();  // read after the push: a kind is numbered on first use
+    } cases[] = {
+        {"materials", &YView::useMaterials, &YvMaterialElement::Kind},
+        {"shapehints", &YView::useShapeHints, &YvShapeHintsElement::Kind},
+        {"textures", &YView::useTextures, &YvTexture2Element::Kind},
+    };
+    for (const Case& c : cases) {
+        for (uint8_t on : {0, 1}) {
+            YvRef<YView> browser{new YView()};
+            browser.get()->*c.setting = on;
+            YTraversal t;
+            t.browser = browser.get();
+            t.PushDefaultVrmlElements();
+            EXPECT_EQ(t.GetElement(c.kind()) != nullptr, on != 0) << c.name << " " << int(on);
+        }
+    }
+    YvRef<YView> browser{new YView()};
+    Reporter quiet;
+    FakeHost host;
+    host.reporter = &quiet;
+    browser->host = &host;
+    EXPECT_FALSE(browser->Verbose());
+    quiet.verbose = 1;
+    EXPECT_TRUE(browser->Verbose()) << "General/verbose reaches the browser through its reporter";
+    browser->host = nullptr;
 }

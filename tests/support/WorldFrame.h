@@ -13,7 +13,7 @@
 #include "render/RenderRig.h"
 #include "render/YYvglRenderTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
-#include "support/FakeBrowser.h"
+#include "core/Ymodel.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
@@ -24,7 +24,7 @@ struct WorldFrame {
     explicit WorldFrame(int size = 256, int level = 6) : WorldFrame(ProfileAtLevel(level), size, size) {}
     WorldFrame(MachineProfile profile, int width, int height)
         : width(width), height(height), rig(std::move(profile), width, height) {
-        browser = new FakeBrowser();
+        browser = new YView();
         defaultAppearance = new YvAppearance();
         defaultMaterial = new Yv2Material();
         defaultVrml1Material = new YvMaterial();
@@ -148,7 +148,7 @@ struct WorldFrame {
 
     int width, height;
     RenderRig rig;
-    YvRef<FakeBrowser> browser;
+    YvRef<YView> browser;  // without host; its settings are set on it
     YCamera camera;
     YvRef<YvAppearance> defaultAppearance;
     YvRef<Yv2Material> defaultMaterial;

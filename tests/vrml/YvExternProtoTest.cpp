@@ -97,9 +97,9 @@ TEST_F(ExternProtoTest, OneFileIsParsedOnceForAllItsDeclarations) {
 TEST_F(ExternProtoTest, MissingProtoIsReported) {
     WriteFile(tmp / "lib.wrl", "#VRML V2.0 utf8\nPROTO First [ ] { }\n");
     std::string url = tmp / "lib.wrl";
-    ReadWorld("EXTERNPROTO X [ ] \"" + url + "#X\"\nDEF N X { }\n");
     Reporter* saved = theReporter;  // the browser reports to the global sink
-    theReporter = &sink;
+    theReporter = &sink;  // making the world current already starts its loads
+    ReadWorld("EXTERNPROTO X [ ] \"" + url + "#X\"\nDEF N X { }\n");
     Load();
     theReporter = saved;
     auto* instance = dynamic_cast<YvProtoInstance*>(node("N"));

@@ -110,7 +110,8 @@ public:
 
 private:
     YArray<VertexRecord>* records_ = nullptr;
-    std::vector<std::vector<int32_t>> chains_;
+    std::vector<int32_t> heads_;  // first record of each bucket, -1 for none
+    std::vector<int32_t> next_;   // the next record of the same bucket
 };
 
 // A colour by name (the colour-name table, for a text starting with a letter or

@@ -13,6 +13,15 @@ public:
     YvExtrusion();
     YvFieldData* getFieldData() override;
 
+    // The swept shell with its caps: 1, or 0 for an empty spine or cross-section.
+    int BuildShell(YTraversal& t) override;
+    // The VRML 2.0 geometry render with this node's facing; outside a Shape the
+    // base render.
+    int Do(YglRenderTraversal& t) override;
+    // The shell's box, else the box of the spine points; never builds.
+    int Do(YBBoxTraversal& t) override;
+    int Do(YRaySelectTraversal& t) override;
+
     YvSFBool beginCap{true};
     YvSFBool ccw{true};
     YvSFBool convex{true};

@@ -80,12 +80,7 @@ YvNode* ElementNode(YTraversal& t, int kind) {
 
 int YvNodeShell::Do(YglRenderTraversal& t) {
     if (!shell_) BuildShell(t);
-    if (partShapes.getNum() > 0) {
-        int result = 0;
-        for (int i = 0; i < partShapes.getNum(); ++i)
-            if (YvNode* part = partShapes.get1Value(i)) result = part->Traverse(&t);
-        return result;
-    }
+    if (partShapes.getNum() > 0) return DrawPartShapes(t);
     if (!shell_) return -1;
     if (t.IsOutsideView(shell_->GetBoundingBox())) return -4;
 
@@ -125,21 +120,50 @@ int YvNodeShell::Do(YglRenderTraversal& t) {
     return DrawShell(t);
 }
 
+int YvNodeShell::DrawPartShapes(YglRenderTraversal& t) {
+    int result = 0;
+    for (int i = 0; i < partShapes.getNum(); ++i)
+        if (YvNode* part = partShapes.get1Value(i)) result = part->Traverse(&t);
+    return result;
+}
+
+void YvNodeShell::SetFacing(YglRenderTraversal& t, bool solid, bool ccw) {
+    RenderState* rs = t.renderState;
+    if (!rs) return;
+    rs->cullWanted = solid;
+    rs->clockwiseFront = !ccw;
+    rs->SetCullMode(!solid ? RenderState::kCullNone
+                           : ccw ? RenderState::kCullCounterClockwise : RenderState::kCullClockwise);
+}
+
 int YvNodeShell::RenderVrml2(YglRenderTraversal& t, bool solid, int invisibleResult) {
+    Vrml2Render how;
+    how.solid = solid;
+    how.invisibleResult = invisibleResult;
+    return RenderVrml2(t, how);
+}
+
+int YvNodeShell::RenderVrml2(YglRenderTraversal& t, const Vrml2Render& how) {
     if (!shell_) BuildShell(t);
     if (!shell_) return -1;
     if (t.IsOutsideView(shell_->GetBoundingBox())) return -4;
     if (!t.appearanceApplied) {
         if (YvAppearance* a = CurrentAppearance(t)) a->apply(t);
     }
-    if (t.appearanceFlags & YvAppearanceFlags::kInvisible) return invisibleResult;
-    if (WantsDeferral(t, t.deferTransparent) && DeferShape(t)) return -3;
-    if (RenderState* rs = t.renderState) {
-        rs->cullWanted = solid;
-        rs->clockwiseFront = false;
-        rs->SetCullMode(solid ? RenderState::kCullCounterClockwise : RenderState::kCullNone);
-    }
+    if (t.appearanceFlags & YvAppearanceFlags::kInvisible) return how.invisibleResult;
+    if (how.defer && WantsDeferral(t, t.deferTransparent) && DeferShape(t)) return -3;
+    if (how.setFacing) SetFacing(t, how.solid, how.ccw);
+    if (partShapes.getNum() > 0) return DrawPartShapes(t);
     return DrawShell(t);
+}
+
+int YvNodeShell::RenderInShape(YglRenderTraversal& t, bool solid, bool ccw) {
+    if (!t.currentShape || t.currentShape == kYvNotApplied) return YvNodeShell::Do(t);
+    Vrml2Render how;
+    how.solid = solid;
+    how.ccw = ccw;
+    how.invisibleResult = 0;
+    return RenderVrml2(t, how);
 }
 
 bool YvNodeShell::IsTransparentForPass(YglRenderTraversal& t, int passMode) {
@@ -200,11 +224,13 @@ int YvNodeShell::Do(YRaySelectTraversal& t) {
     return shell_->Traverse(&t);
 }
 
-int YvNodeShell::PickPrimitive(YRaySelectTraversal& t, bool solid) {
+int YvNodeShell::PickPrimitive(YRaySelectTraversal& t, bool solid) { return PickShell(t, solid, true); }
+
+int YvNodeShell::PickShell(YRaySelectTraversal& t, bool solid, bool ccw) {
     if (!shell_) BuildShell(t);
     if (!shell_) return 0;
     t.solid = solid;
-    t.clockwise = 0;
+    t.clockwise = !ccw;
     YPathScope path(t, this);
     return shell_->Traverse(&t);
 }

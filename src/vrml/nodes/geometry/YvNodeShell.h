@@ -66,10 +66,28 @@ public:
     static bool IsTransparentForPass(YglRenderTraversal& t, int passMode);
 
 protected:
+    // How the VRML 2.0 geometry render differs between the node classes.
+    struct Vrml2Render {
+        bool solid = true;
+        bool ccw = true;
+        int invisibleResult = -4;
+        bool setFacing = true;  // lines and points leave the facing alone
+        bool defer = true;      // point sets are never queued
+    };
     // The render path of the VRML 2.0 geometry: cull, apply the appearance,
     // defer a transparent shape, set the facing from `solid` and draw. A shape
     // made invisible by its material answers invisibleResult.
     int RenderVrml2(YglRenderTraversal& t, bool solid, int invisibleResult);
+    int RenderVrml2(YglRenderTraversal& t, const Vrml2Render& how);
+    // The render of extrusions and grids: the base render outside a Shape, else
+    // the VRML 2.0 path with the facing given and 0 for an invisible shape.
+    int RenderInShape(YglRenderTraversal& t, bool solid, bool ccw);
+    // The facing of the render state: culling wanted for a solid shape, front
+    // faces clockwise unless ccw, and the cull mode that follows (none for an
+    // open shape).
+    static void SetFacing(YglRenderTraversal& t, bool solid, bool ccw);
+    // Draws the part shapes in order; the last result.
+    int DrawPartShapes(YglRenderTraversal& t);
     // Draws the shell (traverses it); 0 without one.
     int DrawShell(YglRenderTraversal& t);
     // Queues the shape as a transparent record; false when the record could not
@@ -78,6 +96,8 @@ protected:
     // The pick path of the VRML 2.0 primitives: builds the shell, sets the facing
     // bytes and traverses the shell under this node's path entry.
     int PickPrimitive(YRaySelectTraversal& t, bool solid);
+    // The same with the clockwise byte from ccw.
+    int PickShell(YRaySelectTraversal& t, bool solid, bool ccw);
 
     static YvClassFields fields;
 

@@ -22,6 +22,22 @@ public:
     YvPolygon();
     YvFieldData* getFieldData() override;
 
+    // Recomputes the cached box and/or plane from the leading run of valid
+    // indices.
+    void updateBoxAndPlane(bool withBox, bool withPlane);
+    // A plain shell on the Coordinate's points; 1, or 0 without coordinates or
+    // with 2 or fewer indices.
+    int BuildShell(YTraversal& t) override;
+    // Culls the cached box before building; invisible and outside return -4.
+    int Do(YglRenderTraversal& t) override;
+    int Do(YRaySelectTraversal& t) override;
+    int Do(YBBoxTraversal& t) override;
+    // Coordinate, colour and normal changes patch the shell; texCoord changes
+    // wait for the next build; anything else rebuilds.
+    int OnFieldChanged(YvField* field) override;
+    int OnChildChanged(YvNode* child) override;
+    bool isClosed() override { return solid.getValue(); }
+
     YvSFNode color;
     YvSFNode coord;
     YvSFNode normal;
@@ -36,4 +52,8 @@ public:
     float plane[4] = {0, 0, 0, 0};
 
     static YvClassFields fields;
+
+private:
+    // One past the largest coordinate index of the built faces.
+    int32_t coordsInUse_ = 0;
 };

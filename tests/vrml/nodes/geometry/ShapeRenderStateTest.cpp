@@ -138,11 +138,11 @@ TEST(ShapeRender, FieldChangesDropTheShellAndAskForARedraw) {
     box->setBrowser(f.browser.get());
     f.Draw();
     ASSERT_NE(box->getShell(), nullptr);
-    const int redraws = f.browser->redraws;
+    f.browser->sceneChanged = 0;
     box->size.setValue(1, 1, 1);
     box->size.sendChanged();
     EXPECT_EQ(box->getShell(), nullptr);
-    EXPECT_GT(f.browser->redraws, redraws);
+    EXPECT_TRUE(f.browser->sceneChanged);
     f.Draw();
     Box3 shellBox = box->getShell()->GetBoundingBox();
     EXPECT_FLOAT_EQ(shellBox.max.x, 0.5f);
@@ -264,10 +264,10 @@ TEST(ShapeRender, Vrml1MaterialAppliesFromItsElement) {
     EXPECT_EQ(f.Centre(), std::vector<int>({255, 0, 0}));
     EXPECT_EQ(material->changed, 0);
     EXPECT_TRUE(material->isUnlit());
-    const int redraws = f.browser->redraws;
+    f.browser->sceneChanged = 0;
     material->transparency.setValue(0.5f);
     material->OnFieldChanged(&material->transparency);
-    EXPECT_GT(f.browser->redraws, redraws) << "a VRML 1.0 material change asks for a redraw";
+    EXPECT_TRUE(f.browser->sceneChanged) << "a VRML 1.0 material change asks for a redraw";
     EXPECT_EQ(material->changed, 1);
     // Unlit: its transparency does not blend.
     f.Draw([&](YYvglRenderTraversal& t) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "render/RecordingRenderState.h"
-#include "support/FakeBrowser.h"
+#include "core/Ymodel.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
@@ -242,18 +242,21 @@ TEST(TextureTransforms, ShuttleSlidesBetweenItsEnds) {
 // Field changes of the static texture transforms and of groups ask the browser
 // for another frame.
 TEST(TextureTransforms, FieldChangesMarkTheBrowserForRedraw) {
-    FakeBrowser browser;
+    YView browser;
     YvRef<Yv2TextureTransform> v2(new Yv2TextureTransform());
     YvRef<YvTexture2Transform> v1(new YvTexture2Transform());
     YvRef<Yv2Group> group(new Yv2Group());
     v2->setBrowser(&browser);
     v1->setBrowser(&browser);
     group->setBrowser(&browser);
+    browser.sceneChanged = 0;
     v2->rotation.setValue(1);
-    EXPECT_EQ(browser.redraws, 1);
+    EXPECT_TRUE(browser.sceneChanged);
+    browser.sceneChanged = 0;
     v1->scaleFactor.setValue(2, 2);
-    EXPECT_EQ(browser.redraws, 2);
+    EXPECT_TRUE(browser.sceneChanged);
     EXPECT_TRUE(v1->changed);
+    browser.sceneChanged = 0;
     group->bboxSize.setValue(1, 1, 1);
-    EXPECT_EQ(browser.redraws, 3);
+    EXPECT_TRUE(browser.sceneChanged);
 }

@@ -1,0 +1,171 @@
+// Device start-up of the browser: the device with its fallback to the software
+// drivers, the callbacks around its surfaces, the render state's preparation
+// for a new device and the device's message box.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "base/Reporter.h"
+#include "core/YViewHost.h"
+#include "core/Ymodel.h"
+#include "core/geometry/YShell.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "render/RenderState.h"
+#include "render/YD3Device.h"
+
+namespace {
+
+int DeviceReadyCallback(int width, int height, Direct3DViewport**, void* context) {
+    return static_cast<YView*>(context)->OnDeviceReady(width, height);
+}
+
+int DeviceReleaseCallback(void* context) { return static_cast<YView*>(context)->OnDeviceRelease(); }
+
+// Creation flags of a device request.
+constexpr int kSystemMemoryFlag = 0x01, kEmulationFlags = 0x06, kHardwareFlag = 0x10, kRgbFlag = 0x20;
+
+// The Direct3D level and the sub-mesh vertex limit from the settings.
+void ApplyDeviceSettings(YD3Device& device, const Settings& settings) {
+    device.dxlevel = settings.GetInt("Direct3D", "dxlevel", 0);
+    SetShellVertexLimit(settings.GetInt("Direct3D", "maxverts", 0));
+}
+
+}  // namespace
+
+bool YView::DeviceReady() const { return device && device->created && device->lpD3DDevice; }
+
+int YView::InitDevice(RenderWindow* window, RenderWindow* mainWindow, const char* driverText,
+                      const YDeviceRequest& request) {
+    if (!device) device = std::make_unique<YD3Device>(dxSystem);
+    const Settings& settings = AppSettings();
+    ApplyDeviceSettings(*device, settings);
+    // Optional values: a key that is not there leaves the render state as it is.
+    if (renderState) {
+        const int lighting = settings.GetInt("Direct3D", "useSoftwareLighting", -1);
+        if (lighting != -1) renderState->softwareTransformOption = lighting > 0;
+        const int culling = settings.GetInt("Direct3D", "useD3DCulling", -1);
+        if (culling != -1) renderState->deviceCulling = culling > 0;
+    }
+
+    int flags = (request.systemMemoryOnly ? kSystemMemoryFlag : 0) | (request.emulationOnly ? kEmulationFlags : 0) |
+                (request.hardwareAllowed ? kHardwareFlag : 0) | (request.rgb ? kRgbFlag : 0);
+    const char* emulation = request.rgb ? "RGB Emulation" : "Ramp Emulation";
+    std::string driver = driverText && *driverText ? driverText : emulation;
+
+    auto attempt = [&](int options, const std::string& name, int mode) {
+        return device->CreateFromHWND(options, name.c_str(), YD3Device::kDecide, mode, window, mainWindow,
+                                      &DeviceReadyCallback, this, &DeviceReleaseCallback, this) != 0;
+    };
+    if (attempt(flags, driver, YD3Device::kDecide) && !device->fullscreen) return 1;
+
+    if (device->GetLastResult() != DDERR_OUTOFVIDEOMEMORY) DeviceMessageBox("%s", device->GetErrorText());
+    SetStatusText("Falling back to Direct 3D Software driver ", 0);
+    driver = emulation;
+    flags = (flags & ~kHardwareFlag) | kSystemMemoryFlag;
+    if (attempt(flags, driver, YD3Device::kWindow)) return 1;
+    flags |= kEmulationFlags;
+    if (attempt(flags, driver, YD3Device::kWindow)) return 1;
+    return attempt(flags, "RGB Emulation", YD3Device::kWindow) ? 1 : 0;
+}
+
+int YView::OnDeviceReady(int width, int height) {
+    if (!device->CreateViewport(width, height)) {
+        DeviceMessageBox("%s", device->GetErrorText());
+        return 0;
+    }
+    if (!InitView()) {
+        GetReporter()->Error("InitView failed.\n");
+        return 0;
+    }
+    renderCachesInvalid = 1;
+    return 1;
+}
+
+int YView::OnDeviceRelease() {
+    ReleaseDeviceObjects();
+    device->ReleaseViewport();
+    return 1;
+}
+
+int YView::InitView() {
+    if (!renderState) return 0;
+    RenderState& rs = *renderState;
+    rs.AttachDevice(device.get());
+    rs.SetState();
+    const Settings& settings = AppSettings();
+    const int maxVertices = settings.GetInt("Direct3D", "MaxVertexCount", 0);
+    if (maxVertices > 8 && (rs.maxVertexCount <= 0 || maxVertices < rs.maxVertexCount)) rs.maxVertexCount = maxVertices;
+    if (settings.GetInt("Direct3D", "CanCull", 0) == 0) rs.deviceCulling = false;
+    const int rampSize = settings.GetInt("Direct3D", "RampSize", 0);
+    if (rampSize > 0) rs.rampSize = rampSize;
+    if (textureSizeLimit > 0 && textureSizeLimit < 31) {
+        const int32_t limit = int32_t(1) << (textureSizeLimit - 1);
+        rs.textureWidth = std::min(rs.maxTextureWidth, limit);
+        rs.textureHeight = std::min(rs.maxTextureHeight, limit);
+    }
+    rs.UpdateBackgroundMaterial();
+    rs.SetCamera(thirdPersonActive ? *thirdPersonCamera : *displayCamera);
+    // The bound Background and Fog are applied again once the bind stacks exist.
+    backgroundChanged = 0;
+    fogChanged = 0;
+    return 1;
+}
+
+void YView::ReleaseDeviceObjects() {
+    if (!renderState) return;
+    RenderState& rs = *renderState;
+    if (rs.device) {
+        rs.ReleaseMaterialHandles();
+        rs.ReleaseTextureSurfaces();
+        rs.DeleteUnusedTextures();
+        rs.DeleteUnusedMaterials();
+        if (headlightLight) {
+            rs.DeleteLight(headlightLight);
+            headlightLight = nullptr;
+        }
+        rs.ReleaseDeviceObjects();
+    }
+    rs.lpDD = nullptr;
+    rs.lpD3D = nullptr;
+    rs.lpD3DDevice = nullptr;
+    rs.lpD3DViewport = nullptr;
+    rs.lpD3D2 = nullptr;
+    rs.lpD3DDevice2 = nullptr;
+    rs.lpD3DViewport2 = nullptr;
+    rs.lpD3D3 = nullptr;
+    rs.lpD3DDevice3 = nullptr;
+    rs.lpD3DViewport3 = nullptr;
+}
+
+void YView::ReloadTextures() {
+    if (!renderState) return;
+    renderState->ReleaseMaterialHandles();
+    renderState->ReleaseTextureSurfaces();
+    renderState->DeleteUnusedTextures();
+}
+
+void YView::ReportDeviceError() {
+    if (device) DeviceMessageBox("%s", device->GetErrorText());
+}
+
+int YView::DeviceMessageBox(const char* format, ...) {
+    // Formatted to its full length, however long the device's text is.
+    std::string text;
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length > 0) {
+        text.resize(size_t(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(size_t(length));
+    }
+    va_end(args);
+    text += "\r\n";
+    if (device) device->Pause(true);
+    platform::ShowMessageBox(platform::BoxKind::Warning, text.c_str());
+    return device ? device->Pause(false) : 0;
+}

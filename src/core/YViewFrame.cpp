@@ -1,0 +1,439 @@
+// Start-up, size and the frame of the browser.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/Quaternion.h"
+#include "base/Reporter.h"
+#include "core/YViewHost.h"
+#include "core/Ymodel.h"
+#include "interaction/YvAreaSensors.h"
+#include "media/ReadVrmlFile.h"
+#include "platform/Clock.h"
+#include "platform/RenderWindow.h"
+#include "render/RenderState.h"
+#include "render/YD3Device.h"
+#include "render/YYvglRenderTraversal.h"
+#include "render/YglTransparencyRenderTraversal.h"
+#include "vrml/YvScene.h"
+#include "vrml/nodes/grouping/YvOcclusion.h"
+
+namespace {
+
+// The device can dither (raster capability bit).
+constexpr DWORD kRasterCapsDither = 0x00000001;
+
+bool FileExists(const std::string& path) {
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    }
+    return false;
+}
+
+// The orientation (axis, angle) that turns the default view (looking along
+// -z, y up) into the camera's.
+void CameraFrameToOrientation(const YCamera& c, Point3& axis, float& angle) {
+    Point3 back = c.eye - c.target;
+    Point3 up = c.up;
+    if (back.Length() == 0 || up.Length() == 0) {
+        axis = Point3(0, 0, 1);
+        angle = 0;
+        return;
+    }
+    back.Normalize();
+    Point3 right = Cross(up, back);
+    if (right.Length() == 0) right = Point3(1, 0, 0);
+    right.Normalize();
+    up = Cross(back, right);
+    Matrix4 m;
+    m.SetIdentity();
+    const Point3 rows[3] = {right, up, back};
+    for (int r = 0; r < 3; ++r) {
+        m.m[r * 4 + 0] = rows[r].x;
+        m.m[r * 4 + 1] = rows[r].y;
+        m.m[r * 4 + 2] = rows[r].z;
+    }
+    Quaternion q;
+    QuaternionFromMatrix(q, m);
+    double a = 0;
+    q.GetAxisAngle(axis, a);
+    angle = float(a);
+}
+
+int64_t MilliTime() { return TheClock().NowMilliseconds(); }
+
+}  // namespace
+
+int YView::Initialize(RenderWindow* window, const char* driverName, std::string* errorText) {
+    renderWindow = window;
+    int w = 0, h = 0;
+    if (window) window->GetClientSize(w, h);
+    if (!camera) camera = std::make_unique<YCamera>();
+    const bool worldSet = scene != nullptr;
+    if (!renderState) renderState = CreateRenderState();
+    Resize(w, h);
+    if (!InitDevice(window, nullptr, driverName, deviceRequest)) {
+        if (errorText) *errorText = device ? device->GetErrorText() : "";
+        return -1;
+    }
+    RenderState& rs = *renderState;
+    textureFilter = device->currentDriverRecord.linearFiltering ? 1 : 0;
+    rs.SetMinFilterByName(textureFilter ? "Linear" : "Nearest");
+    rs.SetMagFilterByName(textureFilter ? "Linear" : "Nearest");
+    rs.FlushExecuteBuffer();
+    const int depth = device->fullscreen ? device->currentFullscreenMode.depth : device->desktopMode.depth;
+    const bool canDither = device->currentDriverRecord.desc.dpcTriCaps.dwRasterCaps & kRasterCapsDither;
+    if ((depth < 24 && canDither) || depth <= 8) {
+        rs.dithering = true;
+        rs.SetRenderState(D3DRENDERSTATE_DITHERENABLE, 1);
+    }
+    YCamera::NearRatioForDepth(16);
+    rs.srcBlend = 5;
+    rs.destBlend = 6;
+    rs.SetRenderState(D3DRENDERSTATE_SRCBLEND, 5);
+    rs.SetRenderState(D3DRENDERSTATE_DESTBLEND, 6);
+    if (!worldSet) camera->SetWindow(-1, 1, -1, 1);
+    if (h > 0) camera->aspect = float(w) / float(h);
+    camera->pixelWidth = float(w);
+    camera->pixelHeight = float(h);
+    rs.SetCamera(*camera);
+    rs.SetCamera(thirdPersonActive ? *thirdPersonCamera : *displayCamera);
+    if (!rs.cullWanted) rs.SetCulling(true, rs.clockwiseFront);
+    ApplyDrawStyle(6);
+    rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
+
+    if (host) {
+        int value = 0;
+        if (host->ReadRegistryInt("Performance.useTextures", &value)) {
+            useTextures = value > 0;
+            textureMode = useTextures ? 2 : 0;
+            if (!useTextures) {
+                rs.ReleaseMaterialHandles();
+                rs.ReleaseTextureSurfaces();
+                rs.DeleteUnusedTextures();
+            }
+        }
+        if (host->ReadRegistryInt("Performance.useMovies", &value)) {
+            useMovies = value > 0;
+            movieMode = useMovies ? 2 : 0;
+            if (!useMovies) sceneChanged = 1;
+        }
+        if (host->ReadRegistryInt("Performance.useBackground", &value)) useBackground = value > 0;
+        if (host->ReadRegistryInt("Performance.maxTextureSize", &value)) textureSizeLimit = value;
+    }
+    InitDefaultAppearance();
+    rs.UpdateBackgroundMaterial();
+    if (textureSizeLimit > 0 && textureSizeLimit < 31) {
+        const int32_t limit = int32_t(1) << (textureSizeLimit - 1);
+        rs.textureWidth = std::min(rs.maxTextureWidth, limit);
+        rs.textureHeight = std::min(rs.maxTextureHeight, limit);
+    }
+    const std::string dir = GetProgramDir();
+    if (!*myAvatarURL.getValue()) myAvatarURL.setValue((dir + "avatar.wrl").c_str());
+    const std::string overlay = dir + "interface.wrl";
+    if (FileExists(overlay)) {
+        YvRef<YvScene> read(new YvScene());
+        read->setBrowser(this);
+        read->worldUrl.setValue(overlay.c_str());
+        read->baseUrl.setValue(overlay.c_str());
+        if (ReadVrmlFile(overlay.c_str(), GetReporter(), read.get(), 0) >= 0) foreground.setValue(read.get());
+    }
+    if (!worldSet) {
+        const std::string startWorld = dir + "tovel.wrl";
+        const std::string startImage = dir + "tovel.bmp";
+        if (FileExists(startWorld)) {
+            worldFile->SetUrl(startWorld);
+            worldFile->SetFileToRead(startWorld);
+            if (ReadUrl(worldFile.get()) >= 0) return 0;
+        }
+        if (FileExists(startImage) && ReadImageFile(startImage.c_str(), 11) >= 1) return 0;
+        // The built-in start scene; empty until the built-in scenes come.
+        YvRef<YvScene> builtIn(new YvScene());
+        SetScene(builtIn.get(), false, true);
+    }
+    return 0;
+}
+
+void YView::Resize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    int renderWidth = width, renderHeight = height;
+    if (renderState) {
+        renderState->SetWindowSize(width, height);
+        if (renderState->renderWidth > 0) renderWidth = renderState->renderWidth;
+        if (renderState->renderHeight > 0) renderHeight = renderState->renderHeight;
+    }
+    windowSize.setValue(float(width), float(height));
+    windowAspect.setValue(float(width) / float(height));
+    for (YCamera* c : {camera.get(), displayCamera.get(), thirdPersonCamera.get()}) {
+        if (!c) continue;
+        c->aspect = float(width) / float(height);
+        c->pixelWidth = float(renderWidth);
+        c->pixelHeight = float(renderHeight);
+    }
+}
+
+int YView::OnChildChanged(YvNode* child) {
+    if (!child) return 0;
+    if (child == boundViewpoint.getValue()) reapplyViewpoint = 1;
+    else if (child == boundBackground.getValue()) backgroundChanged = 1;
+    else if (child == boundFog.getValue()) fogChanged = 1;
+    else if (child == boundNavigationInfo.getValue()) navigationInfoChanged = 1;
+    return 0;
+}
+
+void YView::ExpireVisibilitySensors() {
+    for (int32_t i = 0; i < activeVisibilitySensors.getNum();) {
+        YvNode* node = activeVisibilitySensors.get1Value(i);
+        auto* sensor = node && node->IsA(&YvVisibilitySensor::classType) ? static_cast<YvVisibilitySensor*>(node)
+                                                                          : nullptr;
+        const bool referenced = sensor && sensor->getRefCount() > 1;
+        const bool active = sensor && sensor->isActive.getValue();
+        const bool seen = sensor && sensor->seen;
+        if (sensor) sensor->seen = false;
+        if (referenced && active && seen) {
+            ++i;
+            continue;
+        }
+        if (referenced && active) {
+            sensor->isActive.setValue(false);
+                    sensor->exitTime.setValue(time);
+                }
+        activeVisibilitySensors.removeAt(i);
+    }
+}
+
+void YView::ExpireZones() {
+    // Occlusion and Inclusion zones leave the list with the scene inventory's
+    // zone support; other entries leave it now.
+    for (int32_t i = activeZones.getNum() - 1; i >= 0; --i) {
+        YvNode* node = activeZones.get1Value(i);
+        if (!node || !(node->IsA(&YvOcclusion::classType) || node->IsA(&YvInclusion::classType)))
+            activeZones.removeAt(i);
+    }
+}
+
+namespace {
+
+// The frame's traversal set up as Part of the view: browser, default slots,
+// load levels, cameras, culling and the clock.
+void SetupFrameTraversal(YView& view, YYvglRenderTraversal& t, YCamera& drawn, bool singlePass) {
+    t.renderState = view.renderState.get();
+    t.browser = &view;
+    t.defaultAppearance = view.defaultAppearance.getValue();
+    t.defaultMaterial = view.defaultMaterial.getValue();
+    t.spareDefault = nullptr;
+    t.defaultVrml1Material = view.defaultVrml1Material.getValue();
+    t.loadInlines = view.inlineMode;
+    t.loadImages = view.textureMode;
+    t.loadMovies = view.movieMode;
+    t.loadSounds = view.soundEnabled ? 2 : 0;
+    t.loadScripts = view.inlineMode;
+    t.maxInlineDepth = view.inlineDepthLimit;
+    t.requestFlags = view.requestFlags;
+    t.texturing = view.texturing && view.useTextures;
+    t.lightsOn = view.maxLightIndex + 1;
+    t.viewMatrices = &view.viewMatrices;
+    t.SetViewerCamera(view.displayCamera.get());
+    t.SetCamera(&drawn);
+    // The first frame of a world draws everything and reads what arrives at once.
+    t.cull = view.frustumCulling && !view.sceneReset;
+    t.threadedInlines = view.sceneReset ? 0 : view.threadedInlines;
+    t.deferTransparent = singlePass ? 1 : 0;
+    t.InitElements();
+    view.RegisterClock(t);
+}
+
+}  // namespace
+
+void YView::Redraw() {
+    // 1. Guard: a usable device, and no frame in progress.
+    if (!DeviceReady() || device->paused || !renderState || renderState->sceneNesting > 0) return;
+    RenderState& rs = *renderState;
+    // 2. Lost surfaces.
+    bool restored = false;
+    if (!device->RestoreSurfaces(restored)) {
+        if (device->GetLastResult() != DDERR_WRONGMODE) return;
+        const std::string driver = device->currentDriverRecord.name;
+        device->ReleaseDevice();
+        if (!InitDevice(renderWindow, nullptr, driver.c_str(), deviceRequest) || !DeviceReady()) return;
+    } else if (restored) {
+        ReloadTextures();
+    }
+    // 3. Bookkeeping.
+    lastFrameStats = frameStats;
+    ++rs.frameNumber;
+    rs.lastShellsDrawn = rs.shellsDrawn;
+    rs.lastPrimitivesDrawn = rs.primitivesDrawn;
+    rs.shellsDrawn = rs.primitivesDrawn = 0;
+    const int64_t t0 = MilliTime();
+    cameraChangeCount = 0;
+    loadsCompleted = loadsFailed = filesParsed = mediaLoaded = soundsLoaded = 0;
+    renderCachesInvalid = 0;
+    // 5. Time.
+    if (timeTicked || clock.animationPaused) ProcessPendingScripts();
+    else UpdateTime();
+    timeTicked = 0;
+    // 6. A moving bound viewpoint is followed with the bind stacks.
+    reapplyViewpoint = 0;
+    // 7. Display camera.
+    bool changed = camera->changeCount > 0;
+    CopyCameraToDisplay();
+    Point3 axis;
+    float angle = 0;
+    CameraFrameToOrientation(*displayCamera, axis, angle);
+    const Point3& eye = displayCamera->eye;
+    if (!changed)
+        changed = sceneReset || eye.x != viewpointPosition.x || eye.y != viewpointPosition.y ||
+                  eye.z != viewpointPosition.z || axis.x != viewpointOrientation.x ||
+                  axis.y != viewpointOrientation.y || axis.z != viewpointOrientation.z ||
+                  angle != viewpointOrientation.angle;
+    // 9. Publish the viewpoint.
+    if (changed) {
+        viewpointPosition.setValue(eye.x, eye.y, eye.z);
+            viewpointOrientation.setValue(axis.x, axis.y, axis.z, angle);
+        }
+    // 11. Render state for the frame.
+    YCamera& drawn = thirdPersonActive ? *thirdPersonCamera : *displayCamera;
+    rs.ClearBuffers();
+    rs.SetCamera(drawn);
+    sceneChanged = 0;
+    camera->changeCount = displayCamera->changeCount = 0;
+    fogChanged = 0;
+    Matrix4 identity;
+    identity.SetIdentity();
+    rs.SetWorldMatrix(identity);
+    int lightsSet = 0;
+    if (headlight) {
+        Point3 d = drawn.target - drawn.eye;
+        if (d.Length() > 0) d.Normalize();
+        if (!headlightLight) headlightLight = rs.NewLight();
+        D3DLIGHT& light = headlightLight->desc;
+        light.dltType = D3DLIGHT_DIRECTIONAL;
+        light.dcvColor = {1, 1, 1, 1};
+        light.dvDirection = {d.x, d.y, d.z};
+        light.dvAttenuation0 = 1;
+        light.dvAttenuation1 = light.dvAttenuation2 = 0;
+        light.dvRange = 0;
+        if (rs.SetLight(headlightLight)) ++lightsSet;
+    } else if (headlightLight) {
+        rs.DeleteLight(headlightLight);
+        headlightLight = nullptr;
+    }
+    viewMatrices.box = sceneBox;
+    viewMatrices.viewProjection = drawn.GetViewProjection();
+    viewMatrices.inverseViewProjection = drawn.GetInverseViewProjection();
+    drawn.GetViewMatrix(viewMatrices.view);
+    viewMatrices.inverseView = viewMatrices.view;
+    viewMatrices.inverseView.Invert();
+    maxLightIndex = lightsSet - 1;
+    ++rs.sceneNesting;
+    device->lpD3DDevice->BeginScene();
+    rs.FlushExecuteBuffer();
+
+    // 12. The world.
+    if (scene) {
+        rs.shellsDrawn = rs.primitivesDrawn = 0;
+        if (sceneReset) maxFilesParsed = 30, maxMediaLoaded = 100;
+        else if (degraded) maxFilesParsed = 5, maxMediaLoaded = 5;
+        else maxFilesParsed = 10, maxMediaLoaded = 10;
+        rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
+        SwitchOffBlending();
+        auto drawForeground = [this](YYvglRenderTraversal& t) {
+            for (int32_t i = 0; i < foreground.getNum(); ++i)
+                if (YvNode* node = foreground.get1Value(i)) {
+                    YvNodeRef hold(node);
+                    node->Traverse(&t);
+                }
+        };
+        if (!transparency) {
+            YYvglRenderTraversal t;
+            SetupFrameTraversal(*this, t, drawn, true);
+            Traverse(&t);
+            t.EndTraversal();
+            if (foreground.getNum()) {
+                drawForeground(t);
+                t.EndTraversal();
+            }
+        } else {
+            YglTransparencyRenderTraversal t;
+            SetupFrameTraversal(*this, t, drawn, false);
+            t.passMode = YglTransparencyRenderTraversal::kOpaquePass;
+            Traverse(&t);
+            rs.blending = true;
+            rs.SetRenderState(D3DRENDERSTATE_BLENDENABLE, 1);
+            rs.srcBlend = 5, rs.destBlend = 6;
+            rs.SetRenderState(D3DRENDERSTATE_SRCBLEND, 5);
+            rs.SetRenderState(D3DRENDERSTATE_DESTBLEND, 6);
+            rs.zWrites = false;
+            rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
+            t.passMode = YglTransparencyRenderTraversal::kTransparentPass;
+            t.ResetAppearanceCache();
+            Traverse(&t);
+            rs.blending = false;
+            rs.SetRenderState(D3DRENDERSTATE_BLENDENABLE, 0);
+            rs.zWrites = true;
+            rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
+            drawForeground(t);
+        }
+        if (filesParsed > 0) {
+            UpdateSceneInfo(false);
+            if (!camera->boxFitted && !camera->farFromWorld) {
+                UpdateSceneBox();
+            } else {
+                const Box3 old = sceneBox;
+                UpdateSceneBox();
+                const bool oldEmpty = old.min.x > old.max.x;
+                const bool newEmpty = sceneBox.min.x > sceneBox.max.x;
+                if (camera->farFromWorld && !newEmpty &&
+                    (oldEmpty || !sceneBox.Contains(old.min) || !sceneBox.Contains(old.max))) {
+                    displayCamera->SetFarFromBox(sceneBox);
+                    camera->znear = displayCamera->znear;
+                    camera->zfar = displayCamera->zfar;
+                    camera->Changed();
+                    if (camera->changeCount > 0) ++cameraChangeCount;
+                }
+            }
+        }
+        if (filesParsed >= maxFilesParsed || mediaLoaded >= maxMediaLoaded) sceneChanged = 1;
+        if (activeVisibilitySensors.getNum()) ExpireVisibilitySensors();
+        if (activeZones.getNum()) ExpireZones();
+    }
+    // 14. End of the scene.
+    device->lpD3DDevice->EndScene();
+    --rs.sceneNesting;
+    // 16. Present.
+    if (!device->SetClearRects(0, nullptr, 1)) {
+        DeviceMessageBox("%s", device->GetErrorText());
+        return;
+    }
+    device->ShowBackBuffer(1);
+    // 17. Timing: a frame shorter than the clock's step keeps the last length.
+    const int64_t t1 = MilliTime();
+    if (t1 > t0) frameTimeMs = uint32_t(t1 - t0);
+    frameStats.seconds = float(frameTimeMs) / 1000.0f;
+    frameStats.frameNumber = rs.frameNumber;
+    // 18. The NURBS budget.
+    if (frameStats.nurbsDrawn > 0 && (nurbsTessellationMode & 2) && nurbsTargetFps >= 1.0f) {
+        const float r = frameStats.seconds > 0 ? fuzzy.Evaluate(1.0f / frameStats.seconds) : 0.0f;
+        nurbsTessellationScale = std::clamp(nurbsTessellationScale + 0.2f * r, 0.01f, 50.0f);
+    }
+    // 19. Sweeps of the render state's records.
+    ++frameCount;
+    if (frameCount % 1024 == 0) {
+        if (frameCount % 4096 == 0) {
+            rs.DeleteUnusedBuffers();
+        } else {
+            rs.DeleteUnusedMaterials();
+            rs.DeleteUnusedTextures();
+            rs.DeleteUnusedLights();
+            rs.ReleaseUnusedTextureSurfaces(1);
+        }
+    }
+    // 20. Deferred loading.
+    if (!degraded && inlinesPending) {
+        inlinesPending = 0;
+        LoadAllInlines(true, true, true);
+    }
+    if (sceneInfoState > 1) UpdateSceneInfo(false);
+}

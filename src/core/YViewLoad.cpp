@@ -1,0 +1,461 @@
+// World loading of the browser: reading a request or a local file, the
+// dispatch on the file type, making a scene the world and its first bindings.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <locale>
+#include <sstream>
+#include <unistd.h>
+
+#include "base/Quaternion.h"
+#include "base/Reporter.h"
+#include "core/YViewHost.h"
+#include "core/Ymodel.h"
+#include "media/FileTypes.h"
+#include "media/Gunzip.h"
+#include "media/ReadVrmlFile.h"
+#include "media/YvMovieTexture.h"
+#include "media/YvSound.h"
+#include "platform/Clock.h"
+#include "vrml/WallClock.h"
+#include "render/RenderNames.h"
+#include "render/RenderState.h"
+#include "render/YD3Device.h"
+#include "script/YvScript.h"
+#include "vrml/YvScene.h"
+#include "vrml/nodes/grouping/YvBindable.h"
+#include "vrml/nodes/grouping/YvViewpoint.h"
+
+namespace {
+
+std::string Lower(const char* text) {
+    std::string out = text ? text : "";
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The string of the world's Info node named name; null when there is none.
+const char* InfoString(const YvSceneInfo& info, const char* name) {
+    YvInfo* node = info.FindInfo(name);
+    return node ? node->string.getValue() : nullptr;
+}
+
+// Three numbers in the "C" locale.
+bool ReadThreeNumbers(const char* text, float out[3]) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    return bool(in >> out[0] >> out[1] >> out[2]);
+}
+
+// The rotation of an SFRotation as a matrix (row vectors: p x M).
+Matrix4 RotationMatrix(const YvSFRotation& r) {
+    Matrix4 m;
+    m.SetIdentity();
+    Point3 axis(r.x, r.y, r.z);
+    if (r.angle == 0 || axis.Length() == 0) return m;
+    Quaternion q;
+    q.SetAxisAngle(axis, r.angle);
+    QuaternionToMatrix(q, m);
+    return m;
+}
+
+bool IsSound(int code) { return code == kFileTypeWav || code == kFileTypeMidi || code == kFileTypeAudio; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+int YView::ReadUrl(YFile* request) {
+    if (!DeviceReady() || !request || request->localFile.empty()) return -1;
+    YFileRef hold(request);
+    const int result = ReadModel(request->localFile.c_str(), request->fileType, request);
+    if (result >= 0) {
+        worldFile = hold;
+        // The oldest cache copy a reload accepts.
+        if (request->lastModified != request->cacheTime) {
+            if (request->cacheTime > 0) request->minTime = TheClock().NowSeconds();
+        } else {
+            request->minTime = request->lastModified;
+        }
+        if (!request->fragment.empty()) GoToViewpoint(request->fragment.c_str(), false);
+    } else if (request->DeleteLocalFile() > 0) {
+        ReportError(GetReporter(), "Deleted probably corrupt world from cache");
+    }
+    return result;
+}
+
+int YView::ReadFile(const char* path) {
+    if (!path) return -1;
+    ReportStatus(GetReporter(), "Reading file '%s' ...", path);
+    int32_t code = FileTypeFromPath(path);
+    const std::string extension = Lower(FindExtension(path) ? FindExtension(path) + 1 : "");
+    if (extension == "z" || extension == "gz" || extension == "wrz" || extension == "wgz") {
+        std::string unpacked;
+        int32_t unpackedCode = code;
+        if (GunzipToLocalFile(path, unpacked, unpackedCode, false, true) >= 0 && !unpacked.empty() &&
+            unpacked != path)
+            return ReadFile(unpacked.c_str());
+        code = unpackedCode;
+    }
+    if (code != 0) return ReadModel(path, code, nullptr);
+    ReportWarning(GetReporter(), "Read model : unknown file extension for file '%s'", path);
+    return -1;
+}
+
+int YView::ReadModel(const char* path, int code, YFile* request) {
+    if (!DeviceReady()) return 0;
+    if (!IsSound(code)) {
+        // A new world: the single object's default texture goes, texturing
+        // comes back on and the clock stops at its start.
+        if (renderState) {
+            RenderState& rs = *renderState;
+            rs.ClearTexture();
+            SwitchOffBlending();
+            rs.SetTexturing(true);
+        }
+        texturing = 1;
+        clock.animationTime = clock.timeStart;
+        clock.animating = 0;
+        clock.loopCount = 0;
+        startTime = GetWallClockTime();
+    }
+    if (code >= kFileTypeGeo && code <= kFileTypeStl) return ReadGeometryFile(path, code);
+    if ((code >= kFileTypeBmp && code <= kFileTypeJpeg) || (code >= kFileTypeTarga && code <= kFileTypePng))
+        return ReadImageFile(path, code);
+    // Movies as worlds come with the movie texture; sounds as worlds with the
+    // sound device. Neither changes the world meanwhile.
+    if (code == kFileTypeGif || (code >= kFileTypeAvi && code <= kFileTypeQuickTime) ||
+        code == kFileTypeMpegAudio || code == kFileTypeRealMedia)
+        return -1;
+    if (IsSound(code)) return -1;
+    if (code == kFileTypeHtml) return -1;
+
+    YvRef<YvScene> world(new YvScene());
+    world->setBrowser(this);
+    if (request) {
+        world->worldUrl.setValue(request->GetUrl().c_str());
+        world->baseUrl.setValue(request->GetBaseUrl().c_str());
+    } else {
+        world->worldUrl.setValue(path);
+        world->baseUrl.setValue(path);
+    }
+    const int result = ReadVrmlFile(path, GetReporter(), world.get(), 0);
+    // A world that read only in part is still shown.
+    SetScene(world.get(), true, true);
+    return result;
+}
+
+int YView::ReadGeometryFile(const char*, int) {
+    // Single objects as worlds are not shown yet.
+    return 0;
+}
+
+int YView::ReadImageFile(const char*, int) {
+    // Images as worlds come with the image-as-world builder.
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The world.
+
+int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
+    YvRef<YvScene> hold(newScene);
+    if (renderState) {
+        renderState->ReleaseMaterials();
+        renderState->ReleaseLights();
+    }
+    renderCachesInvalid = 1;
+    ReleaseScene();
+    // What a single object's world would reset: bindings, clock and box.
+    clock.animationTime = clock.timeStart;
+    clock.animating = 0;
+    tourActive = 0;
+    startTime = GetWallClockTime();
+    headlight = 1;
+    sceneReset = 1;
+    sceneBox = Box3{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};
+    pendingExternProtos.removeAll();
+    pendingScripts.removeAll();
+    protoScenes.removeAll();
+    ResetNavigationValues();
+
+    if (newScene) newScene->setBrowser(this);
+    scene = newScene;
+    sceneReset = 1;
+    sceneChanged = 1;
+    if (scene) LoadAllInlines(false, false, false);
+    UpdateSceneInfo(true);
+    UpdateSceneBox();
+    if (!scene) return -1;
+    if (resetView) {
+        // The camera frames the world; viewpoint transitions come with the bind stacks.
+        ClearViewpointMatrix();
+        const float aspect = camera->aspect, pw = camera->pixelWidth, ph = camera->pixelHeight;
+        *camera = YCamera();
+        camera->aspect = aspect, camera->pixelWidth = pw, camera->pixelHeight = ph;
+        if (sceneBox.min.x <= sceneBox.max.x) {
+            camera->ViewBox(sceneBox.min, sceneBox.max);
+            camera->SetSceneBox(sceneBox);
+        }
+        camera->Changed();
+        CopyCameraToDisplay();
+    }
+    if (bindInitialNodes) BindInitialNodes();
+    if (sceneInfoState > 1) {
+        UpdateSceneInfo(false);
+        UpdateSceneBox();
+    }
+    const char* url = scene->getWorldUrl();
+    worldUrl.setValue(url && *url ? url : (worldFile ? worldFile->GetUrl().c_str() : ""));
+    Invalidate();
+    return 0;
+}
+
+int YView::ReleaseScene() {
+    boundAvatar.setValue(nullptr);
+    // The bindings; the bind stacks replace this with their own release.
+    for (YvSFNode* bound : {&boundViewpoint, &boundNavigationInfo, &boundFog, &boundBackground})
+        bound->setValue(nullptr);
+    for (YvMFNode* stack :
+         {&boundViewpointStack, &boundNavigationInfoStack, &boundFogStack, &boundBackgroundStack, &viewpoints})
+        stack->removeAll();
+    viewpointIndex = -1;
+    auto stopScripts = [this](bool clear) {
+        if (!sceneInfo) return;
+        YvMFNode scripts;
+        scripts = sceneInfo->scripts;
+        for (int32_t i = 0; i < scripts.getNum(); ++i) {
+            auto* script = static_cast<YvScript*>(scripts.get1Value(i));
+            if (!script) continue;
+            YvNodeRef hold(script);
+            if (script->state == YvScript::kRunning) script->Term();
+            // Held by the two lists and this hold only: drop what keeps the world alive.
+            if (clear && script->getRefCount() <= 3) script->clearNodeFields();
+        }
+    };
+    stopScripts(false);
+    scene.release();
+    stopScripts(true);
+    if (sceneInfo) {
+        YvMFNode& sounds = sceneInfo->sounds;
+        bool alone = false;
+        for (int32_t i = 0; i < sounds.getNum(); ++i) {
+            auto* sound = static_cast<YvSound*>(sounds.get1Value(i));
+            sound->releaseEmitter();
+            alone = alone || sound->getRefCount() <= 1;
+        }
+        if (alone) sounds.removeUnreferenced(1);
+    }
+    sceneInfo.reset();
+    return 1;
+}
+
+int YView::SetSceneNode(YvNode* node, bool resetView) {
+    YvRef<YvScene> current = scene;
+    if (!node) {
+        SetScene(nullptr, false, resetView);
+        return 0;
+    }
+    YvNodeRef hold(node);
+    node->setBrowser(this);
+    if (node->IsA(&YvScene::classType)) {
+        auto* world = static_cast<YvScene*>(node);
+        if (current && !*world->getWorldUrl()) {
+            world->worldUrl.setValue(current->getWorldUrl());
+            world->baseUrl.setValue(current->getBaseUrl());
+        }
+        return SetScene(world, true, resetView);
+    }
+    YvRef<YvScene> world(new YvScene());
+    world->setBrowser(this);
+    world->children.append(node);
+    if (current) {
+        world->worldUrl.setValue(current->getWorldUrl());
+        world->baseUrl.setValue(current->getBaseUrl());
+    }
+    return SetScene(world.get(), true, resetView);
+}
+
+void YView::ResetNavigationValues() {
+    collisionEnabled = collisionDefault;
+    gravityEnabled = gravityDefault;
+    navigationAllowed = 1;
+    navigationSpeed = navigationSpeedDefault = 1.0f;
+    downDirection = downDirectionDefault = Point3(0, -1, 0);
+    nearDistance = nearDistanceDefault = 0.125f;
+    visibilityLimit = visibilityLimitDefault = 0;
+    collisionDistance = collisionDistanceDefault = 0.25f;
+    avatarHeight = avatarHeightDefault = 1.6f;
+    stepOverSize = stepOverSizeDefault = 0.75f;
+    if (!headlight) {
+        headlight = 1;
+        Invalidate();
+    }
+    const int32_t frameNumber = lastFrameStats.frameNumber;
+    lastFrameStats = YFrameStats();
+    lastFrameStats.frameNumber = frameNumber;
+    if (nurbsTessellationMode != 0) nurbsTessellationScale = std::clamp(nurbsTessellationScale, 0.00001f, 1.0f);
+}
+
+bool YView::IsVrml2Scene() const { return scene && scene->vrml2.getValue(); }
+
+void YView::ApplyDrawStyle(int style) {
+    if (!renderState || style < 0) return;
+    RenderState& rs = *renderState;
+    const int before = rs.drawStyle;
+    rs.SetDrawStyle(style);
+    if (rs.drawStyle == before) return;
+    rs.FlushExecuteBuffer();
+    rs.ReleaseLights();
+    rs.ReleaseMaterials();
+    rs.ReleaseBuffers();
+    rs.ReleaseVertexBuffers();
+    renderCachesInvalid = 1;
+}
+
+void YView::SwitchOffBlending() {
+    if (!renderState) return;
+    RenderState& rs = *renderState;
+    if (rs.blending) {
+        rs.blending = false;
+        rs.SetRenderState(D3DRENDERSTATE_BLENDENABLE, 0);
+    }
+    if (rs.alphaTesting) {
+        rs.alphaTesting = false;
+        rs.SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+    }
+}
+
+void YView::BindInitialNodes() {
+    UpdateTimeOnly();
+    startTime = GetWallClockTime();
+    if (renderState) {
+        renderState->ReleaseLights();
+        renderState->DeleteUnusedLights();
+        renderState->SetCamera(*camera);
+    }
+    if (!headlight) {
+        headlight = 1;
+        Invalidate();
+    }
+    if (renderState) {
+        RenderState& rs = *renderState;
+        rs.SetCulling(false, rs.clockwiseFront);
+        ApplyDrawStyle(6);
+        const float black[4] = {0, 0, 0, 1};
+        std::copy(black, black + 4, rs.backgroundColor);
+        rs.UpdateBackgroundMaterial();
+    }
+    viewpointIndex = 0;
+    if (!sceneInfo) return;
+    YvSceneInfo& info = *sceneInfo;
+
+    if (const char* text = InfoString(info, "BackgroundColor")) {
+        float rgb[3];
+        if (ReadThreeNumbers(text, rgb) && renderState) {
+            const float colour[4] = {rgb[0], rgb[1], rgb[2], 1};
+            std::copy(colour, colour + 4, renderState->backgroundColor);
+            renderState->UpdateBackgroundMaterial();
+        }
+    }
+    if (host) {
+        const char* viewer = InfoString(info, "Viewer");
+        const std::string mode = Lower(viewer);
+        if (!viewer || mode == "walk" || mode == "plane" || mode == "fly") host->SetNavigationMode(1);
+        else if (mode == "examine") host->SetNavigationMode(4);
+        else host->SetNavigationModeByName(mode.c_str());
+    }
+    if (const char* style = InfoString(info, "RenderMode")) ApplyDrawStyle(DrawStyleFromName(Lower(style).c_str()));
+
+    // First Fog and NavigationInfo, bound without stacks until the bind stacks come.
+    if (info.fog) {
+        boundFog.setValue(info.fog.get());
+        fogChanged = 1;
+    }
+    if (info.navigationInfo) {
+        boundNavigationInfo.setValue(info.navigationInfo.get());
+        navigationInfoChanged = 0;
+    }
+    if (bindFirstViewpoint && info.viewpoints.getNum() > 0) {
+        viewpointIndex = 0;
+        GoToViewpoint(nullptr, false);
+    }
+    if (const char* animate = InfoString(info, "AnimateViewpoints"); animate && Lower(animate) == "true") {
+        viewpointIndex = 0;
+        tourActive = 1;
+        tourFirst = 0;
+        tourLast = info.viewpoints.getNum() - 1;
+    }
+    sharedZone.setValue(scene ? scene->findNode(YvAtom("SharedZone")) : nullptr);
+}
+
+bool YView::GoToViewpoint(const char* name, bool) {
+    YvSceneInfo* info = GetSceneInfo();
+    if (!info) return false;
+    int32_t index = -1;
+    for (int32_t i = 0; i < info->viewpoints.getNum() && index < 0; ++i) {
+        auto* vp = static_cast<YvViewpoint*>(info->viewpoints.get1Value(i));
+        if (!name || std::strcmp(vp->description.getValue(), name) == 0) index = i;
+    }
+    if (index < 0) return false;
+    auto* vp = static_cast<YvViewpoint*>(info->viewpoints.get1Value(index));
+    // The viewpoint in its own space; its path matrix carries it into the world.
+    const Matrix4 rotation = RotationMatrix(vp->orientation);
+    const Point3 position(vp->position.x, vp->position.y, vp->position.z);
+    const Point3 direction = TransformVector(rotation, Point3(0, 0, -1));
+    const Point3 up = TransformVector(rotation, Point3(0, 1, 0));
+    const float distance = sceneBox.min.x <= sceneBox.max.x ? std::max((sceneBox.max - sceneBox.min).Length(), 1.0f) : 10.0f;
+    camera->eye = position;
+    camera->target = position + direction * distance;
+    camera->up = up;
+    const float fov = vp->fieldOfView.getValue() > 0 ? vp->fieldOfView.getValue() : 0.785398f;
+    camera->width = camera->height = 2 * distance * std::tan(fov / 2);
+    camera->fieldOfView = fov;
+    if (camera->zfar <= 0 || camera->zfar < 2 * distance) camera->zfar = 4 * distance;
+    camera->znear = camera->zfar * YCamera::NearRatio();
+    camera->Changed();
+    const Matrix4& path = info->viewpointMatrices[size_t(index)];
+    bool identity = true;
+    for (int i = 0; i < 16; ++i) identity = identity && path.m[i] == ((i % 5 == 0) ? 1.0f : 0.0f);
+    if (identity) ClearViewpointMatrix();
+    else SetViewpointMatrix(path);
+    CopyCameraToDisplay();
+    boundViewpoint.setValue(vp);
+    viewpointIndex = index;
+    return true;
+}
+
+std::string YView::GetProgramDir() const {
+    if (!programDir.empty()) {
+        std::string dir = programDir;
+        if (dir.back() != '/') dir += '/';
+        return dir;
+    }
+    // The executable's folder, whatever the length of its path.
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    std::string dir = exe.parent_path().string();
+    return dir.empty() ? dir : dir + "/";
+}
+
+void YView::SetViewpointMatrix(const Matrix4& m) {
+    viewpointMatrix = m;
+    viewpointMatrixInverse = m;
+    viewpointMatrixInverse.Invert();
+    viewpointMatrixIsIdentity = 0;
+}
+
+void YView::ClearViewpointMatrix() {
+    viewpointMatrix.SetIdentity();
+    viewpointMatrixInverse.SetIdentity();
+    viewpointMatrixIsIdentity = 1;
+}
+
+void YView::CopyCameraToDisplay() {
+    *displayCamera = *camera;
+    if (!viewpointMatrixIsIdentity) displayCamera->Transform(viewpointMatrix);
+}

@@ -1,0 +1,182 @@
+#include "edit/ShellToVrml.h"
+
+#include <vector>
+
+#include "base/Matrix4.h"
+#include "core/geometry/YPolyShells.h"
+#include "vrml/YTraversal.h"
+#include "vrml/YvMFNode.h"
+#include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
+#include "vrml/nodes/geometry/YvShape.h"
+
+YvCoordinate* MakeCoordinateNode(const PointArray& points, const Matrix4* matrix) {
+    auto* node = new YvCoordinate();
+    PointArray copy;
+    copy.Assign(points.count, points.data);
+    if (matrix) copy.Transform(*matrix);
+    node->point.setValues(copy);
+    return node;
+}
+
+YvColor* MakeColorNode(const PointArray& colors) {
+    auto* node = new YvColor();
+    node->color.setValues(colors);
+    return node;
+}
+
+YvTextureCoordinate* MakeTexCoordNode(const PointArray& parameters, const Matrix4* textureMatrix) {
+    auto* node = new YvTextureCoordinate();
+    PointArray copy;
+    copy.Assign(parameters.count, parameters.data);
+    if (textureMatrix)
+        for (Point3& p : copy) p = TransformPoint(*textureMatrix, Point3(p.x, p.y, 0));
+    node->point.setValues(copy);
+    return node;
+}
+
+namespace {
+
+// One attribute of the records, written face by face like coordIndex: the
+// index picked from each record, -1 after each face. `differs` tells whether
+// any record's index differs from its position index.
+template <class Pick>
+std::vector<int32_t> RecordIndexList(const YShellI& shell, bool reverse, Pick pick, bool& differs) {
+    std::vector<int32_t> out;
+    out.reserve(size_t(shell.faces.count));
+    differs = false;
+    const YArray<VertexRecord>& records = shell.vertexRecords;
+    FaceWalker walk(shell.faces);
+    FaceEntry e;
+    while (walk.Next(e)) {
+        for (int k = 0; k < e.n; ++k) {
+            const int32_t r = e.indices[reverse ? e.n - 1 - k : k];
+            if (r < 0 || r >= records.count) continue;
+            const int32_t v = pick(records[r]);
+            if (v != records[r].position) differs = true;
+            out.push_back(v);
+        }
+        out.push_back(-1);
+    }
+    return out;
+}
+
+void SetIndices(YvMFInt32& field, const std::vector<int32_t>& list) {
+    field.setValues(int32_t(list.size()), list.data());
+}
+
+}  // namespace
+
+Yv2IndexedFaceSet* ShellIToIndexedFaceSet(YShellI& shell, bool reverse, const Matrix4* matrix,
+                                          const Matrix4* textureMatrix, bool solid, bool noColor) {
+    auto* set = new Yv2IndexedFaceSet();
+    if (!solid) set->solid.setValue(false);
+    set->coord.setValue(MakeCoordinateNode(shell.vertices, matrix));
+    bool differs = false;
+    SetIndices(set->coordIndex, RecordIndexList(shell, reverse, [](const VertexRecord& r) { return r.position; }, differs));
+    if (!noColor) {
+        if (shell.vertexColors.count > 0) {
+            set->color.setValue(MakeColorNode(shell.vertexColors));
+            set->colorPerVertex.setValue(true);
+            auto list = RecordIndexList(shell, reverse, [](const VertexRecord& r) { return r.color; }, differs);
+            if (differs) SetIndices(set->colorIndex, list);
+        } else if (shell.faceColors.count > 0) {
+            set->color.setValue(MakeColorNode(shell.faceColors));
+            set->colorPerVertex.setValue(false);
+        }
+    }
+    if (shell.vertexParameters.count > 0) {
+        set->texCoord.setValue(MakeTexCoordNode(shell.vertexParameters, textureMatrix));
+        auto list = RecordIndexList(shell, reverse, [](const VertexRecord& r) { return r.parameter; }, differs);
+        if (differs) SetIndices(set->texCoordIndex, list);
+    }
+    if (!(shell.props & YShell::kFaceted)) {
+        set->creaseAngle.setValue(3.16f);
+        if (!noColor) {
+            auto list = RecordIndexList(shell, reverse, [](const VertexRecord& r) { return r.normal; }, differs);
+            if (differs) SetIndices(set->normalIndex, list);
+        }
+    }
+    return set;
+}
+
+Yv2Material* CopyMaterial(YvNode* templateNode) {
+    auto* copy = new Yv2Material();
+    if (templateNode && templateNode != kYvNotApplied && templateNode->IsA(&Yv2Material::classType)) {
+        auto* from = static_cast<Yv2Material*>(templateNode);
+        if (!from->ambientIntensity.isDefault()) copy->ambientIntensity.setValue(from->ambientIntensity.getValue());
+        for (auto [src, dst] : {std::pair{&from->diffuseColor, &copy->diffuseColor},
+                                std::pair{&from->specularColor, &copy->specularColor},
+                                std::pair{&from->emissiveColor, &copy->emissiveColor}})
+            if (!src->isDefault()) dst->setValue(src->red, src->green, src->blue);
+        if (!from->shininess.isDefault()) copy->shininess.setValue(from->shininess.getValue());
+        if (!from->transparency.isDefault()) copy->transparency.setValue(from->transparency.getValue());
+    }
+    auto colorIs = [](const YvSFColor& c, float r, float g, float b) {
+        return c.red == r && c.green == g && c.blue == b;
+    };
+    if (copy->ambientIntensity.getValue() == 0.2f) copy->ambientIntensity.setDefault(true);
+    if (colorIs(copy->diffuseColor, 0.8f, 0.8f, 0.8f)) copy->diffuseColor.setDefault(true);
+    if (colorIs(copy->specularColor, 0, 0, 0)) copy->specularColor.setDefault(true);
+    if (colorIs(copy->emissiveColor, 0, 0, 0)) copy->emissiveColor.setDefault(true);
+    if (copy->shininess.getValue() == 0.2f) copy->shininess.setDefault(true);
+    if (copy->transparency.getValue() == 0) copy->transparency.setDefault(true);
+    return copy;
+}
+
+bool ShellToShapesByColor(YShellI& shell, YvNode* material, YvNode* texture, YvNode* textureTransform,
+                          bool solid, bool reverse, bool emissive, YvMFNode& out) {
+    struct Group {
+        Point3 color;
+        YvRef<Yv2Material> material;
+        IntArray faces;
+    };
+    std::vector<Group> groups;  // in the order the colours are met
+    const PointArray& colors = shell.faceColors;
+    FaceWalker walk(shell.faces);
+    FaceEntry e;
+    int face = -1;
+    Group* current = nullptr;
+    while (walk.Next(e)) {
+        if (!e.IsHole()) {
+            ++face;
+            const Point3 c = face < colors.count ? colors[face] : Point3(1, 1, 1);
+            current = nullptr;
+            for (Group& g : groups)
+                if (g.color.x == c.x && g.color.y == c.y && g.color.z == c.z) current = &g;
+            if (!current) {
+                groups.push_back(Group{c, CopyMaterial(material), {}});
+                current = &groups.back();
+                YvSFColor& target = emissive ? current->material->emissiveColor : current->material->diffuseColor;
+                target.setValue(c.x, c.y, c.z);
+            }
+        }
+        if (!current) continue;  // a hole before any face
+        current->faces.Append(e.count);
+        for (int k = 0; k < e.n; ++k) current->faces.Append(e.indices[k]);
+    }
+    const int before = out.getNum();
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+        // The source with only this colour's faces and without face attributes.
+        YvRef<YShellI> part(shell.IsA(&YPolylineI::classType) ? new YPolylineI() : new YShellI());
+        part->SetVertices(shell.vertices);
+        part->SetVertexRecords(shell.vertexRecords);
+        if (shell.vertexNormals.count > 0) part->SetVertexNormals(shell.vertexNormals, false);
+        if (shell.vertexColors.count > 0) part->SetVertexColors(shell.vertexColors);
+        if (shell.vertexParameters.count > 0) part->SetVertexParameters(shell.vertexParameters);
+        part->SetFaceList(g->faces);
+        part->Update();
+        YvRef<YShellI> compact(YShellI::Compact(*part, nullptr, true, false));
+        compact->props = (compact->props & ~YShell::kFaceted) | (shell.props & YShell::kFaceted);
+        auto* appearance = new YvAppearance();
+        appearance->material.setValue(g->material.get());
+        if (texture && texture != kYvNotApplied) appearance->texture.setValue(texture);
+        if (textureTransform && textureTransform != kYvNotApplied) appearance->textureTransform.setValue(textureTransform);
+        auto* shape = new YvShape();
+        shape->appearance.setValue(appearance);
+        Yv2IndexedFaceSet* geometry = ShellIToIndexedFaceSet(*compact, reverse, nullptr, nullptr, true, false);
+        if (!solid) geometry->solid.setValue(false);
+        shape->geometry.setValue(geometry);
+        out.add(shape);
+    }
+    return out.getNum() > before;
+}

@@ -1,0 +1,43 @@
+// Shell-to-VRML converters: polygon meshes turned into new VRML 2.0 nodes
+// (reference count 0; the caller references what it keeps). The IndexedFaceSet
+// uses them to split a face-coloured shell into one Shape per colour.
+#pragma once
+
+#include "base/PointArray.h"
+
+class Matrix4;
+class YShellI;
+class YvColor;
+class YvCoordinate;
+class YvMFNode;
+class YvNode;
+class YvTextureCoordinate;
+class Yv2IndexedFaceSet;
+class Yv2Material;
+
+// A Coordinate node holding a copy of the points, each transformed by matrix
+// when one is given.
+YvCoordinate* MakeCoordinateNode(const PointArray& points, const Matrix4* matrix);
+// A Color node holding a copy of the colours.
+YvColor* MakeColorNode(const PointArray& colors);
+// A TextureCoordinate node holding x and y of each parameter, transformed by the
+// texture matrix when one is given.
+YvTextureCoordinate* MakeTexCoordNode(const PointArray& parameters, const Matrix4* textureMatrix);
+
+// One IndexedFaceSet for an indexed shell: coordIndex through the vertex records
+// (reversed per face with reverse), colorIndex, texCoordIndex and normalIndex only
+// where a record's index differs from its position index; no colours with noColor.
+Yv2IndexedFaceSet* ShellIToIndexedFaceSet(YShellI& shell, bool reverse, const Matrix4* matrix,
+                                          const Matrix4* textureMatrix, bool solid, bool noColor);
+
+// One Shape per distinct face colour of the shell, the colour met last first,
+// appended to out. Each shape's appearance holds a copy of the template material
+// with the colour as diffuse (or emissive) colour, and the texture and texture
+// transform when given; null or the not-applied mark stand for none. True when
+// out is not empty.
+bool ShellToShapesByColor(YShellI& shell, YvNode* material, YvNode* texture, YvNode* textureTransform,
+                          bool solid, bool reverse, bool emissive, YvMFNode& out);
+
+// A new Material with the template's non-default values; values equal to the
+// VRML defaults are marked default so that they are not written.
+Yv2Material* CopyMaterial(YvNode* templateMaterial);
