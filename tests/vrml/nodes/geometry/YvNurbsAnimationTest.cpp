@@ -5,28 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "support/CapturingReporter.h"
-#include "support/WorldFrame.h"
+#include "vrml/nodes/geometry/NurbsWorld.h"
 #include "vrml/nodes/geometry/YvNurbsGroup.h"
 #include "vrml/nodes/geometry/YvShape.h"
 
 namespace {
 
-using testsupport::CapturingReporter;
-
-struct World {
-    explicit World(const std::string& text) {
-        frame.browser->reporter = &reporter;
-        ok = frame.Read(text.c_str()) != nullptr;
-    }
-    template <class T>
-    T* node(const char* name) {
-        return static_cast<T*>(frame.scene->findNode(YvAtom(name)));
-    }
-    CapturingReporter reporter;
-    WorldFrame frame;
-    bool ok = false;
-};
 
 TEST(YvNurbsPositionInterpolator, ValuesAndValidation) {
     struct Case {
@@ -52,7 +36,7 @@ TEST(YvNurbsPositionInterpolator, ValuesAndValidation) {
         {"fewer keys than the order", "order 3 knot [0 0 0 1 1] keyValue [0 0 0, 2 0 0]", 0.5f, {}, {}},
     };
     for (const Case& c : cases) {
-        World w(std::string("DEF I NurbsPositionInterpolator { ") + c.fields + " }");
+        NurbsWorld w(std::string("DEF I NurbsPositionInterpolator { ") + c.fields + " }");
         ASSERT_TRUE(w.ok) << c.name;
         auto* in = w.node<YvNurbsPositionInterpolator>("I");
         in->setBrowser(w.frame.browser.get());
@@ -95,7 +79,7 @@ TEST(YvCoordinateDeformer, IdentityVolume) {
          {{9, 9, 9}}},
     };
     for (const Case& c : cases) {
-        World w(c.world);
+        NurbsWorld w(c.world);
         ASSERT_TRUE(w.ok) << c.name;
         w.frame.Draw();
         auto* out = w.node<YvCoordinate>("O");

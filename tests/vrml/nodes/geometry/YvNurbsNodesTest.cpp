@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "core/geometry/YNurbsShell.h"
-#include "support/CapturingReporter.h"
-#include "support/WorldFrame.h"
+#include "vrml/nodes/geometry/NurbsWorld.h"
 #include "vrml/nodes/geometry/YvNurbsGroup.h"
 #include "vrml/nodes/geometry/YvNurbsSurface.h"
 
 namespace {
-
-using testsupport::CapturingReporter;
 
 // A flat 4 x 4 net over [-2, 2] x [-2, 2] at z = 0, 16 points.
 std::string Net(int count = 16) {
@@ -31,19 +28,6 @@ std::string Surface(const std::string& fields, int points = 16) {
            Net(points) + "] " + fields + " } }";
 }
 
-struct NurbsWorld {
-    explicit NurbsWorld(const std::string& text) {
-        frame.browser->reporter = &reporter;
-        ok = frame.Read(text.c_str()) != nullptr;
-    }
-    template <class T>
-    T* node(const char* name) {
-        return static_cast<T*>(frame.scene->findNode(YvAtom(name)));
-    }
-    CapturingReporter reporter;
-    WorldFrame frame;
-    bool ok = false;
-};
 
 TEST(YvNurbsSurface, DrawsAndCountsItsTriangles) {
     NurbsWorld w(Surface("solid FALSE"));
