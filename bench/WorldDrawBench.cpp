@@ -3,10 +3,14 @@
 // first frame (shells built), the steady frame rate and the triangles per
 // second of the draw statistics; then, in the same context, the same triangles
 // from GL buffers drawn with plain GL, one draw per shape with its matrix and
-// colour. The goal is 80 % of the plain rate.
+// colour, into a framebuffer of its own. Both timings end when GL has drawn
+// everything; both frames are read back and must cover the same pixels in the
+// same colours, else the comparison is void. The goal is 80 % of the plain rate.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// CPU seconds of the calling thread: what drawing costs the drawing thread, apart
+// from the rasteriser's threads and other load on the machine.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 constexpr int kWidth = 800, kHeight = 600, kGrid = 100;
 constexpr int kShapes = kGrid * kGrid;
@@ -47,15 +59,41 @@ void Triangles(YShell& shell, std::vector<float>& xyz, std::vector<uint32_t>& in
     }
 }
 
-// Pixels of the presented frame that are not black.
-int Covered(WorldFrame& frame) {
+// The presented frame of the device, RGBA rows from the top. Reading it waits
+// until GL has drawn everything.
+std::vector<uint8_t> DeviceImage(WorldFrame& frame) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    frame.rig.harness.device.ShowBackBuffer(1);
     frame.rig.harness.device.ReadFrontBuffer(rgba, w, h);
+    return rgba;
+}
+
+bool Lit(const uint8_t* p) { return p[0] || p[1] || p[2]; }
+
+// Pixels that are not black.
+int Covered(const std::vector<uint8_t>& rgba) {
     int n = 0;
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) n += rgba[i] || rgba[i + 1] || rgba[i + 2];
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) n += Lit(&rgba[i]);
     return n;
+}
+
+// Pixels covered in one image and not in the other, and covered pixels whose
+// colours differ by more than 2 in a channel.
+void Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int& coverage, int& colour) {
+    coverage = colour = 0;
+    if (a.size() != b.size()) {
+        coverage = colour = -1;
+        return;
+    }
+    for (size_t i = 0; i + 3 < a.size(); i += 4) {
+        if (Lit(&a[i]) != Lit(&b[i])) {
+            ++coverage;
+        } else if (Lit(&a[i])) {
+            bool same = true;
+            for (int k = 0; k < 3; ++k) same = same && std::abs(int(a[i + k]) - int(b[i + k])) <= 2;
+            colour += !same;
+        }
+    }
 }
 
 int DeviceFrame(WorldFrame& frame, YvNode* root) {
@@ -125,22 +163,28 @@ int main() {
         return 1;
     }
 
+    // The first frame builds the shells; reading it back waits until GL has drawn.
     const auto t0 = Clock::now();
     DeviceFrame(frame, scene);
+    const std::vector<uint8_t> deviceImage = DeviceImage(frame);
     const auto t1 = Clock::now();
-    constexpr int kFrames = 10;
-    for (int i = 0; i < kFrames; ++i) DeviceFrame(frame, scene);
-    const auto t2 = Clock::now();
-    const double fps = kFrames / Seconds(t1, t2);
     const long triangles = long(spheres) * sphereTriangles + long(kShapes - spheres) * boxTriangles;
     std::printf("world: %d shapes (%d spheres of %d triangles, boxes of %d), %ld triangles per frame\n", kShapes,
                 spheres, sphereTriangles, boxTriangles, triangles);
     std::printf("first frame: %.1f ms\n", Seconds(t0, t1) * 1000);
-    std::printf("steady: %.2f frames/s, %.3g triangles/s\n", fps, fps * triangles);
-    std::printf("device frame covers %d pixels\n", Covered(frame));
 
-    // The same triangles through plain GL.
-    GlRawMeshes raw(frame.rig.harness.system);
+    // The same triangles through plain GL, into a framebuffer of its own with the
+    // device's formats.
+    DDSURFACEDESC zdesc;
+    zdesc.dwSize = sizeof zdesc;
+    int depthBits = 16;
+    if (IDirectDrawSurface* z = frame.rig.harness.device.lpZBuffer; z && !DxFailed(z->GetSurfaceDesc(&zdesc)))
+        depthBits = int(zdesc.dwZBufferBitDepth);
+    GlRawMeshes raw(frame.rig.harness.system, kWidth, kHeight, depthBits);
+    if (!raw.Ready()) {
+        std::printf("no plain GL framebuffer\n");
+        return 1;
+    }
     int ids[2] = {-1, -1};
     int rawTriangles[2] = {boxTriangles, sphereTriangles};
     for (int k = 0; k < 2; ++k)
@@ -148,7 +192,7 @@ int main() {
     const Matrix4 viewProjection = frame.rig.rs.viewProjection;
     long rawPerFrame = 0;
     auto rawFrame = [&] {
-        raw.Begin(kWidth, kHeight);
+        raw.Begin();
         rawPerFrame = 0;
         for (const Placed& p : placed) {
             const Matrix4 m = MatrixProduct(TranslationMatrix(Point3(p.x, p.y, 0)), viewProjection);
@@ -159,13 +203,54 @@ int main() {
         raw.Finish();
     };
     rawFrame();
-    std::printf("plain GL frame covers %d pixels\n", Covered(frame));
-    const auto r0 = Clock::now();
-    for (int i = 0; i < kFrames; ++i) rawFrame();
-    const auto r1 = Clock::now();
-    const double rawFps = kFrames / Seconds(r0, r1);
-    std::printf("plain GL: %.2f frames/s, %.3g triangles/s (%ld triangles per frame)\n", rawFps, rawFps * rawPerFrame,
-                rawPerFrame);
+    const std::vector<uint8_t> rawImage = raw.Read();
+
+    // Steady frames, the two paths taking turns so that both meet the same load
+    // on the machine; each frame ends when GL has drawn it. The median frame of
+    // each path counts, in wall-clock time and in CPU time of the drawing thread.
+    constexpr int kRounds = 11;
+    std::vector<double> deviceTimes, deviceCpu, rawTimes, rawCpu;
+    for (int i = 0; i < kRounds; ++i) {
+        auto a = Clock::now();
+        double c = ThreadSeconds();
+        DeviceFrame(frame, scene);
+        GlRawMeshes::Wait();
+        deviceTimes.push_back(Seconds(a, Clock::now()));
+        deviceCpu.push_back(ThreadSeconds() - c);
+        a = Clock::now();
+        c = ThreadSeconds();
+        rawFrame();
+        rawTimes.push_back(Seconds(a, Clock::now()));
+        rawCpu.push_back(ThreadSeconds() - c);
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double fps = 1 / median(deviceTimes), rawFps = 1 / median(rawTimes);
+    std::printf("steady: %.2f frames/s, %.3g triangles/s, drawing thread %.1f ms CPU per frame\n", fps,
+                fps * triangles, median(deviceCpu) * 1000);
+    std::printf("plain GL: %.2f frames/s, %.3g triangles/s (%ld triangles per frame), drawing thread %.1f ms CPU per "
+                "frame\n",
+                rawFps, rawFps * rawPerFrame, rawPerFrame, median(rawCpu) * 1000);
+    // The device's last frame, drawn after plain GL ones, is still the first one.
+    if (DeviceImage(frame) != deviceImage) {
+        std::printf("the device's frames changed after plain GL drew\n");
+        return 1;
+    }
+
+    // Both paths must have drawn the same picture.
+    int coverageDiffers = 0, colourDiffers = 0;
+    Compare(deviceImage, rawImage, coverageDiffers, colourDiffers);
+    const int covered = Covered(deviceImage);
+    std::printf("device frame covers %d pixels, plain GL frame %d; %d differ in coverage, %d in colour\n", covered,
+                Covered(rawImage), coverageDiffers, colourDiffers);
     std::printf("ratio: %.1f %% of the plain rate (goal 80 %%)\n", 100.0 * fps * triangles / (rawFps * rawPerFrame));
+    // Edges may fall on other pixels (the device projects on the CPU); more than
+    // that means the two paths did not draw the same thing.
+    if (covered == 0 || coverageDiffers < 0 || coverageDiffers > covered / 100 || colourDiffers > covered / 100) {
+        std::printf("the two frames differ: the comparison is void\n");
+        return 1;
+    }
     return 0;
 }

@@ -40,8 +40,12 @@ RenderState::RenderState() {
 
 // Unreferenced records go first, then every remaining one.
 RenderState::~RenderState() {
+    RefCountedRelease(backgroundTexture);
+    RefCountedRelease(currentTexture);
     backgroundTexture = nullptr;
     currentTexture = nullptr;
+    DeleteUnusedTextures();
+    DeleteAllTextures();
     DeleteUnusedBuffers();
     DeleteUnusedMaterials();
     DeleteUnusedLights();

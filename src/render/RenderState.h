@@ -10,8 +10,9 @@
 // instruction in that buffer, which runs at the next flush. Without a device
 // states are only cached.
 //
-// The texture records (the RenderStateInterface slots other than the texture
-// matrix) belong to the texture layer.
+// Texture records (RenderStateTextures.cpp) are counted records in one list,
+// shared by name and url; a texture that does not fit in video memory goes
+// through OnTextureMemoryOverflow's fixed sequence of lowerings.
 #pragma once
 
 #include <array>
@@ -22,6 +23,7 @@
 #include "platform/d3d/DxObjects.h"
 #include "render/RenderRecords.h"
 #include "render/RenderStateInterface.h"
+#include "render/RenderTexture.h"
 
 class YD3Device;
 class YCamera;
@@ -143,6 +145,39 @@ public:
     bool UpdateBackgroundMaterial();
     float GetFogFactor(float distance) const;
 
+    // ---- Texture records (RenderStateTextures.cpp) ----
+    bool SelectTexture(RenderTexture*& texture) override;
+    bool CreateTextureFromImage(RenderTexture*& texture, ImageBuffer* image, bool scale) override;
+    bool CreateTextureFromPixels(RenderTexture*& texture, int unused, int width, int height, int components,
+                                 const unsigned char* pixels) override;
+    bool LoadTexture(RenderTexture*& texture, const char* name, const char* url, int fileType,
+                     bool reload) override;
+    bool FindTexture(RenderTexture*& texture, const char* url) override;
+    bool FitTextureSize(int* width, int* height, int threshold) override;
+    void ReleaseTextureSurfaces() override;
+    bool ReleaseUnusedTextureSurfaces(int n) override;
+    bool ReleaseMismatchedTextureSurfaces(int n) override;
+    bool GetLargestTextureSize(short* width, short* height) override;
+    void DeleteAllTextures() override;
+    bool DeleteUnusedTextures() override;
+    bool OnTextureMemoryOverflow(RenderTexture* texture) override;
+    // A new record at the head of the list, count 1.
+    D3dRenderTexture* NewTexture();
+    void DeleteTexture(RenderTexture* texture);
+    // A movie frame: as CreateTextureFromImage, from a surface's rectangle.
+    bool CreateTextureFromSurfaces(RenderTexture*& texture, IDirectDrawSurface* surface,
+                                   IDirectDrawPalette* palette, const DDSURFACEDESC& desc, const RECT& rect,
+                                   int targetWidth = 0, int targetHeight = 0);
+    // Maximum := the largest powers of two not above; the current limit := the maximum.
+    void SetMaxTextureSize(int w, int h);
+    // The current limit := per axis the smaller of the maximum and the largest
+    // power of two not above the request.
+    void SetTextureSize(int w, int h);
+    void GetMaxTextureSize(int& w, int& h) const;
+    // Makes the record's handle current (TEXTUREHANDLE sent).
+    void MakeTextureCurrent(RenderTexture* texture);
+    int TextureCount() const;
+
     // ---- Texture matrix (RenderStateTextureMatrix.cpp) ----
     // Stores the matrix (null: the identity) and the id that names its value;
     // the matrix counts as the identity exactly when the id is 0.
@@ -210,6 +245,7 @@ public:
     int32_t textureWidth = 1024, textureHeight = 1024;
     int32_t minTextureWidth = 1, minTextureHeight = 1;
     bool textureMemoryOk = true;
+    bool mipMapOption = false;  // mip-map even when the min filter is not a mip filter
 
     // ---- Texture formats (indices into the device's table, -1 absent) ----
     int32_t palette8Format = -1, palette4Format = -1, rgbFormat = -1, rgb24Format = -1, rgb16Format = -1,
@@ -279,6 +315,7 @@ public:
     RenderLight* lights = nullptr;
     RenderBuffer* buffers = nullptr;
     RenderVertexBuffer* vertexBuffers = nullptr;
+    RenderTexture* textures = nullptr;
     std::vector<RenderLight*> lightArray;  // by light index; not owned
     RenderMaterial* defaultMaterial = nullptr;
     RenderMaterial* backgroundMaterial = nullptr;

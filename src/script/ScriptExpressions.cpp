@@ -6,6 +6,7 @@
 
 #include "base/Reporter.h"
 #include "script/ScriptFieldObject.h"
+#include "script/ScriptNoise.h"
 #include "script/ScriptProgram.h"
 #include "vrml/YvString.h"
 
@@ -184,7 +185,11 @@ ScriptObject* ScriptElementExpr::evalObject(ScriptCall* context, ScriptValue& te
     index_->eval(indexValue, context);
     const int32_t index = scriptIndexOf(indexValue);
     ScriptObject* object = array_->evalObject(context, temp);
-    return object ? asReference(object)->getElementObject(index, context) : nullptr;
+    ScriptObject* element = object ? asReference(object)->getElementObject(index, context) : nullptr;
+    // The temporary keeps a new element object alive for the caller; the
+    // element object holds its list.
+    if (element && element != object && element->getRefCount() == 0) temp.setObject(element);
+    return element;
 }
 
 void ScriptAssignExpr::eval(ScriptValue& out, ScriptCall* context) {
@@ -414,10 +419,103 @@ void ScriptCommaExpr::eval(ScriptValue& out, ScriptCall* context) {
     else out.setZero();
 }
 
+namespace {
+// Math functions by index; the two-argument ones match only with two arguments.
+struct MathFunction {
+    const char* name;
+    int32_t arguments;  // 2, or 0 for any count
+};
+const MathFunction kMathFunctions[] = {
+    {"abs", 0},  {"acos", 0}, {"asin", 0},  {"atan", 0},  {"ceil", 0},   {"cos", 0},
+    {"exp", 0},  {"floor", 0}, {"log", 0},  {"max", 2},   {"min", 2},    {"pow", 2},
+    {"random", 0}, {"round", 0}, {"sin", 0}, {"sqrt", 0}, {"tan", 0},    {"atan2", 2},
+    {"randomGaussian", 0}, {"cosh", 0}, {"sinh", 0}, {"tanh", 0}, {"noise", 0},
+};
+constexpr int32_t kMathUnknown = 25;
+
+bool gGaussianCached = false;
+double gGaussianCache = 0;
+
+double uniformDraw() { return 2.0 * scriptRandom() / double(kScriptRandomMax) - 1.0; }
+
+// A Math argument as a double; a value that is not a number reads as 0.
+double mathArgument(ScriptObject* argument, ScriptCall* context) {
+    if (!argument) return 0;
+    ScriptValue value;
+    argument->eval(value, context);
+    return value.isNumber() ? value.getNumber() : 0;
+}
+}  // namespace
+
+double scriptRandomGaussian() {
+    if (gGaussianCached) {
+        gGaussianCached = false;
+        return gGaussianCache;
+    }
+    double u, v, s;
+    do {
+        u = uniformDraw();
+        v = uniformDraw();
+        s = v * v + u * u;
+    } while (s >= 1.0 || s == 0.0);
+    const double f = std::sqrt(-2.0 * std::log(s) / s);
+    gGaussianCache = f * v;
+    gGaussianCached = true;
+    return f * u;
+}
+
+void scriptForgetGaussian() { gGaussianCached = false; }
+
 ScriptMethodCall::ScriptMethodCall(ScriptObject* object, const char* name, ScriptArray* arguments)
     : object_(adopt(object)), name_(name) {
     scriptAdoptArguments(arguments_, arguments);
     noteDepth(arguments_);
+    if (object_) return;
+    const int32_t n = arguments_.getCount();
+    mathIndex_ = kMathUnknown;
+    for (size_t i = 0; i < std::size(kMathFunctions); ++i) {
+        const MathFunction& f = kMathFunctions[i];
+        if (std::strcmp(f.name, name) == 0 && (f.arguments == 0 || f.arguments == n)) mathIndex_ = int32_t(i);
+    }
+    if (mathIndex_ == kMathUnknown)
+        ReportWarning(ScriptProgram::compileSink(), "script error: Unknown function Math.%s with %d arguments", name, n);
+}
+
+void ScriptMethodCall::evalMath(ScriptValue& out, ScriptCall* context) {
+    out.clear();
+    if (mathIndex_ == kMathUnknown) return;
+    const int32_t n = arguments_.getCount();
+    const double x = n > 0 ? mathArgument(static_cast<ScriptObject*>(arguments_.peek(0)), context) : 0;
+    const bool pair = kMathFunctions[mathIndex_].arguments == 2;
+    const double y = pair && n > 1 ? mathArgument(static_cast<ScriptObject*>(arguments_.peek(1)), context) : 0;
+    double r = 0;
+    switch (mathIndex_) {
+    case 0: r = std::fabs(x); break;
+    case 1: r = std::acos(x); break;
+    case 2: r = std::asin(x); break;
+    case 3: r = std::atan(x); break;
+    case 4: r = std::ceil(x); break;
+    case 5: r = std::cos(x); break;
+    case 6: r = std::exp(x); break;
+    case 7: r = std::floor(x); break;
+    case 8: r = std::log(x); break;
+    case 9: r = x > y ? x : y; break;
+    case 10: r = x < y ? x : y; break;
+    case 11: r = std::pow(x, y); break;
+    case 12: r = scriptRandom() / double(kScriptRandomMax); break;
+    case 13: r = x - std::trunc(x) >= 0.5 ? std::ceil(x) : std::floor(x); break;
+    case 14: r = std::sin(x); break;
+    case 15: r = std::sqrt(x); break;
+    case 16: r = std::tan(x); break;
+    case 17: r = std::atan2(x, y); break;
+    case 18: r = scriptRandomGaussian(); break;
+    case 19: r = std::cosh(x); break;
+    case 20: r = std::sinh(x); break;
+    case 21: r = std::tanh(x); break;
+    case 22: r = noise1(float(x)); break;
+    default: return;
+    }
+    out.setNumber(r);
 }
 
 ScriptMethodCall::~ScriptMethodCall() {
@@ -427,8 +525,7 @@ ScriptMethodCall::~ScriptMethodCall() {
 
 void ScriptMethodCall::eval(ScriptValue& out, ScriptCall* context) {
     if (!object_) {
-        // Math functions come with the library objects.
-        out.clear();
+        evalMath(out, context);
         return;
     }
     ScriptValue temp;

@@ -212,8 +212,12 @@ public:
     void eval(ScriptValue& out, ScriptCall* context) override;
 
 private:
+    // A Math function: the index the name and argument count select.
+    void evalMath(ScriptValue& out, ScriptCall* context);
+
     ScriptObject* object_;
     YvAtom name_;
+    int32_t mathIndex_ = -1;  // -1 with an object; 25 for an unknown Math function
     ScriptArray arguments_;
 };
 
@@ -229,6 +233,11 @@ private:
     int32_t typeId_;
     ScriptArray arguments_;
 };
+
+// The next number of Math.randomGaussian; every second call gives the cached
+// second value of a pair. forget empties the cache.
+double scriptRandomGaussian();
+void scriptForgetGaussian();
 
 // The comparison of two texts whose strcmp order is given, for ==, !=, <, <=,
 // >=, >; false for any other operator.

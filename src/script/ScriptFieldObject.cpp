@@ -1,10 +1,15 @@
 #include "script/ScriptFieldObject.h"
 
+#include "base/Matrix4.h"
 #include "base/Point3.h"
 #include "base/Reporter.h"
 #include "script/ScriptProgram.h"
+#include "script/ScriptDateObject.h"
+#include "script/ScriptListObjects.h"
 #include "script/ScriptScalarObjects.h"
+#include "script/ScriptVectorObjects.h"
 #include "vrml/YvMFNode.h"
+#include "vrml/YvMFields.h"
 #include "vrml/YvMFString.h"
 #include "vrml/YvSFImage.h"
 #include "vrml/YvSFNode.h"
@@ -75,6 +80,22 @@ ScriptFieldObject* ScriptFieldObject::create(int32_t typeId, YvField* field, boo
     case kYvSFTime: return new ScriptSFTimeObject(field, readonly, owner, typeId);
     case kYvSFString: return new ScriptSFStringObject(field, readonly, owner, typeId);
     case kYvSFNode: return new ScriptSFNodeObject(field, readonly, owner, typeId);
+    case kYvSFVec2f: return new ScriptSFVec2fObject(field, readonly, owner, typeId);
+    case kYvSFVec3f: return new ScriptSFVec3fObject(field, readonly, owner, typeId);
+    case kYvSFColor: return new ScriptSFColorObject(field, readonly, owner, typeId);
+    case kYvSFRotation: return new ScriptSFRotationObject(field, readonly, owner, typeId);
+    case kYvSFImage: return new ScriptSFImageObject(field, readonly, owner, typeId);
+    case kYvSFMatrix: return new ScriptSFMatrixObject(field, readonly, owner, typeId);
+    case 27: return new ScriptDateObject(field, readonly, owner, typeId);
+    case kYvMFInt32: return new ScriptMFInt32Object(field, readonly, owner, typeId);
+    case kYvMFFloat: return new ScriptMFFloatObject(field, readonly, owner, typeId);
+    case kYvMFTime: return new ScriptMFTimeObject(field, readonly, owner, typeId);
+    case kYvMFString: return new ScriptMFStringObject(field, readonly, owner, typeId);
+    case kYvMFNode: return new ScriptMFNodeObject(field, readonly, owner, typeId);
+    case kYvMFVec2f: return new ScriptMFVec2fObject(field, readonly, owner, typeId);
+    case kYvMFVec3f: return new ScriptMFVec3fObject(field, readonly, owner, typeId);
+    case kYvMFColor: return new ScriptMFColorObject(field, readonly, owner, typeId);
+    case kYvMFRotation: return new ScriptMFRotationObject(field, readonly, owner, typeId);
     // The classes of the other types come with the library objects; until then
     // the base class serves them.
     default: return new ScriptFieldObject(field, readonly, owner, typeId);
@@ -169,6 +190,12 @@ void ScriptFieldObject::setMember(ScriptValue& out, YvAtom name, const ScriptVal
     out.setZero();
 }
 
+void ScriptFieldObject::changed() {
+    if (!field_) return;
+    field_->setDefault(false);
+    field_->sendChanged();
+}
+
 void ScriptFieldObject::toStringMethod(ScriptValue& out) {
     YvString text;
     if (field_) field_->get(text);
@@ -199,16 +226,20 @@ void ScriptFieldObject::construct(ScriptValue& out, ScriptCall* context, ScriptA
     if (n == 1) {
         assignFirstArgument(args, context);
     } else {
-        for (int32_t i = 0; i < m; ++i) {
-            auto* argument = static_cast<ScriptObject*>(args.peek(i));
-            if (!argument) continue;
-            ScriptValue value;
-            argument->eval(value, context);
-            ScriptValue result;
-            setElement(result, value, i, context);
-        }
+        setElementsFromArguments(args, m, context);
     }
     out.setObject(this);
+}
+
+void ScriptFieldObject::setElementsFromArguments(ScriptArray& args, int32_t count, ScriptCall* context) {
+    for (int32_t i = 0; i < count; ++i) {
+        auto* argument = static_cast<ScriptObject*>(args.peek(i));
+        if (!argument) continue;
+        ScriptValue value;
+        argument->eval(value, context);
+        ScriptValue result;
+        setElement(result, value, i, context);
+    }
 }
 
 void ScriptSFNodeObject::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
@@ -303,8 +334,9 @@ const char* expectationOf(int32_t typeId) {
 }
 }  // namespace
 
-bool getFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t typeId, YvField*& out) {
-    ScriptValue value;
+bool getFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t typeId, YvField*& out, ScriptValue& hold) {
+    ScriptValue& value = hold;
+    value.clear();
     if (!evalArgument(args, i, context, value)) return false;
     ScriptObject* object = value.getObject();
     ScriptFieldObject* fieldObject = object ? object->asFieldObject() : nullptr;
@@ -318,7 +350,8 @@ bool getFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t type
 
 bool getVec3fArg(ScriptArray& args, int32_t i, ScriptCall* context, Point3& out) {
     YvField* field = nullptr;
-    if (!getFieldArg(args, i, context, kYvSFVec3f, field)) return false;
+    ScriptValue hold;
+    if (!getFieldArg(args, i, context, kYvSFVec3f, field, hold)) return false;
     auto* vec = static_cast<YvSFVec3f*>(field);
     out.Set(vec->x, vec->y, vec->z);
     return true;
@@ -326,13 +359,101 @@ bool getVec3fArg(ScriptArray& args, int32_t i, ScriptCall* context, Point3& out)
 
 bool getRotationArg(ScriptArray& args, int32_t i, ScriptCall* context, float out[4]) {
     YvField* field = nullptr;
-    if (!getFieldArg(args, i, context, kYvSFRotation, field)) return false;
+    ScriptValue hold;
+    if (!getFieldArg(args, i, context, kYvSFRotation, field, hold)) return false;
     auto* rotation = static_cast<YvSFRotation*>(field);
     out[0] = rotation->x;
     out[1] = rotation->y;
     out[2] = rotation->z;
     out[3] = rotation->angle;
     return true;
+}
+
+bool getMatrixArg(ScriptArray& args, int32_t i, ScriptCall* context, Matrix4& out) {
+    out.SetIdentity();
+    YvField* field = nullptr;
+    ScriptValue hold;
+    if (!getFieldArg(args, i, context, kYvSFMatrix, field, hold)) return false;
+    out = static_cast<YvSFMatrix*>(field)->value;
+    return true;
+}
+
+namespace {
+// The field of a field-object argument of the type, cast to its class.
+template <class Field>
+bool getTypedFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t typeId, Field*& out,
+                      ScriptValue& hold) {
+    YvField* field = nullptr;
+    if (!getFieldArg(args, i, context, typeId, field, hold)) return false;
+    out = static_cast<Field*>(field);
+    return true;
+}
+}  // namespace
+
+bool getSFStringArg(ScriptArray& args, int32_t i, ScriptCall* context, YvSFString*& out, ScriptValue& hold) {
+    return getTypedFieldArg(args, i, context, kYvSFString, out, hold);
+}
+bool getSFVec3fFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, YvSFVec3f*& out, ScriptValue& hold) {
+    return getTypedFieldArg(args, i, context, kYvSFVec3f, out, hold);
+}
+bool getSFRotationFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, YvSFRotation*& out, ScriptValue& hold) {
+    return getTypedFieldArg(args, i, context, kYvSFRotation, out, hold);
+}
+bool getMFInt32Arg(ScriptArray& args, int32_t i, ScriptCall* context, YvMFInt32*& out, ScriptValue& hold) {
+    return getTypedFieldArg(args, i, context, kYvMFInt32, out, hold);
+}
+bool getMFVec3fArg(ScriptArray& args, int32_t i, ScriptCall* context, YvMFVec3f*& out, ScriptValue& hold) {
+    return getTypedFieldArg(args, i, context, kYvMFVec3f, out, hold);
+}
+bool getMFRotationArg(ScriptArray& args, int32_t i, ScriptCall* context, YvMFRotation*& out, ScriptValue& hold) {
+    return getTypedFieldArg(args, i, context, kYvMFRotation, out, hold);
+}
+bool getOnlySFVec2fArg(ScriptArray& args, ScriptCall* context, YvSFVec2f*& out, ScriptValue& hold) {
+    return args.getCount() == 1 && getTypedFieldArg(args, 0, context, kYvSFVec2f, out, hold);
+}
+bool getOnlySFVec3fArg(ScriptArray& args, ScriptCall* context, YvSFVec3f*& out, ScriptValue& hold) {
+    return args.getCount() == 1 && getTypedFieldArg(args, 0, context, kYvSFVec3f, out, hold);
+}
+
+namespace {
+// Assigns a new free object over field to what argument i designates.
+bool assignToArgument(ScriptArray& args, int32_t i, ScriptCall* context, int32_t typeId, YvField* field) {
+    auto* argument = static_cast<ScriptObject*>(args.peek(i));
+    if (i < 0 || i >= args.getCount() || !argument) {
+        delete field;
+        return false;
+    }
+    ScriptValue temp;
+    ScriptObject* target = argument->evalObject(context, temp);
+    if (!target) {
+        delete field;
+        return false;
+    }
+    target->addRef();
+    ScriptValue value;
+    value.setObject(ScriptFieldObject::create(typeId, field, false, nullptr));
+    ScriptValue result;
+    static_cast<ScriptReference*>(target)->assign(result, value, context);
+    target->release();
+    return true;
+}
+}  // namespace
+
+bool setVec3fArg(ScriptArray& args, int32_t i, ScriptCall* context, const Point3& value) {
+    auto* field = new YvSFVec3f();
+    field->x = value.x;
+    field->y = value.y;
+    field->z = value.z;
+    return assignToArgument(args, i, context, kYvSFVec3f, field);
+}
+
+bool setRotationArg(ScriptArray& args, int32_t i, ScriptCall* context, const float value[4]) {
+    auto* field = new YvSFRotation();
+    field->x = value[0];
+    field->y = value[1];
+    field->z = value[2];
+    field->angle = value[3];
+    return assignToArgument(args, i, context, kYvSFRotation, field);
 }
 
 YvMFString* toMFString(const ScriptValue& value, ScriptCall* context) {

@@ -9,10 +9,18 @@
 
 #include "script/ScriptValue.h"
 
+class Matrix4;
 class Point3;
 class YvField;
+class YvMFInt32;
 class YvMFNode;
+class YvMFRotation;
 class YvMFString;
+class YvMFVec3f;
+class YvSFRotation;
+class YvSFString;
+class YvSFVec2f;
+class YvSFVec3f;
 class YvString;
 
 class ScriptFieldObject : public ScriptReference {
@@ -57,10 +65,15 @@ protected:
     // The whole-field assignment shared by the classes: readonly refusal, a
     // text parsed as VRML, an object of the same type copied, else a message.
     void assignGeneric(ScriptValue& out, const ScriptValue& value, ScriptCall* context);
+    // Evaluates the first count arguments in order and writes each present
+    // one to the element of its index.
+    void setElementsFromArguments(ScriptArray& args, int32_t count, ScriptCall* context);
     // Evaluates the first argument, when present, and assigns it.
     void assignFirstArgument(ScriptArray& args, ScriptCall* context);
     // The toString method: the field's VRML text as a new SFString.
     void toStringMethod(ScriptValue& out);
+    // After a write into the field: clears its default flag and sends its event.
+    void changed();
 
     int32_t readonly_;
     const void* owner_;
@@ -86,8 +99,27 @@ bool getIntArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t& out);
 bool getStringArg(ScriptArray& args, int32_t i, ScriptCall* context, YvString& out);
 bool getVec3fArg(ScriptArray& args, int32_t i, ScriptCall* context, Point3& out);
 bool getRotationArg(ScriptArray& args, int32_t i, ScriptCall* context, float out[4]);
-// The field behind a field-object argument of the given type.
-bool getFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t typeId, YvField*& out);
+// Sets out to the identity first, so a failed conversion leaves the identity.
+bool getMatrixArg(ScriptArray& args, int32_t i, ScriptCall* context, Matrix4& out);
+// The field behind a field-object argument of the given type. The argument
+// may be a new object that only its value holds: hold keeps it (and so the
+// field) alive for as long as the caller uses the field.
+bool getFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, int32_t typeId, YvField*& out, ScriptValue& hold);
+bool getSFStringArg(ScriptArray& args, int32_t i, ScriptCall* context, YvSFString*& out, ScriptValue& hold);
+bool getSFVec3fFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, YvSFVec3f*& out, ScriptValue& hold);
+bool getSFRotationFieldArg(ScriptArray& args, int32_t i, ScriptCall* context, YvSFRotation*& out, ScriptValue& hold);
+bool getMFInt32Arg(ScriptArray& args, int32_t i, ScriptCall* context, YvMFInt32*& out, ScriptValue& hold);
+bool getMFVec3fArg(ScriptArray& args, int32_t i, ScriptCall* context, YvMFVec3f*& out, ScriptValue& hold);
+bool getMFRotationArg(ScriptArray& args, int32_t i, ScriptCall* context, YvMFRotation*& out, ScriptValue& hold);
+// The field of the only argument; false without a message unless there is
+// exactly one argument.
+bool getOnlySFVec2fArg(ScriptArray& args, ScriptCall* context, YvSFVec2f*& out, ScriptValue& hold);
+bool getOnlySFVec3fArg(ScriptArray& args, ScriptCall* context, YvSFVec3f*& out, ScriptValue& hold);
+// Out-parameters: assigns a new free SFVec3f (SFRotation) object holding the
+// value to what argument i designates, through that object's assign. False,
+// with no message of its own, when there is no such argument or object.
+bool setVec3fArg(ScriptArray& args, int32_t i, ScriptCall* context, const Point3& value);
+bool setRotationArg(ScriptArray& args, int32_t i, ScriptCall* context, const float value[4]);
 // Reports the bad-argument message for argument i.
 void reportBadArgument(int32_t i, const char* expected, ScriptCall* context);
 

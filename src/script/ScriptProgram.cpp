@@ -1,13 +1,17 @@
 #include "script/ScriptProgram.h"
 
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "base/Reporter.h"
+#include "core/Ymodel.h"
 #include "script/ScriptExpressions.h"
+#include "script/ScriptFieldObject.h"
 
 namespace {
 
@@ -364,14 +368,58 @@ void ScriptNamedCall::callBuiltin(ScriptValue& out, ScriptCall* context) {
         if (auto* argument = static_cast<ScriptObject*>(arguments_.peek(i))) argument->eval(frame[i], context);
     ScriptValue* saved = frame_;
     frame_ = frame;
-    // The built-in functions come with the library objects; until then every
-    // unbound name is an undefined function.
-    ReportError(theReporter, "script error: function %s with %d arguments not defined in %s", name_.getString(), n,
-                functionName(context));
+    runBuiltin(n, context);
     frame_ = saved;
     gRun.frames.pop(frame, n, mark);
     out.assign(returnSlot_);
     if (gRun.depth == 0) gRun.stopping = false;
+}
+
+namespace {
+// strtol's rules in 32 bits: white space, sign, base 0 detects 0x and 0,
+// stops at the first character that is no digit; overflow saturates.
+int32_t parseInteger(const char* text, int32_t base) {
+    if (base != 0 && (base < 2 || base > 36)) return 0;
+    const long long value = std::strtoll(text, nullptr, base);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int32_t(value);
+}
+}  // namespace
+
+void ScriptNamedCall::runBuiltin(int32_t n, ScriptCall* context) {
+    const char* name = name_.getString();
+    YView* view = browser_ ? browser_->getView() : nullptr;
+    if ((std::strcmp(name, "print") == 0 || std::strcmp(name, "trace") == 0) && n == 1) {
+        if (!browser_) return;
+        YvString text;
+        frame_[0].toString(text);
+        if (view) view->Trace(text.getString());
+        returnSlot_.setZero();
+        return;
+    }
+    if (std::strcmp(name, "parseInt") == 0 && n >= 1) {
+        YvString text;
+        frame_[0].toString(text);
+        int32_t base = 10;
+        if (n >= 2 && frame_[1].isNumber()) base = scriptClampInt32(frame_[1].getNumber());
+        returnSlot_.setNumber(parseInteger(text.getString(), base));
+        return;
+    }
+    if (std::strcmp(name, "parseFloat") == 0 && n == 1) {
+        YvString text;
+        frame_[0].toString(text);
+        returnSlot_.setNumber(std::strtod(text.getString(), nullptr));
+        return;
+    }
+    if (std::strcmp(name, "toString") == 0 && n == 1) {
+        YvString text;
+        frame_[0].toString(text);
+        returnSlot_.setObject(ScriptFieldObject::newString(text.getString()));
+        return;
+    }
+    ReportError(view ? view->GetReporter() : theReporter, "script error: function %s with %d arguments not defined in %s",
+                name, n, functionName(context));
 }
 
 ScriptProgram::ScriptProgram(YvNode* owner) : owner_(owner) {}

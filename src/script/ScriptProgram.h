@@ -206,6 +206,9 @@ public:
 
 private:
     void callBuiltin(ScriptValue& out, ScriptCall* context);
+    // print, trace, parseInt, parseFloat and toString over the evaluated
+    // arguments in the frame; anything else is an undefined function.
+    void runBuiltin(int32_t n, ScriptCall* context);
 
     YvString name_;
     ScriptObject* browser_ = nullptr;

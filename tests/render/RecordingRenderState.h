@@ -39,22 +39,10 @@ public:
         return true;
     }
 
-    // Texture records are not part of these tests.
-    bool SelectTexture(RenderTexture*&) override { return false; }
-    bool CreateTextureFromImage(RenderTexture*&, ImageBuffer*, bool) override { return false; }
-    bool CreateTextureFromPixels(RenderTexture*&, int, int, int, int, const unsigned char*) override {
-        return false;
+    void ReleaseTextureSurfaces() override {
+        ++textureSurfaceReleases;
+        RenderState::ReleaseTextureSurfaces();
     }
-    bool LoadTexture(RenderTexture*&, const char*, const char*, int, bool) override { return false; }
-    bool FindTexture(RenderTexture*&, const char*) override { return false; }
-    bool FitTextureSize(int*, int*, int) override { return false; }
-    void ReleaseTextureSurfaces() override { ++textureSurfaceReleases; }
-    bool ReleaseUnusedTextureSurfaces(int) override { return false; }
-    bool ReleaseMismatchedTextureSurfaces(int) override { return false; }
-    bool GetLargestTextureSize(short*, short*) override { return false; }
-    void DeleteAllTextures() override {}
-    bool DeleteUnusedTextures() override { return false; }
-    bool OnTextureMemoryOverflow(RenderTexture*) override { return false; }
 
     std::vector<StateCall> states;
     std::vector<StateCall> lightStates;

@@ -10,26 +10,6 @@
 #include "render/DeviceHarness.h"
 #include "render/RenderState.h"
 
-// The texture slots belong to the texture layer; these tests use none.
-class TexturelessRenderState : public RenderState {
-public:
-    bool SelectTexture(RenderTexture*&) override { return false; }
-    bool CreateTextureFromImage(RenderTexture*&, ImageBuffer*, bool) override { return false; }
-    bool CreateTextureFromPixels(RenderTexture*&, int, int, int, int, const unsigned char*) override {
-        return false;
-    }
-    bool LoadTexture(RenderTexture*&, const char*, const char*, int, bool) override { return false; }
-    bool FindTexture(RenderTexture*&, const char*) override { return false; }
-    bool FitTextureSize(int*, int*, int) override { return false; }
-    void ReleaseTextureSurfaces() override {}
-    bool ReleaseUnusedTextureSurfaces(int) override { return false; }
-    bool ReleaseMismatchedTextureSurfaces(int) override { return false; }
-    bool GetLargestTextureSize(short*, short*) override { return false; }
-    void DeleteAllTextures() override {}
-    bool DeleteUnusedTextures() override { return false; }
-    bool OnTextureMemoryOverflow(RenderTexture*) override { return false; }
-};
-
 inline MachineProfile ProfileAtLevel(int level, const std::function<void(D3DDEVICEDESC&)>& caps = nullptr) {
     MachineProfile p = MachineProfile::Mesa();
     p.adapters[0].dxLevel = level;
@@ -39,8 +19,9 @@ inline MachineProfile ProfileAtLevel(int level, const std::function<void(D3DDEVI
 
 struct RenderRig {
     explicit RenderRig(MachineProfile profile, int size = 64) : RenderRig(std::move(profile), size, size) {}
-    RenderRig(MachineProfile profile, int width, int height) : harness(std::move(profile), width, height) {
-        opened = harness.Open("RGB Emulation") != 0;
+    RenderRig(MachineProfile profile, int width, int height, const char* driver = "RGB Emulation")
+        : harness(std::move(profile), width, height) {
+        opened = harness.Open(driver) != 0;
         if (!opened) return;
         rs.AttachDevice(&harness.device);
         rs.SetWindowSize(width, height);
@@ -72,6 +53,6 @@ struct RenderRig {
     }
 
     DeviceHarness harness;
-    TexturelessRenderState rs;
+    RenderState rs;
     bool opened = false;
 };

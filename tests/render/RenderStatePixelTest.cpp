@@ -263,4 +263,60 @@ TEST(RenderStatePixels, TransformedVerticesAreFoggedByTheirSpecularAlpha) {
     }
 }
 
+DWORD BitsOf(float f) {
+    DWORD v;
+    std::memcpy(&v, &f, sizeof v);
+    return v;
+}
+
+// Every part of a transformed vertex reaches the pixel it covers: the colour
+// channels in their order, the specular colour added, the table fog read from
+// w, and indexed vertices picked from a longer list.
+TEST(RenderStatePixels, EachPartOfATransformedVertexReachesThePixel) {
+    struct Case {
+        const char* what;
+        D3DCOLOR colour, specular;
+        bool specularOn, tableFog, indexed;
+        int rgb[3];
+    };
+    const Case cases[] = {
+        {"channels in order", 0xFF102030, 0xFF000000, false, false, false, {0x10, 0x20, 0x30}},
+        {"specular added", 0xFF400000, 0xFF004000, true, false, false, {0x40, 0x40, 0}},
+        {"specular off", 0xFF400000, 0xFF004000, false, false, false, {0x40, 0, 0}},
+        {"table fog at w 1 of 0..2", 0xFFFF0000, 0xFF000000, false, true, false, {128, 0, 127}},
+        {"indexed", 0xFF00FF00, 0xFF000000, false, false, true, {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        RenderRig rig(6);
+        ASSERT_TRUE(rig.opened);
+        rig.rs.ClearBuffers();
+        Direct3DDevice& d = rig.Device();
+        d.SetRenderState(D3DRENDERSTATE_SPECULARENABLE, c.specularOn ? 1 : 0);
+        if (c.tableFog) {
+            d.SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
+            d.SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFF0000FF);
+            d.SetRenderState(D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_LINEAR);
+            d.SetRenderState(D3DRENDERSTATE_FOGTABLESTART, BitsOf(0));
+            d.SetRenderState(D3DRENDERSTATE_FOGTABLEEND, BitsOf(2));
+        }
+        // Three vertices far off the screen first; the indexed draw skips them.
+        D3DTLVERTEX v[6];
+        for (int i = 0; i < 6; ++i) {
+            v[i] = ScreenVertex(kModel[i % 3][0] + (i < 3 ? 10.0f : 0.0f), kModel[i % 3][1]);
+            v[i].color = c.colour, v[i].specular = c.specular;
+        }
+        ASSERT_EQ(d.BeginScene(), D3D_OK);
+        if (c.indexed) {
+            const WORD indices[3] = {3, 4, 5};
+            ASSERT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 6, indices, 3, 0), D3D_OK);
+        } else {
+            ASSERT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v + 3, 3, 0), D3D_OK);
+        }
+        ASSERT_EQ(d.EndScene(), D3D_OK);
+        const std::vector<uint8_t> frame = rig.Frame();
+        const uint8_t* p = &frame[(static_cast<size_t>(40) * 64 + 22) * 4];
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.rgb[k], 2) << c.what << ", channel " << k;
+    }
+}
+
 }  // namespace

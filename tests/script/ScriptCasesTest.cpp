@@ -12,16 +12,20 @@
 //   value level 2                    (a global's VRML text)
 //   warning some text                (also: error TEXT, trace TEXT)
 //   budget 1000                      (the step budget of the calls below)
+//   events level 1                   (events the global's field sent so far)
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "script/ScriptHarness.h"
+#include "vrml/YvConnection.h"
+#include "vrml/YvField.h"
 #include "vrml/YvString.h"
 
 namespace scripttest {
@@ -137,8 +141,11 @@ std::string unescape(const std::string& text) {
 
 int32_t typeIdOf(const std::string& name) {
     static const std::map<std::string, int32_t> ids = {
-        {"SFBool", 1},  {"SFTime", 3},    {"SFColor", 4},   {"SFFloat", 6},   {"MFFloat", 7}, {"SFInt32", 8},
-        {"SFNode", 10}, {"MFNode", 11},   {"SFString", 14}, {"MFString", 15}, {"SFVec3f", 18}, {"MFColor", 5}};
+        {"SFBool", 1},      {"SFImage", 2},     {"SFTime", 3},    {"SFColor", 4},   {"MFColor", 5},
+        {"SFFloat", 6},     {"MFFloat", 7},     {"SFInt32", 8},   {"MFInt32", 9},   {"SFNode", 10},
+        {"MFNode", 11},     {"SFRotation", 12}, {"MFRotation", 13}, {"SFString", 14}, {"MFString", 15},
+        {"SFVec2f", 16},    {"MFVec2f", 17},    {"SFVec3f", 18},  {"MFVec3f", 19},  {"SFMatrix", 22},
+        {"MFTime", 25}};
     auto it = ids.find(name);
     return it == ids.end() ? 0 : it->second;
 }
@@ -165,13 +172,31 @@ Arguments parseArguments(const std::vector<std::string>& list, size_t from) {
     return args;
 }
 
+// Counts the events a field sends.
+class CountingConnection : public YvConnection {
+public:
+    explicit CountingConnection(int* count) : count_(count) {}
+    int OnTrigger(YvField*) override {
+        ++*count_;
+        return 0;
+    }
+
+private:
+    int* count_;
+};
+
 class ScriptCases : public testing::TestWithParam<Case> {};
 
 TEST_P(ScriptCases, Run) {
     const Case& c = GetParam();
     SCOPED_TRACE(c.file + ": " + c.name);
+    if (c.file == "date") {  // broken-down times in a known zone
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
     scripttest::ScriptHarness harness;
     std::map<std::string, ScriptFieldObject*> globals;
+    std::map<std::string, int> events;
     std::vector<Message> expected;
     int expectedCompile = 1;
     for (const std::string& step : c.steps) {
@@ -182,6 +207,7 @@ TEST_P(ScriptCases, Run) {
             ASSERT_NE(object, nullptr) << step;
             if (!initial.empty()) object->getField()->set(initial.c_str());
             globals[w[1]] = object;
+            object->getField()->addConnection(new CountingConnection(&events[w[1]]));
             static std::deque<std::string> names;
             names.push_back(w[1]);
             harness.program().addGlobal(names.back().c_str(), object);
@@ -206,6 +232,8 @@ TEST_P(ScriptCases, Run) {
             ASSERT_TRUE(globals.count(w[1])) << step;
             globals[w[1]]->getField()->get(text);
             EXPECT_EQ(std::string(text.getString()), trim(step.substr(step.find(' ', 6) + 1))) << step;
+        } else if (w[0] == "events") {
+            EXPECT_EQ(events[w[1]], std::atoi(w[2].c_str())) << step;
         } else if (w[0] == "warning" || w[0] == "error" || w[0] == "trace") {
             expected.push_back({w[0], unescape(step.substr(w[0].size() + 1))});
         }

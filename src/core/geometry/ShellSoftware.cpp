@@ -41,6 +41,12 @@ struct ModelLight {
     Point3 ambient;   // light ambient x material ambient
 };
 
+// Lists rebuilt for every shell drawn, kept so that a frame allocates nothing.
+// Drawing runs on one thread; each thread has its own.
+thread_local std::vector<ModelLight> modelLights;
+thread_local std::vector<uint16_t> frameIndices;
+thread_local std::vector<D3DTLVERTEX> clippedVertices;
+
 struct Lighting {
     Point3 emissive, diffuse, specular;
     float power = 0;
@@ -48,9 +54,10 @@ struct Lighting {
     bool hasSpecular = false;
     bool twoSided = false;
     Point3 viewer;
-    std::vector<ModelLight> lights;
+    std::vector<ModelLight>& lights = modelLights;
 
     Lighting(const RenderState& rs, const Matrix4& inverseModel, const Point3& viewerModel) {
+        lights.clear();
         const D3DMATERIAL& m = rs.currentMaterial ? rs.currentMaterial->desc : rs.defaultMaterialValues;
         emissive = Rgb(m.emissive);
         diffuse = Rgb(m.diffuse);
@@ -343,9 +350,10 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
     }
 
     const std::vector<uint16_t>* list = &device.indices;
-    std::vector<uint16_t> frame;
-    std::vector<D3DTLVERTEX> extended;
-    if (anyBehind) extended = screen;
+    std::vector<uint16_t>& frame = frameIndices;
+    frame.clear();
+    std::vector<D3DTLVERTEX>& extended = clippedVertices;
+    if (anyBehind) extended.assign(screen.begin(), screen.end());
     NearClipper clipper(device, extended);
     if (softwareCull) {
         // Rebuilt every frame: only faces turned towards the viewer.

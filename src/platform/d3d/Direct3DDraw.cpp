@@ -2,14 +2,17 @@
 // lights become fixed-function GL state at each draw; a shadow of what GL
 // holds keeps unchanged states from reaching GL again. The framebuffer and the
 // viewport are set on every draw, because clears, blits and presentation on
-// the same context change them.
+// the same context change them. Vertices reach GL as client arrays read in
+// place from the caller's memory, one GL draw per device draw.
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "base/Reporter.h"
 #include "platform/d3d/DxGlDraw.h"
+#include "platform/d3d/DxTextures.h"
 #include "platform/d3d/GlCommon.h"
 
 namespace {
@@ -33,9 +36,14 @@ struct GlShadow {
     std::optional<std::array<float, 17>> material;
     std::array<std::optional<bool>, DxGlDraw::kMaxGlLights> lightOn;
     std::array<std::optional<LightKey>, DxGlDraw::kMaxGlLights> lights;
+    // Client arrays switched on.
+    std::optional<bool> vertexArray, colourArray, secondaryArray, normalArray, texCoordArray, fogArray;
 };
 
 GlShadow shadow;
+// Positions of transformed vertices as GL takes them, and fog coordinates;
+// kept between draws so that a frame allocates nothing.
+std::vector<float> clipPositions, fogCoords;
 long stateCalls = 0;
 bool lightsOverTraced = false;
 
@@ -90,6 +98,10 @@ GLenum BlendOf(DWORD b) {
 
 GLenum FogModeOf(DWORD m) { return m == D3DFOG_EXP ? GL_EXP : m == D3DFOG_EXP2 ? GL_EXP2 : GL_LINEAR; }
 
+void ClientArray(std::optional<bool>& held, GLenum array, bool on) {
+    if (Changed(held, on)) on ? glEnableClientState(array) : glDisableClientState(array);
+}
+
 void LoadMatrix(std::optional<Mat>& held, GLenum mode, const Mat& m) {
     if (!Changed(held, m)) return;
     glMatrixMode(mode);
@@ -99,23 +111,26 @@ void LoadMatrix(std::optional<Mat>& held, GLenum mode, const Mat& m) {
 // The viewport's lights, at most kMaxGlLights of them, with the view matrix
 // that places them. More lights than GL has are reported once per excess.
 void ApplyLights(const D3DDeviceState& st, const Mat& view) {
-    std::vector<const D3DLIGHT*> on;
+    std::array<const D3DLIGHT*, DxGlDraw::kMaxGlLights> on{};
+    size_t count = 0, all = 0;
     if (st.currentViewport) {
-        for (const Direct3DLight* l : st.currentViewport->Lights()) on.push_back(&l->Data());
+        for (const Direct3DLight* l : st.currentViewport->Lights()) {
+            if (count < on.size()) on[count++] = &l->Data();
+            ++all;
+        }
     }
-    if (on.size() > static_cast<size_t>(DxGlDraw::kMaxGlLights)) {
+    if (all > count) {
         if (!lightsOverTraced) {
             ReportTrace(theReporter, "Direct3D: %d lights are on; GL lights only the first %d\n",
-                        static_cast<int>(on.size()), DxGlDraw::kMaxGlLights);
+                        static_cast<int>(all), DxGlDraw::kMaxGlLights);
         }
         lightsOverTraced = true;
-        on.resize(DxGlDraw::kMaxGlLights);
     } else {
         lightsOverTraced = false;
     }
     for (int i = 0; i < DxGlDraw::kMaxGlLights; ++i) {
         const GLenum id = GL_LIGHT0 + static_cast<GLenum>(i);
-        const bool used = static_cast<size_t>(i) < on.size();
+        const bool used = static_cast<size_t>(i) < count;
         Enable(shadow.lightOn[i], id, used);
         if (!used) continue;
         LightKey key;
@@ -272,7 +287,7 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
             glAlphaFunc(shadow.alphaFunc->first, shadow.alphaFunc->second);
     }
     Enable(shadow.dither, GL_DITHER, rs[D3DRENDERSTATE_DITHERENABLE] != 0);
-    Enable(shadow.texturing, GL_TEXTURE_2D, false);
+    Enable(shadow.texturing, GL_TEXTURE_2D, DxApplyTexture(st));
 
     // Fog: table fog works on depth (w of transformed vertices); vertex fog
     // takes the factor in the specular alpha, or the distance for lit vertices.
@@ -319,47 +334,54 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
         ApplyMaterial(st);
     }
 
+    // Vertex arrays in place, with the stride of the format. Transformed
+    // positions arrive multiplied by w so that GL interpolates with perspective.
+    const bool fogCoordinates = fogOn && fogSource == GL_FOG_COORD;
+    if (transformed) {
+        clipPositions.resize(size_t{count} * 4);
+        if (fogCoordinates) fogCoords.resize(count);
+        for (DWORD i = 0; i < count; ++i) {
+            float f[4];
+            std::memcpy(f, vertices + size_t{i} * stride, 16);
+            const float w = f[3] != 0.0f ? 1.0f / f[3] : 1.0f;
+            float* p = &clipPositions[size_t{i} * 4];
+            p[0] = f[0] * w, p[1] = f[1] * w, p[2] = f[2] * w, p[3] = w;
+            if (fogCoordinates && tableFog) fogCoords[i] = w;
+        }
+        glVertexPointer(4, GL_FLOAT, 0, clipPositions.data());
+    } else {
+        glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), vertices);
+    }
+    ClientArray(shadow.vertexArray, GL_VERTEX_ARRAY, true);
+    // Colours are stored B, G, R, A in memory: GL reads them as BGRA.
+    ClientArray(shadow.colourArray, GL_COLOR_ARRAY, diffuseAt >= 0);
+    if (diffuseAt >= 0) {
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), vertices + diffuseAt);
+    } else {
+        glColor4ub(255, 255, 255, 255);
+    }
+    ClientArray(shadow.secondaryArray, GL_SECONDARY_COLOR_ARRAY, specularSum);
+    if (specularSum)
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), vertices + specularAt);
+    if (fogCoordinates && factorFromSpecular) {
+        fogCoords.resize(count);
+        for (DWORD i = 0; i < count; ++i) fogCoords[i] = vertices[size_t{i} * stride + specularAt + 3] / 255.0f;
+    }
+    ClientArray(shadow.fogArray, GL_FOG_COORD_ARRAY, fogCoordinates);
+    if (fogCoordinates) glFogCoordPointer(GL_FLOAT, 0, fogCoords.data());
+    ClientArray(shadow.normalArray, GL_NORMAL_ARRAY, normalAt >= 0);
+    if (normalAt >= 0) glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), vertices + normalAt);
+    ClientArray(shadow.texCoordArray, GL_TEXTURE_COORD_ARRAY, textureAt >= 0);
+    if (textureAt >= 0) glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), vertices + textureAt);
+
     static const GLenum modes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                    GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
-    glBegin(modes[type]);
-    const DWORD n = indices ? indexCount : count;
-    for (DWORD i = 0; i < n; ++i) {
-        const uint8_t* v = vertices + size_t{indices ? indices[i] : i} * stride;
-        float f[4];
-        DWORD c;
-        if (diffuseAt >= 0) {
-            std::memcpy(&c, v + diffuseAt, 4);
-            glColor4ub(static_cast<GLubyte>(c >> 16), static_cast<GLubyte>(c >> 8), static_cast<GLubyte>(c),
-                       static_cast<GLubyte>(c >> 24));
-        } else {
-            glColor4ub(255, 255, 255, 255);
-        }
-        if (specularAt >= 0) {
-            std::memcpy(&c, v + specularAt, 4);
-            if (specularSum)
-                glSecondaryColor3ub(static_cast<GLubyte>(c >> 16), static_cast<GLubyte>(c >> 8),
-                                    static_cast<GLubyte>(c));
-            if (factorFromSpecular) glFogCoordf((c >> 24) / 255.0f);
-        }
-        if (normalAt >= 0) {
-            std::memcpy(f, v + normalAt, 12);
-            glNormal3f(f[0], f[1], f[2]);
-        }
-        if (textureAt >= 0) {
-            std::memcpy(f, v + textureAt, 8);
-            glTexCoord2f(f[0], f[1]);
-        }
-        if (transformed) {
-            std::memcpy(f, v, 16);
-            const float w = f[3] != 0.0f ? 1.0f / f[3] : 1.0f;
-            if (tableFog) glFogCoordf(w);
-            glVertex4f(f[0] * w, f[1] * w, f[2] * w, w);
-        } else {
-            std::memcpy(f, v, 12);
-            glVertex3f(f[0], f[1], f[2]);
-        }
+    if (indices) {
+        glDrawRangeElements(modes[type], 0, count - 1, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
+                            indices);
+    } else {
+        glDrawArrays(modes[type], 0, static_cast<GLsizei>(count));
     }
-    glEnd();
     ++st.draws;
     return glGetError() == GL_NO_ERROR ? D3D_OK : DDERR_GENERIC;
 }

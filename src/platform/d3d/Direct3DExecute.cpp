@@ -167,6 +167,14 @@ DWORD Direct3DDevice::ProcessedDrawFlags(DWORD executeFlags) const {
     return lightFlag | (executeFlags & D3DEXECUTE_UNCLIPPED ? D3DDP_DONOTCLIP : 0);
 }
 
+namespace {
+
+// Indices of the TRIANGLE or LINE instruction being drawn, kept between
+// instructions so that replaying buffers allocates nothing.
+thread_local std::vector<WORD> instructionIndices;
+
+}  // namespace
+
 // The instruction stream is read record by record from the bytes the buffer
 // holds; a record running past the stream's end ends it as a failure.
 HRESULT Direct3DDevice::Execute(Direct3DExecuteBuffer* buffer, Direct3DViewport* viewport, DWORD flags) {
@@ -241,7 +249,8 @@ HRESULT Direct3DDevice::Execute(Direct3DExecuteBuffer* buffer, Direct3DViewport*
             case D3DOP_TRIANGLE: {
                 if (in.wCount == 0) break;  // aligns the next records
                 if (in.bSize != sizeof(D3DTRIANGLE)) return D3DERR_EXECUTE_FAILED;
-                std::vector<WORD> indices(size_t{in.wCount} * 3);
+                std::vector<WORD>& indices = instructionIndices;
+                indices.resize(size_t{in.wCount} * 3);
                 for (WORD i = 0; i < in.wCount; ++i) {
                     D3DTRIANGLE t;
                     std::memcpy(&t, records + size_t{i} * sizeof t, sizeof t);
@@ -264,7 +273,8 @@ HRESULT Direct3DDevice::Execute(Direct3DExecuteBuffer* buffer, Direct3DViewport*
             case D3DOP_LINE: {
                 if (in.wCount == 0) break;
                 if (in.bSize != sizeof(D3DLINE)) return D3DERR_EXECUTE_FAILED;
-                std::vector<WORD> indices(size_t{in.wCount} * 2);
+                std::vector<WORD>& indices = instructionIndices;
+                indices.resize(size_t{in.wCount} * 2);
                 for (WORD i = 0; i < in.wCount; ++i) {
                     D3DLINE l;
                     std::memcpy(&l, records + size_t{i} * sizeof l, sizeof l);

@@ -87,6 +87,8 @@ DirectDrawSurface::~DirectDrawSurface() {
     DxRelease(zbuffer_);
     DxRelease(clipper_);
     DxRelease(palette_);
+    DxRelease(mipNext_);
+    if (textureCharge_) owner_->textureUsed_ -= std::min(owner_->textureUsed_, textureCharge_);
     if (backBuffer_) {
         backBuffer_->chainFront_ = nullptr;
         DxRelease(backBuffer_);
@@ -109,6 +111,7 @@ bool DirectDrawSurface::MakeGl() {
         return glGetError() == GL_NO_ERROR;
     }
     if (kind_ == Kind::Primary) return true;  // the window image is made when first drawn to
+    if (kind_ == Kind::Texture) return true;  // the GL texture is made when first uploaded
     glGenTextures(1, &colour_);
     glBindTexture(GL_TEXTURE_2D, colour_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -175,6 +178,7 @@ HRESULT DirectDrawSurface::QueryInterface(const GUID& iid, void** out) {
         *out = this;
         return S_OK;
     }
+    if (iid == IID_IDirect3DTexture || iid == IID_IDirect3DTexture2) return QueryTexture(out);
     // Asked for a Direct3D driver's identifier: a level-3 device on this surface.
     for (const DxProfileDriver& driver : owner_->Adapter().drivers) {
         if (driver.guid == iid) {
@@ -222,6 +226,8 @@ HRESULT DirectDrawSurface::GetAttachedSurface(const DDSCAPS2* caps, DirectDrawSu
         found = backBuffer_;
     else if ((caps->dwCaps & DDSCAPS_ZBUFFER) && zbuffer_)
         found = zbuffer_;
+    else if ((caps->dwCaps & DDSCAPS_MIPMAP) && mipNext_)
+        found = mipNext_;
     if (!found) return DDERR_NOTFOUND;
     found->AddRef();
     *out = found;
@@ -269,6 +275,7 @@ HRESULT DirectDrawSurface::SetPalette(DirectDrawPalette* palette) {
     if (palette) palette->AddRef();
     DxRelease(palette_);
     palette_ = palette;
+    texelsChanged_ = true;
     return DD_OK;
 }
 
@@ -283,6 +290,8 @@ HRESULT DirectDrawSurface::GetPalette(DirectDrawPalette** out) {
 HRESULT DirectDrawSurface::Blt(const RECT* dest, DirectDrawSurface* source, const RECT* sourceRect,
                                DWORD flags, const DDBLTFX* fx) {
     if (lost_ || (source && source->lost_)) return DDERR_SURFACELOST;
+    if (kind_ == Kind::Texture || (source && source->kind_ == Kind::Texture))
+        return TextureBlt(dest, source, sourceRect, flags, fx);
     if (kind_ == Kind::Depth) return DDERR_UNSUPPORTED;
     if (!dxgl::MakeCurrent(owner_->System())) return DDERR_GENERIC;
     if (kind_ == Kind::Primary && !SyncScreenImage()) return DDERR_NOHWND;
@@ -358,7 +367,7 @@ HRESULT DirectDrawSurface::Restore() {
 }
 
 bool DirectDrawSurface::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
-    if (kind_ == Kind::Depth || !dxgl::MakeCurrent(owner_->System())) return false;
+    if (kind_ == Kind::Depth || kind_ == Kind::Texture || !dxgl::MakeCurrent(owner_->System())) return false;
     if (kind_ == Kind::Primary && !SyncScreenImage()) return false;
     width = kind_ == Kind::Primary ? screenWidth_ : Width();
     height = kind_ == Kind::Primary ? screenHeight_ : Height();
@@ -498,6 +507,8 @@ HRESULT DirectDraw::CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface*
     *out = nullptr;
     DDSURFACEDESC2 d = *desc;
     DWORD caps = d.ddsCaps.dwCaps;
+    if ((caps & DDSCAPS_TEXTURE) && !(caps & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_ZBUFFER)))
+        return CreateTextureSurface(d, out);
     using Kind = DirectDrawSurface::Kind;
     Kind kind = Kind::Colour;
     if (caps & DDSCAPS_PRIMARYSURFACE) {
@@ -592,9 +603,9 @@ HRESULT DirectDraw::CreateClipper(DWORD, DirectDrawClipper** out, void*) {
 }
 
 HRESULT DirectDraw::CreatePalette(DWORD flags, const PALETTEENTRY* entries, DirectDrawPalette** out, void*) {
-    if (!out || !entries || !(flags & DDPCAPS_8BIT)) return DDERR_INVALIDPARAMS;
+    if (!out || !entries || !(flags & (DDPCAPS_8BIT | DDPCAPS_4BIT))) return DDERR_INVALIDPARAMS;
     auto* palette = new DirectDrawPalette();
-    std::copy_n(entries, 256, palette->entries_.begin());
+    std::copy_n(entries, (flags & DDPCAPS_8BIT) ? 256 : 16, palette->entries_.begin());
     *out = palette;
     return DD_OK;
 }

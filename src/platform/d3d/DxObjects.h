@@ -62,6 +62,7 @@ public:
 private:
     friend class DirectDraw;
     friend class DirectDrawSurface;
+    friend class Direct3DTexture;
     std::array<PALETTEENTRY, 256> entries_{};
 };
 
@@ -74,8 +75,12 @@ private:
     RenderWindow* window_ = nullptr;
 };
 
+class Direct3DTexture;
+
 // A surface: a primary surface (the window's image on screen), an off-screen
-// colour surface (back buffers) or a z-buffer.
+// colour surface (back buffers), a z-buffer or a texture. Texture surfaces
+// keep their pixels in memory in their own pixel format (DxTextures.cpp);
+// they become a GL texture when a device loads or draws with them.
 class DirectDrawSurface : public DxUnknown {
 public:
     HRESULT QueryInterface(const GUID& iid, void** out) override;
@@ -105,6 +110,21 @@ public:
     // primary surface: the window's client image. False when there is none.
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
 
+    // ---- Texture surfaces (DxTextures.cpp) ----
+    // Hands out the pixels of a texture surface (the whole surface; the
+    // pitch in desc). One lock at a time.
+    HRESULT Lock(const RECT* rect, DDSURFACEDESC2* desc, DWORD flags, void** data);
+    HRESULT Lock(const RECT* rect, DDSURFACEDESC* desc, DWORD flags, void** data);
+    HRESULT Unlock(const RECT* rect);
+    HRESULT SetColorKey(DWORD flags, const DDCOLORKEY* key);
+    HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) const;
+    bool IsTexture() const { return kind_ == Kind::Texture; }
+    bool InVideoMemory() const { return videoMemory_; }
+    // The GL texture of a texture surface's whole chain, uploaded when its
+    // pixels changed since; 0 when it cannot be made.
+    uint32_t GlTexture();
+    int MipLevels() const;
+
     bool IsPrimary() const { return kind_ == Kind::Primary; }
     uint32_t Framebuffer() const { return framebuffer_; }
     int Width() const { return static_cast<int>(desc_.dwWidth); }
@@ -114,12 +134,18 @@ public:
 
 private:
     friend class DirectDraw;
-    enum class Kind { Primary, Colour, Depth };
+    friend class Direct3DTexture;
+    enum class Kind { Primary, Colour, Depth, Texture };
     DirectDrawSurface(DirectDraw* owner, Kind kind, const DDSURFACEDESC2& desc);
     ~DirectDrawSurface() override;
 
     bool MakeGl();
     void FreeGl();
+    HRESULT QueryTexture(void** out);
+    HRESULT TextureBlt(const RECT* dest, DirectDrawSurface* source, const RECT* sourceRect, DWORD flags,
+                       const DDBLTFX* fx);
+    bool UploadTexture();
+    DirectDrawSurface* Top() { return mipTop_ ? mipTop_ : this; }
     RenderWindow* PresentWindow() const;
     bool SyncScreenImage();
     void PresentScreenImage();
@@ -137,6 +163,15 @@ private:
     DirectDrawSurface* zbuffer_ = nullptr;     // counted
     DirectDrawClipper* clipper_ = nullptr;     // counted
     DirectDrawPalette* palette_ = nullptr;     // counted
+    // Texture surfaces: pixels in the surface's format, rows lPitch apart.
+    std::vector<uint8_t> texels_;
+    bool locked_ = false;
+    bool texelsChanged_ = true;  // the GL texture (of the chain's top) is out of date
+    bool colourKeyed_ = false;
+    DDCOLORKEY colourKey_;
+    DirectDrawSurface* mipNext_ = nullptr;  // the next smaller level: counted
+    DirectDrawSurface* mipTop_ = nullptr;   // a lower level's top: not counted
+    DWORD textureCharge_ = 0;               // texture memory charged (top of a chain)
 };
 
 using IDirectDrawSurface = DirectDrawSurface;
@@ -189,6 +224,8 @@ private:
     bool exclusive_ = false;
     int exclusiveRefusals_ = 0;
     DWORD videoUsed_ = 0;
+    DWORD textureUsed_ = 0;  // device textures placed in texture memory
+    HRESULT CreateTextureSurface(const DDSURFACEDESC2& desc, DirectDrawSurface** out);
     std::vector<DirectDrawSurface*> surfaces_;  // not counted: every live surface
     class Direct3D* d3d_ = nullptr;             // not counted: lives while referenced
 };
@@ -255,6 +292,31 @@ private:
     int level_;
 };
 
+// The Direct3D face of a texture surface (its QueryInterface hands one out):
+// a handle for TEXTUREHANDLE and the load from a system-memory copy. A load
+// uploads the pixels to GL at once.
+class Direct3DTexture : public DxUnknown {
+public:
+    HRESULT GetHandle(Direct3DDevice* device, D3DTEXTUREHANDLE* handle);
+    // Copies the source chain's pixels, palette and colour key into this
+    // surface's chain (same format, sizes and levels) and uploads them.
+    HRESULT Load(Direct3DTexture* source);
+    // Frees the GL texture; the next draw uploads it again.
+    HRESULT Unload();
+    DirectDrawSurface* Surface() const { return surface_; }
+    // The live texture of a handle, or null.
+    static Direct3DTexture* FromHandle(D3DTEXTUREHANDLE handle);
+
+private:
+    friend class DirectDrawSurface;
+    explicit Direct3DTexture(DirectDrawSurface* surface);
+    ~Direct3DTexture() override;
+    DirectDrawSurface* surface_;  // counted
+    D3DTEXTUREHANDLE handle_ = 0;
+};
+
+using IDirect3DTexture = Direct3DTexture;
+using IDirect3DTexture2 = Direct3DTexture;
 using IDirect3D = Direct3D;
 using IDirect3D2 = Direct3D;
 using IDirect3D3 = Direct3D;

@@ -153,6 +153,7 @@ static_assert(sizeof(DDSURFACEDESC2) == 124);
 
 struct DDBLTFX {
     DWORD dwSize = 0;
+    DWORD dwDDFX = 0;  // effects of DDBLT_DDFX
     DWORD dwFillColor = 0;
 };
 
@@ -503,3 +504,19 @@ constexpr HRESULT D3DERR_SCENE_NOT_IN_SCENE = MakeDxResult(781);
 constexpr HRESULT D3DERR_VERTEXBUFFERLOCKED = MakeDxResult(2150);
 constexpr HRESULT D3DERR_INVALIDVERTEXFORMAT = MakeDxResult(2052);
 constexpr HRESULT D3DERR_INVALIDPRIMITIVETYPE = MakeDxResult(2053);
+
+// ---- Texture surfaces ----------------------------------------------------
+constexpr DWORD DDSD_CKSRCBLT = 0x10000, DDSD_MIPMAPCOUNT = 0x20000;
+constexpr DWORD DDSCAPS_MIPMAP = 0x400000, DDSCAPS_ALLOCONLOAD = 0x4000000, DDSCAPS_LOCALVIDMEM = 0x10000000,
+                DDSCAPS_NONLOCALVIDMEM = 0x20000000;
+constexpr DWORD DDCKEY_SRCBLT = 0x8;
+constexpr DWORD DDPCAPS_4BIT = 0x1, DDPCAPS_ALLOW256 = 0x40;
+constexpr DWORD DDLOCK_READONLY = 0x10;
+constexpr DWORD DDBLT_DDFX = 0x800, DDBLTFX_MIRRORUPDOWN = 0x4;
+constexpr DWORD D3DDEVCAPS_TEXTURESYSTEMMEMORY = 0x100, D3DDEVCAPS_TEXTUREVIDEOMEMORY = 0x200;
+constexpr HRESULT DDERR_SURFACEBUSY = MakeDxResult(430);
+constexpr HRESULT DDERR_NOCOLORKEY = MakeDxResult(215);
+constexpr HRESULT DDERR_NOTLOCKED = MakeDxResult(584);
+constexpr HRESULT D3DERR_TEXTURE_LOAD_FAILED = MakeDxResult(731);
+constexpr GUID IID_IDirect3DTexture = dxiid::Make(14);
+constexpr GUID IID_IDirect3DTexture2 = dxiid::Make(15);

@@ -36,6 +36,8 @@ struct DxProfileAdapter {
     int exclusiveRefusals = 0;                   // full-screen requests answered "window already set" first
     DWORD videoMemory = 64u << 20;
     DWORD textureMemory = 64u << 20;
+    // Texture surfaces wider or higher than this are refused (0: no limit).
+    DWORD textureSizeLimit = 0;
 };
 
 struct MachineProfile {

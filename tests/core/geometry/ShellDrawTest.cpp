@@ -633,7 +633,7 @@ struct LightRig {
         shell->TransformAndLight(t, out);
         return out.at(0).color;
     }
-    TexturelessRenderState rs;
+    RenderState rs;
     RenderMaterial* material = nullptr;
     std::vector<RenderLight*> lights;
     YglRenderTraversal t;

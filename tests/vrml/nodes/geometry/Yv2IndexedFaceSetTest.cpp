@@ -9,6 +9,7 @@
 #include "core/geometry/YShellI.h"
 #include "edit/ShellToVrml.h"
 #include "support/CapturingReporter.h"
+#include "support/FakeHost.h"
 #include "support/WorldFrame.h"
 #include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
 
@@ -20,8 +21,9 @@ using testsupport::CapturingReporter;
 // the frame's browser.
 struct Built {
     explicit Built(const std::string& world, bool verbose = false) {
-        frame.browser->verbose = verbose;
-        frame.browser->reporter = &reporter;
+        reporter.verbose = verbose;
+        host.reporter = &reporter;
+        frame.browser->host = &host;
         frame.Read(world.c_str());
     }
     template <class T = Yv2IndexedFaceSet>
@@ -35,6 +37,7 @@ struct Built {
         return node->BuildShell(t);
     }
     CapturingReporter reporter;
+    FakeHost host;
     WorldFrame frame{64};
 };
 

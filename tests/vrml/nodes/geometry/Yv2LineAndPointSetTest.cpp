@@ -9,6 +9,7 @@
 #include "core/geometry/YPolyShells.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "support/CapturingReporter.h"
+#include "support/FakeHost.h"
 #include "support/WorldFrame.h"
 #include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
 
@@ -16,8 +17,9 @@ namespace {
 
 struct Lines {
     explicit Lines(const std::string& world, bool verbose = false) {
-        frame.browser->verbose = verbose;
-        frame.browser->reporter = &reporter;
+        reporter.verbose = verbose;
+        host.reporter = &reporter;
+        frame.browser->host = &host;
         frame.Read(world.c_str());
     }
     YvNodeShell* Node(const char* name = "L") { return static_cast<YvNodeShell*>(frame.scene->findNode(YvAtom(name))); }
@@ -27,6 +29,7 @@ struct Lines {
         return node->BuildShell(t);
     }
     testsupport::CapturingReporter reporter;
+    FakeHost host;
     WorldFrame frame{64};
 };
 

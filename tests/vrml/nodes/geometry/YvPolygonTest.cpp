@@ -6,6 +6,7 @@
 
 #include "core/geometry/YShell.h"
 #include "support/CapturingReporter.h"
+#include "support/FakeHost.h"
 #include "support/WorldFrame.h"
 #include "vrml/nodes/geometry/YvPolygon.h"
 
@@ -13,12 +14,14 @@ namespace {
 
 struct Poly {
     explicit Poly(const std::string& fields) {
-        frame.browser->verbose = true;
-        frame.browser->reporter = &reporter;
+        reporter.verbose = 1;
+        host.reporter = &reporter;
+        frame.browser->host = &host;
         frame.Read(("Shape { geometry DEF P Polygon { " + fields + " } }").c_str());
         node = static_cast<YvPolygon*>(frame.scene->findNode(YvAtom("P")));
     }
     testsupport::CapturingReporter reporter;
+    FakeHost host;
     WorldFrame frame{32};
     YvPolygon* node = nullptr;
 };

@@ -1,0 +1,82 @@
+// Texture records of the render state: RenderTexture, the counted record that
+// nodes share by name and url, and D3dRenderTexture, which makes its Direct3D
+// texture from an image file, an image in memory, raw pixels or DirectDraw
+// surfaces (movie frames).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/d3d/DxObjects.h"
+
+class ImageBuffer;
+class RenderState;
+class YD3Device;
+
+class RenderTexture {
+public:
+    // Flag bits.
+    static constexpr uint32_t kLoadFailed = 0x01;   // image unreadable or surfaces not made
+    static constexpr uint32_t kTranslucent = 0x02;  // carries a used alpha channel
+    static constexpr uint32_t kColourKeyed = 0x04;  // a source colour key is set
+    static constexpr uint32_t kGrey = 0x08;         // a grey image
+    static constexpr uint32_t kResident = 0x10;     // wants a surface
+    static constexpr uint32_t kUsed = 0x20;         // selected since the last sweep
+
+    RenderTexture() = default;
+    RenderTexture(const RenderTexture&) = delete;
+    RenderTexture& operator=(const RenderTexture&) = delete;
+    virtual ~RenderTexture() = default;
+    // Releases the device objects and marks the record as wanting a reload.
+    virtual void ReleaseSurface() { flags |= kResident; }
+    virtual bool IsReady() const = 0;
+
+    bool Resident() const { return (flags & kResident) != 0; }
+
+    int32_t refCount = 0;
+    RenderTexture* next = nullptr;
+    RenderTexture* previous = nullptr;
+    std::string name;  // key for sharing by name
+    std::string url;   // key for sharing by url
+    int32_t fileType = 0;
+    uint32_t flags = kResident;
+    int16_t width = 0, height = 0;
+    int16_t format = -1;  // device texture-format index
+    int32_t frameStamp = 0;
+    D3DTEXTUREHANDLE handle = 0;
+};
+
+class D3dRenderTexture : public RenderTexture {
+public:
+    ~D3dRenderTexture() override;
+    void ReleaseSurface() override;
+    // Ready: not resident, or surface and handle both present.
+    bool IsReady() const override { return !Resident() || (surface && handle); }
+
+    // (Re)makes the texture from the image file named by the record.
+    bool Load(YD3Device* device, RenderState& rs);
+    bool LoadFile(RenderState& rs, const char* name, int fileType, const char* url);
+    // Raw pixels of 1 to 4 components, rows bottom first.
+    bool LoadPixels(RenderState& rs, int width, int height, int components, const unsigned char* pixels);
+    bool LoadImage(RenderState& rs, ImageBuffer* image, bool scale);
+    // Makes the texture from a prepared image (converted in place).
+    bool LoadFromImage(YD3Device* device, RenderState& rs, ImageBuffer* image);
+    // A movie frame: the source rectangle of a surface, turned upside down, at
+    // the target size when both extents are positive, else fitted.
+    bool LoadFromSurfaces(YD3Device* device, RenderState& rs, IDirectDrawSurface* source, IDirectDrawPalette* palette,
+                          const DDSURFACEDESC& sourceDesc, const RECT& sourceRect, int targetWidth = 0,
+                          int targetHeight = 0);
+
+    IDirectDrawSurface* surface = nullptr;  // the texture's surface (device or system memory)
+    IDirect3DTexture* texture = nullptr;
+
+private:
+    enum class Made { Done, Failed, Again };
+    Made MakeFromImage(YD3Device* device, RenderState& rs, ImageBuffer& image, bool wantMips, bool sizeRetry);
+    Made PlaceOnDevice(YD3Device* device, RenderState& rs, IDirectDrawSurface* system, bool mips, bool sizeRetry);
+    void StartLoad();
+};
+
+// Drops one reference; at 0 the record's surfaces are released (it stays in
+// the list for the sweep).
+void RefCountedRelease(RenderTexture* texture);
