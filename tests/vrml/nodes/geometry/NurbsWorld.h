@@ -9,7 +9,6 @@
 
 struct NurbsWorld {
     explicit NurbsWorld(const std::string& text) {
-        frame.browser->reporter = &reporter;
         ok = frame.Read(text.c_str()) != nullptr;
     }
     template <class T>
