@@ -417,7 +417,11 @@ bool AddToList(YView& view, YvMFNode YvSceneInfo::*list, YvNode* node) {
 }  // namespace
 
 void YView::RegisterTimeSensor(YvNode* node) {
-    if (AddToList<YvSensor>(*this, &YvSceneInfo::timeSensors, node)) StartClock(*this);
+    // A sensor already listed stays listed once: it must not step twice a frame.
+    if (!sceneInfo || !node) return;
+    sceneInfo->timeSensors.add(node);
+    static_cast<YvSensor*>(node)->registered = true;
+    StartClock(*this);
 }
 
 void YView::RegisterAudioClip(YvNode* node) {
