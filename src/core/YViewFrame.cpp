@@ -354,12 +354,15 @@ void YView::Redraw() {
         if (!transparency) {
             YYvglRenderTraversal t;
             SetupFrameTraversal(*this, t, drawn, true);
+            t.nurbsTessellationScale = nurbsTessellationScale;
+            t.nurbsTessellationMode = nurbsTessellationMode;
             Traverse(&t);
             t.EndTraversal();
             if (foreground.getNum()) {
                 drawForeground(t);
                 t.EndTraversal();
             }
+            frameStats.nurbsDrawn = t.nurbsShapesDrawn;
         } else {
             YglTransparencyRenderTraversal t;
             SetupFrameTraversal(*this, t, drawn, false);
@@ -380,6 +383,7 @@ void YView::Redraw() {
             rs.zWrites = true;
             rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
             drawForeground(t);
+            frameStats.nurbsDrawn = t.nurbsShapesDrawn;
         }
         if (filesParsed > 0) {
             UpdateSceneInfo(false);
