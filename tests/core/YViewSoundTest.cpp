@@ -11,12 +11,26 @@
 using namespace browsertest;
 using namespace soundtest;
 
-TEST(YViewSound, ASoundFileOpenedAsAWorldPlaysAndTheWorldStays) {
+namespace {
+
+// A started browser on the loopback output showing the red box world.
+struct BoxWorld {
+    BoxWorld() {
+        ok = b.Start() == 0;
+        WriteFile(b.files / "box.wrl", kRedBox);
+        ok = ok && b.view->ReadFile((b.files / "box.wrl").c_str()) == 0;
+    }
     LoopbackOutput output;
     Browser b;
-    ASSERT_EQ(b.Start(), 0) << b.error;
-    WriteFile(b.files / "box.wrl", kRedBox);
-    ASSERT_EQ(b.view->ReadFile((b.files / "box.wrl").c_str()), 0);
+    bool ok = false;
+};
+
+}  // namespace
+
+TEST(YViewSound, ASoundFileOpenedAsAWorldPlaysAndTheWorldStays) {
+    BoxWorld w;
+    ASSERT_TRUE(w.ok) << w.b.error;
+    Browser& b = w.b;
     YvScene* world = b.view->scene.get();
 
     const std::string wav = WriteWav(b.files / "tone.wav", WavSpec{.seconds = 1});
@@ -35,11 +49,9 @@ TEST(YViewSound, ASoundFileOpenedAsAWorldPlaysAndTheWorldStays) {
 }
 
 TEST(YViewSound, TheListenerFollowsTheCameraOnlyWhenTheViewChanges) {
-    LoopbackOutput output;
-    Browser b;
-    ASSERT_EQ(b.Start(), 0) << b.error;
-    WriteFile(b.files / "box.wrl", kRedBox);
-    ASSERT_EQ(b.view->ReadFile((b.files / "box.wrl").c_str()), 0);
+    BoxWorld w;
+    ASSERT_TRUE(w.ok) << w.b.error;
+    Browser& b = w.b;
     YSoundDevice* device = b.view->GetSoundDevice();
     ASSERT_NE(device, nullptr);
 
@@ -61,11 +73,9 @@ TEST(YViewSound, TheListenerFollowsTheCameraOnlyWhenTheViewChanges) {
 }
 
 TEST(YViewSound, TheTimeStepCommitsTheDevice) {
-    LoopbackOutput output;
-    Browser b;
-    ASSERT_EQ(b.Start(), 0) << b.error;
-    WriteFile(b.files / "box.wrl", kRedBox);
-    ASSERT_EQ(b.view->ReadFile((b.files / "box.wrl").c_str()), 0);
+    BoxWorld w;
+    ASSERT_TRUE(w.ok) << w.b.error;
+    Browser& b = w.b;
     YSoundDevice* device = b.view->GetSoundDevice();
     ASSERT_NE(device, nullptr);
     device->commitPending = 1;
