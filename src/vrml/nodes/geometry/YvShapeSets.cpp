@@ -651,55 +651,59 @@ int YvPointSet::BuildShell(YTraversal& t) {
     return 1;
 }
 
-int YvFaceSet::BuildShell(YTraversal& t) {
-    setShell(nullptr);
-    noteState(t);
+namespace {
+// The shell of the face and strip sets: the coordinates present from startIndex
+// with the faces that `makeFaces` lists from the run lengths (its answer is the
+// face count).
+template <class MakeFaces>
+int BuildRunShell(YvNodeShell& node, YTraversal& t, int32_t startIndex, const YvMFLong& numVertices,
+                  MakeFaces makeFaces) {
     SetState s(t, kYvBindingPerVertex);
-    const Span span = SpanOf(s, startIndex.getValue());
+    const Span span = SpanOf(s, startIndex);
     if (span.available <= 0) return 0;
     std::vector<int32_t> faces;
     int first = 0, count = 0;
     for (int length : RunLengths(numVertices, span.available)) {
-        if (length >= 3) {
-            faces.push_back(length);
-            for (int i = 0; i < length; ++i) faces.push_back(first + i);
-            ++count;
-        }
+        count += makeFaces(first, length, faces);
         first += length;
     }
     auto* shell = new (std::nothrow)
         YShell(span.available, s.coords->point.values + span.start, int(faces.size()), faces.data());
     if (!shell) return 1;
-    setShell(shell);
+    node.setShell(shell);
     shell->Update();
     VertexSetAttributes(s, *shell, span.start, count, false);
     return 1;
 }
+}  // namespace
 
+int YvFaceSet::BuildShell(YTraversal& t) {
+    setShell(nullptr);
+    noteState(t);
+    return BuildRunShell(*this, t, startIndex.getValue(), numVertices,
+                         [](int first, int length, std::vector<int32_t>& faces) {
+                             if (length < 3) return 0;
+                             faces.push_back(length);
+                             for (int i = 0; i < length; ++i) faces.push_back(first + i);
+                             return 1;
+                         });
+}
+
+// Triangle k of a strip is (k, k+1, k+2) for even k and (k+1, k, k+2) for odd
+// k, so that all face the same way.
 int YvTriangleStripSet::BuildShell(YTraversal& t) {
     setShell(nullptr);
     noteState(t);
-    SetState s(t, kYvBindingPerVertex);
-    const Span span = SpanOf(s, startIndex.getValue());
-    if (span.available <= 0) return 0;
-    std::vector<int32_t> faces;
-    int first = 0, count = 0;
-    for (int length : RunLengths(numVertices, span.available)) {
-        for (int k = 0; k + 2 < length; ++k) {
-            const int p = first + k;
-            if (k % 2 == 0) faces.insert(faces.end(), {3, p, p + 1, p + 2});
-            else faces.insert(faces.end(), {3, p + 1, p, p + 2});
-            ++count;
-        }
-        first += length;
-    }
-    auto* shell = new (std::nothrow)
-        YShell(span.available, s.coords->point.values + span.start, int(faces.size()), faces.data());
-    if (!shell) return 1;
-    setShell(shell);
-    shell->Update();
-    VertexSetAttributes(s, *shell, span.start, count, false);
-    return 1;
+    return BuildRunShell(*this, t, startIndex.getValue(), numVertices,
+                         [](int first, int length, std::vector<int32_t>& faces) {
+                             int count = 0;
+                             for (int k = 0; k + 2 < length; ++k, ++count) {
+                                 const int p = first + k;
+                                 if (k % 2 == 0) faces.insert(faces.end(), {3, p, p + 1, p + 2});
+                                 else faces.insert(faces.end(), {3, p + 1, p, p + 2});
+                             }
+                             return count;
+                         });
 }
 
 int YvQuadMesh::BuildShell(YTraversal& t) {
