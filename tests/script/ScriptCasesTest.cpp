@@ -172,18 +172,7 @@ Arguments parseArguments(const std::vector<std::string>& list, size_t from) {
     return args;
 }
 
-// Counts the events a field sends.
-class CountingConnection : public YvConnection {
-public:
-    explicit CountingConnection(int* count) : count_(count) {}
-    int OnTrigger(YvField*) override {
-        ++*count_;
-        return 0;
-    }
-
-private:
-    int* count_;
-};
+using scripttest::CountingConnection;
 
 class ScriptCases : public testing::TestWithParam<Case> {};
 

@@ -5,23 +5,13 @@
 
 #include "script/MatrixArray.h"
 #include "script/ScriptFieldObject.h"
+#include "script/ScriptHarness.h"
 #include "script/YvMFValue.h"
-#include "vrml/YvConnection.h"
 #include "vrml/YvString.h"
 
 namespace {
 
-class CountingConnection : public YvConnection {
-public:
-    explicit CountingConnection(int* count) : count_(count) {}
-    int OnTrigger(YvField*) override {
-        ++*count_;
-        return 0;
-    }
-
-private:
-    int* count_;
-};
+using scripttest::CountingConnection;
 
 std::string textOf(const YvField& field) {
     YvString text;
