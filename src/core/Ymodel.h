@@ -39,6 +39,7 @@ class RenderLight;
 class RenderState;
 class RenderWindow;
 class Reporter;
+class Settings;
 class YD3Device;
 class YSoundDevice;
 class YTraversal;
@@ -290,6 +291,9 @@ public:
     void RestartSound();
     // A sound file opened as a world: the device's background sound.
     bool PlaySoundFile(const char* path);
+    // The section Sound of settings: enableSound, numSounds, useRsx and
+    // quality; -1 (or a missing key) keeps the current value.
+    void ReadSoundSettings(const Settings& settings);
     // The frame's sound steps: the device's commit after the time update, and
     // the listener moved to camera followed by a new ranking of the voices.
     void UpdateSoundDevice();
