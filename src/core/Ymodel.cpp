@@ -660,6 +660,8 @@ bool YView::UpdateTime() {
     // The bound NavigationInfo is applied again by the bind stacks once they
     // exist; the flag is consumed here.
     navigationInfoChanged = 0;
+    // The sound device commits what the sound nodes changed in this step.
+    UpdateSoundDevice();
     return changed;
 }
 
