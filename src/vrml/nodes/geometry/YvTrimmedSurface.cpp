@@ -286,20 +286,7 @@ int YvTrimmedSurface::Do(YglRenderTraversal& t) {
     // A surface that rebuilt its shell hands the new one over.
     if (YNurbsShell* current = NurbsShellOf(*s); current && current != shell->surface()) shell->SetSurface(current);
     shell->SetTessellationScale(nurbsdraw::TessellationScale(t));
-    int32_t before = 0;
-    if (RenderState* rs = t.renderState) {
-        rs->SetCullFlags(s->solid.getValue(), !s->ccw.getValue());
-        drawnFrame = rs->frameNumber;
-        before = rs->primitivesDrawn;
-    }
-    const int result = shell->Traverse(&t);
-    drawn = 1;
-    drawnTriangles = t.renderState ? t.renderState->primitivesDrawn - before : 0;
-    if (YYvglRenderTraversal* m = nurbsdraw::Members(t)) {
-        m->nurbsShapesDrawn += 1;
-        m->nurbsTrianglesDrawn += drawnTriangles;
-    }
-    return result;
+    return nurbsdraw::DrawCounted(t, *shell, s->solid.getValue(), s->ccw.getValue(), {drawnFrame, drawn, drawnTriangles});
 }
 
 int YvTrimmedSurface::Do(YRaySelectTraversal& t) {
