@@ -1,8 +1,12 @@
 #include "vrml/YvAnchor.h"
-#include "base/CLocale.h"
 
 #include <cstdio>
+#include <new>
+#include <vector>
 
+#include "base/CLocale.h"
+#include "core/geometry/YPolyShells.h"
+#include "render/RenderState.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "vrml/YTraversal.h"
@@ -106,6 +110,62 @@ std::string YvWWWAnchor::getLink(const Point3& point) const {
 }
 
 YvWWWRegionAnchor::YvWWWRegionAnchor() { fields.attach(this); }
+
+bool YvWWWRegionAnchor::hasRegion() const { return bboxSize.x > 0 || bboxSize.y > 0 || bboxSize.z > 0; }
+
+YShell* YvWWWRegionAnchor::outline() {
+    const Point3 size(bboxSize.x, bboxSize.y, bboxSize.z), center(bboxCenter.x, bboxCenter.y, bboxCenter.z);
+    if (outline_ && size == outlineSize && center == outlineCenter) return outline_.get();
+    Point3 corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = Point3(center.x + (i & 1 ? 0.5f : -0.5f) * size.x, center.y + (i & 2 ? 0.5f : -0.5f) * size.y,
+                            center.z + (i & 4 ? 0.5f : -0.5f) * size.z);
+    // Each edge joins two corners that differ in one bit.
+    std::vector<int32_t> edges;
+    for (int i = 0; i < 8; ++i)
+        for (int bit = 1; bit < 8; bit <<= 1)
+            if (!(i & bit)) edges.insert(edges.end(), {2, i, i | bit});
+    auto* shell = new (std::nothrow) YPolyline(8, corners, int(edges.size()), edges.data());
+    if (!shell) return outline_.get();
+    outline_ = shell;
+    shell->Update();
+    outlineSize = size;
+    outlineCenter = center;
+    return shell;
+}
+
+int YvWWWRegionAnchor::Do(YTraversal& t) {
+    if (getNumChildren() > 0) return YvWWWAnchor::Do(t);
+    return 0;
+}
+
+int YvWWWRegionAnchor::Do(YBBoxTraversal& t) {
+    if (getNumChildren() > 0) return YvWWWAnchor::Do(static_cast<YTraversal&>(t));
+    if (!hasRegion()) return 0;
+    Box3 box;
+    box.min = Point3(bboxCenter.x - bboxSize.x / 2, bboxCenter.y - bboxSize.y / 2, bboxCenter.z - bboxSize.z / 2);
+    box.max = Point3(bboxCenter.x + bboxSize.x / 2, bboxCenter.y + bboxSize.y / 2, bboxCenter.z + bboxSize.z / 2);
+    t.AddBox(box);
+    return 1;
+}
+
+int YvWWWRegionAnchor::Do(YglRenderTraversal& t) {
+    if (getNumChildren() > 0) return YvWWWAnchor::Do(t);
+    if (!hasRegion() || !t.renderState) return 0;
+    YShell* lines = outline();
+    if (!lines) return 0;
+    // Lines draw under the edge kind: it stands in for faces while they are drawn.
+    RenderState& rs = *t.renderState;
+    const int32_t faces = rs.drawKinds[RenderState::kFaces], edges = rs.drawKinds[RenderState::kEdges];
+    if (faces & RenderState::kDraw) {
+        rs.drawKinds[RenderState::kFaces] &= ~RenderState::kDraw;
+        rs.drawKinds[RenderState::kEdges] |= RenderState::kDraw;
+    }
+    lines->Render(t);
+    rs.drawKinds[RenderState::kFaces] = faces;
+    rs.drawKinds[RenderState::kEdges] = edges;
+    return 1;
+}
 
 YvFieldData* YvWWWRegionAnchor::getFieldData() { return fields.data(); }
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/Point3.h"
+#include "core/geometry/YShell.h"
+#include "vrml/YvNodeRef.h"
 #include "vrml/YvMFString.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/nodes/grouping/YvGroup.h"
@@ -46,16 +48,36 @@ protected:
 };
 
 // A WWWAnchor that also carries a region box; it has no target or mode field.
+// Without children the anchor stands for its region alone: it adds the box to
+// bounding boxes and draws its outline. With children it is a WWWAnchor.
 class YvWWWRegionAnchor : public YvWWWAnchor {
     RT_DECLARE_TYPE()
 public:
+    using YNode::Do;
     YvWWWRegionAnchor();
     YvFieldData* getFieldData() override;
+
+    // Childless: 0.
+    int Do(YTraversal& t) override;
+    // Childless: the region box in the current model space, when any component
+    // of bboxSize is above 0.
+    int Do(YBBoxTraversal& t) override;
+    // Childless: the outline of the region box in local coordinates, when any
+    // component of bboxSize is above 0; 1 when it drew, else 0.
+    int Do(YglRenderTraversal& t) override;
 
     YvSFVec3f bboxSize;
     YvSFVec3f bboxCenter;
 
     static YvClassFields fields;
+
+private:
+    bool hasRegion() const;
+    // The twelve edges of the region box; rebuilt when the box has changed.
+    YShell* outline();
+
+    YvRef<YShell> outline_;
+    Point3 outlineSize, outlineCenter;
 };
 
 class Yv2Anchor : public Yv2Group {

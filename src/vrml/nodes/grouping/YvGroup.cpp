@@ -69,6 +69,24 @@ int YvGroup::removeAllChildren() {
     return 0;
 }
 
+int YvGroup::moveChild(int targetIndex, YvNode* source, int sourceIndex) {
+    if (!source || !source->IsA(&YvGroup::classType)) return -1;
+    auto* from = static_cast<YvGroup*>(source);
+    YvNode* child = from->getChild(sourceIndex);
+    if (!child) return -1;
+    if (from == this) {
+        children_.remove(sourceIndex);
+        const int n = children_.getLength();
+        const int at = targetIndex < 0 ? 0 : targetIndex > n ? n : targetIndex;
+        if (at == n) children_.append(child);
+        else children_.insert(at, child);
+        return 0;
+    }
+    insertChild(targetIndex, child);
+    from->removeChild(sourceIndex);
+    return 0;
+}
+
 YvNode* YvGroup::getChild(int index) const {
     if (index < 0 || index >= children_.getLength()) return nullptr;
     return static_cast<YvNode*>(children_[index]);

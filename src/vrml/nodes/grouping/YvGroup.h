@@ -36,6 +36,12 @@ public:
     // The index removed, -1 when out of range.
     int removeChild(int index);
     int removeAllChildren();
+    // Moves the child at sourceIndex of source to targetIndex of this group.
+    // Within this group the child keeps its reference and lands at the target
+    // clamped to 0..count; from another group it is inserted here (appended for
+    // an index at or past the count) and then removed from the source. 0 after a
+    // move; -1 when source is no group or sourceIndex names no child.
+    int moveChild(int targetIndex, YvNode* source, int sourceIndex);
     YvNode* getChild(int index) const;
     int findChild(const YvNode* child) const;
     YvNode* findChildByName(const YvAtom& name) const;

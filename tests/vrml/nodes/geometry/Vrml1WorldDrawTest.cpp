@@ -9,6 +9,7 @@
 #include "media/ReadVrmlFile.h"
 #include "support/CapturingReporter.h"
 #include "support/WorldFrame.h"
+#include "vrml/YTraversal.h"
 #include "vrml/YvFieldFixture.h"
 
 namespace {
@@ -120,4 +121,35 @@ TEST(Vrml1WorldDraw, EveryCastleWorldDrawsAFrame) {
         ++files;
     }
     EXPECT_GT(files, 5);
+}
+
+TEST(Vrml1WorldDraw, AChildlessRegionAnchorDrawsAndBoundsItsRegion) {
+    struct Case {
+        const char* name;
+        const char* world;
+        bool outline;
+    } const cases[] = {
+        {"a region of 4 x 4", "DEF A WWWRegionAnchor { name \"x.wrl\" bboxSize 4 4 0 }", true},
+        {"a region of size 0", "DEF A WWWRegionAnchor { name \"x.wrl\" }", false},
+    };
+    for (const Case& c : cases) {
+        WorldFrame frame;
+        ASSERT_TRUE(frame.rig.opened);
+        ASSERT_NE(Read1(frame, c.world), nullptr) << c.name;
+        frame.Draw();
+        // The right edge at x = 2 crosses the centre row near column 194.
+        bool edge = false;
+        for (int x = kRight - 2; x <= kRight + 2; ++x) edge = edge || frame.Pixel(x, kMiddle) != kBlack;
+        EXPECT_EQ(edge, c.outline) << c.name;
+        EXPECT_EQ(frame.Centre(), kBlack) << c.name << ": an outline only";
+
+        YBBoxTraversal t;
+        t.InitElements();
+        frame.scene->findNode(YvAtom("A"))->Traverse(&t);
+        EXPECT_EQ(t.box.IsEmpty(), !c.outline) << c.name;
+        if (c.outline) {
+            EXPECT_FLOAT_EQ(t.box.min.x, -2.0f) << c.name;
+            EXPECT_FLOAT_EQ(t.box.max.y, 2.0f) << c.name;
+        }
+    }
 }

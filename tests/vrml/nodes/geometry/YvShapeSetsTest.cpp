@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/geometry/YShell.h"
 #include "vrml/YTraversal.h"
@@ -97,4 +98,38 @@ TEST(YvShapeSets, AShapeUsedUnderAnotherCoordinate3DrawsItsPoints) {
     shell = ShellOf(*scene, "F");
     ASSERT_NE(shell, nullptr);
     EXPECT_FLOAT_EQ(shell->vertices[0].x, 7.0f) << "an edited Coordinate3 shows";
+}
+
+TEST(YvShapeSets, FaceColoursByBinding) {
+    const Point3 red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1);
+    struct Case {
+        const char* name;
+        std::string world;
+        std::vector<Point3> faceColors;
+        int shapes;  // part shapes the node draws instead of its shell
+    } const cases[] = {
+        {"PER_FACE with three colours on four faces: 0, 1, 2, 0 as three Shapes",
+         std::string(kSeven) + "Material { diffuseColor [1 0 0, 0 1 0, 0 0 1] }"
+                               " MaterialBinding { value PER_FACE }"
+                               " DEF S IndexedFaceSet { coordIndex [0, 1, 2, -1, 0, 2, 3, -1, 2, 4, 5, -1, 4, 5, 6, -1] }",
+         {red, green, blue, red}, 3},
+        {"QuadMesh 3 x 4 PER_PART red, green: part 2 takes the last colour",
+         "Coordinate3 { point [0 0 0, 1 0 0, 2 0 0, 3 0 0, 0 1 0, 1 1 0, 2 1 0, 3 1 0, 0 2 0, 1 2 0, 2 2 0, 3 2 0] }"
+         " Material { diffuseColor [1 0 0, 0 1 0] } MaterialBinding { value PER_PART }"
+         " DEF S QuadMesh { verticesPerColumn 3 verticesPerRow 4 }",
+         {red, red, green, green, green, green}, 0},
+    };
+    for (const Case& c : cases) {
+        YvRef<YvScene> scene = Read1(c.world);
+        ASSERT_TRUE(scene) << c.name;
+        Walk(*scene);
+        auto* node = static_cast<YvNodeShell*>(scene->findNode(YvAtom("S")));
+        ASSERT_NE(node, nullptr) << c.name;
+        YShell* shell = node->getShell();
+        ASSERT_NE(shell, nullptr) << c.name;
+        ASSERT_EQ(shell->faceColors.count, int(c.faceColors.size())) << c.name;
+        for (int i = 0; i < shell->faceColors.count; ++i)
+            EXPECT_EQ(shell->faceColors[i], c.faceColors[size_t(i)]) << c.name << ": face " << i;
+        EXPECT_EQ(node->partShapes.getNum(), c.shapes) << c.name;
+    }
 }

@@ -173,6 +173,41 @@ TEST(YvGroup, ChildList) {
     EXPECT_EQ(g.getNumChildren(), 0);
 }
 
+TEST(YvGroup, MoveChild) {
+    YvGroup g, other;
+    Probe* p[4];
+    for (Probe*& n : p) {
+        n = new Probe();
+        g.addChild(n);
+    }
+    // Within one group: the child at 0 lands at 2, references unchanged.
+    EXPECT_EQ(g.moveChild(2, &g, 0), 0);
+    const std::vector<YvNode*> order{p[1], p[2], p[0], p[3]};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g.getChild(i), order[size_t(i)]) << i;
+    for (Probe* n : p) EXPECT_EQ(n->getRefCount(), 1);
+    EXPECT_EQ(g.moveChild(99, &g, 0), 0);  // clamped: to the end
+    EXPECT_EQ(g.getChild(3), p[1]);
+    EXPECT_EQ(g.moveChild(-5, &g, 3), 0);  // clamped: to the front
+    EXPECT_EQ(g.getChild(0), p[1]);
+    EXPECT_EQ(g.moveChild(0, &g, 4), -1);
+    EXPECT_EQ(g.getNumChildren(), 4);
+
+    // From another group: inserted here, then removed there.
+    EXPECT_EQ(other.moveChild(0, &g, 1), 0);
+    EXPECT_EQ(other.getNumChildren(), 1);
+    EXPECT_EQ(g.getNumChildren(), 3);
+    EXPECT_EQ(other.getChild(0)->getRefCount(), 1);
+    EXPECT_EQ(other.moveChild(7, &g, 0), 0);  // past the count: appended
+    EXPECT_EQ(other.getChild(1), p[1]);
+    EXPECT_EQ(other.moveChild(0, &g, -1), -1);
+    auto* notAGroup = new Probe();
+    notAGroup->ref();
+    EXPECT_EQ(other.moveChild(0, notAGroup, 0), -1);
+    notAGroup->unref();
+    EXPECT_EQ(other.getNumChildren(), 2);
+    EXPECT_EQ(g.getNumChildren(), 2);
+}
+
 TEST(YvGroup, ChildMatrixMultipliesLaterMatricesInFront) {
     YvGroup g;
     auto* t1 = new Probe();

@@ -1,0 +1,179 @@
+// Drawing the two bench worlds in their VRML 1.0 forms beside their VRML 2.0
+// forms, in one run on Mesa at 800 x 600: about 10,000 Box/Cube and Sphere
+// shapes, each with its own transform and material, and six grids of 300 x 300
+// points with crease-angle normals. For each form: the first frame (shells
+// built) and the steady frame rate (median of the frames), each frame ending
+// when GL has drawn it. The goal: the VRML 1.0 forms within 10 % of the VRML
+// 2.0 forms.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/d3d/GlRawMeshes.h"
+#include "support/WorldFrame.h"
+#include "vrml/YvFieldFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+constexpr int kWidth = 800, kHeight = 600;
+constexpr int kGrid = 100, kShapes = kGrid * kGrid;
+constexpr int kPoints = 300, kGrids = 6;
+// One shape in this many is a sphere: about the triangle mix of the VRML 2.0 draw bench.
+constexpr int kSphereEvery = 4;
+
+// The shapes world: translation, colour and kind of shape i.
+void Shape(int i, float& x, float& y, float rgb[3], bool& sphere) {
+    x = float(i % kGrid) - (kGrid - 1) / 2.0f;
+    y = float(i / kGrid) - (kGrid - 1) / 2.0f;
+    rgb[0] = float(i % 7) / 7, rgb[1] = float(i % 11) / 11, rgb[2] = float(i % 13) / 13;
+    sphere = i % kSphereEvery == 0;
+}
+
+std::string ShapesWorld(bool vrml1) {
+    std::string world;
+    char line[400];
+    for (int i = 0; i < kShapes; ++i) {
+        float x, y, rgb[3];
+        bool sphere;
+        Shape(i, x, y, rgb, sphere);
+        if (vrml1)
+            std::snprintf(line, sizeof line,
+                          "Separator { Transform { translation %g %g 0 } Material { ambientColor 0 0 0 diffuseColor 0 "
+                          "0 0 emissiveColor %g %g %g } %s }\n",
+                          x, y, rgb[0], rgb[1], rgb[2], sphere ? "Sphere { radius 0.45 }" : "Cube { width 0.8 height 0.8 depth 0.8 }");
+        else
+            std::snprintf(line, sizeof line,
+                          "Transform { translation %g %g 0 children Shape { appearance Appearance { material Material "
+                          "{ diffuseColor 0 0 0 emissiveColor %g %g %g } } geometry %s } }\n",
+                          x, y, rgb[0], rgb[1], rgb[2], sphere ? "Sphere { radius 0.45 }" : "Box { size 0.8 0.8 0.8 }");
+        world += line;
+    }
+    return world;
+}
+
+// The grid world of the reading bench: points and triangles of grid s.
+void GridText(int s, std::string& points, std::string& indices) {
+    char line[128];
+    for (int j = 0; j < kPoints; ++j)
+        for (int i = 0; i < kPoints; ++i) {
+            const double x = i * 0.0334, z = j * 0.0334;
+            const double y = 0.5 * std::sin(x * 1.7 + s) * std::cos(z * 1.3);
+            std::snprintf(line, sizeof line, "%.3f %.3f %.3f,\n", x, y, z);
+            points += line;
+        }
+    for (int j = 0; j + 1 < kPoints; ++j)
+        for (int i = 0; i + 1 < kPoints; ++i) {
+            const int a = j * kPoints + i, b = a + 1, c = a + kPoints, d = c + 1;
+            std::snprintf(line, sizeof line, "%d %d %d -1, %d %d %d -1,\n", a, c, b, b, c, d);
+            indices += line;
+        }
+}
+
+std::string GridWorld(bool vrml1) {
+    std::string world;
+    for (int s = 0; s < kGrids; ++s) {
+        std::string points, indices;
+        GridText(s, points, indices);
+        const std::string at = std::to_string(s * 12);
+        if (vrml1)
+            world += "Separator { Transform { translation " + at +
+                     " 0 0 } Material { diffuseColor 0.8 0.4 0.2 } ShapeHints { creaseAngle 0.5 }"
+                     " Coordinate3 { point [\n" + points + "] } IndexedFaceSet { coordIndex [\n" + indices + "] } }\n";
+        else
+            world += "Transform { translation " + at +
+                     " 0 0 children Shape { appearance Appearance { material Material { diffuseColor 0.8 0.4 0.2 } }"
+                     " geometry IndexedFaceSet { solid FALSE creaseAngle 0.5 coord Coordinate { point [\n" +
+                     points + "] } coordIndex [\n" + indices + "] } } }\n";
+    }
+    return world;
+}
+
+bool ReadWorld(WorldFrame& frame, const std::string& text, bool vrml1) {
+    if (!vrml1) return frame.Read(text.c_str()) != nullptr;
+    YvTextReader in(text.c_str(), false);
+    frame.scene = YvRef<YvScene>(new YvScene());
+    if (!frame.scene->read(in.reader)) return false;
+    frame.scene->setBrowser(frame.browser.get());
+    return true;
+}
+
+// One frame drawn and presented; returns when GL has drawn it.
+void DeviceFrame(WorldFrame& frame) {
+    frame.Begin();
+    {
+        YYvglRenderTraversal t;
+        frame.Setup(t, 1);
+        frame.scene->Traverse(&t);
+        t.EndTraversal();
+    }
+    frame.rig.rs.FlushExecuteBuffer();
+    frame.rig.Device().EndScene();
+    frame.rig.rs.sceneNesting = 0;
+    frame.rig.harness.device.ShowBackBuffer(1);
+    GlRawMeshes::Wait();
+}
+
+struct Figures {
+    double firstMs = 0, fps = 0;
+};
+
+// The first frame and the median steady rate of a world in one form.
+bool Measure(const std::string& text, bool vrml1, bool grids, Figures& out) {
+    WorldFrame frame(ProfileAtLevel(6), kWidth, kHeight);
+    if (!frame.rig.opened) return false;
+    if (grids) {
+        frame.camera.eye = {32, 25, 30};
+        frame.camera.target = {32, 0, 5};
+        frame.camera.width = frame.camera.height = 80;
+    } else {
+        frame.camera.eye = {0, 0, 120};
+        frame.camera.width = frame.camera.height = 105;
+    }
+    frame.camera.aspect = float(kWidth) / kHeight;
+    frame.camera.znear = 1;
+    frame.camera.zfar = 400;
+    if (!ReadWorld(frame, text, vrml1)) return false;
+    auto t0 = Clock::now();
+    DeviceFrame(frame);
+    out.firstMs = Seconds(t0, Clock::now()) * 1000;
+    std::vector<double> times;
+    for (int i = 0; i < 9; ++i) {
+        t0 = Clock::now();
+        DeviceFrame(frame);
+        times.push_back(Seconds(t0, Clock::now()));
+    }
+    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+    out.fps = 1 / times[times.size() / 2];
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    bool met = true;
+    for (bool grids : {false, true}) {
+        const char* name = grids ? "six 300 x 300 grids" : "10,000 shapes";
+        Figures f2, f1;
+        if (!Measure(grids ? GridWorld(false) : ShapesWorld(false), false, grids, f2) ||
+            !Measure(grids ? GridWorld(true) : ShapesWorld(true), true, grids, f1)) {
+            std::printf("%s: no device or the world did not read\n", name);
+            return 1;
+        }
+        const double firstRatio = f1.firstMs / f2.firstMs, fpsRatio = f1.fps / f2.fps;
+        std::printf("%s: VRML 2.0 first frame %.1f ms, %.2f frames/s; VRML 1.0 first frame %.1f ms, %.2f frames/s\n",
+                    name, f2.firstMs, f2.fps, f1.firstMs, f1.fps);
+        std::printf("%s: VRML 1.0 first frame %.0f %% of VRML 2.0's time, steady rate %.0f %% of its rate (goal: "
+                    "within 10 %%)\n",
+                    name, firstRatio * 100, fpsRatio * 100);
+        met = met && firstRatio <= 1.1 && fpsRatio >= 0.9;
+    }
+    std::printf(met ? "goal met\n" : "goal missed\n");
+    return 0;
+}
