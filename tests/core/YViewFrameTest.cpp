@@ -16,6 +16,7 @@
 #include "render/YD3Device.h"
 #include "support/CapturingReporter.h"
 #include "support/FakeHost.h"
+#include "support/ScopedSettings.h"
 #include "support/TempDir.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvScene.h"
@@ -28,14 +29,6 @@ const char* const kRedBox =
     "Viewpoint { position 0 0 500 description \"Far\" }\n"
     "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }"
     " geometry Box {} }\n";
-
-// Settings of its own for each test, so that the Direct3D keys are the test's.
-struct ScopedSettings {
-    ScopedSettings() : settings(dir / "tovel.ini") { SetAppSettings(&settings); }
-    ~ScopedSettings() { SetAppSettings(nullptr); }
-    TempDir dir;
-    Settings settings;
-};
 
 // Boxes are answered OK and recorded.
 struct BoxRecorder {
