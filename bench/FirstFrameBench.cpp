@@ -18,6 +18,7 @@
 
 #include "GridWorld.h"
 #include "base/Reporter.h"
+#include "core/BrowserFixture.h"
 #include "core/YCamera.h"
 #include "core/Ymodel.h"
 #include "media/ReadVrmlFile.h"
@@ -29,7 +30,6 @@
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
 #include "render/YYvglRenderTraversal.h"
-#include "support/ScopedSettings.h"
 #include "support/TempDir.h"
 #include "vrml/YvNodeRef.h"
 #include "vrml/YvScene.h"
@@ -235,16 +235,14 @@ int main() {
         return 1;
     }
     std::printf("world: %.1f MB, %.3g triangles\n", double(size) / (1024.0 * 1024.0), kTriangles);
-    platform::MessageBoxHandler previous =
-        platform::SetMessageBoxHandler([](platform::BoxKind, const char*) { return platform::BoxAnswer::Ok; });
     int result = 0;
     {
-        ScopedSettings settings;
+        browsertest::ScopedSettings settings;
+        browsertest::BoxRecorder boxes;
         ShellBuilding(path);
         if (!FirstFrame(path, 1024, 768, true)) result = 1;
         if (!FirstFrame(path, 800, 600, false)) result = 1;
     }
-    platform::SetMessageBoxHandler(previous);
     std::filesystem::remove(generated);
     return result;
 }

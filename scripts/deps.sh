@@ -10,6 +10,7 @@ packages=(
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
   libglu1-mesa bison flex
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
+  libopenal-dev
   locales
   libwxgtk3.2-dev libwxgtk-gl3.2-1 libglx-mesa0 xvfb xauth
 )

@@ -11,6 +11,7 @@
 #include "media/ReadVrmlFile.h"
 #include "platform/Clock.h"
 #include "platform/RenderWindow.h"
+#include "platform/Settings.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
 #include "render/YYvglRenderTraversal.h"
@@ -71,7 +72,7 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
     if (window) window->GetClientSize(w, h);
     if (!camera) camera = std::make_unique<YCamera>();
     const bool worldSet = scene != nullptr;
-    if (!renderState) renderState = CreateRenderState();
+    if (!renderState) renderState = std::make_unique<RenderState>();
     Resize(w, h);
     if (!InitDevice(window, nullptr, driverName, deviceRequest)) {
         if (errorText) *errorText = device ? device->GetErrorText() : "";
@@ -122,6 +123,8 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
         if (host->ReadRegistryInt("Performance.useBackground", &value)) useBackground = value > 0;
         if (host->ReadRegistryInt("Performance.maxTextureSize", &value)) textureSizeLimit = value;
     }
+    // The sound device is made on first need, with the settings of the section Sound.
+    ReadSoundSettings(AppSettings());
     InitDefaultAppearance();
     rs.UpdateBackgroundMaterial();
     if (textureSizeLimit > 0 && textureSizeLimit < 31) {
@@ -289,12 +292,14 @@ void YView::Redraw() {
                   axis.y != viewpointOrientation.y || axis.z != viewpointOrientation.z ||
                   angle != viewpointOrientation.angle;
     // 9. Publish the viewpoint.
+    YCamera& drawn = thirdPersonActive ? *thirdPersonCamera : *displayCamera;
     if (changed) {
         viewpointPosition.setValue(eye.x, eye.y, eye.z);
-            viewpointOrientation.setValue(axis.x, axis.y, axis.z, angle);
-        }
+        viewpointOrientation.setValue(axis.x, axis.y, axis.z, angle);
+        // The listener follows the camera being drawn.
+        MoveSoundListener(drawn);
+    }
     // 11. Render state for the frame.
-    YCamera& drawn = thirdPersonActive ? *thirdPersonCamera : *displayCamera;
     rs.ClearBuffers();
     rs.SetCamera(drawn);
     sceneChanged = 0;
@@ -349,12 +354,15 @@ void YView::Redraw() {
         if (!transparency) {
             YYvglRenderTraversal t;
             SetupFrameTraversal(*this, t, drawn, true);
+            t.nurbsTessellationScale = nurbsTessellationScale;
+            t.nurbsTessellationMode = nurbsTessellationMode;
             Traverse(&t);
             t.EndTraversal();
             if (foreground.getNum()) {
                 drawForeground(t);
                 t.EndTraversal();
             }
+            frameStats.nurbsDrawn = t.nurbsShapesDrawn;
         } else {
             YglTransparencyRenderTraversal t;
             SetupFrameTraversal(*this, t, drawn, false);
@@ -375,6 +383,7 @@ void YView::Redraw() {
             rs.zWrites = true;
             rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
             drawForeground(t);
+            frameStats.nurbsDrawn = t.nurbsShapesDrawn;
         }
         if (filesParsed > 0) {
             UpdateSceneInfo(false);

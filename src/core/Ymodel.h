@@ -39,12 +39,20 @@ class RenderLight;
 class RenderState;
 class RenderWindow;
 class Reporter;
+class Settings;
 class YD3Device;
+class YSoundDevice;
 class YTraversal;
 class YViewHost;
 class YvProto;
 class YvScene;
 class Yv2Inline;
+
+// Deletes the sound device (YViewSound.cpp), so that this header needs only
+// its name.
+struct YSoundDeviceDeleter {
+    void operator()(YSoundDevice* device) const;
+};
 
 // What the view asks of the device at start-up, from its Direct3D settings.
 struct YDeviceRequest {
@@ -163,8 +171,6 @@ public:
     void ApplyDrawStyle(int style);
     // Blending and alpha testing off, as every world and frame starts.
     void SwitchOffBlending();
-    // The render state the browser draws with (see YViewRenderState.cpp).
-    static std::unique_ptr<RenderState> CreateRenderState();
 
     // ---- World loading ----
     int ReadUrl(YFile* request);
@@ -273,6 +279,25 @@ public:
     int OnSetMyAvatarName(YvField* value);
     int OnSetShowMyAvatar(YvField* value);
     int OnSetMyAvatarGesture(YvField* value);
+
+    // Sound set-up (YViewSound.cpp). GetSoundDevice makes the device on first
+    // need while sound is on: RSX first when useRsx is set, else (or when it
+    // fails) the mixer device; when both fail sound is not tried again and
+    // "Initialization of Sound device failed" is reported once.
+    bool InitSound();
+    YSoundDevice* GetSoundDevice();
+    bool EnableSound(bool on);
+    bool GetSoundEnabled() const { return soundEnabled != 0; }
+    void RestartSound();
+    // A sound file opened as a world: the device's background sound.
+    bool PlaySoundFile(const char* path);
+    // The section Sound of settings: enableSound, numSounds, useRsx and
+    // quality; -1 (or a missing key) keeps the current value.
+    void ReadSoundSettings(const Settings& settings);
+    // The frame's sound steps: the device's commit after the time update, and
+    // the listener moved to camera followed by a new ranking of the voices.
+    void UpdateSoundDevice();
+    void MoveSoundListener(const YCamera& camera);
 
     // Browser fields, in the order of the field table.
     YvMFNode viewpoints;
@@ -435,6 +460,14 @@ public:
     int32_t inlineDepthLimit = 16;
     int32_t loadLevel = 2;
     uint8_t soundEnabled = 1;
+    // Sound device and its settings (Sound/useRsx, quality, numSounds).
+    std::unique_ptr<YSoundDevice, YSoundDeviceDeleter> soundDevice;
+    uint8_t soundAvailable = 1;
+    uint8_t useRsx = 0;
+    uint8_t rsxInUse = 0;
+    int32_t soundQuality = 3;
+    int32_t maxVoices = 8;
+    int32_t soundMode = 2;  // 2 while sound is on, 0 when off
     uint8_t threadedInlines = 0;
     // Syntax errors of inline files are reported (quiet reads when off).
     uint8_t reportInlineErrors = 1;

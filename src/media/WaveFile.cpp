@@ -1,0 +1,122 @@
+#include "media/WaveFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// Reads a format chunk of n bytes; false when it is too short for its kind or
+// its values cannot describe sound.
+bool ReadFormat(const uint8_t* p, uint32_t n, WaveFormat& f) {
+    if (n < 14) return false;
+    f = WaveFormat{};
+    f.formatTag = Le16(p);
+    f.channels = Le16(p + 2);
+    f.samplesPerSecond = Le32(p + 4);
+    f.averageBytesPerSecond = Le32(p + 8);
+    f.blockAlign = Le16(p + 12);
+    if (n >= 16) f.bitsPerSample = Le16(p + 14);
+    if (n >= 18) f.extraSize = Le16(p + 16);
+    if (f.formatTag != kWaveFormatPcm) return f.channels != 0 && f.samplesPerSecond != 0;
+    return n >= 16 && f.channels != 0 && f.samplesPerSecond != 0 && f.bitsPerSample != 0 &&
+           f.blockAlign == f.channels * ((f.bitsPerSample + 7) / 8);
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return false;
+    bytes.clear();
+    uint8_t block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+std::unique_ptr<platform::SoundVoice> LoadVoice(platform::SoundOutput& output, const char* path,
+                                                uint32_t* dataSize, int32_t* status, bool spatial) {
+    WaveFile file;
+    *status = kWaveOk;
+    if (!MapWaveFile(path, file, status)) return nullptr;
+    const WaveFormat& f = file.format;
+    if (f.formatTag != kWaveFormatPcm || (f.bitsPerSample != 8 && f.bitsPerSample != 16) || f.channels > 2) {
+        *status = kWaveNotPcm;
+        return nullptr;
+    }
+    *dataSize = file.dataSize;
+    auto voice = platform::SoundVoice::CreateStatic(output, f.Pcm(), file.data, file.dataSize, spatial);
+    if (!voice && spatial) voice = platform::SoundVoice::CreateStatic(output, f.Pcm(), file.data, file.dataSize, false);
+    return voice;
+}
+
+}  // namespace
+
+bool ParseWaveData(const uint8_t* bytes, size_t size, WaveFormat* format, const uint8_t** data,
+                   uint32_t* dataSize, int32_t* status) {
+    if (!bytes || size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+        if (status) *status = kWaveNotRiff;
+        return false;
+    }
+    size_t end = std::min<size_t>(size, 8 + static_cast<size_t>(Le32(bytes + 4)));
+    bool haveFormat = !format, haveData = !data;
+    size_t at = 12;
+    while (at + 8 <= end) {
+        const uint8_t* chunk = bytes + at;
+        uint32_t chunkSize = Le32(chunk + 4);
+        size_t body = at + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && format) {
+            if (chunkSize > size - body || !ReadFormat(bytes + body, chunkSize, *format)) break;
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0 && data) {
+            *data = bytes + body;
+            if (dataSize) *dataSize = chunkSize;
+            haveData = true;
+        }
+        if (haveFormat && haveData) return true;
+        uint64_t next = body + static_cast<uint64_t>(chunkSize) + (chunkSize & 1);
+        if (next > end) break;
+        at = static_cast<size_t>(next);
+    }
+    if (status) *status = kWaveNotRiff;
+    return false;
+}
+
+bool MapWaveFile(const char* path, WaveFile& file, int32_t* status) {
+    if (!ReadWholeFile(path, file.bytes)) {
+        *status = kWaveCannotOpen;
+        return false;
+    }
+    if (!ParseWaveData(file.bytes.data(), file.bytes.size(), &file.format, &file.data, &file.dataSize, status))
+        return false;
+    size_t present = file.bytes.size() - static_cast<size_t>(file.data - file.bytes.data());
+    if (file.dataSize > present) {
+        file.dataSize = static_cast<uint32_t>(present);
+        *status = kWaveTruncated;
+    }
+    return true;
+}
+
+std::unique_ptr<platform::SoundVoice> LoadWaveBuffer(platform::SoundOutput& output, const char* path,
+                                                     uint32_t* dataSize, int32_t* status) {
+    return LoadVoice(output, path, dataSize, status, false);
+}
+
+std::unique_ptr<platform::SoundVoice> LoadWave3DBuffer(platform::SoundOutput& output, const char* path,
+                                                       uint32_t* dataSize, int32_t* status) {
+    return LoadVoice(output, path, dataSize, status, true);
+}
+
+std::unique_ptr<platform::SoundVoice> DSSetupSoundBuffer(platform::SoundOutput& output, int samplesPerSecond,
+                                                         int channels, int bitsPerChannel, double seconds,
+                                                         uint32_t* bufferBytes, bool spatial) {
+    platform::PcmFormat format{channels, samplesPerSecond, bitsPerChannel};
+    double bytes = static_cast<double>(format.BytesPerSecond()) * seconds + 0.5;
+    if (!(bytes >= 1) || bytes > 0x7fffffff) return nullptr;
+    *bufferBytes = static_cast<uint32_t>(bytes);
+    return platform::SoundVoice::CreateStream(output, format, *bufferBytes, spatial);
+}
