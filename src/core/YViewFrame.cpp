@@ -7,6 +7,7 @@
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "vrml/nodes/grouping/YvLight.h"
 #include "interaction/YvAreaSensors.h"
 #include "media/ReadVrmlFile.h"
 #include "platform/Clock.h"
@@ -325,6 +326,9 @@ void YView::Redraw() {
         rs.DeleteLight(headlightLight);
         headlightLight = nullptr;
     }
+    // The scene's point and spot lights and its global directional lights
+    // light the whole world: they go on before it is walked.
+    if (sceneLights && sceneInfo) lightsSet += YvLight::ApplySceneLights(rs, *sceneInfo, lightsSet);
     viewMatrices.box = sceneBox;
     viewMatrices.viewProjection = drawn.GetViewProjection();
     viewMatrices.inverseViewProjection = drawn.GetInverseViewProjection();

@@ -13,6 +13,7 @@
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "vrml/nodes/grouping/YvLight.h"
 #include "media/FileTypes.h"
 #include "media/Gunzip.h"
 #include "media/ReadVrmlFile.h"
@@ -355,6 +356,11 @@ void YView::BindInitialNodes() {
     viewpointIndex = 0;
     if (!sceneInfo) return;
     YvSceneInfo& info = *sceneInfo;
+    // Directional lights at the top of the world light all of it: the view
+    // applies them itself.
+    for (int32_t i = 0; i < info.lights.getNum(); ++i)
+        if (info.lights.get1Value(i)->IsA(&YvDirectionalLight::classType) && info.lightPaths[size_t(i)].size() <= 1)
+            static_cast<YvLight*>(info.lights.get1Value(i))->global = true;
 
     if (const char* text = InfoString(info, "BackgroundColor")) {
         float rgb[3];

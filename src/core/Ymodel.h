@@ -121,6 +121,8 @@ public:
     // settings below, the verbose flag of the message sink and the redraw mark.
     bool MaterialsEnabled() const override { return useMaterials != 0; }
     bool LightsEnabled() const override { return sceneLights != 0; }
+    // Vrml/spotlights: SpotLight nodes light the scene.
+    bool SpotLightsEnabled() const { return sceneSpotLights != 0; }
     bool ShapeHintsEnabled() const override { return useShapeHints != 0; }
     bool TexturesEnabled() const override { return useTextures != 0; }
     bool Verbose() const override;
@@ -219,6 +221,30 @@ public:
     bool AddProtoScene(YvScene* protoScene);
     bool AddPendingExternProto(YvNode* node);
     bool RemovePendingExternProto(YvNode* node);
+
+    // ---- Binding (YViewBind.cpp) ----
+    // set_bind of a node of each kind. TRUE: the bound node of the kind, when
+    // another one, goes onto the stack and node is bound; TRUE to the bound
+    // node changes nothing. FALSE to the bound node binds the top of the
+    // stack (nothing when it is empty); FALSE to another node takes it off
+    // the stack without an event. A redraw is asked for.
+    void BindNavigationInfoEvent(YvNode* node, bool value);
+    void BindBackgroundEvent(YvNode* node, bool value);
+    void BindFogEvent(YvNode* node, bool value);
+    void BindViewpointEvent(YvNode* node, bool value);
+    // Binding proper: the old node gets isBound FALSE, node leaves the stack,
+    // is applied and gets isBound TRUE; null binds nothing (no fog then).
+    void BindNavigationInfo(YvNode* node);
+    void BindBackground(YvNode* node);
+    void BindFog(YvNode* node);
+    // The bound Fog's values to the render state; fog off without one of
+    // positive visibilityRange or on a device without fog.
+    void ApplyFog();
+    // The bound NavigationInfo's values: collision sizes, visibility, speed,
+    // headlight and the navigation mode by its first type.
+    void ApplyNavigationInfo();
+    // The render state's light scale (the lightScale setting / 10000).
+    void SetLightScale(float s);
 
     // Inventory. UpdateSceneInfo rebuilds it (full: also the named Info
     // entries); GetSceneInfo rebuilds it first when asked for or missing.
@@ -412,6 +438,7 @@ public:
     // its shape hints (shapehints) and textures at all (textures).
     uint8_t useMaterials = 1;
     uint8_t sceneLights = 1;
+    uint8_t sceneSpotLights = 1;
     uint8_t useShapeHints = 1;
     uint8_t useTextures = 1;
 

@@ -303,22 +303,30 @@ TEST(YViewFrame, NurbsBudgetMovesOnlyWithNurbsAndStaysWithinItsBounds) {
     YFuzzyLogic probe;
     ASSERT_GT(probe.Evaluate(1000.0 / 25), 0.05f) << "40 frames/s asks for more";
     ASSERT_LT(probe.Evaluate(1000.0 / 500), -0.05f) << "2 frames/s asks for less";
+    // A bilinear patch in view: the frame counts it as a NURBS shape drawn.
+    const char* kPatch =
+        "#VRML V2.0 utf8\n"
+        "Viewpoint { position 0 0 5 }\n"
+        "Shape { geometry NurbsSurface { uDimension 2 vDimension 2 uOrder 2 vOrder 2\n"
+        "  controlPoint [ -1 -1 0, 1 -1 0, -1 1 0, 1 1 0 ] } }\n";
+    WriteFile(b.files / "patch.wrl", kPatch);
+    WriteFile(b.files / "box.wrl", kRedBox);
     struct Case {
         const char* name;
-        int32_t nurbsDrawn;
+        const char* world;
         int32_t mode;
         float targetFps;
         uint32_t frameMs;
         float before, after;
     } cases[] = {
-        {"no NURBS drawn", 0, 3, 20, 25, 7, 7},
-        {"mode without bit 2", 1, 1, 20, 25, 7, 7},
-        {"target below 1", 1, 3, 0.5f, 25, 7, 7},
-        {"fast frames stop at 50", 1, 3, 20, 25, 49.99f, 50},
-        {"slow frames stop at 0.01", 1, 3, 20, 500, 0.011f, 0.01f},
+        {"no NURBS drawn", "box.wrl", 3, 20, 25, 7, 7},
+        {"mode without bit 2", "patch.wrl", 1, 20, 25, 7, 7},
+        {"target below 1", "patch.wrl", 3, 0.5f, 25, 7, 7},
+        {"fast frames stop at 50", "patch.wrl", 3, 20, 25, 49.99f, 50},
+        {"slow frames stop at 0.01", "patch.wrl", 3, 20, 500, 0.011f, 0.01f},
     };
     for (const Case& c : cases) {
-        b.view->frameStats.nurbsDrawn = c.nurbsDrawn;
+        ASSERT_EQ(b.view->ReadFile((b.files / c.world).c_str()), 0) << c.name;
         b.view->nurbsTessellationMode = c.mode;
         b.view->nurbsTargetFps = c.targetFps;
         b.view->frameTimeMs = c.frameMs;
