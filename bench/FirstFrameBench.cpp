@@ -22,15 +22,10 @@
 #include "core/YCamera.h"
 #include "core/Ymodel.h"
 #include "media/ReadVrmlFile.h"
-#include "platform/FakeRenderWindow.h"
-#include "platform/MessageBox.h"
-#include "platform/Settings.h"
-#include "platform/d3d/DxObjects.h"
 #include "platform/d3d/GlRawMeshes.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
 #include "render/YYvglRenderTraversal.h"
-#include "support/TempDir.h"
 #include "vrml/YvNodeRef.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
@@ -49,46 +44,30 @@ public:
     int Status(const char*) override { return 0; }
 };
 
-// A browser on an offscreen window of the Mesa machine, looking down on the grids.
-struct Browser {
-    Browser(int width, int height) : system(MachineProfile::Mesa()), window(width, height, 0, 0, 1920, 1200) {
-        view = new YView();
-        view->dxSystem = &system;
-        view->programDir = programDir.path();
-    }
-    ~Browser() {
-        view->Term();
-        view = YvRef<YView>();
-    }
-    void LookAtTheGrids() {
-        YCamera& c = *view->camera;
-        c.eye = {35, 25, 30};
-        c.target = {35, 0, 5};
-        c.up = {0, 0.70710678f, -0.70710678f};
-        c.width = c.height = 45;
-        c.znear = 0.5f;
-        c.zfar = 200;
-        c.Changed();
-    }
-    // Waits until GL has drawn everything issued so far.
-    void Finish() { GlRawMeshes::Wait(); }
-    // The share of the read-back frame's pixels that are not black (the background).
-    double Covered() {
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        if (!view->device || !view->device->ReadFrontBuffer(rgba, w, h) || rgba.size() < 4) return 0;
-        size_t n = 0;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            n += rgba[i] || rgba[i + 1] || rgba[i + 2];
-        return double(n) / double(rgba.size() / 4);
-    }
+// Looks down on the grids from above their middle.
+void LookAtTheGrids(YView& view) {
+    YCamera& c = *view.camera;
+    c.eye = {35, 25, 30};
+    c.target = {35, 0, 5};
+    c.up = {0, 0.70710678f, -0.70710678f};
+    c.width = c.height = 45;
+    c.znear = 0.5f;
+    c.zfar = 200;
+    c.Changed();
+}
 
-    QuietSink sink;
-    TempDir programDir;
-    DxSystem system;
-    FakeRenderWindow window;
-    YvRef<YView> view;
-};
+// Waits until GL has drawn everything issued so far.
+void Finish() { GlRawMeshes::Wait(); }
+
+// The share of the read-back frame's pixels that are not black (the background).
+double Covered(YView& view) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!view.device || !view.device->ReadFrontBuffer(rgba, w, h) || rgba.size() < 4) return 0;
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) n += rgba[i] || rgba[i + 1] || rgba[i + 2];
+    return double(n) / double(rgba.size() / 4);
+}
 
 // The render traversal over the world as the frame sets it up, inside a scene of
 // the device, without the frame's clear, time step, lights and present.
@@ -127,10 +106,9 @@ void TraversalAlone(YView& view) {
 double parseSeconds = 0;
 
 bool FirstFrame(const std::string& path, int width, int height, bool steady) {
-    Browser b(width, height);
-    std::string error;
-    if (b.view->Initialize(&b.window, "RGB Emulation", &error) != 0) {
-        std::printf("no device: %s\n", error.c_str());
+    browsertest::Browser b(MachineProfile::Mesa(), width, height);
+    if (b.Start() != 0) {
+        std::printf("no device: %s\n", b.error.c_str());
         return false;
     }
     const auto t0 = Clock::now();
@@ -139,11 +117,11 @@ bool FirstFrame(const std::string& path, int width, int height, bool steady) {
         return false;
     }
     const auto t1 = Clock::now();
-    b.LookAtTheGrids();
+    LookAtTheGrids(*b.view);
     b.view->Redraw();
-    b.Finish();
+    Finish();
     const auto t2 = Clock::now();
-    const double covered = b.Covered();
+    const double covered = Covered(*b.view);
     const auto t3 = Clock::now();
     std::printf("%d x %d: %d shells, %d faces drawn\n", width, height, b.view->renderState->shellsDrawn,
                 b.view->renderState->primitivesDrawn);
@@ -159,16 +137,16 @@ bool FirstFrame(const std::string& path, int width, int height, bool steady) {
     // Steady frames beside the traversal alone, interleaved so that both see the
     // same machine load; the best and the median of each.
     b.view->Redraw();
-    b.Finish();
+    Finish();
     constexpr int kRounds = 15;
     std::vector<double> frames, traversals;
     for (int i = 0; i < kRounds; ++i) {
         const auto a = Clock::now();
         b.view->Redraw();
-        b.Finish();
+        Finish();
         const auto m = Clock::now();
         TraversalAlone(*b.view);
-        b.Finish();
+        Finish();
         const auto e = Clock::now();
         frames.push_back(Seconds(a, m));
         traversals.push_back(Seconds(m, e));
@@ -238,7 +216,6 @@ int main() {
     int result = 0;
     {
         browsertest::ScopedSettings settings;
-        browsertest::BoxRecorder boxes;
         ShellBuilding(path);
         if (!FirstFrame(path, 1024, 768, true)) result = 1;
         if (!FirstFrame(path, 800, 600, false)) result = 1;
