@@ -7,6 +7,7 @@
 #include "base/CLocale.h"
 #include "core/geometry/YPolyShells.h"
 #include "render/RenderState.h"
+#include "vrml/nodes/geometry/YvMaterial.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "vrml/YTraversal.h"
@@ -154,7 +155,11 @@ int YvWWWRegionAnchor::Do(YglRenderTraversal& t) {
     if (!hasRegion() || !t.renderState) return 0;
     YShell* lines = outline();
     if (!lines) return 0;
-    // Lines draw under the edge kind: it stands in for faces while they are drawn.
+    // In the current material; lines draw under the edge kind, which stands in
+    // for faces while they are drawn.
+    auto* material = static_cast<YvElement*>(t.GetElement(YvMaterialElement::Kind()));
+    if (material && material->node && material->node->IsA(&YvMaterial::classType))
+        static_cast<YvMaterial*>(material->node)->apply(t, 0, 0);
     RenderState& rs = *t.renderState;
     const int32_t faces = rs.drawKinds[RenderState::kFaces], edges = rs.drawKinds[RenderState::kEdges];
     if (faces & RenderState::kDraw) {

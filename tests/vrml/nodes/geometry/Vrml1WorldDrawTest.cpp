@@ -135,11 +135,11 @@ TEST(Vrml1WorldDraw, AChildlessRegionAnchorDrawsAndBoundsItsRegion) {
     for (const Case& c : cases) {
         WorldFrame frame;
         ASSERT_TRUE(frame.rig.opened);
-        ASSERT_NE(Read1(frame, c.world), nullptr) << c.name;
+        ASSERT_NE(Read1(frame, Unlit("1 0 0") + " " + c.world), nullptr) << c.name;
         frame.Draw();
-        // The right edge at x = 2 crosses the centre row near column 194.
+        // The right edge at x = 2 crosses the centre row near column 190.
         bool edge = false;
-        for (int x = kRight - 2; x <= kRight + 2; ++x) edge = edge || frame.Pixel(x, kMiddle) != kBlack;
+        for (int x = 187; x <= 193; ++x) edge = edge || frame.Pixel(x, kMiddle) != kBlack;
         EXPECT_EQ(edge, c.outline) << c.name;
         EXPECT_EQ(frame.Centre(), kBlack) << c.name << ": an outline only";
 

@@ -107,7 +107,14 @@ TEST(SwitchAndLODPixels, TheChosenChildrenDraw) {
         frame.worldTime = c.time;
         if (c.vrml2) ASSERT_NE(frame.Read(c.world.c_str()), nullptr) << c.name;
         else ASSERT_NE(Read1(frame, c.world), nullptr) << c.name;
-        frame.Draw();
+        frame.Draw([&frame](YYvglRenderTraversal& t) {
+            // The clock runs, from 0 to 10.
+            auto* clock = static_cast<YTimeStack*>(t.GetElement(YTimeStack::Kind()));
+            clock->running = 1;
+            clock->start = 0;
+            clock->end = 10;
+            return frame.scene->Traverse(&t);
+        });
         EXPECT_EQ(Drawn(frame), c.drawn) << c.name;
     }
 }
