@@ -14,7 +14,6 @@
 
 #include "platform/d3d/GlRawMeshes.h"
 #include "support/WorldFrame.h"
-#include "vrml/YvFieldFixture.h"
 
 namespace {
 
@@ -95,15 +94,6 @@ std::string GridWorld(bool vrml1) {
     return world;
 }
 
-bool ReadWorld(WorldFrame& frame, const std::string& text, bool vrml1) {
-    if (!vrml1) return frame.Read(text.c_str()) != nullptr;
-    YvTextReader in(text.c_str(), false);
-    frame.scene = YvRef<YvScene>(new YvScene());
-    if (!frame.scene->read(in.reader)) return false;
-    frame.scene->setBrowser(frame.browser.get());
-    return true;
-}
-
 // One frame drawn and presented; returns when GL has drawn it.
 void DeviceFrame(WorldFrame& frame) {
     frame.Begin();
@@ -139,7 +129,7 @@ bool Measure(const std::string& text, bool vrml1, bool grids, Figures& out) {
     frame.camera.aspect = float(kWidth) / kHeight;
     frame.camera.znear = 1;
     frame.camera.zfar = 400;
-    if (!ReadWorld(frame, text, vrml1)) return false;
+    if (!(vrml1 ? frame.ReadVrml1(text) : frame.Read(text.c_str()))) return false;
     auto t0 = Clock::now();
     DeviceFrame(frame);
     out.firstMs = Seconds(t0, Clock::now()) * 1000;

@@ -15,6 +15,7 @@
 #include "render/YglTransparencyRenderTraversal.h"
 #include "core/Ymodel.h"
 #include "vrml/YStackableAttribute.h"
+#include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
 #include "vrml/nodes/geometry/YvShape.h"
@@ -53,6 +54,15 @@ struct WorldFrame {
         YvRef<YvScene> empty(new YvScene());
         scene = empty->createVrmlFromString(text, nullptr);
         if (scene) scene->setBrowser(browser.get());
+        return scene.get();
+    }
+
+    // Reads a VRML 1.0 text as the world.
+    YvScene* ReadVrml1(const std::string& text) {
+        YvTextReader in(text.c_str(), false);
+        scene = YvRef<YvScene>(new YvScene());
+        if (!scene->read(in.reader)) return nullptr;
+        scene->setBrowser(browser.get());
         return scene.get();
     }
 

@@ -10,7 +10,6 @@
 #include "support/CapturingReporter.h"
 #include "support/WorldFrame.h"
 #include "vrml/YTraversal.h"
-#include "vrml/YvFieldFixture.h"
 
 namespace {
 
@@ -28,15 +27,6 @@ std::string Unlit(const char* rgb) {
 }
 
 std::string World(const std::string& body) { return body; }
-
-// Reads a VRML 1.0 text as the frame's world.
-YvScene* Read1(WorldFrame& frame, const std::string& text) {
-    YvTextReader in(text.c_str(), false);
-    frame.scene = YvRef<YvScene>(new YvScene());
-    if (!frame.scene->read(in.reader)) return nullptr;
-    frame.scene->setBrowser(frame.browser.get());
-    return frame.scene.get();
-}
 
 // Pixel rows and columns of x = -2 and x = 2 at the centre row (camera at z 10,
 // 45 degrees, 256 pixels).
@@ -60,7 +50,7 @@ TEST(Vrml1WorldDraw, SeparatorsScopeAndGroupsLeak) {
         const std::string text = World(Unlit("1 0 0") + " " + c.group + " { " + Unlit("0 1 0") +
                                        " Translation { translation -2 0 0 } Cube {} }"
                                        " Translation { translation 2 0 0 } Cube {}");
-        ASSERT_NE(Read1(frame, text), nullptr) << c.name;
+        ASSERT_NE(frame.ReadVrml1(text), nullptr) << c.name;
         frame.Draw();
         EXPECT_EQ(frame.Pixel(kLeft, kMiddle), c.left) << c.name << ": left " << Text(frame.Pixel(kLeft, kMiddle));
         EXPECT_EQ(frame.Pixel(kRight, kMiddle), c.right) << c.name << ": right " << Text(frame.Pixel(kRight, kMiddle));
@@ -71,7 +61,7 @@ TEST(Vrml1WorldDraw, ThePrimitivesDraw) {
     for (const char* shape : {"Cube {}", "Cone {}", "Cylinder {}", "Sphere {}", "Cone { parts SIDES }"}) {
         WorldFrame frame;
         ASSERT_TRUE(frame.rig.opened);
-        ASSERT_NE(Read1(frame, World(Unlit("1 0 0") + " " + shape)), nullptr) << shape;
+        ASSERT_NE(frame.ReadVrml1(World(Unlit("1 0 0") + " " + shape)), nullptr) << shape;
         frame.Draw();
         EXPECT_EQ(frame.Centre(), kRed) << shape << ": centre " << Text(frame.Centre());
         EXPECT_EQ(frame.Pixel(4, 4), kBlack) << shape;
@@ -95,7 +85,7 @@ TEST(Vrml1WorldDraw, TransformsPlaceTheShapes) {
     for (const Case& c : cases) {
         WorldFrame frame;
         ASSERT_TRUE(frame.rig.opened);
-        ASSERT_NE(Read1(frame, Unlit("1 0 0") + " " + c.transform + " Cube { width 1 height 1 depth 1 }"), nullptr)
+        ASSERT_NE(frame.ReadVrml1(Unlit("1 0 0") + " " + c.transform + " Cube { width 1 height 1 depth 1 }"), nullptr)
             << c.name;
         frame.Draw();
         EXPECT_EQ(frame.Pixel(kLeft, kMiddle), c.left ? kRed : kBlack) << c.name;
@@ -135,7 +125,7 @@ TEST(Vrml1WorldDraw, AChildlessRegionAnchorDrawsAndBoundsItsRegion) {
     for (const Case& c : cases) {
         WorldFrame frame;
         ASSERT_TRUE(frame.rig.opened);
-        ASSERT_NE(Read1(frame, Unlit("1 0 0") + " " + c.world), nullptr) << c.name;
+        ASSERT_NE(frame.ReadVrml1(Unlit("1 0 0") + " " + c.world), nullptr) << c.name;
         frame.Draw();
         // The right edge at x = 2 crosses the centre row near column 190.
         bool edge = false;

@@ -9,7 +9,6 @@
 
 #include "support/WorldFrame.h"
 #include "vrml/YTraversal.h"
-#include "vrml/YvFieldFixture.h"
 
 namespace {
 
@@ -39,14 +38,6 @@ std::string Children2(int n) {
 }
 
 std::string Center(float d) { return "center 0 0 " + std::to_string(10 - d); }
-
-YvScene* Read1(WorldFrame& frame, const std::string& text) {
-    YvTextReader in(text.c_str(), false);
-    frame.scene = YvRef<YvScene>(new YvScene());
-    if (!frame.scene->read(in.reader)) return nullptr;
-    frame.scene->setBrowser(frame.browser.get());
-    return frame.scene.get();
-}
 
 // The children drawn, as "0 2" (the lit ones of x = -3, 0, 3), "-" for none.
 std::string Drawn(const WorldFrame& frame) {
@@ -106,7 +97,7 @@ TEST(SwitchAndLODPixels, TheChosenChildrenDraw) {
         ASSERT_TRUE(frame.rig.opened);
         frame.worldTime = c.time;
         if (c.vrml2) ASSERT_NE(frame.Read(c.world.c_str()), nullptr) << c.name;
-        else ASSERT_NE(Read1(frame, c.world), nullptr) << c.name;
+        else ASSERT_NE(frame.ReadVrml1(c.world), nullptr) << c.name;
         frame.Draw([&frame](YYvglRenderTraversal& t) {
             // The clock runs, from 0 to 10.
             auto* clock = static_cast<YTimeStack*>(t.GetElement(YTimeStack::Kind()));
@@ -131,7 +122,7 @@ TEST(SwitchAndLODPixels, AnLODsBoxHoldsAllLevels) {
     for (const Case& c : cases) {
         WorldFrame frame;
         if (c.vrml2) ASSERT_NE(frame.Read(c.world.c_str()), nullptr) << c.name;
-        else ASSERT_NE(Read1(frame, c.world), nullptr) << c.name;
+        else ASSERT_NE(frame.ReadVrml1(c.world), nullptr) << c.name;
         YvNode* lod = frame.scene->findNode(YvAtom("L"));
         ASSERT_NE(lod, nullptr) << c.name;
         YBBoxTraversal t;
