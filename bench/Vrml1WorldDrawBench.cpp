@@ -147,6 +147,7 @@ bool Measure(const std::string& text, bool vrml1, bool grids, Figures& out) {
 }  // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come
     bool met = true;
     for (bool grids : {false, true}) {
         const char* name = grids ? "six 300 x 300 grids" : "10,000 shapes";
