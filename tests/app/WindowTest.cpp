@@ -253,6 +253,21 @@ TEST_F(WindowTest, TheStartWorldIsDrawnOnTheCanvas) {
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(WindowTest, TheDefaultWorldOfTheRepositoryShows) {
+    std::filesystem::copy(std::string(TOVEL_SOURCE_DIR) + "/data/mWstuff", work / "mWstuff",
+                          std::filesystem::copy_options::recursive);
+    Start();
+    ASSERT_TRUE(Pump([this] { return frame->View()->browser->frameCount > 0; }));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    // The sky's colour around the shapes, the shapes' colours in the middle.
+    auto sky = [](const unsigned char* p) { return std::abs(p[0] - 51) < 3 && std::abs(p[1] - 76) < 3 && std::abs(p[2] - 127) < 3; };
+    const double skyShare = FrameShare(frame, sky);
+    EXPECT_GT(skyShare, 0.2);
+    EXPECT_LT(skyShare, 0.9);
+    EXPECT_GT(FrameShare(frame, [](const unsigned char* p) { return p[0] > 100 && p[1] < 60 && p[2] < 60; }), 0.005)
+        << "the red box";
+}
+
 TEST_F(WindowTest, CommandLineFileOpensAfterTheStartWorld) {
     WriteWorld("world.wrl", BoxWorld("1 0 0"));
     WriteFile(work / "green.wrl", BoxWorld("0 1 0"));
