@@ -139,6 +139,8 @@ void ApplyInitialSettings(Settings& s, ViewSettings& view) {
 void ApplyBrowserSettings(const BrowserSettings& b, YView& view) {
     view.myAvatarURL.setValue(b.avatarUrl.c_str());
     view.sceneLights = Flag(b.lights);
+    view.sceneSpotLights = Flag(b.spotlights);
+    view.SetLightScale(b.lightScale);
     view.useTextures = Flag(b.textures);
     view.textureMode = b.textures ? 2 : 0;
     view.useMaterials = Flag(b.materials);
@@ -174,5 +176,5 @@ void ApplyInitialBrowserSettings(const Settings& s, YView& view) {
     if (!text.empty()) view.myAvatarURL.setValue(text.c_str());
     text = s.GetString("Avatar", "name", "");
     if (!text.empty()) view.myAvatarName.setValue(text.c_str());
-    if (ProfileReadInt(s, "Sound", "enableSound", v)) view.soundEnabled = v != 0;
+    view.ReadSoundSettings(s);
 }

@@ -71,5 +71,6 @@ class YView;
 // (before the device starts, as the settings read does).
 void ApplyBrowserSettings(const BrowserSettings& settings, YView& browser);
 // The initial update's browser keys after the device ("-1 keeps"): Direct3D
-// dither and antiAlias, the NURBS budget, the avatar's URL and name, sound.
+// dither and antiAlias, the NURBS budget, the avatar's URL and name, the
+// section Sound.
 void ApplyInitialBrowserSettings(const Settings& settings, YView& browser);
