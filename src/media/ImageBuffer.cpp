@@ -394,6 +394,26 @@ int ImageBuffer::ResampleFiltered(const ImageBuffer& src, ImageBuffer& dst) {
         return float(src.pixels[size_t(y) * srcRow + size_t(x) * size_t(bpp) + size_t(c)]);
     };
     unsigned char* d = dst.pixels;
+    // Halving (each side halved, or kept at 1): the box average below in
+    // integers, which is what every mip level asks for.
+    const int kx = src.width == 2 * dst.width ? 2 : src.width == dst.width && dst.width == 1 ? 1 : 0;
+    const int ky = src.height == 2 * dst.height ? 2 : src.height == dst.height && dst.height == 1 ? 1 : 0;
+    if (kx && ky) {
+        // A side kept at 1 adds its pixel twice: the sum of four, shifted, is exact.
+        const size_t step = kx == 2 ? size_t(bpp) : 0;
+        const size_t down = ky == 2 ? srcRow : 0;
+        for (int i = 0; i < dst.height; ++i) {
+            const unsigned char* s = src.pixels + size_t(i) * size_t(ky) * srcRow;
+            unsigned char* out = dst.pixels + size_t(i) * size_t(dst.rowBytes);
+            for (int j = 0; j < dst.width; ++j, s += size_t(kx) * size_t(bpp)) {
+                for (int c = 0; c < bpp; ++c) {
+                    const unsigned sum = s[c] + s[c + step] + s[c + down] + s[c + down + step];
+                    *out++ = uint8_t(sum >> 2);
+                }
+            }
+        }
+        return kImageOk;
+    }
     if (cx >= 1.0f || cy >= 1.0f) {
         for (int i = 0; i < dst.height; ++i) {
             const int y0 = int(cy * float(i));
