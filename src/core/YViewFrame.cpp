@@ -7,10 +7,12 @@
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "vrml/nodes/grouping/YvLight.h"
 #include "interaction/YvAreaSensors.h"
 #include "media/ReadVrmlFile.h"
 #include "platform/Clock.h"
 #include "platform/RenderWindow.h"
+#include "platform/Settings.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
 #include "render/YYvglRenderTraversal.h"
@@ -122,6 +124,8 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
         if (host->ReadRegistryInt("Performance.useBackground", &value)) useBackground = value > 0;
         if (host->ReadRegistryInt("Performance.maxTextureSize", &value)) textureSizeLimit = value;
     }
+    // The sound device is made on first need, with the settings of the section Sound.
+    ReadSoundSettings(AppSettings());
     InitDefaultAppearance();
     rs.UpdateBackgroundMaterial();
     if (textureSizeLimit > 0 && textureSizeLimit < 31) {
@@ -289,12 +293,14 @@ void YView::Redraw() {
                   axis.y != viewpointOrientation.y || axis.z != viewpointOrientation.z ||
                   angle != viewpointOrientation.angle;
     // 9. Publish the viewpoint.
+    YCamera& drawn = thirdPersonActive ? *thirdPersonCamera : *displayCamera;
     if (changed) {
         viewpointPosition.setValue(eye.x, eye.y, eye.z);
-            viewpointOrientation.setValue(axis.x, axis.y, axis.z, angle);
-        }
+        viewpointOrientation.setValue(axis.x, axis.y, axis.z, angle);
+        // The listener follows the camera being drawn.
+        MoveSoundListener(drawn);
+    }
     // 11. Render state for the frame.
-    YCamera& drawn = thirdPersonActive ? *thirdPersonCamera : *displayCamera;
     rs.ClearBuffers();
     rs.SetCamera(drawn);
     sceneChanged = 0;
@@ -320,6 +326,9 @@ void YView::Redraw() {
         rs.DeleteLight(headlightLight);
         headlightLight = nullptr;
     }
+    // The scene's point and spot lights and its global directional lights
+    // light the whole world: they go on before it is walked.
+    if (sceneLights && sceneInfo) lightsSet += YvLight::ApplySceneLights(rs, *sceneInfo, lightsSet);
     viewMatrices.box = sceneBox;
     viewMatrices.viewProjection = drawn.GetViewProjection();
     viewMatrices.inverseViewProjection = drawn.GetInverseViewProjection();
@@ -349,12 +358,15 @@ void YView::Redraw() {
         if (!transparency) {
             YYvglRenderTraversal t;
             SetupFrameTraversal(*this, t, drawn, true);
+            t.nurbsTessellationScale = nurbsTessellationScale;
+            t.nurbsTessellationMode = nurbsTessellationMode;
             Traverse(&t);
             t.EndTraversal();
             if (foreground.getNum()) {
                 drawForeground(t);
                 t.EndTraversal();
             }
+            frameStats.nurbsDrawn = t.nurbsShapesDrawn;
         } else {
             YglTransparencyRenderTraversal t;
             SetupFrameTraversal(*this, t, drawn, false);
@@ -375,6 +387,7 @@ void YView::Redraw() {
             rs.zWrites = true;
             rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
             drawForeground(t);
+            frameStats.nurbsDrawn = t.nurbsShapesDrawn;
         }
         if (filesParsed > 0) {
             UpdateSceneInfo(false);

@@ -13,6 +13,7 @@
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "vrml/nodes/grouping/YvLight.h"
 #include "media/FileTypes.h"
 #include "media/Gunzip.h"
 #include "media/ReadVrmlFile.h"
@@ -125,12 +126,13 @@ int YView::ReadModel(const char* path, int code, YFile* request) {
     if (code >= kFileTypeGeo && code <= kFileTypeStl) return ReadGeometryFile(path, code);
     if ((code >= kFileTypeBmp && code <= kFileTypeJpeg) || (code >= kFileTypeTarga && code <= kFileTypePng))
         return ReadImageFile(path, code);
-    // Movies as worlds come with the movie texture; sounds as worlds with the
-    // sound device. Neither changes the world meanwhile.
+    // Movies as worlds come with the movie texture and do not change the
+    // world meanwhile.
     if (code == kFileTypeGif || (code >= kFileTypeAvi && code <= kFileTypeQuickTime) ||
         code == kFileTypeMpegAudio || code == kFileTypeRealMedia)
         return -1;
-    if (IsSound(code)) return -1;
+    // A sound plays while the world stays.
+    if (IsSound(code)) return PlaySoundFile(path) ? 0 : -1;
     if (code == kFileTypeHtml) return -1;
 
     YvRef<YvScene> world(new YvScene());
@@ -169,6 +171,8 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
     }
     renderCachesInvalid = 1;
     ReleaseScene();
+    // The sound device goes with the world; the next sound makes it again.
+    RestartSound();
     // What a single object's world would reset: bindings, clock and box.
     clock.animationTime = clock.timeStart;
     clock.animating = 0;
@@ -352,6 +356,11 @@ void YView::BindInitialNodes() {
     viewpointIndex = 0;
     if (!sceneInfo) return;
     YvSceneInfo& info = *sceneInfo;
+    // Directional lights at the top of the world light all of it: the view
+    // applies them itself.
+    for (int32_t i = 0; i < info.lights.getNum(); ++i)
+        if (info.lights.get1Value(i)->IsA(&YvDirectionalLight::classType) && info.lightPaths[size_t(i)].size() <= 1)
+            static_cast<YvLight*>(info.lights.get1Value(i))->global = true;
 
     if (const char* text = InfoString(info, "BackgroundColor")) {
         float rgb[3];

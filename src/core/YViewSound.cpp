@@ -7,6 +7,7 @@
 #include "core/Ymodel.h"
 #include "media/YDSSoundDevice.h"
 #include "media/YRSXSoundDevice.h"
+#include "platform/Settings.h"
 
 void YSoundDeviceDeleter::operator()(YSoundDevice* device) const { delete device; }
 
@@ -100,4 +101,15 @@ void YView::MoveSoundListener(const YCamera& camera) {
     ListenerOf(camera, position, front, up);
     soundDevice->SetListener(position, front, up, SoundNowMs());
     soundDevice->UpdateVoices();
+}
+
+void YView::ReadSoundSettings(const Settings& settings) {
+    const int enable = settings.GetInt("Sound", "enableSound", -1);
+    if (enable != -1) soundEnabled = enable ? 1 : 0;
+    const int voices = settings.GetInt("Sound", "numSounds", -1);
+    if (voices != -1) maxVoices = voices;
+    const int rsx = settings.GetInt("Sound", "useRsx", -1);
+    if (rsx != -1) useRsx = rsx ? 1 : 0;
+    const int quality = settings.GetInt("Sound", "quality", -1);
+    if (quality != -1) soundQuality = quality;
 }

@@ -417,7 +417,11 @@ bool AddToList(YView& view, YvMFNode YvSceneInfo::*list, YvNode* node) {
 }  // namespace
 
 void YView::RegisterTimeSensor(YvNode* node) {
-    if (AddToList<YvSensor>(*this, &YvSceneInfo::timeSensors, node)) StartClock(*this);
+    // A sensor already listed stays listed once: it must not step twice a frame.
+    if (!sceneInfo || !node) return;
+    sceneInfo->timeSensors.add(node);
+    static_cast<YvSensor*>(node)->registered = true;
+    StartClock(*this);
 }
 
 void YView::RegisterAudioClip(YvNode* node) {
@@ -656,6 +660,8 @@ bool YView::UpdateTime() {
     // The bound NavigationInfo is applied again by the bind stacks once they
     // exist; the flag is consumed here.
     navigationInfoChanged = 0;
+    // The sound device commits what the sound nodes changed in this step.
+    UpdateSoundDevice();
     return changed;
 }
 

@@ -39,6 +39,7 @@ class RenderLight;
 class RenderState;
 class RenderWindow;
 class Reporter;
+class Settings;
 class YD3Device;
 class YSoundDevice;
 class YTraversal;
@@ -120,6 +121,8 @@ public:
     // settings below, the verbose flag of the message sink and the redraw mark.
     bool MaterialsEnabled() const override { return useMaterials != 0; }
     bool LightsEnabled() const override { return sceneLights != 0; }
+    // Vrml/spotlights: SpotLight nodes light the scene.
+    bool SpotLightsEnabled() const { return sceneSpotLights != 0; }
     bool ShapeHintsEnabled() const override { return useShapeHints != 0; }
     bool TexturesEnabled() const override { return useTextures != 0; }
     bool Verbose() const override;
@@ -219,6 +222,30 @@ public:
     bool AddPendingExternProto(YvNode* node);
     bool RemovePendingExternProto(YvNode* node);
 
+    // ---- Binding (YViewBind.cpp) ----
+    // set_bind of a node of each kind. TRUE: the bound node of the kind, when
+    // another one, goes onto the stack and node is bound; TRUE to the bound
+    // node changes nothing. FALSE to the bound node binds the top of the
+    // stack (nothing when it is empty); FALSE to another node takes it off
+    // the stack without an event. A redraw is asked for.
+    void BindNavigationInfoEvent(YvNode* node, bool value);
+    void BindBackgroundEvent(YvNode* node, bool value);
+    void BindFogEvent(YvNode* node, bool value);
+    void BindViewpointEvent(YvNode* node, bool value);
+    // Binding proper: the old node gets isBound FALSE, node leaves the stack,
+    // is applied and gets isBound TRUE; null binds nothing (no fog then).
+    void BindNavigationInfo(YvNode* node);
+    void BindBackground(YvNode* node);
+    void BindFog(YvNode* node);
+    // The bound Fog's values to the render state; fog off without one of
+    // positive visibilityRange or on a device without fog.
+    void ApplyFog();
+    // The bound NavigationInfo's values: collision sizes, visibility, speed,
+    // headlight and the navigation mode by its first type.
+    void ApplyNavigationInfo();
+    // The render state's light scale (the lightScale setting / 10000).
+    void SetLightScale(float s);
+
     // Inventory. UpdateSceneInfo rebuilds it (full: also the named Info
     // entries); GetSceneInfo rebuilds it first when asked for or missing.
     int UpdateSceneInfo(bool full);
@@ -290,6 +317,9 @@ public:
     void RestartSound();
     // A sound file opened as a world: the device's background sound.
     bool PlaySoundFile(const char* path);
+    // The section Sound of settings: enableSound, numSounds, useRsx and
+    // quality; -1 (or a missing key) keeps the current value.
+    void ReadSoundSettings(const Settings& settings);
     // The frame's sound steps: the device's commit after the time update, and
     // the listener moved to camera followed by a new ranking of the voices.
     void UpdateSoundDevice();
@@ -408,6 +438,7 @@ public:
     // its shape hints (shapehints) and textures at all (textures).
     uint8_t useMaterials = 1;
     uint8_t sceneLights = 1;
+    uint8_t sceneSpotLights = 1;
     uint8_t useShapeHints = 1;
     uint8_t useTextures = 1;
 

@@ -16,7 +16,9 @@
 #include "vrml/YvScene.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
+#include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/nodes/grouping/YvBindable.h"
+#include "vrml/nodes/grouping/YvGroup.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "vrml/nodes/grouping/YvMorph.h"
 #include "vrml/nodes/grouping/YvRotor.h"
@@ -35,6 +37,7 @@ void YvSceneInfo::Clear() {
     for (YvMFNode* list : Lists) list->removeAll();
     infos.removeAll();
     viewpointMatrices.clear();
+    lightPaths.clear();
     for (YvNodeRef* slot : {&background, &fog, &navigationInfo, &worldInfo, &vrml1Material, &texture, &animatedNode})
         slot->release();
 }
@@ -43,6 +46,7 @@ void YvSceneInfo::CopyFrom(const YvSceneInfo& other) {
     for (size_t i = 0; i < std::size(Lists); ++i) *Lists[i] = *other.Lists[i];
     infos = other.infos;
     viewpointMatrices = other.viewpointMatrices;
+    lightPaths = other.lightPaths;
     background = other.background;
     fog = other.fog;
     navigationInfo = other.navigationInfo;
@@ -50,6 +54,17 @@ void YvSceneInfo::CopyFrom(const YvSceneInfo& other) {
     vrml1Material = other.vrml1Material;
     texture = other.texture;
     animatedNode = other.animatedNode;
+}
+
+Matrix4 YvSceneInfo::LightMatrix(int32_t i) const {
+    Matrix4 m;
+    m.SetIdentity();
+    if (i < 0 || size_t(i) >= lightPaths.size()) return m;
+    for (const YvNodeRef& node : lightPaths[size_t(i)]) {
+        Matrix4 local;
+        if (node && node->getMatrix(local)) m.PreMultiply(local);
+    }
+    return m;
 }
 
 YvInfo* YvSceneInfo::FindInfo(const char* name) const {
@@ -93,11 +108,22 @@ void YvSceneInfoCollector::Note(YvNode* node, const Matrix4& matrix) {
     else if (Is(node, YvScript::classType)) AppendOnce(info_.scripts, node);
     else if (Is(node, Yv2Inline::classType)) AppendOnce(info_.inlines, node);
     else if (Is(node, YvViewpoint::classType)) {
-        if (info_.viewpoints.find(node) < 0) {
+        // After the first, a viewpoint without a name or description is not
+        // offered: nothing could tell it apart in the viewpoint list.
+        auto* vp = static_cast<YvViewpoint*>(node);
+        const bool named = *node->getName().getString() || *vp->description.getValue();
+        if (UnderGroup() && (info_.viewpoints.getNum() == 0 || named) && info_.viewpoints.find(node) < 0) {
             info_.viewpoints.append(node);
             info_.viewpointMatrices.push_back(matrix);
         }
-    } else if (Is(node, YvLight::classType)) AppendOnce(info_.lights, node);
+    } else if (Is(node, YvLight::classType)) {
+        // Only a light placed directly in a grouping node lights the scene.
+        if (UnderGroup() && info_.lights.find(node) < 0) {
+            info_.lights.append(node);
+            info_.lightPaths.emplace_back(path_.begin(), path_.end());
+            static_cast<YvLight*>(node)->collected = true;
+        }
+    }
     else if (Is(node, YvBackground::classType)) SetFirst(info_.background, node);
     else if (Is(node, YvFog::classType)) SetFirst(info_.fog, node);
     else if (Is(node, YvNavigationInfo::classType)) SetFirst(info_.navigationInfo, node);
@@ -109,6 +135,15 @@ void YvSceneInfoCollector::Note(YvNode* node, const Matrix4& matrix) {
     if (Is(node, YvMovieTexture::classType)) AppendOnce(info_.movies, node);
     if (Is(node, YvTexture::classType)) SetFirst(info_.texture, node);
     if (IsSelfAnimating(node)) SetFirst(info_.animatedNode, node);
+}
+
+bool YvSceneInfoCollector::UnderGroup() const {
+    if (path_.empty()) return true;
+    YvNode* parent = path_.back();
+    for (const RtType* type : {&Yv2Group::classType, &Yv2Switch::classType, &YvProtoInstance::classType,
+                               &YvGroup::classType, &YvScene::classType})
+        if (parent->IsA(type)) return true;
+    return false;
 }
 
 void YvSceneInfoCollector::VisitList(const YvMFNode& list, const Matrix4& matrix) {

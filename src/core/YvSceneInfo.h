@@ -48,6 +48,12 @@ struct YvSceneInfo {
     YvMFNode viewpoints;
     std::vector<Matrix4> viewpointMatrices;  // one per viewpoint, in the same order
     YvMFNode lights;
+    // One node path per light, from the root to the light's parent, in the
+    // same order; the path holds its nodes.
+    std::vector<std::vector<YvNodeRef>> lightPaths;
+    // The model matrix of light i, composed along its path now (identity
+    // without a path).
+    Matrix4 LightMatrix(int32_t i) const;
     YvMFNode infos;  // named Info nodes
 
     // First node of each kind.
@@ -68,6 +74,9 @@ private:
     void Visit(YvNode* node, const Matrix4& matrix);
     void VisitList(const YvMFNode& list, const Matrix4& matrix);
     void Note(YvNode* node, const Matrix4& matrix);
+    // The node being noted sits directly in a grouping node, a Switch, a PROTO
+    // instance or a scene.
+    bool UnderGroup() const;
 
     YvSceneInfo& info_;
     bool full_;

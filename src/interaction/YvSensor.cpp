@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Ymodel.h"
+#include "vrml/YTraversal.h"
+
 RT_DEFINE_ABSTRACT_TYPE(YvSensor, YvNode);
 RT_DEFINE_TYPE(YvTimeSensor, YvSensor);
 
@@ -39,12 +42,6 @@ bool timeOf(const YvField* value, double& out) {
 YvClassFields YvSensor::fields(kSensorFields);
 YvClassFields YvTimeSensor::fields(kTimeSensorFields);
 
-double yvBrowserTime(const YvNode*) {
-    // No browser clock reaches the nodes yet: every node reads time 0, as a node
-    // without a browser does.
-    return 0.0;
-}
-
 // ---------------------------------------------------------------- YvSensor
 
 YvSensor::YvSensor() { fields.attach(this); }
@@ -60,7 +57,12 @@ YvTimeSensor::YvTimeSensor() {
 
 YvFieldData* YvTimeSensor::getFieldData() { return fields.data(); }
 
-int YvTimeSensor::Do(YglRenderTraversal&) { return 1; }
+// A sensor that no scene-information rebuild listed (inline content, nodes made
+// later) joins the browser's time-sensor list the first time a frame draws it.
+int YvTimeSensor::Do(YglRenderTraversal& t) {
+    if (!registered && t.browser) t.browser->RegisterTimeSensor(this);
+    return 1;
+}
 
 int YvTimeSensor::Do(YTraversal&) { return 1; }
 
@@ -147,7 +149,7 @@ int YvTimeSensor::setStartTime(YvField* value) {
     if (!timeOf(value, v)) return 0;
     if (isActive.getValue()) {
         pendingStartTime_ = v;
-        pendingStartStamp_ = yvBrowserTime(this);
+        pendingStartStamp_ = getBrowserTime();
         return 1;
     }
     startTime.setValue(v);
@@ -159,7 +161,7 @@ int YvTimeSensor::setStopTime(YvField* value) {
     if (!timeOf(value, v)) return 0;
     if (isActive.getValue()) {
         // A start and a stop to the same time in one frame restart the sensor.
-        if (yvBrowserTime(this) == pendingStartStamp_ && pendingStartTime_ == v) startTime.setValue(v);
+        if (getBrowserTime() == pendingStartStamp_ && pendingStartTime_ == v) startTime.setValue(v);
         if (v < startTime.getValue()) return 1;
     }
     stopTime.setValue(v);

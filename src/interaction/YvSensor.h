@@ -39,7 +39,8 @@ public:
     int setStartTime(YvField* value);
     int setStopTime(YvField* value);
 
-    // Registration with the browser happens in the render walk; 1.
+    // Registers the sensor with the traversal's browser when no rebuild has
+    // listed it yet; 1.
     int Do(YglRenderTraversal& t) override;
     // Nothing to do; 1.
     int Do(YTraversal& t) override;
@@ -62,6 +63,3 @@ private:
     double pendingStartTime_ = 0.0;
     double pendingStartStamp_ = 0.0;
 };
-
-// The current time of a node's browser; 0 when it has none.
-double yvBrowserTime(const YvNode* node);

@@ -232,6 +232,8 @@ public:
     int32_t maxVertexCount = 1024;
     bool canCull = false;
     bool rgbLighting = true;
+    // Scales the colour of every scene light (the view's lightScale setting).
+    float lightScale = 1.0f;
     bool vertexFog = false;
     bool tableFog = false;
     bool mipMap = false;

@@ -43,6 +43,16 @@ public:
     int QueuedCount() const { return transparentQueue.count; }
     TransparentShape* Queued(int i) const { return transparentQueue[i]; }
 
+    // NURBS tessellation, set by the view per frame: the density scale (each
+    // NurbsGroup multiplies it for its subtree), the scale of the innermost
+    // NurbsGroup, the adaptation mode (1 screen size, 2 frame budget, 3 both),
+    // and what the walk drew, which the view reads back for its frame budget.
+    float nurbsTessellationScale = 1.0f;
+    float nurbsGroupScale = 1.0f;
+    int32_t nurbsTessellationMode = 0;
+    int32_t nurbsShapesDrawn = 0;
+    int32_t nurbsTrianglesDrawn = 0;
+
 protected:
     // Deletes every record and empties the queue.
     void ClearQueue();

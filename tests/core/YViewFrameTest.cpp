@@ -2,109 +2,21 @@
 // checked by the pixels read back and by the Browser node's events.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
-#include "base/Reporter.h"
-#include "core/Ymodel.h"
+#include "base/Quaternion.h"
+#include "core/BrowserFixture.h"
+#include "media/SoundFixtures.h"
+#include "render/RenderRecords.h"
+#include "support/LoaderFixture.h"
+#include "support/TestHttpServer.h"
 #include "core/geometry/YShell.h"
-#include "platform/FakeRenderWindow.h"
-#include "platform/MessageBox.h"
-#include "platform/Settings.h"
-#include "platform/d3d/DxObjects.h"
-#include "render/RenderState.h"
-#include "render/YD3Device.h"
 #include "support/CapturingReporter.h"
-#include "support/FakeHost.h"
-#include "support/TempDir.h"
-#include "vrml/YvConnection.h"
 #include "vrml/YvScene.h"
 
-namespace {
-
-const char* const kRedBox =
-    "#VRML V2.0 utf8\n"
-    "Viewpoint { position 0 0 5 description \"Near\" }\n"
-    "Viewpoint { position 0 0 500 description \"Far\" }\n"
-    "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }"
-    " geometry Box {} }\n";
-
-// Settings of its own for each test, so that the Direct3D keys are the test's.
-struct ScopedSettings {
-    ScopedSettings() : settings(dir / "tovel.ini") { SetAppSettings(&settings); }
-    ~ScopedSettings() { SetAppSettings(nullptr); }
-    TempDir dir;
-    Settings settings;
-};
-
-// Boxes are answered OK and recorded.
-struct BoxRecorder {
-    BoxRecorder() {
-        previous = platform::SetMessageBoxHandler([this](platform::BoxKind, const char* text) {
-            texts.emplace_back(text);
-            return platform::BoxAnswer::Ok;
-        });
-    }
-    ~BoxRecorder() { platform::SetMessageBoxHandler(previous); }
-    platform::MessageBoxHandler previous;
-    std::vector<std::string> texts;
-};
-
-// A browser on a 64 x 64 offscreen window of the Mesa machine.
-struct Browser {
-    explicit Browser(MachineProfile profile = MachineProfile::Mesa(), int size = 64)
-        : system(std::move(profile)), window(size, size) {
-        view = new YView();
-        view->dxSystem = &system;
-        view->programDir = programDir.path();
-    }
-    ~Browser() {
-        view->Term();
-        view = YvRef<YView>();
-    }
-    int Start(const char* driver = "RGB Emulation") { return view->Initialize(&window, driver, &error); }
-
-    std::vector<int> Pixel(int x, int y) {
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        if (!view->device || !view->device->ReadFrontBuffer(rgba, w, h) || x >= w || y >= h) return {};
-        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-
-    ScopedSettings settings;
-    BoxRecorder boxes;
-    TempDir programDir, files;
-    DxSystem system;
-    FakeRenderWindow window;
-    YvRef<YView> view;
-    std::string error;
-};
-
-// Counts the events a field sends; the field owns it.
-class EventCounter : public YvConnection {
-public:
-    int OnTrigger(YvField*) override {
-        ++count;
-        return 1;
-    }
-    int count = 0;
-};
-
-EventCounter* Count(YvField& field) {
-    auto* counter = new EventCounter();
-    field.addConnection(counter);
-    return counter;
-}
-
-bool Near(const std::vector<int>& a, const std::vector<int>& b, int tolerance) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::abs(a[i] - b[i]) > tolerance) return false;
-    return true;
-}
-
-}  // namespace
+using namespace browsertest;
 
 TEST(YViewFrame, AWorldReadFromAFileDrawsThroughRedraw) {
     Browser b;
@@ -309,4 +221,192 @@ TEST(YViewLoad, AFragmentBindsTheViewpointOfThatDescription) {
     EXPECT_EQ(b.view->viewpointIndex, 1);
     EXPECT_FLOAT_EQ(b.view->camera->eye.z, 500);
     EXPECT_EQ(b.view->worldFile.get(), request.get());
+}
+
+namespace {
+
+template <class Record>
+bool Listed(Record* head, const Record* record) {
+    for (Record* r = head; r; r = r->next)
+        if (r == record) return true;
+    return false;
+}
+
+// v turned by the rotation (axis, angle).
+Point3 Turned(float x, float y, float z, float angle, const Point3& v) {
+    Matrix4 m;
+    m.SetIdentity();
+    if (angle != 0) {
+        Quaternion q;
+        q.SetAxisAngle(Point3(x, y, z), angle);
+        QuaternionToMatrix(q, m);
+    }
+    return TransformVector(m, v);
+}
+
+}  // namespace
+
+TEST(YViewFrame, SweepsEvery1024FramesAndOnlyBuffersEvery4096) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    RenderState& rs = *b.view->renderState;
+    struct Case {
+        uint32_t frame;  // frameCount after the frame
+        bool materialSwept, bufferSwept;
+    } cases[] = {{4096, false, true}, {1024, true, false}, {8192, false, true}, {3072, true, false}, {1000, false, false}};
+    for (const Case& c : cases) {
+        RenderMaterial* material = rs.NewMaterial();
+        material->refCount = 0;
+        RenderBuffer* buffer = rs.NewBuffer();
+        buffer->refCount = 0;
+        b.view->frameCount = c.frame - 1;
+        b.view->Redraw();
+        ASSERT_EQ(b.view->frameCount, c.frame);
+        EXPECT_EQ(!Listed(rs.materials, material), c.materialSwept) << "frame " << c.frame;
+        EXPECT_EQ(!Listed(rs.buffers, buffer), c.bufferSwept) << "frame " << c.frame;
+        rs.DeleteUnusedMaterials();
+        rs.DeleteUnusedBuffers();
+    }
+}
+
+TEST(YViewFrame, AFrameInsideAnotherReturnsAtOnce) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    RenderState& rs = *b.view->renderState;
+    const int32_t frameNumber = rs.frameNumber;
+    rs.sceneNesting = 1;
+    b.view->Redraw();
+    EXPECT_EQ(b.view->frameCount, 0u);
+    EXPECT_EQ(rs.frameNumber, frameNumber);
+    EXPECT_EQ(rs.sceneNesting, 1);
+    rs.sceneNesting = 0;
+    b.view->Redraw();
+    EXPECT_EQ(b.view->frameCount, 1u);
+    EXPECT_EQ(rs.sceneNesting, 0);
+}
+
+TEST(YViewFrame, AFrameWithinOneClockTickKeepsTheLastLength) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    soundtest::ManualClock clock;
+    b.view->frameTimeMs = 40;
+    b.view->Redraw();
+    EXPECT_EQ(b.view->frameTimeMs, 40u);
+    EXPECT_FLOAT_EQ(b.view->frameStats.seconds, 0.04f);
+    EXPECT_EQ(b.view->frameStats.frameNumber, b.view->renderState->frameNumber);
+}
+
+TEST(YViewFrame, NurbsBudgetMovesOnlyWithNurbsAndStaysWithinItsBounds) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    soundtest::ManualClock clock;  // frames take the frameTimeMs set below
+    YFuzzyLogic probe;
+    ASSERT_GT(probe.Evaluate(1000.0 / 25), 0.05f) << "40 frames/s asks for more";
+    ASSERT_LT(probe.Evaluate(1000.0 / 500), -0.05f) << "2 frames/s asks for less";
+    // A bilinear patch in view: the frame counts it as a NURBS shape drawn.
+    const char* kPatch =
+        "#VRML V2.0 utf8\n"
+        "Viewpoint { position 0 0 5 }\n"
+        "Shape { geometry NurbsSurface { uDimension 2 vDimension 2 uOrder 2 vOrder 2\n"
+        "  controlPoint [ -1 -1 0, 1 -1 0, -1 1 0, 1 1 0 ] } }\n";
+    WriteFile(b.files / "patch.wrl", kPatch);
+    WriteFile(b.files / "box.wrl", kRedBox);
+    struct Case {
+        const char* name;
+        const char* world;
+        int32_t mode;
+        float targetFps;
+        uint32_t frameMs;
+        float before, after;
+    } cases[] = {
+        {"no NURBS drawn", "box.wrl", 3, 20, 25, 7, 7},
+        {"mode without bit 2", "patch.wrl", 1, 20, 25, 7, 7},
+        {"target below 1", "patch.wrl", 3, 0.5f, 25, 7, 7},
+        {"fast frames stop at 50", "patch.wrl", 3, 20, 25, 49.99f, 50},
+        {"slow frames stop at 0.01", "patch.wrl", 3, 20, 500, 0.011f, 0.01f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(b.view->ReadFile((b.files / c.world).c_str()), 0) << c.name;
+        b.view->nurbsTessellationMode = c.mode;
+        b.view->nurbsTargetFps = c.targetFps;
+        b.view->frameTimeMs = c.frameMs;
+        b.view->nurbsTessellationScale = c.before;
+        b.view->Redraw();
+        EXPECT_FLOAT_EQ(b.view->nurbsTessellationScale, c.after) << c.name;
+    }
+}
+
+TEST(YViewFrame, ViewpointOrientationIsTheBoundViewpointsRotation) {
+    struct Case {
+        float x, y, z, angle;
+    } cases[] = {{0, 1, 0, 1.5708f}, {1, 0, 0, -0.5f}, {0.57735f, 0.57735f, 0.57735f, 2.0f}, {0, 0, 1, 0.3f},
+                 {0, 0, 1, 0}};
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    for (const Case& c : cases) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "#VRML V2.0 utf8\nViewpoint { position 1 2 3 orientation %g %g %g %g }\nShape { geometry Box {} }\n",
+                      c.x, c.y, c.z, c.angle);
+        WriteFile(b.files / "w.wrl", text);
+        ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+        b.view->Redraw();
+        const YvSFRotation& r = b.view->viewpointOrientation;
+        EXPECT_FLOAT_EQ(b.view->viewpointPosition.x, 1) << text;
+        EXPECT_FLOAT_EQ(b.view->viewpointPosition.z, 3) << text;
+        for (const Point3& v : {Point3(0, 0, -1), Point3(0, 1, 0), Point3(1, 0, 0)}) {
+            const Point3 want = Turned(c.x, c.y, c.z, c.angle, v);
+            const Point3 got = Turned(r.x, r.y, r.z, r.angle, v);
+            EXPECT_NEAR((want - got).Length(), 0, 1e-4) << text << " turning " << v.x << " " << v.y << " " << v.z;
+        }
+    }
+}
+
+namespace {
+
+const char* const kHalfBroken = "#VRML V2.0 utf8\nShape { geometry Box {} }\nGroup [ ]\n";
+
+class BrowserDownloadTest : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        server.Add("/broken.wrl", {200, "Content-Type: model/vrml\r\n", kHalfBroken});
+    }
+    TestHttpServer server;
+};
+
+int CountOf(const std::vector<std::string>& texts, const std::string& text) {
+    return int(std::count(texts.begin(), texts.end(), text));
+}
+
+}  // namespace
+
+TEST_F(BrowserDownloadTest, ACorruptDownloadIsShownAndLeavesTheCache) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    testsupport::CapturingReporter reporter;
+    YFileRef download = NewRequest(server.Url("/broken.wrl"));
+    ASSERT_EQ(download->Load(), YFile::kPending);
+    ASSERT_TRUE(WaitForMessages(1));
+    ASSERT_EQ(download->CompleteLoad(received.back().status), 0);
+    const std::string copy = download->localFile;
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    ASSERT_GT(CachedFiles(), 0);
+    YFile* before = b.view->worldFile.get();
+
+    EXPECT_LT(b.view->ReadUrl(download.get()), 0);
+    ASSERT_TRUE(b.view->scene) << "the part read is the world";
+    EXPECT_EQ(b.view->scene->children.getNum(), 1);
+    EXPECT_EQ(b.view->worldFile.get(), before) << "a failed read keeps the world request";
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(CachedFiles(), 0);
+    EXPECT_EQ(CountOf(reporter.errors, "Deleted probably corrupt world from cache"), 1);
+
+    const std::string local = tmp / "broken.wrl";
+    WriteFile(local, kHalfBroken);
+    YFileRef file = NewRequest(local);
+    ASSERT_EQ(file->Load(), 0);
+    EXPECT_LT(b.view->ReadUrl(file.get()), 0);
+    EXPECT_TRUE(std::filesystem::exists(local)) << "a local file is never deleted";
+    EXPECT_EQ(CountOf(reporter.errors, "Deleted probably corrupt world from cache"), 1);
 }

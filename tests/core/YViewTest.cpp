@@ -17,6 +17,7 @@
 #include "script/YvScript.h"
 #include "support/FakeHost.h"
 #include "support/LoaderFixture.h"
+#include "support/TestClock.h"
 #include "support/TestHttpServer.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/YTraversal.h"
@@ -28,15 +29,6 @@
 #include "vrml/nodes/grouping/YvViewpoint.h"
 
 namespace {
-
-// A clock whose wall time the test sets.
-class SetClockTo : public Clock {
-public:
-    explicit SetClockTo(double seconds) : seconds(seconds) { SetClock(this); }
-    ~SetClockTo() override { SetClock(nullptr); }
-    double NowWallSeconds() const override { return seconds; }
-    double seconds;
-};
 
 // Reads text as a world and makes it the browser's.
 YvRef<YvScene> ReadWorld(YView& browser, const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ TEST(YvTimeSensor, Steps) {
     struct Step {
         double t;
         Log events;
+        int loopBefore = -1;  // 0 or 1: loop is set so before the step
     };
     struct Case {
         const char* name;
@@ -74,13 +76,25 @@ TEST(YvTimeSensor, Steps) {
          10, 30, 4, false,
          {{11, {"isActive=TRUE", "cycleTime=10", "fraction=0.25", "time=11"}},
           {15, {"fraction=1", "cycleTime=14", "time=15", "isActive=FALSE"}}}},
+        {"loop turned off past the first cycle, then on again",
+         10, 0, 4, true,
+         {{15, {"isActive=TRUE", "cycleTime=14", "fraction=0.25", "time=15"}},
+          {17, {"fraction=1", "cycleTime=14", "time=17", "isActive=FALSE"}, 0},
+          {18, {}},
+          // In phase with the old start time.
+          {19, {"isActive=TRUE", "cycleTime=18", "fraction=0.25", "time=19"}, 1}}},
         {"no positive cycle never runs",
          0, 0, 0, true,
          {{1, {}}, {2, {}}}},
+        {"a negative cycle never runs", 0, 0, -1, false, {{1, {}}, {2, {}}}},
+        {"a cycle that is not a number never runs", 0, 5, std::nan(""), true, {{1, {}}, {6, {}}}},
     };
     for (const Case& c : cases) {
         Sensor s(c.start, c.stop, c.cycle, c.loop);
-        for (const Step& step : c.steps) EXPECT_EQ(s.step(step.t), step.events) << c.name << " at " << step.t;
+        for (const Step& step : c.steps) {
+            if (step.loopBefore >= 0) s.node.loop.setValue(step.loopBefore != 0);
+            EXPECT_EQ(s.step(step.t), step.events) << c.name << " at " << step.t;
+        }
     }
 }
 

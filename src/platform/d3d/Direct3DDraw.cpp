@@ -154,7 +154,7 @@ void ApplyLights(const D3DDeviceState& st, const Mat& view) {
         const float direction[3] = {l.dvDirection.x, l.dvDirection.y, l.dvDirection.z};
         glLightfv(id, GL_SPOT_DIRECTION, direction);
         const float cutoff =
-            l.dltType == D3DLIGHT_SPOT ? std::fmin(90.0f, l.dvPhi * 0.5f * 57.29578f) : 180.0f;
+            l.dltType == D3DLIGHT_SPOT ? std::fmin(90.0f, l.dvPhi * 57.29578f) : 180.0f;
         glLightf(id, GL_SPOT_CUTOFF, cutoff);
         glLightf(id, GL_SPOT_EXPONENT, 0.0f);
         const bool attenuated =

@@ -13,12 +13,17 @@
 #include "vrml/YvSFields.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 
+class Matrix4;
+
 class YvNurbsGroup : public Yv2Group {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
     YvNurbsGroup();
     YvFieldData* getFieldData() override;
+    // Renders the children with the traversal's NURBS scale multiplied by
+    // tessellationScale (when above 0) and keeps what they drew.
+    int Do(YglRenderTraversal& t) override;
 
     YvSFFloat tessellationScale{1.0f};
     // What the subtree drew in the last render.
@@ -47,18 +52,26 @@ public:
     using YNode::Do;
     YvCoordinateDeformer();
     YvFieldData* getFieldData() override;
+    // Deforms the input coordinates into the outputs when the group's box is
+    // visible (-4 when not), then renders the children.
+    int Do(YglRenderTraversal& t) override;
+    // Pushes every input point through the volume into the output point list.
+    void deform(YvMFVec3f& input, YvMFVec3f& output, const Matrix4* matrix);
+    // Whether the counts of the volume fit together (orders, knots, points,
+    // weights); a deformer that fails leaves its outputs alone.
+    bool isUsable() const;
 
     YvSFLong uDimension{0};
     YvSFLong vDimension{0};
     YvSFLong wDimension{0};
-    YvMFFloat uKnot;
-    YvMFFloat vKnot;
-    YvMFFloat wKnot;
+    YvMFFloat uKnot{0};
+    YvMFFloat vKnot{0};
+    YvMFFloat wKnot{0};
     YvSFLong uOrder{2};
     YvSFLong vOrder{2};
     YvSFLong wOrder{2};
-    YvMFVec3f controlPoint;  // u fastest, then v, then w
-    YvMFFloat weight;
+    YvMFVec3f controlPoint{0};  // u fastest, then v, then w
+    YvMFFloat weight{0};
     YvMFNode inputCoord;
     YvMFNode inputTransform;
     YvMFNode outputCoord;
@@ -71,13 +84,19 @@ class YvNurbsPositionInterpolator : public YvInterpolator {
 public:
     YvNurbsPositionInterpolator();
     YvFieldData* getFieldData() override;
+    // A fraction evaluates; any other field asks for validation again.
+    int OnFieldChanged(YvField* field) override;
+    // Sends the curve point for fraction f; 0 (nothing sent) when invalid.
+    int OnEvaluate(float f) override;
+    // Checks order, knots and weights (warnings with a browser); true when valid.
+    bool validate();
 
     YvSFLong dimension{0};  // kept and written only
-    YvMFFloat knot;
+    YvMFFloat knot{0};
     YvSFLong order{3};
     YvSFBool fractionAbsolute{true};
-    YvMFFloat keyWeight;
-    YvMFVec3f keyValue;
+    YvMFFloat keyWeight{0};
+    YvMFVec3f keyValue{0};
     YvSFVec3f value{0, 0, 0};
     bool validated = false;
     bool invalid = false;

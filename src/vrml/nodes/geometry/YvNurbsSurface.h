@@ -9,12 +9,30 @@
 #include "vrml/YvSFields.h"
 #include "vrml/nodes/geometry/YvNodeShell.h"
 
+class Reporter;
+
 class YvNurbsSurface : public YvNodeShell {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
     YvNurbsSurface();
     YvFieldData* getFieldData() override;
+
+    // Render: builds the shell, culls, applies the appearance, defers a
+    // transparent shape (-3), else draws with the traversal's NURBS scale and
+    // the cull mode of solid and ccw and counts the NURBS statistics.
+    int Do(YglRenderTraversal& t) override;
+    int Do(YRaySelectTraversal& t) override;
+    // The shell's box; without a shell the box of the raw control points.
+    int Do(YBBoxTraversal& t) override;
+    // Control points, weights and tessellation update the shell in place; any
+    // other field drops it and asks for validation again.
+    int OnFieldChanged(YvField* field) override;
+    bool isClosed() override { return solid.getValue(); }
+    // Validates once, then makes the YNurbsShell; 1 when a shell was stored.
+    int BuildShell(YTraversal& t) override;
+    // Checks the fields (messages to reporter); true when a shell can be built.
+    bool validate(Reporter* reporter);
 
     YvSFInt32 uDimension{0};
     YvSFInt32 vDimension{0};
@@ -46,6 +64,16 @@ public:
     using YNode::Do;
     YvNurbsCurve();
     YvFieldData* getFieldData() override;
+
+    int Do(YglRenderTraversal& t) override;
+    int Do(YRaySelectTraversal& t) override { return 0; }
+    int Do(YBBoxTraversal& t) override;
+    // Marks the polyline for rebuilding and the fields for validation.
+    int OnFieldChanged(YvField* field) override;
+    // Checks the fields; messages only with a browser. True when valid.
+    bool validate();
+    // Samples the curve into a YPolyline; 1, or 0 when invalid.
+    int BuildShell(YTraversal& t) override;
 
     YvSFInt32 dimension{0};     // declared, not used
     YvSFInt32 tessellation{0};  // segments; 1 or less: 2 x control points

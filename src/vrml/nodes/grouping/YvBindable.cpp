@@ -1,5 +1,7 @@
 #include "vrml/nodes/grouping/YvBindable.h"
 
+#include "core/Ymodel.h"
+
 RT_DEFINE_TYPE(YvInfo, YvNode);
 RT_DEFINE_TYPE(YvWorldInfo, YvNode);
 RT_DEFINE_TYPE(YvNavigationInfo, YvNode);
@@ -93,8 +95,22 @@ YvNavigationInfo::YvNavigationInfo() {
     setFlag(kStandardNode, true);
 }
 YvFieldData* YvNavigationInfo::getFieldData() { return fields.data(); }
+namespace {
+
+bool BindValue(YvField* value) { return value && static_cast<YvSFBool*>(value)->getValue(); }
+
+// A change of a bound node other than its isBound asks for a new frame.
+void TouchWhenBound(YvNode& node, const YvSFBool& isBound, YvField* field) {
+    if (isBound.getValue() && field != &isBound) node.touchBrowser();
+}
+
+}  // namespace
+
 // Binding is the browser's; a node without one ignores the event.
-int YvNavigationInfo::setBindEvent(YvField*) { return 0; }
+int YvNavigationInfo::setBindEvent(YvField* value) {
+    if (YView* browser = getBrowser()) browser->BindNavigationInfoEvent(this, BindValue(value));
+    return 0;
+}
 
 YvBackground::YvBackground() {
     groundAngle.allocValues(0);
@@ -105,14 +121,28 @@ YvBackground::YvBackground() {
     setFlag(kStandardNode, true);
 }
 YvFieldData* YvBackground::getFieldData() { return fields.data(); }
-int YvBackground::setBindEvent(YvField*) { return 0; }
+int YvBackground::setBindEvent(YvField* value) {
+    if (YView* browser = getBrowser()) browser->BindBackgroundEvent(this, BindValue(value));
+    return 0;
+}
+int YvBackground::OnFieldChanged(YvField* field) {
+    TouchWhenBound(*this, isBound, field);
+    return YvNode::OnFieldChanged(field);
+}
 
 YvFog::YvFog() {
     fields.attach(this);
     setFlag(kStandardNode, true);
 }
 YvFieldData* YvFog::getFieldData() { return fields.data(); }
-int YvFog::setBindEvent(YvField*) { return 0; }
+int YvFog::setBindEvent(YvField* value) {
+    if (YView* browser = getBrowser()) browser->BindFogEvent(this, BindValue(value));
+    return 0;
+}
+int YvFog::OnFieldChanged(YvField* field) {
+    TouchWhenBound(*this, isBound, field);
+    return YvNode::OnFieldChanged(field);
+}
 
 YvFog2::YvFog2() { fields.attach(this); }
 YvFieldData* YvFog2::getFieldData() { return fields.data(); }

@@ -61,6 +61,8 @@ public:
     YvBackground();
     YvFieldData* getFieldData() override;
     int setBindEvent(YvField* value);
+    // A change of the bound Background asks for a new frame.
+    int OnFieldChanged(YvField* field) override;
 
     YvMFFloat groundAngle;
     YvMFColor groundColor;
@@ -84,6 +86,8 @@ public:
     YvFog();
     YvFieldData* getFieldData() override;
     int setBindEvent(YvField* value);
+    // A change of the bound Fog asks for a new frame.
+    int OnFieldChanged(YvField* field) override;
 
     YvSFColor color{1, 1, 1};
     YvSFString fogType{"LINEAR"};

@@ -4,6 +4,7 @@
 #include "vrml/YTraversal.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNodeMessages.h"
+#include "vrml/YvNodeRef.h"
 #include "vrml/YvNodeReader.h"
 #include "vrml/YvTokenReader.h"
 
@@ -130,7 +131,9 @@ int YvGroup::traverseChildren(YTraversal& t, bool stopAtStop) {
     int result = 1;
     for (int i = 0; i < children_.getLength(); ++i) {
         if (stopAtStop && t.stop) break;
-        if (auto* c = static_cast<YvNode*>(children_[i])) result = c->Traverse(&t);
+        // Held while it is walked: routes run by the walk may remove it.
+        YvNodeRef c(static_cast<YvNode*>(children_[i]));
+        if (c) result = c->Traverse(&t);
     }
     return result;
 }
@@ -139,7 +142,8 @@ int YvGroup::traverseChildrenIndexed(YTraversal& t) {
     int result = 1;
     for (int i = 0; i < children_.getLength(); ++i) {
         if (t.pathFrame) t.pathFrame->index = i;
-        if (auto* c = static_cast<YvNode*>(children_[i])) result = c->Traverse(&t);
+        YvNodeRef c(static_cast<YvNode*>(children_[i]));
+        if (c) result = c->Traverse(&t);
     }
     return result;
 }

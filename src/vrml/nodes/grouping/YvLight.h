@@ -8,7 +8,9 @@
 #include "vrml/YvNode.h"
 #include "vrml/YvSFields.h"
 
+class RenderLight;
 class RenderState;
+struct YvSceneInfo;
 
 class YvLight : public YvNode {
     RT_DECLARE_TYPE()
@@ -16,12 +18,19 @@ public:
     using YNode::Do;
 
     YvLight();
+    ~YvLight() override;
     YvFieldData* getFieldData() override;
+    // Marks the record stale; a change of on, or of a light that is on, asks
+    // the browser for another frame.
     int OnFieldChanged(YvField* field) override;
 
     // Pushes a light element holding this light with the next light index, when
     // the light is on and the traversal carries light elements. 1 when pushed.
     int Do(YTraversal& t) override;
+    // The render walk: a light that is off leaves the viewport; otherwise the
+    // browser's lights option (spotlights for a SpotLight) decides, point and
+    // spot lights register with the browser once, and the element is pushed.
+    int Do(YglRenderTraversal& t) override;
 
     // Fills the light's device record from its fields in world coordinates and
     // switches it on at index; false (and nothing) for the base class.
@@ -30,6 +39,15 @@ public:
     // model matrix; nothing for the base class.
     virtual void ApplyAtIndex(int index, YTraversal& t);
 
+    // Takes the light out of the viewport when its record is added there.
+    void RemoveFromViewport(RenderState& renderState);
+
+    // The browser's light pass before the scene is drawn: every light of the
+    // inventory that is on and is not a DirectionalLight, or is a global one,
+    // is applied with its path matrix at increasing indices from firstIndex;
+    // lights that are off leave the viewport. The number of indices used.
+    static int ApplySceneLights(RenderState& renderState, YvSceneInfo& info, int firstIndex);
+
     YvSFBool on{true};
     YvSFFloat ambientIntensity{0.0f};
     YvSFFloat intensity{1.0f};
@@ -37,6 +55,16 @@ public:
     YvSFVec3f attenuation{1, 0, 0};
 
     bool stale = true;  // the device record must be filled again
+    RenderLight* record = nullptr;  // one reference, made on the first application
+    bool global = false;            // applied by the browser for the whole scene
+    bool collected = false;         // listed by the scene inventory
+
+protected:
+    // Steps 1, 4 and 5 of every application: makes the record, tells whether it
+    // must be refilled, and fills the colours shared by every kind.
+    bool PrepareRecord(RenderState& renderState);
+    void FillColours(RenderState& renderState);
+public:
 
     static YvClassFields fields;
 };
@@ -48,6 +76,8 @@ class YvDirectionalLight : public YvLight {
 public:
     YvDirectionalLight();
     YvFieldData* getFieldData() override;
+    bool ApplyLight(RenderState& renderState, int index, const Matrix4& modelMatrix) override;
+    void ApplyAtIndex(int index, YTraversal& t) override;
 
     YvSFVec3f direction{0, 0, -1};
 
@@ -63,6 +93,12 @@ class YvPointLight : public YvLight {
 public:
     YvPointLight();
     YvFieldData* getFieldData() override;
+    bool ApplyLight(RenderState& renderState, int index, const Matrix4& modelMatrix) override;
+    void ApplyAtIndex(int index, YTraversal& t) override;
+    // Copied per PROTO instance: each instance lights from its own place.
+    bool needsInstanceCopy(YvPtrDict& visited) override;
+    // The cube of edge radius centred on location; true when radius >= 0.
+    bool getEffectBBox(Box3& box) override;
 
     YvSFVec3f location{0, 0, 0};
     YvSFFloat radius{100.0f};
@@ -78,6 +114,10 @@ class YvSpotLight : public YvLight {
 public:
     YvSpotLight();
     YvFieldData* getFieldData() override;
+    bool ApplyLight(RenderState& renderState, int index, const Matrix4& modelMatrix) override;
+    void ApplyAtIndex(int index, YTraversal& t) override;
+    bool needsInstanceCopy(YvPtrDict& visited) override;
+    bool getEffectBBox(Box3& box) override;
 
     YvSFFloat beamWidth{1.570796f};
     YvSFFloat cutOffAngle{0.785398f};

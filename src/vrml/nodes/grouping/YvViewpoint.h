@@ -2,9 +2,13 @@
 // from which the world can be seen, and the VRML 1.0 camera nodes.
 #pragma once
 
+#include "base/Box3.h"
+#include "base/Matrix4.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvSFields.h"
+
+class YCamera;
 
 class YvViewpoint : public YvNode {
     RT_DECLARE_TYPE()
@@ -14,6 +18,16 @@ public:
     YvFieldData* getFieldData() override;
     // Binding is the browser's; a node without one ignores the event.
     int setBindEvent(YvField* value);
+    // Registers with the browser on the first render; draws nothing.
+    int Do(YglRenderTraversal& t) override;
+    // A change of the bound viewpoint, other than its events and description,
+    // asks for a new frame.
+    int OnFieldChanged(YvField* field) override;
+    // Sets camera from the viewpoint, placed by placement when given, choosing
+    // the target distance and the clipping range from the scene box; a near
+    // or far distance of 0 or less is chosen too. True.
+    bool setupCamera(YCamera& camera, const Box3& box, float nearDistance, float farDistance,
+                     const Matrix4* placement = nullptr);
 
     YvSFFloat fieldOfView{0.785398f};
     YvSFBool jump{true};

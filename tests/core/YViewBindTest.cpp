@@ -1,0 +1,87 @@
+// The bind stacks of a real browser: which node is bound, which isBound events
+// each node receives and what navigation does with a NavigationInfo's type.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/Ymodel.h"
+#include "vrml/nodes/grouping/YvBindable.h"
+#include "vrml/nodes/grouping/YvViewpoint.h"
+
+namespace {
+
+
+void SetBind(YvNode* node, bool value) {
+    YvSFBool v(value);
+    if (auto* fog = dynamic_cast<YvFog*>(node)) fog->setBindEvent(&v);
+    else if (auto* nav = dynamic_cast<YvNavigationInfo*>(node)) nav->setBindEvent(&v);
+    else if (auto* vp = dynamic_cast<YvViewpoint*>(node)) vp->setBindEvent(&v);
+}
+
+}  // namespace
+
+TEST(YViewBind, FogStackRebindsThePreviousNodeAndRemovesStackedOnesSilently) {
+    YvRef<YView> view(new YView());
+    YvRef<YvFog> a(new YvFog()), b(new YvFog()), c(new YvFog());
+    for (YvFog* f : {a.get(), b.get(), c.get()}) f->setBrowser(view.get());
+    SetBind(a.get(), true);
+    EXPECT_EQ(view->boundFog.getValue(), a.get());
+    SetBind(b.get(), true);
+    EXPECT_EQ(view->boundFog.getValue(), b.get());
+    EXPECT_FALSE(a->isBound.getValue());
+    EXPECT_EQ(view->boundFogStack.getNum(), 1);
+    SetBind(b.get(), false);
+    EXPECT_EQ(view->boundFog.getValue(), a.get());
+    EXPECT_TRUE(a->isBound.getValue());
+    EXPECT_FALSE(b->isBound.getValue());
+    EXPECT_EQ(view->boundFogStack.getNum(), 0);
+
+    // TRUE to the bound node changes nothing; FALSE to a stacked node only
+    // takes it off the stack.
+    SetBind(a.get(), true);
+    EXPECT_EQ(view->boundFogStack.getNum(), 0);
+    SetBind(c.get(), true);
+    SetBind(a.get(), false);
+    EXPECT_EQ(view->boundFog.getValue(), c.get());
+    EXPECT_EQ(view->boundFogStack.getNum(), 0);
+    EXPECT_FALSE(a->isBound.getValue());
+    SetBind(c.get(), false);
+    EXPECT_EQ(view->boundFog.getValue(), nullptr);
+}
+
+TEST(YViewBind, NavigationTypeNoneSwitchesNavigationOffUnlessAnyFollows) {
+    struct Case {
+        std::vector<const char*> types;
+        uint8_t allowed;
+    } const cases[] = {{{"NONE", "ANY"}, 1}, {{"NONE"}, 0}, {{"WALK"}, 1}};
+    for (const Case& c : cases) {
+        YvRef<YView> view(new YView());
+        YvRef<YvNavigationInfo> nav(new YvNavigationInfo());
+        nav->setBrowser(view.get());
+        nav->type.allocValues(int32_t(c.types.size()));
+        for (size_t i = 0; i < c.types.size(); ++i) nav->type.values[i] = c.types[i];
+        SetBind(nav.get(), true);
+        EXPECT_EQ(view->navigationAllowed, c.allowed) << c.types[0];
+        EXPECT_TRUE(nav->isBound.getValue());
+    }
+}
+
+TEST(YViewBind, ChangesOfBoundNodesAskForAFrame) {
+    YvRef<YView> view(new YView());
+    YvRef<YvFog> fog(new YvFog());
+    YvRef<YvViewpoint> vp(new YvViewpoint());
+    fog->setBrowser(view.get());
+    vp->setBrowser(view.get());
+    SetBind(fog.get(), true);
+    SetBind(vp.get(), true);
+    EXPECT_TRUE(vp->isBound.getValue());
+    view->sceneChanged = 0;
+    fog->color.setValue(1, 0, 0);
+    EXPECT_EQ(view->sceneChanged, 1);
+    view->sceneChanged = 0;
+    vp->description.setValue("somewhere");
+    EXPECT_EQ(view->sceneChanged, 0);
+    vp->position.setValue(1, 2, 3);
+    EXPECT_EQ(view->sceneChanged, 1);
+    EXPECT_FALSE(vp->registered);
+}
