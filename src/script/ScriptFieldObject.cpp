@@ -8,6 +8,7 @@
 #include "script/ScriptListObjects.h"
 #include "script/ScriptScalarObjects.h"
 #include "script/ScriptVectorObjects.h"
+#include "script/YvMFValue.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFields.h"
 #include "vrml/YvMFString.h"
@@ -55,6 +56,7 @@ ScriptFieldObject::~ScriptFieldObject() {
 }
 
 YvField* ScriptFieldObject::newField(int32_t typeId) {
+    if (typeId == 26) return new YvMFValue(0);  // the Array object's store, empty
     if (typeId == 27) typeId = kYvSFTime;  // the Date object keeps its time in an SFTime
     if (typeId < 1 || typeId > kYvMFTime || !kTypeNames[typeId]) return nullptr;
     YvField* field = createFieldByTypeName(kTypeNames[typeId]);
@@ -96,8 +98,7 @@ ScriptFieldObject* ScriptFieldObject::create(int32_t typeId, YvField* field, boo
     case kYvMFVec3f: return new ScriptMFVec3fObject(field, readonly, owner, typeId);
     case kYvMFColor: return new ScriptMFColorObject(field, readonly, owner, typeId);
     case kYvMFRotation: return new ScriptMFRotationObject(field, readonly, owner, typeId);
-    // The classes of the other types come with the library objects; until then
-    // the base class serves them.
+    case 26: return new ScriptArrayObject(field, readonly, owner, typeId);
     default: return new ScriptFieldObject(field, readonly, owner, typeId);
     }
 }

@@ -4,6 +4,7 @@
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
 #include "script/ScriptProgram.h"
+#include "script/YvMFValue.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFString.h"
 #include "vrml/YvMFields.h"
@@ -352,6 +353,17 @@ ScriptObject* ScriptMFVec3fObject::getElementObject(int32_t index, ScriptCall* c
         return nullptr;
     }
     return ScriptMFCompoundObject::getElementObject(index, context);
+}
+
+// --- script arrays ---
+
+void ScriptArrayObject::readElement(ScriptValue& out, int32_t index, ScriptCall*) {
+    out.assign(static_cast<YvMFValue*>(field_)->get1Value(index));
+}
+
+void ScriptArrayObject::writeElement(ScriptValue& out, const ScriptValue& value, int32_t index, ScriptCall*) {
+    static_cast<YvMFValue*>(field_)->set1Value(index, value);
+    if (&out != &value) out.assign(value);
 }
 
 // --- proxies ---

@@ -98,10 +98,17 @@ class ScriptMFVec2fObject : public ScriptMFCompoundObject {
 public:
     using ScriptMFCompoundObject::ScriptMFCompoundObject;
 };
+// Adds the vertex transforms: setByVertexTransform and setByVertexTransformPop
+// transform a source point list by a hierarchy of segment transforms into this
+// list and send its event once.
 class ScriptMFVec3fObject : public ScriptMFCompoundObject {
 public:
     using ScriptMFCompoundObject::ScriptMFCompoundObject;
     ScriptObject* getElementObject(int32_t index, ScriptCall* context) override;
+    void callMethod(ScriptValue& out, YvAtom name, ScriptArray& args, ScriptCall* context) override;
+
+private:
+    void vertexTransform(ScriptValue& out, const char* method, bool pop, ScriptArray& args, ScriptCall* context);
 };
 class ScriptMFColorObject : public ScriptMFCompoundObject {
 public:
@@ -110,6 +117,17 @@ public:
 class ScriptMFRotationObject : public ScriptMFCompoundObject {
 public:
     using ScriptMFCompoundObject::ScriptMFCompoundObject;
+};
+
+// The script Array object (type id 26) over a YvMFValue: elements are script
+// values, stored as copies that keep their references.
+class ScriptArrayObject : public ScriptMFFieldObject {
+public:
+    using ScriptMFFieldObject::ScriptMFFieldObject;
+
+protected:
+    void readElement(ScriptValue& out, int32_t index, ScriptCall* context) override;
+    void writeElement(ScriptValue& out, const ScriptValue& value, int32_t index, ScriptCall* context) override;
 };
 
 // Stands for element index of a list whose elements are numbers: reads and

@@ -3,6 +3,7 @@
 #include "render/RenderState.h"
 #include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
+#include "vrml/nodes/geometry/YvMaterial.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "vrml/nodes/grouping/YvShapeHints.h"
 
@@ -29,6 +30,47 @@ RT_DEFINE_TYPE(YvLightElement, YvElement);
 RT_DEFINE_TYPE(YvglLightElement, YvLightElement);
 RT_DEFINE_TYPE(YvWWWAnchorElement, YvElement);
 RT_DEFINE_TYPE(YvWWWInlineElement, YvElement);
+
+namespace {
+YvBaseColor* BaseColorOf(YvNode* n) {
+    return n && n->IsA(&YvBaseColor::classType) ? static_cast<YvBaseColor*>(n) : nullptr;
+}
+YvMaterial* MaterialOf(YvNode* n) { return n && n->IsA(&YvMaterial::classType) ? static_cast<YvMaterial*>(n) : nullptr; }
+}  // namespace
+
+const YvMFColor* YvMaterialElement::colorField() const {
+    if (YvBaseColor* b = BaseColorOf(baseColor)) return &b->rgb;
+    if (YvMaterial* m = MaterialOf(node)) return &m->diffuseColor;
+    return nullptr;
+}
+
+bool YvMaterialElement::color(int i, Point3& out) const {
+    if (YvBaseColor* b = BaseColorOf(baseColor)) {
+        if (b->rgb.getNum() <= 0) return false;
+        out = b->rgb.values[((i % b->rgb.getNum()) + b->rgb.getNum()) % b->rgb.getNum()];
+        return true;
+    }
+    if (YvMaterial* m = MaterialOf(node)) {
+        if (m->diffuseColor.getNum() <= 0) return false;
+        out = m->getDiffuseColor(i);
+        return true;
+    }
+    return false;
+}
+
+int YvMaterialElement::colors(int n, PointArray& out) const {
+    const YvMFColor* list = nullptr;
+    if (YvBaseColor* b = BaseColorOf(baseColor)) {
+        list = &b->rgb;
+    } else if (YvMaterial* m = MaterialOf(node)) {
+        list = m->emissiveColor.getNum() > m->diffuseColor.getNum() ? &m->emissiveColor : &m->diffuseColor;
+    }
+    if (!list || list->getNum() <= 1 || n <= 0) return 0;
+    const int count = list->getNum();
+    out.SetLength(n);
+    for (int i = 0; i < n; ++i) out[i] = list->values[i % count];
+    return n;
+}
 
 void YvglMaterialElement::Apply(YTraversal& t) {
     RenderState* rs = YglRenderTraversal::RenderStateOf(t);

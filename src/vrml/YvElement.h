@@ -15,6 +15,9 @@
 
 #include "vrml/YStackableAttribute.h"
 
+class PointArray;
+class Point3;
+class YvMFColor;
 class YvNode;
 
 class YvElement : public YElementPool<YvElement, YElementKind<YvElement, YStackableAttribute>> {
@@ -51,6 +54,18 @@ public:
         YvElement::ResetPooled();
         baseColor = nullptr;
     }
+    // The colour list of the shapes: the base colour's rgb, else the material's
+    // diffuseColor; null without either.
+    const YvMFColor* colorField() const;
+    // Colour i: the base colour's rgb at i modulo its count, else the material's
+    // diffuse colour at i. False without a colour.
+    bool color(int i, Point3& out) const;
+    // Colours for n vertices from the base colour's rgb, else from the material's
+    // emissiveColor when it holds more values than diffuseColor, else from
+    // diffuseColor; the values repeat cyclically. 0 and nothing filled with one
+    // value or fewer, else n.
+    int colors(int n, PointArray& out) const;
+
     YvNode* baseColor = nullptr;
 };
 // Makes material and base colour the render state's current VRML 1.0 material.

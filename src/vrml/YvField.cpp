@@ -4,6 +4,7 @@
 
 #include "base/AStream.h"
 #include "vrml/YvConnection.h"
+#include "vrml/YvEditCount.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvFieldMessages.h"
 #include "vrml/YvNode.h"
@@ -65,6 +66,7 @@ bool YvField::enableNotify(bool on) {
 }
 
 void YvField::sendChanged() {
+    if (container_) YvNoteEdit(container_);
     if ((flags_ & kNotify) && container_) container_->OnFieldChanged(this);
     flags_ |= kChanged;
     if (!connections_ || !(flags_ & kNotify)) return;

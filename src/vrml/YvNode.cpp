@@ -1,6 +1,7 @@
 #include "vrml/YvNode.h"
 
 #include "core/Ymodel.h"
+#include "vrml/YvEditCount.h"
 #include "mWstuff/nodes/mWUserWorldInterface.h"
 
 #include <cstdarg>
@@ -34,6 +35,7 @@ int postReadError(const char* function, const char* format, ...) {
 YvNode::YvNode() = default;
 
 YvNode::~YvNode() {
+    YvForgetEdits(this);
     if (flags_ & kRouteTarget) removeIncomingRoutes();
     deleteIncoming();
     if (!name_.isEmpty()) removeName(this, name_);

@@ -145,7 +145,7 @@ int32_t typeIdOf(const std::string& name) {
         {"SFFloat", 6},     {"MFFloat", 7},     {"SFInt32", 8},   {"MFInt32", 9},   {"SFNode", 10},
         {"MFNode", 11},     {"SFRotation", 12}, {"MFRotation", 13}, {"SFString", 14}, {"MFString", 15},
         {"SFVec2f", 16},    {"MFVec2f", 17},    {"SFVec3f", 18},  {"MFVec3f", 19},  {"SFMatrix", 22},
-        {"MFTime", 25}};
+        {"MFTime", 25},     {"Array", 26}};
     auto it = ids.find(name);
     return it == ids.end() ? 0 : it->second;
 }
@@ -172,18 +172,7 @@ Arguments parseArguments(const std::vector<std::string>& list, size_t from) {
     return args;
 }
 
-// Counts the events a field sends.
-class CountingConnection : public YvConnection {
-public:
-    explicit CountingConnection(int* count) : count_(count) {}
-    int OnTrigger(YvField*) override {
-        ++*count_;
-        return 0;
-    }
-
-private:
-    int* count_;
-};
+using scripttest::CountingConnection;
 
 class ScriptCases : public testing::TestWithParam<Case> {};
 

@@ -13,6 +13,7 @@
 #include "script/ScriptExpressions.h"
 #include "script/ScriptFieldObject.h"
 #include "script/ScriptProgram.h"
+#include "vrml/YvConnection.h"
 #include "vrml/YvField.h"
 #include "vrml/YvString.h"
 
@@ -45,6 +46,19 @@ private:
         return 0;
     }
     Reporter* previous_;
+};
+
+// Counts the events a field sends.
+class CountingConnection : public YvConnection {
+public:
+    explicit CountingConnection(int* count) : count_(count) {}
+    int OnTrigger(YvField*) override {
+        ++*count_;
+        return 0;
+    }
+
+private:
+    int* count_;
 };
 
 class ScriptHarness {

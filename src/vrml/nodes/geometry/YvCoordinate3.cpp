@@ -1,5 +1,7 @@
 #include "vrml/nodes/geometry/YvCoordinate3.h"
 
+#include "vrml/YTraversal.h"
+#include "vrml/YvElement.h"
 #include "vrml/nodes/geometry/YvFieldDefaults.h"
 
 RT_DEFINE_TYPE(YvCoordinate3, YvNode);
@@ -82,3 +84,21 @@ YvCallback::YvCallback() {
     setFlag(kStandardNode, true);
 }
 YvFieldData* YvCallback::getFieldData() { return fields.data(); }
+
+int YvCoordinate3::Do(YTraversal& t) { return YvSetElementInPlace(t, YvCoordinate3Element::Kind(), this); }
+
+int YvCoordinate3::Do(YBBoxTraversal& t) {
+    if (point.getNum() > 0) {
+        Box3 box(point.values[0], point.values[0]);
+        for (int i = 1; i < point.getNum(); ++i) point.values[i].ExtendBox(box.min, box.max);
+        t.AddBox(box);
+    }
+    return Do(static_cast<YTraversal&>(t));
+}
+
+int YvNormal::Do(YTraversal& t) { return YvSetElement(t, YvNormalElement::Kind(), this); }
+int YvNormalBinding::Do(YTraversal& t) { return YvSetElement(t, YvNormalBindingElement::Kind(), this); }
+int YvComplexity::Do(YTraversal& t) { return YvSetElement(t, YvComplexityElement::Kind(), this); }
+int YvLightModel::Do(YTraversal& t) { return YvSetElement(t, YvLightModelElement::Kind(), nullptr); }
+int YvLightModel::Do(YglRenderTraversal& t) { return Do(static_cast<YTraversal&>(t)); }
+int YvCallback::Do(YTraversal&) { return 0; }

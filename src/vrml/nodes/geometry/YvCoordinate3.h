@@ -16,6 +16,10 @@ public:
     using YNode::Do;
     YvCoordinate3();
     YvFieldData* getFieldData() override;
+    // Becomes the current coordinates, in place at the same level.
+    int Do(YTraversal& t) override;
+    // Adds its points to the box, then as the generic slot.
+    int Do(YBBoxTraversal& t) override;
 
     YvMFVec3f point;
 
@@ -28,6 +32,7 @@ public:
     using YNode::Do;
     YvNormal();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
 
     YvMFVec3f vector;
 
@@ -40,6 +45,7 @@ public:
     using YNode::Do;
     YvNormalBinding();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
 
     YvSFEnum value{kYvBindingDefault};
 
@@ -54,6 +60,7 @@ public:
 
     YvComplexity();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
 
     YvSFEnum type{kObjectSpace};
     YvSFFloat value{0.5f};
@@ -70,6 +77,9 @@ public:
 
     YvLightModel();
     YvFieldData* getFieldData() override;
+    // Pushes a light-model element that carries no node; it changes nothing.
+    int Do(YTraversal& t) override;
+    int Do(YglRenderTraversal& t) override;
 
     YvSFEnum model{kPhong};
 
@@ -83,6 +93,8 @@ public:
     using YNode::Do;
     YvCallback();
     YvFieldData* getFieldData() override;
+    // Sets nothing: 0.
+    int Do(YTraversal& t) override;
 
     static YvClassFields fields;
 };

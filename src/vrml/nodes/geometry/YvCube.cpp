@@ -1,5 +1,8 @@
 #include "vrml/nodes/geometry/YvCube.h"
 
+#include "base/Box3.h"
+#include "core/geometry/ShellBuilders.h"
+#include "vrml/YTraversal.h"
 #include "vrml/nodes/geometry/YvFieldDefaults.h"
 
 RT_DEFINE_TYPE(YvCone, YvNodeShell);
@@ -148,3 +151,50 @@ YvFieldData* YvTriangleStripSet::getFieldData() { return fields.data(); }
 
 YvQuadMesh::YvQuadMesh() { fields.attach(this); }
 YvFieldData* YvQuadMesh::getFieldData() { return fields.data(); }
+
+// ---------------------------------------------------------------- primitives
+// Fixed segment counts; the indexed shells of the builders are kept as they are.
+
+namespace {
+int Keep(YvNodeShell& node, YShellI* shell) {
+    node.setShell(shell);
+    return 1;
+}
+void SetBox(Box3& box, float rx, float ry, float rz) {
+    box.min.Set(-rx, -ry, -rz);
+    box.max.Set(rx, ry, rz);
+}
+template <class Primitive>
+int AddPrimitiveBox(const Primitive& node, YBBoxTraversal& t) {
+    Box3 box;
+    node.fieldBox(box);
+    if (box.max.x < box.min.x) return 1;
+    t.AddBox(box);
+    return 1;
+}
+}  // namespace
+
+int YvCone::BuildShell(YTraversal&) {
+    return Keep(*this, BuildConeShell(16, parts.value, 0, 0, 0, bottomRadius.getValue(), height.getValue(), nullptr));
+}
+void YvCone::fieldBox(Box3& box) const {
+    SetBox(box, bottomRadius.getValue(), height.getValue() / 2, bottomRadius.getValue());
+}
+int YvCone::Do(YBBoxTraversal& t) { return AddPrimitiveBox(*this, t); }
+
+int YvCube::BuildShell(YTraversal&) {
+    const float w = width.getValue(), h = height.getValue(), d = depth.getValue();
+    return Keep(*this, BuildBoxShell(nullptr, -w / 2, -h / 2, -d / 2, w, h, d));
+}
+void YvCube::fieldBox(Box3& box) const { SetBox(box, width.getValue() / 2, height.getValue() / 2, depth.getValue() / 2); }
+int YvCube::Do(YBBoxTraversal& t) { return AddPrimitiveBox(*this, t); }
+
+int YvCylinder::BuildShell(YTraversal&) {
+    return Keep(*this, BuildCylinderShell(16, parts.value, 0, 0, 0, radius.getValue(), height.getValue(), nullptr));
+}
+void YvCylinder::fieldBox(Box3& box) const { SetBox(box, radius.getValue(), height.getValue() / 2, radius.getValue()); }
+int YvCylinder::Do(YBBoxTraversal& t) { return AddPrimitiveBox(*this, t); }
+
+int YvSphere::BuildShell(YTraversal&) { return Keep(*this, BuildSphereShell(12, 6, 0, 0, 0, radius.getValue(), nullptr)); }
+void YvSphere::fieldBox(Box3& box) const { SetBox(box, radius.getValue(), radius.getValue(), radius.getValue()); }
+int YvSphere::Do(YBBoxTraversal& t) { return AddPrimitiveBox(*this, t); }

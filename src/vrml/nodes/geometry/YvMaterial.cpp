@@ -5,6 +5,7 @@
 #include "render/RenderBlend.h"
 #include "render/RenderState.h"
 #include "vrml/YTraversal.h"
+#include "vrml/YvElement.h"
 #include "vrml/nodes/geometry/YvFieldDefaults.h"
 
 RT_DEFINE_TYPE(Yv2Material, YvNode);
@@ -296,3 +297,10 @@ int32_t YvMaterial::apply(YglRenderTraversal& t, int32_t whiteDiffuse, int32_t t
     }
     return result;
 }
+
+int YvMaterial::Do(YTraversal& t) {
+    t.currentAppearance = nullptr;
+    return YvSetMaterial(t, this);
+}
+int YvMaterialBinding::Do(YTraversal& t) { return YvSetElement(t, YvMaterialBindingElement::Kind(), this); }
+int YvBaseColor::Do(YTraversal& t) { return YvSetBaseColor(t, this); }

@@ -81,6 +81,9 @@ public:
     int OnFieldChanged(YvField* field) override;
     // Recounts the values, marks the node changed and the browser for redraw; 1.
     int OnChanged() override;
+    // Becomes the current material (in place, base colour none) and clears the
+    // traversal's current appearance.
+    int Do(YTraversal& t) override;
 
     // At least one transparency value and the first above 0 (cached).
     bool isTransparent();
@@ -132,6 +135,7 @@ public:
     using YNode::Do;
     YvMaterialBinding();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
 
     YvSFEnum value{kYvBindingDefault};
 
@@ -144,6 +148,8 @@ public:
     using YNode::Do;
     YvBaseColor();
     YvFieldData* getFieldData() override;
+    // Overrides the current material's diffuse colour, in place.
+    int Do(YTraversal& t) override;
 
     YvMFColor rgb;
 

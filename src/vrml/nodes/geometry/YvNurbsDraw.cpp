@@ -2,6 +2,8 @@
 
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
+#include "core/geometry/YShell.h"
+#include "render/RenderState.h"
 #include "render/YYvglRenderTraversal.h"
 #include "vrml/nodes/geometry/YvShape.h"
 
@@ -27,6 +29,23 @@ int Prologue(YglRenderTraversal& t, const Box3& box, int invisibleResult, const 
     const bool transparent = (t.appearanceFlags & YvAppearanceFlags::kTransparent) || textureAlpha;
     if (t.deferTransparent > 0 && transparent && defer()) return -3;
     return 1;
+}
+
+int DrawCounted(YglRenderTraversal& t, YShell& shell, bool solid, bool ccw, DrawRecord record) {
+    int32_t before = 0;
+    if (RenderState* rs = t.renderState) {
+        rs->SetCullFlags(solid, !ccw);
+        record.frame = rs->frameNumber;
+        before = rs->primitivesDrawn;
+    }
+    const int result = shell.Traverse(&t);
+    record.drawn = 1;
+    record.triangles = t.renderState ? t.renderState->primitivesDrawn - before : 0;
+    if (YYvglRenderTraversal* m = Members(t)) {
+        m->nurbsShapesDrawn += 1;
+        m->nurbsTrianglesDrawn += record.triangles;
+    }
+    return result;
 }
 
 }  // namespace nurbsdraw

@@ -148,20 +148,7 @@ int YvNurbsSurface::Do(YglRenderTraversal& t) {
     const int go = nurbsdraw::Prologue(t, shell->GetBoundingBox(), -4, [&] { return DeferShape(t); });
     if (go != 1) return go;
     shell->SetTessellationScale(nurbsdraw::TessellationScale(t));
-    int32_t before = 0;
-    if (RenderState* rs = t.renderState) {
-        rs->SetCullFlags(solid.getValue(), !ccw.getValue());
-        drawnFrame = rs->frameNumber;
-        before = rs->primitivesDrawn;
-    }
-    const int result = shell->Traverse(&t);
-    drawn = 1;
-    drawnTriangles = t.renderState ? t.renderState->primitivesDrawn - before : 0;
-    if (YYvglRenderTraversal* m = nurbsdraw::Members(t)) {
-        m->nurbsShapesDrawn += 1;
-        m->nurbsTrianglesDrawn += drawnTriangles;
-    }
-    return result;
+    return nurbsdraw::DrawCounted(t, *shell, solid.getValue(), ccw.getValue(), {drawnFrame, drawn, drawnTriangles});
 }
 
 int YvNurbsSurface::Do(YRaySelectTraversal& t) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class Reporter;
+
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFields.h"
@@ -18,6 +20,16 @@ public:
     using YNode::Do;
     YvNurbsCurve2D();
     YvFieldData* getFieldData() override;
+
+    // Draws nothing; checks the curve once after a change (warnings to the
+    // curve's browser) and fills missing weights, sending them.
+    int Do(YglRenderTraversal& t) override;
+    // The box of the control points divided by their weights (z = 0).
+    int Do(YBBoxTraversal& t) override;
+    int OnFieldChanged(YvField* field) override;
+    // The trimming check run by TrimmedSurface: warnings to reporter (none when
+    // null); missing weights are set to 1 without an event. True when usable.
+    bool validateTrim(Reporter* reporter);
 
     YvSFInt32 tessellation{0};
     YvMFFloat knot{0};
@@ -39,6 +51,10 @@ public:
     YvPolyline2D();
     YvFieldData* getFieldData() override;
 
+    int Do(YglRenderTraversal& t) override;
+    int Do(YBBoxTraversal& t) override;
+    int OnFieldChanged(YvField* field) override;
+
     YvMFVec2f point{0};
 
     uint8_t changed = 1;
@@ -52,6 +68,20 @@ public:
     using YNode::Do;
     YvTrimmedSurface();
     YvFieldData* getFieldData() override;
+
+    // Builds when needed, culls, applies the appearance, defers a transparent
+    // shape (-3), else draws the trimmed shell with the surface's facing and
+    // counts the NURBS statistics.
+    int Do(YglRenderTraversal& t) override;
+    int Do(YRaySelectTraversal& t) override;
+    int Do(YBBoxTraversal& t) override;
+    // Any field change drops the shell.
+    int OnFieldChanged(YvField* field) override;
+    // A change of the surface node makes the trimmed shell compute again; 1.
+    int OnChildChanged(YvNode* child) override;
+    // Collects the surface and the contours into a YTrimmedNurbsShell: 0 (also
+    // after "Trimmed Surface, bad surface"), -1 without a NurbsSurface.
+    int BuildShell(YTraversal& t) override;
 
     // Method eventIns: add or remove the nodes of a non-empty list, then send
     // trimmingContour.

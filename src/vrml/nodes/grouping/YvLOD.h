@@ -21,6 +21,22 @@ public:
     // The level chosen by the last draw, null when that index is not valid.
     YvNode* effectiveNode(YTraversal* t) override;
     using YvNode::effectiveNode;
+    // Marks the browser's scene changed, then the default.
+    int OnChanged() override;
+
+    // Draws the level chosen by range (level 0 without range), falling back to
+    // the next level while the chosen one is an inline still loading.
+    int Do(YglRenderTraversal& t) override;
+    // Every non-null level: the box holds all versions.
+    int Do(YBBoxTraversal& t) override;
+    // Every non-null level when visiting all, else the first one.
+    int Do(YTraversal& t) override;
+    int Do(YPathTraversal& t) override;
+    int Do(YRaySelectTraversal& t) override;
+
+    // The level index for a local distance d: the first range at or above d,
+    // the range count beyond the last, clamped to the last level.
+    int chooseLevel(float d) const;
 
     YvMFNode level;
     YvSFVec3f center{0, 0, 0};
@@ -38,6 +54,17 @@ public:
     using YNode::Do;
     YvLOD();
     YvFieldData* getFieldData() override;
+    // Every child when visiting all, else the last one.
+    int Do(YTraversal& t) override;
+    // The child chosen by the viewer's distance from center (the last child
+    // without ranges), falling back past inlines still loading.
+    int Do(YglRenderTraversal& t) override;
+    // Every child: the box holds all versions.
+    int Do(YBBoxTraversal& t) override;
+    // The child index for a local distance d.
+    int chooseChild(float d) const;
+
+    int32_t chosenIndex = 0;  // the child chosen by the last draw
 
     YvMFFloat range;  // [0]
     YvSFVec3f center{0, 0, 0};
@@ -51,6 +78,8 @@ public:
     using YNode::Do;
     YvLevelOfDetail();
     YvFieldData* getFieldData() override;
+    // Every child when visiting all, else the first one.
+    int Do(YTraversal& t) override;
 
     YvMFFloat screenArea;  // [0]
 

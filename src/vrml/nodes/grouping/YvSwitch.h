@@ -14,10 +14,20 @@ class YvSwitch : public YvGroup {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
+    // whichChild value that selects every child.
+    static constexpr int32_t kAllChildren = -3;
+
     YvSwitch();
     YvFieldData* getFieldData() override;
+    // Every child when the traversal visits all; else by whichChild: -1 nothing
+    // (0), -3 every child, a valid index that child, anything else nothing.
+    int Do(YTraversal& t) override;
 
     YvSFInt32 whichChild{-1};
+
+protected:
+    // The switch's visit of whichChild; with upto, children 0 to whichChild.
+    int traverseChosen(YTraversal& t, int32_t which, bool upto);
 
     static YvClassFields fields;
 };
@@ -28,6 +38,13 @@ public:
     using YNode::Do;
     YvBlinker();
     YvFieldData* getFieldData() override;
+    // While on and the time element is active, whichChild follows the time
+    // (see chooseChild); then as the Switch, all children up to it with upto.
+    int Do(YTraversal& t) override;
+    // The child for time t: v = |t x speed + offset|; none without children;
+    // with one child -1 while fmod(v, 1) < 0.5, else 0; with n children the
+    // integer part of fmod(n v, n), at most n - 1.
+    int32_t chooseChild(float time) const;
 
     YvSFFloat speed{1.0f};
     YvSFFloat offset{0.0f};
@@ -51,6 +68,12 @@ public:
     // itself for kAllChoices.
     YvNode* effectiveNode(YTraversal* t) override;
     using YvNode::effectiveNode;
+    // Marks the browser's scene changed, then the default.
+    int OnFieldChanged(YvField* field) override;
+    // Every non-null choice when visiting all or for -3, else the chosen one;
+    // 0 for -1 or an index outside choice.
+    int Do(YTraversal& t) override;
+    int Do(YPathTraversal& t) override;
 
     YvSFInt32 whichChoice{-1};
     YvMFNode choice;

@@ -16,6 +16,17 @@ public:
     using YNode::Do;
     YvTransform();
     YvFieldData* getFieldData() override;
+    // Invalidates the cached matrix only; the parents are not notified.
+    int OnChanged() override;
+    // The model matrix becomes the node's matrix times the current one.
+    int Do(YTraversal& t) override;
+    bool getMatrix(Matrix4& m) override;
+
+    // T(-c) x SO^-1 x S x SO x R x T(t + c), row vectors; the scale steps only
+    // once scaleFactor was set.
+    void computeMatrix(Matrix4& m) const;
+    // The cached matrix, computed when stale.
+    const Matrix4& validMatrix();
 
     YvSFVec3f translation{0, 0, 0};
     YvSFRotation rotation{0, 0, 1, 0};
@@ -35,6 +46,8 @@ public:
     using YNode::Do;
     YvMatrixTransform();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
+    bool getMatrix(Matrix4& m) override;
 
     YvSFMatrix matrix;  // identity, unclassified: always a general matrix
 
@@ -48,6 +61,8 @@ public:
     using YNode::Do;
     YvRotation();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
+    bool getMatrix(Matrix4& m) override;
 
     YvSFRotation rotation{0, 0, 1, 0};
 
@@ -61,6 +76,10 @@ public:
     enum Axis : int32_t { kX = 0, kY = 1, kZ = 2 };
     YvRotationXYZ();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
+    bool getMatrix(Matrix4& m) override;
+    // The rotation by angle about x, y, or z for any other axis value.
+    void computeMatrix(Matrix4& m) const;
 
     YvSFEnum axis{kX};
     YvSFFloat angle{0.0f};
@@ -74,6 +93,8 @@ public:
     using YNode::Do;
     YvScale();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
+    bool getMatrix(Matrix4& m) override;
 
     YvSFVec3f scaleFactor{1, 1, 1};
 
@@ -87,6 +108,8 @@ public:
     using YNode::Do;
     YvTranslation();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
+    bool getMatrix(Matrix4& m) override;
 
     YvSFVec3f translation{0, 0, 0};
 
@@ -99,6 +122,7 @@ public:
     using YNode::Do;
     YvTextureCoordinate2();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
 
     YvMFVec2f point;  // one point 0 0
 
@@ -112,6 +136,7 @@ public:
     enum Binding : int32_t { kDefault = 0, kPerVertex = 1, kPerVertexIndexed = 2 };
     YvTextureCoordinateBinding();
     YvFieldData* getFieldData() override;
+    int Do(YTraversal& t) override;
 
     YvSFEnum value{kDefault};
 
@@ -126,6 +151,8 @@ public:
     using YNode::Do;
     YvTransformSeparator();
     YvFieldData* getFieldData() override;
+    // Visits every child, then gives the model matrix back its value from before.
+    int Do(YTraversal& t) override;
 
     static YvClassFields fields;
 };

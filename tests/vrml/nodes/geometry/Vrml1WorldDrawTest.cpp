@@ -1,0 +1,123 @@
+// Pixels of VRML 1.0 worlds drawn offscreen: property nodes set their state,
+// Separators scope it, Groups let it leak, transforms place the primitives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "media/ReadVrmlFile.h"
+#include "support/CapturingReporter.h"
+#include "support/WorldFrame.h"
+#include "vrml/YvFieldFixture.h"
+
+namespace {
+
+const std::vector<int> kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0};
+
+std::string Text(const std::vector<int>& c) {
+    std::string s;
+    for (int v : c) s += std::to_string(v) + " ";
+    return s;
+}
+
+// Unlit colours: the emissive colour shows as it is.
+std::string Unlit(const char* rgb) {
+    return std::string("Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor ") + rgb + " }";
+}
+
+std::string World(const std::string& body) { return body; }
+
+// Reads a VRML 1.0 text as the frame's world.
+YvScene* Read1(WorldFrame& frame, const std::string& text) {
+    YvTextReader in(text.c_str(), false);
+    frame.scene = YvRef<YvScene>(new YvScene());
+    if (!frame.scene->read(in.reader)) return nullptr;
+    frame.scene->setBrowser(frame.browser.get());
+    return frame.scene.get();
+}
+
+// Pixel rows and columns of x = -2 and x = 2 at the centre row (camera at z 10,
+// 45 degrees, 256 pixels).
+constexpr int kLeft = 62, kRight = 194, kMiddle = 128;
+
+}  // namespace
+
+TEST(Vrml1WorldDraw, SeparatorsScopeAndGroupsLeak) {
+    struct Case {
+        const char* name;
+        const char* group;
+        std::vector<int> left, right;
+    } const cases[] = {
+        {"a Separator keeps its Material and Translation inside", "Separator", kGreen, kRed},
+        {"a Group lets them reach the next sibling", "Group", kGreen, kBlack},
+        {"a TransformSeparator keeps only the matrix", "TransformSeparator", kGreen, kGreen},
+    };
+    for (const Case& c : cases) {
+        WorldFrame frame;
+        ASSERT_TRUE(frame.rig.opened);
+        const std::string text = World(Unlit("1 0 0") + " " + c.group + " { " + Unlit("0 1 0") +
+                                       " Translation { translation -2 0 0 } Cube {} }"
+                                       " Translation { translation 2 0 0 } Cube {}");
+        ASSERT_NE(Read1(frame, text), nullptr) << c.name;
+        frame.Draw();
+        EXPECT_EQ(frame.Pixel(kLeft, kMiddle), c.left) << c.name << ": left " << Text(frame.Pixel(kLeft, kMiddle));
+        EXPECT_EQ(frame.Pixel(kRight, kMiddle), c.right) << c.name << ": right " << Text(frame.Pixel(kRight, kMiddle));
+    }
+}
+
+TEST(Vrml1WorldDraw, ThePrimitivesDraw) {
+    for (const char* shape : {"Cube {}", "Cone {}", "Cylinder {}", "Sphere {}", "Cone { parts SIDES }"}) {
+        WorldFrame frame;
+        ASSERT_TRUE(frame.rig.opened);
+        ASSERT_NE(Read1(frame, World(Unlit("1 0 0") + " " + shape)), nullptr) << shape;
+        frame.Draw();
+        EXPECT_EQ(frame.Centre(), kRed) << shape << ": centre " << Text(frame.Centre());
+        EXPECT_EQ(frame.Pixel(4, 4), kBlack) << shape;
+    }
+}
+
+TEST(Vrml1WorldDraw, TransformsPlaceTheShapes) {
+    struct Case {
+        const char* name;
+        const char* transform;
+        bool left, right;
+    } const cases[] = {
+        {"Transform translation", "Transform { translation 2 0 0 }", false, true},
+        {"Transform with only a center stays put", "Transform { center 5 5 5 }", false, false},
+        {"MatrixTransform", "MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 -2 0 0 1 }", true, false},
+        {"Rotation about y by pi", "Translation { translation 2 0 0 } Rotation { rotation 0 1 0 3.14159 }", false, true},
+        {"RotationXYZ turns the offset", "RotationXYZ { axis Z angle 3.14159 } Translation { translation 2 0 0 }",
+         true, false},
+        {"Scale spreads", "Scale { scaleFactor 5 1 1 }", true, true},
+    };
+    for (const Case& c : cases) {
+        WorldFrame frame;
+        ASSERT_TRUE(frame.rig.opened);
+        ASSERT_NE(Read1(frame, Unlit("1 0 0") + " " + c.transform + " Cube { width 1 height 1 depth 1 }"), nullptr)
+            << c.name;
+        frame.Draw();
+        EXPECT_EQ(frame.Pixel(kLeft, kMiddle), c.left ? kRed : kBlack) << c.name;
+        EXPECT_EQ(frame.Pixel(kRight, kMiddle), c.right ? kRed : kBlack) << c.name;
+    }
+}
+
+TEST(Vrml1WorldDraw, EveryCastleWorldDrawsAFrame) {
+    const std::filesystem::path dir = TOVEL_WORLDS_DIR "/castle/vrml_1";
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().string();
+        if (name.find(".wrl") == std::string::npos) continue;
+        WorldFrame frame(64);
+        ASSERT_TRUE(frame.rig.opened);
+        testsupport::CapturingReporter reporter;
+        frame.scene = YvRef<YvScene>(new YvScene());
+        if (ReadVrmlFile(name.c_str(), &reporter, frame.scene.get(), 0) < -1) continue;
+        frame.scene->setBrowser(frame.browser.get());
+        frame.Draw();
+        frame.Draw();
+        ++files;
+    }
+    EXPECT_GT(files, 5);
+}
