@@ -64,8 +64,11 @@ SoftwareLighting::SoftwareLighting(const RenderState& rs, const Matrix4& toSpace
     twoSided = !rs.cullWanted;
     viewer = viewerPosition;
     const Point3 ambientMaterial = Rgb(m.ambient);
-    for (const RenderLight* l : rs.lightArray) {
-        if (!l || !l->added) continue;
+    // Every record in effect lights: directional lights entered at their
+    // index and the lights switched on by SetLight alone (headlight, point
+    // and spot lights) alike.
+    for (const RenderLight* l = rs.lights; l; l = l->next) {
+        if (!l->added) continue;
         const D3DLIGHT& d = l->desc;
         if (d.dltType < D3DLIGHT_POINT || d.dltType > D3DLIGHT_PARALLELPOINT) continue;
         SoftwareLight ml;
