@@ -18,6 +18,12 @@ public:
     YvPixelTexture();
     YvFieldData* getFieldData() override;
 
+    int OnFieldChanged(YvField* field) override;
+    // The picture of the image field becomes the device texture.
+    int Define(YglRenderTraversal& t) override;
+    // Defines first when the device texture is not ready (result + 0x10).
+    int Apply(YglRenderTraversal& t) override;
+
     // The picture field, read by a ScaledImage whose source this node is.
     YvSFImage* GetImageField() { return &image; }
 
@@ -37,6 +43,16 @@ public:
     YvTexture2();
     YvFieldData* getFieldData() override;
 
+    int Do(YLoadInlinesTraversal& t) override;
+    int OnFieldChanged(YvField* field) override;
+    int OnChanged() override;
+    // With a file name: one load step; else defined without picture (1).
+    int Define(YglRenderTraversal& t) override;
+    int Apply(YglRenderTraversal& t) override;
+    // One step of the single-file load: one attempt, no message, and a broken
+    // local copy is kept. 1 when the file was read or the texture is there.
+    int LoadStep(YglRenderTraversal& t);
+
     YvSFString filename{""};
     YvSFImage image;  // stored and written; no texture is made from it
     YvSFEnum wrapS{kRepeat};
@@ -54,6 +70,19 @@ public:
     using YNode::Do;
     YvImage();
     YvFieldData* getFieldData() override;
+
+    int OnFieldChanged(YvField* field) override;
+    // Reads the file into the image field instead of making a device texture.
+    int LoadFromFile(YglRenderTraversal& t, const char* localFile, const char* url, int32_t fileType,
+                     bool noCache) override;
+    // Applies alpha to the image field and marks the node defined.
+    int CreateFromSFImage(YglRenderTraversal& t, const YvSFImage* image) override;
+    // The image field gets alpha: nothing while alpha is at its default; every
+    // pixel while alphaColor is at its default; else the pixels of that colour.
+    void applyAlpha();
+    // Reads a local file into the image field and applies alpha; the reader's
+    // status.
+    int readFile(YTraversal& t, const char* url, int32_t fileType);
 
     // The node's picture once it is there, else null: the `image` field when it
     // holds pixels. Loading the url is not done here.
@@ -76,6 +105,9 @@ public:
 
     YvScaledImage();
     YvFieldData* getFieldData() override;
+
+    // A change of the source or of the scaling derives the picture again.
+    int OnFieldChanged(YvField* field) override;
 
     YvSFNode srcImage;
     YvSFEnum scale{kNone};
