@@ -189,13 +189,7 @@ int YvImage::OnFieldChanged(YvField* field) {
         image.forwardEvent();
         return YvNode::OnChanged();
     }
-    if (field == &isLoaded) return 0;
-    touchBrowser();
-    if (field == &url) {
-        textureFlags &= uint8_t(~kDefined);
-        request.Restart();
-    }
-    return YvNode::OnFieldChanged(field);
+    return YvImageTexture::OnFieldChanged(field);
 }
 
 void YvImage::applyAlpha() {

@@ -75,6 +75,8 @@ public:
     // Reads the file into the image field instead of making a device texture.
     int LoadFromFile(YglRenderTraversal& t, const char* localFile, const char* url, int32_t fileType,
                      bool noCache) override;
+    // An Image holds its picture in its field: no device texture is shared.
+    int ShareByUrl(YglRenderTraversal&, const char*) override { return 0; }
     // Applies alpha to the image field and marks the node defined.
     int CreateFromSFImage(YglRenderTraversal& t, const YvSFImage* image) override;
     // The image field gets alpha: nothing while alpha is at its default; every

@@ -270,117 +270,119 @@ int YvImageTexture::Do(YglRenderTraversal& t) {
     return 0;
 }
 
+int YvImageTexture::startUrl(YTraversal& t, bool prepare) {
+    YView* browser = t.browser;
+    const std::string& context = request.TakeContextUrl(&t);
+    const char* world = t.GetWorldUrl(nullptr);
+    const std::string name = url.getString(request.urlIndex);
+    const WindowHandle window = browser ? browser->hwnd : 0;
+    Reporter* reporter = browser ? browser->GetReporter() : nullptr;
+    if (prepare)
+        return request.Prepare(context, name, world ? world : "", "ImageTexture", t.requestFlags, window,
+                               request.urlIndex, reporter, nullptr, nullptr);
+    return request.Start(context, name, world ? world : "", "ImageTexture", t.requestFlags, window, request.urlIndex,
+                         0, reporter, nullptr);
+}
+
+int YvImageTexture::walkStep(YTraversal& t) {
+    switch (request.state) {
+    case YFileRequest::kEmptyName:
+    case YFileRequest::kFailed:
+        if (request.NextUrl(url.getNum())) return -1;
+        sendLoaded(false);
+        return 0;
+    case YFileRequest::kPending:
+    case YFileRequest::kParsing:
+        ++t.pendingLoads;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool YvImageTexture::noUrl() {
+    if (url.getNum() != 0) return false;
+    request.state = YFileRequest::kMissingUrl;
+    sendLoaded(false);
+    return true;
+}
+
 int YvImageTexture::LoadStep(YglRenderTraversal& t) {
     YView* browser = t.browser;
-    Reporter* reporter = browser ? browser->GetReporter() : nullptr;
-    const WindowHandle window = browser ? browser->hwnd : 0;
     if (request.file) request.state = request.Poll();
     for (;;) {
         switch (request.state) {
-            case YFileRequest::kNotStarted: {
-                if (url.getNum() == 0) {
-                    request.state = YFileRequest::kMissingUrl;
-                    sendLoaded(false);
-                    return 0;
-                }
-                const std::string& context = request.TakeContextUrl(&t);
-                const char* world = t.GetWorldUrl(nullptr);
-                const std::string name = url.getString(request.urlIndex);
-                int state = request.Prepare(context, name, world ? world : "", "ImageTexture", t.requestFlags, window,
-                                            request.urlIndex, reporter, nullptr, nullptr);
-                if (state == YFileRequest::kNotStarted || state > YFileRequest::kLoaded) {
-                    const std::string resolved = request.GetUrl();
-                    if (!IsNoCacheUrl(resolved) && ShareByUrl(t, resolved.c_str())) {
-                        request.ReleaseFile();
-                        request.state = YFileRequest::kRead;
-                        sendLoaded(true);
-                        return 1;
-                    }
-                    request.ReleaseFile();
-                    state = request.Start(context, name, world ? world : "", "ImageTexture", t.requestFlags, window,
-                                          request.urlIndex, 0, reporter, nullptr);
-                    if (state == YFileRequest::kNotStarted) return 0;
-                }
-                request.state = state;
-                continue;
-            }
-            case YFileRequest::kEmptyName:
-            case YFileRequest::kFailed:
-                if (request.NextUrl(url.getNum())) continue;
-                sendLoaded(false);
-                return 0;
-            case YFileRequest::kPending:
-            case YFileRequest::kParsing:
-                ++t.pendingLoads;
-                return 0;
-            case YFileRequest::kLoaded: {
-                if (browser && browser->mediaLoaded >= browser->maxMediaLoaded) return 0;
+        case YFileRequest::kNotStarted: {
+            if (noUrl()) return 0;
+            int state = startUrl(t, true);
+            if (state == YFileRequest::kNotStarted || state > YFileRequest::kLoaded) {
                 const std::string resolved = request.GetUrl();
-                const std::string local = request.GetLocalFile();
-                const int result =
-                    LoadFromFile(t, local.c_str(), resolved.c_str(), request.GetFileType(), IsNoCacheUrl(resolved));
-                if (result > 0) {
+                if (!IsNoCacheUrl(resolved) && ShareByUrl(t, resolved.c_str())) {
                     request.ReleaseFile();
                     request.state = YFileRequest::kRead;
                     sendLoaded(true);
-                } else {
-                    if (reporter && reporter->verbose)
-                        ReportError(reporter, "Missing or bad image file \"%s\" (%d)", resolved.c_str(), result);
-                    // The broken copy goes, so that a later load fetches the file again.
-                    request.DeleteLocalFile();
-                    request.ReleaseFile();
-                    request.state = YFileRequest::kFailed;
-                    sendLoaded(false);
-                    if (browser) ++browser->loadsFailed;
+                    return 1;
                 }
-                if (browser) {
-                    ++browser->loadsCompleted;
-                    ++browser->mediaLoaded;
-                }
-                return 1;
+                request.ReleaseFile();
+                state = startUrl(t, false);
+                if (state == YFileRequest::kNotStarted) return 0;
             }
-            case YFileRequest::kRead:
-                return 1;
-            default:
-                return 0;
+            request.state = state;
+            continue;
+        }
+        case YFileRequest::kLoaded: {
+            if (browser && browser->mediaLoaded >= browser->maxMediaLoaded) return 0;
+            const std::string resolved = request.GetUrl();
+            const std::string local = request.GetLocalFile();
+            const int result =
+                LoadFromFile(t, local.c_str(), resolved.c_str(), request.GetFileType(), IsNoCacheUrl(resolved));
+            if (result > 0) {
+                request.ReleaseFile();
+                request.state = YFileRequest::kRead;
+                sendLoaded(true);
+            } else {
+                Reporter* reporter = browser ? browser->GetReporter() : nullptr;
+                if (reporter && reporter->verbose)
+                    ReportError(reporter, "Missing or bad image file \"%s\" (%d)", resolved.c_str(), result);
+                // The broken copy goes, so that a later load fetches the file again.
+                request.DeleteLocalFile();
+                request.ReleaseFile();
+                request.state = YFileRequest::kFailed;
+                sendLoaded(false);
+                if (browser) ++browser->loadsFailed;
+            }
+            if (browser) {
+                ++browser->loadsCompleted;
+                ++browser->mediaLoaded;
+            }
+            return 1;
+        }
+        case YFileRequest::kRead:
+            return 1;
+        default:
+            if (walkStep(t) < 0) continue;
+            return 0;
         }
     }
 }
 
 int YvImageTexture::Prefetch(YTraversal& t) {
-    YView* browser = t.browser;
     if (request.file) request.state = request.Poll();
     for (;;) {
         switch (request.state) {
-            case YFileRequest::kNotStarted: {
-                if (url.getNum() == 0) {
-                    request.state = YFileRequest::kMissingUrl;
-                    sendLoaded(false);
-                    return 0;
-                }
-                const std::string& context = request.TakeContextUrl(&t);
-                const char* world = t.GetWorldUrl(nullptr);
-                int state = request.Start(context, url.getString(request.urlIndex), world ? world : "", "ImageTexture",
-                                          t.requestFlags, browser ? browser->hwnd : 0, request.urlIndex, 0,
-                                          browser ? browser->GetReporter() : nullptr, nullptr);
-                if (state == YFileRequest::kNotStarted) return 0;
-                request.state = state;
-                continue;
-            }
-            case YFileRequest::kEmptyName:
-            case YFileRequest::kFailed:
-                if (request.NextUrl(url.getNum())) continue;
-                sendLoaded(false);
-                return 0;
-            case YFileRequest::kPending:
-            case YFileRequest::kParsing:
-                ++t.pendingLoads;
-                return 0;
-            case YFileRequest::kLoaded:
-            case YFileRequest::kRead:
-                return 1;
-            default:
-                return 0;
+        case YFileRequest::kNotStarted: {
+            if (noUrl()) return 0;
+            const int state = startUrl(t, false);
+            if (state == YFileRequest::kNotStarted) return 0;
+            request.state = state;
+            continue;
+        }
+        case YFileRequest::kLoaded:
+        case YFileRequest::kRead:
+            return 1;
+        default:
+            if (walkStep(t) < 0) continue;
+            return 0;
         }
     }
 }
