@@ -368,6 +368,8 @@ int YView::UpdateSceneInfo(bool full) {
         clock.animationPaused = 0;
     }
     sceneInfoState = 0;
+    // Routes whose ends left the world go with them.
+    if (scene) scene->pruneRoutes();
 
     for (int32_t i = 0; i < info.scripts.getNum(); ++i) {
         auto* script = static_cast<YvScript*>(info.scripts.get1Value(i));

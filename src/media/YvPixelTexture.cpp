@@ -1,10 +1,14 @@
 #include "media/YvPixelTexture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <string>
 
 #include "core/Ymodel.h"
 #include "media/ReadImageUrl.h"
 #include "render/RenderState.h"
+#include "render/RenderTexture.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "vrml/YTraversal.h"
 
@@ -184,20 +188,12 @@ int YvTexture2::LoadStep(YglRenderTraversal& t) {
 
 int YvImage::OnFieldChanged(YvField* field) {
     if ((field == &alpha || field == &alphaColor) && isDefined()) {
-        applyAlpha();
+        PrepareImage();
         image.setDefault(false);
         image.forwardEvent();
         return YvNode::OnChanged();
     }
     return YvImageTexture::OnFieldChanged(field);
-}
-
-void YvImage::applyAlpha() {
-    if (alpha.isDefault()) return;
-    if (alphaColor.isDefault())
-        image.setAlpha(alpha.getValue());
-    else
-        image.setAlphaForColor(alphaColor.red, alphaColor.green, alphaColor.blue, alpha.getValue());
 }
 
 int YvImage::LoadFromFile(YglRenderTraversal& t, const char* localFile, const char*, int32_t fileType, bool) {
@@ -207,13 +203,13 @@ int YvImage::LoadFromFile(YglRenderTraversal& t, const char* localFile, const ch
 int YvImage::readFile(YTraversal& t, const char* file, int32_t fileType) {
     const int status = ReadImageUrlIntoField(file, fileType, &t, "Image", &image);
     if (status < 0) return status;
-    applyAlpha();
+    PrepareImage();
     textureFlags |= kDefined;
     return 1;
 }
 
 int YvImage::CreateFromSFImage(YglRenderTraversal&, const YvSFImage*) {
-    applyAlpha();
+    PrepareImage();
     textureFlags |= kDefined;
     return 1;
 }
@@ -226,8 +222,124 @@ int YvScaledImage::OnFieldChanged(YvField* field) {
     return YvImage::OnFieldChanged(field);
 }
 
-const YvSFImage* YvImage::getImage(YTraversal&) {
+// ---------------------------------------------------------------- YvImage
+
+int YvImage::Do(YglRenderTraversal& t) {
+    if (!isDefined() && !t.stop) LoadStep(t);
+    return isDefined() ? 1 : 0;
+}
+
+int YvImage::LoadStep(YTraversal&) {
+    if (!isDefined() && image.pixels) PrepareImage();
+    textureFlags |= kDefined;
+    return 1;
+}
+
+const YvSFImage* YvImage::getImage(YTraversal& t) {
+    if (!isDefined() && !t.stop) LoadStep(t);
+    if (!isDefined()) return nullptr;
     return image.pixels && image.width >= 1 && image.height >= 1 && image.components >= 1 ? &image : nullptr;
 }
 
 const YvSFImage* YvImage::pollImage(YTraversal& t) { return getImage(t); }
+
+void YvImage::PrepareImage() {
+    if (alpha.isDefault()) return;
+    if (alphaColor.isDefault()) {
+        image.setAlpha(alpha.getValue());
+    } else {
+        float r = 0, g = 0, b = 0;
+        alphaColor.getValue(r, g, b);
+        image.setAlphaForColor(r, g, b, alpha.getValue());
+    }
+}
+
+void YvImage::ImageChanged() {
+    imageFlags |= kImageChanged;
+    if (texture) texture->ReleaseSurface();
+}
+
+// ---------------------------------------------------------------- YvScaledImage
+
+namespace {
+
+// The picture of a source node: an Image or ScaledImage through its get-image
+// step, a PixelTexture's image field; null for other nodes and for a picture
+// without pixels.
+const YvSFImage* SourcePicture(YvNode* node, YTraversal& t) {
+    const YvSFImage* picture = nullptr;
+    if (node->IsA(&YvImage::classType))
+        picture = static_cast<YvImage*>(node)->getImage(t);
+    else if (node->IsA(&YvPixelTexture::classType))
+        picture = static_cast<YvPixelTexture*>(node)->GetImageField();
+    if (!picture || !picture->pixels || picture->width < 1 || picture->height < 1 || picture->components < 1 ||
+        picture->components > 4)
+        return nullptr;
+    return picture;
+}
+
+}  // namespace
+
+bool YvScaledImage::TargetSize(int mode, float fx, float fy, int sw, int sh, int rw, int rh, int& w, int& h) {
+    double dw = sw, dh = sh;
+    switch (mode) {
+        case kToWindow:
+            dw = double(rw) * fx, dh = double(rh) * fy;
+            break;
+        case kToSize:
+            dw = fx, dh = fy;
+            break;
+        case kByFactor:
+            dw = double(fx) * sw, dh = double(fy) * sh;
+            break;
+        default:
+            break;
+    }
+    // Truncated first, as the sizes are whole pixels; NaN and negative sides
+    // produce nothing.
+    dw = std::trunc(dw), dh = std::trunc(dh);
+    if (dw == 0 && sh > 0)
+        dw = std::trunc(dh * sw / sh);
+    else if (dh == 0 && sw > 0)
+        dh = std::trunc(dw * sh / sw);
+    if (!(dw >= 1) || !(dh >= 1)) return false;
+    w = int(std::min(dw, double(kMaxSide)));
+    h = int(std::min(dh, double(kMaxSide)));
+    return true;
+}
+
+int YvScaledImage::Derive(YTraversal& t, bool rendering, int rw, int rh) {
+    YvNode* node = srcImage.getValue();
+    if (!node) return 1;
+    node = node->effectiveNode(&t);
+    if (!node || deriving_) return 0;
+    deriving_ = true;
+    const YvSFImage* source = SourcePicture(node, t);
+    deriving_ = false;
+    if (!source) return 0;
+    const int mode = scale.getValue();
+    int w = 0, h = 0;
+    const bool sized =
+        TargetSize(mode, scaleFactor.x, scaleFactor.y, source->width, source->height, rw, rh, w, h);
+    if (rendering && isDefined() && mode == kToWindow && sized && w == image.width && h == image.height) return 1;
+    if (sized && image.setScaled(w, h, source->width, source->height, source->components, source->pixels, 0)) {
+        PrepareImage();
+        ImageChanged();
+    }
+    textureFlags |= kDefined;
+    return 1;
+}
+
+int YvScaledImage::Do(YglRenderTraversal& t) {
+    if (isDefined() && scale.getValue() != kToWindow) return 1;
+    const RenderState* rs = t.renderState;
+    return Derive(t, true, rs ? rs->renderWidth : 0, rs ? rs->renderHeight : 0);
+}
+
+int YvScaledImage::LoadStep(YTraversal& t) { return Rescale(t); }
+
+int YvScaledImage::Rescale(YTraversal& t) {
+    if (scale.getValue() == kToWindow) return -1;
+    if (isDefined()) return 1;
+    return Derive(t, false, 0, 0);
+}

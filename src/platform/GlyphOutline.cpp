@@ -281,7 +281,8 @@ public:
         if (FT_New_Face(library_, file_.c_str(), index_, &face) != 0 || !face) return false;
         face_ = face;
         if (!FT_IS_SCALABLE(face_)) return false;
-        FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
+        symbol_ = request.charSet == 2 && FT_Select_Charmap(face_, FT_ENCODING_MS_SYMBOL) == 0;
+        if (!symbol_) FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
         const double unitsPerEm = face_->units_per_EM > 0 ? face_->units_per_EM : 2048;
         double ascent = face_->ascender, descent = -double(face_->descender);
         const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
@@ -329,7 +330,7 @@ public:
                             void* buffer) override {
         metrics = GlyphMetrics();
         if (!sized_) return kGlyphError;
-        FT_UInt glyph = FT_Get_Char_Index(face_, character);
+        FT_UInt glyph = GlyphIndex(character);
         if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return kGlyphError;
         FT_GlyphSlot slot = face_->glyph;
         FT_Matrix m{RawFixed(transform.m11), RawFixed(transform.m21), RawFixed(transform.m12), RawFixed(transform.m22)};
@@ -398,12 +399,20 @@ private:
         return found;
     }
 
+    // The glyph of a character; with the symbol map, codes below 256 are looked up
+    // in its range at 0xF000 first.
+    FT_UInt GlyphIndex(uint32_t character) const {
+        if (symbol_ && character < 256)
+            if (FT_UInt glyph = FT_Get_Char_Index(face_, 0xF000u | character)) return glyph;
+        return FT_Get_Char_Index(face_, character);
+    }
+
     // Loads the character's glyph into records_ and glyphMetrics_; the last
     // character is kept, since callers ask for its size first and its outline next.
     bool Load(uint32_t character) {
         if (loaded_ && character == character_) return true;
         loaded_ = false;
-        FT_UInt glyph = FT_Get_Char_Index(face_, character);
+        FT_UInt glyph = GlyphIndex(character);
         if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE) != 0) return false;
         FT_GlyphSlot slot = face_->glyph;
         glyphMetrics_ = GlyphMetrics();
@@ -433,6 +442,7 @@ private:
     int index_ = 0;
     double k_ = 1;
     bool sized_ = false;
+    bool symbol_ = false;
     TextMetrics metrics_;
     bool loaded_ = false;
     uint32_t character_ = 0;

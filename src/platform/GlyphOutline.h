@@ -73,6 +73,9 @@ struct FontRequest {
     bool italic = false;
     bool underline = false;  // kept; outlines carry no decoration
     bool strikeOut = false;
+    // 2 asks for the font's symbol character map: codes below 256 then stand for
+    // the symbols at 0xF000 + code. Other sets read Unicode.
+    int32_t charSet = 0;
 };
 
 constexpr uint32_t kGlyphError = 0xFFFFFFFFu;

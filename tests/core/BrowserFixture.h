@@ -50,10 +50,11 @@ struct BoxRecorder {
     std::vector<std::string> texts;
 };
 
-// A browser on a 64 x 64 offscreen window of the Mesa machine.
+// A browser on an offscreen window of the Mesa machine, 64 x 64 unless given.
 struct Browser {
     explicit Browser(MachineProfile profile = MachineProfile::Mesa(), int size = 64)
-        : system(std::move(profile)), window(size, size) {
+        : Browser(std::move(profile), size, size) {}
+    Browser(MachineProfile profile, int width, int height) : system(std::move(profile)), window(width, height) {
         view = new YView();
         view->dxSystem = &system;
         view->programDir = programDir.path();

@@ -410,3 +410,22 @@ TEST_F(BrowserDownloadTest, ACorruptDownloadIsShownAndLeavesTheCache) {
     EXPECT_TRUE(std::filesystem::exists(local)) << "a local file is never deleted";
     EXPECT_EQ(CountOf(reporter.errors, "Deleted probably corrupt world from cache"), 1);
 }
+
+// Without a NavigationInfo the headlight is on: a lit box facing the viewer
+// shows its diffuse colour.
+TEST(YViewFrame, TheHeadlightLightsAWorldWithoutLights) {
+    for (const char* driver : {"RGB Emulation", "Direct3D HAL"}) {
+        Browser b;
+        ASSERT_EQ(b.Start(driver), 0) << driver << " " << b.error;
+        WriteFile(b.files / "lit.wrl",
+                  "#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\n"
+                  "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box {} }\n");
+        ASSERT_EQ(b.view->ReadFile((b.files / "lit.wrl").c_str()), 0) << driver;
+        b.view->Redraw();
+        std::vector<int> centre = b.Pixel(32, 32);
+        ASSERT_EQ(centre.size(), 3u) << driver;
+        EXPECT_GT(centre[0], 200) << driver << ": the front face faces the headlight";
+        EXPECT_LT(centre[1], 30) << driver;
+        EXPECT_LT(centre[2], 30) << driver;
+    }
+}

@@ -405,3 +405,17 @@ TEST(YView, DrawingSettingsChooseTheDefaultElements) {
     EXPECT_TRUE(browser->Verbose()) << "General/verbose reaches the browser through its reporter";
     browser->host = nullptr;
 }
+
+TEST(YViewInventory, ARebuildDropsRoutesWhoseEndsLeftTheWorld) {
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world = ReadWorld(*browser,
+                                     "DEF S Transform {} DEF T Transform {} DEF U Transform {}\n"
+                                     "ROUTE S.translation_changed TO T.set_translation\n"
+                                     "ROUTE S.translation_changed TO U.set_translation\n");
+    ASSERT_EQ(world->routes.getNum(), 2);
+    world->children.remove(Named(*world, "T"));  // T is held by its route alone now
+    browser->UpdateSceneInfo(false);
+    EXPECT_EQ(world->routes.getNum(), 1) << "the route into the removed Transform goes";
+    browser->UpdateSceneInfo(false);
+    EXPECT_EQ(world->routes.getNum(), 1) << "routes between nodes of the world stay";
+}

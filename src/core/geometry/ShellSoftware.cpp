@@ -68,8 +68,11 @@ struct Lighting {
         twoSided = !rs.cullWanted;
         viewer = viewerModel;
         const Point3 ambientMaterial = Rgb(m.ambient);
-        for (const RenderLight* l : rs.lightArray) {
-            if (!l || !l->added) continue;
+        // Every record in effect lights: directional lights entered at their
+        // index and the lights switched on by SetLight alone (headlight, point
+        // and spot lights) alike.
+        for (const RenderLight* l = rs.lights; l; l = l->next) {
+            if (!l->added) continue;
             const D3DLIGHT& d = l->desc;
             if (d.dltType < D3DLIGHT_POINT || d.dltType > D3DLIGHT_PARALLELPOINT) continue;
             ModelLight ml;

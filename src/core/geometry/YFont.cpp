@@ -260,6 +260,20 @@ void YFont::AppendGlyph(platform::FontContext& dc, uint32_t character, float sca
     penX += advanceScale * float(metrics.cellIncX) * scale;
 }
 
+void YFont::EndLine(PointArray& v, int lineStart, float startX, float penX, float length, int justify,
+                    float& maxWidth) {
+    float w = penX - startX;
+    if (length > 0 && w > 0) {
+        const float f = length / w;
+        for (int i = lineStart; i < v.count; ++i) v[i].x = startX + (v[i].x - startX) * f;
+        w = length;
+    }
+    const float shift = justify < 0 ? 0.0f : justify == 0 ? -w / 2 : -w;
+    if (shift != 0)
+        for (int i = lineStart; i < v.count; ++i) v[i].x += shift;
+    maxWidth = std::max(maxWidth, w);
+}
+
 int YFont::BuildTextShell(platform::FontContext& dc, const char* text, float& penX, float& penY, int,
                           float size, float advanceScale, float lineScale, float lineSpacing, int justify,
                           float length, uint8_t doubleLinePoints, YShell& shell, float& maxWidth) {
@@ -297,20 +311,9 @@ int YFont::BuildTextShell(platform::FontContext& dc, const char* text, float& pe
                 AppendGlyph(dc, c, scale, penX, penY, advanceScale, lineScale, doubleLinePoints, shell);
             }
         }
-        // The line's end: stretch to the length, justify, back to the start.
-        float w = penX - startX;
-        PointArray& v = shell.vertices;
-        if (length > 0 && w > 0) {
-            const float f = length / w;
-            for (int i = lineStart; i < v.count; ++i) v[i].x = startX + (v[i].x - startX) * f;
-            w = length;
-        }
-        const float shift = justify < 0 ? 0.0f : justify == 0 ? -w / 2 : -w;
-        if (shift != 0)
-            for (int i = lineStart; i < v.count; ++i) v[i].x += shift;
+        EndLine(shell.vertices, lineStart, startX, penX, length, justify, maxWidth);
         penX = startX;
-        maxWidth = std::max(maxWidth, w);
-        lineStart = v.count;
+        lineStart = shell.vertices.count;
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/PointArray.h"
 #include "platform/GlyphOutline.h"
 #include "platform/PolyPolygonSink.h"
 
@@ -35,6 +36,12 @@ public:
                               int reserved, float size, float advanceScale, float lineScale,
                               float lineSpacing, int justify, float length, uint8_t doubleLinePoints,
                               YShell& shell, float& maxWidth);
+    // The end of a line that began at vertex lineStart with the pen at startX and
+    // ends with the pen at penX: the line's vertices are stretched about startX to
+    // `length` when that and the width are positive, then shifted by 0 (justify <
+    // 0), -width/2 (0) or -width (> 0); maxWidth grows to the line's width.
+    static void EndLine(PointArray& vertices, int lineStart, float startX, float penX, float length, int justify,
+                        float& maxWidth);
     // One character at the pen, then the pen advances by advanceScale x cell
     // increment x scale. A character without an outline adds nothing.
     static void AppendGlyph(platform::FontContext& dc, uint32_t character, float scale, float& penX,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFString.h"
@@ -12,12 +13,57 @@
 #include "vrml/YvSFields.h"
 #include "vrml/nodes/geometry/YvNodeShell.h"
 
+// The parameters of a texture font: the character codes it holds, its atlas of
+// columns x rows cells (row 0 at the top of the image), the advance per
+// character as a factor of the size, extra letter spacing and slant.
+struct YvTextureFont {
+    int32_t first = 0;
+    int32_t last = 255;
+    int32_t columns = 16;
+    int32_t rows = 16;
+    float advance = 0.8f;
+    float extraSpacing = 0;
+    float slant = 0;
+};
+
+// What a FontStyle asks of a Text build; the defaults stand for no style node.
+struct YvTextStyle {
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+    bool invert = false, extrude = false, outline = false;
+    // A family beginning with "TEXTURE" draws quads cut out of a character atlas.
+    bool textureFont = false;
+    YvTextureFont texture;
+    std::string face = "Arial";
+    // 0 ANSI, 1 default, 2 symbol, 255 OEM.
+    int32_t charSet = 0;
+    float size = 1;
+    float spacing = 1;
+    int justify = -1;         // -1 begin, 0 middle, 1 end
+    float horizontal = 1;     // -1 right to left
+    float vertical = -1;      // lines go down; +1 up
+};
+
 class Yv2Text : public YvNodeShell {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
     Yv2Text();
     YvFieldData* getFieldData() override;
+
+    // The style a FontStyle node gives; anything else (or null) gives defaults.
+    static YvTextStyle ReadStyle(YvNode* style);
+    // The texture-font numbers after the word "TEXTURE" (first code, last code,
+    // columns, rows, advance, extra spacing, slant; read in the C locale up to the
+    // first that does not parse). Columns or rows of 0 or less keep their defaults.
+    static YvTextureFont ReadTextureFont(const char* numbers);
+
+    // A planar shell of glyph outlines (or atlas quads); 0 without strings or
+    // when the traversal was not started by a view.
+    int BuildShell(YTraversal& t) override;
+    // Drawn and picked from both sides; text never collides.
+    int Do(YglRenderTraversal& t) override;
+    int Do(YRaySelectTraversal& t) override;
+    bool isClosed() override { return solid; }
 
     YvMFString string;
     YvSFNode fontStyle;
