@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <string>
+
+#include "core/Ymodel.h"
+#include "media/ReadImageUrl.h"
 #include "render/RenderState.h"
 #include "render/RenderTexture.h"
+#include "render/YLoadInlinesTraversal.h"
 #include "vrml/YTraversal.h"
 
 RT_DEFINE_TYPE(YvPixelTexture, YvTexture);
@@ -76,6 +81,146 @@ YvFieldData* YvImage::getFieldData() { return fields.data(); }
 
 YvScaledImage::YvScaledImage() { fields.attach(this); }
 YvFieldData* YvScaledImage::getFieldData() { return fields.data(); }
+
+// ---------------------------------------------------------------- PixelTexture
+
+int YvPixelTexture::OnFieldChanged(YvField* field) {
+    touchBrowser();
+    if (field == &image) ReleaseTexture();
+    return YvNode::OnFieldChanged(field);
+}
+
+int YvPixelTexture::Define(YglRenderTraversal& t) { return CreateFromSFImage(t, &image); }
+
+int YvPixelTexture::Apply(YglRenderTraversal& t) {
+    if (texture && texture->IsReady())
+        return ApplyTexture(t, repeatS.getValue(), repeatT.getValue(), (textureFlags & kHasAlpha) != 0);
+    Define(t);
+    const int result = ApplyTexture(t, repeatS.getValue(), repeatT.getValue(), (textureFlags & kHasAlpha) != 0);
+    return result > 0 ? result + 0x10 : result;
+}
+
+// ---------------------------------------------------------------- Texture2
+
+int YvTexture2::Do(YLoadInlinesTraversal&) { return 0; }
+
+int YvTexture2::OnFieldChanged(YvField* field) {
+    if (field == &filename || field == &image) {
+        ReleaseTexture();
+        request.Restart();
+    }
+    return YvNode::OnFieldChanged(field);
+}
+
+int YvTexture2::OnChanged() {
+    ReleaseTexture();
+    return YvNode::OnChanged();
+}
+
+int YvTexture2::Define(YglRenderTraversal& t) {
+    if (!filename.isDefault() && *filename.getValue()) return LoadStep(t);
+    return CreateFromSFImage(t, nullptr);
+}
+
+int YvTexture2::Apply(YglRenderTraversal& t) {
+    return ApplyTexture(t, wrapS.getValue() == kRepeat, wrapT.getValue() == kRepeat, (textureFlags & kHasAlpha) != 0);
+}
+
+int YvTexture2::LoadStep(YglRenderTraversal& t) {
+    YView* browser = t.browser;
+    if (request.file) request.state = request.Poll();
+    for (;;) {
+        switch (request.state) {
+            case YFileRequest::kNotStarted: {
+                if (filename.isDefault() || !*filename.getValue()) {
+                    request.ReleaseFile();
+                    request.state = YFileRequest::kMissingUrl;
+                    return 0;
+                }
+                const std::string& context = request.TakeContextUrl(&t);
+                const char* world = t.GetWorldUrl(nullptr);
+                const int state = request.Start(context, filename.getValue(), world ? world : "", "Texture2",
+                                                t.requestFlags, browser ? browser->hwnd : 0, 0, 0,
+                                                browser ? browser->GetReporter() : nullptr, nullptr);
+                if (state == YFileRequest::kNotStarted || state > YFileRequest::kRead) return 0;
+                request.state = state;
+                continue;
+            }
+            case YFileRequest::kEmptyName:
+            case YFileRequest::kFailed:
+                // There is only one file name.
+                request.ReleaseFile();
+                request.state = YFileRequest::kAllFailed;
+                return 0;
+            case YFileRequest::kPending:
+            case YFileRequest::kParsing:
+                ++t.pendingLoads;
+                return 0;
+            case YFileRequest::kLoaded: {
+                ReleaseTexture();
+                const std::string local = request.GetLocalFile();
+                const std::string url = request.GetUrl();
+                const bool ok = t.renderState && t.renderState->LoadTexture(texture, local.c_str(), url.c_str(),
+                                                                            request.GetFileType(), false);
+                takeRecordFlags();
+                if (!ok) {
+                    request.ReleaseFile();
+                    request.state = YFileRequest::kFailed;
+                } else {
+                    request.state = YFileRequest::kRead;
+                }
+                if (browser) {
+                    ++browser->loadsCompleted;
+                    ++browser->mediaLoaded;
+                    if (!ok) ++browser->loadsFailed;
+                }
+                return 1;
+            }
+            case YFileRequest::kRead:
+                return 1;
+            default:
+                return 0;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- Image
+
+int YvImage::OnFieldChanged(YvField* field) {
+    if ((field == &alpha || field == &alphaColor) && isDefined()) {
+        PrepareImage();
+        image.setDefault(false);
+        image.forwardEvent();
+        return YvNode::OnChanged();
+    }
+    return YvImageTexture::OnFieldChanged(field);
+}
+
+int YvImage::LoadFromFile(YglRenderTraversal& t, const char* localFile, const char*, int32_t fileType, bool) {
+    return readFile(t, localFile, fileType);
+}
+
+int YvImage::readFile(YTraversal& t, const char* file, int32_t fileType) {
+    const int status = ReadImageUrlIntoField(file, fileType, &t, "Image", &image);
+    if (status < 0) return status;
+    PrepareImage();
+    textureFlags |= kDefined;
+    return 1;
+}
+
+int YvImage::CreateFromSFImage(YglRenderTraversal&, const YvSFImage*) {
+    PrepareImage();
+    textureFlags |= kDefined;
+    return 1;
+}
+
+// ---------------------------------------------------------------- ScaledImage
+
+int YvScaledImage::OnFieldChanged(YvField* field) {
+    if (isDefined() && (field == &srcImage || field == &scale || field == &scaleFactor || field == &filter))
+        textureFlags &= uint8_t(~kDefined);
+    return YvImage::OnFieldChanged(field);
+}
 
 // ---------------------------------------------------------------- YvImage
 

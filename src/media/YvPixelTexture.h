@@ -18,6 +18,12 @@ public:
     YvPixelTexture();
     YvFieldData* getFieldData() override;
 
+    int OnFieldChanged(YvField* field) override;
+    // The picture of the image field becomes the device texture.
+    int Define(YglRenderTraversal& t) override;
+    // Defines first when the device texture is not ready (result + 0x10).
+    int Apply(YglRenderTraversal& t) override;
+
     // The picture field, read by a ScaledImage whose source this node is.
     YvSFImage* GetImageField() { return &image; }
 
@@ -36,6 +42,16 @@ public:
 
     YvTexture2();
     YvFieldData* getFieldData() override;
+
+    int Do(YLoadInlinesTraversal& t) override;
+    int OnFieldChanged(YvField* field) override;
+    int OnChanged() override;
+    // With a file name: one load step; else defined without picture (1).
+    int Define(YglRenderTraversal& t) override;
+    int Apply(YglRenderTraversal& t) override;
+    // One step of the single-file load: one attempt, no message, and a broken
+    // local copy is kept. 1 when the file was read or the texture is there.
+    int LoadStep(YglRenderTraversal& t);
 
     YvSFString filename{""};
     YvSFImage image;  // stored and written; no texture is made from it
@@ -58,6 +74,18 @@ public:
 
     YvImage();
     YvFieldData* getFieldData() override;
+
+    int OnFieldChanged(YvField* field) override;
+    // Reads the file into the image field instead of making a device texture.
+    int LoadFromFile(YglRenderTraversal& t, const char* localFile, const char* url, int32_t fileType,
+                     bool noCache) override;
+    // An Image holds its picture in its field: no device texture is shared.
+    int ShareByUrl(YglRenderTraversal&, const char*) override { return 0; }
+    // Applies alpha to the image field and marks the node defined.
+    int CreateFromSFImage(YglRenderTraversal& t, const YvSFImage* image) override;
+    // Reads a local file into the image field and applies alpha; the reader's
+    // status.
+    int readFile(YTraversal& t, const char* url, int32_t fileType);
 
     // Render slot: the load step when the node is not loaded and the walk goes
     // on; 1 when the node is loaded, else 0.
@@ -103,6 +131,8 @@ public:
     YvScaledImage();
     YvFieldData* getFieldData() override;
 
+    // A change of the source or of the scaling derives the picture again.
+    int OnFieldChanged(YvField* field) override;
     // Render slot: derives the picture when the node is not loaded, and with
     // TO_WINDOW every frame, remaking it only when the size changes. 1 without
     // srcImage, 0 when the source has no picture, else whether it is loaded.
