@@ -5,6 +5,7 @@
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -14,6 +15,7 @@
 #include "app/Commands.h"
 #include "app/RulkView.h"
 #include "app/ViewCanvas.h"
+#include "media/YFile.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
 
@@ -32,6 +34,7 @@ const char* const kReadFileFilter =
     "*.ppm;*.png|3DV-Files (*.3dv)|*.3dv|VRML 1.0/2.0 Files (*.wrl)|*.wrl;*.vrml;*.wrl.gz;*.wrz;*.iv|"
     "WWW Url References (*.vrl,*.url)|*.vrl;*.url|Image-Files (*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;"
     "*.png)|*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png|All Files (*.*)|*.*";
+const char* const kSaveAsFilter = "VRML-Files (*.wrl;*.vrml)|*.wrl|3DV-Files (*.3dv)|*.3dv";
 
 int NavigationModeOfCommand(int id) {
     switch (id) {
@@ -240,9 +243,16 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         if (dialog.ShowModal() == wxID_OK) view_->ReadFile(dialog.GetPath().utf8_string());
         return;
     }
-    case cmd::kSaveAs:
-        // Waits for the browser: writing the world (YioTraversal, object and world files).
+    case cmd::kSaveAs: {
+        // The session is saved first, whatever the dialog gives.
+        view_->SaveSession();
+        wxFileDialog dialog(this, "Write object to 3D file", "", "", kSaveAsFilter, wxFD_SAVE);
+        if (dialog.ShowModal() != wxID_OK) return;
+        wxFileName name(dialog.GetPath());
+        if (!name.HasExt()) name.SetExt("wrl");
+        view_->SaveAs(name.GetFullPath().utf8_string());
         return;
+    }
     case cmd::kAppExit: Close(); return;
     case cmd::kOpenUrl: view_->ShowOpenUrlDialog(); return;
     case cmd::kReload: view_->Reload(); return;
@@ -276,6 +286,8 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
         event.Check(urlBar_->IsShown());
     else if (id == cmd::kChatBar)
         event.Check(chatBar_->IsShown());
+    else if (id == cmd::kReadFile)
+        event.Enable(!YFile::IsBusy(false));
     else
         event.Skip();
 }

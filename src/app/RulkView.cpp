@@ -1,6 +1,8 @@
 #include "app/RulkView.h"
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "app/DOpenUrlDialog.h"
@@ -8,18 +10,70 @@
 #include "app/StartWorld.h"
 #include "app/ViewCanvas.h"
 #include "base/Reporter.h"
-#include "mWstuff/nodes/mWUserWorldInterface.h"
-#include "media/ReadVrmlFile.h"
+#include "core/YvSceneInfo.h"
+#include "media/FileTypes.h"
 #include "media/YFile.h"
+#include "media/YUrlCache.h"
+#include "mWstuff/nodes/mWUserWorldInterface.h"
+#include "platform/Clock.h"
 #include "platform/Settings.h"
+#include "render/RenderState.h"
+#include "render/YD3Device.h"
 #include "vrml/YvAtom.h"
 #include "vrml/YvScene.h"
 
 bool CRulkView::startPending = true;
 std::string CRulkView::startWorldPath;
 
+namespace {
+
+float NowSeconds() { return float(TheClock().NowMilliseconds()) / 1000.0f; }
+
+}  // namespace
+
+void AdvanceAnimationClock(YAnimationClock& clock, float step) {
+    clock.animationTime += step;
+    if (step > 0) {
+        if (clock.animationTime > clock.timeStop) {
+            if (clock.timeWrap) {
+                clock.animationTime = clock.timeStart;
+                ++clock.loopCount;
+            } else {
+                clock.animating = 0;
+            }
+        }
+    } else if (clock.animationTime < clock.timeStart) {
+        if (clock.timeWrap) {
+            clock.animationTime = clock.timeStop;
+            ++clock.loopCount;
+        } else {
+            clock.animating = 0;
+        }
+    }
+}
+
+bool ProcessPendingRequests(YView& browser) {
+    if (browser.replacePending) {
+        browser.replacePending = 0;
+        YvNodeRef world(browser.pendingWorld.getValue());
+        browser.pendingWorld.setValue(nullptr);
+        auto* scene = world.get() && world->IsA(&YvScene::classType) ? static_cast<YvScene*>(world.get()) : nullptr;
+        browser.SetScene(scene, true, true);
+        return true;
+    }
+    if (browser.loadUrlPending) {
+        browser.loadUrlPending = 0;
+        if (browser.host) {
+            const char* base = browser.GetWorldUrl();
+            browser.host->LoadUrl(nullptr, browser.pendingLoadUrl, browser.pendingLoadParameter, base ? base : "");
+        }
+        return true;
+    }
+    return false;
+}
+
 CRulkView::CRulkView(CMainFrame* frame, ViewCanvas* canvas, Settings& settings)
-    : frame_(frame), canvas_(canvas), settings_(settings) {}
+    : lastActivityTime(NowSeconds()), frame_(frame), canvas_(canvas), settings_(settings) {}
 
 CRulkView::~CRulkView() {
     if (reporterView) {
@@ -31,11 +85,14 @@ CRulkView::~CRulkView() {
 
 int CRulkView::OnCreate() {
     browser = YvRef<YView>(new YView());
+    browser->host = this;
     ReadSettings(settings_, viewSettings, &browserSettings, nav);
+    ApplyBrowserSettings(browserSettings, *browser);
     settings_.GetInt("tovel", "Zbuffer16", 0);  // read, without effect
     completionWindow = MessageQueue::Instance().CreateWindow([this](const PostedMessage& m) { OnMessage(m); });
     TheLoader().mainViewWindow = completionWindow;
     browser->hwnd = completionWindow;
+    browser->worldFile->requesterWindow = completionWindow;
     return 0;
 }
 
@@ -45,13 +102,24 @@ bool CRulkView::OnInitialUpdate() {
     theReporter = reporterView.get();
     int verbose = 0;
     if (ProfileReadInt(settings_, "General", "verbose", verbose)) reporterView->verbose = verbose;
-    // Waits for the browser: YView::Initialize starts the device on the
-    // canvas's GL context. Until then the context itself must be had.
-    if (!canvas_ || !canvas_->HasGlContext()) {
+
+    YDeviceRequest& request = browser->deviceRequest;
+    request.driverName = settings_.GetString("Direct3D", "driver", "");
+    request.displayMode = settings_.GetString("Direct3D", "fullscreenMode", "");
+    int value = -1;
+    if (ProfileReadInt(settings_, "Direct3D", "onlySystemMemory", value)) request.systemMemoryOnly = value != 0;
+    if (ProfileReadInt(settings_, "Direct3D", "bOnlyEmulation", value)) {
+        request.emulationOnly = value != 0;
+        request.hardwareAllowed = value == 0;
+    }
+    std::string error;
+    if (!canvas_ || !canvas_->HasGlContext() ||
+        browser->Initialize(canvas_, request.driverName.c_str(), &error) < 0) {
         ReportWarning(theReporter, "Can\u00b4t initialize graphics, terminating.");
         return false;
     }
     ApplyInitialSettings(settings_, viewSettings);
+    ApplyInitialBrowserSettings(settings_, *browser);
     return true;
 }
 
@@ -60,7 +128,7 @@ void CRulkView::OnDraw() {
         startPending = false;
         if (!startWorldPath.empty()) {
             int before = reporterView ? reporterView->Reported() : 0;
-            int result = ReadFile(startWorldPath);
+            int result = ReadFile(startWorldPath, false);
             bool reported = result < 0 || (reporterView && reporterView->Reported() != before);
             StartWorldOutcome outcome = SettleStartWorld(startWorldPath, reported, theReporter);
             if (outcome == StartWorldOutcome::Restored) {
@@ -74,29 +142,93 @@ void CRulkView::OnDraw() {
         if (!pendingArgument.empty()) {
             std::string argument = std::move(pendingArgument);
             pendingArgument.clear();
-            if (argument.find("://") != std::string::npos)
+            // A path on the command line names a file from the working folder,
+            // not from the start world's folder.
+            std::error_code ec;
+            if (IsRemoteUrl(argument))
                 OpenUrl(argument, 0);
+            else if (std::filesystem::path absolute = std::filesystem::absolute(argument, ec); !ec)
+                ReadFile(absolute.string());
             else
                 ReadFile(argument);
         }
         return;
     }
-    // Waits for the browser: YView::Redraw draws and presents the frame.
+    if (!browser) return;
+    invalidated = false;
+    browser->Redraw();
+    frameSeconds = float(browser->frameTimeMs) / 1000.0f;
+    slowFrame = frameSeconds > slowFrameLimit;
+    if (viewSettings.printTime && TheLoader().runningDownloads == 0) {
+        const float fps = frameSeconds > 0 ? 1.0f / frameSeconds : 0.0f;
+        std::string text = browser->clock.animating
+                               ? FormatText("T = %.2f,Time: %.2f sec, (FPS=%.4f)", browser->clock.animationTime,
+                                            frameSeconds, fps)
+                               : FormatText("Time: %.2f sec, (FPS=%.3f)", frameSeconds, fps);
+        SetStatusText(text.substr(0, 80).c_str(), 0);
+    }
+    if (browser->loadsCompleted > 0 && browser->loadsFailed == 0)
+        ReportStatus(theReporter, "tovel 2.05 sucessfully loaded");
 }
 
 bool CRulkView::OnIdleStep(int count) {
-    bool more = false;
-    bool draw = browser && browser->sceneChanged;
-    if (draw) browser->sceneChanged = 0;
-    // Waits for the browser: viewpoint transitions, the animation clock
-    // (YAnimationClock::Advance), UpdateTime, pending requests and AutoSpin.
-    if (draw) OnDraw();
+    if (!browser) return false;
+    YView& b = *browser;
+    bool more = true;
+    bool draw = false;
+    YAnimationClock& clock = b.clock;
+    if (clock.animating && !clock.animationPaused) {
+        AdvanceAnimationClock(clock, b.realTime ? frameSeconds : clock.timeStep);
+        if (b.UpdateTime() && b.sceneChanged) {
+            draw = true;
+        } else if (const YvSceneInfo* info = b.sceneInfo.get()) {
+            draw = info->timeSensors.getNum() > 0 || info->movies.getNum() > 0 || b.activeTouchSensors.getNum() > 0;
+        }
+    } else {
+        more = draw;
+    }
+    if (invalidated || b.sceneChanged || b.inlinesPending || loadRequest) draw = true;
+    ProcessPendingRequests(b);
+    const float now = NowSeconds();
+    if (spinning) {
+        AutoSpinStep();
+        OnDraw();
+    } else if (viewSettings.autoSpin) {
+        if (count < 3) {
+            lastActivityTime = now;
+        } else if (autoSpinAllowed && !slowFrame && nav.mouseMode != 1 && now - lastActivityTime >= autoSpinDelay) {
+            spinning = 1;
+            AutoSpinStep();
+            lastActivityTime = spinStartTime = now;
+            more = true;
+            OnDraw();
+        } else if (draw) {
+            OnDraw();
+        }
+    } else if (draw) {
+        OnDraw();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    (void)count;
     return more;
 }
 
+void CRulkView::AutoSpinStep() {
+    if (browser && browser->camera) browser->camera->Orbit(0.31415927f, 0.094247781f, false);
+    Invalidate();
+}
+
+void CRulkView::OnSize(int width, int height) {
+    if (!browser) return;
+    browser->Resize(width, height);
+    Invalidate();
+}
+
 void CRulkView::OnDestroy() {
+    if (loadRequest) {
+        loadRequest->kill();
+        loadRequest.reset();
+    }
+    browserSettings.driver = browser && browser->device ? browser->device->currentDriverRecord.name : "";
     WriteSettings(settings_, viewSettings, &browserSettings);
     if (completionWindow) {
         if (TheLoader().mainViewWindow == completionWindow) TheLoader().mainViewWindow = 0;
@@ -105,70 +237,125 @@ void CRulkView::OnDestroy() {
         completionWindow = 0;
     }
     if (openUrlDialog) openUrlDialog->SaveHistory(settings_);
-    // Waits for the browser: SaveSession writes saved.wrl when
-    // Themes/saveonshutdown is set.
+    if (settings_.GetInt("Themes", "saveonshutdown", 1)) SaveSession();
     WriteUrlList(kUrlListPath, urlList);
     if (browser) {
-        browser->SetScene(nullptr);
+        browser->Term();
+        browser->host = nullptr;
+        browser->hwnd = 0;
         browser = YvRef<YView>();
     }
 }
 
-int CRulkView::ReadWorldNow(const std::string& path) {
-    YvRef<YvScene> scene(new YvScene());
-    scene->worldUrl.setValue(path.c_str());
-    scene->baseUrl.setValue(path.c_str());
-    int result = ReadVrmlFile(path.c_str(), theReporter, scene.get(), 0);
-    if (result == -1) ReportError(theReporter, "Can't open file %s", path.c_str());
-    if (result != -1 && browser) {
-        browser->SetScene(scene.get());
-        browser->worldUrl.setValue(path.c_str());  // the Browser field
-        browser->sceneChanged = 1;
-    }
-    return result;
-}
+// ---------------------------------------------------------------------------
+// Opening files and URLs.
 
-int CRulkView::ReadFile(const std::string& path) {
+int CRulkView::ReadFile(const std::string& path, bool userStarted) {
     if (startPending) {
         startWorldPath = path;
         return 1;
     }
-    if (YFile::IsBusy(1)) return -1;
-    SetStatusText(("Reading file " + path + " ...").c_str(), 4);
-    // Waits for the browser: a YFile request (flags 17) read by YView::ReadUrl.
-    int result = ReadWorldNow(path);
-    if (result >= 0) {
-        spinning = 0;
-        Invalidate();
-        frame_->AddRecentFile(path);
-        slowFrame = 1;
+    return Load(LoadKind::File, path, 0, userStarted);
+}
+
+int CRulkView::OpenUrl(const std::string& url, int reload, bool userStarted) {
+    return Load(LoadKind::Url, url, reload, userStarted);
+}
+
+int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool userStarted) {
+    if (YFile::IsBusy(true)) return -1;
+    if (kind == LoadKind::File)
+        SetStatusText(("Reading file " + name + " ...").c_str(), 4);
+    else
+        ReportStatus(theReporter, "URL %s ...", name.c_str());
+    // A new load gives up the one still pending: its completion then loads nothing.
+    loadRequest.reset();
+    YLoaderGlobals& loader = TheLoader();
+    loader.stopCount = 0;
+    auto* request = new YFile();
+    request->threaded = loader.threadedDownloads;
+    loadRequest = YFileRef(request);
+    YFile::ResetCounters();
+    request->flags = YFile::kReportErrors | YFile::kHandOff | (reload ? YFile::kReload : 0u) |
+                     (userStarted ? YFile::kUserStarted : 0u);
+    request->requesterWindow = completionWindow;
+    // Relative names resolve against the world shown now.
+    if (YFile* world = browser ? browser->worldFile.get() : nullptr) {
+        request->localDirectory = world->localDirectory;
+        if (kind == LoadKind::Url) request->urlDirectory = world->urlDirectory;
     }
-    if (status.level == 4) SetStatusText("", 0);
+    if (kind == LoadKind::Url) request->minTime = TheUrlCache().GetExpiryTime();
+    request->SetUrl(name, 0, true);
+    int result = request->Load();
+    if (result == YFile::kPending) return result;
+    if (result >= 0) result = ReadLoaded(kind, request, name);
+    loadRequest.reset();
+    if (kind == LoadKind::File && status.level == 4) SetStatusText("", 0);
     return result;
 }
 
-int CRulkView::OpenUrl(const std::string& url, int reload) {
-    if (YFile::IsBusy(1)) return -1;
-    ReportStatus(theReporter, "URL %s ...", url.c_str());
-    // Waits for the browser: a YFile request (flags 17, 19 to reload) with the
-    // world's base, downloads finishing as message 0x464. Until then only local
-    // files open.
-    (void)reload;
-    int result = ReadWorldNow(url);
-    if (result >= 0) {
-        spinning = 0;
-        Invalidate();
-        SetStatusText(("Url " + url).c_str(), 0);
-        frame_->AddRecentFile(url);
-        slowFrame = 1;
+int CRulkView::ReadLoaded(LoadKind kind, YFile* request, const std::string& name) {
+    if (request->fileToRead.empty() || !browser) return 0;
+    int result = browser->ReadUrl(request);
+    if (result < 0) return result;
+    spinning = 0;
+    Invalidate();
+    std::string shown = name;
+    if (kind == LoadKind::Url) {
+        shown = request->url.empty() ? request->fileToRead : request->url;
+        SetStatusText(("Url " + shown).c_str(), 0);
     }
+    frame_->AddRecentFile(shown);
+    slowFrame = 1;
     return result;
+}
+
+int CRulkView::OnReadFileCompleted(intptr_t, YFile* file) {
+    if (!file) {
+        ReportWarning(theReporter, "OnReadFileCompleted : Bad File notification");
+        return 1;
+    }
+    if (file->RefCount() <= 0) return 1;
+    file->ReceiveCompletion();
+    if (file == loadRequest.get()) {
+        file->threadStarted = false;
+        int result = file->CompleteLoad(file->status);
+        if (result != YFile::kPending) {
+            if (result >= 0) ReadLoaded(LoadKind::Url, file, file->GetUrl());
+            loadRequest.reset();
+        }
+    } else if (browser) {
+        // A file that a createVrmlFromURL of the current world waits for.
+        if (!browser->CompleteCreateVrmlFromUrls() && file->RefCount() > 1) browser->sceneChanged = 1;
+        if (TheLoader().runningDownloads == 0) browser->inlinesPending = 1;
+    }
+    // Last: the reference that the message carried.
+    file->Release();
+    return 1;
 }
 
 void CRulkView::OnMessage(const PostedMessage& message) {
-    // Waits for the browser: 0x464 completes world loads (OnReadFileCompleted);
-    // the reference the message carries is given back once handled.
+    if (message.message == YFile::kCompletionMessage) {
+        OnReadFileCompleted(message.wParam, static_cast<YFile*>(message.lParam));
+        return;
+    }
     if (message.release && message.lParam) message.release(message.lParam);
+}
+
+int CRulkView::LoadUrl(const char*, const YvMFString& urls, const YvMFString& parameters, const char* baseUrl) {
+    auto opened = [](int result) { return result >= 0 ? 1 : 0; };
+    // Script loads never count as a person's: they never reach the desktop's opener.
+    const char* first = urls.getNum() > 0 ? urls.getString(0) : nullptr;
+    if (first && std::strncmp(first, "OnEvent", 7) == 0) {
+        for (int32_t i = 0; i < parameters.getNum(); ++i)
+            if (std::strncmp(parameters.getString(i), "target=", 7) == 0) return 0;
+        return opened(OpenUrl(first, 0, false));
+    }
+    if (!first || !*first) return 0;
+    if (first[0] == '#' && browser && browser->GoToViewpoint(first + 1, browser->viewpointAnimationOn != 0)) return 1;
+    // The base may name the world's file or its folder.
+    std::string resolved = ResolveRelativeUrl(BaseUrlOf(baseUrl ? baseUrl : "", nullptr), first);
+    return opened(OpenUrl(resolved, 0, false));
 }
 
 void CRulkView::SendToWorldInterface(const std::string& text) {
@@ -198,27 +385,50 @@ void CRulkView::ShowOpenUrlDialog() {
 
 void CRulkView::ResetView() {
     spinning = 0;
-    // Waits for the browser: YView::ResetView.
+    // The browser's view reset comes with its viewpoint commands; the first
+    // viewpoint is bound again meanwhile.
+    if (browser) browser->GoToViewpoint(nullptr, false);
     Invalidate();
 }
 
-void CRulkView::Abort() { YFile::StopAll(); }
+void CRulkView::Abort() {
+    if (loadRequest) loadRequest->kill();
+    YFile::StopAll();
+}
 
 void CRulkView::Reload() {
     const char* url = browser ? browser->GetWorldUrl() : nullptr;
     if (url && *url) OpenUrl(url, 1);
 }
 
+// ---------------------------------------------------------------------------
+// Host.
+
 void CRulkView::SetStatusText(const char* text, int level) {
-    // Waits for the browser: nothing changes in full-screen mode.
-    if (!status.Set(text ? text : "", level, false)) return;
+    if (!status.Set(text ? text : "", level, canvas_ && canvas_->IsFullScreen())) return;
     frame_->SetStatusText(status.text);
+}
+
+void CRulkView::Trace(const char* text) {
+    if (Reporter* r = GetReporter()) r->Trace(text);
 }
 
 void CRulkView::SetFrameStatusText(const char* text) { frame_->SetStatusText(std::string(text ? text : "")); }
 
-Reporter* CRulkView::GetReporter() const { return reporterView ? reporterView.get() : theReporter; }
+Reporter* CRulkView::GetReporter() { return reporterView ? reporterView.get() : theReporter; }
 
 void CRulkView::Invalidate() {
+    // The idle loop draws the next frame even when no paint event follows.
+    invalidated = true;
     if (canvas_) canvas_->Refresh(false);
+}
+
+int CRulkView::SetNavigationModeByName(const char* name) { return nav.SetNavigationModeByName(name ? name : ""); }
+
+bool CRulkView::ReadRegistryInt(const char* name, int* value) {
+    return name && value && ::ReadRegistryInt(settings_, name, *value);
+}
+
+bool CRulkView::ReadRegistryString(const char* name, std::string* value) {
+    return name && value && ::ReadRegistryString(settings_, name, *value);
 }

@@ -1,11 +1,7 @@
-// The program's view: it owns the browser object, hosts it, keeps the status
-// line, reads and writes the settings, loads the start world on the first draw
-// with its ".bak" rule, drives the idle-time frame loop and keeps the URL list.
-//
-// Drawing, the browser's world loading by request (YView::ReadUrl) and the
-// device start-up belong to the browser object; until it has them the view
-// reads local VRML files itself and draws nothing (see the "Waits for the
-// browser" notes in the source).
+// The program's view: it owns the browser object and hosts it (YViewHost),
+// keeps the status line, reads and writes the settings, loads the start world
+// on the first draw with its ".bak" rule, opens files and URLs through load
+// requests, drives the idle-time frame loop and keeps the URL list.
 #pragma once
 
 #include <memory>
@@ -16,6 +12,7 @@
 #include "app/ReporterView.h"
 #include "app/ViewHost.h"
 #include "app/ViewSettings.h"
+#include "core/YViewHost.h"
 #include "core/Ymodel.h"
 #include "platform/MessageQueue.h"
 
@@ -24,29 +21,48 @@ class ViewCanvas;
 class DOpenUrlDialog;
 class Settings;
 
-class CRulkView : public ReporterViewHost {
+// The animation clock's step (see the source): a step above 0 runs forward and
+// wraps or stops after timeStop, a step of 0 or less runs back to timeStart.
+void AdvanceAnimationClock(YAnimationClock& clock, float step);
+
+// A replaceWorld or loadURL that a script left waiting in the browser is carried
+// out: the waiting world becomes current, the waiting URL goes to the host's
+// LoadUrl with the current world's base. True when something was done.
+bool ProcessPendingRequests(YView& browser);
+
+class CRulkView : public ReporterViewHost, public YViewHost {
 public:
     CRulkView(CMainFrame* frame, ViewCanvas* canvas, Settings& settings);
     ~CRulkView() override;
     CRulkView(const CRulkView&) = delete;
     CRulkView& operator=(const CRulkView&) = delete;
 
-    // Creation: the browser and the settings read; the message window.
+    // Creation: the browser with this view as its host, the settings read and
+    // the message window.
     int OnCreate();
-    // Once, after the frame is shown: the message sink, the graphics and the
-    // initial settings. False when graphics cannot start (the caller ends the
-    // program with -1 after the warning).
+    // Once, after the frame is shown: the message sink, the device on the
+    // canvas and the initial settings. False when graphics cannot start (the
+    // warning is given; the caller ends the program with -1).
     bool OnInitialUpdate();
     // The first call loads the start world; later calls draw a frame.
     void OnDraw();
     // One idle step; true while more idle calls are wanted.
     bool OnIdleStep(int count);
-    // Window closing: settings, entries.txt, history. Then the browser goes.
+    void AutoSpinStep();
+    // The canvas's new size in pixels.
+    void OnSize(int width, int height);
+    // Window closing: settings, saved world, entries.txt, history; then the browser goes.
     void OnDestroy();
 
-    // Loading (see the source for what waits for the browser).
-    int ReadFile(const std::string& path);
-    int OpenUrl(const std::string& url, int reload);
+    // Loading. ReadFile opens a path, OpenUrl a URL (reload: newest version).
+    // userStarted marks loads a person asked for: only those may hand content
+    // of no known type to the desktop's opener. Results: 1 stored as the start
+    // world, -1 loader busy, YFile::kPending while a download runs, else the
+    // browser's read result (0 when nothing was read).
+    int ReadFile(const std::string& path, bool userStarted = true);
+    int OpenUrl(const std::string& url, int reload, bool userStarted = true);
+    // Message 0x464: a download for this window finished. Always 1.
+    int OnReadFileCompleted(intptr_t status, YFile* file);
     // The URL bar's text to the world's "mWUserWorldInterface" node.
     void SendToWorldInterface(const std::string& text);
     void ShowOpenUrlDialog();
@@ -54,14 +70,34 @@ public:
     void Abort();
     void Reload();
 
-    // ReporterViewHost and the host's status operations.
+    // The current world to the theme's saved.wrl.
+    void SaveSession();
+    // Save As after its file dialog: by the extension of path. 0, or -1 when
+    // nothing was written.
+    int SaveAs(const std::string& path);
+    // The current world as a VRML file at path; false when there is no world
+    // or the file cannot be written (the old file then stays as it was).
+    bool WriteWorld(const std::string& path);
+
+    // YViewHost (and the sink's host: SetStatusText).
     void SetStatusText(const char* text, int level) override;
+    void Trace(const char* text) override;
+    int GetStatusLevel() override { return status.level; }
+    const char* GetStatusText() override { return status.text.c_str(); }
+    Reporter* GetReporter() override;
+    void Invalidate() override;
+    void RestoreCursor() override { nav.dragMode = 0; }
+    int SetNavigationMode(int mode) override { return nav.SetNavigationMode(mode); }
+    int SetNavigationModeByName(const char* name) override;
+    const char* GetNavigationModeName() override { return nav.GetNavigationModeName(); }
+    int LoadUrl(const char* description, const YvMFString& url, const YvMFString& parameter,
+                const char* baseUrl) override;
+    bool ReadRegistryInt(const char* name, int* value) override;
+    bool ReadRegistryString(const char* name, std::string* value) override;
+
+    // ReporterViewHost.
     void SetFrameStatusText(const char* text) override;
     bool AppendToConsole(const char*) override { return false; }  // the console comes with its dialog
-    const std::string& GetStatusText() const { return status.text; }
-    int GetStatusLevel() const { return status.level; }
-    Reporter* GetReporter() const;
-    void Invalidate();
 
     // Set while the start world waits for the first draw (one per process).
     static bool startPending;
@@ -79,13 +115,24 @@ public:
     Reporter* savedReporter = nullptr;
     DOpenUrlDialog* openUrlDialog = nullptr;
     WindowHandle completionWindow = 0;
+    YFileRef loadRequest;  // the world load in progress
+    float frameSeconds = 0;
+    float lastActivityTime = 0;
+    float spinStartTime = 0;
+    float slowFrameLimit = 5.0f;
+    float autoSpinDelay = 3.0f;
     int slowFrame = 0;
     int spinning = 0;
+    int autoSpinAllowed = 1;
+    bool invalidated = false;  // a repaint was asked for
 
 private:
-    // Stand-in for the browser's world loading: reads a local VRML file into a
-    // new scene and makes it the world. Result as ReadVrmlFile.
-    int ReadWorldNow(const std::string& path);
+    enum class LoadKind { File, Url };
+    // The shared steps of ReadFile and OpenUrl.
+    int Load(LoadKind kind, const std::string& name, int reload, bool userStarted);
+    // A request whose file is at hand: the browser reads it. The read result,
+    // 0 when the content went elsewhere.
+    int ReadLoaded(LoadKind kind, YFile* request, const std::string& name);
     void OnMessage(const PostedMessage& message);
 
     CMainFrame* frame_;

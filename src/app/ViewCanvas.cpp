@@ -27,6 +27,7 @@ ViewCanvas::ViewCanvas(wxWindow* parent) : wxGLCanvas(parent, CanvasAttributes()
     device_ = CreateCanvasGlContext(std::move(calls));
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &ViewCanvas::OnPaint, this);
+    Bind(wxEVT_SIZE, &ViewCanvas::OnSize, this);
 }
 
 ViewCanvas::~ViewCanvas() = default;
@@ -34,6 +35,13 @@ ViewCanvas::~ViewCanvas() = default;
 void ViewCanvas::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (view_) view_->OnDraw();
+}
+
+void ViewCanvas::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    int width = 0, height = 0;
+    GetClientSize(width, height);
+    if (view_) view_->OnSize(width, height);
 }
 
 void ViewCanvas::GetClientSize(int& width, int& height) const {

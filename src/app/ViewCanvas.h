@@ -30,6 +30,7 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
 
     std::unique_ptr<wxGLContext> context_;
     std::unique_ptr<GlContext> device_;

@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "app/ViewHost.h"
+#include "core/Ymodel.h"
 #include "media/YFile.h"
 #include "media/YUrlCache.h"
 #include "platform/Settings.h"
 #include "render/RenderNames.h"
+#include "render/RenderState.h"
 
 namespace {
 
@@ -132,4 +134,47 @@ void ApplyInitialSettings(Settings& s, ViewSettings& view) {
     if (ProfileReadInt(s, "Cache", "maxDiskSpaceUsedKB", v) && v >= 1024) cache.maxUsed = int64_t(v) * 1024;
     if (ProfileReadInt(s, "General", "fullSpeed", v)) view.fullSpeed = v;
     if (ProfileReadInt(s, "General", "verbose", v)) view.verbose = v;
+}
+
+void ApplyBrowserSettings(const BrowserSettings& b, YView& view) {
+    view.myAvatarURL.setValue(b.avatarUrl.c_str());
+    view.sceneLights = Flag(b.lights);
+    view.sceneSpotLights = Flag(b.spotlights);
+    view.SetLightScale(b.lightScale);
+    view.useTextures = Flag(b.textures);
+    view.textureMode = b.textures ? 2 : 0;
+    view.useMaterials = Flag(b.materials);
+    view.useShapeHints = Flag(b.shapehints);
+    view.useBackground = Flag(b.background);
+    view.collisionDefault = view.collisionEnabled = Flag(b.collision);
+    view.gravityDefault = view.gravityEnabled = Flag(b.stayOnGround);
+    view.inlineDepthLimit = b.inlinedepth;
+    view.inlineMode = b.inlinemode;
+    view.autoPlay = Flag(b.autoPlay);
+    if (RenderState* rs = view.renderState.get()) {
+        rs->dithering = b.dither != 0;
+        rs->specular = b.specular != 0;
+        rs->softwareTransformOption = b.useSoftwareLighting != 0;
+        rs->deviceCulling = b.useD3DCulling != 0;
+        rs->antialias = b.antiAlias;
+    }
+}
+
+void ApplyInitialBrowserSettings(const Settings& s, YView& view) {
+    int v = 0;
+    if (RenderState* rs = view.renderState.get()) {
+        if (ProfileReadInt(s, "Direct3D", "dither", v)) {
+            rs->dithering = v != 0;
+            rs->SetRenderState(D3DRENDERSTATE_DITHERENABLE, v != 0);
+        }
+        if (ProfileReadInt(s, "Direct3D", "antiAlias", v)) rs->antialias = v;
+    }
+    if (ProfileReadInt(s, "Nurbs", "targetFps", v) && v > 0) view.nurbsTargetFps = float(v);
+    if (ProfileReadInt(s, "Nurbs", "tessellationMode", v) && v >= 0) view.nurbsTessellationMode = v;
+    if (ProfileReadInt(s, "Nurbs", "tessellationScale", v) && v >= 0) view.nurbsTessellationScale = float(v) / 1000.0f;
+    std::string text = s.GetString("Avatar", "url", "");
+    if (!text.empty()) view.myAvatarURL.setValue(text.c_str());
+    text = s.GetString("Avatar", "name", "");
+    if (!text.empty()) view.myAvatarName.setValue(text.c_str());
+    view.ReadSoundSettings(s);
 }

@@ -65,3 +65,12 @@ int WriteSettings(Settings& settings, const ViewSettings& view, const BrowserSet
 // The initial update's cache and view keys ("-1 keeps"; cache limits only from
 // 1024 KB on). An empty Cache/directory is written with the folder in use.
 void ApplyInitialSettings(Settings& settings, ViewSettings& view);
+
+class YView;
+// The browser options of the record into the browser and its render state
+// (before the device starts, as the settings read does).
+void ApplyBrowserSettings(const BrowserSettings& settings, YView& browser);
+// The initial update's browser keys after the device ("-1 keeps"): Direct3D
+// dither and antiAlias, the NURBS budget, the avatar's URL and name, the
+// section Sound.
+void ApplyInitialBrowserSettings(const Settings& settings, YView& browser);

@@ -16,6 +16,8 @@
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
 #include "render/YYvglRenderTraversal.h"
+#include "core/geometry/YShell.h"
+#include "vrml/YTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/grouping/YvOcclusion.h"
@@ -340,6 +342,13 @@ void YView::Redraw() {
     device->lpD3DDevice->BeginScene();
     rs.FlushExecuteBuffer();
 
+    auto drawForeground = [this](YYvglRenderTraversal& t) {
+        for (int32_t i = 0; i < foreground.getNum(); ++i)
+            if (YvNode* node = foreground.get1Value(i)) {
+                YvNodeRef hold(node);
+                node->Traverse(&t);
+            }
+    };
     // 12. The world.
     if (scene) {
         rs.shellsDrawn = rs.primitivesDrawn = 0;
@@ -348,13 +357,6 @@ void YView::Redraw() {
         else maxFilesParsed = 10, maxMediaLoaded = 10;
         rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
         SwitchOffBlending();
-        auto drawForeground = [this](YYvglRenderTraversal& t) {
-            for (int32_t i = 0; i < foreground.getNum(); ++i)
-                if (YvNode* node = foreground.get1Value(i)) {
-                    YvNodeRef hold(node);
-                    node->Traverse(&t);
-                }
-        };
         if (!transparency) {
             YYvglRenderTraversal t;
             SetupFrameTraversal(*this, t, drawn, true);
@@ -411,6 +413,32 @@ void YView::Redraw() {
         if (filesParsed >= maxFilesParsed || mediaLoaded >= maxMediaLoaded) sceneChanged = 1;
         if (activeVisibilitySensors.getNum()) ExpireVisibilitySensors();
         if (activeZones.getNum()) ExpireZones();
+    } else if (object) {
+        // 13. A single object: brought up to date and drawn with the default
+        // material under the frame's cameras and lights.
+        YvRef<YObject> shown = objectShell ? objectShell : object;
+        if (auto* shell = dynamic_cast<YShell*>(shown.get())) shell->Update();
+        rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
+        SwitchOffBlending();
+        {
+            YglRenderTraversal t;
+            t.renderState = &rs;
+            t.viewMatrices = &viewMatrices;
+            t.SetViewerCamera(displayCamera.get());
+            t.SetCamera(&drawn);
+            t.texturing = texturing && useTextures;
+            t.lightsOn = maxLightIndex + 1;
+            t.InitElements();
+            shown->Do(t);
+        }
+        // What the object queued reaches the device before the scene ends.
+        rs.FlushExecuteBuffer();
+        if (foreground.getNum()) {
+            YYvglRenderTraversal t;
+            SetupFrameTraversal(*this, t, drawn, true);
+            drawForeground(t);
+            t.EndTraversal();
+        }
     }
     // 14. End of the scene.
     device->lpD3DDevice->EndScene();

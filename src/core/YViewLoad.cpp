@@ -13,6 +13,9 @@
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "core/geometry/ObjectFile.h"
+#include "core/geometry/ShellBuilders.h"
+#include "core/geometry/YShell.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "media/FileTypes.h"
 #include "media/Gunzip.h"
@@ -150,9 +153,22 @@ int YView::ReadModel(const char* path, int code, YFile* request) {
     return result;
 }
 
-int YView::ReadGeometryFile(const char*, int) {
-    // Single objects as worlds are not shown yet.
-    return 0;
+int YView::ReadGeometryFile(const char* path, int code) {
+    // Only the object-file format is read; the other geometry formats give no object.
+    YShell* read = nullptr;
+    if (code == kFileTypeObject) ReadObjectFileByType(path, code, read);
+    YvRef<YShell> hold(read);
+    SetObject(read, true);
+    if (!object) return 0;
+    if (renderState) {
+        RenderState& rs = *renderState;
+        rs.ClearTexture();
+        // Geometry and raw triangle files carry no reliable face orientation.
+        rs.SetCulling(code != kFileTypeGeo && code != kFileTypeRaw, rs.clockwiseFront);
+    }
+    const char* url = GetWorldUrl();
+    worldUrl.setValue(url ? url : "");
+    return 1;
 }
 
 int YView::ReadImageFile(const char*, int) {
@@ -173,14 +189,8 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
     ReleaseScene();
     // The sound device goes with the world; the next sound makes it again.
     RestartSound();
-    // What a single object's world would reset: bindings, clock and box.
-    clock.animationTime = clock.timeStart;
-    clock.animating = 0;
-    tourActive = 0;
-    startTime = GetWallClockTime();
-    headlight = 1;
-    sceneReset = 1;
-    sceneBox = Box3{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};
+    // No single object either: bindings, clock and box start afresh.
+    SetObject(nullptr, true);
     pendingExternProtos.removeAll();
     pendingScripts.removeAll();
     protoScenes.removeAll();
@@ -256,6 +266,51 @@ int YView::ReleaseScene() {
     sceneInfo.reset();
     return 1;
 }
+
+int YView::SetObject(YObject* newObject, bool fit) {
+    YvRef<YObject> hold(newObject);
+    // Bindings, viewpoints, inventory and a scene still current go, as with
+    // any world change (running scripts are stopped there).
+    ReleaseScene();
+    ClearViewpointMatrix();
+    clock.animationTime = clock.timeStart;
+    clock.animating = 0;
+    clock.loopCount = 0;
+    tourActive = 0;
+    startTime = GetWallClockTime();
+    if (!headlight) {
+        headlight = 1;
+        Invalidate();
+    }
+    sceneReset = 1;
+    sceneBox = Box3{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};
+    DeleteObjectShell();
+    object = newObject;
+    if (!object) return -1;
+    sceneChanged = 1;
+    auto* shell = dynamic_cast<YShell*>(object.get());
+    Box3 box;
+    box.SetEmpty();
+    if (shell) shell->ComputeBoundingBox(box);
+    else box = object->GetBoundingBox();
+    const bool hasBox = box.min.x <= box.max.x;
+    if (fit && hasBox && camera) {
+        camera->ViewBox(box.min, box.max);
+        camera->Zoom(1.2f);
+        sceneBox = box;
+        camera->SetSceneBox(sceneBox);
+        CopyCameraToDisplay();
+        if (renderState) renderState->SetCamera(*camera);
+    }
+    if (shell && shell->GetVertexParameters().count == 0 && shell->GetVertices().count > 0 && hasBox) {
+        PointArray parameters;
+        ComputeDefaultTexCoords(box, shell->GetVertices(), parameters);
+        shell->SetVertexParameters(parameters);
+    }
+    return 0;
+}
+
+void YView::DeleteObjectShell() { objectShell = nullptr; }
 
 int YView::SetSceneNode(YvNode* node, bool resetView) {
     YvRef<YvScene> current = scene;

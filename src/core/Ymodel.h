@@ -22,6 +22,7 @@
 #include "core/YCamera.h"
 #include "core/YFuzzyLogic.h"
 #include "core/YvSceneInfo.h"
+#include "core/geometry/YObject.h"
 #include "media/YFile.h"
 #include "platform/MessageQueue.h"
 #include "vrml/YBrowserServices.h"
@@ -181,6 +182,12 @@ public:
     int ReadGeometryFile(const char* path, int fileType);
     int ReadImageFile(const char* path, int fileType);
     int ReleaseScene();
+    // Makes a single object the world in place of any scene (null leaves no
+    // world): bindings, inventory, clock and box are reset; with fit the
+    // camera frames the object and its box becomes the scene box. 0, or -1
+    // without an object.
+    int SetObject(YObject* newObject, bool fit);
+    void DeleteObjectShell();
     int SetSceneNode(YvNode* node, bool resetView);
     void BindInitialNodes();
     void ResetNavigationValues();
@@ -366,6 +373,10 @@ public:
     // World and its inventory.
     YFileRef worldFile;
     YvRef<YvScene> scene;
+    // A single geometric object shown as the world instead of a scene, and
+    // the object built from it for drawing; both go whenever the world changes.
+    YvRef<YObject> object;
+    YvRef<YObject> objectShell;
     std::unique_ptr<YvSceneInfo> sceneInfo;
     int32_t sceneInfoState = 0;  // 0 nothing to do, 1 rebuild, 2 rebuild and initialise scripts
     Box3 sceneBox{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};  // empty

@@ -383,6 +383,25 @@ int ImageBuffer::ResampleNearest(const ImageBuffer& src, ImageBuffer& dst) {
     return kImageOk;
 }
 
+namespace {
+
+// One output row of a halving: each pixel the mean of two pixels of both rows
+// (pairs when `pairs`, else the same pixel twice). B is the bytes per pixel
+// when known at compile time (0: given as bytes).
+template <int B>
+void HalveRow(const unsigned char* r0, const unsigned char* r1, unsigned char* out, int width, bool pairs,
+              int bytes = B) {
+    const size_t bpp = B ? size_t(B) : size_t(bytes);
+    const size_t next = pairs ? bpp : 0;
+    const size_t stride = pairs ? 2 * bpp : bpp;
+    for (int j = 0; j < width; ++j, r0 += stride, r1 += stride, out += bpp) {
+        for (size_t c = 0; c < bpp; ++c)
+            out[c] = uint8_t((unsigned(r0[c]) + r0[c + next] + r1[c] + r1[c + next]) >> 2);
+    }
+}
+
+}  // namespace
+
 int ImageBuffer::ResampleFiltered(const ImageBuffer& src, ImageBuffer& dst) {
     const int bpp = src.bytesPerPixel;
     if (bpp <= 0 || dst.bytesPerPixel != bpp) return kImageBadFormat;
@@ -394,6 +413,26 @@ int ImageBuffer::ResampleFiltered(const ImageBuffer& src, ImageBuffer& dst) {
         return float(src.pixels[size_t(y) * srcRow + size_t(x) * size_t(bpp) + size_t(c)]);
     };
     unsigned char* d = dst.pixels;
+    // Halving (each side halved, or kept at 1): the box average below in
+    // integers, which is what every mip level asks for.
+    const int kx = src.width == 2 * dst.width ? 2 : src.width == dst.width && dst.width == 1 ? 1 : 0;
+    const int ky = src.height == 2 * dst.height ? 2 : src.height == dst.height && dst.height == 1 ? 1 : 0;
+    if (kx && ky) {
+        // A side kept at 1 adds its pixel twice: the sum of four, shifted, is exact.
+        const size_t down = ky == 2 ? srcRow : 0;
+        for (int i = 0; i < dst.height; ++i) {
+            const unsigned char* s = src.pixels + size_t(i) * size_t(ky) * srcRow;
+            unsigned char* out = dst.pixels + size_t(i) * size_t(dst.rowBytes);
+            switch (bpp) {
+                case 1: HalveRow<1>(s, s + down, out, dst.width, kx == 2); break;
+                case 2: HalveRow<2>(s, s + down, out, dst.width, kx == 2); break;
+                case 3: HalveRow<3>(s, s + down, out, dst.width, kx == 2); break;
+                case 4: HalveRow<4>(s, s + down, out, dst.width, kx == 2); break;
+                default: HalveRow<0>(s, s + down, out, dst.width, kx == 2, bpp); break;
+            }
+        }
+        return kImageOk;
+    }
     if (cx >= 1.0f || cy >= 1.0f) {
         for (int i = 0; i < dst.height; ++i) {
             const int y0 = int(cy * float(i));

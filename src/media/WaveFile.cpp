@@ -38,13 +38,18 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
+// The mixer takes 8- and 16-bit PCM with one or two channels.
+bool MixerTakes(const WaveFormat& f) {
+    return f.formatTag == kWaveFormatPcm && (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.channels <= 2;
+}
+
 std::unique_ptr<platform::SoundVoice> LoadVoice(platform::SoundOutput& output, const char* path,
                                                 uint32_t* dataSize, int32_t* status, bool spatial) {
     WaveFile file;
     *status = kWaveOk;
     if (!MapWaveFile(path, file, status)) return nullptr;
     const WaveFormat& f = file.format;
-    if (f.formatTag != kWaveFormatPcm || (f.bitsPerSample != 8 && f.bitsPerSample != 16) || f.channels > 2) {
+    if (!MixerTakes(f)) {
         *status = kWaveNotPcm;
         return nullptr;
     }
@@ -119,4 +124,97 @@ std::unique_ptr<platform::SoundVoice> DSSetupSoundBuffer(platform::SoundOutput& 
     if (!(bytes >= 1) || bytes > 0x7fffffff) return nullptr;
     *bufferBytes = static_cast<uint32_t>(bytes);
     return platform::SoundVoice::CreateStream(output, format, *bufferBytes, spatial);
+}
+
+std::unique_ptr<SoundObject> SoundObject::Create(platform::SoundOutput& output, const char* path, int copies,
+                                                 int32_t* status) {
+    int32_t ignored = kWaveOk;
+    if (!status) status = &ignored;
+    *status = kWaveOk;
+    if (copies < 1) return nullptr;
+    std::unique_ptr<SoundObject> object(new SoundObject);
+    if (!MapWaveFile(path, object->file_, status)) return nullptr;
+    if (!MixerTakes(object->file_.format)) {
+        *status = kWaveNotPcm;
+        return nullptr;
+    }
+    uint32_t dataSize = 0;
+    int32_t loadStatus = kWaveOk;
+    auto first = LoadWaveBuffer(output, path, &dataSize, &loadStatus);
+    if (!first) {
+        if (loadStatus != kWaveOk) *status = loadStatus;
+        return nullptr;
+    }
+    object->voices_.push_back(std::move(first));
+    const WaveFile& file = object->file_;
+    for (int i = 1; i < copies; ++i) {
+        auto copy = platform::SoundVoice::CreateStatic(output, file.format.Pcm(), file.data, file.dataSize, false);
+        if (!copy) copy = LoadWaveBuffer(output, path, &dataSize, &loadStatus);
+        if (copy) object->voices_.push_back(std::move(copy));
+    }
+    return object;
+}
+
+platform::SoundVoice* SoundObject::GetFreeBuffer() {
+    if (voices_.empty()) return nullptr;
+    platform::SoundVoice* voice = voices_[current_].get();
+    if (!voice->IsPlaying()) return voice;
+    current_ = (current_ + 1) % voices_.size();
+    voice = voices_[current_].get();
+    if (voice->IsPlaying()) {
+        voice->Stop();
+        voice->SetPlayCursor(0);
+    }
+    return voice;
+}
+
+bool SoundObject::Play(bool loop) {
+    if (loop && voices_.size() > 1) return false;
+    platform::SoundVoice* voice = GetFreeBuffer();
+    if (!voice) return false;
+    voice->Play(loop);
+    return true;
+}
+
+void SoundObject::Stop() {
+    for (auto& voice : voices_) {
+        voice->Stop();
+        voice->SetPlayCursor(0);
+    }
+}
+
+const char* DSErrorText(int32_t result) {
+    struct Entry {
+        int32_t code;
+        const char* text;
+    };
+    static const Entry kTexts[] = {
+        {DSERR_ALLOCATED,
+         "DSERR_ALLOCATED (The request failed because resources, such as a priority level, were already in use "
+         "by another caller.)"},
+        {DSERR_CONTROLUNAVAIL,
+         "DSERR_CONTROLUNAVAIL (The control (volume, pan, and so forth) requested by the caller is not available. )"},
+        {DSERR_INVALIDPARAM, "DSERR_INVALIDPARAM (An invalid parameter was passed to the returning function.)"},
+        {DSERR_INVALIDCALL, "DSERR_INVALIDCALL (This function is not valid for the current state of this object.)"},
+        {DSERR_GENERIC, "DSERR_GENERIC (An undetermined error occurred inside the DirectSound subsystem.)"},
+        {DSERR_PRIOLEVELNEEDED,
+         "DSERR_PRIOLEVELNEEDED (The caller does not have the priority level required for the function to "
+         "succeed.)"},
+        {DSERR_OUTOFMEMORY,
+         "DSERR_OUTOFMEMORY (The DirectSound subsystem could not allocate sufficient memory to complete the "
+         "caller's request.)"},
+        {DSERR_BADFORMAT, "DSERR_BADFORMAT (The specified wave format is not supported.)"},
+        {DSERR_UNSUPPORTED, "DSERR_UNSUPPORTED (The function called is not supported at this time.)"},
+        {DSERR_NODRIVER, "DSERR_NODRIVER (No sound driver is available for use.)"},
+        {DSERR_ALREADYINITIALIZED, "DSERR_ALREADYINITIALIZED (The object is already initialized.)"},
+        {DSERR_NOAGGREGATION, "DSERR_NOAGGREGATION (The object does not support aggregation.)"},
+        {DSERR_BUFFERLOST, "DSERR_BUFFERLOST (The buffer memory has been lost and must be restored.)"},
+        {DSERR_OTHERAPPHASPRIO, "DSERR_OTHERAPPHASPRIO (This value is obsolete and is not used.)"},
+        {DSERR_UNINITIALIZED,
+         "DSERR_UNINITIALIZED (The IDirectSound::Initialize method has not been called or has not been called "
+         "successfully before other methods were called.)"},
+    };
+    for (const Entry& e : kTexts)
+        if (e.code == result) return e.text;
+    return "Unknown HRESULT (Look into the Documentation)";
 }

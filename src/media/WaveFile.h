@@ -67,3 +67,54 @@ std::unique_ptr<platform::SoundVoice> LoadWave3DBuffer(platform::SoundOutput& ou
 std::unique_ptr<platform::SoundVoice> DSSetupSoundBuffer(platform::SoundOutput& output, int samplesPerSecond,
                                                          int channels, int bitsPerChannel, double seconds,
                                                          uint32_t* bufferBytes, bool spatial);
+
+// Several voices over one PCM WAV sound, for a sound that may overlap itself.
+// The first voice is loaded from the file; the others are made from the kept
+// data (from the file again when that fails). The mixer's buffers are never
+// lost, so nothing has to be restored before a voice plays again.
+class SoundObject {
+public:
+    // Null when copies is below 1 or the first voice cannot be loaded;
+    // *status (when given) gets the load status.
+    static std::unique_ptr<SoundObject> Create(platform::SoundOutput& output, const char* path, int copies,
+                                               int32_t* status = nullptr);
+    // The next voice to play: the current one when it is silent, else the
+    // next in turn (stopped and rewound when that one plays too).
+    platform::SoundVoice* GetFreeBuffer();
+    // Plays the next free voice; looping is refused when there are several.
+    bool Play(bool loop);
+    // Stops every voice and rewinds it to the start.
+    void Stop();
+
+    int Copies() const { return static_cast<int>(voices_.size()); }
+    const uint8_t* Data() const { return file_.data; }
+    uint32_t DataSize() const { return file_.dataSize; }
+
+private:
+    SoundObject() = default;
+    WaveFile file_;
+    std::vector<std::unique_ptr<platform::SoundVoice>> voices_;
+    size_t current_ = 0;
+};
+
+// DirectSound result codes, for diagnostics of the sound layer.
+constexpr int32_t kDsErrorBase = int32_t(0x88780000u);
+constexpr int32_t DSERR_ALLOCATED = kDsErrorBase + 10;
+constexpr int32_t DSERR_CONTROLUNAVAIL = kDsErrorBase + 30;
+constexpr int32_t DSERR_INVALIDPARAM = int32_t(0x80070057u);
+constexpr int32_t DSERR_INVALIDCALL = kDsErrorBase + 50;
+constexpr int32_t DSERR_GENERIC = int32_t(0x80004005u);
+constexpr int32_t DSERR_PRIOLEVELNEEDED = kDsErrorBase + 70;
+constexpr int32_t DSERR_OUTOFMEMORY = int32_t(0x8007000Eu);
+constexpr int32_t DSERR_BADFORMAT = kDsErrorBase + 100;
+constexpr int32_t DSERR_UNSUPPORTED = int32_t(0x80004001u);
+constexpr int32_t DSERR_NODRIVER = kDsErrorBase + 120;
+constexpr int32_t DSERR_ALREADYINITIALIZED = kDsErrorBase + 130;
+constexpr int32_t DSERR_NOAGGREGATION = int32_t(0x80040110u);
+constexpr int32_t DSERR_BUFFERLOST = kDsErrorBase + 150;
+constexpr int32_t DSERR_OTHERAPPHASPRIO = kDsErrorBase + 160;
+constexpr int32_t DSERR_UNINITIALIZED = kDsErrorBase + 170;
+
+// The text of a result code; "Unknown HRESULT (Look into the Documentation)"
+// for a code not listed above.
+const char* DSErrorText(int32_t result);

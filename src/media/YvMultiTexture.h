@@ -13,6 +13,9 @@ public:
     YvMultiTexture();
     YvFieldData* getFieldData() override;
 
+    // The first entry's result; 0 when it is no texture or the list is empty.
+    int Apply(YglRenderTraversal& t) override;
+
     YvMFString mode;
     YvMFNode texture;
     YvMFNode textureTransform;

@@ -14,6 +14,7 @@
 #include "vrml/YvSFields.h"
 
 class ImageBuffer;
+class YLoadInlinesTraversal;
 class RenderTexture;
 class YvSFImage;
 
@@ -28,6 +29,8 @@ public:
     static constexpr uint8_t kIntensity = 0x08;    // a grey picture
 
     YvTexture();
+    // Drops the device texture.
+    ~YvTexture() override;
     YvFieldData* getFieldData() override;
 
     // Loads or builds the device texture; the base only marks the node defined.
@@ -47,11 +50,22 @@ public:
     bool isDefined() const { return (textureFlags & kDefined) != 0; }
     // Drops the device texture and clears the alpha and colour-key bits.
     void releaseTexture();
+    // Clears `defined` and drops the device texture: the node defines itself
+    // again when next drawn (after a device loss or reset).
+    void ReleaseTexture();
+    // Makes the texture current with the addressing and the alpha test and
+    // blending its flags ask for. The draw bits: 1 textured, 2 blended, 4 colour
+    // key, 8 intensity; 0 when no texture could be bound.
+    int ApplyTexture(YglRenderTraversal& t, bool repeatS, bool repeatT, bool alpha);
 
     RenderTexture* texture = nullptr;  // one reference
     uint8_t textureFlags = 0;
 
     static YvClassFields fields;
+
+protected:
+    // Copies the record's alpha, colour-key and grey bits and sets `defined`.
+    void takeRecordFlags();
 };
 
 class YvImageTexture : public YvTexture {
@@ -60,6 +74,20 @@ public:
     using YNode::Do;
     YvImageTexture();
     YvFieldData* getFieldData() override;
+
+    int Do(YLoadInlinesTraversal& t) override;
+    int Do(YglRenderTraversal& t) override;
+    int OnFieldChanged(YvField* field) override;
+    // Without urls: defined without a picture (1); else one load step.
+    int Define(YglRenderTraversal& t) override;
+    int Apply(YglRenderTraversal& t) override;
+
+    // One step of the url walk: starts, polls, shares or reads the current url
+    // and moves on to the next one after a failure. 1 when a file was read or
+    // the texture is there, else 0.
+    int LoadStep(YglRenderTraversal& t);
+    // The walk of the load-inlines traversal: downloads without reading.
+    int Prefetch(YTraversal& t);
 
     // TRUE unloads the texture: it loads again when next drawn. FALSE does nothing.
     int setUnload(YvField* value);
@@ -72,4 +100,15 @@ public:
     YFileRequest request;
 
     static YvClassFields fields;
+
+private:
+    // Sends isLoaded with the value.
+    void sendLoaded(bool loaded);
+    // An empty url field: state 1 and isLoaded FALSE (true).
+    bool noUrl();
+    // Resolves (prepare) or starts the current url; the request's new state.
+    int startUrl(YTraversal& t, bool prepare);
+    // The states both walks share: a failed url moves on to the next (-1: go
+    // on), a pending one is counted; 0.
+    int walkStep(YTraversal& t);
 };

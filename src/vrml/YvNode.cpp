@@ -12,6 +12,7 @@
 #include "base/Box3.h"
 #include "base/Reporter.h"
 #include "vrml/YTraversal.h"
+#include "render/YYvBBoxTraversal.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNameScope.h"
@@ -370,10 +371,12 @@ bool YvNode::needsInstanceCopy(YvPtrDict& visited) {
 // The default box: a bounding-box walk over the node that visits every child of
 // switches and levels of detail and skips the nodes held in the fields of PROTO
 // instances and Script nodes.
-bool YvNode::getBBox(Box3& box) {
-    YBBoxTraversal walk;
-    walk.PushDefaultVrmlElements();
+bool YvNode::getBBox(Box3& box) { return computeBBoxByTraversal(box); }
+
+bool YvNode::computeBBoxByTraversal(Box3& box) {
+    YYvBBoxTraversal walk;
     walk.InitElements();
+    walk.cull = 0;
     walk.visitAll = 1;
     walk.skipFieldNodes = 1;
     Traverse(&walk);

@@ -133,6 +133,9 @@ public:
     virtual YvFieldData* getFieldData() = 0;
     virtual bool needsInstanceCopy(YvPtrDict& visited);
     virtual bool getBBox(Box3& box);
+    // The box of a bounding-box walk over the node that visits every child of
+    // switches and levels of detail, without culling; false when it is empty.
+    bool computeBBoxByTraversal(Box3& box);
     virtual bool getEffectBBox(Box3& box);
     virtual bool getMatrix(Matrix4& matrix);
     virtual bool readInstance(YvTokenReader& reader);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ViewHost.h"
+#include "core/Ymodel.h"
+#include "render/RenderState.h"
 #include "media/YFile.h"
 #include "media/YUrlCache.h"
 #include "platform/Settings.h"
@@ -155,6 +157,34 @@ TEST(ViewSettings, UnknownDegradeStyleIsGouraud) {
     NavigationState nav;
     ReadSettings(s, view, &browser, nav);
     EXPECT_EQ(browser.degradeStyle, 6);
+}
+
+TEST_F(LoaderSettingsTest, BrowserOptionsReachTheBrowser) {
+    Settings s;
+    s.SetInt("Vrml", "textures", 0);
+    s.SetInt("Vrml", "collision", 0);
+    s.SetInt("Vrml", "stayOnGround", 1);
+    s.SetInt("Vrml", "spotlights", 0);
+    s.SetInt("Vrml", "lightScale", 5000);
+    s.SetInt("Vrml", "inlinedepth", 3);
+    s.SetString("Avatar", "Avatar", "me.wrl");
+    ViewSettings view;
+    BrowserSettings record;
+    NavigationState nav;
+    ASSERT_EQ(ReadSettings(s, view, &record, nav), 0);
+    YvRef<YView> browser(new YView());
+    ApplyBrowserSettings(record, *browser);
+    EXPECT_EQ(browser->useTextures, 0);
+    EXPECT_EQ(browser->textureMode, 0);
+    EXPECT_EQ(browser->collisionEnabled, 0);
+    EXPECT_EQ(browser->collisionDefault, 0);
+    EXPECT_EQ(browser->gravityEnabled, 1);
+    EXPECT_EQ(browser->sceneSpotLights, 0);
+    EXPECT_EQ(browser->sceneLights, 1);
+    EXPECT_FLOAT_EQ(browser->renderState->lightScale, 0.5f);
+    EXPECT_EQ(browser->inlineDepthLimit, 3);
+    EXPECT_STREQ(browser->myAvatarURL.getValue(), "me.wrl");
+    browser->Term();
 }
 
 }  // namespace

@@ -30,11 +30,38 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/d3d/GlContext.h"
+#include "render/YD3Device.h"
+#include "support/TestHttpServer.h"
+#include "vrml/YvMFString.h"
 
 namespace {
 
 const char* const kGoodWorld = "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
 const char* const kBrokenWorld = "#VRML V2.0 utf8\nShape { geometry Box { size 1 2 } \n";
+
+// A world whose unlit box of one colour fills the view.
+std::string BoxWorld(const char* color) {
+    return std::string("#VRML V2.0 utf8\nViewpoint { position 0 0 1.5 description \"Near\" }\n"
+                       "Viewpoint { position 0 0 500 description \"Far\" }\n"
+                       "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor ") +
+           color + " } } geometry Box { size 4 4 1 } }\n";
+}
+
+using PixelTest = bool (*)(const unsigned char* rgba);
+bool IsRed(const unsigned char* p) { return p[0] > 200 && p[1] < 50 && p[2] < 50; }
+bool IsGreen(const unsigned char* p) { return p[0] < 50 && p[1] > 200 && p[2] < 50; }
+
+// The share of the pixels of the frame that the view's device last presented
+// on the canvas that pass test.
+double FrameShare(CMainFrame* frame, PixelTest test) {
+    YView* browser = frame->View()->browser.get();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!browser || !browser->device || !browser->device->ReadFrontBuffer(rgba, w, h) || w <= 0 || h <= 0) return 0;
+    int passed = 0;
+    for (int i = 0; i < w * h; ++i) passed += test(rgba.data() + size_t(i) * 4);
+    return double(passed) / (w * h);
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -65,6 +92,7 @@ protected:
             return 1;
         });
         settings = std::make_unique<Settings>(work / "config/tovel.ini");
+        settings->SetString("WWW", "CacheDirectory", work / "cache");
     }
     void TearDown() override {
         if (!up_) return;
@@ -149,6 +177,8 @@ TEST_F(WindowTest, StartsOnTheStartWorldAndShowsTheFrame) {
     EXPECT_EQ(written.GetInt("tovel", "WinSizeY", 0), 600);
     EXPECT_TRUE(written.Has("Vrml", "inlinedepth"));
     EXPECT_EQ(ReadFile(work / "mWstuff/entries.txt"), "http://a/\n" + longUrl + "\n");
+    EXPECT_EQ(ReadFile(ThemeFile("saved.wrl")).rfind("#VRML V2.0 utf8\n#written by tovel 2.05\n", 0), 0u)
+        << "the session is saved at exit";
 }
 
 TEST_F(WindowTest, CanvasPresentsAFrameFromItsFramebuffer) {
@@ -216,15 +246,133 @@ TEST_F(WindowTest, BrokenStartWorldWithoutBackupRunsOn) {
     EXPECT_TRUE(frame->IsShown());
 }
 
+TEST_F(WindowTest, TheStartWorldIsDrawnOnTheCanvas) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; })) << "the unlit red box fills the canvas";
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, TheDefaultWorldOfTheRepositoryShows) {
+    std::filesystem::copy(std::string(TOVEL_SOURCE_DIR) + "/data/mWstuff", work / "mWstuff",
+                          std::filesystem::copy_options::recursive);
+    Start();
+    ASSERT_TRUE(Pump([this] { return frame->View()->browser->frameCount > 0; }));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    // The sky's colour around the shapes, the shapes' colours in the middle.
+    auto sky = [](const unsigned char* p) { return std::abs(p[0] - 51) < 3 && std::abs(p[1] - 76) < 3 && std::abs(p[2] - 127) < 3; };
+    const double skyShare = FrameShare(frame, sky);
+    EXPECT_GT(skyShare, 0.2);
+    EXPECT_LT(skyShare, 0.9);
+    EXPECT_GT(FrameShare(frame, [](const unsigned char* p) { return p[0] > 100 && p[1] < 60 && p[2] < 60; }), 0.005)
+        << "the red box";
+}
+
 TEST_F(WindowTest, CommandLineFileOpensAfterTheStartWorld) {
-    WriteWorld("world.wrl", kGoodWorld);
-    WriteFile(work / "green.wrl", kGoodWorld);
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    WriteFile(work / "green.wrl", BoxWorld("0 1 0"));
     Start({"-x", "green.wrl"});
     ASSERT_TRUE(Pump([this] {
         const char* url = frame->View()->browser->GetWorldUrl();
-        return url && std::string(url) == "green.wrl";
-    }));
-    EXPECT_EQ(ReadFile(ThemeFile("world.wrl.bak")), kGoodWorld) << "the start world came first";
+        return url && std::string(url) == work / "green.wrl";
+    })) << "a relative path names a file of the working folder";
+    EXPECT_EQ(ReadFile(ThemeFile("world.wrl.bak")), BoxWorld("1 0 0")) << "the start world came first";
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.8; }));
+}
+
+TEST_F(WindowTest, ADownloadedWorldArrivesThroughTheMessageLoop) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    TestHttpServer server;
+    server.Add("/green.wrl", {200, "Content-Type: model/vrml\r\n", BoxWorld("0 1 0")});
+    Start();
+    CRulkView* view = frame->View();
+    ASSERT_EQ(view->OpenUrl(server.Url("/green.wrl"), 0), YFile::kPending);
+    ASSERT_TRUE(Pump([&] { return !view->loadRequest; })) << "the completion message ends the load";
+    EXPECT_EQ(std::string(view->browser->GetWorldUrl()), server.Url("/green.wrl"));
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.8; }));
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).utf8_string(), "Url " + server.Url("/green.wrl"));
+}
+
+TEST_F(WindowTest, ASecondOpenUrlGivesUpThePendingOne) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    TestHttpServer server;
+    server.Add("/slow.wrl", {200, "", "", true});
+    server.Add("/green.wrl", {200, "Content-Type: model/vrml\r\n", BoxWorld("0 1 0")});
+    Start();
+    CRulkView* view = frame->View();
+    ASSERT_EQ(view->OpenUrl(server.Url("/slow.wrl"), 0), YFile::kPending);
+    YFileRef first(view->loadRequest.get());
+    ASSERT_EQ(view->OpenUrl(server.Url("/green.wrl"), 0), YFile::kPending);
+    ASSERT_TRUE(Pump([&] { return !view->loadRequest; }));
+    EXPECT_EQ(std::string(view->browser->GetWorldUrl()), server.Url("/green.wrl"));
+    server.Stop();  // the first download fails now; its completion loads nothing
+    EXPECT_TRUE(Pump([&] { return first->RefCount() == 1 && first->state == 0; }))
+        << "the message's reference is given back";
+    EXPECT_EQ(std::string(view->browser->GetWorldUrl()), server.Url("/green.wrl"));
+}
+
+TEST_F(WindowTest, LoadUrlFromTheWorld) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    WriteFile(work / "doc.xyz", "plain words");
+    TestHttpServer server;
+    server.Add("/dir/b.wrl", {200, "Content-Type: model/vrml\r\n", BoxWorld("0 1 0")});
+    Start();
+    CRulkView* view = frame->View();
+    auto call = [&](std::vector<const char*> urls, std::vector<const char*> parameters, const std::string& base) {
+        YvMFString u, p;
+        u.setValues(int32_t(urls.size()), urls.data());
+        p.setValues(int32_t(parameters.size()), parameters.data());
+        return view->LoadUrl(nullptr, u, p, base.c_str());
+    };
+    // Content of no known type named by the world never goes to the desktop's opener.
+    EXPECT_EQ(call({"doc.xyz"}, {}, work / "w.wrl"), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Not opening"), std::string::npos) << boxes[0];
+
+    const std::string world = view->browser->GetWorldUrl();
+    struct Case {
+        const char* name;
+        std::vector<const char*> urls, parameters;
+        std::string base;
+        int result;
+        bool loads;
+    };
+    const std::string base = server.Url("/dir/w.wrl");
+    const Case cases[] = {
+        {"viewpoint by description", {"#Far"}, {}, "", 1, false},
+        {"event with a target", {"OnEvent:x"}, {"target=_blank"}, "", 0, false},
+        {"no URL", {}, {}, "", 0, false},
+        {"empty URL", {""}, {}, "", 0, false},
+        // A download under way counts as not loaded.
+        {"relative URL against the base", {"b.wrl"}, {"target=frame"}, base, 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(call(c.urls, c.parameters, c.base), c.result) << c.name;
+        EXPECT_EQ(bool(view->loadRequest), c.loads) << c.name;
+        if (!c.loads) {
+            EXPECT_EQ(std::string(view->browser->GetWorldUrl()), world) << c.name;
+        }
+    }
+    ASSERT_TRUE(Pump([&] { return !view->loadRequest; }));
+    EXPECT_EQ(std::string(view->browser->GetWorldUrl()), server.Url("/dir/b.wrl"));
+    EXPECT_EQ(server.Hits("/dir/b.wrl"), 1);
+}
+
+TEST_F(WindowTest, SaveAsWritesTheWorldByItsExtension) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    CRulkView* view = frame->View();
+    EXPECT_EQ(view->SaveAs(work / "copy.WRL"), 0);
+    const std::string written = ReadFile(work / "copy.WRL");
+    EXPECT_EQ(written.rfind("#VRML V2.0 utf8\n#written by tovel 2.05\n", 0), 0u) << written;
+    EXPECT_FALSE(std::filesystem::exists(work / "copy.WRL.tmp"));
+    ASSERT_EQ(view->ReadFile(work / "copy.WRL"), 0);
+    EXPECT_TRUE(boxes.empty()) << "the written world reads back cleanly";
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; }));
+
+    EXPECT_EQ(view->SaveAs(work / "copy.xyz"), -1);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"xyz not supported in this version"}));
+    EXPECT_FALSE(std::filesystem::exists(work / "copy.xyz"));
 }
 
 TEST_F(WindowTest, PostedMessagesAreDrainedOnTheInterfaceThread) {
@@ -237,7 +385,7 @@ TEST_F(WindowTest, PostedMessagesAreDrainedOnTheInterfaceThread) {
     ASSERT_NE(window, 0u);
     int token = 0;
     std::thread([&] {
-        PostedMessage m{window, 0x464, 0, &token, [](void*) {
+        PostedMessage m{window, 0x7fff, 0, &token, [](void*) {
                             releasedOn = std::this_thread::get_id();
                             ++released;
                         }};

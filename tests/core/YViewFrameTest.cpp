@@ -12,6 +12,8 @@
 #include "render/RenderRecords.h"
 #include "support/LoaderFixture.h"
 #include "support/TestHttpServer.h"
+#include "core/geometry/ObjectFile.h"
+#include "core/geometry/ShellBuilders.h"
 #include "core/geometry/YShell.h"
 #include "support/CapturingReporter.h"
 #include "vrml/YvScene.h"
@@ -409,4 +411,90 @@ TEST_F(BrowserDownloadTest, ACorruptDownloadIsShownAndLeavesTheCache) {
     EXPECT_LT(b.view->ReadUrl(file.get()), 0);
     EXPECT_TRUE(std::filesystem::exists(local)) << "a local file is never deleted";
     EXPECT_EQ(CountOf(reporter.errors, "Deleted probably corrupt world from cache"), 1);
+}
+
+// Without a NavigationInfo the headlight is on: a lit box facing the viewer
+// shows its diffuse colour.
+TEST(YViewFrame, TheHeadlightLightsAWorldWithoutLights) {
+    for (const char* driver : {"RGB Emulation", "Direct3D HAL"}) {
+        Browser b;
+        ASSERT_EQ(b.Start(driver), 0) << driver << " " << b.error;
+        WriteFile(b.files / "lit.wrl",
+                  "#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\n"
+                  "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box {} }\n");
+        ASSERT_EQ(b.view->ReadFile((b.files / "lit.wrl").c_str()), 0) << driver;
+        b.view->Redraw();
+        std::vector<int> centre = b.Pixel(32, 32);
+        ASSERT_EQ(centre.size(), 3u) << driver;
+        EXPECT_GT(centre[0], 200) << driver << ": the front face faces the headlight";
+        EXPECT_LT(centre[1], 30) << driver;
+        EXPECT_LT(centre[2], 30) << driver;
+    }
+}
+
+namespace {
+
+// A faceted box of corner (x0, y0, z0) and size (sx, sy, sz) written as an object file.
+std::string WriteBoxObject(const TempDir& dir, const char* name, float x0, float y0, float z0, float sx, float sy,
+                           float sz) {
+    YvRef<YShell> shell = BuildFacetedBoxShell(nullptr, x0, y0, z0, sx, sy, sz);
+    const std::string path = dir / name;
+    EXPECT_GE(WriteObjectFile(*shell, path.c_str()), 0);
+    return path;
+}
+
+}  // namespace
+
+TEST(YViewLoad, AnObjectFileBecomesTheWorldFittedToItsBox) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "box.wrl", kRedBox);
+    ASSERT_EQ(b.view->ReadFile((b.files / "box.wrl").c_str()), 0);
+    const std::string path = WriteBoxObject(b.files, "thing.3dv", 1, 2, 3, 2, 4, 6);
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 1) << "an object became the world";
+    ASSERT_TRUE(b.view->object);
+    EXPECT_FALSE(b.view->scene) << "a scene and an object never coexist";
+    EXPECT_FALSE(b.view->boundViewpoint.getValue()) << "the scene's bindings went with it";
+    EXPECT_EQ(b.view->viewpoints.getNum(), 0);
+    const Box3& box = b.view->sceneBox;
+    EXPECT_FLOAT_EQ(box.min.x, 1);
+    EXPECT_FLOAT_EQ(box.min.y, 2);
+    EXPECT_FLOAT_EQ(box.min.z, 3);
+    EXPECT_FLOAT_EQ(box.max.x, 3);
+    EXPECT_FLOAT_EQ(box.max.y, 6);
+    EXPECT_FLOAT_EQ(box.max.z, 9);
+    // Framed: the camera looks at the box centre from +z, its window widened by 1.2.
+    EXPECT_FLOAT_EQ(b.view->camera->target.x, 2);
+    EXPECT_FLOAT_EQ(b.view->camera->target.y, 4);
+    EXPECT_FLOAT_EQ(b.view->camera->target.z, 6);
+    EXPECT_GT(b.view->camera->eye.z, 9);
+    EXPECT_FLOAT_EQ(b.view->camera->width, 6 * 1.2f);
+    auto* shell = dynamic_cast<YShell*>(b.view->object.get());
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->GetVertexParameters().count, shell->GetVertices().count)
+        << "default texture coordinates for an object without them";
+
+    // A scene read afterwards replaces the object.
+    ASSERT_EQ(b.view->ReadFile((b.files / "box.wrl").c_str()), 0);
+    EXPECT_FALSE(b.view->object);
+    EXPECT_TRUE(b.view->scene);
+}
+
+TEST(YViewLoad, ObjectFilesThatGiveNoObject) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    testsupport::CapturingReporter reporter;
+    Reporter* saved = theReporter;
+    theReporter = &reporter;
+    // Faces that do not fit the vertices are reported; other geometry formats have no reader.
+    WriteFile(b.files / "bad.3dv", "shell { vertex { (0 0 0) } faces { 3 0 1 2 } }\n");
+    WriteFile(b.files / "m.stl", "solid x\nendsolid x\n");
+    for (const char* name : {"bad.3dv", "m.stl", "missing.3dv"}) {
+        EXPECT_EQ(b.view->ReadFile((b.files / name).c_str()), 0) << name;
+        EXPECT_FALSE(b.view->object) << name;
+    }
+    theReporter = saved;
+    EXPECT_FALSE(reporter.errors.empty() && reporter.warnings.empty()) << "the bad object file is reported";
+    b.view->Redraw();  // a frame without any world still presents
+    EXPECT_EQ(b.view->frameCount, 1u);
 }

@@ -189,6 +189,31 @@ TEST(ImageBufferTest, ResamplersAverageEnlargeAndPickNearest) {
     index.FreeAll();
 }
 
+// Halving, as every mip level does: each output pixel is the truncated mean of
+// its 2 x 2 box; a side already at 1 stays and averages along the other.
+TEST(ImageBufferTest, HalvingAveragesBoxesAndKeepsSidesOfOne) {
+    struct Case {
+        const char* name;
+        int fmt, w, h;
+        std::vector<int> in;
+        int tw, th;
+        std::vector<int> out;
+    } const cases[] = {
+        {"4 x 2 grey", ImageBuffer::Grey8, 4, 2, {0, 1, 10, 20, 2, 4, 30, 40}, 2, 1, {1, 25}},
+        {"2 x 2 RGBA", ImageBuffer::RGBA32, 2, 2, {255, 0, 1, 9, 255, 0, 2, 9, 254, 3, 3, 9, 255, 0, 0, 10}, 1, 1,
+         {254, 0, 1, 9}},
+        {"4 x 1 RGB: the height stays 1", ImageBuffer::RGB24, 4, 1, {0, 0, 0, 5, 7, 9, 100, 100, 100, 200, 201, 202},
+         2, 1, {2, 3, 4, 150, 150, 151}},
+        {"1 x 4 grey: the width stays 1", ImageBuffer::Grey8, 1, 4, {1, 2, 255, 254}, 1, 2, {1, 254}},
+    };
+    for (const Case& c : cases) {
+        ImageBuffer image = Make(c.fmt, c.w, c.h, c.in);
+        EXPECT_EQ(image.Resize(c.tw, c.th, true), 1) << c.name;
+        EXPECT_EQ(Pixels(image), c.out) << c.name;
+        image.FreeAll();
+    }
+}
+
 TEST(ImageBufferTest, PaletteConversionsMapIndicesAndTransparency) {
     ImageBuffer image = Make(ImageBuffer::Index8, 3, 1, {0, 1, 7});
     ASSERT_EQ(image.AllocPalette(2), 0);

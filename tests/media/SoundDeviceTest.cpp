@@ -273,6 +273,100 @@ TEST(SoundDevice, StreamingEmitterQueuesBlocks) {
     e->Release();
 }
 
+TEST(SoundDevice, SoundObjectTakesItsCopiesInTurn) {
+    TempDir dir;
+    LoopbackDevice d;
+    ASSERT_TRUE(d.ok);
+    platform::SoundOutput& out = *d.device.Output();
+    std::string sine = WriteWav(dir / "sine.wav", WavSpec{});
+    auto object = SoundObject::Create(out, sine.c_str(), 3);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->Copies(), 3);
+    EXPECT_EQ(object->DataSize(), 22050u);
+    EXPECT_FALSE(object->Play(true)) << "no looping with several copies";
+
+    platform::SoundVoice* played[4];
+    for (auto*& voice : played) {
+        voice = object->GetFreeBuffer();
+        ASSERT_TRUE(object->Play(false));
+        Render(out, 441);
+    }
+    EXPECT_NE(played[0], played[1]);
+    EXPECT_NE(played[1], played[2]);
+    EXPECT_NE(played[0], played[2]);
+    EXPECT_EQ(played[3], played[0]) << "all busy: the next in turn is taken again";
+    EXPECT_LT(played[0]->GetPlayCursor(), played[2]->GetPlayCursor()) << "the taken copy was rewound";
+    for (platform::SoundVoice* voice : played) EXPECT_TRUE(voice->IsPlaying());
+
+    object->Stop();
+    for (platform::SoundVoice* voice : played) {
+        EXPECT_FALSE(voice->IsPlaying());
+        EXPECT_EQ(voice->GetPlayCursor(), 0u);
+    }
+
+    auto single = SoundObject::Create(out, sine.c_str(), 1);
+    ASSERT_TRUE(single);
+    EXPECT_TRUE(single->Play(true)) << "a single copy may loop";
+    Render(out, 441);
+    EXPECT_EQ(single->GetFreeBuffer(), single->GetFreeBuffer());
+    EXPECT_EQ(single->GetFreeBuffer()->GetPlayCursor(), 0u) << "its only copy is rewound for the next play";
+
+    struct Failure {
+        const char* name;
+        std::string path;
+        int copies;
+        int32_t status;
+    };
+    const Failure failures[] = {
+        {"no copies", sine, 0, kWaveOk},
+        {"missing file", dir / "none.wav", 2, kWaveCannotOpen},
+        {"not PCM", WriteWav(dir / "f.wav", WavSpec{.formatTag = 3, .extraBytes = 0}), 2, kWaveNotPcm},
+        {"not RIFF", WriteWav(dir / "r.wav", WavSpec{.riffMark = false}), 2, kWaveNotRiff},
+    };
+    for (const Failure& f : failures) {
+        int32_t status = -1;
+        EXPECT_FALSE(SoundObject::Create(out, f.path.c_str(), f.copies, &status)) << f.name;
+        EXPECT_EQ(status, f.status) << f.name;
+    }
+}
+
+TEST(SoundDevice, ResultCodesHaveTheirTexts) {
+    struct Case {
+        int32_t code;
+        const char* name;
+    };
+    const Case cases[] = {
+        {DSERR_ALLOCATED, "DSERR_ALLOCATED"},
+        {DSERR_CONTROLUNAVAIL, "DSERR_CONTROLUNAVAIL"},
+        {DSERR_INVALIDPARAM, "DSERR_INVALIDPARAM"},
+        {DSERR_INVALIDCALL, "DSERR_INVALIDCALL"},
+        {DSERR_GENERIC, "DSERR_GENERIC"},
+        {DSERR_PRIOLEVELNEEDED, "DSERR_PRIOLEVELNEEDED"},
+        {DSERR_OUTOFMEMORY, "DSERR_OUTOFMEMORY"},
+        {DSERR_BADFORMAT, "DSERR_BADFORMAT"},
+        {DSERR_UNSUPPORTED, "DSERR_UNSUPPORTED"},
+        {DSERR_NODRIVER, "DSERR_NODRIVER"},
+        {DSERR_ALREADYINITIALIZED, "DSERR_ALREADYINITIALIZED"},
+        {DSERR_NOAGGREGATION, "DSERR_NOAGGREGATION"},
+        {DSERR_BUFFERLOST, "DSERR_BUFFERLOST"},
+        {DSERR_OTHERAPPHASPRIO, "DSERR_OTHERAPPHASPRIO"},
+        {DSERR_UNINITIALIZED, "DSERR_UNINITIALIZED"},
+    };
+    for (const Case& c : cases) {
+        std::string text = DSErrorText(c.code);
+        EXPECT_EQ(text.rfind(std::string(c.name) + " (", 0), 0u) << c.name << ": " << text;
+        EXPECT_EQ(text.back(), ')') << c.name;
+    }
+    EXPECT_STREQ(DSErrorText(DSERR_NODRIVER), "DSERR_NODRIVER (No sound driver is available for use.)");
+    EXPECT_STREQ(DSErrorText(DSERR_CONTROLUNAVAIL),
+                 "DSERR_CONTROLUNAVAIL (The control (volume, pan, and so forth) requested by the caller is not "
+                 "available. )");
+    EXPECT_EQ(DSERR_INVALIDPARAM, int32_t(0x80070057u)) << "the system's invalid-argument code";
+    EXPECT_EQ(DSERR_BADFORMAT, int32_t(0x88780064u));
+    for (int32_t unknown : {0, 1, -1, kDsErrorBase, kDsErrorBase + 11})
+        EXPECT_STREQ(DSErrorText(unknown), "Unknown HRESULT (Look into the Documentation)") << unknown;
+}
+
 namespace {
 
 struct RsxLog {

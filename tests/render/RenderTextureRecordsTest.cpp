@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media/FileTypes.h"
+#include "media/ImageFixtures.h"
 #include "render/TextureRig.h"
 #include "support/TempDir.h"
 
@@ -109,6 +110,38 @@ TEST(RenderTextureRecords, MipLevelsHalveDownToTheMinimum) {
         WriteFile(path, PpmBytes(c.w, c.h));
         RenderTexture* t = nullptr;
         ASSERT_TRUE(rig.rs.LoadTexture(t, path.c_str(), "", kFileTypePpm, false)) << c.name;
+        EXPECT_EQ(static_cast<D3dRenderTexture*>(t)->surface->MipLevels(), c.levels) << c.name;
+    }
+}
+
+// An 8-bit palette image keeps its indices on a palette device and gets no
+// mip levels there, even with mip-mapping wanted; without a palette format it
+// becomes RGB and gets them.
+TEST(RenderTextureRecords, APaletteImageOnAPaletteDeviceGetsNoMips) {
+    imagetest::Bmp bmp;
+    bmp.width = bmp.height = 16;
+    bmp.bitCount = 8;
+    bmp.palette = {0xFF0000, 0x0000FF};
+    bmp.coloursUsed = 2;
+    for (int i = 0; i < 16 * 16; ++i) bmp.bits += char((i + i / 16) % 2);
+    TempDir dir;
+    const std::string path = dir / "p.bmp";
+    WriteFile(path, bmp.Build());
+    struct Case {
+        const char* name;
+        std::vector<DDPIXELFORMAT> formats;
+        bool palette;
+        int levels;
+    } const cases[] = {{"palette device", {Format565(), MakePalettizedFormat(8)}, true, 1},
+                       {"RGB device", {Format565()}, false, 5}};
+    for (const Case& c : cases) {
+        TextureRig rig(TextureProfile(c.formats), 64);
+        ASSERT_TRUE(rig.opened) << c.name;
+        rig.rs.mipMap = true;
+        rig.rs.mipMapOption = true;
+        RenderTexture* t = nullptr;
+        ASSERT_TRUE(rig.rs.LoadTexture(t, path.c_str(), "", kFileTypeBmp, false)) << c.name;
+        EXPECT_EQ(t->format == rig.rs.palette8Format, c.palette) << c.name;
         EXPECT_EQ(static_cast<D3dRenderTexture*>(t)->surface->MipLevels(), c.levels) << c.name;
     }
 }

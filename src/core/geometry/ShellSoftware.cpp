@@ -6,6 +6,7 @@
 
 #include "core/geometry/ShellDeviceData.h"
 #include "core/geometry/ShellDraw.h"
+#include "core/geometry/ShellLighting.h"
 #include "core/geometry/YShell.h"
 #include "render/RenderRecords.h"
 #include "render/RenderState.h"
@@ -31,104 +32,11 @@ Point3 Unit(const Point3& v) {
     return len > 0 ? v * (1.0f / len) : v;
 }
 
-// A light of the render state in the shell's model coordinates, with its products
-// with the material.
-struct ModelLight {
-    const RenderLight* light;
-    Point3 position, direction;
-    Point3 colour;    // light colour x material diffuse source is per vertex
-    Point3 specular;  // light colour x material specular
-    Point3 ambient;   // light ambient x material ambient
-};
-
-// Lists rebuilt for every shell drawn, kept so that a frame allocates nothing.
-// Drawing runs on one thread; each thread has its own.
-thread_local std::vector<ModelLight> modelLights;
+// The lights of the last SoftwareLighting made, kept so that a frame allocates
+// nothing. Drawing runs on one thread; each thread has its own.
+thread_local std::vector<SoftwareLight> softwareLights;
 thread_local std::vector<uint16_t> frameIndices;
 thread_local std::vector<D3DTLVERTEX> clippedVertices;
-
-struct Lighting {
-    Point3 emissive, diffuse, specular;
-    float power = 0;
-    uint32_t alpha = 255;
-    bool hasSpecular = false;
-    bool twoSided = false;
-    Point3 viewer;
-    std::vector<ModelLight>& lights = modelLights;
-
-    Lighting(const RenderState& rs, const Matrix4& inverseModel, const Point3& viewerModel) {
-        lights.clear();
-        const D3DMATERIAL& m = rs.currentMaterial ? rs.currentMaterial->desc : rs.defaultMaterialValues;
-        emissive = Rgb(m.emissive);
-        diffuse = Rgb(m.diffuse);
-        specular = Rgb(m.specular);
-        power = m.power;
-        alpha = uint32_t(std::lround(std::clamp(m.emissive.a, 0.0f, 1.0f) * 255.0f));
-        hasSpecular = specular.x > 0 || specular.y > 0 || specular.z > 0;
-        twoSided = !rs.cullWanted;
-        viewer = viewerModel;
-        const Point3 ambientMaterial = Rgb(m.ambient);
-        for (const RenderLight* l : rs.lightArray) {
-            if (!l || !l->added) continue;
-            const D3DLIGHT& d = l->desc;
-            if (d.dltType < D3DLIGHT_POINT || d.dltType > D3DLIGHT_PARALLELPOINT) continue;
-            ModelLight ml;
-            ml.light = l;
-            ml.position = TransformPoint(inverseModel, Point3(d.dvPosition.x, d.dvPosition.y, d.dvPosition.z));
-            ml.direction =
-                Unit(TransformVector(WithoutTranslation(inverseModel),
-                                     Point3(d.dvDirection.x, d.dvDirection.y, d.dvDirection.z)));
-            ml.colour = Rgb(d.dcvColor);
-            ml.specular = Times(ml.colour, specular);
-            ml.ambient = Times(Point3(l->ambient[0], l->ambient[1], l->ambient[2]), ambientMaterial);
-            lights.push_back(ml);
-        }
-    }
-
-    // The colour and specular words of one vertex.
-    void Light(const Point3& P, Point3 N, const Point3* vertexColour, uint32_t& colourOut,
-               uint32_t& specularOut) const {
-        const Point3 V = Unit(viewer - P);
-        if (twoSided && Dot(N, V) < 0) N = N * -1.0f;
-        Point3 colour = emissive;
-        Point3 spec(0, 0, 0);
-        const Point3 source = vertexColour ? *vertexColour : diffuse;
-        for (const ModelLight& ml : lights) {
-            const D3DLIGHT& d = ml.light->desc;
-            Point3 L;
-            float f = 1;
-            if (d.dltType == D3DLIGHT_DIRECTIONAL) {
-                L = ml.direction * -1.0f;
-            } else {
-                const Point3 toLight = ml.position - P;
-                const float dist = toLight.Length();
-                L = dist > 0 ? toLight * (1.0f / dist) : Point3(0, 0, 0);
-                if ((ml.light->kind & 0x04) && dist > d.dvRange) continue;
-                if (ml.light->kind & 0x10) f = LightAttenuation(d.dvAttenuation0, d.dvAttenuation1, d.dvAttenuation2, dist);
-                if (d.dltType == D3DLIGHT_SPOT) {
-                    const float c = -Dot(L, ml.direction);
-                    const float cosInner = ml.light->cosTheta, cosOuter = ml.light->cosPhi;
-                    if (c <= 0 || c < cosOuter) continue;
-                    if (c < cosInner) f *= (c - cosOuter) / (cosInner - cosOuter);
-                }
-                if (f <= 0) continue;
-            }
-            const float nl = Dot(N, L);
-            if (nl > 0) colour = colour + Times(source, ml.colour) * (f * nl);
-            if (hasSpecular) {
-                const float h = Dot(N, Unit(L + V));
-                if (h > 0) {
-                    const float denominator = h + power - power * h;
-                    const float s = denominator > 0 ? std::clamp(h / denominator, 0.0f, 1.0f) : 1.0f;
-                    spec = spec + ml.specular * (f * s);
-                }
-            }
-            if (ml.light->kind & 0x01) colour = colour + ml.ambient * f;
-        }
-        colourOut = PackColorRounded(colour.x, colour.y, colour.z, alpha);
-        specularOut = hasSpecular ? PackColorRounded(spec.x, spec.y, spec.z, alpha) : 0;
-    }
-};
 
 // The viewer's position in world coordinates: the translation of the inverse view.
 Point3 ViewerPosition(const RenderState& rs) {
@@ -142,6 +50,81 @@ float ScreenWinding(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTE
 }
 
 }  // namespace
+
+SoftwareLighting::SoftwareLighting(const RenderState& rs, const Matrix4& toSpace, const Point3& viewerPosition)
+    : lights(softwareLights) {
+    lights.clear();
+    const D3DMATERIAL& m = rs.currentMaterial ? rs.currentMaterial->desc : rs.defaultMaterialValues;
+    emissive = Rgb(m.emissive);
+    diffuse = Rgb(m.diffuse);
+    specular = Rgb(m.specular);
+    power = m.power;
+    alpha = uint32_t(std::lround(std::clamp(m.emissive.a, 0.0f, 1.0f) * 255.0f));
+    hasSpecular = specular.x > 0 || specular.y > 0 || specular.z > 0;
+    twoSided = !rs.cullWanted;
+    viewer = viewerPosition;
+    const Point3 ambientMaterial = Rgb(m.ambient);
+    // Every record in effect lights: directional lights entered at their
+    // index and the lights switched on by SetLight alone (headlight, point
+    // and spot lights) alike.
+    for (const RenderLight* l = rs.lights; l; l = l->next) {
+        if (!l->added) continue;
+        const D3DLIGHT& d = l->desc;
+        if (d.dltType < D3DLIGHT_POINT || d.dltType > D3DLIGHT_PARALLELPOINT) continue;
+        SoftwareLight ml;
+        ml.light = l;
+        ml.position = TransformPoint(toSpace, Point3(d.dvPosition.x, d.dvPosition.y, d.dvPosition.z));
+        ml.direction = Unit(TransformVector(WithoutTranslation(toSpace),
+                                            Point3(d.dvDirection.x, d.dvDirection.y, d.dvDirection.z)));
+        ml.colour = Rgb(d.dcvColor);
+        ml.specular = Times(ml.colour, specular);
+        ml.ambient = Times(Point3(l->ambient[0], l->ambient[1], l->ambient[2]), ambientMaterial);
+        lights.push_back(ml);
+    }
+}
+
+void SoftwareLighting::Light(const Point3& P, Point3 N, const Point3* vertexColour, uint32_t& colourOut,
+                             uint32_t& specularOut) const {
+    const Point3 V = Unit(viewer - P);
+    if (twoSided && Dot(N, V) < 0) N = N * -1.0f;
+    Point3 colour = emissive;
+    Point3 spec(0, 0, 0);
+    const Point3 source = vertexColour ? *vertexColour : diffuse;
+    for (const SoftwareLight& ml : lights) {
+        const D3DLIGHT& d = ml.light->desc;
+        Point3 L;
+        float f = 1;
+        if (d.dltType == D3DLIGHT_DIRECTIONAL) {
+            L = ml.direction * -1.0f;
+        } else {
+            const Point3 toLight = ml.position - P;
+            const float dist = toLight.Length();
+            L = dist > 0 ? toLight * (1.0f / dist) : Point3(0, 0, 0);
+            if ((ml.light->kind & 0x04) && dist > d.dvRange) continue;
+            if (ml.light->kind & 0x10) f = LightAttenuation(d.dvAttenuation0, d.dvAttenuation1, d.dvAttenuation2, dist);
+            if (d.dltType == D3DLIGHT_SPOT) {
+                const float c = -Dot(L, ml.direction);
+                const float cosInner = ml.light->cosTheta, cosOuter = ml.light->cosPhi;
+                if (c <= 0 || c < cosOuter) continue;
+                if (c < cosInner) f *= (c - cosOuter) / (cosInner - cosOuter);
+            }
+            if (f <= 0) continue;
+        }
+        const float nl = Dot(N, L);
+        if (nl > 0) colour = colour + Times(source, ml.colour) * (f * nl);
+        if (hasSpecular) {
+            const float h = Dot(N, Unit(L + V));
+            if (h > 0) {
+                const float denominator = h + power - power * h;
+                const float s = denominator > 0 ? std::clamp(h / denominator, 0.0f, 1.0f) : 1.0f;
+                spec = spec + ml.specular * (f * s);
+            }
+        }
+        if (ml.light->kind & 0x01) colour = colour + ml.ambient * f;
+    }
+    colourOut = PackColorRounded(colour.x, colour.y, colour.z, alpha);
+    specularOut = hasSpecular ? PackColorRounded(spec.x, spec.y, spec.z, alpha) : 0;
+}
 
 int32_t YShell::DrawTransformed(RenderState& rs, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, int count,
                                 const uint16_t* indices, int indexCount, uint32_t flags) {
@@ -186,7 +169,7 @@ bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
     const bool prelit = LightsNothing(rs);
     const Point3 viewer = TransformPoint(inverse, ViewerPosition(rs));
     const PointArray* normals = prelit ? nullptr : &GetVertexNormals();
-    const Lighting lighting(rs, inverse, viewer);
+    const SoftwareLighting lighting(rs, inverse, viewer);
     const float negate = rs.clockwiseFront ? -1.0f : 1.0f;
     uint32_t alpha = 255;
     if (shellPath) {

@@ -408,6 +408,16 @@ Matrix4 ModelView(YglRenderTraversal& t, const RenderState& rs) {
 }  // namespace
 
 int YNurbsShell::Do(YglRenderTraversal& t) {
+    if (t.renderState && t.renderState->ownVertexProcessing) {
+        // Surfaces reaching the near plane take the mesh path, which clips its
+        // triangles there.
+        RenderState& rs = *t.renderState;
+        if (DirectPathFits(rs, ModelView(t, rs))) {
+            if (drawstate::GouraudWanted(rs) && rs.shadeMode != D3DSHADE_GOURAUD) rs.SetShadeMode(D3DSHADE_GOURAUD);
+            drawstate::FlushPending(rs);
+            return RenderDirect(t);
+        }
+    }
     YYvglRenderTraversal* nt = NurbsTraversal(t);
     const int mode = nt ? nt->nurbsTessellationMode : 0;
     if (t.renderState && (mode & 1)) {

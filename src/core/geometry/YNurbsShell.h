@@ -14,6 +14,8 @@
 #include "core/geometry/YShell.h"
 
 class Matrix4;
+class RenderState;
+struct SoftwareLighting;
 
 class YNurbsShell : public YShell {
     RT_DECLARE_TYPE()
@@ -75,6 +77,16 @@ public:
     // Evaluates rows in eye space, lights them in software and draws each pair
     // of rows as transformed, lit vertices; 0.
     int RenderDirect(YglRenderTraversal& t);
+    // Evaluates and draws every row with the projection and viewport given; 0.
+    int EmitRows(RenderState& rs, const Matrix4& projection, float halfWidth, float centreX, float halfHeight,
+                 float centreY, uint32_t flags);
+    // Fills the colours of count vertices from first on, stride apart, from the
+    // eye-space points and unit normals: 1 when lit, 0 when the unlit colour was used.
+    int LightVertices(RenderState& rs, const SoftwareLighting* lighting, int count, const Point3* points,
+                      const Point3* normals, D3DTLVERTEX* first, int stride);
+    // The direct path can draw the surface under the model-view matrix M: solid
+    // fill, positive weights, and the control box wholly in front of the near plane.
+    bool DirectPathFits(const RenderState& rs, const Matrix4& M);
 
     int uControlPoints() const { return numU_; }
     int vControlPoints() const { return numV_; }
@@ -120,7 +132,16 @@ private:
     std::vector<float> uCoef_, vCoef_;
     Samples uSamples_, vSamples_;
     std::vector<float> rowA_, rowB_;
-    // Direct path buffers.
-    std::vector<Point3> eyePoints_, eyeNormals_;
-    std::vector<uint16_t> indicesA_, indicesB_;
+    // Evaluates row i of the direct path into eyePoints_ and the normal row
+    // `slot` of eyeNormals_, zero normals replaced by a neighbour's.
+    void EvaluateEyeRow(int i, int slot, float sign);
+
+    // Direct path buffers: one row of eye-space points, two rows of unit normals
+    // (this row's and the last), a look-ahead row for repairs, the two
+    // interleaved rows of screen vertices, their behind marks and the index lists.
+    std::vector<Point3> eyePoints_, eyeNormals_, aheadPoints_, aheadNormals_;
+    std::vector<D3DTLVERTEX> screenRows_;
+    std::vector<uint8_t> behindRows_;
+    std::vector<uint16_t> indicesA_, indicesB_, drawnIndices_;
+    float handedness_ = 1.0f;  // -1 when the model-view matrix mirrors
 };

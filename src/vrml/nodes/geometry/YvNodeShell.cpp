@@ -97,6 +97,22 @@ int YvNodeShell::Do(YglRenderTraversal& t) {
     // VRML 1.0: the texture and material of the state elements.
     if (!t.renderState) return DrawShell(t);
     RenderState& rs = *t.renderState;
+    ApplyVrml1Appearance(t);
+    int32_t& faces = rs.drawKinds[RenderState::kFaces];
+    const int32_t smoothLit = RenderState::kDraw | RenderState::kLit | RenderState::kSmooth;
+    if ((shell_->props & YShell::kFaceted) && (faces & smoothLit) == smoothLit) {
+        // Shells with face normals are drawn flat.
+        faces &= ~RenderState::kSmooth;
+        const int result = DrawShell(t);
+        faces |= RenderState::kSmooth;
+        return result;
+    }
+    return DrawShell(t);
+}
+
+void YvNodeShell::ApplyVrml1Appearance(YglRenderTraversal& t) {
+    if (!t.renderState) return;
+    RenderState& rs = *t.renderState;
     YvNode* textureNode = ElementNode(t, YvTexture2Element::Kind());
     YvNode* materialNode = ElementNode(t, YvMaterialElement::Kind());
     int32_t textureResult = 0;
@@ -108,16 +124,6 @@ int YvNodeShell::Do(YglRenderTraversal& t) {
     }
     if (materialNode && materialNode->IsA(&YvMaterial::classType))
         static_cast<YvMaterial*>(materialNode)->apply(t, whiteDiffuse, textureResult);
-    int32_t& faces = rs.drawKinds[RenderState::kFaces];
-    const int32_t smoothLit = RenderState::kDraw | RenderState::kLit | RenderState::kSmooth;
-    if ((shell_->props & YShell::kFaceted) && (faces & smoothLit) == smoothLit) {
-        // Shells with face normals are drawn flat.
-        faces &= ~RenderState::kSmooth;
-        const int result = DrawShell(t);
-        faces |= RenderState::kSmooth;
-        return result;
-    }
-    return DrawShell(t);
 }
 
 int YvNodeShell::DrawPartShapes(YglRenderTraversal& t) {

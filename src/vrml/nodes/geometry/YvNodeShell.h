@@ -62,6 +62,9 @@ public:
     // Shape nodes standing in for the shell when a builder split it by face colour.
     YvMFNode partShapes;
 
+    // Applies the current VRML 1.0 texture (Texture2 element) and material
+    // (Material element) to the render state.
+    static void ApplyVrml1Appearance(YglRenderTraversal& t);
     // Whether the current shape counts as transparent for the two-pass traversal.
     static bool IsTransparentForPass(YglRenderTraversal& t, int passMode);
 

@@ -11,6 +11,8 @@
 #include "vrml/YvSFNode.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 
+class YCamera;
+
 class Yv2Billboard : public Yv2Group {
     RT_DECLARE_TYPE()
 public:
@@ -21,6 +23,18 @@ public:
     bool needsInstanceCopy(YvPtrDict& visited) override;
     // The last computed rotation.
     bool getMatrix(Matrix4& matrix) override;
+    // Each walk recomputes the matrix from the current model matrix and the
+    // traversal's camera and pushes it inside a level of the node's own.
+    int Do(YTraversal& t) override;
+    int Do(YPathTraversal& t) override;
+    int Do(YglRenderTraversal& t) override;
+    int Do(YBBoxTraversal& t) override;
+
+    // The rotation that turns the children's local Z axis towards the eye about
+    // axisOfRotation, or their X and Y axes along the screen's right and up when
+    // the axis is 0 0 0. `inverse` maps world to local coordinates. A viewer on
+    // the axis keeps the last rotation; without a camera, the identity.
+    void computeRotation(const YCamera* camera, const Matrix4& inverse, Matrix4& out);
 
     YvSFVec3f axisOfRotation{0, 1, 0};
 
@@ -38,6 +52,16 @@ public:
     bool needsInstanceCopy(YvPtrDict& visited) override;
     // The last computed placement.
     bool getMatrix(Matrix4& matrix) override;
+    // Each walk recomputes the matrix from the current model matrix and the
+    // traversal's camera and pushes it inside a level of the node's own.
+    int Do(YTraversal& t) override;
+    int Do(YPathTraversal& t) override;
+    int Do(YglRenderTraversal& t) override;
+    int Do(YBBoxTraversal& t) override;
+
+    // The placement that puts the children in the viewer's frame: x right, y up,
+    // z towards the viewer, the eye at the origin. Without a camera, the identity.
+    static void computeMatrix(const YCamera* camera, const Matrix4& inverse, Matrix4& out);
 
     YvMFString align;  // stored and written; placement does not use it
 
@@ -54,6 +78,11 @@ public:
     YvFieldData* getFieldData() override;
     // Any field change invalidates the cached box.
     int OnChanged() override;
+    // Culled as a whole by the cached box (-4); far away, a level node scaled
+    // into the box replaces the children.
+    int Do(YglRenderTraversal& t) override;
+    // Makes the cached box valid: the given or computed box, else empty.
+    const Box3& validBox();
 
     YvSFBool lod{false};
     YvMFNode level;

@@ -1,0 +1,80 @@
+// Writing the world: the session's saved.wrl and Save As by file type.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "app/MainFrame.h"
+#include "app/RulkView.h"
+#include "base/Reporter.h"
+#include "platform/Settings.h"
+#include "vrml/YioTraversal.h"
+
+namespace {
+
+const char* const kNothingToSave = "Current object is empty, nothing to save.";
+
+std::string LowerExtension(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+}  // namespace
+
+bool CRulkView::WriteWorld(const std::string& path) {
+    if (!browser || !browser->GetScene()) return false;
+    // Written beside the target and moved over it when complete, so that a
+    // failed write never leaves a cut-off world in its place.
+    const std::string temp = path + ".tmp";
+    bool ok = false;
+    {
+        YioTraversal writer(temp.c_str(), "w");
+        if (writer.stream && writer.stream->IsWriting()) {
+            writer.vrml2 = browser->IsVrml2Scene() ? 1 : 0;
+            writer.minimize = settings_.GetInt("tovel", "minimizeFiles", 0) ? 1 : 0;
+            writer.WriteHeader();
+            writer.stream->WriteComment("written by tovel 2.05");
+            writer.stream->NewLine();
+            writer.InitElements();
+            browser->Traverse(&writer);
+            writer.stream->Flush();
+            ok = writer.stream->status >= 0;
+        }
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    std::remove(temp.c_str());
+    ReportError(GetReporter(), "Can't write file %s", path.c_str());
+    return false;
+}
+
+void CRulkView::SaveSession() {
+    if (!browser || !browser->GetScene()) return;
+    std::string theme = settings_.GetString("Themes", "themedir", "mWDefaultTheme");
+    WriteWorld("mWstuff/" + theme + "/saved.wrl");
+}
+
+int CRulkView::SaveAs(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    SetStatusText(("Writing file " + path + "...").c_str(), 0);
+    bool written = false;
+    if (ext == "dib" || ext == "bmp") {
+        // Rendering to an image file comes with its dialog.
+    } else if (ext == "wrl" || ext == "vrml") {
+        if (browser && browser->GetScene())
+            written = WriteWorld(path);
+        else
+            ShowMessage("%s", kNothingToSave);
+    } else if (ext == "3dw" || ext == "3dv") {
+        // The browser shows no single object or group database yet, so there is
+        // none to write.
+        ShowMessage("%s", kNothingToSave);
+    } else {
+        ReportWarning(GetReporter(), "%s not supported in this version", ext.c_str());
+    }
+    if (!written) return -1;
+    SetStatusText(("File " + path).c_str(), 0);
+    return 0;
+}

@@ -1,0 +1,43 @@
+// Software lighting of the transform-and-light drawing paths: the render state's
+// added lights and current material, combined per vertex in one coordinate space.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/Point3.h"
+
+class Matrix4;
+class RenderState;
+struct RenderLight;
+
+// A light of the render state in the lighting space, with its products with the
+// material.
+struct SoftwareLight {
+    const RenderLight* light = nullptr;
+    Point3 position, direction;
+    Point3 colour;    // light colour (times the per-vertex diffuse source)
+    Point3 specular;  // light colour x material specular
+    Point3 ambient;   // light ambient x material ambient
+};
+
+// The lights and material of one draw. toSpace takes world coordinates to the
+// space of the points and normals handed to Light (the inverse model matrix for
+// model space, the view matrix for eye space); viewer is the eye in that space.
+// The light list is per thread and reused by the next SoftwareLighting made.
+struct SoftwareLighting {
+    SoftwareLighting(const RenderState& rs, const Matrix4& toSpace, const Point3& viewer);
+    // The packed diffuse and specular words of a vertex at P with normal N; a null
+    // vertexColour uses the material's diffuse colour. Two-sided lighting turns N
+    // towards the viewer.
+    void Light(const Point3& P, Point3 N, const Point3* vertexColour, uint32_t& colourOut,
+               uint32_t& specularOut) const;
+
+    Point3 emissive, diffuse, specular;
+    float power = 0;
+    uint32_t alpha = 255;
+    bool hasSpecular = false;
+    bool twoSided = false;
+    Point3 viewer;
+    std::vector<SoftwareLight>& lights;
+};
