@@ -4,7 +4,6 @@
 
 #include "base/AStream.h"
 #include "vrml/YvConnection.h"
-#include "vrml/YvEditCount.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvFieldMessages.h"
 #include "vrml/YvNode.h"
@@ -66,7 +65,7 @@ bool YvField::enableNotify(bool on) {
 }
 
 void YvField::sendChanged() {
-    if (container_) YvNoteEdit(container_);
+    if (container_) container_->noteEdit();
     if ((flags_ & kNotify) && container_) container_->OnFieldChanged(this);
     flags_ |= kChanged;
     if (!connections_ || !(flags_ & kNotify)) return;

@@ -1,7 +1,6 @@
 #include "vrml/YvNode.h"
 
 #include "core/Ymodel.h"
-#include "vrml/YvEditCount.h"
 #include "mWstuff/nodes/mWUserWorldInterface.h"
 
 #include <cstdarg>
@@ -36,7 +35,6 @@ int postReadError(const char* function, const char* format, ...) {
 YvNode::YvNode() = default;
 
 YvNode::~YvNode() {
-    YvForgetEdits(this);
     if (flags_ & kRouteTarget) removeIncomingRoutes();
     deleteIncoming();
     if (!name_.isEmpty()) removeName(this, name_);

@@ -74,6 +74,12 @@ public:
     bool hasFlag(uint32_t bit) const { return (flags_ & bit) != 0; }
     void setFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
 
+    // Counts the node's field changes, so that a cache built from the node
+    // (a VRML 1.0 shape built from the current Coordinate3, Material, ...) can
+    // notice an edit by comparing counts.
+    uint32_t getEditCount() const { return editCount_; }
+    void noteEdit() { ++editCount_; }
+
     // DEF name: the empty atom when unnamed. setName rewrites characters that
     // the VRML 2.0 (vrml2) or 1.0 naming rules refuse and lists the node in the
     // global name dictionary under the name it stores.
@@ -165,6 +171,7 @@ private:
     YView* browser_ = nullptr;
     YvAtom name_;
     uint32_t flags_ = kOrderPending;
+    uint32_t editCount_ = 0;
     int32_t refCount_ = 0;
     YvConnection* connectionsIn_ = nullptr;
 };

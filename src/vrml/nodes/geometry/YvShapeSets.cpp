@@ -19,7 +19,6 @@
 #include "render/RenderState.h"
 #include "render/YYvglRenderTraversal.h"
 #include "vrml/YTraversal.h"
-#include "vrml/YvEditCount.h"
 #include "vrml/YvElement.h"
 #include "vrml/nodes/geometry/YvCoordinate3.h"
 #include "vrml/nodes/geometry/YvCube.h"
@@ -161,13 +160,13 @@ YvShapeStateKey YvShapeStateKey::Of(YTraversal& t) {
         YvElement* e = ElementOf(t, kind);
         YvNode* node = e ? e->node : nullptr;
         key.nodes[slot] = node;
-        key.edits[slot] = node ? YvWatchEdits(node) : 0;
+        key.edits[slot] = node ? node->getEditCount() : 0;
         ++slot;
     }
     auto* m = static_cast<YvMaterialElement*>(t.GetElement(YvMaterialElement::Kind()));
     YvNode* base = m ? m->baseColor : nullptr;
     key.nodes[slot] = base;
-    key.edits[slot] = base ? YvWatchEdits(base) : 0;
+    key.edits[slot] = base ? base->getEditCount() : 0;
     return key;
 }
 
