@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -68,6 +69,9 @@ MultimediaStream::~MultimediaStream() { Release(); }
 
 int MultimediaStream::Open(int32_t, const char* path, RenderStateInterface* rs, Reporter* reporter) {
     Release();
+    // What goes wrong reaches the user through the reporter, not FFmpeg's log.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     if (!path || !*path) return -1;
     auto d = std::make_unique<Decoder>();
     d->format = avformat_alloc_context();
