@@ -166,6 +166,9 @@ public:
     int InitView();
     void ReleaseDeviceObjects();
     void ReloadTextures();
+    // Every texture node of the inventory drops its device texture and
+    // defines itself again when next drawn.
+    void ReleaseTextureNodes();
     void ReportDeviceError();
     // The device's message box: the formatted text with "\r\n", shown with the
     // device paused; Pause(0)'s result.

@@ -168,6 +168,9 @@ int YvMovieTexture::Define(YglRenderTraversal& t) {
         textureFlags |= kDefined;
         return 1;
     }
+    // A still picture dropped after a device loss is read again; animation
+    // and stream frames are uploaded again by Apply.
+    if (request.state == YFileRequest::kRead && mode == kStill && !texture) request.Restart();
     return LoadStep(t);
 }
 

@@ -252,6 +252,8 @@ int YvImageTexture::OnFieldChanged(YvField* field) {
 
 int YvImageTexture::Define(YglRenderTraversal& t) {
     if (url.getNum() == 0) return CreateFromSFImage(t, nullptr);
+    // A picture dropped after a device loss is read again.
+    if (request.state == YFileRequest::kRead && !texture) request.Restart();
     return LoadStep(t);
 }
 

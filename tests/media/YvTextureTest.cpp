@@ -109,6 +109,11 @@ TEST(YvTexturePixels, TheFourTexelsFillTheFourQuadrants) {
         b.view->renderState->ReleaseTextureSurfaces();
         b.view->Redraw();
         EXPECT_TRUE(Near(b.Pixel(16, 16), {255, 0, 0}, 8)) << c.name << " after the surfaces went";
+        // A restored device: the texture nodes drop their textures and define
+        // themselves again.
+        b.view->ReloadTextures();
+        b.view->Redraw();
+        EXPECT_TRUE(Near(b.Pixel(16, 48), {0, 0, 255}, 8)) << c.name << " after a device reset";
     }
 }
 
