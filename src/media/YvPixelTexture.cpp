@@ -229,10 +229,51 @@ int YvImage::Do(YglRenderTraversal& t) {
     return isDefined() ? 1 : 0;
 }
 
-int YvImage::LoadStep(YTraversal&) {
-    if (!isDefined() && image.pixels) PrepareImage();
-    textureFlags |= kDefined;
-    return 1;
+int YvImage::LoadStep(YTraversal& t) {
+    if (url.getNum() == 0) {
+        if (!isDefined() && image.pixels) PrepareImage();
+        request.state = YFileRequest::kMissingUrl;
+        textureFlags |= kDefined;
+        return 1;
+    }
+    YView* browser = t.browser;
+    if (request.file) request.state = request.Poll();
+    for (;;) {
+        switch (request.state) {
+        case YFileRequest::kNotStarted: {
+            const int state = startUrl(t, false);
+            if (state == YFileRequest::kNotStarted) return 0;
+            request.state = state;
+            continue;
+        }
+        case YFileRequest::kEmptyName:
+        case YFileRequest::kFailed:
+            if (request.NextUrl(url.getNum())) continue;
+            return 0;
+        case YFileRequest::kPending:
+        case YFileRequest::kParsing:
+            ++t.pendingLoads;
+            return 0;
+        case YFileRequest::kLoaded: {
+            textureFlags &= uint8_t(~kDefined);
+            releaseTexture();
+            const std::string local = request.GetLocalFile();
+            const int result = readFile(t, local.c_str(), request.GetFileType());
+            request.ReleaseFile();
+            request.state = result < 1 ? YFileRequest::kFailed : YFileRequest::kRead;
+            if (browser) {
+                ++browser->loadsCompleted;
+                ++browser->mediaLoaded;
+                if (result < 1) ++browser->loadsFailed;
+            }
+            return 1;
+        }
+        case YFileRequest::kRead:
+            return 1;
+        default:
+            return 0;
+        }
+    }
 }
 
 const YvSFImage* YvImage::getImage(YTraversal& t) {

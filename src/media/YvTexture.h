@@ -101,13 +101,15 @@ public:
 
     static YvClassFields fields;
 
+protected:
+    // Resolves (prepare) or starts the current url; the request's new state.
+    int startUrl(YTraversal& t, bool prepare);
+
 private:
     // Sends isLoaded with the value.
     void sendLoaded(bool loaded);
     // An empty url field: state 1 and isLoaded FALSE (true).
     bool noUrl();
-    // Resolves (prepare) or starts the current url; the request's new state.
-    int startUrl(YTraversal& t, bool prepare);
     // The states both walks share: a failed url moves on to the next (-1: go
     // on), a pending one is counted; 0.
     int walkStep(YTraversal& t);

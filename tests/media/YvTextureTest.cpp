@@ -317,6 +317,30 @@ TEST(YvImageNode, AlphaAppliesInPlace) {
     EXPECT_EQ(node->Apply(w.t), 0) << "an Image makes no device texture";
 }
 
+TEST(YvImageNode, ItsOwnLoadStepReadsTheUrlsQuietlyAndPastTheFrameLimit) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteQuadrantPng(b.files / "quad.png");
+    WriteFile(b.files / "broken.png", "not a picture");
+    CapturingReporter reporter;
+    reporter.verbose = 1;
+    Walk w(b);
+    auto node = NewNode<YvImage>();
+    EventCounter* loaded = Count(node->isLoaded);
+    SetUrls(node->url, {b.files / "broken.png", b.files / "quad.png"});
+    b.view->mediaLoaded = b.view->maxMediaLoaded;  // the frame's limit is reached
+    const YvSFImage* picture = nullptr;
+    for (int i = 0; i < 5 && !picture; ++i) picture = node->getImage(w.t);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 2);
+    EXPECT_EQ(picture->height, 2);
+    EXPECT_EQ(node->request.urlIndex, 1);
+    EXPECT_EQ(node->request.state, YFileRequest::kRead);
+    EXPECT_EQ(loaded->count, 0) << "no isLoaded events";
+    EXPECT_TRUE(reporter.errors.empty()) << "no messages";
+    EXPECT_EQ(node->Apply(w.t), 0) << "an Image makes no device texture";
+}
+
 TEST(YvMultiTextureApply, AnEmptyListOrNoTextureDrawsUntextured) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
