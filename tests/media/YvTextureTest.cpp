@@ -172,6 +172,26 @@ TEST(YvTextureApply, ColourKeyedGifTestsAlphaAndBlendsWhenTheDeviceBlendsKeys) {
     }
 }
 
+TEST(YvTexturePixels, ColourKeyedTexelsShowTheClearColour) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    GifFrame frame;
+    frame.width = frame.height = 2;
+    frame.pixels = {0, 1, 1, 0};  // top row first: key, red; red, key
+    frame.transparent = 0;
+    frame.control = true;
+    WriteFile(b.files / "key.gif", Gif(2, 2, {0x00FF00, 0xFF0000}, {frame}));
+    WriteFile(b.files / "w.wrl", QuadWorld("ImageTexture { url \"key.gif\" }") + "Background { skyColor 0 0 1 }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    b.view->Redraw();
+    b.view->Redraw();
+    { auto p = b.Pixel(16, 16); printf("KEY %d %d %d flags %d\n", p[0], p[1], p[2], 0); }
+    EXPECT_TRUE(Near(b.Pixel(16, 16), {0, 0, 255}, 8)) << "key";
+    EXPECT_TRUE(Near(b.Pixel(48, 16), {255, 0, 0}, 8));
+    EXPECT_TRUE(Near(b.Pixel(16, 48), {255, 0, 0}, 8));
+    EXPECT_TRUE(Near(b.Pixel(48, 48), {0, 0, 255}, 8)) << "key";
+}
+
 TEST(YvImageTextureLoad, SharedByUrlUnlessTheUrlAsksForFreshContent) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
