@@ -343,7 +343,7 @@ void YView::Redraw() {
     // clear colour is used.
     if (backgroundChanged) {
         backgroundChanged = 0;
-        BuildBackgroundScene(boundBackground.getValue());
+        if (boundBackground.getValue()) BuildBackgroundScene(boundBackground.getValue());
     }
     // 11. Render state for the frame.
     rs.ClearBuffers();

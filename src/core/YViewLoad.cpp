@@ -456,6 +456,9 @@ void YView::BindInitialNodes() {
         fogChanged = 1;
     }
     if (info.background) BindBackground(info.background.get());
+    // A picture saved as the window background comes back with the world.
+    if (const char* image = InfoString(info, "BackgroundImage"); image && *image && useBackground)
+        SetBackgroundImage(image);
     if (info.navigationInfo) {
         boundNavigationInfo.setValue(info.navigationInfo.get());
         navigationInfoChanged = 0;

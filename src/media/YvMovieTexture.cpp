@@ -185,41 +185,6 @@ int YvMovieTexture::Do(YglRenderTraversal& t) {
     return request.state == YFileRequest::kRead ? 1 : 0;
 }
 
-namespace {
-
-// Resolves (prepare) or starts the movie's current url; the request's new state.
-int StartMovieUrl(YFileRequest& request, const YvMFString& url, YTraversal& t, bool prepare) {
-    YView* browser = t.browser;
-    const std::string& context = request.TakeContextUrl(&t);
-    const char* world = t.GetWorldUrl(nullptr);
-    const std::string name = url.getString(request.urlIndex);
-    const WindowHandle window = browser ? browser->hwnd : 0;
-    Reporter* reporter = browser ? browser->GetReporter() : nullptr;
-    if (prepare)
-        return request.Prepare(context, name, world ? world : "", "MovieTexture", t.requestFlags, window,
-                               request.urlIndex, reporter, nullptr, nullptr);
-    return request.Start(context, name, world ? world : "", "MovieTexture", t.requestFlags, window,
-                         request.urlIndex, 0, reporter, nullptr);
-}
-
-// The states both walks share: a failed url moves on to the next (true: go
-// on), a pending one is counted.
-bool MovieWalkStep(YFileRequest& request, int urlCount, YTraversal& t) {
-    switch (request.state) {
-    case YFileRequest::kEmptyName:
-    case YFileRequest::kFailed:
-        return request.NextUrl(urlCount);
-    case YFileRequest::kPending:
-    case YFileRequest::kParsing:
-        ++t.pendingLoads;
-        return false;
-    default:
-        return false;
-    }
-}
-
-}  // namespace
-
 int YvMovieTexture::LoadStep(YglRenderTraversal& t) {
     YView* browser = t.browser;
     if (request.file) request.state = request.Poll();
@@ -230,10 +195,10 @@ int YvMovieTexture::LoadStep(YglRenderTraversal& t) {
                 request.state = YFileRequest::kMissingUrl;
                 return 0;
             }
-            int state = StartMovieUrl(request, url, t, true);
+            int state = StartTextureUrl(request, url, t, "MovieTexture", true);
             if (state == YFileRequest::kNotStarted) {
                 request.ReleaseFile();
-                state = StartMovieUrl(request, url, t, false);
+                state = StartTextureUrl(request, url, t, "MovieTexture", false);
                 if (state == YFileRequest::kNotStarted) return 0;
             }
             request.state = state;
@@ -262,35 +227,13 @@ int YvMovieTexture::LoadStep(YglRenderTraversal& t) {
         case YFileRequest::kRead:
             return 1;
         default:
-            if (MovieWalkStep(request, url.getNum(), t)) continue;
+            if (TextureUrlFailedOrPending(request, url.getNum(), t)) continue;
             return 0;
         }
     }
 }
 
-int YvMovieTexture::Prefetch(YTraversal& t) {
-    if (request.file) request.state = request.Poll();
-    for (;;) {
-        switch (request.state) {
-        case YFileRequest::kNotStarted: {
-            if (url.getNum() == 0) {
-                request.state = YFileRequest::kMissingUrl;
-                return 0;
-            }
-            const int state = StartMovieUrl(request, url, t, false);
-            if (state == YFileRequest::kNotStarted) return 0;
-            request.state = state;
-            continue;
-        }
-        case YFileRequest::kLoaded:
-        case YFileRequest::kRead:
-            return 1;
-        default:
-            if (MovieWalkStep(request, url.getNum(), t)) continue;
-            return 0;
-        }
-    }
-}
+int YvMovieTexture::Prefetch(YTraversal& t) { return WalkTextureUrls(request, url, t, "MovieTexture"); }
 
 namespace {
 

@@ -241,19 +241,11 @@ int YvImage::LoadStep(YTraversal& t) {
     for (;;) {
         switch (request.state) {
         case YFileRequest::kNotStarted: {
-            const int state = startUrl(t, false);
+            const int state = StartTextureUrl(request, url, t, "ImageTexture", false);
             if (state == YFileRequest::kNotStarted) return 0;
             request.state = state;
             continue;
         }
-        case YFileRequest::kEmptyName:
-        case YFileRequest::kFailed:
-            if (request.NextUrl(url.getNum())) continue;
-            return 0;
-        case YFileRequest::kPending:
-        case YFileRequest::kParsing:
-            ++t.pendingLoads;
-            return 0;
         case YFileRequest::kLoaded: {
             textureFlags &= uint8_t(~kDefined);
             releaseTexture();
@@ -271,6 +263,7 @@ int YvImage::LoadStep(YTraversal& t) {
         case YFileRequest::kRead:
             return 1;
         default:
+            if (TextureUrlFailedOrPending(request, url.getNum(), t)) continue;
             return 0;
         }
     }

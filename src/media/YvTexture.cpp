@@ -272,7 +272,8 @@ int YvImageTexture::Do(YglRenderTraversal& t) {
     return 0;
 }
 
-int YvImageTexture::startUrl(YTraversal& t, bool prepare) {
+int StartTextureUrl(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName,
+                    bool prepare) {
     YView* browser = t.browser;
     const std::string& context = request.TakeContextUrl(&t);
     const char* world = t.GetWorldUrl(nullptr);
@@ -280,26 +281,59 @@ int YvImageTexture::startUrl(YTraversal& t, bool prepare) {
     const WindowHandle window = browser ? browser->hwnd : 0;
     Reporter* reporter = browser ? browser->GetReporter() : nullptr;
     if (prepare)
-        return request.Prepare(context, name, world ? world : "", "ImageTexture", t.requestFlags, window,
-                               request.urlIndex, reporter, nullptr, nullptr);
-    return request.Start(context, name, world ? world : "", "ImageTexture", t.requestFlags, window, request.urlIndex,
-                         0, reporter, nullptr);
+        return request.Prepare(context, name, world ? world : "", typeName, t.requestFlags, window, request.urlIndex,
+                               reporter, nullptr, nullptr);
+    return request.Start(context, name, world ? world : "", typeName, t.requestFlags, window, request.urlIndex, 0,
+                         reporter, nullptr);
 }
 
-int YvImageTexture::walkStep(YTraversal& t) {
+bool TextureUrlFailedOrPending(YFileRequest& request, int32_t urlCount, YTraversal& t) {
     switch (request.state) {
     case YFileRequest::kEmptyName:
     case YFileRequest::kFailed:
-        if (request.NextUrl(url.getNum())) return -1;
-        sendLoaded(false);
-        return 0;
+        return request.NextUrl(urlCount);
     case YFileRequest::kPending:
     case YFileRequest::kParsing:
         ++t.pendingLoads;
-        return 0;
+        return false;
     default:
-        return 0;
+        return false;
     }
+}
+
+int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName) {
+    if (request.file) request.state = request.Poll();
+    for (;;) {
+        switch (request.state) {
+        case YFileRequest::kNotStarted: {
+            if (url.getNum() == 0) {
+                request.state = YFileRequest::kMissingUrl;
+                return 0;
+            }
+            const int state = StartTextureUrl(request, url, t, typeName, false);
+            if (state == YFileRequest::kNotStarted) return 0;
+            request.state = state;
+            continue;
+        }
+        case YFileRequest::kLoaded:
+        case YFileRequest::kRead:
+            return 1;
+        default:
+            if (TextureUrlFailedOrPending(request, url.getNum(), t)) continue;
+            return 0;
+        }
+    }
+}
+
+int YvImageTexture::startUrl(YTraversal& t, bool prepare) {
+    return StartTextureUrl(request, url, t, "ImageTexture", prepare);
+}
+
+int YvImageTexture::walkStep(YTraversal& t) {
+    const bool failed = request.state == YFileRequest::kEmptyName || request.state == YFileRequest::kFailed;
+    if (TextureUrlFailedOrPending(request, url.getNum(), t)) return -1;
+    if (failed) sendLoaded(false);
+    return 0;
 }
 
 bool YvImageTexture::noUrl() {
@@ -369,22 +403,11 @@ int YvImageTexture::LoadStep(YglRenderTraversal& t) {
 }
 
 int YvImageTexture::Prefetch(YTraversal& t) {
-    if (request.file) request.state = request.Poll();
-    for (;;) {
-        switch (request.state) {
-        case YFileRequest::kNotStarted: {
-            if (noUrl()) return 0;
-            const int state = startUrl(t, false);
-            if (state == YFileRequest::kNotStarted) return 0;
-            request.state = state;
-            continue;
-        }
-        case YFileRequest::kLoaded:
-        case YFileRequest::kRead:
-            return 1;
-        default:
-            if (walkStep(t) < 0) continue;
-            return 0;
-        }
-    }
+    const int before = request.state;
+    const int result = WalkTextureUrls(request, url, t, "ImageTexture");
+    // No url, or the last one failed: not loaded.
+    if (request.state != before &&
+        (request.state == YFileRequest::kMissingUrl || request.state == YFileRequest::kAllFailed))
+        sendLoaded(false);
+    return result;
 }

@@ -156,3 +156,17 @@ TEST(YViewBackground, AChangedBackgroundIsBuiltAgainByTheNextFrame) {
     s.b.view->Redraw();
     EXPECT_TRUE(Near(s.b.Pixel(32, 32), {255, 0, 0}, 1));
 }
+
+TEST(YViewBackground, AWorldNamingABackgroundPictureShowsIt) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WritePicture(b.files / "green.bmp", 0x00FF00);
+    const std::string picture = b.files / "green.bmp";
+    WriteFile(b.files / "w.wrl", "#VRML V2.0 utf8\nViewpoint { position 0 0 0 }\n"
+                                 "DEF BackgroundImage Info { string \"" + picture + "\" }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    EXPECT_EQ(b.view->backgroundImageUrl, picture);
+    b.view->Redraw();
+    b.view->Redraw();
+    EXPECT_TRUE(Near(b.Pixel(32, 32), {0, 255, 0}, 8));
+}

@@ -13,7 +13,9 @@
 #include "media/MultimediaStream.h"
 #include "media/YvMovieTexture.h"
 #include "support/CapturingReporter.h"
+#include "support/LoaderFixture.h"
 #include "support/MovieWriter.h"
+#include "support/TestHttpServer.h"
 #include "support/TestClock.h"
 #include "vrml/YTraversal.h"
 
@@ -237,4 +239,36 @@ TEST(YvMovieTextureStream, AMovieOpenedAsTheWorldPlaysOnItsSquare) {
         if (!red) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(red);
+}
+
+class MovieDownloadTest : public LoaderTest {};
+
+TEST_F(MovieDownloadTest, DownloadedMoviesPlayAndABadOneMovesOnToTheNextUrl) {
+    TestHttpServer server;
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    b.view->hwnd = window;
+    ASSERT_TRUE(WriteFourSeconds(b.files / "four.avi"));
+    server.Add("/four.avi", {200, "Content-Type: video/x-msvideo\r\n", ReadFile(b.files / "four.avi")});
+    server.Add("/text.avi", {200, "Content-Type: video/x-msvideo\r\n", "no movie\n"});
+    testsupport::CapturingReporter reporter;
+    reporter.verbose = 1;
+    Walk w(b);
+    YvRef<YvMovieTexture> node(new YvMovieTexture());
+    const std::string bad = server.Url("/text.avi"), good = server.Url("/four.avi");
+    const char* urls[] = {bad.c_str(), good.c_str()};
+    node->url.setValues(2, urls);
+    for (int i = 0; i < 500 && node->request.state != YFileRequest::kRead; ++i) {
+        node->LoadStep(w.t);
+        MessageQueue::Instance().DispatchPending();
+        if (node->request.state != YFileRequest::kRead) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(node->request.state, YFileRequest::kRead);
+    EXPECT_EQ(node->mode, YvMovieTexture::kStream);
+    EXPECT_DOUBLE_EQ(node->duration.getValue(), 4);
+    EXPECT_EQ(server.Hits("/text.avi"), 1);
+    ASSERT_FALSE(reporter.errors.empty());
+    EXPECT_EQ(reporter.errors[0], "Missing or bad MovieTexture file \"" + bad + "\" (-1)");
+    node = YvRef<YvMovieTexture>();
+    b.view->Term();
 }

@@ -185,7 +185,6 @@ TEST(YvTexturePixels, ColourKeyedTexelsShowTheClearColour) {
     ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
     b.view->Redraw();
     b.view->Redraw();
-    { auto p = b.Pixel(16, 16); printf("KEY %d %d %d flags %d\n", p[0], p[1], p[2], 0); }
     EXPECT_TRUE(Near(b.Pixel(16, 16), {0, 0, 255}, 8)) << "key";
     EXPECT_TRUE(Near(b.Pixel(48, 16), {255, 0, 0}, 8));
     EXPECT_TRUE(Near(b.Pixel(16, 48), {255, 0, 0}, 8));
