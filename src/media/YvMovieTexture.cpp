@@ -218,10 +218,7 @@ int YvMovieTexture::LoadStep(YglRenderTraversal& t) {
                 return 0;
             }
             request.state = YFileRequest::kRead;
-            if (browser) {
-                ++browser->loadsCompleted;
-                ++browser->mediaLoaded;
-            }
+            CountMediaLoad(browser, false);
             return 1;
         }
         case YFileRequest::kRead:

@@ -236,7 +236,6 @@ int YvImage::LoadStep(YTraversal& t) {
         textureFlags |= kDefined;
         return 1;
     }
-    YView* browser = t.browser;
     if (request.file) request.state = request.Poll();
     for (;;) {
         switch (request.state) {
@@ -253,11 +252,7 @@ int YvImage::LoadStep(YTraversal& t) {
             const int result = readFile(t, local.c_str(), request.GetFileType());
             request.ReleaseFile();
             request.state = result < 1 ? YFileRequest::kFailed : YFileRequest::kRead;
-            if (browser) {
-                ++browser->loadsCompleted;
-                ++browser->mediaLoaded;
-                if (result < 1) ++browser->loadsFailed;
-            }
+            CountMediaLoad(t.browser, result < 1);
             return 1;
         }
         case YFileRequest::kRead:

@@ -325,6 +325,13 @@ int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t,
     }
 }
 
+void CountMediaLoad(YView* browser, bool failed) {
+    if (!browser) return;
+    ++browser->loadsCompleted;
+    ++browser->mediaLoaded;
+    if (failed) ++browser->loadsFailed;
+}
+
 int YvImageTexture::startUrl(YTraversal& t, bool prepare) {
     return StartTextureUrl(request, url, t, "ImageTexture", prepare);
 }
@@ -385,12 +392,8 @@ int YvImageTexture::LoadStep(YglRenderTraversal& t) {
                 request.ReleaseFile();
                 request.state = YFileRequest::kFailed;
                 sendLoaded(false);
-                if (browser) ++browser->loadsFailed;
             }
-            if (browser) {
-                ++browser->loadsCompleted;
-                ++browser->mediaLoaded;
-            }
+            CountMediaLoad(browser, result <= 0);
             return 1;
         }
         case YFileRequest::kRead:

@@ -17,6 +17,7 @@ class ImageBuffer;
 class YLoadInlinesTraversal;
 class RenderTexture;
 class YvSFImage;
+class YView;
 
 class YvTexture : public YvNode {
     RT_DECLARE_TYPE()
@@ -79,6 +80,9 @@ bool TextureUrlFailedOrPending(YFileRequest& request, int32_t urlCount, YTravers
 // Walks the urls without reading: 1 once a file is at hand or read, else 0;
 // no urls give state 1.
 int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName);
+// Counts a finished media load (and a failed one) in the browser's per-frame
+// counters; nothing without a browser.
+void CountMediaLoad(YView* browser, bool failed);
 
 class YvImageTexture : public YvTexture {
     RT_DECLARE_TYPE()
