@@ -113,6 +113,10 @@ TEST(ShellCollision, StartsAndMissesAndTheNearerOfTwoWalls) {
         {"motion short of the wall", wall, {0, 0, 5}, {0, 0, 2}, false, 0},
         {"wall beside the motion", "Transform { translation 50 0 0 children " + wall + " }", {0, 0, 5}, {0, 0, -5},
          false, 0},
+        {"Collision collide FALSE", "Collision { collide FALSE children " + wall + " }", {0, 0, 5}, {0, 0, -5},
+         false, 0},
+        {"Selection fields do not matter", "Selection { select FALSE collide FALSE children " + wall + " }",
+         {0, 0, 5}, {0, 0, -5}, true, -4.9f},
         {"far wall listed first", farWall + wall, {0, 0, 5}, {0, 0, -5}, true, -4.9f},
         {"near wall listed first", wall + farWall, {0, 0, 5}, {0, 0, -5}, true, -4.9f},
     };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/YCamera.h"
 #include "interaction/PickWorld.h"
 #include "interaction/YvGeometrySensor.h"
 #include "vrml/YvWWWInline.h"
@@ -243,6 +244,29 @@ TEST(RayPick, ModesFilterWhatIsTested) {
             EXPECT_EQ(t.level, 0) << c.name;
             EXPECT_EQ(t.pathFrame, nullptr) << c.name;
         }
+    }
+}
+
+TEST(RayPick, BillboardTurnsTowardsTheCameraBeforeItsChildrenAreTested) {
+    // A thin plate facing +z; the viewer on the x axis turns it to face +x.
+    PickWorld w("Billboard { children Shape { geometry Box { size 2 2 0.1 } } }");
+    YCamera camera;
+    camera.eye = {5, 0, 0};
+    struct Case {
+        const char* name;
+        YCamera* camera;
+        float distance;
+    } const cases[] = {
+        {"without a camera the plate keeps facing +z", nullptr, 4},
+        {"turned to the viewer", &camera, 4.95f},
+    };
+    for (const Case& c : cases) {
+        YRaySelectTraversal t;
+        const YRayHit* hit =
+            w.Pick(t, {5, 0, 0}, {-5, 0, 0}, [&](YRaySelectTraversal& p) { p.camera = c.camera; });
+        ASSERT_NE(hit, nullptr) << c.name;
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f) << c.name;
+        EXPECT_NEAR(hit->worldPoint.x, 5 - c.distance, 1e-3f) << c.name;
     }
 }
 

@@ -146,6 +146,16 @@ int RenderWalk(Node& n, YglRenderTraversal& t) {
     return result;
 }
 
+// The proxy in place of the children when there is one, the path entry then
+// naming the proxy field.
+int PickProxyOrChildren(Yv2Group& group, YvSFNode& proxy, YPathFrame& frame, YRaySelectTraversal& t) {
+    if (YvNode* p = proxy.getValue()) {
+        frame.field = &proxy;
+        return p->Traverse(&t);
+    }
+    return group.traverseChildrenIndexed(t);
+}
+
 Point3 Unit(Point3 p) {
     p.Normalize();
     return p;
@@ -342,12 +352,7 @@ int Yv2Collision::Do(YRaySelectTraversal& t) {
         result = pickChildren(t);
     } else if (collide.getValue()) {
         if (collideTime.getConnections()) YvSetElement(t, YvWWWAnchorElement::Kind(), this);
-        if (YvNode* p = proxy.getValue()) {
-            frame.frame.field = &proxy;
-            result = p->Traverse(&t);
-        } else {
-            result = traverseChildrenIndexed(t);
-        }
+        result = PickProxyOrChildren(*this, proxy, frame.frame, t);
     }
     t.Pop(this);
     return result;
@@ -367,14 +372,8 @@ int Yv2Selection::Do(YRaySelectTraversal& t) {
     if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
     YPathScope frame(t, this);
     t.Push(this);
-    int result;
-    YvNode* p = proxy.getValue();
-    if (p && (t.mode == 0 || t.mode == 2)) {
-        frame.frame.field = &proxy;
-        result = p->Traverse(&t);
-    } else {
-        result = traverseChildrenIndexed(t);
-    }
+    const int result =
+        t.mode == 0 || t.mode == 2 ? PickProxyOrChildren(*this, proxy, frame.frame, t) : traverseChildrenIndexed(t);
     t.Pop(this);
     return result;
 }
