@@ -135,6 +135,17 @@ TEST(ShellCollision, StartsAndMissesAndTheNearerOfTwoWalls) {
     }
 }
 
+TEST(ShellCollision, SpheresCollideByTheirShellInBothModes) {
+    for (int mode : {3, 4}) {
+        PickWorld w("Shape { geometry DEF B Sphere {} }");
+        Sweep s({0, 0, 5}, {0, 0, -5}, mode);
+        YRayHit* hit = s.Run(w);
+        ASSERT_NE(hit, nullptr) << mode;
+        EXPECT_EQ(hit->object, static_cast<YvNodeShell*>(w.Find("B"))->getShell()) << mode;
+        EXPECT_NEAR(hit->localPoint.z, -4, 0.05f) << mode;
+    }
+}
+
 TEST(ShellCollision, SubmeshesNameTheirParent) {
     // A flat grid of 40 x 40 points in the plane z = 0, drawn in pieces.
     std::vector<Point3> points;

@@ -169,11 +169,13 @@ bool Yv2Sphere::isOutsideBBox(const Point3& p) {
 
 int Yv2Sphere::Do(YglRenderTraversal& t) { return RenderVrml2(t, isSolid(), 0); }
 int Yv2Sphere::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
-// Collision tests the sphere's shell; every other mode meets the exact sphere
-// about the local origin. The near intersection, or the far one when the near
-// one lies at or behind the ray's start.
+// Collision (with or without the shells' box pre-test) tests the sphere's
+// shell, so that the result is a free displacement like every other shell's;
+// picks and ground following meet the exact sphere about the local origin:
+// the near intersection, or the far one when the near one lies at or behind
+// the ray's start.
 int Yv2Sphere::Do(YRaySelectTraversal& t) {
-    if (t.mode == 3) return PickPrimitive(t, true);
+    if (t.mode >= 3) return PickPrimitive(t, true);
     t.solid = 1;
     t.clockwise = 0;
     const YRay ray = t.LocalRay();
