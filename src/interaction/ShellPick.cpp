@@ -214,8 +214,9 @@ bool Collides(YRaySelectTraversal& t, RapidModel& model, const Matrix4& m) {
 
 // Places the volume's end face (its first four vertices) at start face + o.
 void PlaceEndFace(YShell& volume, const Point3 start[4], const Point3& o) {
-    for (int k = 0; k < 4; ++k) volume.vertices[k] = start[k] + o;
-    volume.SetVertices(volume.vertices);
+    PointArray points = volume.vertices;
+    for (int k = 0; k < 4; ++k) points[k] = start[k] + o;
+    volume.SetVertices(points);
     volume.Update();
     volume.BuildCollisionModel();
 }
