@@ -122,6 +122,30 @@ TEST(YvMovieTextureTime, GifFramesFollowSpeedAndActivityTheNaturalDuration) {
     }
 }
 
+TEST(YvMovieTextureTime, AnAnimationPastTheByteCapIsABadFile) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    // Many one-pixel frames on a large screen: each frame is kept at the
+    // screen's (texture) size.
+    std::vector<GifFrame> frames(160);
+    for (GifFrame& f : frames) {
+        f.pixels = {1};
+        f.delay = 5;
+        f.control = true;
+    }
+    WriteFile(b.files / "many.gif", Gif(1024, 1024, {0x000000, 0xFF0000}, frames));
+    WriteFile(b.files / "few.gif", Gif(1024, 1024, {0x000000, 0xFF0000}, {frames[0], frames[1]}));
+    testsupport::CapturingReporter reporter;
+    reporter.verbose = 1;
+    Walk w(b);
+    YvRef<YvMovieTexture> node = LoadedMovie(b, {b.files / "many.gif", b.files / "few.gif"}, w);
+    EXPECT_EQ(node->mode, YvMovieTexture::kGif);
+    EXPECT_EQ(node->request.urlIndex, 1) << "the next url after the bad file";
+    EXPECT_EQ(node->frameCount, 2);
+    ASSERT_FALSE(reporter.errors.empty());
+    EXPECT_NE(reporter.errors[0].find("many.gif\" (-5)"), std::string::npos) << reporter.errors[0];
+}
+
 TEST(YvMovieTextureTime, AStillPictureLastsAThirdOfASecondAndStopTimeRules) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
