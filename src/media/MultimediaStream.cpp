@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/dict.h>
 #include <libswscale/swscale.h>
 }
@@ -56,6 +57,9 @@ struct MultimediaStream::Decoder {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int videoIndex = -1;
+    // Streams without an index start again from their first byte; indexed
+    // containers seek to their first frame.
+    bool byteRewind = false;
     double timeBase = 0;
     int64_t startPts = 0;
     double frameStep = 0.04;  // seconds per frame when a frame carries no time
@@ -94,6 +98,7 @@ int MultimediaStream::Open(int32_t, const char* path, RenderStateInterface* rs, 
         Warn(reporter, kInitialiseFailed, rc);
         return -1;
     }
+    d->byteRewind = av_match_name(d->format->iformat->name, "mpeg,mpegts,mp3,wav,au") != 0;
     const AVCodec* codec = nullptr;
     d->videoIndex = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     const bool hasAudio = av_find_best_stream(d->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
@@ -183,7 +188,8 @@ void MultimediaStream::Run() {
                 generation = generation_;
                 lock.unlock();
                 if (!first) {
-                    av_seek_frame(d.format, d.videoIndex, d.startPts, AVSEEK_FLAG_BACKWARD);
+                    if (d.byteRewind) av_seek_frame(d.format, -1, 0, AVSEEK_FLAG_BYTE);
+                    else av_seek_frame(d.format, d.videoIndex, d.startPts, AVSEEK_FLAG_BACKWARD);
                     avcodec_flush_buffers(d.codec);
                 }
                 d.frameNumber = 0;

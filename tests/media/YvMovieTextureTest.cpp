@@ -296,3 +296,39 @@ TEST_F(MovieDownloadTest, DownloadedMoviesPlayAndABadOneMovesOnToTheNextUrl) {
     node = YvRef<YvMovieTexture>();
     b.view->Term();
 }
+
+TEST(MultimediaStreamFile, ARealMpegMoviePlaysItsFramesInOrder) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    MultimediaStream stream;
+    const std::string path = TOVEL_WORLDS_DIR "/xj3d/movie/MovieTextureTest.mpg";
+    ASSERT_EQ(stream.Open(20, path.c_str(), b.view->renderState.get(), nullptr), 0);
+    ASSERT_TRUE(stream.HasVideo());
+    EXPECT_GT(stream.Duration(), 0);
+    // Texture sizes are powers of two.
+    EXPECT_EQ(stream.Width() & (stream.Width() - 1), 0);
+    EXPECT_EQ(stream.Height() & (stream.Height() - 1), 0);
+    double last = -1;
+    int shown = 0;
+    for (int i = 0; i < 2000 && !stream.AtEnd(); ++i) {
+        if (stream.TakeFrame(1e9)) {
+            EXPECT_GT(stream.CurrentTime(), last);
+            last = stream.CurrentTime();
+            ++shown;
+            EXPECT_EQ(stream.Current().size(), size_t(stream.Width()) * size_t(stream.Height()) * 3);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_TRUE(stream.AtEnd());
+    // Again from the start.
+    stream.Rewind();
+    bool first = false;
+    for (int i = 0; i < 500 && !first; ++i) {
+        first = stream.TakeFrame(0.001);
+        if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(first);
+    EXPECT_LT(stream.CurrentTime(), 0.05);
+}
