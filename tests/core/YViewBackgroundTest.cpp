@@ -170,3 +170,21 @@ TEST(YViewBackground, AWorldNamingABackgroundPictureShowsIt) {
     b.view->Redraw();
     EXPECT_TRUE(Near(b.Pixel(32, 32), {0, 255, 0}, 8));
 }
+
+TEST(YViewBackground, BindingAnotherBackgroundShowsItAndUnbindingGoesBack) {
+    Shown s(BackgroundWorld("skyColor 0 0 1 } DEF Other Background { skyColor [1 0 0, 0 1 0] skyAngle 1.2"));
+    auto* first = static_cast<YvBackground*>(s.b.view->boundBackground.getValue());
+    auto* other = static_cast<YvBackground*>(s.b.view->GetScene()->findNode(YvAtom("Other")));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(first, other) << "the first Background is bound";
+    EXPECT_TRUE(Near(s.b.Pixel(32, 32), {0, 0, 255}, 1));
+    s.b.view->BindBackgroundEvent(other, true);
+    s.b.view->Redraw();
+    EXPECT_TRUE(Near(s.b.Pixel(32, 32), {0, 255, 0}, 1)) << "the other's last colour clears";
+    EXPECT_NE(s.b.view->backgroundScene, nullptr) << "with its dome";
+    s.b.view->BindBackgroundEvent(other, false);
+    s.b.view->Redraw();
+    EXPECT_EQ(s.b.view->boundBackground.getValue(), first);
+    EXPECT_EQ(s.b.view->backgroundScene, nullptr);
+    EXPECT_TRUE(Near(s.b.Pixel(32, 32), {0, 0, 255}, 1));
+}
