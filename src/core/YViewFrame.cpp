@@ -434,10 +434,16 @@ void YView::Redraw() {
         // What the object queued reaches the device before the scene ends.
         rs.FlushExecuteBuffer();
         if (foreground.getNum()) {
-            YYvglRenderTraversal t;
-            SetupFrameTraversal(*this, t, drawn, true);
-            drawForeground(t);
-            t.EndTraversal();
+            // The foreground's shapes set their own facing; the object keeps its
+            // own for the next frame.
+            const bool cull = rs.cullWanted, clockwise = rs.clockwiseFront;
+            {
+                YYvglRenderTraversal t;
+                SetupFrameTraversal(*this, t, drawn, true);
+                drawForeground(t);
+                t.EndTraversal();
+            }
+            rs.SetCullFlags(cull, clockwise);
         }
     }
     // 14. End of the scene.

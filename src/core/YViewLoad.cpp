@@ -164,7 +164,11 @@ int YView::ReadGeometryFile(const char* path, int code) {
         RenderState& rs = *renderState;
         rs.ClearTexture();
         // Geometry and raw triangle files carry no reliable face orientation.
-        rs.SetCulling(code != kFileTypeGeo && code != kFileTypeRaw, rs.clockwiseFront);
+        // The object's faces run counter-clockwise seen from outside. The shell
+        // draw reads the flags, not only the device mode: without them it lights
+        // both sides and turns the normals of corners seen edge-on away from
+        // the viewer.
+        rs.SetCullFlags(code != kFileTypeGeo && code != kFileTypeRaw, false);
     }
     const char* url = GetWorldUrl();
     worldUrl.setValue(url ? url : "");

@@ -498,3 +498,51 @@ TEST(YViewLoad, ObjectFilesThatGiveNoObject) {
     b.view->Redraw();  // a frame without any world still presents
     EXPECT_EQ(b.view->frameCount, 1u);
 }
+// An object world is framed from +z and lit by the headlight: a flat box lands in
+// the middle of the frame at the size the fit gives, its front shaded in the
+// default material's colour.
+TEST(YViewFrame, AnObjectWorldIsDrawnFramedAndLit) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    const std::string path = WriteBoxObject(b.files, "flat.3dv", 3, 4, 5, 2, 1, 0.5f);
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 1);
+    b.view->Redraw();
+    // The front face spans about x 3..60 and y 17..46 of the 64 x 64 frame.
+    const struct {
+        int x, y;
+        bool covered;
+    } kPoints[] = {{32, 32, true}, {5, 32, true},   {58, 32, true},  {32, 19, true},  {32, 44, true},
+                   {0, 0, false},  {1, 32, false},  {62, 32, false}, {32, 14, false}, {32, 49, false}};
+    for (const auto& p : kPoints) {
+        const std::vector<int> c = b.Pixel(p.x, p.y);
+        ASSERT_EQ(c.size(), 3u);
+        EXPECT_EQ(c != std::vector<int>({0, 0, 0}), p.covered) << p.x << ", " << p.y;
+    }
+    // Lit, not black: the default diffuse colour (1, 0.5, 1) scaled by the light.
+    const std::vector<int> centre = b.Pixel(32, 32);
+    EXPECT_GT(centre[0], 100);
+    EXPECT_EQ(centre[0], centre[2]);
+    EXPECT_NEAR(centre[1], centre[0] / 2, 2);
+}
+
+// A cube's front face fills the fitted frame. It stays lit and one-sided in every
+// frame, also after an overlay scene drew an unlit two-sided shape with the same
+// render state.
+TEST(YViewFrame, AnObjectKeepsItsFacingUnderAnOverlay) {
+    Browser b;
+    WriteFile(b.programDir / "interface.wrl",
+              "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { solid FALSE coord Coordinate { point [0.5 0.5 "
+              "1.5, 0.6 0.5 1.5, 0.5 0.6 1.5] } coordIndex [0 1 2] } }\n");
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    ASSERT_EQ(b.view->foreground.getNum(), 1);
+    const std::string path = WriteBoxObject(b.files, "cube.3dv", -1, -1, -1, 2, 2, 2);
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 1);
+    for (int frame = 0; frame < 2; ++frame) {
+        b.view->Redraw();
+        const std::vector<int> centre = b.Pixel(32, 32);
+        ASSERT_EQ(centre.size(), 3u);
+        EXPECT_GT(centre[0], 100) << "frame " << frame << ": lit, not black";
+        EXPECT_LT(centre[0], 200) << "frame " << frame << ": lit, not the unlit base colour";
+        EXPECT_GT(b.Pixel(2, 2)[0], 100) << "frame " << frame << ": the corner of the front face";
+    }
+}
