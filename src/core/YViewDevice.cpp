@@ -8,6 +8,8 @@
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "core/YvSceneInfo.h"
+#include "media/YvTexture.h"
 #include "core/geometry/YShell.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -29,6 +31,18 @@ constexpr int kSystemMemoryFlag = 0x01, kEmulationFlags = 0x06, kHardwareFlag = 
 void ApplyDeviceSettings(YD3Device& device, const Settings& settings) {
     device.dxlevel = settings.GetInt("Direct3D", "dxlevel", 0);
     SetShellVertexLimit(settings.GetInt("Direct3D", "maxverts", 0));
+}
+
+// Every texture node the inventory holds drops its device texture and defines
+// itself again when next drawn.
+void ReleaseInventoryTextures(const YvSceneInfo* info) {
+    if (!info) return;
+    auto release = [](YvNode* node) {
+        if (node && node->IsA(&YvTexture::classType)) static_cast<YvTexture*>(node)->ReleaseTexture();
+    };
+    for (const YvMFNode* list : info->Lists)
+        for (int32_t i = 0; i < list->getNum(); ++i) release(list->get1Value(i));
+    release(info->texture.get());
 }
 
 }  // namespace
@@ -119,6 +133,7 @@ void YView::ReleaseDeviceObjects() {
         rs.ReleaseMaterialHandles();
         rs.ReleaseTextureSurfaces();
         rs.DeleteUnusedTextures();
+        ReleaseInventoryTextures(sceneInfo.get());
         rs.DeleteUnusedMaterials();
         if (headlightLight) {
             rs.DeleteLight(headlightLight);
@@ -143,6 +158,7 @@ void YView::ReloadTextures() {
     renderState->ReleaseMaterialHandles();
     renderState->ReleaseTextureSurfaces();
     renderState->DeleteUnusedTextures();
+    ReleaseInventoryTextures(sceneInfo.get());
 }
 
 void YView::ReportDeviceError() {
@@ -166,6 +182,6 @@ int YView::DeviceMessageBox(const char* format, ...) {
     va_end(args);
     text += "\r\n";
     if (device) device->Pause(true);
-    platform::ShowMessageBox(platform::BoxKind::Warning, text.c_str());
+    platform::ShowMessageBox(platform::BoxKind::Information, text.c_str(), "tovel Direct 3D Message");
     return device ? device->Pause(false) : 0;
 }

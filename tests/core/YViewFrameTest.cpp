@@ -9,6 +9,7 @@
 #include "base/Quaternion.h"
 #include "core/BrowserFixture.h"
 #include "media/SoundFixtures.h"
+#include "media/YvTexture.h"
 #include "render/RenderRecords.h"
 #include "support/LoaderFixture.h"
 #include "support/TestHttpServer.h"
@@ -85,8 +86,34 @@ TEST(YViewStartUp, AFailingDriverFallsBackToTheSoftwareDrivers) {
     EXPECT_EQ(host.statusText, "Falling back to Direct 3D Software driver ");
     ASSERT_FALSE(b.boxes.texts.empty());
     EXPECT_EQ(b.boxes.texts[0].substr(b.boxes.texts[0].size() - 2), "\r\n");
+    EXPECT_EQ(b.boxes.captions[0], "tovel Direct 3D Message");
+    EXPECT_EQ(platform::BoxCaption(), std::string("tovel")) << "the caption is the box's own";
     EXPECT_EQ(b.view->device->currentDriverRecord.name, "Ramp Emulation") << "the first software attempt";
     b.view->host = nullptr;
+}
+
+// Restored surfaces: the world's texture nodes give up their device textures and
+// define them again in the next frame.
+TEST(YViewStartUp, ReloadTexturesDefinesTheWorldsTexturesAgain) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "t.wrl",
+              "#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\nShape { appearance Appearance { texture DEF T "
+              "PixelTexture { image 1 1 3 0xFF0000 } } geometry Box {} }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "t.wrl").c_str()), 0);
+    auto* texture = dynamic_cast<YvTexture*>(b.view->scene->findNode(YvAtom("T")));
+    ASSERT_TRUE(texture);
+    b.view->Redraw();
+    ASSERT_TRUE(texture->isDefined());
+    ASSERT_TRUE(texture->texture);
+    EXPECT_EQ(b.Pixel(32, 32), std::vector<int>({255, 0, 0}));
+    b.view->ReloadTextures();
+    EXPECT_FALSE(texture->isDefined());
+    EXPECT_FALSE(texture->texture);
+    b.view->Redraw();
+    EXPECT_TRUE(texture->isDefined());
+    EXPECT_TRUE(texture->texture);
+    EXPECT_EQ(b.Pixel(32, 32), std::vector<int>({255, 0, 0}));
 }
 
 TEST(YViewStartUp, NoDriverAtAllFailsInitialize) {
