@@ -10,6 +10,7 @@
 #include "vrml/nodes/grouping/YvLight.h"
 #include "interaction/YvAreaSensors.h"
 #include "media/ReadVrmlFile.h"
+#include "media/YFile.h"
 #include "platform/Clock.h"
 #include "platform/RenderWindow.h"
 #include "platform/Settings.h"
@@ -237,6 +238,8 @@ void SetupFrameTraversal(YView& view, YYvglRenderTraversal& t, YCamera& drawn, b
     t.loadScripts = view.inlineMode;
     t.maxInlineDepth = view.inlineDepthLimit;
     t.requestFlags = view.requestFlags;
+    // Reloading a world reloads what it loads as well.
+    if (singlePass && view.worldFile && (view.worldFile->flags & YFile::kReload)) t.requestFlags |= YFile::kReload;
     t.texturing = view.texturing && view.useTextures;
     t.lightsOn = view.maxLightIndex + 1;
     t.viewMatrices = &view.viewMatrices;

@@ -20,6 +20,7 @@
 #include "media/FileTypes.h"
 #include "media/Gunzip.h"
 #include "media/ReadVrmlFile.h"
+#include "media/YUrlCache.h"
 #include "media/YvMovieTexture.h"
 #include "media/YvSound.h"
 #include "platform/Clock.h"
@@ -83,6 +84,9 @@ int YView::ReadUrl(YFile* request) {
             if (request->cacheTime > 0) request->minTime = TheClock().NowSeconds();
         } else {
             request->minTime = request->lastModified;
+            // A cache that keeps copies for some days accepts older ones.
+            const YUrlCache& cache = TheUrlCache();
+            if (cache.expiryMode == 2) request->minTime = std::min(request->minTime, cache.GetExpiryTime());
         }
         if (!request->fragment.empty()) GoToViewpoint(request->fragment.c_str(), false);
     } else if (request->DeleteLocalFile() > 0) {

@@ -9,14 +9,17 @@
 #include "base/Quaternion.h"
 #include "core/BrowserFixture.h"
 #include "media/SoundFixtures.h"
+#include "media/YUrlCache.h"
 #include "media/YvTexture.h"
 #include "render/RenderRecords.h"
 #include "support/LoaderFixture.h"
+#include "support/TestClock.h"
 #include "support/TestHttpServer.h"
 #include "core/geometry/ObjectFile.h"
 #include "core/geometry/ShellBuilders.h"
 #include "core/geometry/YShell.h"
 #include "support/CapturingReporter.h"
+#include "vrml/YTraversal.h"
 #include "vrml/YvScene.h"
 
 using namespace browsertest;
@@ -235,6 +238,85 @@ TEST(YViewLoad, FirstBindingsFromTheWorld) {
             EXPECT_EQ(host.modes[0], c.mode);
         }
         b.view->host = nullptr;
+    }
+}
+
+// After a world was read, its request's minTime says how old a cached copy a
+// reload may take.
+TEST(YViewLoad, ReadUrlSetsTheOldestCopyAReloadAccepts) {
+    struct AtSecond : SetClockTo {
+        AtSecond() : SetClockTo(1000000) {}
+        int64_t NowSeconds() const override { return 1000000; }
+    } clock;
+    YUrlCache& cache = TheUrlCache();
+    const int32_t savedMode = cache.expiryMode, savedDays = cache.expiryDays;
+    cache.expiryDays = 7;  // copies from after 1000000 - 7 * 86400 = 395200 stay
+    const struct {
+        int64_t lastModified, cacheTime;
+        int32_t expiryMode;
+        int64_t minTime;
+    } cases[] = {
+        {500000, 600000, 1, 1000000},  // a cached copy newer than the file: now
+        {500000, 0, 1, 123},           // not from the cache: unchanged
+        {500000, 500000, 1, 500000},   // the copy of the file itself
+        {500000, 500000, 2, 395200},   // kept for some days: the expiry time when earlier
+        {300000, 300000, 2, 300000},
+    };
+    for (const auto& c : cases) {
+        Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        WriteFile(b.files / "w.wrl", kRedBox);
+        YFileRef request(new YFile());
+        request->SetUrl(b.files / "w.wrl");
+        request->SetFileToRead(b.files / "w.wrl");
+        request->lastModified = c.lastModified;
+        request->cacheTime = c.cacheTime;
+        request->minTime = 123;
+        cache.expiryMode = c.expiryMode;
+        ASSERT_GE(b.view->ReadUrl(request.get()), 0);
+        EXPECT_EQ(request->minTime, c.minTime) << c.lastModified << " " << c.cacheTime << " " << c.expiryMode;
+    }
+    cache.expiryMode = savedMode;
+    cache.expiryDays = savedDays;
+}
+
+namespace {
+
+// Records the request flags of the render traversals that draw it.
+class FlagProbe : public YvNode {
+public:
+    using YNode::Do;
+    FlagProbe() { fields.attach(this); }
+    YvFieldData* getFieldData() override { return fields.data(); }
+    int Do(YglRenderTraversal& t) override {
+        flags.push_back(t.requestFlags);
+        return 1;
+    }
+    std::vector<uint32_t> flags;
+    static YvClassFields fields;
+};
+YvClassFields FlagProbe::fields(nullptr);
+
+}  // namespace
+
+// A world read by a request that fetches the newest version has the frame's
+// loads fetch their newest versions too; other worlds keep the view's flags.
+TEST(YViewFrame, AReloadedWorldReloadsWhatItLoads) {
+    for (const bool reload : {false, true}) {
+        Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        YvRef<FlagProbe> probe(new FlagProbe());
+        b.view->foreground.setValue(probe.get());
+        WriteFile(b.files / "w.wrl", kRedBox);
+        YFileRef request(new YFile());
+        request->SetUrl(b.files / "w.wrl");
+        request->SetFileToRead(b.files / "w.wrl");
+        if (reload) request->flags |= YFile::kReload;
+        ASSERT_GE(b.view->ReadUrl(request.get()), 0);
+        b.view->requestFlags = YFile::kReportErrors;
+        b.view->Redraw();
+        ASSERT_EQ(probe->flags.size(), 1u) << reload;
+        EXPECT_EQ(probe->flags[0], reload ? YFile::kReportErrors | YFile::kReload : YFile::kReportErrors) << reload;
     }
 }
 
