@@ -176,6 +176,6 @@ int YView::DeviceMessageBox(const char* format, ...) {
     va_end(args);
     text += "\r\n";
     if (device) device->Pause(true);
-    platform::ShowMessageBox(platform::BoxKind::Warning, text.c_str());
+    platform::ShowMessageBox(platform::BoxKind::Information, text.c_str(), "tovel Direct 3D Message");
     return device ? device->Pause(false) : 0;
 }

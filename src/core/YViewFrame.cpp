@@ -11,6 +11,7 @@
 #include "vrml/nodes/grouping/YvLight.h"
 #include "interaction/YvAreaSensors.h"
 #include "media/ReadVrmlFile.h"
+#include "media/YFile.h"
 #include "platform/Clock.h"
 #include "platform/RenderWindow.h"
 #include "platform/Settings.h"
@@ -238,6 +239,8 @@ void SetupFrameTraversal(YView& view, YYvglRenderTraversal& t, YCamera& drawn, b
     t.loadScripts = view.inlineMode;
     t.maxInlineDepth = view.inlineDepthLimit;
     t.requestFlags = view.requestFlags;
+    // Reloading a world reloads what it loads as well.
+    if (singlePass && view.worldFile && (view.worldFile->flags & YFile::kReload)) t.requestFlags |= YFile::kReload;
     t.texturing = view.texturing && view.useTextures;
     t.lightsOn = view.maxLightIndex + 1;
     t.viewMatrices = &view.viewMatrices;
@@ -479,10 +482,16 @@ void YView::Redraw() {
         // What the object queued reaches the device before the scene ends.
         rs.FlushExecuteBuffer();
         if (foreground.getNum()) {
-            YYvglRenderTraversal t;
-            SetupFrameTraversal(*this, t, drawn, true);
-            drawForeground(t);
-            t.EndTraversal();
+            // The foreground's shapes set their own facing; the object keeps its
+            // own for the next frame.
+            const bool cull = rs.cullWanted, clockwise = rs.clockwiseFront;
+            {
+                YYvglRenderTraversal t;
+                SetupFrameTraversal(*this, t, drawn, true);
+                drawForeground(t);
+                t.EndTraversal();
+            }
+            rs.SetCullFlags(cull, clockwise);
         }
     }
     // 14. End of the scene.

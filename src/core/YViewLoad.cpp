@@ -22,6 +22,7 @@
 #include "media/FileTypes.h"
 #include "media/Gunzip.h"
 #include "media/ReadVrmlFile.h"
+#include "media/YUrlCache.h"
 #include "media/YvMovieTexture.h"
 #include "media/YvSound.h"
 #include "platform/Clock.h"
@@ -85,6 +86,9 @@ int YView::ReadUrl(YFile* request) {
             if (request->cacheTime > 0) request->minTime = TheClock().NowSeconds();
         } else {
             request->minTime = request->lastModified;
+            // A cache that keeps copies for some days accepts older ones.
+            const YUrlCache& cache = TheUrlCache();
+            if (cache.expiryMode == 2) request->minTime = std::min(request->minTime, cache.GetExpiryTime());
         }
         if (!request->fragment.empty()) GoToViewpoint(request->fragment.c_str(), false);
     } else if (request->DeleteLocalFile() > 0) {
@@ -179,7 +183,11 @@ int YView::ReadGeometryFile(const char* path, int code) {
         RenderState& rs = *renderState;
         rs.ClearTexture();
         // Geometry and raw triangle files carry no reliable face orientation.
-        rs.SetCulling(code != kFileTypeGeo && code != kFileTypeRaw, rs.clockwiseFront);
+        // The object's faces run counter-clockwise seen from outside. The shell
+        // draw reads the flags, not only the device mode: without them it lights
+        // both sides and turns the normals of corners seen edge-on away from
+        // the viewer.
+        rs.SetCullFlags(code != kFileTypeGeo && code != kFileTypeRaw, false);
     }
     const char* url = GetWorldUrl();
     worldUrl.setValue(url ? url : "");
