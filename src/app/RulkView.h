@@ -18,17 +18,9 @@
 
 class CMainFrame;
 class ViewCanvas;
+class DConsoleDialog;
 class DOpenUrlDialog;
 class Settings;
-
-// The animation clock's step (see the source): a step above 0 runs forward and
-// wraps or stops after timeStop, a step of 0 or less runs back to timeStart.
-void AdvanceAnimationClock(YAnimationClock& clock, float step);
-
-// A replaceWorld or loadURL that a script left waiting in the browser is carried
-// out: the waiting world becomes current, the waiting URL goes to the host's
-// LoadUrl with the current world's base. True when something was done.
-bool ProcessPendingRequests(YView& browser);
 
 class CRulkView : public ReporterViewHost, public YViewHost {
 public:
@@ -97,7 +89,7 @@ public:
 
     // ReporterViewHost.
     void SetFrameStatusText(const char* text) override;
-    bool AppendToConsole(const char*) override { return false; }  // the console comes with its dialog
+    bool AppendToConsole(const char* text) override;
 
     // Set while the start world waits for the first draw (one per process).
     static bool startPending;
@@ -114,6 +106,7 @@ public:
     std::unique_ptr<ReporterView> reporterView;
     Reporter* savedReporter = nullptr;
     DOpenUrlDialog* openUrlDialog = nullptr;
+    DConsoleDialog* consoleDialog = nullptr;  // made by the initial update, kept for the view's life
     WindowHandle completionWindow = 0;
     YFileRef loadRequest;  // the world load in progress
     float frameSeconds = 0;
@@ -134,6 +127,8 @@ private:
     // 0 when the content went elsewhere.
     int ReadLoaded(LoadKind kind, YFile* request, const std::string& name);
     void OnMessage(const PostedMessage& message);
+    // Before a world load: the tool windows go; the console is only hidden.
+    void CloseModelessDialogs();
 
     CMainFrame* frame_;
     ViewCanvas* canvas_;
