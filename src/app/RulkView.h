@@ -4,6 +4,7 @@
 // requests, drives the idle-time frame loop and keeps the URL list.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ public:
     // The current world as a VRML file at path; false when there is no world
     // or the file cannot be written (the old file then stays as it was).
     bool WriteWorld(const std::string& path);
+    // write (given a temporary file name beside path) and then the move over
+    // path; false, reported, when either fails (path is then left as it was).
+    bool WriteThroughTemporary(const std::string& path, const std::function<bool(const char*)>& write);
 
     // YViewHost (and the sink's host: SetStatusText).
     void SetStatusText(const char* text, int level) override;

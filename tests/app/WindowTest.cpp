@@ -30,6 +30,9 @@
 #include "app/TovelApp.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
+#include "core/geometry/ObjectFile.h"
+#include "core/geometry/ShellBuilders.h"
+#include "core/geometry/YShell.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/d3d/GlContext.h"
@@ -389,6 +392,40 @@ TEST_F(WindowTest, SaveAsWritesTheWorldByItsExtension) {
     EXPECT_EQ(view->SaveAs(work / "copy.xyz"), -1);
     EXPECT_EQ(Console(), "xyz not supported in this version\n");
     EXPECT_FALSE(std::filesystem::exists(work / "copy.xyz"));
+}
+
+TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    CRulkView* view = frame->View();
+    const char* const nothing = "Current object is empty, nothing to save.";
+    // A world of nodes: no object to write.
+    for (const char* name : {"scene.3dv", "scene.3dw"}) {
+        messages.clear();
+        EXPECT_EQ(view->SaveAs(work / name), -1) << name;
+        EXPECT_EQ(messages, std::vector<std::string>{nothing}) << name;
+        EXPECT_FALSE(std::filesystem::exists(work / name)) << name;
+    }
+
+    YvRef<YShell> box(BuildFacetedBoxShell(nullptr, 1, 2, 3, 2, 4, 6));
+    ASSERT_GE(WriteObjectFile(*box, (work / "box.3dv").c_str()), 0);
+    ASSERT_EQ(view->ReadFile(work / "box.3dv"), 1);
+    ASSERT_TRUE(view->browser->object);
+    messages.clear();
+    EXPECT_EQ(view->SaveAs(work / "copy.3dv"), 0);
+    EXPECT_EQ(ReadFile(work / "copy.3dv").rfind(";Vorlix Version 1.0 Object\nshell {", 0), 0u);
+    EXPECT_EQ(view->SaveAs(work / "object.wrl"), 0);
+    EXPECT_EQ(ReadFile(work / "object.wrl").rfind("#VRML V2.0 utf8\n", 0), 0u);
+    EXPECT_EQ(view->SaveAs(work / "object.3dw"), -1) << "there is no group database to write";
+    EXPECT_FALSE(std::filesystem::exists(work / "object.3dw"));
+    EXPECT_TRUE(messages.empty());
+
+    ASSERT_EQ(view->ReadFile(work / "copy.3dv"), 1) << "the written object reads back as an object";
+    EXPECT_FLOAT_EQ(view->browser->sceneBox.min.x, 1);
+    EXPECT_FLOAT_EQ(view->browser->sceneBox.max.z, 9);
+    ASSERT_EQ(view->ReadFile(work / "object.wrl"), 0);
+    ASSERT_NE(view->browser->GetScene(), nullptr);
+    EXPECT_EQ(Console(), "") << "the object written as VRML reads back cleanly";
 }
 
 TEST_F(WindowTest, PostedMessagesAreDrainedOnTheInterfaceThread) {
