@@ -671,6 +671,38 @@ bool YView::UpdateTime() {
     return changed;
 }
 
+void YAnimationClock::Advance(float step) {
+    animationTime += step;
+    const bool passed = step > 0 ? animationTime > timeStop : animationTime < timeStart;
+    if (!passed) return;
+    if (timeWrap) {
+        animationTime = step > 0 ? timeStart : timeStop;
+        ++loopCount;
+    } else {
+        animating = 0;
+    }
+}
+
+bool YView::ProcessPendingRequests() {
+    if (replacePending) {
+        replacePending = 0;
+        YvNodeRef world(pendingWorld.getValue());
+        pendingWorld.setValue(nullptr);
+        auto* newScene = world.get() && world->IsA(&YvScene::classType) ? static_cast<YvScene*>(world.get()) : nullptr;
+        SetScene(newScene, true, true);
+        return true;
+    }
+    if (loadUrlPending) {
+        loadUrlPending = 0;
+        if (host) {
+            const char* base = GetWorldUrl();
+            host->LoadUrl(nullptr, pendingLoadUrl, pendingLoadParameter, base ? base : "");
+        }
+        return true;
+    }
+    return false;
+}
+
 void YView::ProcessPendingScripts() {
     YvMFNode scripts;
     scripts = pendingScripts;
