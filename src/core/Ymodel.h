@@ -42,6 +42,7 @@ class RenderWindow;
 class Reporter;
 class Settings;
 class YD3Device;
+class YScriptBrowserOps;
 class YSoundDevice;
 class YTraversal;
 class YViewHost;
@@ -292,6 +293,10 @@ public:
     double UpdateTimeOnly();
     void ClearPendingScripts() { pendingScripts.removeAll(); }
     void ProcessPendingScripts();
+    // Around writing the world: the presave and postsave functions of the
+    // running scripts of the inventory.
+    void PresaveScripts();
+    void PostsaveScripts();
 
     // Browser.createVrmlFromURL: loads the first usable URL of url and sends
     // its nodes to node's eventIn; at once when the file is at hand, else when
@@ -331,6 +336,11 @@ public:
     // the listener moved to camera followed by a new ranking of the voices.
     void UpdateSoundDevice();
     void MoveSoundListener(const YCamera& camera);
+
+    // The script services behind the Browser object of scripts: scriptOps
+    // when set (not owned), else the defaults.
+    YScriptBrowserOps& ScriptOps();
+    YScriptBrowserOps* scriptOps = nullptr;
 
     // Browser fields, in the order of the field table.
     YvMFNode viewpoints;

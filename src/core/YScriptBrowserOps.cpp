@@ -1,0 +1,51 @@
+#include "core/YScriptBrowserOps.h"
+
+#include "base/Point3.h"
+#include "core/Ymodel.h"
+
+YvMFNode* YScriptBrowserOps::CreateVrmlFromString(YView&, const char*, YvNode*) { return nullptr; }
+
+void YScriptBrowserOps::CreateVrmlFromUrl(YView& view, const YvMFString& urls, YvNode* node, const char* eventIn,
+                                          YvNode*) {
+    view.CreateVrmlFromUrl(urls, node, eventIn);
+}
+
+void YScriptBrowserOps::LoadUrl(YView&, const YvMFString&, const YvMFString&, YvNode*) {}
+void YScriptBrowserOps::AddRoute(YView&, YvNode*, const char*, YvNode*, const char*) {}
+void YScriptBrowserOps::DeleteRoute(YView&, YvNode*, const char*, YvNode*, const char*) {}
+void YScriptBrowserOps::ReplaceWorld(YView&, const YvMFNode&) {}
+
+int YScriptBrowserOps::PrefetchNodes(YView& view, const YvMFNode& nodes, bool baseUrlFlag, bool forceInlines,
+                                     bool loadMedia) {
+    return view.PrefetchNodes(nodes, baseUrlFlag, forceInlines, loadMedia);
+}
+
+void YScriptBrowserOps::SetMyAvatar(YView&, YvNode*) {}
+void YScriptBrowserOps::SetThirdPersonMode(YView& view, bool on) { view.thirdPersonActive = on ? 1 : 0; }
+void YScriptBrowserOps::SetRenderMode(YView&, const char*) {}
+int YScriptBrowserOps::GetCap(YView&, int) { return 0; }
+std::string YScriptBrowserOps::GetOption(YView&, const char*) { return {}; }
+bool YScriptBrowserOps::SetOption(YView&, const char*, const char*) { return false; }
+void YScriptBrowserOps::SetBspMode(YView&, int) {}
+void YScriptBrowserOps::SetBspLoadingMode(YView&, int) {}
+void YScriptBrowserOps::SetUnloadMode(YView&, int, bool, float) {}
+
+void YScriptBrowserOps::GetViewpointByValue(YView& view, int, Point3& position, float orientation[4]) {
+    position = Point3(view.viewpointPosition.x, view.viewpointPosition.y, view.viewpointPosition.z);
+    const YvSFRotation& r = view.viewpointOrientation;
+    orientation[0] = r.x, orientation[1] = r.y, orientation[2] = r.z, orientation[3] = r.angle;
+}
+
+bool YScriptBrowserOps::ComputeRayHit(YView&, const Point3&, const Point3&, YvNode*, YvRayHitInfo&) { return false; }
+
+bool YScriptBrowserOps::ComputeCollision(YView&, YvNode*, const Matrix4&, YvNode*, const Matrix4&, int,
+                                         YvCollisionInfo&) {
+    return false;
+}
+
+bool YScriptBrowserOps::IsKeyPressed(YView&, int) { return false; }
+
+YScriptBrowserOps& YView::ScriptOps() {
+    static YScriptBrowserOps defaults;
+    return scriptOps ? *scriptOps : defaults;
+}
