@@ -1,9 +1,43 @@
 #include "core/YScriptBrowserOps.h"
 
 #include "base/Point3.h"
+#include "base/Reporter.h"
 #include "core/Ymodel.h"
+#include "vrml/YvScene.h"
 
-YvMFNode* YScriptBrowserOps::CreateVrmlFromString(YView&, const char*, YvNode*) { return nullptr; }
+namespace {
+// Passes messages on and counts the errors and warnings among them (the
+// reader reports syntax errors as warnings).
+class ErrorCounter : public Reporter {
+public:
+    explicit ErrorCounter(Reporter* next) : next_(next) {}
+    int Error(const char* text) override {
+        ++errors;
+        return next_ ? next_->Error(text) : 0;
+    }
+    int Warning(const char* text) override {
+        ++errors;
+        return next_ ? next_->Warning(text) : 0;
+    }
+    int Trace(const char* text) override { return next_ ? next_->Trace(text) : 0; }
+    int Status(const char* text) override { return next_ ? next_->Status(text) : 0; }
+    int errors = 0;
+
+private:
+    Reporter* next_;
+};
+}  // namespace
+
+YvMFNode* YScriptBrowserOps::CreateVrmlFromString(YView& view, const char* text, YvNode*) {
+    YvScene* world = view.GetScene();
+    if (!world) return nullptr;
+    ErrorCounter counter(view.GetReporter());
+    YvRef<YvScene> made(world->createVrmlFromString(text, &counter));
+    if (!made || counter.errors) return nullptr;
+    auto* nodes = new YvMFNode();
+    *nodes = made->children;
+    return nodes;
+}
 
 void YScriptBrowserOps::CreateVrmlFromUrl(YView& view, const YvMFString& urls, YvNode* node, const char* eventIn,
                                           YvNode*) {

@@ -493,7 +493,10 @@ int YView::UnloadOldInlines() {
 
 bool YView::HasTexturesOrBackground() const { return sceneInfo && sceneInfo->texture; }
 
-void YView::SetScriptLoaded(YvNode*, const char*) {}
+void YView::SetScriptLoaded(YvNode*, const char*) {
+    // The next rebuild of the inventory starts the script.
+    sceneInfoState = 2;
+}
 
 // ---------------------------------------------------------------------------
 // Loading.

@@ -284,6 +284,7 @@ public:
     int PrefetchNodes(const YvMFNode& nodes, bool baseUrlFlag, bool forceInlines, bool loadMedia);
     int UpdateSceneBox();
     bool HasTexturesOrBackground() const;
+    // A Script's downloaded file compiled: the next rebuild starts it.
     void SetScriptLoaded(YvNode* script, const char* url);
 
     // The time step: the browser time, time sensors, movies, sounds and the

@@ -316,8 +316,10 @@ int YvScript::loadUrl(YTraversal& t) {
             }
             int64_t time = 0;
             const char* world = t.GetWorldUrl(&time);
-            const int started = request_.Start(request_.contextUrl, current, world ? world : "", "Script",
-                                               t.requestFlags, browser ? browser->hwnd : 0, request_.urlIndex, time,
+            // A script's own file is never a load that a person started.
+            const uint32_t flags = t.requestFlags & ~uint32_t(YFile::kUserStarted);
+            const int started = request_.Start(request_.contextUrl, current, world ? world : "", "Script", flags,
+                                               browser ? browser->hwnd : 0, request_.urlIndex, time,
                                                reporter, nullptr);
             if (started == YFileRequest::kNotStarted) return 0;
             request_.state = started;

@@ -266,6 +266,7 @@ TEST_F(ScriptDownloadTest, AJavaUrlIsSkippedSilentlyBeforeAServedFile) {
     EXPECT_EQ(s->getLoadState(), YFileRequest::kRead);
     EXPECT_EQ(s->state, YvScript::kCompiled);
     EXPECT_EQ(s->getUrlIndex(), 1);
+    EXPECT_EQ(browser->sceneInfoState, 2) << "the browser starts it at its next rebuild";
     s->initialize();
     EXPECT_EQ(host.traces, std::vector<std::string>{"loaded"});
     EXPECT_TRUE(log.messages.empty()) << log.messages[0].text;
@@ -372,10 +373,14 @@ TEST(ScriptNode, BrowserMethods) {
         "         if (v == 'create') return Browser.createVrmlFromURL('c.wrl', Browser.getScript(), 'run');\n"
         "         if (v == 'avatar') return Browser.showMyAvatar('x');\n"
         "         if (v == 'dir') return Browser.getInstallDirectory();\n"
+        "         if (v == 'vpbad') { var p = new SFVec3f(9, 9, 9); Browser.getViewpointByValue(p, 3); return p; }\n"
+        "         if (v == 'vp') { var q = new SFVec3f(9, 9, 9); var r = new SFRotation(0, 0, 1, 0);\n"
+        "                          Browser.getViewpointByValue(q, r); return q; }\n"
         "       }\" }\n"));
     RecordingOps ops;
     w.browser->scriptOps = &ops;
     w.browser->programDir = "/opt/tovel";
+    w.browser->viewpointPosition.setValue(0, 1, 2);
     const std::string bad = "script error: Bad Browser method call ";
     struct Case {
         const char* run;
@@ -400,6 +405,8 @@ TEST(ScriptNode, BrowserMethods) {
         {"create", "0", {}, -1},
         {"avatar", "0", {"script error: bad argument value 0, integer Number expected in pick ", bad + "showMyAvatar in pick"}, -1},
         {"dir", "/opt/tovel/", {}, -1},
+        {"vpbad", "9 9 9", {"script error: bad argument value 1, SFRotation expected in pick "}, -1},
+        {"vp", "0 1 2", {}, -1},
     };
     for (const Case& c : cases) {
         w.log.messages.clear();
@@ -413,6 +420,20 @@ TEST(ScriptNode, BrowserMethods) {
     auto* hit = static_cast<YvSFNode*>(w.field("S", "hit"))->getValue();
     EXPECT_TRUE(hit && hit->IsA(&YvRayHitInfo::classType));
     w.browser->scriptOps = nullptr;
+}
+
+TEST(ScriptNode, CreateVrmlFromString) {
+    ScriptWorld w(world(
+        "DEF S Script { eventIn SFString run field MFNode made [] field SFInt32 n -1\n"
+        "  url \"vrmlscript: function run(v) { var m = Browser.createVrmlFromString(v);\n"
+        "    if (m) { made = m; n = made.length; } else { n = 0; } }\" }\n"));
+    auto* run = static_cast<YvSFString*>(w.field("S", "run"));
+    run->setValue("Shape { } Group { }");
+    EXPECT_EQ(w.text("S", "n"), "2");
+    EXPECT_TRUE(w.warnings().empty()) << w.warnings()[0];
+    run->setValue("Shape {");
+    EXPECT_EQ(w.text("S", "n"), "0");
+    EXPECT_TRUE(contains(w.warnings(), "Browser.createVrmlFromString(Shape {) failed "));
 }
 
 TEST(ScriptNode, WithoutABrowserEveryBrowserMethodGivesZeroSilently) {
@@ -453,7 +474,10 @@ public:
         return count_;
     }
     platform::HRESULT setNode(yvcom::Node* node) override {
-        gObjectLog->push_back(node ? "setNode" : "setNode null");
+        void* dispatch = nullptr;
+        if (node && node->QueryInterface(yvcom::IID_ScriptNodeDispatch, &dispatch) == platform::S_OK)
+            static_cast<platform::IDispatch*>(dispatch)->Release();
+        gObjectLog->push_back(!node ? "setNode null" : dispatch ? "setNode" : "setNode without dispatch");
         return platform::S_OK;
     }
     platform::HRESULT initialize() override { return gObjectLog->push_back("initialize"), platform::S_OK; }
