@@ -22,6 +22,7 @@
 #include "support/FakeHost.h"
 #include "support/LoaderFixture.h"
 #include "support/TestClock.h"
+#include "vrml/Yv2Inline.h"
 #include "vrml/YvComInterfaces.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -273,6 +274,66 @@ TEST_F(ScriptDownloadTest, AJavaUrlIsSkippedSilentlyBeforeAServedFile) {
     s->Term();
     browser->Term();
     browser->host = nullptr;
+}
+
+namespace {
+// Records messages and whether each arrived on the thread that made it.
+class ThreadReporter : public Reporter {
+public:
+    int Error(const char* text) override { return add(text); }
+    int Warning(const char* text) override { return add(text); }
+    int Trace(const char* text) override { return add(text); }
+    int Status(const char*) override { return 0; }
+    int add(const char* text) {
+        texts.emplace_back(text);
+        if (std::this_thread::get_id() != owner) ++foreign;
+        return 0;
+    }
+    std::thread::id owner = std::this_thread::get_id();
+    std::vector<std::string> texts;
+    int foreign = 0;
+};
+}  // namespace
+
+TEST_F(ScriptDownloadTest, InlineScriptsCompileOnTheWorkerAndReportOnThisThread) {
+    WriteFile(tmp / "in.wrl",
+              "#VRML V2.0 utf8\n"
+              "DEF G Script { url \"vrmlscript: function initialize() { Browser.print('hi'); }\" }\n"
+              "DEF B Script { url \"vrmlscript: function f( {\" }\n");
+    ThreadReporter log;
+    Reporter* previous = theReporter;
+    theReporter = &log;
+    FakeHost host;
+    host.reporter = &log;
+    YvRef<YView> browser{new YView()};
+    browser->host = &host;
+    YvRef<YvScene> world{new YvScene()};
+    world->worldUrl.setValue((tmp / "world.wrl").c_str());
+    browser->SetScene(world.get());
+    YvRef<Yv2Inline> inline_{new Yv2Inline()};
+    inline_->setBrowser(browser.get());
+    inline_->url.setNum(1);
+    inline_->url.set1((tmp / "in.wrl").c_str(), 0);
+    for (int i = 0; i < 2000 && !inline_->loaded(); ++i) {
+        YLoadInlinesTraversal t;
+        browser->SetupLoadTraversal(t);
+        t.threadedInlines = true;
+        inline_->loadStep(&t);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(inline_->loaded());
+    ASSERT_EQ(inline_->children.getNum(), 2);
+    auto* good = static_cast<YvScript*>(inline_->children.get1Value(0));
+    EXPECT_EQ(good->state, YvScript::kCompiled);
+    EXPECT_EQ(log.foreign, 0) << "compile messages are handed over with the scene";
+    EXPECT_TRUE(contains(log.texts, "Script node B")) << log.texts.size();
+    good->initialize();
+    EXPECT_EQ(host.traces, std::vector<std::string>{"hi"}) << "the Browser global meets its browser at the start";
+    inline_.release();
+    world.release();
+    browser->Term();
+    browser->host = nullptr;
+    theReporter = previous;
 }
 
 // ---------------------------------------------------------------------------
