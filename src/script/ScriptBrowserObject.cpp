@@ -182,6 +182,35 @@ bool getViewpointByValue(Call& c) {
     return true;
 }
 
+// loadURL without the calling Script, loadURLrel with it.
+template <bool Relative>
+bool loadUrl(Call& c) {
+    auto urls = c.urls(0);
+    auto parameters = c.urls(1);
+    c.ops().LoadUrl(c.view, *urls, *parameters, Relative ? c.script() : nullptr);
+    return true;
+}
+
+// addRoute and deleteRoute: nothing without both nodes or without a world.
+template <void (YScriptBrowserOps::*Op)(YView&, YvNode*, const char*, YvNode*, const char*)>
+bool route(Call& c) {
+    YvNodeRef from = c.node(0);
+    const YvString out = c.text(1);
+    YvNodeRef to = c.node(2);
+    const YvString in = c.text(3);
+    if (from && to && c.view.GetScene()) (c.ops().*Op)(c.view, from.get(), out.getString(), to.get(), in.getString());
+    return true;
+}
+
+// showMyAvatar and setThirdPersonView.
+bool thirdPerson(Call& c) {
+    int32_t n = 0;
+    if (!c.integer(0, n)) return false;
+    c.ops().SetThirdPersonMode(c.view, n > 0);
+    c.setNumber(1);
+    return true;
+}
+
 struct Method {
     const char* name;
     int32_t count;  // -1 any
@@ -234,40 +263,10 @@ const Method kMethods[] = {
          c.ops().CreateVrmlFromUrl(c.view, *urls, node.get(), eventIn.getString(), c.script());
          return true;
      }},
-    {"loadURL", 1, true,
-     [](Call& c) {
-         auto urls = c.urls(0);
-         auto parameters = c.urls(1);
-         c.ops().LoadUrl(c.view, *urls, *parameters, nullptr);
-         return true;
-     }},
-    {"loadURLrel", 1, true,
-     [](Call& c) {
-         auto urls = c.urls(0);
-         auto parameters = c.urls(1);
-         c.ops().LoadUrl(c.view, *urls, *parameters, c.script());
-         return true;
-     }},
-    {"addRoute", 4, false,
-     [](Call& c) {
-         YvNodeRef from = c.node(0);
-         const YvString out = c.text(1);
-         YvNodeRef to = c.node(2);
-         const YvString in = c.text(3);
-         if (from && to && c.view.GetScene())
-             c.ops().AddRoute(c.view, from.get(), out.getString(), to.get(), in.getString());
-         return true;
-     }},
-    {"deleteRoute", 4, false,
-     [](Call& c) {
-         YvNodeRef from = c.node(0);
-         const YvString out = c.text(1);
-         YvNodeRef to = c.node(2);
-         const YvString in = c.text(3);
-         if (from && to && c.view.GetScene())
-             c.ops().DeleteRoute(c.view, from.get(), out.getString(), to.get(), in.getString());
-         return true;
-     }},
+    {"loadURL", 1, true, loadUrl<false>},
+    {"loadURLrel", 1, true, loadUrl<true>},
+    {"addRoute", 4, false, route<&YScriptBrowserOps::AddRoute>},
+    {"deleteRoute", 4, false, route<&YScriptBrowserOps::DeleteRoute>},
     {"replaceWorld", 1, false, [](Call& c) { return c.ops().ReplaceWorld(c.view, *c.nodes(0)), true; }},
     {"computeRayHit", 2, true, computeRayHit},
     {"computeCollision", 1, true, computeCollision},
@@ -291,20 +290,8 @@ const Method kMethods[] = {
      }},
     {"getViewpointByValue", 2, true, getViewpointByValue},
     {"setMyAvatar", 1, false, [](Call& c) { return c.ops().SetMyAvatar(c.view, c.node(0).get()), true; }},
-    {"showMyAvatar", 1, false,
-     [](Call& c) {
-         int32_t n = 0;
-         if (!c.integer(0, n)) return false;
-         c.ops().SetThirdPersonMode(c.view, n > 0);
-         return c.setNumber(1), true;
-     }},
-    {"setThirdPersonView", 1, false,
-     [](Call& c) {
-         int32_t n = 0;
-         if (!c.integer(0, n)) return false;
-         c.ops().SetThirdPersonMode(c.view, n > 0);
-         return c.setNumber(1), true;
-     }},
+    {"showMyAvatar", 1, false, thirdPerson},
+    {"setThirdPersonView", 1, false, thirdPerson},
     {"setRenderMode", 1, false, [](Call& c) { return c.ops().SetRenderMode(c.view, c.text(0).getString()), true; }},
     {"setNavigationMode", 1, false,
      [](Call& c) {

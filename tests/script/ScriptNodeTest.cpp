@@ -217,6 +217,19 @@ TEST(ScriptNode, AUrlChangeShutsDownOnceAndTheNextTraversalStartsAgain) {
     EXPECT_EQ(w.host.traces, (std::vector<std::string>{"init1", "down1", "init2"}));
 }
 
+TEST(ScriptNode, AScriptThatChangesItsOwnUrlFinishesItsCallFirst) {
+    ScriptWorld w(world(
+        "DEF S Script { eventIn SFInt32 swap\n"
+        "  url \"vrmlscript: function swap(v) { url = new MFString('vrmlscript: function initialize() { }');\n"
+        "                                      Browser.print('after'); }\n"
+        "       function shutdown() { Browser.print('down'); }\" }\n"));
+    YvScript* s = w.script();
+    static_cast<YvSFInt32*>(w.field("S", "swap"))->setValue(1);
+    EXPECT_EQ(w.host.traces, (std::vector<std::string>{"after", "down"}));
+    EXPECT_EQ(s->state, YvScript::kNone);
+    EXPECT_EQ(s->getProgram(), nullptr);
+}
+
 TEST(ScriptNode, UnloadTerminatesAndBreaksCycles) {
     std::vector<std::string> traces;
     {
