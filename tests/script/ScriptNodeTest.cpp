@@ -22,6 +22,7 @@
 #include "support/FakeHost.h"
 #include "support/LoaderFixture.h"
 #include "support/TestClock.h"
+#include "support/TestHttpServer.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/YvComInterfaces.h"
 #include "vrml/YvFieldFixture.h"
@@ -258,35 +259,68 @@ TEST(ScriptNode, SavingCallsPresaveAndPostsaveOfRunningPrograms) {
 
 class ScriptDownloadTest : public LoaderTest {};
 
-TEST_F(ScriptDownloadTest, AJavaUrlIsSkippedSilentlyBeforeAServedFile) {
-    WriteFile(tmp / "s.js", "function initialize() { Browser.print('loaded'); }");
-    OrderedReporter log;
-    FakeHost host;
-    host.reporter = &log;
-    YvRef<YView> browser{new YView()};
-    browser->host = &host;
-    YvRef<YvScript> s{new YvScript()};
-    s->setBrowser(browser.get());
-    s->url.setNum(2);
-    s->url.set1("x.class", 0);
-    s->url.set1((tmp / "s.js").c_str(), 1);
-    for (int i = 0; i < 2000 && s->getLoadState() != YFileRequest::kRead; ++i) {
-        YLoadInlinesTraversal t;
-        browser->SetupLoadTraversal(t);
-        t.loadScripts = 3;
-        s->Do(t);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+TEST_F(ScriptDownloadTest, DownloadedScriptsAndTheirFailures) {
+    const std::string source = "function initialize() { Browser.print('loaded'); }";
+    WriteFile(tmp / "s.js", source.c_str());
+    TestHttpServer server;
+    server.Add("/s.js", {200, "Content-Type: application/x-vrmlscript\r\n", source});
+    const std::string local = tmp / "s.js";
+    struct Case {
+        const char* name;
+        std::vector<std::string> urls;
+        std::string context;
+        int loadState;
+        std::vector<std::string> traces;
+        std::vector<std::string> errors;  // parts
+    };
+    const Case cases[] = {
+        {"java, then a local file", {"x.class", local}, "", YFileRequest::kRead, {"loaded"}, {}},
+        {"java, then a served file", {"x.java", server.Url("/s.js")}, "", YFileRequest::kRead, {"loaded"}, {}},
+        {"a remote world naming a local file", {local}, server.Url("/world.wrl"), YFileRequest::kAllFailed, {},
+         {"Can't load Script node URL"}},
+    };
+    for (const Case& c : cases) {
+        OrderedReporter log;
+        FakeHost host;
+        host.reporter = &log;
+        YvRef<YView> browser{new YView()};
+        browser->host = &host;
+        YvRef<YvScript> s{new YvScript()};
+        s->setBrowser(browser.get());
+        s->setBaseUrl(c.context.c_str());
+        s->url.setNum(int32_t(c.urls.size()));
+        for (size_t i = 0; i < c.urls.size(); ++i) s->url.set1(c.urls[i].c_str(), int32_t(i));
+        for (int i = 0; i < 2000; ++i) {
+            YLoadInlinesTraversal t;
+            browser->SetupLoadTraversal(t);
+            t.loadScripts = 3;
+            s->Do(t);
+            MessageQueue::Instance().DispatchPending();
+            const int state = s->getLoadState();
+            if (state == YFileRequest::kRead || state == YFileRequest::kAllFailed) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(s->getLoadState(), c.loadState) << c.name;
+        if (c.loadState == YFileRequest::kRead) {
+            EXPECT_EQ(s->state, YvScript::kCompiled) << c.name;
+            EXPECT_EQ(s->getUrlIndex(), 1) << c.name;
+            EXPECT_EQ(browser->sceneInfoState, 2) << c.name << ": the browser starts it at its next rebuild";
+            s->initialize();
+        } else {
+            EXPECT_EQ(s->state, YvScript::kFailed) << c.name;
+        }
+        EXPECT_EQ(host.traces, c.traces) << c.name;
+        std::vector<std::string> errors;
+        for (const Message& m : log.messages)
+            if (m.channel == "error") errors.push_back(m.text);
+        for (const std::string& part : c.errors) EXPECT_TRUE(contains(errors, part)) << c.name << ": " << part;
+        if (c.errors.empty()) {
+            EXPECT_TRUE(errors.empty()) << c.name << ": " << errors[0];
+        }
+        s->Term();
+        browser->Term();
+        browser->host = nullptr;
     }
-    EXPECT_EQ(s->getLoadState(), YFileRequest::kRead);
-    EXPECT_EQ(s->state, YvScript::kCompiled);
-    EXPECT_EQ(s->getUrlIndex(), 1);
-    EXPECT_EQ(browser->sceneInfoState, 2) << "the browser starts it at its next rebuild";
-    s->initialize();
-    EXPECT_EQ(host.traces, std::vector<std::string>{"loaded"});
-    EXPECT_TRUE(log.messages.empty()) << log.messages[0].text;
-    s->Term();
-    browser->Term();
-    browser->host = nullptr;
 }
 
 namespace {
