@@ -3,6 +3,7 @@
 #include "base/Point3.h"
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
+#include "interaction/YvEvent.h"
 #include "vrml/YvScene.h"
 
 namespace {
@@ -70,7 +71,10 @@ void YScriptBrowserOps::GetViewpointByValue(YView& view, int, Point3& position, 
     orientation[0] = r.x, orientation[1] = r.y, orientation[2] = r.z, orientation[3] = r.angle;
 }
 
-bool YScriptBrowserOps::ComputeRayHit(YView&, const Point3&, const Point3&, YvNode*, YvRayHitInfo&) { return false; }
+bool YScriptBrowserOps::ComputeRayHit(YView& view, const Point3& start, const Point3& end, YvNode* startNode,
+                                      YvRayHitInfo& info) {
+    return info.computeRayHit(&view, start, end, startNode);
+}
 
 bool YScriptBrowserOps::ComputeCollision(YView&, YvNode*, const Matrix4&, YvNode*, const Matrix4&, int,
                                          YvCollisionInfo&) {

@@ -1,10 +1,10 @@
 // The browser operations that scripts reach through their Browser object and
 // that belong to the browser's script services: creating nodes from text and
-// urls, loading urls, routes, replacing the world, prefetching, the avatar,
-// render and option settings, capabilities, BSP and unload modes, viewpoints
-// by value and the keyboard. The view calls them through this seam; the
-// defaults do what the browser already offers and nothing else, and tests put
-// a recording implementation in their place.
+// urls, loading urls, routes, replacing the world, prefetching, picking, the
+// avatar, render and option settings, capabilities, BSP and unload modes,
+// viewpoints by value and the keyboard. The view calls them through this seam;
+// the defaults do what the browser already offers and nothing else, and tests
+// put a recording implementation in their place.
 #pragma once
 
 #include <string>

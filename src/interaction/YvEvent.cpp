@@ -1,5 +1,8 @@
 #include "interaction/YvEvent.h"
 
+#include "core/Ymodel.h"
+#include "interaction/YRaySelectTraversal.h"
+
 RT_DEFINE_TYPE(YvEvent, YvNode);
 RT_DEFINE_TYPE(YvRayHitInfo, YvNode);
 RT_DEFINE_TYPE(YvCollisionInfo, YvNode);
@@ -61,6 +64,46 @@ void YvEvent::setMouse(float x, float y, uint32_t keyFlags) {
 YvRayHitInfo::YvRayHitInfo() { fields.attach(this); }
 
 YvFieldData* YvRayHitInfo::getFieldData() { return fields.data(); }
+
+bool YvRayHitInfo::computeRayHit(YView* browser, const Point3& from, const Point3& to, YvNode* start) {
+    if (!browser && !start) return false;
+    YRaySelectTraversal t;
+    t.browser = browser;
+    t.mode = 1;
+    t.exactTest = 2;
+    t.recordPath = true;
+    if (browser) {
+        t.SetViewerCamera(browser->displayCamera.get());
+        t.SetCamera(browser->displayCamera.get());
+    }
+    t.eye = from;
+    t.ray.SetSegment(from, to);
+    t.InitElements();
+    t.PushDefaultVrmlElements();
+    t.ClearHits();
+    if (start) start->Traverse(&t);
+    else browser->Traverse(&t);
+    YRayHit* hit = t.GetNearestHit();
+    if (!hit) return false;
+    Point3 normal = TransformVector(hit->hitMatrix, hit->normal);
+    if (normal.Length() > 0) normal.Normalize();
+    hitNormal.setValue(normal.x, normal.y, normal.z);
+    hitTexCoord.setValue(hit->texCoord.x, hit->texCoord.y);
+    hitPoint.setValue(hit->worldPoint.x, hit->worldPoint.y, hit->worldPoint.z);
+    hitPointLocal.setValue(hit->localPoint.x, hit->localPoint.y, hit->localPoint.z);
+    hitNormalLocal.setValue(hit->normal.x, hit->normal.y, hit->normal.z);
+    hitMatrix.setValue(hit->hitMatrix);
+    // The lists change without events.
+    const bool infoNotify = hitInfo.enableNotify(false);
+    hitInfo.setNum(4);
+    for (int32_t i = 0; i < 4; ++i) hitInfo.set1Value(i, hit->hitInfo[i]);
+    hitInfo.enableNotify(infoNotify);
+    const bool pathNotify = hitPath.enableNotify(false);
+    hitPath.setNum(hit->path.length());
+    for (int i = 0; i < hit->path.length(); ++i) hitPath.set1Value(i, hit->path.getNode(i));
+    hitPath.enableNotify(pathNotify);
+    return true;
+}
 
 YvCollisionInfo::YvCollisionInfo() { fields.attach(this); }
 

@@ -4,6 +4,7 @@
 // and of a collision query. Field changes need no reaction of these nodes.
 #pragma once
 
+#include "base/Point3.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFields.h"
@@ -75,6 +76,10 @@ class YvRayHitInfo : public YvHitInfoNode<YvRayHitInfo> {
 public:
     YvRayHitInfo();
     YvFieldData* getFieldData() override;
+    // Picks along the segment from `from` to `to` through start (the browser's
+    // world when null); fills the fields from the nearest hit and answers
+    // whether there was one (the fields stay as they were otherwise).
+    bool computeRayHit(YView* browser, const Point3& from, const Point3& to, YvNode* start);
 
     static YvClassFields fields;
 };

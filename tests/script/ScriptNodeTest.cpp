@@ -437,7 +437,7 @@ TEST(ScriptNode, MembersOfOtherNodes) {
 
 namespace {
 
-// Records the script-service calls and answers ray hits from a table.
+// Records the script-service calls.
 class RecordingOps : public YScriptBrowserOps {
 public:
     void LoadUrl(YView&, const YvMFString& urls, const YvMFString& parameters, YvNode* script) override {
@@ -449,11 +449,6 @@ public:
     void CreateVrmlFromUrl(YView&, const YvMFString& urls, YvNode* node, const char* eventIn, YvNode*) override {
         calls.push_back(std::string("create ") + urls.getString(0) + " " + eventIn + (node ? " node" : ""));
     }
-    bool ComputeRayHit(YView&, const Point3&, const Point3& end, YvNode*, YvRayHitInfo& info) override {
-        if (end.x != 1) return false;
-        info.hitPoint.setValue(1, 2, 3);
-        return true;
-    }
     std::vector<std::string> calls;
 };
 
@@ -461,6 +456,7 @@ public:
 
 TEST(ScriptNode, BrowserMethods) {
     ScriptWorld w(world(
+        "Shape { geometry Box { } }\n"
         "DEF S Script { eventIn SFString run field SFString out \"\" field SFNode hit NULL\n"
         "  url \"vrmlscript: function run(v) { out = '' + pick(v); }\n"
         "       function pick(v) {\n"
@@ -471,8 +467,8 @@ TEST(ScriptNode, BrowserMethods) {
         "         if (v == 'print2') return Browser.print('a', 'b');\n"
         "         if (v == 'name') return Browser.getName(1, 2);\n"
         "         if (v == 'lower') return Browser.getname();\n"
-        "         if (v == 'miss') return Browser.computeRayHit(new SFVec3f(0, 0, 0), new SFVec3f(0, 0, -1));\n"
-        "         if (v == 'hit') { hit = Browser.computeRayHit(new SFVec3f(0, 0, 0), new SFVec3f(1, 0, 0));"
+        "         if (v == 'miss') return Browser.computeRayHit(new SFVec3f(5, 5, 5), new SFVec3f(5, 5, -5));\n"
+        "         if (v == 'hit') { hit = Browser.computeRayHit(new SFVec3f(0, 0, 5), new SFVec3f(0, 0, -5));"
         "                           return hit.hitPoint_changed; }\n"
         "         if (v == 'ray1') return Browser.computeRayHit(new SFVec3f(0, 0, 0));\n"
         "         if (v == 'load') return Browser.loadURL('a.wrl');\n"
@@ -505,7 +501,7 @@ TEST(ScriptNode, BrowserMethods) {
         {"name", "tovel", {}, -1},
         {"lower", "0", {bad + "getname in pick"}, -1},
         {"miss", "0", {}, -1},
-        {"hit", "1 2 3", {}, -1},
+        {"hit", "0 0 1", {}, -1},
         {"ray1", "0", {bad + "computeRayHit in pick"}, -1},
         {"load", "0", {}, -1},
         {"loadrel", "0", {}, -1},
@@ -526,7 +522,10 @@ TEST(ScriptNode, BrowserMethods) {
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"load a.wrl", "load b.wrl rel", "route out run",
                                                    "create c.wrl run node"}));
     auto* hit = static_cast<YvSFNode*>(w.field("S", "hit"))->getValue();
-    EXPECT_TRUE(hit && hit->IsA(&YvRayHitInfo::classType));
+    ASSERT_TRUE(hit && hit->IsA(&YvRayHitInfo::classType));
+    auto* info = static_cast<YvRayHitInfo*>(hit);
+    EXPECT_EQ(info->hitInfo.getNum(), 4);
+    EXPECT_GT(info->hitPath.getNum(), 0) << "the path from the world to the box";
     w.browser->scriptOps = nullptr;
 }
 
