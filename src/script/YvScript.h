@@ -3,6 +3,13 @@
 // field table of its own; url, directOutput and mustEvaluate are its first three
 // entries (all exposedFields), the declared entries follow from index 3 and
 // their field objects live in the node's dynamic field list.
+//
+// The node runs one script for that interface: a program compiled from inline
+// source or from a downloaded file, whose function of an eventIn's name runs
+// for each event there, or a script object from the compiled-in registry
+// (ScriptObjectRegistry.h) that gets every event. Writes to eventOuts send at
+// once. The browser drives the life of the node: it registers and starts it,
+// runs its eventsProcessed step after a cascade and terminates it on unload.
 #pragma once
 
 #include "media/YFileRequest.h"

@@ -432,6 +432,52 @@ TEST(ScriptNode, MembersOfOtherNodes) {
     EXPECT_EQ(w.text("X", "translation"), "5 0 0");
 }
 
+TEST(ScriptNode, MethodsOfSFNodeObjects) {
+    ScriptWorld w(world(
+        "DEF X Transform { translation 1 2 3 }\n"
+        "DEF S Script { eventIn SFString run field SFString out \"\" field SFNode x USE X field SFNode anon Group { }\n"
+        "  field SFNode none NULL\n"
+        "  url \"vrmlscript: function run(v) { out = '' + pick(v); }\n"
+        "       function pick(v) {\n"
+        "         if (v == 'type') return x.getType();\n"
+        "         if (v == 'name') return x.getName();\n"
+        "         if (v == 'anon') return anon.getName();\n"
+        "         if (v == 'hasIn') return x.hasEventIn('set_translation');\n"
+        "         if (v == 'hasInOut') return x.hasEventIn('translation_changed');\n"
+        "         if (v == 'hasOut') return x.hasEventOut('translation_changed');\n"
+        "         if (v == 'getOut') return x.getEventOut('translation');\n"
+        "         if (v == 'noArg') return x.hasEventIn();\n"
+        "         if (v == 'copy') { var c = x.copy(); c.translation = new SFVec3f(7, 7, 7);\n"
+        "                            return c.translation_changed + ' ' + x.translation_changed; }\n"
+        "         if (v == 'other') return x.frobnicate();\n"
+        "         if (v == 'null') return none.getType();\n"
+        "       }\" }\n"));
+    struct Case {
+        const char* run;
+        std::string out;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"type", "Transform", {}},
+        {"name", "X", {}},
+        {"anon", "", {}},
+        {"hasIn", "1", {}},
+        {"hasInOut", "0", {}},
+        {"hasOut", "1", {}},
+        {"getOut", "1 2 3", {}},
+        {"noArg", "0", {"member function not supported hasEventIn"}},
+        {"copy", "7 7 7 1 2 3", {}},
+        {"other", "0", {"member function not supported frobnicate"}},
+        {"null", "0", {}},
+    };
+    for (const Case& c : cases) {
+        w.log.messages.clear();
+        static_cast<YvSFString*>(w.field("S", "run"))->setValue(c.run);
+        EXPECT_EQ(w.text("S", "out"), c.out) << c.run;
+        EXPECT_EQ(w.warnings(), c.warnings) << c.run;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The Browser object.
 
@@ -477,6 +523,11 @@ TEST(ScriptNode, BrowserMethods) {
         "         if (v == 'create') return Browser.createVrmlFromURL('c.wrl', Browser.getScript(), 'run');\n"
         "         if (v == 'avatar') return Browser.showMyAvatar('x');\n"
         "         if (v == 'dir') return Browser.getInstallDirectory();\n"
+        "         if (v == 'version') return Browser.getVersion();\n"
+        "         if (v == 'rate') return Browser.getCurrentFrameRate();\n"
+        "         if (v == 'desc') return Browser.setDescription('hello');\n"
+        "         if (v == 'light') { Browser.setHeadlight(0); return Browser.getHeadLight(); }\n"
+        "         if (v == 'lightCase') return Browser.getHeadlight();\n"
         "         if (v == 'vpbad') { var p = new SFVec3f(9, 9, 9); Browser.getViewpointByValue(p, 3); return p; }\n"
         "         if (v == 'vp') { var q = new SFVec3f(9, 9, 9); var r = new SFRotation(0, 0, 1, 0);\n"
         "                          Browser.getViewpointByValue(q, r); return q; }\n"
@@ -485,6 +536,7 @@ TEST(ScriptNode, BrowserMethods) {
     w.browser->scriptOps = &ops;
     w.browser->programDir = "/opt/tovel";
     w.browser->viewpointPosition.setValue(0, 1, 2);
+    w.browser->frameTimeMs = 20;
     const std::string bad = "script error: Bad Browser method call ";
     struct Case {
         const char* run;
@@ -509,6 +561,11 @@ TEST(ScriptNode, BrowserMethods) {
         {"create", "0", {}, -1},
         {"avatar", "0", {"script error: bad argument value 0, integer Number expected in pick ", bad + "showMyAvatar in pick"}, -1},
         {"dir", "/opt/tovel/", {}, -1},
+        {"version", "2.05", {}, -1},
+        {"rate", "50", {}, -1},
+        {"desc", "0", {}, -1},
+        {"light", "0", {}, -1},
+        {"lightCase", "0", {bad + "getHeadlight in pick"}, -1},
         {"vpbad", "9 9 9", {"script error: bad argument value 1, SFRotation expected in pick "}, -1},
         {"vp", "0 1 2", {}, -1},
     };
@@ -521,6 +578,7 @@ TEST(ScriptNode, BrowserMethods) {
     }
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"load a.wrl", "load b.wrl rel", "route out run",
                                                    "create c.wrl run node"}));
+    EXPECT_TRUE(contains(w.host.statusTexts, "hello"));
     auto* hit = static_cast<YvSFNode*>(w.field("S", "hit"))->getValue();
     ASSERT_TRUE(hit && hit->IsA(&YvRayHitInfo::classType));
     auto* info = static_cast<YvRayHitInfo*>(hit);
