@@ -76,9 +76,9 @@ bool YScriptBrowserOps::ComputeRayHit(YView& view, const Point3& start, const Po
     return info.computeRayHit(&view, start, end, startNode);
 }
 
-bool YScriptBrowserOps::ComputeCollision(YView&, YvNode*, const Matrix4&, YvNode*, const Matrix4&, int,
-                                         YvCollisionInfo&) {
-    return false;
+bool YScriptBrowserOps::ComputeCollision(YView& view, YvNode* a, const Matrix4& matrixA, YvNode* b, const Matrix4&,
+                                         int, YvCollisionInfo& info) {
+    return info.computeCollision(&view, a, &matrixA, b);
 }
 
 bool YScriptBrowserOps::IsKeyPressed(YView&, int) { return false; }

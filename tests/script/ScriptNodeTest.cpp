@@ -587,6 +587,24 @@ TEST(ScriptNode, BrowserMethods) {
     w.browser->scriptOps = nullptr;
 }
 
+TEST(ScriptNode, ComputeCollisionOfAGeometryNode) {
+    ScriptWorld w(world(
+        "Shape { geometry Box { size 2 2 2 } }\n"
+        "DEF S Script { eventIn SFVec3f place field SFInt32 hit -1 field SFNode probe Box { size 0.5 0.5 0.5 }\n"
+        "  url \"vrmlscript: function place(v) { var m = new SFMatrix(); m.setTransform(v);\n"
+        "    var r = Browser.computeCollision(probe, m); if (r) { hit = 1; } else { hit = 0; } }\" }\n"));
+    struct Case {
+        Point3 at;
+        const char* hit;
+    };
+    const Case cases[] = {{{0, 0, 0}, "1"}, {{10, 0, 0}, "0"}, {{1.1f, 0, 0}, "1"}, {{0, 1.5f, 0}, "0"}};
+    for (const Case& c : cases) {
+        static_cast<YvSFVec3f*>(w.field("S", "place"))->setValue(c.at.x, c.at.y, c.at.z);
+        EXPECT_EQ(w.text("S", "hit"), c.hit) << c.at.x << " " << c.at.y;
+    }
+    EXPECT_TRUE(w.warnings().empty()) << w.warnings()[0];
+}
+
 TEST(ScriptNode, CreateVrmlFromString) {
     ScriptWorld w(world(
         "DEF S Script { eventIn SFString run field MFNode made [] field SFInt32 n -1\n"
