@@ -48,7 +48,9 @@ bool CRulkView::WriteWorld(const std::string& path) {
         writer.stream->WriteComment("written by tovel 2.05");
         writer.stream->NewLine();
         writer.InitElements();
+        browser->PresaveScripts();
         browser->Traverse(&writer);
+        browser->PostsaveScripts();
         writer.stream->Flush();
         return writer.stream->status >= 0;
     });

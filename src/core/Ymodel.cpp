@@ -345,7 +345,8 @@ int YView::UpdateSceneInfo(bool full) {
             auto* script = static_cast<YvScript*>(scripts.get1Value(i));
             if (!script || !HeldOnlyByList(script)) continue;
             YvNodeRef hold(script);
-            if (script->state == YvScript::kRunning) script->Term();
+            // Also a script that never started: its Browser global holds the view.
+            script->Term();
             script->clearNodeFields();
         }
     }
@@ -493,8 +494,9 @@ int YView::UnloadOldInlines() {
 
 bool YView::HasTexturesOrBackground() const { return (sceneInfo && sceneInfo->texture) || backgroundScene; }
 
-void YView::SetScriptLoaded(YvNode* script, const char*) {
-    if (script && script->IsA(&YvScript::classType)) static_cast<YvScript*>(script)->setLoadState(3);
+void YView::SetScriptLoaded(YvNode*, const char*) {
+    // The next rebuild of the inventory starts the script.
+    sceneInfoState = 2;
 }
 
 // ---------------------------------------------------------------------------
@@ -710,6 +712,20 @@ void YView::ProcessPendingScripts() {
     for (int32_t i = 0; i < scripts.getNum(); ++i)
         if (auto* script = static_cast<YvScript*>(scripts.get1Value(i))) script->eventsProcessed();
 }
+
+namespace {
+template <void (YvScript::*Step)()>
+void ForEachScript(YvSceneInfo* info) {
+    if (!info) return;
+    YvMFNode scripts;
+    scripts = info->scripts;
+    for (int32_t i = 0; i < scripts.getNum(); ++i)
+        if (auto* script = static_cast<YvScript*>(scripts.get1Value(i))) (script->*Step)();
+}
+}  // namespace
+
+void YView::PresaveScripts() { ForEachScript<&YvScript::presave>(GetSceneInfo()); }
+void YView::PostsaveScripts() { ForEachScript<&YvScript::postsave>(GetSceneInfo()); }
 
 // ---------------------------------------------------------------------------
 // Avatar eventIns.

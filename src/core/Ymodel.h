@@ -42,6 +42,7 @@ class RenderWindow;
 class Reporter;
 class Settings;
 class YD3Device;
+class YScriptBrowserOps;
 class YSoundDevice;
 class YTraversal;
 class YViewHost;
@@ -329,6 +330,7 @@ public:
     int PrefetchNodes(const YvMFNode& nodes, bool baseUrlFlag, bool forceInlines, bool loadMedia);
     int UpdateSceneBox();
     bool HasTexturesOrBackground() const;
+    // A Script's downloaded file compiled: the next rebuild starts it.
     void SetScriptLoaded(YvNode* script, const char* url);
 
     // The time step: the browser time, time sensors, movies, sounds and the
@@ -342,6 +344,10 @@ public:
     // makes its scene the world; a loadURL left waiting goes to the host's
     // LoadUrl with the current world's URL as base. True when one was done.
     bool ProcessPendingRequests();
+    // Around writing the world: the presave and postsave functions of the
+    // running scripts of the inventory.
+    void PresaveScripts();
+    void PostsaveScripts();
 
     // Browser.createVrmlFromURL: loads the first usable URL of url and sends
     // its nodes to node's eventIn; at once when the file is at hand, else when
@@ -381,6 +387,11 @@ public:
     // the listener moved to camera followed by a new ranking of the voices.
     void UpdateSoundDevice();
     void MoveSoundListener(const YCamera& camera);
+
+    // The script services behind the Browser object of scripts: scriptOps
+    // when set (not owned), else the defaults.
+    YScriptBrowserOps& ScriptOps();
+    YScriptBrowserOps* scriptOps = nullptr;
 
     // Browser fields, in the order of the field table.
     YvMFNode viewpoints;
