@@ -35,8 +35,11 @@ void Shape(int i, float& x, float& y, float rgb[3], bool& sphere) {
     sphere = i % kSphereEvery == 0;
 }
 
+// The VRML 2.0 Box and Sphere are solid: their back faces are culled. The VRML
+// 1.0 form says the same through its shape hints, so that both forms draw the
+// same faces.
 std::string ShapesWorld(bool vrml1) {
-    std::string world;
+    std::string world = vrml1 ? "ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID }\n" : "";
     char line[400];
     for (int i = 0; i < kShapes; ++i) {
         float x, y, rgb[3];
@@ -57,8 +60,9 @@ std::string ShapesWorld(bool vrml1) {
     return world;
 }
 
-// The grid world of the reading bench: points and triangles of grid s.
-void GridText(int s, std::string& points, std::string& indices) {
+// The grid world of the reading bench: points and triangles of grid s. VRML 1.0
+// separates every value of a list by a comma.
+void GridText(int s, bool vrml1, std::string& points, std::string& indices) {
     char line[128];
     for (int j = 0; j < kPoints; ++j)
         for (int i = 0; i < kPoints; ++i) {
@@ -70,7 +74,8 @@ void GridText(int s, std::string& points, std::string& indices) {
     for (int j = 0; j + 1 < kPoints; ++j)
         for (int i = 0; i + 1 < kPoints; ++i) {
             const int a = j * kPoints + i, b = a + 1, c = a + kPoints, d = c + 1;
-            std::snprintf(line, sizeof line, "%d %d %d -1, %d %d %d -1,\n", a, c, b, b, c, d);
+            std::snprintf(line, sizeof line, vrml1 ? "%d, %d, %d, -1, %d, %d, %d, -1,\n" : "%d %d %d -1, %d %d %d -1,\n",
+                          a, c, b, b, c, d);
             indices += line;
         }
 }
@@ -79,7 +84,7 @@ std::string GridWorld(bool vrml1) {
     std::string world;
     for (int s = 0; s < kGrids; ++s) {
         std::string points, indices;
-        GridText(s, points, indices);
+        GridText(s, vrml1, points, indices);
         const std::string at = std::to_string(s * 12);
         if (vrml1)
             world += "Separator { Transform { translation " + at +
