@@ -2,6 +2,7 @@
 // Separators scope it, Groups let it leak, transforms place the primitives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -112,19 +113,31 @@ TEST(Vrml1WorldDraw, LitAndUnlitMaterialsWithoutALight) {
         {"two unlit materials", unlitGreen, unlitRed, kGreen, kRed},
         {"a lit diffuse colour alone shows nothing", "Material { diffuseColor 1 0 0 }", unlitRed, kBlack, kRed},
     };
-    for (const Case& c : cases) {
-        WorldFrame frame;
-        ASSERT_TRUE(frame.rig.opened);
-        ASSERT_NE(frame.ReadVrml1("Separator { " + c.left + " Translation { translation -2 0 0 } Cube {} } Separator { " +
-                                  c.right + " Translation { translation 2 0 0 } Cube {} }"),
-                  nullptr)
-            << c.name;
-        for (int n = 1; n <= 2; ++n) {
-            frame.Draw();
-            EXPECT_EQ(frame.Pixel(kLeft, kMiddle), c.leftColour)
-                << c.name << ", frame " << n << ": left " << Text(frame.Pixel(kLeft, kMiddle));
-            EXPECT_EQ(frame.Pixel(kRight, kMiddle), c.rightColour)
-                << c.name << ", frame " << n << ": right " << Text(frame.Pixel(kRight, kMiddle));
+    // Lit by the device, a lit material also takes the scene's ambient light
+    // (0.1) times its ambient colour (0.2): 5 in each channel.
+    auto near = [](const std::vector<int>& got, const std::vector<int>& want, int above) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (got[i] < want[i] || got[i] > std::min(255, want[i] + above)) return false;
+        return true;
+    };
+    for (bool own : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (own ? ", own vertex processing" : ", lit by the device");
+            WorldFrame frame;
+            ASSERT_TRUE(frame.rig.opened);
+            frame.rig.rs.ownVertexProcessing = own;
+            ASSERT_NE(frame.ReadVrml1("Separator { " + c.left + " Translation { translation -2 0 0 } Cube {} } "
+                                      "Separator { " + c.right + " Translation { translation 2 0 0 } Cube {} }"),
+                      nullptr)
+                << name;
+            for (int n = 1; n <= 2; ++n) {
+                frame.Draw();
+                EXPECT_PRED3(near, frame.Pixel(kLeft, kMiddle), c.leftColour, own ? 0 : 5)
+                    << name << ", frame " << n << ": left " << Text(frame.Pixel(kLeft, kMiddle));
+                EXPECT_PRED3(near, frame.Pixel(kRight, kMiddle), c.rightColour, own ? 0 : 5)
+                    << name << ", frame " << n << ": right " << Text(frame.Pixel(kRight, kMiddle));
+            }
         }
     }
 }
