@@ -8,9 +8,11 @@
 #include <locale>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
+#include "core/YBuiltInScenes.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
 #include "core/geometry/ObjectFile.h"
@@ -112,8 +114,9 @@ int YView::ReadFile(const char* path) {
 int YView::ReadModel(const char* path, int code, YFile* request) {
     if (!DeviceReady()) return 0;
     if (!IsSound(code)) {
-        // A new world: the single object's default texture goes, texturing
-        // comes back on and the clock stops at its start.
+        // A new world: the background scene and the single object's default
+        // texture go, texturing comes back on and the clock stops at its start.
+        ClearBackgroundScene();
         if (renderState) {
             RenderState& rs = *renderState;
             rs.ClearTexture();
@@ -129,11 +132,23 @@ int YView::ReadModel(const char* path, int code, YFile* request) {
     if (code >= kFileTypeGeo && code <= kFileTypeStl) return ReadGeometryFile(path, code);
     if ((code >= kFileTypeBmp && code <= kFileTypeJpeg) || (code >= kFileTypeTarga && code <= kFileTypePng))
         return ReadImageFile(path, code);
-    // Movies as worlds come with the movie texture and do not change the
-    // world meanwhile.
+    // A movie plays on a square of its own as the world.
     if (code == kFileTypeGif || (code >= kFileTypeAvi && code <= kFileTypeQuickTime) ||
-        code == kFileTypeMpegAudio || code == kFileTypeRealMedia)
-        return -1;
+        code == kFileTypeMpegAudio || code == kFileTypeRealMedia) {
+        YvRef<YvScene> world(new YvScene());
+        world->setBrowser(this);
+        std::vector<const char*> urls{path};
+        if (request) {
+            world->worldUrl.setValue(request->GetUrl().c_str());
+            world->baseUrl.setValue(request->GetBaseUrl().c_str());
+            if (!request->GetUrl().empty()) urls.push_back(request->GetUrl().c_str());
+        }
+        YvMFString url;
+        url.setValues(int32_t(urls.size()), urls.data());
+        world->addChild(BuildMovieQuadShape(QuadCorners(QuadFace::kMovie), url));
+        SetScene(world.get(), true, true);
+        return 0;
+    }
     // A sound plays while the world stays.
     if (IsSound(code)) return PlaySoundFile(path) ? 0 : -1;
     if (code == kFileTypeHtml) return -1;
@@ -389,6 +404,7 @@ void YView::SwitchOffBlending() {
 }
 
 void YView::BindInitialNodes() {
+    ClearBackgroundScene();
     UpdateTimeOnly();
     startTime = GetWallClockTime();
     if (renderState) {
@@ -439,6 +455,10 @@ void YView::BindInitialNodes() {
         boundFog.setValue(info.fog.get());
         fogChanged = 1;
     }
+    if (info.background) BindBackground(info.background.get());
+    // A picture saved as the window background comes back with the world.
+    if (const char* image = InfoString(info, "BackgroundImage"); image && *image && useBackground)
+        SetBackgroundImage(image);
     if (info.navigationInfo) {
         boundNavigationInfo.setValue(info.navigationInfo.get());
         navigationInfoChanged = 0;

@@ -186,6 +186,7 @@ void YView::Term() {
     SetScene(nullptr);
     ReleaseWorldState();  // what releasing the world may have registered
     foreground.removeAll();
+    ClearBackgroundScene();
     if (device && device->created) device->ReleaseDevice();
     if (renderState) renderState->device = nullptr;
     device.reset();
@@ -490,7 +491,7 @@ int YView::UnloadOldInlines() {
     return sceneInfo->UnloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
 }
 
-bool YView::HasTexturesOrBackground() const { return sceneInfo && sceneInfo->texture; }
+bool YView::HasTexturesOrBackground() const { return (sceneInfo && sceneInfo->texture) || backgroundScene; }
 
 void YView::SetScriptLoaded(YvNode* script, const char*) {
     if (script && script->IsA(&YvScript::classType)) static_cast<YvScript*>(script)->setLoadState(3);
@@ -632,19 +633,22 @@ bool YView::UpdateTime() {
         movies = info.movies;
         for (int32_t i = 0; i < movies.getNum(); ++i) {
             auto* movie = static_cast<YvMovieTexture*>(movies.get1Value(i));
-            if (!HeldOnlyByList(movie, 2 + (info.texture == movie)) && movie->OnTimeChange(t)) {
+            const int32_t inventoryHolds = (info.texture == movie) + (info.textures.find(movie) >= 0);
+            if (!HeldOnlyByList(movie, 2 + inventoryHolds) && movie->OnTimeChange(t)) {
                 sceneChanged = 1;
                 changed = true;
             }
         }
     }
-    // A movie may also fill the inventory's texture slot; held by nothing
-    // else, it leaves both.
+    // A movie is also in the inventory's texture list and may fill its
+    // texture slot; held by nothing else, it leaves all three.
     for (int32_t i = info.movies.getNum() - 1; i >= 0; --i) {
         YvNode* movie = info.movies.get1Value(i);
         const bool inSlot = info.texture == movie;
-        if (!HeldOnlyByList(movie, 1 + inSlot)) continue;
+        const bool inTextures = info.textures.find(movie) >= 0;
+        if (!HeldOnlyByList(movie, 1 + inSlot + inTextures)) continue;
         if (inSlot) info.texture.release();
+        if (inTextures) info.textures.remove(movie);
         info.movies.removeAt(i);
     }
 

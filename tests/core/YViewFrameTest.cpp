@@ -151,7 +151,7 @@ TEST(YViewStartUp, StartWorldChain) {
     WriteFile(broken.programDir / "tovel.wrl", "not a world at all");
     ASSERT_EQ(broken.Start(), 0) << broken.error;
     ASSERT_TRUE(broken.view->scene) << "the built-in scene after a failing start world";
-    EXPECT_EQ(broken.view->scene->children.getNum(), 0);
+    EXPECT_EQ(broken.view->scene->children.getNum(), 26) << "the start world: 25 balls and their clock";
 }
 
 TEST(YViewLoad, DispatchOnTheFileType) {
