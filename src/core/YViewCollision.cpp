@@ -73,6 +73,7 @@ int YView::CollisionDetect(const Point3& p0, const Point3& p1, Point3& q, Point3
     YRaySelectTraversal t;
     SetupRaySelect(t);
     t.mode = 2;
+    t.computeDetails = true;
     t.ray.SetSegment(w0, w0 + d * ((l + r) / l));
     if (exactCollision) {
         if (!collisionContext) {
@@ -149,6 +150,7 @@ int YView::GroundDetect(const Point3& e, Point3& q, Point3& g, Point3& n) {
     YRaySelectTraversal t;
     SetupRaySelect(t);
     t.mode = 2;
+    t.computeDetails = true;
     t.ray.SetSegment(w, w + down);
     t.ray.tmax = 100000;
     TraverseWithoutAvatar(&t);
