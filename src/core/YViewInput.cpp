@@ -9,6 +9,7 @@
 #include "core/Ymodel.h"
 #include "interaction/YEventHandler.h"
 #include "interaction/YRaySelectTraversal.h"
+#include "interaction/YSensorHandler.h"
 #include "interaction/YvEvent.h"
 #include "interaction/YvGeometrySensor.h"
 #include "render/RenderState.h"
@@ -54,6 +55,15 @@ void LeaveOver(YView& view, YvNode* node) {
             static_cast<YvMouseSensor*>(node)->event.setValue(e);
         }
     }
+}
+
+// The drag handler of one sensor under a press, working from a copy of the hit.
+YEventHandler* NewSensorHandler(YView& view, YvNode* sensor, const YRayHit& hit) {
+    auto* handler = new YSensorHandler(&view);
+    handler->hit = hit;
+    handler->SetSensor(sensor);
+    handler->SetupSensorPath();
+    return handler;
 }
 
 }  // namespace
@@ -209,7 +219,7 @@ int YView::HandleSensorEvent(int action, int x, int y, uint32_t keyFlags, YRayHi
         Point3 ndc;
         WindowToNdc(x, y, ndc, 0);
         YvRef<YEventHandler> one(sensorHandlerFactory ? sensorHandlerFactory(*this, sensor, hit, ndc)
-                                                      : new YEventHandler(this));
+                                                      : NewSensorHandler(*this, sensor, hit));
         if (touch) {
             auto* ts = static_cast<YvTouchSensor*>(sensor);
             if (!ts->isOver.getValue()) {
@@ -227,10 +237,9 @@ int YView::HandleSensorEvent(int action, int x, int y, uint32_t keyFlags, YRayHi
             }
         }
         if (!handler) handler = new YMultitSensorHandler(this);
-        if (one) {
-            one->OnLButtonDown(keyFlags, ndc);
+        // A handler finished by its press (no sensor to drive) is not kept.
+        if (one && one->OnLButtonDown(keyFlags, ndc) != 3)
             static_cast<YMultitSensorHandler*>(handler.get())->AddHandler(one.get());
-        }
         const bool wantsHits = sensor->IsA(&YvGeometrySensor::classType) &&
                                static_cast<YvGeometrySensor*>(sensor)->needsHitEvents();
         return wantsHits ? 19 : 3;
@@ -249,17 +258,7 @@ int YView::HandleSensorEvent(int action, int x, int y, uint32_t keyFlags, YRayHi
         activeTouchSensors.append(sensor);
         ts->isActive.setValue(true);
     }
-    MatrixPair pair;
-    hit.FindSensorGroup(sensor, pair);
-    if (ts->hitNormal.getConnections() && hit.normal.Length() > 0) {
-        Point3 n = TransformVector(pair.inverse, TransformVector(hit.hitMatrix, hit.normal));
-        const float l = n.Length();
-        n = n * (1.0f / (l > 0 ? l : 1.0f));
-        ts->hitNormal.setValue(n.x, n.y, n.z);
-    }
-    const Point3 p = TransformPoint(pair.inverse, hit.worldPoint);
-    ts->hitPoint.setValue(p.x, p.y, p.z);
-    ts->hitTexCoord.setValue(hit.texCoord.x, hit.texCoord.y);
+    SendTouchHitOutputs(*ts, hit);
     if (action == 2) {
         ts->isActive.setValue(false);
         ts->touchTime.setValue(Now());

@@ -372,8 +372,8 @@ public:
     // The raw event to the event node; true when the world cancelled it.
     bool SendMouseEvent(uint32_t mask, const char* type, float x, float y, uint32_t keyFlags);
     bool SendKeyEvent(uint32_t mask, const char* type, int keyCode, uint32_t modifiers);
-    // Builds the drag handler of one sensor under a press; the stand-in
-    // records the press until the sensor drag handlers exist.
+    // Builds the drag handler of one sensor under a press in place of the
+    // sensor drag handler, when set.
     std::function<YEventHandler*(YView& view, YvNode* sensor, const YRayHit& hit, const Point3& ndc)>
         sensorHandlerFactory;
     // Modifier keys held (bit 0 Shift, 1 Ctrl, 2 Alt), set by the view.
@@ -601,9 +601,6 @@ public:
     uint8_t avatarFollowsViewer = 0;
     uint8_t reapplyViewpoint = 0, navigationInfoChanged = 0, fogChanged = 0, backgroundChanged = 0;
     uint8_t degraded = 0;
-    // General/exactCollision: collision sweeps a box around the viewer
-    // instead of casting a ray.
-    uint8_t exactCollision = 0;
 
     // Transitions and the tour.
     std::unique_ptr<YViewpointAnimation> viewpointAnimation;

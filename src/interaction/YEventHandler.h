@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/Point3.h"
+#include "interaction/YRaySelectTraversal.h"
+#include "vrml/YvNodePath.h"
 #include "vrml/YvNodeRef.h"
 
 class YView;
@@ -21,7 +23,7 @@ public:
 
     void ref() { ++refCount; }
     void unref() { Release(); }
-    // Drops one reference, deleting the handler at zero; the new count.
+    // Drops one reference, deleting the handler when it held the last; the new count.
     int Release() {
         if (refCount <= 1) {
             delete this;
@@ -47,41 +49,38 @@ public:
     uint32_t keyFlags = 0;
 };
 
-// Fans the pointer messages out to several handlers, in the order added.
+// A handler that works from a pick: the hit under the pointer, the path of the
+// node it edits (or of a sensor's group) and that path's matrix.
+class YPathHandler : public YEventHandler {
+public:
+    using YEventHandler::YEventHandler;
+
+    // Picks the browser's world along a world-space ray; on a hit copies the
+    // nearest one into `hit` and answers true, else leaves `hit` as it was.
+    bool Pick(const YRay& ray);
+
+    MatrixPair pathMatrix;  // editPath's local-to-world matrix, its inverse, identity flag
+    YvNodePath editPath;
+    YRayHit hit;
+};
+
+// Fans the pointer messages out to several handlers, in the order added; a
+// handler answering 3 is dropped at once and the next one gets the same message.
 class YMultitSensorHandler : public YEventHandler {
 public:
     using YEventHandler::YEventHandler;
 
-    void AddHandler(YEventHandler* handler) { handlers.emplace_back(handler); }
+    void AddHandler(YEventHandler* handler);
+    void RemoveAt(int index);
 
-    int OnLButtonDown(uint32_t flags, const Point3& p) override {
-        YEventHandler::OnLButtonDown(flags, p);
-        return Forward([&](YEventHandler& h) { return h.OnLButtonDown(flags, p); });
-    }
-    int OnLButtonDblClk(uint32_t flags, const Point3& p) override {
-        point = p;
-        keyFlags = flags;
-        return Forward([&](YEventHandler& h) { return h.OnLButtonDblClk(flags, p); });
-    }
-    int OnMouseMove(uint32_t flags, const Point3& p) override {
-        return Forward([&](YEventHandler& h) { return h.OnMouseMove(flags, p); });
-    }
-    int OnLButtonUp(uint32_t flags, const Point3& p) override {
-        return Forward([&](YEventHandler& h) { return h.OnLButtonUp(flags, p); });
-    }
+    int OnLButtonDown(uint32_t flags, const Point3& p) override;
+    int OnLButtonDblClk(uint32_t flags, const Point3& p) override;
+    int OnMouseMove(uint32_t flags, const Point3& p) override;
+    int OnLButtonUp(uint32_t flags, const Point3& p) override;
 
     std::vector<YvRef<YEventHandler>> handlers;
 
 private:
-    // Every handler gets the message; the result is 3 once all are finished.
     template <class F>
-    int Forward(F call) {
-        YvRef<YEventHandler> self(this);
-        bool allDone = !handlers.empty();
-        for (size_t i = 0; i < handlers.size(); ++i) {
-            YvRef<YEventHandler> h = handlers[i];
-            if (call(*h) != 3) allDone = false;
-        }
-        return allDone ? 3 : 0;
-    }
+    int Forward(F call);
 };

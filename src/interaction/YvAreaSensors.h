@@ -12,8 +12,14 @@
 class YvProximitySensor : public YvSensor {
     RT_DECLARE_TYPE()
 public:
+    using YNode::Do;
     YvProximitySensor();
     YvFieldData* getFieldData() override;
+    // While the traversal's proximity switch is on and the sensor enabled:
+    // compares the viewer's eye with the box and sends isActive, position,
+    // orientation (only when routed) and enterTime on entering, isActive and
+    // exitTime on leaving; 1 inside, 0 otherwise.
+    int Do(YglRenderTraversal& t) override;
     // The box center +- size/2; false when it is empty.
     bool getEffectBBox(Box3& box) override;
     // A new center or size asks for a redraw and makes the next step inside
@@ -38,9 +44,17 @@ private:
 class YvVisibilitySensor : public YvSensor {
     RT_DECLARE_TYPE()
 public:
+    using YNode::Do;
     YvVisibilitySensor();
     YvFieldData* getFieldData() override;
     bool getEffectBBox(Box3& box) override;
+    // While the traversal's visibility switch is on and the sensor enabled:
+    // a box in view marks the sensor seen for this frame and, when it was not
+    // active, sends isActive and enterTime and joins the browser's active
+    // list (which the frame's end walks to send the exits). -1 out of view.
+    int Do(YglRenderTraversal& t) override;
+    // A new center or size asks for a redraw.
+    int OnFieldChanged(YvField* field) override;
 
     YvSFVec3f center;
     YvSFVec3f size;
@@ -55,8 +69,12 @@ public:
 class YvMenuSensor : public YvSensor {
     RT_DECLARE_TYPE()
 public:
+    using YNode::Do;
     YvMenuSensor();
     YvFieldData* getFieldData() override;
+    // Registers the sensor with the traversal's browser once; 0.
+    int Do(YglRenderTraversal& t) override;
+    bool registered = false;
 
     YvSFString title;
     YvMFInt32 choices{0};
@@ -76,6 +94,12 @@ public:
     YvFieldData* getFieldData() override;
     // 1 while enabled, else 0.
     int Do(YTraversal& t) override;
+    // A new ray or enabled value picks again (computeHit).
+    int OnFieldChanged(YvField* field) override;
+    // Picks along the segment ray[0] .. ray[1] among the children; the nearest
+    // hit sends hitNormal (when it has one), hitTexCoord, hitPoint, isActive
+    // (the first time) and touchTime. Disabled: only isActive goes FALSE.
+    void computeHit();
 
     YvMFVec3f ray{0};
     YvMFNode children;
