@@ -17,6 +17,12 @@ public:
         out.swap(log_);
         return out;
     }
+    // As take, with the field names only.
+    std::vector<std::string> takeNames() {
+        std::vector<std::string> out = take();
+        for (std::string& e : out) e.erase(e.find('='));
+        return out;
+    }
 
 private:
     class Tap : public YvConnection {

@@ -14,6 +14,7 @@
 #include "interaction/YvGeometrySensor.h"
 #include "support/FakeHost.h"
 #include "support/TestClock.h"
+#include "support/WorldFrame.h"
 
 namespace {
 
@@ -61,12 +62,6 @@ struct DragWorld : PickWorld {
     FakeHost host;
 };
 
-std::vector<std::string> Names(const std::vector<std::string>& log) {
-    std::vector<std::string> out;
-    for (const std::string& e : log) out.push_back(e.substr(0, e.find('=')));
-    return out;
-}
-
 bool Finite(const YvSFRotation& r) {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::isfinite(r.angle);
 }
@@ -112,7 +107,7 @@ TEST(YSensorHandler, PlaneSensorTranslationFollowsThePlaneWithinItsLimits) {
         EXPECT_EQ(s->offset.x, s->translation.x);
         EXPECT_EQ(s->offset.y, s->translation.y);
         EXPECT_EQ(s->offset.z, c.expected.z);
-        EXPECT_EQ(Names(rec.take()),
+        EXPECT_EQ(rec.takeNames(),
                   (std::vector<std::string>{"isActive", "trackPoint", "translation", "trackPoint", "translation",
                                             "isActive", "offset"}));
         EXPECT_FALSE(s->isActive.getValue());
@@ -247,7 +242,7 @@ TEST(YSensorHandler, DragsThatMissOrStartOnTheCentreSendNoNaN) {
     rec.watch(cylinder->rotation, "cylinder.rotation");
     w.Press(Point3(0, 0, 0));
     for (float x = 0.1f; x < 0.5f; x += 0.1f) w.Move(Point3(x, x, 0));
-    std::vector<std::string> sent = Names(rec.take());
+    std::vector<std::string> sent = rec.takeNames();
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(sent, (std::vector<std::string>{"cylinder.isActive", "sphere.isActive"}));
     EXPECT_TRUE(Finite(sphere->rotation));
@@ -269,7 +264,7 @@ TEST(YSensorHandler, TouchSensorPressAndReleaseSendInOrder) {
     rec.watch(s->isActive, "isActive");
     rec.watch(s->touchTime, "touchTime");
     w.Press(Point3(0, 0, 1));
-    EXPECT_EQ(Names(rec.take()),
+    EXPECT_EQ(rec.takeNames(),
               (std::vector<std::string>{"isOver", "hitNormal", "hitPoint", "hitTexCoord", "isActive"}));
     EXPECT_EQ(s->hitNormal.z, 1);
     EXPECT_EQ(w.Release(), 3);
@@ -294,5 +289,35 @@ TEST(YSensorHandler, TouchSensorHitPointIsInTheSensorsSpaceAndUnroutedNormalStay
     EXPECT_NEAR(s->hitPoint.y, 0, 0.03f);
     EXPECT_NEAR(s->hitPoint.z, 0.5f, 1e-4);
     EXPECT_EQ(s->hitNormal.z, 0);
-    EXPECT_EQ(Names(rec.take()), (std::vector<std::string>{"hitPoint", "isActive"}));
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"hitPoint", "isActive"}));
+}
+
+TEST(YSensorHandlerPixels, PlaneDragMovesTheRoutedBoxToWhereTheDragEnds) {
+    WorldFrame frame(64);
+    if (!frame.rig.opened) GTEST_SKIP() << "no offscreen device";
+    ASSERT_TRUE(frame.Read("Group { children [ DEF S PlaneSensor { }\n"
+                           "  DEF X Transform { children Shape {\n"
+                           "    appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }\n"
+                           "    geometry Box { size 1 1 1 } } } ] }\n"
+                           "ROUTE S.translation_changed TO X.set_translation\n"));
+    YView& v = *frame.browser;
+    v.SetScene(frame.scene.get());
+    YCamera& c = *v.displayCamera;
+    c = frame.camera;
+    c.pixelWidth = c.pixelHeight = 64;
+    c.Changed();
+    c.ComputeMatrices();
+    v.OnMouse(32, 32, 1, 3);
+    ASSERT_TRUE(v.activeHandler);
+    Point3 to = TransformPoint(c.GetViewProjection(), Point3(2, 0, 0.5f));
+    to.z = 0;
+    v.activeHandler->OnMouseMove(1, to);
+    EXPECT_EQ(v.activeHandler->OnLButtonUp(0, to), 3);
+    frame.Draw();
+    const Point3 ndc = TransformPoint(c.GetViewProjection(), Point3(2, 0, 0.5f));
+    const int x = int(std::lround((ndc.x + 1) / 2 * 63));
+    EXPECT_EQ(frame.Pixel(x, 32), (std::vector<int>{255, 0, 0})) << "the box where the drag ended";
+    EXPECT_EQ(frame.Pixel(32, 32), (std::vector<int>{0, 0, 0})) << "the place it left";
+    v.activeHandler = nullptr;
+    v.SetScene(nullptr);
 }

@@ -13,12 +13,6 @@
 
 namespace {
 
-std::vector<std::string> Names(const std::vector<std::string>& log) {
-    std::vector<std::string> out;
-    for (const std::string& e : log) out.push_back(e.substr(0, e.find('=')));
-    return out;
-}
-
 // One render step of a sensor at the world's top level, the viewer at eye
 // looking down -z.
 int Step(YvSensor& sensor, const Point3& eye) {
@@ -55,7 +49,7 @@ TEST(YvProximitySensor, EnteringStayingAndLeavingTheBox) {
     EXPECT_EQ(Step(*p, Point3(0, 0, 10)), 0);
     EXPECT_TRUE(rec.take().empty());
     EXPECT_EQ(Step(*p, Point3(1, 0, 2)), 1);
-    EXPECT_EQ(Names(rec.take()), (std::vector<std::string>{"isActive", "position", "orientation", "enterTime"}));
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "position", "orientation", "enterTime"}));
     EXPECT_EQ(p->position.x, 1);
     EXPECT_EQ(p->enterTime.getValue(), 5);
     // Standing still sends nothing; a new center sends position again.
@@ -63,7 +57,7 @@ TEST(YvProximitySensor, EnteringStayingAndLeavingTheBox) {
     EXPECT_TRUE(rec.take().empty());
     p->center.setValue(0.5f, 0, 0);
     Step(*p, Point3(1, 0, 2));
-    EXPECT_EQ(Names(rec.take()), (std::vector<std::string>{"position"}));
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"position"}));
     w.browser->time = 7;
     EXPECT_EQ(Step(*p, Point3(0, 0, 3)), 0);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"isActive=FALSE", "exitTime=7"}));
@@ -77,7 +71,7 @@ TEST(YvProximitySensor, HugeBoxIsAlwaysActiveAndUnroutedOrientationStaysUnsent) 
     rec.watch(p->position, "position");
     EXPECT_EQ(Step(*p, Point3(1e6f, 0, 0)), 1);
     Step(*p, Point3(-1e6f, 5, 0));
-    EXPECT_EQ(Names(rec.take()), (std::vector<std::string>{"isActive", "position", "position"}));
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "position", "position"}));
     EXPECT_EQ(p->orientation.angle, 0);
     // Disabled: nothing, and it stays active.
     p->enabled.setValue(false);
@@ -94,14 +88,14 @@ TEST(YvVisibilitySensor, LeavingTheViewEndsAfterTheFrameNotDuringIt) {
     rec.watch(v->enterTime, "enterTime");
     rec.watch(v->exitTime, "exitTime");
     EXPECT_EQ(Step(*v, Point3(0, 0, 10)), 1);
-    EXPECT_EQ(Names(rec.take()), (std::vector<std::string>{"isActive", "enterTime"}));
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "enterTime"}));
     w.browser->ExpireVisibilitySensors();
     EXPECT_TRUE(rec.take().empty());
     // Looking away: nothing during the step, the exit after the frame.
     EXPECT_EQ(Step(*v, Point3(50, 0, 10)), -1);
     EXPECT_TRUE(rec.take().empty());
     w.browser->ExpireVisibilitySensors();
-    EXPECT_EQ(Names(rec.take()), (std::vector<std::string>{"isActive", "exitTime"}));
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "exitTime"}));
     EXPECT_EQ(w.browser->activeVisibilitySensors.getNum(), 0);
 }
 
@@ -120,7 +114,7 @@ TEST(YvRayHitSensor, ARayOfTwoPointsSendsTheHitAndALaterMissNothing) {
     r->ray.setValues(1, one);
     EXPECT_TRUE(rec.take().empty()) << "one point is no ray";
     r->ray.setValues(2, one);
-    EXPECT_EQ(Names(rec.take()),
+    EXPECT_EQ(rec.takeNames(),
               (std::vector<std::string>{"hitNormal", "hitTexCoord", "hitPoint", "isActive", "touchTime"}));
     EXPECT_NEAR(r->hitPoint.z, -1, 1e-4);
     const Point3 miss[] = {{5, 5, 5}, {5, 5, -5}};
