@@ -8,6 +8,7 @@
 #include "core/YvSceneInfo.h"
 #include "interaction/YEventHandler.h"
 #include "interaction/YRaySelectTraversal.h"
+#include "media/FileTypes.h"
 #include "platform/Clock.h"
 #include "vrml/YvAtom.h"
 #include "vrml/YvAnchor.h"
@@ -179,14 +180,20 @@ void ViewInput::OnLButtonDblClk(int x, int y, uint32_t flags) {
     if (!b.OnMouse(x, y, flags, 2) || !b.pendingAnchor) return;
     YvNodeRef anchor = b.pendingAnchor;
     b.pendingAnchor.release();
-    std::string url;
+    std::string url, base;
     if (anchor->IsA(&YvWWWAnchor::classType)) {
+        auto* a = static_cast<YvWWWAnchor*>(anchor.get());
         const Point3 hit = b.lastHit ? b.lastHit->worldPoint : Point3(0, 0, 0);
-        url = static_cast<YvWWWAnchor*>(anchor.get())->getLink(hit);
+        url = a->getLink(hit);
+        base = a->anchorBaseUrl.getString();
     } else if (anchor->IsA(&Yv2Anchor::classType) && static_cast<Yv2Anchor*>(anchor.get())->url.getNum() > 0) {
-        url = static_cast<Yv2Anchor*>(anchor.get())->url.getString(0);
+        auto* a = static_cast<Yv2Anchor*>(anchor.get());
+        url = a->url.getString(0);
+        base = a->anchorBaseUrl.getString();
     }
-    if (!url.empty()) host.OpenUrl(url);
+    if (url.empty()) return;
+    if (!base.empty()) url = ResolveRelativeUrl(base, url);
+    host.OpenUrl(url);
 }
 
 int ViewInput::TimerMove() {

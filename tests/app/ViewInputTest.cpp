@@ -21,6 +21,8 @@ struct RecordingHost : ViewInputHost {
     int GetStatusLevel() override { return statusLevel; }
     void Invalidate() override { ++invalidations; }
     void SetNavigationMode(int mode) override { modes.push_back(mode); }
+    void OpenUrl(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
     std::string status;
     int statusLevel = 0;
     int invalidations = 0;
@@ -160,4 +162,23 @@ TEST(ViewInput, PopupListsTheFirstTwentyNamedViewpoints) {
     ASSERT_EQ(some.size(), 2u);
     EXPECT_EQ(some[0].second, "a");
     EXPECT_EQ(some[1].second.size(), 50u);
+}
+
+TEST(ViewInput, ADoubleClickedAnchorIsOpenedOnce) {
+    InputRig rig("Anchor { url \"next.wrl\" children Shape { geometry Box { size 4 4 1 } } }");
+    YCamera& c = rig.camera();
+    c.eye = Point3(0, 0, 10);
+    c.target = Point3(0, 0, 0);
+    c.width = c.height = 8;
+    c.znear = 0.1f;
+    c.zfar = 100;
+    c.aspect = 1;
+    c.pixelWidth = c.pixelHeight = 64;
+    c.Changed();
+    *rig.w.browser->displayCamera = c;
+    rig.input.OnLButtonDblClk(32, 32, kMkLButton);
+    EXPECT_EQ(rig.host.opened, (std::vector<std::string>{"next.wrl"}));
+    EXPECT_FALSE(rig.w.browser->pendingAnchor);
+    rig.input.OnLButtonDblClk(1, 1, kMkLButton);
+    EXPECT_EQ(rig.host.opened.size(), 1u);
 }
