@@ -1,11 +1,13 @@
 // The canvas's input events: wx mouse, wheel and key events become the view's
 // input calls with Windows key flags and virtual keys; a 20 ms timer drives
 // the drag.
+#include <wx/menu.h>
 #include <wx/timer.h>
 
 #include "app/RulkView.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewInput.h"
+#include "core/YvSceneInfo.h"
 #include "platform/d3d/canvas/CanvasGlContext.h"
 
 namespace {
@@ -123,7 +125,21 @@ void ViewCanvas::BindInput() {
     Bind(wxEVT_RIGHT_DOWN, [=](wxMouseEvent& e) {
         withInput([&](CanvasInput& in) {
             in.view.browser->SendMouseEvent(0x1f, "mousedown", float(e.GetX()), float(e.GetY()), Flags(e));
-            in.view.browser->OnMouse(e.GetX(), e.GetY(), Flags(e), 0);
+            in.input.popupPoint = {e.GetX(), e.GetY(), Flags(e)};
+            wxMenu menu;
+            menu.Append(kCommandNextViewpoint, "Next Viewpoint");
+            menu.Append(kCommandPrevViewpoint, "Prev Viewpoint");
+            auto* list = new wxMenu();
+            if (const YvSceneInfo* info = in.view.browser->sceneInfo.get())
+                for (const auto& [id, text] : PopupViewpointItems(*info)) {
+                    list->AppendCheckItem(id, wxString::FromUTF8(text.c_str()));
+                    if (id - kViewpointCommandBase == in.view.browser->viewpointIndex) list->Check(id, true);
+                }
+            menu.AppendSubMenu(list, "Viewpoints");
+            menu.Append(kCommandSeek, "Seek To Object");
+            menu.Append(kCommandFollow, "Follow Object");
+            const int id = GetPopupMenuSelectionFromUser(menu, e.GetPosition());
+            if (id != wxID_NONE) in.input.OnPopupCommand(id);
         });
     });
     Bind(wxEVT_RIGHT_UP, [=](wxMouseEvent& e) {

@@ -9,6 +9,7 @@
 #include "interaction/YEventHandler.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "media/FileTypes.h"
+#include "media/YFile.h"
 #include "platform/Clock.h"
 #include "vrml/YvAtom.h"
 #include "vrml/YvAnchor.h"
@@ -294,6 +295,24 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
         host.SetStatusText((std::string(text) + OnOff(flag)).c_str(), 0);
     };
     switch (key) {
+        case kVkEscape:
+            if (b.tourActive || b.viewpointAnimation) {
+                b.StopViewpointTour();
+            } else if (b.clock.animating) {
+                b.clock.animationPaused = !b.clock.animationPaused;
+            } else {
+                YFile::StopAll();
+                return true;
+            }
+            break;
+        case 'A':
+            if (b.clock.animating) {
+                b.clock.animationPaused = !b.clock.animationPaused;
+            } else {
+                b.clock.animating = 1;
+                b.clock.animationPaused = 0;
+            }
+            break;
         case kVkPrior: b.PrevViewpoint(b.viewpointAnimationOn); host.Invalidate(); break;
         case kVkNext: b.NextViewpoint(b.viewpointAnimationOn); host.Invalidate(); break;
         case kVkHome:
@@ -343,4 +362,32 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
     }
     if (c.changeCount > 0) host.Invalidate();
     return true;
+}
+
+bool ViewInput::OnPopupCommand(int id) {
+    if (!browser) return false;
+    YView& b = *browser;
+    if (id == kCommandNextViewpoint || id == kCommandPrevViewpoint) {
+        if (id == kCommandNextViewpoint) b.NextViewpoint(b.viewpointAnimationOn);
+        else b.PrevViewpoint(b.viewpointAnimationOn);
+        host.Invalidate();
+        return true;
+    }
+    if (id >= kViewpointCommandBase && id < kViewpointCommandBase + kPopupViewpointLimit) {
+        b.SelectViewpoint(id - kViewpointCommandBase, b.viewpointAnimationOn);
+        if (b.camera->changeCount > 0 || b.viewpointAnimation) host.Invalidate();
+        return true;
+    }
+    if (id == kCommandSeek) {
+        if (b.OnMouse(popupPoint.x, popupPoint.y, popupPoint.flags, 4)) {
+            host.SetStatusText("Jumping to object", 0);
+            host.Invalidate();
+        }
+        return true;
+    }
+    if (id == kCommandFollow) {
+        if (b.OnMouse(popupPoint.x, popupPoint.y, popupPoint.flags, 5)) host.Invalidate();
+        return true;
+    }
+    return false;
 }

@@ -27,6 +27,9 @@ enum VirtualKey : int {
 // The first command id of the popup's viewpoint items and their count.
 constexpr int kViewpointCommandBase = 32920;
 constexpr int kPopupViewpointLimit = 20;
+// The popup's other commands.
+constexpr int kCommandNextViewpoint = 32894, kCommandPrevViewpoint = 32895, kCommandSeek = 32898,
+              kCommandFollow = 32903;
 // (command id, text) of the popup's viewpoints: the first 20 entries of the
 // list with a non-empty text (a Viewpoint's description, else the node's
 // name), cut to 50 characters.
@@ -71,6 +74,9 @@ public:
     int NavigateDrag(uint32_t flags, float dx, float dy);
     // WM_KEYDOWN with its repeat count; true when the key was handled.
     bool OnKeyDown(int key, int repeat, uint32_t flags);
+    // A command of the right-button menu opened at popupPoint; true when handled.
+    bool OnPopupCommand(int id);
+    MousePoint popupPoint;
 
     YView* browser;
     ViewInputHost& host;

@@ -182,3 +182,33 @@ TEST(ViewInput, ADoubleClickedAnchorIsOpenedOnce) {
     rig.input.OnLButtonDblClk(1, 1, kMkLButton);
     EXPECT_EQ(rig.host.opened.size(), 1u);
 }
+
+TEST(ViewInput, PopupCommandsGoToViewpointsAndSeek) {
+    InputRig rig("Viewpoint { description \"a\" }\nViewpoint { position 3 0 9 description \"b\" }\n"
+                 "Shape { geometry Box { size 4 4 1 } }");
+    YView& b = *rig.w.browser;
+    b.viewpointAnimationOn = 0;
+    EXPECT_TRUE(rig.input.OnPopupCommand(kViewpointCommandBase + 1));
+    EXPECT_EQ(b.viewpointIndex, 1);
+    EXPECT_EQ(b.boundViewpoint.getValue(), b.GetSceneInfo()->viewpoints.get1Value(1));
+    EXPECT_TRUE(rig.input.OnPopupCommand(kCommandPrevViewpoint));
+    EXPECT_EQ(b.viewpointIndex, 0);
+
+    // Seek: a transition to 2.5 units in front of the picked point.
+    YCamera& c = *b.displayCamera;
+    c.eye = Point3(0, 0, 10);
+    c.target = Point3(0, 0, 0);
+    c.up = Point3(0, 1, 0);
+    c.width = c.height = 8;
+    c.znear = 0.1f;
+    c.zfar = 100;
+    c.aspect = 1;
+    c.pixelWidth = c.pixelHeight = 64;
+    c.Changed();
+    rig.input.popupPoint = {32, 32, 0};
+    ASSERT_TRUE(rig.input.OnPopupCommand(kCommandSeek));
+    EXPECT_EQ(rig.host.status, "Jumping to object");
+    ASSERT_TRUE(b.viewpointAnimation);
+    EXPECT_NEAR(b.viewpointAnimation->to.position.z, 0.5f + 2.5f, 1e-3f);
+    EXPECT_EQ(b.boundViewpoint.getValue(), nullptr);
+}
