@@ -42,6 +42,20 @@ struct InputRig {
         w.browser->frameTimeMs = 100;
     }
     YCamera& camera() { return *w.browser->camera; }
+    // 64 x 64 pixels from z = 10 onto a window of 8 x 8 at the origin.
+    void LookAtOriginFrom10() {
+        YCamera& c = camera();
+        c.eye = Point3(0, 0, 10);
+        c.target = Point3(0, 0, 0);
+        c.up = Point3(0, 1, 0);
+        c.width = c.height = 8;
+        c.znear = 0.1f;
+        c.zfar = 100;
+        c.aspect = 1;
+        c.pixelWidth = c.pixelHeight = 64;
+        c.Changed();
+        *w.browser->displayCamera = c;
+    }
     PickWorld w;
     RecordingHost host;
     ViewInput input;
@@ -166,16 +180,7 @@ TEST(ViewInput, PopupListsTheFirstTwentyNamedViewpoints) {
 
 TEST(ViewInput, ADoubleClickedAnchorIsOpenedOnce) {
     InputRig rig("Anchor { url \"next.wrl\" children Shape { geometry Box { size 4 4 1 } } }");
-    YCamera& c = rig.camera();
-    c.eye = Point3(0, 0, 10);
-    c.target = Point3(0, 0, 0);
-    c.width = c.height = 8;
-    c.znear = 0.1f;
-    c.zfar = 100;
-    c.aspect = 1;
-    c.pixelWidth = c.pixelHeight = 64;
-    c.Changed();
-    *rig.w.browser->displayCamera = c;
+    rig.LookAtOriginFrom10();
     rig.input.OnLButtonDblClk(32, 32, kMkLButton);
     EXPECT_EQ(rig.host.opened, (std::vector<std::string>{"next.wrl"}));
     EXPECT_FALSE(rig.w.browser->pendingAnchor);
@@ -195,16 +200,7 @@ TEST(ViewInput, PopupCommandsGoToViewpointsAndSeek) {
     EXPECT_EQ(b.viewpointIndex, 0);
 
     // Seek: a transition to 2.5 units in front of the picked point.
-    YCamera& c = *b.displayCamera;
-    c.eye = Point3(0, 0, 10);
-    c.target = Point3(0, 0, 0);
-    c.up = Point3(0, 1, 0);
-    c.width = c.height = 8;
-    c.znear = 0.1f;
-    c.zfar = 100;
-    c.aspect = 1;
-    c.pixelWidth = c.pixelHeight = 64;
-    c.Changed();
+    rig.LookAtOriginFrom10();
     rig.input.popupPoint = {32, 32, 0};
     ASSERT_TRUE(rig.input.OnPopupCommand(kCommandSeek));
     EXPECT_EQ(rig.host.status, "Jumping to object");
