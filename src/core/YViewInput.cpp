@@ -78,6 +78,7 @@ void YView::WindowToNdc(int x, int y, Point3& out, float z) const {
 
 void YView::ComputePickRay(const Point3& ndc, YRay& ray) {
     YCamera& c = thirdPersonActive && thirdPersonCamera ? *thirdPersonCamera : *displayCamera;
+    c.ComputeMatrices();
     const Matrix4& inverse = c.GetInverseViewProjection();
     const Point3 a = TransformPoint(inverse, Point3(ndc.x, ndc.y, 0));
     const Point3 b = TransformPoint(inverse, Point3(ndc.x, ndc.y, 1));
@@ -112,6 +113,7 @@ int YView::OnMouse(int x, int y, uint32_t keyFlags, int action) {
     RenderSize(*this, w, h);
     YCamera& drawn = thirdPersonActive && thirdPersonCamera ? *thirdPersonCamera : *displayCamera;
     Point3 nearPoint, farPoint;
+    drawn.ComputeMatrices();
     drawn.GetPickRay(float(x) / (w - 1), (h - float(y)) / (h - 1), nearPoint, farPoint);
     t.ray.SetSegment(nearPoint, farPoint);
     t.eye = drawn.eye;

@@ -371,6 +371,7 @@ void YView::ResetNavigationValues() {
     downDirection = downDirectionDefault = Point3(0, -1, 0);
     nearDistance = nearDistanceDefault = 0.125f;
     visibilityLimit = visibilityLimitDefault = 0;
+    noVisibilityLimit = 1;
     collisionDistance = collisionDistanceDefault = 0.25f;
     avatarHeight = avatarHeightDefault = 1.6f;
     stepOverSize = stepOverSizeDefault = 0.75f;

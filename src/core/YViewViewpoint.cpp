@@ -378,30 +378,17 @@ int YView::AddViewpoint(const char* name) {
         std::snprintf(generated, sizeof generated, "Viewpoint%d", int(info.viewpoints.getNum() + 1));
         name = generated;
     }
-    Point3 axis;
-    float angle = 0;
-    CameraFrameToOrientation(camera->eye, camera->target, camera->up, axis, angle);
-    const Point3& e = camera->eye;
     YvNodeRef node;
     if (IsVrml2Scene()) {
         YvRef<YvViewpoint> vp(new YvViewpoint());
-        vp->position.setValue(e.x, e.y, e.z);
-        vp->orientation.setValue(axis.x, axis.y, axis.z, angle);
-        vp->fieldOfView.setValue(camera->GetFieldOfView());
         vp->description.setValue(name);
         vp->setName(YvAtom(name), true);
         node = vp.get();
     } else {
-        YvRef<YvPerspectiveCamera> pc(new YvPerspectiveCamera());
-        pc->position.setValue(e.x, e.y, e.z);
-        pc->orientation.setValue(axis.x, axis.y, axis.z, angle);
-        pc->focalDistance.setValue(camera->TargetDistance());
-        pc->nearDistance.setValue(camera->znear);
-        pc->farDistance.setValue(camera->zfar);
-        pc->heightAngle.setValue(camera->GetFieldOfView());
-        pc->setName(YvAtom(name), false);
-        node = pc.get();
+        node = new YvPerspectiveCamera();
+        node->setName(YvAtom(name), false);
     }
+    UpdateViewpointFromCamera(node.get());
     node->setBrowser(this);
     info.viewpoints.append(node.get());
     Matrix4 identity;

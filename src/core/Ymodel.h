@@ -591,7 +591,7 @@ public:
     float collisionDistance = 0.25f, collisionDistanceDefault = 0.25f;
     float avatarHeight = 1.6f, avatarHeightDefault = 1.6f;
     float stepOverSize = 0.75f, stepOverSizeDefault = 0.75f;
-    uint8_t noVisibilityLimit = 0;
+    uint8_t noVisibilityLimit = 1;
     uint8_t bindFirstViewpoint = 1;
     uint8_t viewpointAnimationOn = 1;
     int32_t viewpointIndex = -1;

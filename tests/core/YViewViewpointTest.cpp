@@ -10,6 +10,7 @@
 #include "core/Ymodel.h"
 #include "interaction/PickWorld.h"
 #include "support/TestClock.h"
+#include "vrml/nodes/grouping/YvBindable.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
 
 namespace {
@@ -253,4 +254,24 @@ TEST(YViewBindStack, ViewpointStackBindTimesAndJumpFalse) {
     clock.seconds = 54;
     EXPECT_EQ(v.AnimateViewpoint(), 2);
     EXPECT_EQ(v.boundViewpoint.getValue(), w.Find("B"));
+}
+
+TEST(YViewBindStack, NavigationValuesInWorldUnits) {
+    PickWorld w("DEF N NavigationInfo { avatarSize [0.5] visibilityLimit 50 type [\"none\", \"walk\"] }\n"
+                "Transform { scale 2 2 2 children DEF V Viewpoint { } }\n"
+                "Shape { geometry Box { } }");
+    YView& v = *w.browser;
+    YvSFBool on(true);
+    static_cast<YvNavigationInfo*>(w.Find("N"))->setBindEvent(&on);
+    EXPECT_FLOAT_EQ(v.collisionDistance, 0.5f);
+    EXPECT_FLOAT_EQ(v.nearDistance, 0.25f);
+    EXPECT_FLOAT_EQ(v.avatarHeight, 1.6f);
+    EXPECT_FLOAT_EQ(v.stepOverSize, 0.75f);
+    EXPECT_EQ(v.navigationAllowed, 0);
+    // Under a viewpoint whose path scales by 2 the values double.
+    SetBind(w.Find("V"), true);
+    EXPECT_EQ(v.viewpointMatrixIsIdentity, 0);
+    EXPECT_NEAR(v.visibilityLimit, 100, 1e-4f);
+    EXPECT_NEAR(v.collisionDistance, 1, 1e-5f);
+    EXPECT_EQ(v.noVisibilityLimit, 0);
 }
