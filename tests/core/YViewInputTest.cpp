@@ -153,7 +153,8 @@ TEST(YViewInput, APressGivesTheSensorsADragHandler) {
     YvRef<YEventHandler> taken(v.TakeEventHandler());
     taken->Release();
     EXPECT_FALSE(v.activeHandler);
-    EXPECT_EQ(taken->OnLButtonUp(0, Point3(0, 0, 0)), 0);
+    // The multiplexer answers what its last handler answered (2 from the base release).
+    EXPECT_EQ(taken->OnLButtonUp(0, Point3(0, 0, 0)), 2);
     // A press on nothing makes no handler.
     EXPECT_EQ(v.OnMouse(2, 2, 1, 3), 0);
     EXPECT_EQ(made.size(), 1u);
