@@ -34,17 +34,7 @@ const char* const kWorld =
 // about 7.7 pixels.
 struct InputWorld : PickWorld {
     InputWorld() : PickWorld(kWorld) {
-        YCamera& c = *browser->displayCamera;
-        c.eye = Point3(0, 0, 10);
-        c.target = Point3(0, 0, 0);
-        c.up = Point3(0, 1, 0);
-        c.width = c.height = 20 * std::tan(3.14159265f / 8);
-        c.znear = 0.1f;
-        c.zfar = 100;
-        c.aspect = 1;
-        c.pixelWidth = c.pixelHeight = 64;
-        c.Changed();
-        *browser->camera = c;
+        AimCamera(64);
         browser->host = &host;
     }
     ~InputWorld() { browser->host = nullptr; }

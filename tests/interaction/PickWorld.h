@@ -4,9 +4,11 @@
 // traverse, the nearest hit.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <string>
 
+#include "core/YCamera.h"
 #include "core/Ymodel.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YvAtom.h"
@@ -28,6 +30,23 @@ struct PickWorld {
         browser->Term();
     }
     YvNode* Find(const char* name) const { return world->findNode(YvAtom(name)); }
+
+    // The browser's camera looks at the origin from (0, 0, 10) with 45 degrees
+    // over a square window of `pixels`, its matrices computed.
+    void AimCamera(int pixels) {
+        YCamera& c = *browser->displayCamera;
+        c.eye = Point3(0, 0, 10);
+        c.target = Point3(0, 0, 0);
+        c.up = Point3(0, 1, 0);
+        c.width = c.height = 20 * std::tan(3.14159265f / 8);
+        c.znear = 0.1f;
+        c.zfar = 100;
+        c.aspect = 1;
+        c.pixelWidth = c.pixelHeight = float(pixels);
+        c.Changed();
+        c.ComputeMatrices();
+        *browser->camera = c;
+    }
 
     // Picks from `from` towards `to` in `mode` with faces tested; `setup` may
     // change the traversal first. The viewer's eye is at `from`.

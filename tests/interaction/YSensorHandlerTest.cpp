@@ -22,18 +22,7 @@ namespace {
 // pixel (32, 33) is the exact centre.
 struct DragWorld : PickWorld {
     explicit DragWorld(const std::string& text) : PickWorld(text) {
-        YCamera& c = *browser->displayCamera;
-        c.eye = Point3(0, 0, 10);
-        c.target = Point3(0, 0, 0);
-        c.up = Point3(0, 1, 0);
-        c.width = c.height = 20 * std::tan(3.14159265f / 8);
-        c.znear = 0.1f;
-        c.zfar = 100;
-        c.aspect = 1;
-        c.pixelWidth = c.pixelHeight = 65;
-        c.Changed();
-        c.ComputeMatrices();
-        *browser->camera = c;
+        AimCamera(65);
         browser->host = &host;
     }
     ~DragWorld() { browser->host = nullptr; }
