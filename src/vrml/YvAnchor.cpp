@@ -221,6 +221,19 @@ std::string yvAnchorStatusText(YvNode* anchor) {
 
 // Drawing walks the children as the plain groups do, without an anchor element.
 int YvWWWAnchor::Do(YglRenderTraversal& t) { return YvSeparator::Do(static_cast<YTraversal&>(t)); }
-int Yv2Anchor::Do(YRaySelectTraversal& t) { return Do(static_cast<YPathTraversal&>(t)); }
+// A pick tests the box first; a pointer pick then names the anchor (and the
+// enabled sensors among its children) for every hit below it.
+int Yv2Anchor::Do(YRaySelectTraversal& t) {
+    if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
+    t.Push(this);
+    if (t.mode == 0 && YvSetElement(t, YvWWWAnchorElement::Kind(), this)) capture(t, anchorBaseUrl, baseUrlCaptured);
+    int result;
+    {
+        YPathScope frame(t, this);
+        result = pickChildren(t);
+    }
+    t.Pop(this);
+    return result;
+}
 
 int Yv2Anchor::Do(YglRenderTraversal& t) { return Yv2Group::Do(static_cast<YTraversal&>(t)); }

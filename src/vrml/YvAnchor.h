@@ -91,7 +91,8 @@ public:
     int Do(YTraversal& t) override;
     int Do(YLoadInlinesTraversal& t) override;
     int Do(YPathTraversal& t) override;
-    // Picks through the path slot, so that hits below name the anchor.
+    // -1 when the ray misses the given box; else the children, a pointer
+    // pick naming the anchor for every hit below it.
     int Do(YRaySelectTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
 

@@ -1,5 +1,7 @@
 #include "vrml/YvScene.h"
 
+#include "interaction/YRaySelectTraversal.h"
+#include "interaction/YvGeometrySensor.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvNodeReader.h"
@@ -136,6 +138,28 @@ int YvScene::Do(YTraversal& t) {
     t.Pop(this);
     return result;
 }
+
+namespace {
+int WalkWithPath(YTraversal& t, YvScene& scene, bool sensors) {
+    t.Push(&scene);
+    if (sensors) YvGeometrySensor::pushSensorsOf(t, scene.children, &scene);
+    int result = 0;
+    {
+        YPathScope frame(t, &scene);
+        frame.frame.field = &scene.children;
+        for (int i = 0; i < scene.children.getNum(); ++i) {
+            frame.frame.index = i;
+            if (YvNode* child = scene.children.get1Value(i)) result = child->Traverse(&t);
+        }
+    }
+    t.Pop(&scene);
+    return result;
+}
+}  // namespace
+
+int YvScene::Do(YPathTraversal& t) { return WalkWithPath(t, *this, false); }
+
+int YvScene::Do(YRaySelectTraversal& t) { return WalkWithPath(t, *this, t.mode == 0); }
 
 int YvScene::Do(YglRenderTraversal& t) {
     if (hasFlag(kOrderPending)) {

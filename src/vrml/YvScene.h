@@ -27,6 +27,10 @@ public:
     int Do(YTraversal& t) override;
     // Lights and proximity/visibility sensors move to the front on the first render.
     int Do(YglRenderTraversal& t) override;
+    // The children with a path entry (the scene, `children`, the index); a
+    // pointer pick first makes the sensors among them active.
+    int Do(YPathTraversal& t) override;
+    int Do(YRaySelectTraversal& t) override;
     // Declarations, then the children, then the ROUTEs, without a wrapping node.
     int Do(YioTraversal& t) override;
 

@@ -2,6 +2,7 @@
 
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
+#include "interaction/YRaySelectTraversal.h"
 #include "media/ReadFile.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "vrml/YTraversal.h"
@@ -123,13 +124,24 @@ int YvWWWInline::Do(YglRenderTraversal& t) {
     return bboxSize.x <= 0 && bboxSize.y <= 0 && bboxSize.z <= 0 ? -1 : -2;
 }
 
+bool YvWWWInline::hasGivenBox() const { return bboxSize.x > 0 || bboxSize.y > 0 || bboxSize.z > 0; }
+
+Box3 YvWWWInline::givenBox() const {
+    const Point3 c(bboxCenter.x, bboxCenter.y, bboxCenter.z), half(bboxSize.x / 2, bboxSize.y / 2, bboxSize.z / 2);
+    return Box3(c - half, c + half);
+}
+
 int YvWWWInline::Do(YBBoxTraversal& t) {
-    if ((bboxSize.x > 0 || bboxSize.y > 0 || bboxSize.z > 0) && (t.boxWord || !loaded())) {
-        Box3 box;
-        box.min = Point3(bboxCenter.x - bboxSize.x / 2, bboxCenter.y - bboxSize.y / 2, bboxCenter.z - bboxSize.z / 2);
-        box.max = Point3(bboxCenter.x + bboxSize.x / 2, bboxCenter.y + bboxSize.y / 2, bboxCenter.z + bboxSize.z / 2);
-        t.AddBox(box);
+    if (hasGivenBox() && (t.boxWord || !loaded())) {
+        t.AddBox(givenBox());
         return 1;
     }
     return loaded() ? traverseChildren(t) : 0;
+}
+
+// While the file is still on its way the inline is picked as its given box.
+int YvWWWInline::Do(YRaySelectTraversal& t) {
+    if (loaded()) return traverseChildren(t);
+    if (!hasGivenBox()) return 0;
+    return t.PickBox(this, givenBox());
 }

@@ -35,6 +35,11 @@ public:
     int Do(YLoadInlinesTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
+    // The loaded content; before that the given box, the inline as the object hit.
+    int Do(YRaySelectTraversal& t) override;
+    // A box is given when a component of bboxSize is above 0.
+    bool hasGivenBox() const;
+    Box3 givenBox() const;
 
     YvSFString name;
     YvSFVec3f bboxSize;

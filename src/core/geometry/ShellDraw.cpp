@@ -163,13 +163,7 @@ int YShell::Render(YglRenderTraversal& t) {
         ++theStats.shells;
         return D3dRender(t, D3DEXECUTE_CLIPPED);
     }
-    if (stale & kStaleDeviceRebuild) {
-        stale &= ~(kStaleDeviceRebuild | kStaleDeviceRefill);
-        CreateSubmeshes(GetShellVertexLimit());
-    } else if (stale & kStaleDeviceRefill) {
-        stale &= ~kStaleDeviceRefill;
-        UpdateSubmeshes();
-    }
+    RefreshSubmeshes();
     changed = 0;
     int result = 0;
     for (Submesh* s = submeshes.get(); s; s = s->next.get())

@@ -23,6 +23,8 @@ public:
     int ComputeFaceNormals(bool withPlanes) override;
     int ComputeVertexNormals() override;
     void BuildCollisionModel() override;
+    // Stores the grid's quads as the face list first when it is empty (ShellPick.cpp).
+    int IntersectFaces(YRaySelectTraversal& t, const IntArray& list, YRay& ray, YRayHit& hit) override;
     int IO(AStream& stream) override;
     const char* ObjectKeyword() const override { return "mesh"; }
     // Written as a plain shell, with the grid's quads when it stores no faces.

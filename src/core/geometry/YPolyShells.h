@@ -23,6 +23,9 @@ public:
     YPolyline(int n, const Point3* points);
     YPolyline(int n, const Point3* points, int length, const int32_t* list);
     ~YPolyline() override;
+    // Picked by the bounding box; never in ground following or collision (ShellPick.cpp).
+    using YShell::Do;
+    int Do(YRaySelectTraversal& t) override;
     // The segments [2, ci, ci+1]; one-corner faces stay, empty faces are dropped.
     int GetFaceList(IntArray& list) const override;
     const char* ObjectKeyword() const override { return "polyline"; }
@@ -36,6 +39,9 @@ class YPolylineI : public YShellI {
 public:
     YPolylineI();
     ~YPolylineI() override;
+    // Picked by the bounding box; never in ground following or collision (ShellPick.cpp).
+    using YShell::Do;
+    int Do(YRaySelectTraversal& t) override;
     int GetFaceList(IntArray& list) const override;
     const char* ObjectKeyword() const override { return "polylineindex"; }
     bool ReadsKeyword(const char* token) const override;
@@ -52,6 +58,9 @@ public:
     YPoints();
     YPoints(int n, const Point3* points);
     ~YPoints() override;
+    // Picked by the bounding box; never in ground following or collision (ShellPick.cpp).
+    using YShell::Do;
+    int Do(YRaySelectTraversal& t) override;
     // [1, i] for every vertex i.
     int GetFaceList(IntArray& list) const override;
     // Drawn as points (YPolyDraw.cpp).

@@ -20,9 +20,13 @@
 #include "core/geometry/YObject.h"
 
 class AStream;
+class CollisionVolume;
 class Matrix4;
 class RenderState;
 class YShell;
+class YRaySelectTraversal;
+struct YRay;
+class YRayHit;
 
 // One sub-shell of a shell drawn in pieces under the vertex limit. The nodes form a
 // singly linked list, the last sub-shell made at its head.
@@ -125,6 +129,20 @@ public:
     int Do(YBBoxTraversal& t) override;
     bool getBBox(Box3& box) override;
     YvNode* convertTo(const RtType* type, int flag) override;
+
+    // ---- Picking and collision (interaction/ShellPick.cpp) ----
+    // Modes 0-2: the box, then the submeshes' boxes, then the faces, one hit per
+    // face met. Modes 3 and 4: the traversal's moving volume against the
+    // collision model, with a search for the free part of the motion. 1 when
+    // something was recorded, else 0.
+    int Do(YRaySelectTraversal& t) override;
+    // Tests the local ray against the faces of `list`; `hit` comes with object
+    // and matrix set. The number of hits recorded: 0 without faces, -1 without
+    // face normals.
+    virtual int IntersectFaces(YRaySelectTraversal& t, const IntArray& list, YRay& ray, YRayHit& hit);
+    // Where the volume lies against the shell: 1 wholly inside, 2 apart, 3 when
+    // it straddles a face (its index in `face`); -1 without face normals.
+    virtual int ClassifyVolume(const IntArray& list, const CollisionVolume& volume, int& face);
 
     void Touch() override { changed |= kChangedTouched; }
     void ClearTouched() override { changed = 0; }
@@ -247,6 +265,9 @@ public:
     // Copies the current attributes into the existing sub-shells.
     virtual void UpdateSubmeshes();
     void DeleteSubmeshes() { submeshes.reset(); }
+    // Rebuilds the sub-shells (at the vertex limit) or refreshes their
+    // attributes, as the stale marks ask; nothing without sub-shells.
+    void RefreshSubmeshes();
 
     // ---- Drawing (ShellDraw.cpp, ShellSoftware.cpp) ----
     // Updates and draws the shell, or its sub-shells; the result of the last draw.

@@ -62,6 +62,9 @@ public:
     int ComputeFaceColors() override;
     int ComputeEdges() override;
     const Point3* FaceCornerPosition(int32_t index) const override;
+    // The face test of YShell over the vertex records, with the facing rule of
+    // indexed shells (ShellPick.cpp).
+    int IntersectFaces(YRaySelectTraversal& t, const IntArray& list, YRay& ray, YRayHit& hit) override;
     // Device vertex fills, one output vertex per record (YShellIDraw.cpp).
     int FillVerticesMapped(RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map) override;
     int FillLitVerticesMapped(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out,

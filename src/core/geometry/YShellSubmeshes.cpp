@@ -104,6 +104,17 @@ int YShell::TriangulateFaces() {
     return 0;
 }
 
+void YShell::RefreshSubmeshes() {
+    if (!submeshes) return;
+    if (stale & kStaleDeviceRebuild) {
+        stale &= ~(kStaleDeviceRebuild | kStaleDeviceRefill);
+        CreateSubmeshes(GetShellVertexLimit());
+    } else if (stale & kStaleDeviceRefill) {
+        stale &= ~kStaleDeviceRefill;
+        UpdateSubmeshes();
+    }
+}
+
 int YShell::CreateSubmeshes(int limit) {
     submeshes.reset();
     if (faces.count == 0) return 0;

@@ -1,5 +1,7 @@
 #include "vrml/nodes/geometry/YvBox.h"
 
+#include <cmath>
+
 #include "core/geometry/ShellBuilders.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YTraversal.h"
@@ -167,9 +169,29 @@ bool Yv2Sphere::isOutsideBBox(const Point3& p) {
 
 int Yv2Sphere::Do(YglRenderTraversal& t) { return RenderVrml2(t, isSolid(), 0); }
 int Yv2Sphere::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
+// Collision (with or without the shells' box pre-test) tests the sphere's
+// shell, so that the result is a free displacement like every other shell's;
+// picks and ground following meet the exact sphere about the local origin:
+// the near intersection, or the far one when the near one lies at or behind
+// the ray's start.
 int Yv2Sphere::Do(YRaySelectTraversal& t) {
-    if (t.mode == 3) return PickPrimitive(t, true);
+    if (t.mode >= 3) return PickPrimitive(t, true);
     t.solid = 1;
     t.clockwise = 0;
-    return 0;
+    const YRay ray = t.LocalRay();
+    const Point3 c = -1.0f * ray.origin;
+    const float b = Dot(c, ray.direction);
+    const float r = radius.getValue();
+    const float h = r * r - (Dot(c, c) - b * b);
+    if (h < 0) return 0;
+    constexpr float kAhead = 9e-6f;
+    float at = b - std::sqrt(h);
+    if (at < kAhead) at = b + std::sqrt(h);
+    if (at < kAhead || at < ray.tmin || at > ray.tmax) return 0;
+    YRayHit hit;
+    hit.object = this;
+    hit.localPoint = ray.origin + at * ray.direction;
+    hit.hitMatrix = t.ModelMatrix();
+    t.SetWorldPoint(hit);
+    return t.AddHit(hit, true);
 }

@@ -218,7 +218,9 @@ int YvNodeShell::Do(YTraversal& t) {
     return shell_ ? shell_->Traverse(&t) : YNode::Do(t);
 }
 
+// A pointer pick clears buildShells: it sees only shells already built.
 int YvNodeShell::Do(YRaySelectTraversal& t) {
+    if (!shell_ && t.buildShells) BuildShell(t);
     if (!shell_) return YvNode::Do(t);
     YPathScope path(t, this);
     if (YvNode* hints = ElementNode(t, YvShapeHintsElement::Kind()); hints && hints->IsA(&YvShapeHints::classType)) {
@@ -233,7 +235,7 @@ int YvNodeShell::Do(YRaySelectTraversal& t) {
 int YvNodeShell::PickPrimitive(YRaySelectTraversal& t, bool solid) { return PickShell(t, solid, true); }
 
 int YvNodeShell::PickShell(YRaySelectTraversal& t, bool solid, bool ccw) {
-    if (!shell_) BuildShell(t);
+    if (!shell_ && t.buildShells) BuildShell(t);
     if (!shell_) return 0;
     t.solid = solid;
     t.clockwise = !ccw;

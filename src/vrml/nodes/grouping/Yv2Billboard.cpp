@@ -5,7 +5,9 @@
 
 #include "core/YCamera.h"
 #include "core/Ymodel.h"
+#include "interaction/YRaySelectTraversal.h"
 #include "vrml/YStackableAttribute.h"
+#include "vrml/YvElement.h"
 
 RT_DEFINE_TYPE(Yv2Billboard, Yv2Group);
 RT_DEFINE_TYPE(YvHUD, Yv2Group);
@@ -105,6 +107,23 @@ int BoxWalk(Node& n, YBBoxTraversal& t) {
     return 1;
 }
 
+// The given box is tested in the node's own coordinates (-1 on a miss); a
+// pointer pick makes the sensor children active.
+template <class Node>
+int PickWalk(Node& n, YRaySelectTraversal& t) {
+    const Matrix4& m = UpdatePlacement(n, t);
+    YPathScope frame(t, &n);
+    t.Push(&n);
+    t.PushTransform(m);
+    int result = -1;
+    if (t.HitsBBoxFields(n.bboxCenter, n.bboxSize)) {
+        if (t.mode == 0) n.pushSensors(t);
+        result = n.traverseChildrenIndexed(t);
+    }
+    t.Pop(&n);
+    return result;
+}
+
 // The given box is culled in the node's own coordinates (-4); lights listed
 // among the children are moved to the front on the first draw.
 template <class Node>
@@ -125,6 +144,16 @@ int RenderWalk(Node& n, YglRenderTraversal& t) {
     int result = n.traverseChildren(t);
     t.Pop(&n);
     return result;
+}
+
+// The proxy in place of the children when there is one, the path entry then
+// naming the proxy field.
+int PickProxyOrChildren(Yv2Group& group, YvSFNode& proxy, YPathFrame& frame, YRaySelectTraversal& t) {
+    if (YvNode* p = proxy.getValue()) {
+        frame.field = &proxy;
+        return p->Traverse(&t);
+    }
+    return group.traverseChildrenIndexed(t);
 }
 
 Point3 Unit(Point3 p) {
@@ -194,6 +223,7 @@ void Yv2Billboard::computeRotation(const YCamera* camera, const Matrix4& inverse
 
 int Yv2Billboard::Do(YTraversal& t) { return GenericWalk(*this, t); }
 int Yv2Billboard::Do(YPathTraversal& t) { return PathWalk(*this, t); }
+int Yv2Billboard::Do(YRaySelectTraversal& t) { return PickWalk(*this, t); }
 int Yv2Billboard::Do(YglRenderTraversal& t) { return RenderWalk(*this, t); }
 int Yv2Billboard::Do(YBBoxTraversal& t) { return BoxWalk(*this, t); }
 
@@ -228,6 +258,8 @@ void YvHUD::computeMatrix(const YCamera* camera, const Matrix4& inverse, Matrix4
 
 int YvHUD::Do(YTraversal& t) { return GenericWalk(*this, t); }
 int YvHUD::Do(YPathTraversal& t) { return PathWalk(*this, t); }
+// Ground following and collision never meet what hangs in front of the viewer.
+int YvHUD::Do(YRaySelectTraversal& t) { return t.mode >= 2 ? 0 : PickWalk(*this, t); }
 int YvHUD::Do(YglRenderTraversal& t) { return RenderWalk(*this, t); }
 int YvHUD::Do(YBBoxTraversal& t) { return BoxWalk(*this, t); }
 
@@ -296,11 +328,52 @@ int Yv2CullGroup::Do(YglRenderTraversal& t) {
     return result;
 }
 
+int Yv2CullGroup::Do(YRaySelectTraversal& t) {
+    if (!t.HitsBox(validBox())) return -1;
+    YPathScope frame(t, this);
+    t.Push(this);
+    int result = pickChildren(t);
+    t.Pop(this);
+    return result;
+}
+
 Yv2Collision::Yv2Collision() { fields.attach(this); }
 YvFieldData* Yv2Collision::getFieldData() { return fields.data(); }
+
+// Pointer picks see a plain group. Ground following and collision skip the
+// subtree while collide is FALSE and test the proxy in place of the children
+// when there is one; a routed collideTime names the node in the hit's sensors.
+int Yv2Collision::Do(YRaySelectTraversal& t) {
+    if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
+    YPathScope frame(t, this);
+    t.Push(this);
+    int result = 0;
+    if (t.mode <= 1) {
+        result = pickChildren(t);
+    } else if (collide.getValue()) {
+        if (collideTime.getConnections()) YvSetElement(t, YvWWWAnchorElement::Kind(), this);
+        result = PickProxyOrChildren(*this, proxy, frame.frame, t);
+    }
+    t.Pop(this);
+    return result;
+}
 
 Yv2Selection::Yv2Selection() {
     fields.attach(this);
     setFlag(kStandardNode, false);
 }
 YvFieldData* Yv2Selection::getFieldData() { return fields.data(); }
+
+// Pointer picks obey select and ground following obeys collide (FALSE: nothing
+// below is tested); both then test the proxy in place of the children when
+// there is one. The other modes ignore all three fields.
+int Yv2Selection::Do(YRaySelectTraversal& t) {
+    if ((t.mode == 0 && !select.getValue()) || (t.mode == 2 && !collide.getValue())) return 0;
+    if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
+    YPathScope frame(t, this);
+    t.Push(this);
+    const int result =
+        t.mode == 0 || t.mode == 2 ? PickProxyOrChildren(*this, proxy, frame.frame, t) : traverseChildrenIndexed(t);
+    t.Pop(this);
+    return result;
+}

@@ -27,6 +27,7 @@ public:
     // traversal's camera and pushes it inside a level of the node's own.
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
+    int Do(YRaySelectTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
 
@@ -56,6 +57,8 @@ public:
     // traversal's camera and pushes it inside a level of the node's own.
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
+    // 0 in ground following and collision.
+    int Do(YRaySelectTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
 
@@ -81,6 +84,8 @@ public:
     // Culled as a whole by the cached box (-4); far away, a level node scaled
     // into the box replaces the children.
     int Do(YglRenderTraversal& t) override;
+    // -1 when the ray misses the cached box (an empty box is always met).
+    int Do(YRaySelectTraversal& t) override;
     // Makes the cached box valid: the given or computed box, else empty.
     const Box3& validBox();
 
@@ -100,6 +105,7 @@ public:
     using YNode::Do;
     Yv2Collision();
     YvFieldData* getFieldData() override;
+    int Do(YRaySelectTraversal& t) override;
 
     YvSFBool collide{true};
     YvSFNode proxy;
@@ -114,6 +120,7 @@ public:
     using YNode::Do;
     Yv2Selection();
     YvFieldData* getFieldData() override;
+    int Do(YRaySelectTraversal& t) override;
 
     YvSFBool collide{true};
     YvSFBool select{true};

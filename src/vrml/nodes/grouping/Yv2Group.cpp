@@ -134,14 +134,7 @@ int Yv2Group::traverseChildrenInLevel(YTraversal& t) {
 int Yv2Group::pushSensors(YTraversal& t) {
     validateChildFlags(t);
     if (!(childFlags_ & kHasSensor)) return 0;
-    int result = 0;
-    for (int32_t i = 0; i < children.getNum(); ++i) {
-        YvNode* child = children.get1Value(i);
-        YvNode* effective = child ? child->effectiveNode(&t) : nullptr;
-        if (effective && effective->IsA(&YvGeometrySensor::classType))
-            result = static_cast<YvGeometrySensor*>(effective)->pushSensorElement(t, this);
-    }
-    return result;
+    return YvGeometrySensor::pushSensorsOf(t, children, this);
 }
 
 bool Yv2Group::isCulledByGivenBox(YglRenderTraversal& t) {

@@ -147,32 +147,19 @@ int Yv2LOD::Do(YPathTraversal& t) {
     return result;
 }
 
+// A pick sees the level the last draw chose (clamped to the last level); with
+// every choice visited, all levels.
 int Yv2LOD::Do(YRaySelectTraversal& t) {
     if (t.visitAll) return Do(static_cast<YPathTraversal&>(t));
     const int n = level.getNum();
     if (n <= 0) return 0;
-    int i = 0;
-    if (range.getNum() > 0) {
-        if (t.viewerCamera) {
-            Point3 eye;
-            LocalEye(t, eye);
-            i = chooseLevel(Distance(eye, center));
-        } else {
-            i = chosenIndex < n ? chosenIndex : n - 1;
-        }
-    }
-    if (i < 0) return 0;
+    const int i = chosenIndex < 0 ? 0 : chosenIndex < n ? chosenIndex : n - 1;
+    YvNode* node = level.get1Value(i);
+    if (!node) return 0;
     YPathScope scope(t, this);
     scope.frame.field = &level;
-    int result = 0;
-    for (; i < n; ++i) {
-        YvNode* node = level.get1Value(i);
-        if (!node) break;
-        scope.frame.index = i;
-        result = node->Traverse(&t);
-        if (!IsPendingInline(node, result)) break;
-    }
-    return result;
+    scope.frame.index = i;
+    return node->Traverse(&t);
 }
 
 // ---------------------------------------------------------------- VRML 1.0
@@ -210,6 +197,18 @@ int YvLOD::Do(YglRenderTraversal& t) {
 }
 
 int YvLOD::Do(YBBoxTraversal& t) { return traverseChildren(t); }
+
+int YvLOD::Do(YRaySelectTraversal& t) {
+    if (t.visitAll) return YvGroup::Do(static_cast<YPathTraversal&>(t));
+    const int n = getNumChildren();
+    if (n <= 0) return 0;
+    const int i = chosenIndex < 0 ? 0 : chosenIndex < n ? chosenIndex : n - 1;
+    YvNode* child = getChild(i);
+    if (!child) return 0;
+    YPathScope scope(t, this);
+    scope.frame.index = i;
+    return child->Traverse(&t);
+}
 
 int YvLevelOfDetail::Do(YTraversal& t) {
     if (t.visitAll) return traverseChildren(t);

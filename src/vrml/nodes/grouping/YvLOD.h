@@ -32,6 +32,7 @@ public:
     // Every non-null level when visiting all, else the first one.
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
+    // The level the last draw chose; every level when visiting all.
     int Do(YRaySelectTraversal& t) override;
 
     // The level index for a local distance d: the first range at or above d,
@@ -61,6 +62,8 @@ public:
     int Do(YglRenderTraversal& t) override;
     // Every child: the box holds all versions.
     int Do(YBBoxTraversal& t) override;
+    // The child the last draw chose; every child, as a group, when visiting all.
+    int Do(YRaySelectTraversal& t) override;
     // The child index for a local distance d.
     int chooseChild(float d) const;
 

@@ -298,8 +298,7 @@ TEST(Yv2GroupPick, PathEntriesBoxesAndSensors) {
         t.InitElements();
         t.PushDefaultVrmlElements();
         t.mode = c.mode;
-        t.rayStart = Point3(0, 0, 10);
-        t.rayDirection = Point3(0, 0, -1);
+        t.ray.SetSegment(Point3(0, 0, 10), Point3(0, 0, -1000));
         EXPECT_EQ(g->Traverse(&t), c.result) << c.name;
         EXPECT_EQ(t.pathFrame, nullptr) << c.name;
         EXPECT_EQ(t.level, 0) << c.name;
