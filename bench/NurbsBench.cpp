@@ -86,14 +86,21 @@ YvRef<YTrimmedNurbsShell> RoundHole(YNurbsShell* surface, float relativeToleranc
     return shell;
 }
 
+const std::vector<float> kKnots8{0, 0, 0, 0, 0.2f, 0.4f, 0.6f, 0.8f, 1, 1, 1, 1};
+
+// The bicubic 8 x 8 surface with steps per side (0: chosen by the shell).
+YvRef<YNurbsShell> Bicubic8x8(int steps) {
+    const std::vector<Point3> net = Net(8);
+    YvRef<YNurbsShell> s(new YNurbsShell());
+    s->SetSurface(8, 8, 4, 4, net.data(), 0, nullptr, kKnots8.data(), kKnots8.data(), steps, steps);
+    return s;
+}
+
 // One round hole against an untrimmed tessellation of about as many
 // triangles: the goal is at most five times the untrimmed time. The argument
 // is the relative tolerance in units of 1e-5.
 void BM_TrimmedRoundHole(benchmark::State& state) {
-    const std::vector<Point3> net = Net(8);
-    const std::vector<float> knots{0, 0, 0, 0, 0.2f, 0.4f, 0.6f, 0.8f, 1, 1, 1, 1};
-    YvRef<YNurbsShell> surface(new YNurbsShell());
-    surface->SetSurface(8, 8, 4, 4, net.data(), 0, nullptr, knots.data(), knots.data(), 0, 0);
+    YvRef<YNurbsShell> surface = Bicubic8x8(0);
     YvRef<YTrimmedNurbsShell> shell = RoundHole(surface.get(), float(state.range(0)) * 1e-5f);
     for (auto _ : state) benchmark::DoNotOptimize(shell->ComputeShell());
     state.counters["triangles"] = Triangles(*shell);
@@ -101,16 +108,12 @@ void BM_TrimmedRoundHole(benchmark::State& state) {
 BENCHMARK(BM_TrimmedRoundHole)->Arg(250)->Arg(25)->Unit(benchmark::kMillisecond);
 
 void BM_UntrimmedOfTheSameTriangles(benchmark::State& state) {
-    const std::vector<Point3> net = Net(8);
-    const std::vector<float> knots{0, 0, 0, 0, 0.2f, 0.4f, 0.6f, 0.8f, 1, 1, 1, 1};
-    YvRef<YNurbsShell> trimSurface(new YNurbsShell());
-    trimSurface->SetSurface(8, 8, 4, 4, net.data(), 0, nullptr, knots.data(), knots.data(), 0, 0);
+    YvRef<YNurbsShell> trimSurface = Bicubic8x8(0);
     YvRef<YTrimmedNurbsShell> trimmed = RoundHole(trimSurface.get(), float(state.range(0)) * 1e-5f);
     trimmed->ComputeShell();
     // Steps per side for as many triangles as the trimmed mesh has.
     const int steps = std::max(1, int(std::lround(std::sqrt(Triangles(*trimmed) / 2.0))));
-    YvRef<YNurbsShell> s(new YNurbsShell());
-    s->SetSurface(8, 8, 4, 4, net.data(), 0, nullptr, knots.data(), knots.data(), steps, steps);
+    YvRef<YNurbsShell> s = Bicubic8x8(steps);
     for (auto _ : state) {
         s->valuesValid = 0;  // everything again: values and faces
         s->facesValid = 0;

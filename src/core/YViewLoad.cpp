@@ -405,11 +405,14 @@ void YView::BindInitialNodes() {
     viewpointIndex = 0;
     if (!sceneInfo) return;
     YvSceneInfo& info = *sceneInfo;
-    // Directional lights at the top of the world light all of it: the view
-    // applies them itself.
-    for (int32_t i = 0; i < info.lights.getNum(); ++i)
-        if (info.lights.get1Value(i)->IsA(&YvDirectionalLight::classType) && info.lightPaths[size_t(i)].empty())
+    // Directional lights at the top of the world (no node above them but the
+    // world itself) light all of it: the view applies them itself.
+    for (int32_t i = 0; i < info.lights.getNum(); ++i) {
+        const std::vector<YvNodeRef>& path = info.lightPaths[size_t(i)];
+        const bool top = path.empty() || (path.size() == 1 && path[0] == scene.get());
+        if (top && info.lights.get1Value(i)->IsA(&YvDirectionalLight::classType))
             static_cast<YvLight*>(info.lights.get1Value(i))->global = true;
+    }
 
     if (const char* text = InfoString(info, "BackgroundColor")) {
         float rgb[3];

@@ -209,32 +209,35 @@ bool YvSceneInfo::add(YTraversal& t, YNode* visited) {
 // changes the world (and with it the inventory) cannot pull a node away under
 // the walk; the copy's reference is the second hold.
 
+namespace {
+
+// Calls step on every node of list that something besides the list (and the
+// walk's copy) holds; extraHolds(node) counts further holds of the inventory.
+template <class Node, class Step, class Holds>
+void StepHeld(const YvMFNode& list, Step step, Holds extraHolds) {
+    YvMFNode copy;
+    copy = list;
+    for (int32_t i = 0; i < copy.getNum(); ++i) {
+        auto* node = static_cast<Node*>(copy.get1Value(i));
+        if (!HeldOnlyByList(node, 2 + extraHolds(node))) step(node);
+    }
+}
+
+int NoHolds(const YvNode*) { return 0; }
+
+}  // namespace
+
 int YvSceneInfo::updateTimeSensors(double time) {
     int result = 0;
-    {
-        YvMFNode sensors;
-        sensors = timeSensors;
-        for (int32_t i = 0; i < sensors.getNum(); ++i) {
-            auto* sensor = static_cast<YvTimeSensor*>(sensors.get1Value(i));
-            if (HeldOnlyByList(sensor, 2)) continue;
-            sensor->updateTime(time);
-            result = 1;
-        }
-    }
+    StepHeld<YvTimeSensor>(timeSensors, [&](YvTimeSensor* sensor) { sensor->updateTime(time), result = 1; }, NoHolds);
     timeSensors.removeUnreferenced(1);
     return result;
 }
 
 int YvSceneInfo::updateMovies(double time) {
     int result = 0;
-    {
-        YvMFNode list;
-        list = movies;
-        for (int32_t i = 0; i < list.getNum(); ++i) {
-            auto* movie = static_cast<YvMovieTexture*>(list.get1Value(i));
-            if (!HeldOnlyByList(movie, 2 + (texture == movie))) result |= movie->OnTimeChange(time);
-        }
-    }
+    StepHeld<YvMovieTexture>(movies, [&](YvMovieTexture* movie) { result |= movie->OnTimeChange(time); },
+                             [this](const YvNode* movie) { return int(texture == movie); });
     // A movie may also fill the texture slot; held by nothing else, it leaves
     // both.
     for (int32_t i = movies.getNum() - 1; i >= 0; --i) {
@@ -249,14 +252,7 @@ int YvSceneInfo::updateMovies(double time) {
 
 int YvSceneInfo::updateSounds(double time) {
     int result = 0;
-    {
-        YvMFNode list;
-        list = sounds;
-        for (int32_t i = 0; i < list.getNum(); ++i) {
-            auto* sound = static_cast<YvSound*>(list.get1Value(i));
-            if (!HeldOnlyByList(sound, 2)) result |= int(sound->timeStep(time));
-        }
-    }
+    StepHeld<YvSound>(sounds, [&](YvSound* sound) { result |= int(sound->timeStep(time)); }, NoHolds);
     sounds.removeUnreferenced(1);
     audioClips.removeUnreferenced(1);
     return result;

@@ -85,8 +85,8 @@ struct YvSceneInfo {
     // Lights met directly under a grouping node, a Switch or a PROTO instance.
     YvMFNode lights;
     // One node path per light, the grouping nodes from the top of the world
-    // down to the light's parent (empty for a light at the top), in the same
-    // order; the path holds its nodes.
+    // down to the light's parent, in the same order; the path holds its
+    // nodes.
     std::vector<std::vector<YvNodeRef>> lightPaths;
     // The model matrix of light i, composed along its path now (identity
     // without a path).

@@ -14,6 +14,7 @@
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
+#include "vrml/nodes/grouping/Yv2Transform.h"
 #include "vrml/nodes/grouping/YvBindable.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
@@ -227,7 +228,9 @@ TEST(YvSceneInfo, ARealWorld) {
     EXPECT_STREQ(static_cast<YvViewpoint*>(info.viewpoints.get1Value(0))->description.getValue(), "Default location");
     ASSERT_EQ(info.lights.getNum(), 1);
     EXPECT_FLOAT_EQ(info.LightMatrix(0).m[13], 20) << "the Transform above the light";
-    EXPECT_EQ(info.lightPaths[0].size(), 1u) << "the Transform";
+    ASSERT_EQ(info.lightPaths[0].size(), 2u);
+    EXPECT_EQ(info.lightPaths[0][0].get(), scene.get());
+    EXPECT_TRUE(info.lightPaths[0][1]->IsA(&Yv2Transform::classType));
     ASSERT_TRUE(info.fog);
     EXPECT_STREQ(info.fog->getName().getString(), "FG");
     EXPECT_EQ(Names(info.timeSensors), "TS");
