@@ -169,6 +169,9 @@ void CRulkView::OnDraw() {
     }
     if (browser->loadsCompleted > 0 && browser->loadsFailed == 0)
         ReportStatus(theReporter, "tovel 2.05 sucessfully loaded");
+    // The new world's first frame is over: later frames cull and publish the
+    // viewpoint only when it changes.
+    if (browser->sceneReset) browser->sceneReset = 0;
 }
 
 bool CRulkView::OnIdleStep(int count) {

@@ -96,7 +96,10 @@ void YView::BindNavigationInfo(YvNode* node) {
 
 void YView::BindBackground(YvNode* node) {
     Replace(boundBackground, boundBackgroundStack, node);
-    backgroundChanged = 1;
+    // The next frame builds the scene of a bound Background; without one the
+    // scene goes now.
+    backgroundChanged = node ? 1 : 0;
+    if (!node) ClearBackgroundScene();
     if (node) SendIsBound(node, true);
 }
 

@@ -8,6 +8,7 @@
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "media/YvTexture.h"
 #include "core/geometry/YShell.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -119,6 +120,7 @@ void YView::ReleaseDeviceObjects() {
         rs.ReleaseMaterialHandles();
         rs.ReleaseTextureSurfaces();
         rs.DeleteUnusedTextures();
+        ReleaseTextureNodes();
         rs.DeleteUnusedMaterials();
         if (headlightLight) {
             rs.DeleteLight(headlightLight);
@@ -138,11 +140,19 @@ void YView::ReleaseDeviceObjects() {
     rs.lpD3DViewport3 = nullptr;
 }
 
+void YView::ReleaseTextureNodes() {
+    if (!sceneInfo) return;
+    for (int32_t i = 0; i < sceneInfo->textures.getNum(); ++i)
+        if (YvNode* node = sceneInfo->textures.get1Value(i); node && node->IsA(&YvTexture::classType))
+            static_cast<YvTexture*>(node)->ReleaseTexture();
+}
+
 void YView::ReloadTextures() {
     if (!renderState) return;
     renderState->ReleaseMaterialHandles();
     renderState->ReleaseTextureSurfaces();
     renderState->DeleteUnusedTextures();
+    ReleaseTextureNodes();
 }
 
 void YView::ReportDeviceError() {
@@ -166,6 +176,6 @@ int YView::DeviceMessageBox(const char* format, ...) {
     va_end(args);
     text += "\r\n";
     if (device) device->Pause(true);
-    platform::ShowMessageBox(platform::BoxKind::Warning, text.c_str());
+    platform::ShowMessageBox(platform::BoxKind::Information, text.c_str(), "tovel Direct 3D Message");
     return device ? device->Pause(false) : 0;
 }

@@ -187,6 +187,7 @@ void YView::Term() {
     SetScene(nullptr);
     ReleaseWorldState();  // what releasing the world may have registered
     foreground.removeAll();
+    ClearBackgroundScene();
     if (device && device->created) device->ReleaseDevice();
     if (renderState) renderState->device = nullptr;
     device.reset();
@@ -493,7 +494,7 @@ int YView::UnloadOldInlines() {
     return sceneInfo->unloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
 }
 
-bool YView::HasTexturesOrBackground() const { return sceneInfo && sceneInfo->texture; }
+bool YView::HasTexturesOrBackground() const { return (sceneInfo && sceneInfo->texture) || backgroundScene; }
 
 void YView::SetScriptLoaded(YvNode* script, const char*) {
     if (script && script->IsA(&YvScript::classType)) static_cast<YvScript*>(script)->setLoadState(3);

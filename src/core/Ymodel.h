@@ -46,6 +46,7 @@ class YSoundDevice;
 class YTraversal;
 class YViewHost;
 class YvProto;
+class YShell;
 class YvScene;
 class Yv2Inline;
 
@@ -165,6 +166,9 @@ public:
     int InitView();
     void ReleaseDeviceObjects();
     void ReloadTextures();
+    // Every texture node of the inventory drops its device texture and
+    // defines itself again when next drawn.
+    void ReleaseTextureNodes();
     void ReportDeviceError();
     // The device's message box: the formatted text with "\r\n", shown with the
     // device paused; Pause(0)'s result.
@@ -244,6 +248,31 @@ public:
     void BindNavigationInfo(YvNode* node);
     void BindBackground(YvNode* node);
     void BindFog(YvNode* node);
+    // ---- Background scene (YViewBackground.cpp) ----
+    // Turns Background node into the background scene: sky and ground domes
+    // and the panorama squares in a layer of their own, with the last sky
+    // colour as the clear colour. 1 when a scene was made, 0 when the
+    // Background needs none (only a colour).
+    int BuildBackgroundScene(YvNode* node);
+    // Installs a prepared background scene (held) without a rotation node and
+    // clears backgroundImageUrl; whether node is not null.
+    bool SetBackgroundScene(YvNode* node);
+    // Drops the background scene and its rotation and clears
+    // backgroundImageUrl; 0.
+    int ClearBackgroundScene();
+    // Shows the picture of path fixed behind the world and keeps path in
+    // backgroundImageUrl; an empty path only clears. 1 when a scene was made.
+    int SetBackgroundImage(const char* path);
+    // Turns the background scene against the viewer's orientation (axis,
+    // angle) and gives its camera the viewer's field of view and aspect.
+    void UpdateBackgroundCamera(Point3 axis, float angle);
+    // A sphere zone of n segments and m rings (m + 1 rows of vertices at the
+    // polar angles 0 and angles[0 .. m-1], mirrored for the ground) around
+    // (cx, 0, cz), coloured by row from colours; filled into shell when given,
+    // else a new indexed shell.
+    static YShell* BuildDome(bool sky, int n, float cx, float cz, float r, int m, const float* angles, int k,
+                             const Point3* colours, YShell* shell = nullptr);
+
     // The bound Fog's values to the render state; fog off without one of
     // positive visibilityRange or on a device without fog.
     void ApplyFog();
@@ -401,6 +430,11 @@ public:
     Matrix4 viewpointMatrix, viewpointMatrixInverse;
     uint8_t viewpointMatrixIsIdentity = 1;
     uint8_t useBackground = 1;
+    // The bound Background as a scene of its own drawn behind the world, the
+    // rotation node in it that turns against the viewer, and the picture
+    // shown as the window's background.
+    YvNodeRef backgroundScene, backgroundTransform;
+    std::string backgroundImageUrl;
     uint8_t playSoundUsed = 0;
     YFuzzyLogic fuzzy;
     std::mutex lock;  // created and destroyed with the browser; no operation takes it
@@ -479,6 +513,8 @@ public:
     DxSystem* dxSystem = nullptr;
     YDeviceRequest deviceRequest;
     std::string programDir;
+    // Seed of the random choices of the built-in start world.
+    uint32_t startWorldSeed = 1;
 
     // Loading image of the theme: 64 x 64 pixels of 4 bytes over loadImagePixels.
     std::unique_ptr<unsigned char[]> loadImagePixels;
@@ -522,6 +558,8 @@ public:
     static YvClassFields fields;
 
 private:
+    // Draws the background scene, when there is one, under its own camera.
+    void DrawBackground(YCamera& drawn);
     void ReleaseWorldState();
     void ReadLoadImage();
     double ClockTime() const;

@@ -36,7 +36,8 @@ const char* const YvSceneInfo::kInfoNames[kInfoCount] = {"Viewer",          "Vie
                                                            "RenderMode",      "AnimateViewpoints"};
 
 YvSceneInfo::YvSceneInfo()
-    : Lists{&timeSensors, &audioClips, &sounds, &nodes, &movies, &scripts, &menuSensors, &inlines, &viewpoints, &lights} {
+    : Lists{&timeSensors, &audioClips, &sounds, &nodes, &movies, &scripts, &menuSensors, &inlines, &viewpoints, &lights,
+            &textures} {
     for (YvMFNode* list : Lists) list->allocValues(0);
 }
 
@@ -201,6 +202,7 @@ bool YvSceneInfo::add(YTraversal& t, YNode* visited) {
         inlines.add(node);
         static_cast<Yv2Inline*>(node)->registered = true;
     }
+    if (Is(node, YvTexture::classType)) textures.add(node);
     return true;
 }
 
@@ -236,15 +238,18 @@ int YvSceneInfo::updateTimeSensors(double time) {
 
 int YvSceneInfo::updateMovies(double time) {
     int result = 0;
+    auto inventoryHolds = [this](const YvNode* movie) {
+        return int(texture == movie) + int(textures.find(movie) >= 0);
+    };
     StepHeld<YvMovieTexture>(movies, [&](YvMovieTexture* movie) { result |= movie->OnTimeChange(time); },
-                             [this](const YvNode* movie) { return int(texture == movie); });
-    // A movie may also fill the texture slot; held by nothing else, it leaves
-    // both.
+                             inventoryHolds);
+    // A movie is also in the texture list and may fill the texture slot; held
+    // by nothing else, it leaves all three.
     for (int32_t i = movies.getNum() - 1; i >= 0; --i) {
         YvNode* movie = movies.get1Value(i);
-        const bool inSlot = texture == movie;
-        if (!HeldOnlyByList(movie, 1 + inSlot)) continue;
-        if (inSlot) texture.release();
+        if (!HeldOnlyByList(movie, 1 + inventoryHolds(movie))) continue;
+        if (texture == movie) texture.release();
+        textures.remove(movie);
         movies.removeAt(i);
     }
     return result;

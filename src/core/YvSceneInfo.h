@@ -69,7 +69,7 @@ struct YvSceneInfo {
     uint8_t collectInfo = 1;
 
     // The entries of every list, in one place for the code that walks them all.
-    YvMFNode* Lists[10];
+    YvMFNode* Lists[11];
     YvMFNode timeSensors;
     YvMFNode audioClips;
     YvMFNode sounds;
@@ -78,6 +78,8 @@ struct YvSceneInfo {
     YvMFNode scripts;
     YvMFNode menuSensors;
     YvMFNode inlines;
+    // Every texture node: a lost device makes each define itself again.
+    YvMFNode textures;
     // Viewpoints and cameras met directly under a grouping node, a Switch or a
     // PROTO instance; after the first only those with a name or description.
     YvMFNode viewpoints;

@@ -251,6 +251,7 @@ TEST_F(WindowTest, TheStartWorldIsDrawnOnTheCanvas) {
     Start();
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; })) << "the unlit red box fills the canvas";
     EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(frame->View()->browser->sceneReset, 0) << "a drawn frame ends the new world's first frame";
 }
 
 TEST_F(WindowTest, TheDefaultWorldOfTheRepositoryShows) {
