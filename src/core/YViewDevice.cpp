@@ -100,6 +100,11 @@ int YView::InitView() {
     if (settings.GetInt("Direct3D", "CanCull", 0) == 0) rs.deviceCulling = false;
     const int rampSize = settings.GetInt("Direct3D", "RampSize", 0);
     if (rampSize > 0) rs.rampSize = rampSize;
+    if (maxTextureSize > 0) {
+        int width = 0, height = 0;
+        rs.GetMaxTextureSize(width, height);
+        rs.SetMaxTextureSize(std::min(width, int(maxTextureSize)), std::min(height, int(maxTextureSize)));
+    }
     if (textureSizeLimit > 0 && textureSizeLimit < 31) {
         const int32_t limit = int32_t(1) << (textureSizeLimit - 1);
         rs.textureWidth = std::min(rs.maxTextureWidth, limit);

@@ -268,7 +268,8 @@ int YView::ReleaseScene() {
             auto* script = static_cast<YvScript*>(scripts.get1Value(i));
             if (!script) continue;
             YvNodeRef hold(script);
-            if (script->state == YvScript::kRunning) script->Term();
+            // Also a script that never started: its Browser global holds the view.
+            script->Term();
             // Held by the two lists and this hold only: drop what keeps the world alive.
             if (clear && script->getRefCount() <= 3) script->clearNodeFields();
         }

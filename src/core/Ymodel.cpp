@@ -346,7 +346,8 @@ int YView::UpdateSceneInfo(bool full) {
             auto* script = static_cast<YvScript*>(scripts.get1Value(i));
             if (!script || !HeldOnlyByList(script)) continue;
             YvNodeRef hold(script);
-            if (script->state == YvScript::kRunning) script->Term();
+            // Also a script that never started: its Browser global holds the view.
+            script->Term();
             script->clearNodeFields();
         }
     }
@@ -496,8 +497,9 @@ int YView::UnloadOldInlines() {
 
 bool YView::HasTexturesOrBackground() const { return (sceneInfo && sceneInfo->texture) || backgroundScene; }
 
-void YView::SetScriptLoaded(YvNode* script, const char*) {
-    if (script && script->IsA(&YvScript::classType)) static_cast<YvScript*>(script)->setLoadState(3);
+void YView::SetScriptLoaded(YvNode*, const char*) {
+    // The next rebuild of the inventory starts the script.
+    sceneInfoState = 2;
 }
 
 // ---------------------------------------------------------------------------
@@ -634,6 +636,38 @@ bool YView::UpdateTime() {
     return changed;
 }
 
+void YAnimationClock::Advance(float step) {
+    animationTime += step;
+    const bool passed = step > 0 ? animationTime > timeStop : animationTime < timeStart;
+    if (!passed) return;
+    if (timeWrap) {
+        animationTime = step > 0 ? timeStart : timeStop;
+        ++loopCount;
+    } else {
+        animating = 0;
+    }
+}
+
+bool YView::ProcessPendingRequests() {
+    if (replacePending) {
+        replacePending = 0;
+        YvNodeRef world(pendingWorld.getValue());
+        pendingWorld.setValue(nullptr);
+        auto* newScene = world.get() && world->IsA(&YvScene::classType) ? static_cast<YvScene*>(world.get()) : nullptr;
+        SetScene(newScene, true, true);
+        return true;
+    }
+    if (loadUrlPending) {
+        loadUrlPending = 0;
+        if (host) {
+            const char* base = GetWorldUrl();
+            host->LoadUrl(nullptr, pendingLoadUrl, pendingLoadParameter, base ? base : "");
+        }
+        return true;
+    }
+    return false;
+}
+
 void YView::ProcessPendingScripts() {
     YvMFNode scripts;
     scripts = pendingScripts;
@@ -641,6 +675,20 @@ void YView::ProcessPendingScripts() {
     for (int32_t i = 0; i < scripts.getNum(); ++i)
         if (auto* script = static_cast<YvScript*>(scripts.get1Value(i))) script->eventsProcessed();
 }
+
+namespace {
+template <void (YvScript::*Step)()>
+void ForEachScript(YvSceneInfo* info) {
+    if (!info) return;
+    YvMFNode scripts;
+    scripts = info->scripts;
+    for (int32_t i = 0; i < scripts.getNum(); ++i)
+        if (auto* script = static_cast<YvScript*>(scripts.get1Value(i))) (script->*Step)();
+}
+}  // namespace
+
+void YView::PresaveScripts() { ForEachScript<&YvScript::presave>(GetSceneInfo()); }
+void YView::PostsaveScripts() { ForEachScript<&YvScript::postsave>(GetSceneInfo()); }
 
 // ---------------------------------------------------------------------------
 // Avatar eventIns.

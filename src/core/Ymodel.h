@@ -42,6 +42,7 @@ class RenderWindow;
 class Reporter;
 class Settings;
 class YD3Device;
+class YScriptBrowserOps;
 class YSoundDevice;
 class YTraversal;
 class YViewHost;
@@ -92,6 +93,11 @@ struct YAnimationClock {
     uint8_t animationPaused = 0;
     uint8_t timeWrap = 1;
     int32_t loopCount = 0;
+
+    // Moves the clock on by step seconds. Forward (step above 0) past timeStop
+    // it wraps to timeStart, or stops without timeWrap; a step of 0 or less
+    // before timeStart wraps to timeStop, or stops likewise. A wrap counts a loop.
+    void Advance(float step);
 };
 
 class YView : public YvNode, public YBrowserServices {
@@ -204,6 +210,18 @@ public:
     // Binds the viewpoint whose description is name; false when none has it.
     bool GoToViewpoint(const char* name, bool animate);
 
+    // View options. SetTextureFiltering: 1 "Linear", other modes "Nearest",
+    // for both filters; SetTextureMipMap (only with a device) chooses the
+    // filters from that mode and the device's mip-mapping; dithering and
+    // antialiasing (sort-independent) go to the device when they change.
+    int SetTextureFiltering(int mode);
+    int SetTextureMipMap(int on);
+    bool IsMipMapping() const;
+    int SetDithering(int on);
+    bool GetDithering() const;
+    bool SetAntiAlias(int on);
+    bool IsAntiAlias() const;
+
     // Off-screen rendering is not available: -1, so that callers report it.
     int RenderOffscreen(int width, int height, int bitsPerPixel);
 
@@ -312,6 +330,7 @@ public:
     int PrefetchNodes(const YvMFNode& nodes, bool baseUrlFlag, bool forceInlines, bool loadMedia);
     int UpdateSceneBox();
     bool HasTexturesOrBackground() const;
+    // A Script's downloaded file compiled: the next rebuild starts it.
     void SetScriptLoaded(YvNode* script, const char* url);
 
     // The time step: the browser time, time sensors, movies, sounds and the
@@ -321,6 +340,14 @@ public:
     double UpdateTimeOnly();
     void ClearPendingScripts() { pendingScripts.removeAll(); }
     void ProcessPendingScripts();
+    // The idle step's share of script requests: a replaceWorld left waiting
+    // makes its scene the world; a loadURL left waiting goes to the host's
+    // LoadUrl with the current world's URL as base. True when one was done.
+    bool ProcessPendingRequests();
+    // Around writing the world: the presave and postsave functions of the
+    // running scripts of the inventory.
+    void PresaveScripts();
+    void PostsaveScripts();
 
     // Browser.createVrmlFromURL: loads the first usable URL of url and sends
     // its nodes to node's eventIn; at once when the file is at hand, else when
@@ -360,6 +387,11 @@ public:
     // the listener moved to camera followed by a new ranking of the voices.
     void UpdateSoundDevice();
     void MoveSoundListener(const YCamera& camera);
+
+    // The script services behind the Browser object of scripts: scriptOps
+    // when set (not owned), else the defaults.
+    YScriptBrowserOps& ScriptOps();
+    YScriptBrowserOps* scriptOps = nullptr;
 
     // Browser fields, in the order of the field table.
     YvMFNode viewpoints;
@@ -477,6 +509,9 @@ public:
     uint8_t avatarFollowsViewer = 0;
     uint8_t reapplyViewpoint = 0, navigationInfoChanged = 0, fogChanged = 0, backgroundChanged = 0;
     uint8_t degraded = 0;
+    // General/exactCollision: collision sweeps a box around the viewer
+    // instead of casting a ray.
+    uint8_t exactCollision = 0;
 
     // Drawing settings of the section Vrml, copied in by the view's settings
     // read: the world's VRML 1.0 materials (materials), its lights (lights),
@@ -503,6 +538,10 @@ public:
     uint8_t renderCachesInvalid = 0;
     int32_t maxLightIndex = -1;
     int32_t textureSizeLimit = 0, textureFilter = 0;
+    // Vrml/maxTextureSize: the render state's largest texture width and
+    // height, set whenever the device's capabilities are read again; never
+    // above the device's own largest size. 0 keeps the device's.
+    int32_t maxTextureSize = 0;
     RenderLight* headlightLight = nullptr;
     YViewMatrices viewMatrices;
 
