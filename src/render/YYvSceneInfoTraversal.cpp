@@ -8,7 +8,10 @@ YYvSceneInfoTraversal::YYvSceneInfoTraversal(bool full) {
 }
 
 int YYvSceneInfoTraversal::Dispatch(YNode* node) {
-    // A group that a script made its own descendant is not entered again.
+    // A group that a script made its own descendant is not entered again, and
+    // nodes that reach each other through node fields (scripts holding each
+    // other) end at the deepest level.
+    if (level >= maxLevel) return 0;
     for (const YPathFrame* f = pathFrame; f; f = f->previous)
         if (f->node == node) return 0;
     if (!info.add(*this, node)) return 0;

@@ -12,6 +12,7 @@
 #include "render/YYvSceneInfoTraversal.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/YvFieldFixture.h"
+#include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/nodes/grouping/Yv2Transform.h"
@@ -247,4 +248,20 @@ TEST(YvSceneInfo, AGroupInsideItselfEndsTheWalk) {
     Inventory inv(scene.get());
     EXPECT_EQ(Names(inv.info().timeSensors), "T");
     inner->children.removeAll();  // let the two go
+}
+
+TEST(YvSceneInfo, ScriptsHoldingEachOtherEndTheWalk) {
+    YvRef<YvScene> scene = Parse("DEF A Script { field SFNode other NULL } "
+                                 "DEF B Script { field SFNode other USE A } DEF T TimeSensor {}");
+    ASSERT_TRUE(scene);
+    YvNode* a = scene->findNode(YvAtom("A"));
+    YvNode* b = scene->findNode(YvAtom("B"));
+    ASSERT_TRUE(a && b);
+    auto* field = static_cast<YvSFNode*>(a->getField(a->getNumFields() - 1));
+    ASSERT_EQ(field->getType(), kYvSFNode);
+    field->setValue(b);
+    Inventory inv(scene.get());
+    EXPECT_EQ(Names(inv.info().scripts), "A B");
+    EXPECT_EQ(Names(inv.info().timeSensors), "T");
+    field->setValue(nullptr);  // let the two go
 }
