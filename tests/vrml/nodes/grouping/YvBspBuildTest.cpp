@@ -3,6 +3,10 @@
 // limit, the parent-plane rule, and BspGroup's rebuild on the render.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "base/Reporter.h"
 #include "core/YCamera.h"
 #include "render/RecordingRenderState.h"
 #include "vrml/YTraversal.h"
@@ -42,6 +46,21 @@ YvNode* Build(std::initializer_list<YvNode*> nodes) {
     for (YvNode* n : nodes) list.append(n);
     return buildBspTree(list);
 }
+
+// Records the status lines; installed as the current sink for its life.
+class StatusLines : public Reporter {
+public:
+    StatusLines() : previous_(theReporter) { theReporter = this; }
+    ~StatusLines() override { theReporter = previous_; }
+    int Status(const char* text) override {
+        lines.emplace_back(text);
+        return 0;
+    }
+    std::vector<std::string> lines;
+
+private:
+    Reporter* previous_;
+};
 
 }  // namespace
 
@@ -168,4 +187,20 @@ TEST(YvBspGroup, RebuildsOnTheRenderAfterChildrenChange) {
     render();
     EXPECT_NE(group->bspTree.getValue(), first);
     EXPECT_FALSE(group->rebuildPending);
+}
+
+TEST(BuildBspTree, ReportsProgressForListsOfMoreThanThree) {
+    struct Case {
+        int count;
+        const char* first;  // the first status line, "" for none
+    };
+    const Case cases[] = {{3, ""}, {4, "Building Bsp Tree 0.000000 ..."}};
+    for (const Case& c : cases) {
+        StatusLines status;
+        YvMFNode list;
+        list.allocValues(0);
+        for (int i = 0; i < c.count; ++i) list.append(new BoxNode(XBox(float(3 * i), float(3 * i + 1))));
+        YvRef<YvNode> root(buildBspTree(list));
+        EXPECT_EQ(status.lines.empty() ? std::string() : status.lines.front(), c.first) << c.count;
+    }
 }
