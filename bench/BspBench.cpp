@@ -41,6 +41,7 @@ void RenderWalk(YvNode* root, benchmark::State& state) {
     YCamera camera;
     camera.eye = Point3(9, 9, 30);
     camera.target = Point3(9, 9, 0);
+    camera.zfar = 200;  // every box lies inside the view volume's depth
     for (auto _ : state) {
         YglRenderTraversal t;
         t.renderState = &rs;
