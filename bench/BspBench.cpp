@@ -30,14 +30,24 @@ YvRef<YvScene> BoxWorld(YView& browser, int count) {
     return reader->createVrmlFromString(text.c_str(), nullptr);
 }
 
-Yv2Group* BoxGroup(YvScene* world) {
-    if (!world || world->children.getNum() == 0) return nullptr;
-    YvNode* node = world->children.get1Value(0);
-    return node && node->IsA(&Yv2Group::classType) ? static_cast<Yv2Group*>(node) : nullptr;
-}
-
-void RenderWalk(YvNode* root, benchmark::State& state) {
+// The world of 1,000 boxes and its Group; the group is null (and the bench
+// skipped) when the world could not be read.
+struct Boxes {
+    // Declared first: the shells drawn through it release their buffers
+    // into it when the world goes.
     RecordingRenderState rs;
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world;
+    Yv2Group* group = nullptr;
+    explicit Boxes(benchmark::State& state) {
+        world = BoxWorld(*browser, 1000);
+        YvNode* node = world && world->children.getNum() > 0 ? world->children.get1Value(0) : nullptr;
+        if (node && node->IsA(&Yv2Group::classType)) group = static_cast<Yv2Group*>(node);
+        else state.SkipWithError("world not read");
+    }
+};
+
+void RenderWalk(RecordingRenderState& rs, YvNode* root, benchmark::State& state) {
     YCamera camera;
     camera.eye = Point3(9, 9, 30);
     camera.target = Point3(9, 9, 0);
@@ -57,16 +67,11 @@ void RenderWalk(YvNode* root, benchmark::State& state) {
 }  // namespace
 
 static void BM_BuildBspTreeThousandBoxes(benchmark::State& state) {
-    YvRef<YView> browser{new YView()};
-    YvRef<YvScene> world = BoxWorld(*browser, 1000);
-    Yv2Group* group = BoxGroup(world.get());
-    if (!group) {
-        state.SkipWithError("world not read");
-        return;
-    }
+    Boxes boxes(state);
+    if (!boxes.group) return;
     for (auto _ : state) {
         resetBspStatistics();
-        YvRef<YvNode> tree(buildBspTree(group->children));
+        YvRef<YvNode> tree(buildBspTree(boxes.group->children));
         benchmark::DoNotOptimize(tree.get());
     }
     state.counters["treeNodes"] = bspBuildStatistics.treeNodes;
@@ -74,26 +79,16 @@ static void BM_BuildBspTreeThousandBoxes(benchmark::State& state) {
 BENCHMARK(BM_BuildBspTreeThousandBoxes)->Unit(benchmark::kMillisecond);
 
 static void BM_RenderWalkPlainGroup(benchmark::State& state) {
-    YvRef<YView> browser{new YView()};
-    YvRef<YvScene> world = BoxWorld(*browser, 1000);
-    Yv2Group* group = BoxGroup(world.get());
-    if (!group) {
-        state.SkipWithError("world not read");
-        return;
-    }
-    RenderWalk(group, state);
+    Boxes boxes(state);
+    if (!boxes.group) return;
+    RenderWalk(boxes.rs, boxes.group, state);
 }
 BENCHMARK(BM_RenderWalkPlainGroup)->Unit(benchmark::kMicrosecond);
 
 static void BM_RenderWalkBspTree(benchmark::State& state) {
-    YvRef<YView> browser{new YView()};
-    YvRef<YvScene> world = BoxWorld(*browser, 1000);
-    Yv2Group* group = BoxGroup(world.get());
-    if (!group) {
-        state.SkipWithError("world not read");
-        return;
-    }
-    YvRef<YvNode> tree(buildBspTree(group->children));
-    RenderWalk(tree.get(), state);
+    Boxes boxes(state);
+    if (!boxes.group) return;
+    YvRef<YvNode> tree(buildBspTree(boxes.group->children));
+    RenderWalk(boxes.rs, tree.get(), state);
 }
 BENCHMARK(BM_RenderWalkBspTree)->Unit(benchmark::kMicrosecond);

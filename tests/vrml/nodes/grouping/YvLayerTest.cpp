@@ -4,26 +4,8 @@
 
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YTraversal.h"
+#include "vrml/nodes/grouping/CountingNode.h"
 #include "vrml/nodes/grouping/YvLayer.h"
-
-namespace {
-
-class Counter : public YvNode {
-public:
-    using YNode::Do;
-    Counter() { fields.attach(this); }
-    YvFieldData* getFieldData() override { return fields.data(); }
-    int Do(YTraversal& t) override {
-        if (t.pathFrame) field = t.pathFrame->field;
-        return ++visits;
-    }
-    int visits = 0;
-    YvField* field = nullptr;
-    static YvClassFields fields;
-};
-YvClassFields Counter::fields(nullptr);
-
-}  // namespace
 
 TEST(YvLayer, ViewportInTheEnclosingOne) {
     struct Case {
@@ -63,7 +45,7 @@ TEST(YvLayer, PicksOnlyPointerPicksWhilePickIsOn) {
     const Case cases[] = {{true, 0, 1}, {false, 0, 0}, {true, 3, 0}};
     for (const Case& c : cases) {
         YvRef<YvLayer> layer(new YvLayer);
-        auto* child = new Counter;
+        auto* child = new CountingNode;
         layer->addChild(child);
         layer->pick.setValue(c.pick);
         YRaySelectTraversal t;
@@ -78,7 +60,7 @@ TEST(YvLayer, PicksOnlyPointerPicksWhilePickIsOn) {
 
 TEST(YvLayer3D, WalksChildrenThenChildrenLayer) {
     YvRef<YvLayer3D> layer(new YvLayer3D);
-    auto *child = new Counter, *sub = new Counter;
+    auto *child = new CountingNode, *sub = new CountingNode;
     layer->addChild(child);
     layer->childrenLayer.append(sub);
     YTraversal plain;

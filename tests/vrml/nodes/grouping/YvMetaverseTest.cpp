@@ -7,21 +7,11 @@
 #include "core/YCamera.h"
 #include "render/RecordingRenderState.h"
 #include "vrml/YTraversal.h"
+#include "vrml/nodes/grouping/CountingNode.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/nodes/grouping/YvMetaverse.h"
 
 namespace {
-
-class Counter : public YvNode {
-public:
-    using YNode::Do;
-    Counter() { fields.attach(this); }
-    YvFieldData* getFieldData() override { return fields.data(); }
-    int Do(YTraversal&) override { return ++draws; }
-    int draws = 0;
-    static YvClassFields fields;
-};
-YvClassFields Counter::fields(nullptr);
 
 int Render(YvMetaverse& m, const Point3& eye) {
     RecordingRenderState rs;
@@ -89,12 +79,12 @@ TEST(YvMetaverse, OneInlinePerVisitedCellWithPrefix) {
 
 TEST(YvMetaverse, NothingDrawnOutsideTheGrid) {
     YvRef<YvMetaverse> m(new YvMetaverse);
-    auto* tile = new Counter;
+    auto* tile = new CountingNode;
     m->addChild(tile);
     Render(*m, {0.5f, 0, 0.5f});
-    EXPECT_EQ(tile->draws, 1);
+    EXPECT_EQ(tile->visits, 1);
     EXPECT_EQ(Render(*m, {1.0f, 0, 0.5f}), 0);
     EXPECT_EQ(Render(*m, {0.5f, 0, -0.5f}), 0);
-    EXPECT_EQ(tile->draws, 1);
+    EXPECT_EQ(tile->visits, 1);
     EXPECT_EQ(m->children.getNum(), 2);  // the tile and the first cell's inline
 }

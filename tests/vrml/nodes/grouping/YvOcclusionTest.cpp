@@ -11,27 +11,13 @@
 #include "interaction/YRaySelectTraversal.h"
 #include "render/RecordingRenderState.h"
 #include "vrml/YTraversal.h"
+#include "vrml/nodes/grouping/CountingNode.h"
 #include "vrml/nodes/geometry/YvNodeShell.h"
 #include "vrml/nodes/grouping/Yv2Transform.h"
 #include "vrml/nodes/grouping/YvBspTree.h"
 #include "vrml/nodes/grouping/YvOcclusion.h"
 
 namespace {
-
-// Counts its draws; may remove a node from a group when drawn.
-class Counter : public YvNode {
-public:
-    using YNode::Do;
-    Counter() { fields.attach(this); }
-    YvFieldData* getFieldData() override { return fields.data(); }
-    int Do(YTraversal&) override {
-        ++draws;
-        return 1;
-    }
-    int draws = 0;
-    static YvClassFields fields;
-};
-YvClassFields Counter::fields(nullptr);
 
 // A geometry node whose shell is the box from lo to hi.
 YvNode* BoxShell(const Point3& lo, const Point3& hi) {
@@ -63,7 +49,7 @@ template <class P>
 struct Portal {
     YvRef<YView> view{new YView()};
     YvRef<P> node{new P};
-    Counter* child = new Counter;
+    CountingNode* child = new CountingNode;
     Portal() { node->addChild(child); }
     int frame(const Point3& eye, const Point3& target = {0, 0, -2}) {
         Frame f(view.get(), eye, target);
@@ -80,12 +66,12 @@ TEST(YvOcclusion, DrawsOnlyFromInsideTheProxyAndSendsEvents) {
     o.node->proxy.setValue(BoxShell({-1, -1, -1}, {1, 1, 1}));
     o.view->time = 10;
     EXPECT_EQ(o.frame(kOutside), 0);
-    EXPECT_EQ(o.child->draws, 0);
+    EXPECT_EQ(o.child->visits, 0);
     EXPECT_FALSE(o.node->isActive.getValue());
 
     o.view->time = 20;
     EXPECT_EQ(o.frame(kInside), 1);
-    EXPECT_EQ(o.child->draws, 1);
+    EXPECT_EQ(o.child->visits, 1);
     EXPECT_TRUE(o.node->isActive.getValue());
     EXPECT_EQ(o.node->enterTime.getValue(), 20.0);
     ASSERT_EQ(o.view->activePortals.size(), 1u);
@@ -94,7 +80,7 @@ TEST(YvOcclusion, DrawsOnlyFromInsideTheProxyAndSendsEvents) {
     EXPECT_EQ(o.frame(kOutside), 0);
     EXPECT_FALSE(o.node->isActive.getValue());
     EXPECT_EQ(o.node->exitTime.getValue(), 30.0);
-    EXPECT_EQ(o.child->draws, 1);
+    EXPECT_EQ(o.child->visits, 1);
 }
 
 TEST(YvOcclusion, ProxyTestRunsOnlyWhenTheViewerMoved) {
@@ -106,7 +92,7 @@ TEST(YvOcclusion, ProxyTestRunsOnlyWhenTheViewerMoved) {
     o.node->proxy.setValue(BoxShell({10, 10, 10}, {11, 11, 11}));
     o.frame(kInside, {0, 0, 2.5f});
     EXPECT_TRUE(o.node->isActive.getValue());
-    EXPECT_EQ(o.child->draws, 2);
+    EXPECT_EQ(o.child->visits, 2);
     o.frame({0, 0, 0.25f});
     EXPECT_FALSE(o.node->isActive.getValue());
 }
@@ -114,18 +100,18 @@ TEST(YvOcclusion, ProxyTestRunsOnlyWhenTheViewerMoved) {
 TEST(YvPortals, WithoutProxyOrDisabled) {
     Portal<YvOcclusion> o;
     o.frame(kInside);
-    EXPECT_EQ(o.child->draws, 0);  // no proxy: never drawn
+    EXPECT_EQ(o.child->visits, 0);  // no proxy: never drawn
 
     Portal<YvInclusion> i;
     i.frame({50, 50, 50});
-    EXPECT_EQ(i.child->draws, 1);  // no proxy: inside everywhere
+    EXPECT_EQ(i.child->visits, 1);  // no proxy: inside everywhere
     EXPECT_TRUE(i.node->isInside.getValue());
 
     Portal<YvOcclusion> off;
     off.node->enabled.setValue(false);
     off.node->proxy.setValue(BoxShell({10, 10, 10}, {11, 11, 11}));
     EXPECT_EQ(off.frame(kInside), 1);
-    EXPECT_EQ(off.child->draws, 1);
+    EXPECT_EQ(off.child->visits, 1);
     EXPECT_TRUE(off.node->isActive.isDefault());
     EXPECT_FALSE(off.node->isActive.getFlags() & YvField::kChanged);
 }
@@ -159,7 +145,7 @@ TEST(YvInclusion, PortalsAndTheStopResult) {
         }
         i.node->portals.append(portal);
         EXPECT_EQ(i.frame(c.eye, c.target), c.result) << c.name;
-        EXPECT_EQ(i.child->draws, c.draws) << c.name;
+        EXPECT_EQ(i.child->visits, c.draws) << c.name;
         EXPECT_EQ(i.node->isInside.getValue(), c.inside) << c.name;
         EXPECT_EQ(i.node->isActive.getValue(), c.draws > 0) << c.name;
         // Only an entered Inclusion is listed with the browser.
@@ -172,16 +158,16 @@ TEST(YvInclusion, EnteredWithoutPortalStopsAFartherBspSide) {
     YvRef<YvBspTree> tree(new YvBspTree);
     auto* room = new YvInclusion;
     room->proxy.setValue(BoxShell({-1, -1, 0}, {1, 1, 2}));
-    auto* inRoom = new Counter;
+    auto* inRoom = new CountingNode;
     room->addChild(inRoom);
-    auto* farther = new Counter;
+    auto* farther = new CountingNode;
     tree->back.setValue(room);  // positive side of z = 0: the viewer's
     tree->front.setValue(farther);
     Frame f(view.get(), {0, 0, 1}, {0, 0, 100});
     f.t.bspMode = 2;  // near side first
     EXPECT_EQ(tree->Traverse(&f.t), -10);
-    EXPECT_EQ(inRoom->draws, 1);
-    EXPECT_EQ(farther->draws, 0);
+    EXPECT_EQ(inRoom->visits, 1);
+    EXPECT_EQ(farther->visits, 0);
 }
 
 TEST(YvPortals, BrowserPassDeactivatesWhatWasNotDrawn) {
@@ -220,8 +206,8 @@ TEST(YvPortals, PicksReachChildrenOnlyWhileActive) {
         o.node->Traverse(&t);
     };
     pick();
-    EXPECT_EQ(o.child->draws, 0);
+    EXPECT_EQ(o.child->visits, 0);
     o.frame(kInside);
     pick();
-    EXPECT_EQ(o.child->draws, 2);  // one draw, one pick
+    EXPECT_EQ(o.child->visits, 2);  // one draw, one pick
 }
