@@ -211,3 +211,58 @@ TEST(YvPortals, PicksReachChildrenOnlyWhileActive) {
     pick();
     EXPECT_EQ(o.child->visits, 2);  // one draw, one pick
 }
+
+namespace {
+
+// Removes a node from a group when drawn, as a route fired by an event sent
+// during the render would.
+class Remover : public YvNode {
+public:
+    using YNode::Do;
+    Remover(YvNode* group, YvNode* victim) : group_(group), victim_(victim) { fields.attach(this); }
+    YvFieldData* getFieldData() override { return fields.data(); }
+    int Do(YTraversal&) override {
+        YvMFNode list;
+        list.allocValues(0);
+        list.append(victim_);
+        YvNode::sendEventInByName(&list, group_, "removeChildren");
+        return 1;
+    }
+    static inline YvClassFields fields{nullptr};
+
+private:
+    YvNode* group_;
+    YvNode* victim_;
+};
+
+}  // namespace
+
+TEST(YvPortals, RemovedFromTheSceneWhileDrawn) {
+    // An entered Occlusion is also held by the browser's list; an Inclusion
+    // seen only through its portal is held by nothing but the walk.
+    for (bool inclusion : {false, true}) {
+        YvRef<YView> view(new YView());
+        YvRef<Yv2Group> room(new Yv2Group);
+        Yv2Group* portal = nullptr;
+        if (inclusion) {
+            auto* node = new YvInclusion;
+            node->proxy.setValue(BoxShell({10, 10, 10}, {11, 11, 11}));
+            node->portals.append(BoxShell({-0.5f, -0.5f, -6}, {0.5f, 0.5f, -5}));
+            portal = node;
+        } else {
+            auto* node = new YvOcclusion;
+            node->proxy.setValue(BoxShell({-1, -1, -1}, {1, 1, 1}));
+            portal = node;
+        }
+        room->addChild(portal);
+        portal->addChild(new Remover(room.get(), portal));
+        auto* after = new CountingNode;
+        portal->addChild(after);
+        Frame f(view.get(), kInside, {0, 0, -2});
+        room->Traverse(&f.t);
+        EXPECT_EQ(room->children.getNum(), 0) << inclusion;
+        EXPECT_EQ(view->activePortals.size(), inclusion ? 0u : 1u) << inclusion;
+        view->UpdateActivePortals();  // held by nobody else now: leaves the list
+        EXPECT_TRUE(view->activePortals.empty()) << inclusion;
+    }
+}
