@@ -135,19 +135,24 @@ bool FirstFrame(const std::string& path, int width, int height, bool steady) {
     if (!steady) return true;
 
     // Steady frames beside the traversal alone, interleaved so that both see the
-    // same machine load; the best and the median of each.
+    // same machine load; the best and the median of each. The view ends the new
+    // world's first frame (drawn whole, without culling) as its OnDraw does.
+    b.view->sceneReset = 0;
     b.view->Redraw();
     Finish();
     constexpr int kRounds = 15;
+    int steadyShells = 0, aloneShells = 0;
     std::vector<double> frames, traversals;
     for (int i = 0; i < kRounds; ++i) {
         const auto a = Clock::now();
         b.view->Redraw();
         Finish();
         const auto m = Clock::now();
+        steadyShells = b.view->renderState->shellsDrawn;
         TraversalAlone(*b.view);
         Finish();
         const auto e = Clock::now();
+        aloneShells = b.view->renderState->shellsDrawn - steadyShells;
         frames.push_back(Seconds(a, m));
         traversals.push_back(Seconds(m, e));
     }
@@ -155,6 +160,8 @@ bool FirstFrame(const std::string& path, int width, int height, bool steady) {
     std::sort(traversals.begin(), traversals.end());
     const double frame = frames[0], traversal = traversals[0];
     const double frameMedian = frames[kRounds / 2], traversalMedian = traversals[kRounds / 2];
+    std::printf("%d x %d: steady frame draws %d shells, the traversal alone %d\n", width, height, steadyShells,
+                aloneShells);
     std::printf("%d x %d: steady frame %.1f ms (median %.1f), render traversal alone %.1f ms (median %.1f): %.2f x, "
                 "medians %.2f x (goal <= 1.2 x)\n",
                 width, height, frame * 1000, frameMedian * 1000, traversal * 1000, traversalMedian * 1000,

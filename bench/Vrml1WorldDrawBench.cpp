@@ -2,13 +2,14 @@
 // forms, in one run on Mesa at 800 x 600: about 10,000 Box/Cube and Sphere
 // shapes, each with its own transform and material, and six grids of 300 x 300
 // points with crease-angle normals. For each form: the first frame (shells
-// built) and the steady frame rate (median of the frames), each frame ending
-// when GL has drawn it. The goal: the VRML 1.0 forms within 10 % of the VRML
-// 2.0 forms.
+// built) and the steady frame rate (median of the frames, the two forms' frames
+// taking turns), each frame ending when GL has drawn it. The goal: the VRML 1.0
+// forms within 10 % of the VRML 2.0 forms.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,13 @@ void Shape(int i, float& x, float& y, float rgb[3], bool& sphere) {
     sphere = i % kSphereEvery == 0;
 }
 
-std::string ShapesWorld(bool vrml1) {
-    std::string world;
+// The VRML 2.0 Box and Sphere are solid: their back faces are culled. The VRML
+// 1.0 form says the same through its shape hints, so that both forms draw the
+// same faces.
+std::string ShapesWorld(bool vrml1, int shapes = kShapes) {
+    std::string world = vrml1 ? "ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID }\n" : "";
     char line[400];
-    for (int i = 0; i < kShapes; ++i) {
+    for (int i = 0; i < shapes; ++i) {
         float x, y, rgb[3];
         bool sphere;
         Shape(i, x, y, rgb, sphere);
@@ -57,8 +61,9 @@ std::string ShapesWorld(bool vrml1) {
     return world;
 }
 
-// The grid world of the reading bench: points and triangles of grid s.
-void GridText(int s, std::string& points, std::string& indices) {
+// The grid world of the reading bench: points and triangles of grid s. VRML 1.0
+// separates every value of a list by a comma.
+void GridText(int s, bool vrml1, std::string& points, std::string& indices) {
     char line[128];
     for (int j = 0; j < kPoints; ++j)
         for (int i = 0; i < kPoints; ++i) {
@@ -70,7 +75,8 @@ void GridText(int s, std::string& points, std::string& indices) {
     for (int j = 0; j + 1 < kPoints; ++j)
         for (int i = 0; i + 1 < kPoints; ++i) {
             const int a = j * kPoints + i, b = a + 1, c = a + kPoints, d = c + 1;
-            std::snprintf(line, sizeof line, "%d %d %d -1, %d %d %d -1,\n", a, c, b, b, c, d);
+            std::snprintf(line, sizeof line, vrml1 ? "%d, %d, %d, -1, %d, %d, %d, -1,\n" : "%d %d %d -1, %d %d %d -1,\n",
+                          a, c, b, b, c, d);
             indices += line;
         }
 }
@@ -79,7 +85,7 @@ std::string GridWorld(bool vrml1) {
     std::string world;
     for (int s = 0; s < kGrids; ++s) {
         std::string points, indices;
-        GridText(s, points, indices);
+        GridText(s, vrml1, points, indices);
         const std::string at = std::to_string(s * 12);
         if (vrml1)
             world += "Separator { Transform { translation " + at +
@@ -114,33 +120,60 @@ struct Figures {
     double firstMs = 0, fps = 0;
 };
 
-// The first frame and the median steady rate of a world in one form.
-bool Measure(const std::string& text, bool vrml1, bool grids, Figures& out) {
-    WorldFrame frame(ProfileAtLevel(6), kWidth, kHeight);
-    if (!frame.rig.opened) return false;
+// A world in one form, read and framed; null without a device or when the world
+// did not read.
+std::unique_ptr<WorldFrame> Open(const std::string& text, bool vrml1, bool grids) {
+    auto frame = std::make_unique<WorldFrame>(ProfileAtLevel(6), kWidth, kHeight);
+    if (!frame->rig.opened) return nullptr;
+    YCamera& camera = frame->camera;
     if (grids) {
-        frame.camera.eye = {32, 25, 30};
-        frame.camera.target = {32, 0, 5};
-        frame.camera.width = frame.camera.height = 80;
+        camera.eye = {32, 25, 30};
+        camera.target = {32, 0, 5};
+        camera.width = camera.height = 80;
     } else {
-        frame.camera.eye = {0, 0, 120};
-        frame.camera.width = frame.camera.height = 105;
+        camera.eye = {0, 0, 120};
+        camera.width = camera.height = 105;
     }
-    frame.camera.aspect = float(kWidth) / kHeight;
-    frame.camera.znear = 1;
-    frame.camera.zfar = 400;
-    if (!(vrml1 ? frame.ReadVrml1(text) : frame.Read(text.c_str()))) return false;
-    auto t0 = Clock::now();
+    camera.aspect = float(kWidth) / kHeight;
+    camera.znear = 1;
+    camera.zfar = 400;
+    if (!(vrml1 ? frame->ReadVrml1(text) : frame->Read(text.c_str()))) return nullptr;
+    return frame;
+}
+
+double FrameMs(WorldFrame& frame) {
+    const auto t0 = Clock::now();
     DeviceFrame(frame);
-    out.firstMs = Seconds(t0, Clock::now()) * 1000;
-    std::vector<double> times;
-    for (int i = 0; i < 9; ++i) {
-        t0 = Clock::now();
-        DeviceFrame(frame);
-        times.push_back(Seconds(t0, Clock::now()));
+    return Seconds(t0, Clock::now()) * 1000;
+}
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The first frame and the median steady rate of both forms of a world. The
+// steady frames of the two forms take turns, so that a change in the machine's
+// load falls on both alike.
+bool Measure(bool grids, Figures& vrml2, Figures& vrml1) {
+    std::unique_ptr<WorldFrame> two = Open(grids ? GridWorld(false) : ShapesWorld(false), false, grids);
+    std::unique_ptr<WorldFrame> one = Open(grids ? GridWorld(true) : ShapesWorld(true), true, grids);
+    if (!two || !one) return false;
+    // GL makes its drawing code on first use: a frame of a few shapes of each
+    // form comes first, so that neither first frame pays for it.
+    for (bool form : {false, true}) {
+        std::unique_ptr<WorldFrame> few = Open(ShapesWorld(form, 8), form, grids);
+        if (few) DeviceFrame(*few);
     }
-    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
-    out.fps = 1 / times[times.size() / 2];
+    vrml2.firstMs = FrameMs(*two);
+    vrml1.firstMs = FrameMs(*one);
+    std::vector<double> times2, times1;
+    for (int i = 0; i < 25; ++i) {
+        times2.push_back(FrameMs(*two));
+        times1.push_back(FrameMs(*one));
+    }
+    vrml2.fps = 1000 / Median(times2);
+    vrml1.fps = 1000 / Median(times1);
     return true;
 }
 
@@ -152,8 +185,7 @@ int main() {
     for (bool grids : {false, true}) {
         const char* name = grids ? "six 300 x 300 grids" : "10,000 shapes";
         Figures f2, f1;
-        if (!Measure(grids ? GridWorld(false) : ShapesWorld(false), false, grids, f2) ||
-            !Measure(grids ? GridWorld(true) : ShapesWorld(true), true, grids, f1)) {
+        if (!Measure(grids, f2, f1)) {
             std::printf("%s: no device or the world did not read\n", name);
             return 1;
         }

@@ -17,3 +17,6 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Sound output (the sound layer in src/platform only): OpenAL Soft.
 find_package(OpenAL REQUIRED)
+# Movie decoding (the multimedia stream of movie textures only): FFmpeg's
+# demuxers, decoders and scaler.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)

@@ -13,8 +13,10 @@
 #include <wx/toolbar.h>
 
 #include "app/Commands.h"
+#include "app/DAboutDialog.h"
 #include "app/RulkView.h"
 #include "app/ViewCanvas.h"
+#include "app/ViewHost.h"
 #include "media/YFile.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
@@ -251,6 +253,13 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         wxFileName name(dialog.GetPath());
         if (!name.HasExt()) name.SetExt("wrl");
         view_->SaveAs(name.GetFullPath().utf8_string());
+        return;
+    }
+    case cmd::kAppAbout:
+    case cmd::kAbout: {
+        DAboutDialog about(this);
+        // Only the menu's About says so when the box cannot be made.
+        if (RunModal(about) == -1 && id == cmd::kAbout) ShowMessage("Dialog box could not be created!");
         return;
     }
     case cmd::kAppExit: Close(); return;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/DConsoleDialog.h"
 #include "app/DOpenUrlDialog.h"
 #include "app/MainFrame.h"
 #include "app/StartWorld.h"
@@ -30,47 +31,6 @@ namespace {
 float NowSeconds() { return float(TheClock().NowMilliseconds()) / 1000.0f; }
 
 }  // namespace
-
-void AdvanceAnimationClock(YAnimationClock& clock, float step) {
-    clock.animationTime += step;
-    if (step > 0) {
-        if (clock.animationTime > clock.timeStop) {
-            if (clock.timeWrap) {
-                clock.animationTime = clock.timeStart;
-                ++clock.loopCount;
-            } else {
-                clock.animating = 0;
-            }
-        }
-    } else if (clock.animationTime < clock.timeStart) {
-        if (clock.timeWrap) {
-            clock.animationTime = clock.timeStop;
-            ++clock.loopCount;
-        } else {
-            clock.animating = 0;
-        }
-    }
-}
-
-bool ProcessPendingRequests(YView& browser) {
-    if (browser.replacePending) {
-        browser.replacePending = 0;
-        YvNodeRef world(browser.pendingWorld.getValue());
-        browser.pendingWorld.setValue(nullptr);
-        auto* scene = world.get() && world->IsA(&YvScene::classType) ? static_cast<YvScene*>(world.get()) : nullptr;
-        browser.SetScene(scene, true, true);
-        return true;
-    }
-    if (browser.loadUrlPending) {
-        browser.loadUrlPending = 0;
-        if (browser.host) {
-            const char* base = browser.GetWorldUrl();
-            browser.host->LoadUrl(nullptr, browser.pendingLoadUrl, browser.pendingLoadParameter, base ? base : "");
-        }
-        return true;
-    }
-    return false;
-}
 
 CRulkView::CRulkView(CMainFrame* frame, ViewCanvas* canvas, Settings& settings)
     : lastActivityTime(NowSeconds()), frame_(frame), canvas_(canvas), settings_(settings) {}
@@ -102,6 +62,7 @@ bool CRulkView::OnInitialUpdate() {
     theReporter = reporterView.get();
     int verbose = 0;
     if (ProfileReadInt(settings_, "General", "verbose", verbose)) reporterView->verbose = verbose;
+    if (!consoleDialog && frame_) consoleDialog = new DConsoleDialog(frame_);
 
     YDeviceRequest& request = browser->deviceRequest;
     request.driverName = settings_.GetString("Direct3D", "driver", "");
@@ -115,9 +76,16 @@ bool CRulkView::OnInitialUpdate() {
     std::string error;
     if (!canvas_ || !canvas_->HasGlContext() ||
         browser->Initialize(canvas_, request.driverName.c_str(), &error) < 0) {
+        // The program ends at once: the warning needs its box, not the console
+        // that goes with the program.
+        if (consoleDialog) {
+            consoleDialog->Destroy();
+            consoleDialog = nullptr;
+        }
         ReportWarning(theReporter, "Can\u00b4t initialize graphics, terminating.");
         return false;
     }
+    if (!request.displayMode.empty()) browser->device->SelectDisplayMode(request.displayMode.c_str());
     ApplyInitialSettings(settings_, viewSettings);
     ApplyInitialBrowserSettings(settings_, *browser);
     return true;
@@ -169,6 +137,9 @@ void CRulkView::OnDraw() {
     }
     if (browser->loadsCompleted > 0 && browser->loadsFailed == 0)
         ReportStatus(theReporter, "tovel 2.05 sucessfully loaded");
+    // The new world's first frame is over: later frames cull and publish the
+    // viewpoint only when it changes.
+    if (browser->sceneReset) browser->sceneReset = 0;
 }
 
 bool CRulkView::OnIdleStep(int count) {
@@ -178,7 +149,7 @@ bool CRulkView::OnIdleStep(int count) {
     bool draw = false;
     YAnimationClock& clock = b.clock;
     if (clock.animating && !clock.animationPaused) {
-        AdvanceAnimationClock(clock, b.realTime ? frameSeconds : clock.timeStep);
+        clock.Advance(b.realTime ? frameSeconds : clock.timeStep);
         if (b.UpdateTime() && b.sceneChanged) {
             draw = true;
         } else if (const YvSceneInfo* info = b.sceneInfo.get()) {
@@ -188,7 +159,7 @@ bool CRulkView::OnIdleStep(int count) {
         more = draw;
     }
     if (invalidated || b.sceneChanged || b.inlinesPending || loadRequest) draw = true;
-    ProcessPendingRequests(b);
+    b.ProcessPendingRequests();
     // Viewpoint transitions and tours advance here, one step per idle call.
     if (b.viewpointAnimation) {
         b.AnimateViewpoint();
@@ -234,6 +205,8 @@ void CRulkView::OnDestroy() {
         loadRequest.reset();
     }
     browserSettings.driver = browser && browser->device ? browser->device->currentDriverRecord.name : "";
+    browserSettings.fullscreenMode.clear();
+    if (browser && browser->device) browser->device->GetDisplayModeText(browserSettings.fullscreenMode);
     WriteSettings(settings_, viewSettings, &browserSettings);
     if (completionWindow) {
         if (TheLoader().mainViewWindow == completionWindow) TheLoader().mainViewWindow = 0;
@@ -242,6 +215,10 @@ void CRulkView::OnDestroy() {
         completionWindow = 0;
     }
     if (openUrlDialog) openUrlDialog->SaveHistory(settings_);
+    if (consoleDialog) {
+        consoleDialog->Destroy();
+        consoleDialog = nullptr;
+    }
     if (settings_.GetInt("Themes", "saveonshutdown", 1)) SaveSession();
     WriteUrlList(kUrlListPath, urlList);
     if (browser) {
@@ -269,6 +246,7 @@ int CRulkView::OpenUrl(const std::string& url, int reload, bool userStarted) {
 
 int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool userStarted) {
     if (YFile::IsBusy(true)) return -1;
+    CloseModelessDialogs();
     if (kind == LoadKind::File)
         SetStatusText(("Reading file " + name + " ...").c_str(), 4);
     else
@@ -414,6 +392,16 @@ void CRulkView::SetStatusText(const char* text, int level) {
 
 void CRulkView::Trace(const char* text) {
     if (Reporter* r = GetReporter()) r->Trace(text);
+}
+
+bool CRulkView::AppendToConsole(const char* text) {
+    if (!consoleDialog) return false;
+    consoleDialog->Append(text);
+    return true;
+}
+
+void CRulkView::CloseModelessDialogs() {
+    if (consoleDialog) consoleDialog->Hide();
 }
 
 void CRulkView::SetFrameStatusText(const char* text) { frame_->SetStatusText(std::string(text ? text : "")); }

@@ -4,6 +4,7 @@
 // requests, drives the idle-time frame loop and keeps the URL list.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,17 +19,9 @@
 
 class CMainFrame;
 class ViewCanvas;
+class DConsoleDialog;
 class DOpenUrlDialog;
 class Settings;
-
-// The animation clock's step (see the source): a step above 0 runs forward and
-// wraps or stops after timeStop, a step of 0 or less runs back to timeStart.
-void AdvanceAnimationClock(YAnimationClock& clock, float step);
-
-// A replaceWorld or loadURL that a script left waiting in the browser is carried
-// out: the waiting world becomes current, the waiting URL goes to the host's
-// LoadUrl with the current world's base. True when something was done.
-bool ProcessPendingRequests(YView& browser);
 
 class CRulkView : public ReporterViewHost, public YViewHost {
 public:
@@ -78,6 +71,9 @@ public:
     // The current world as a VRML file at path; false when there is no world
     // or the file cannot be written (the old file then stays as it was).
     bool WriteWorld(const std::string& path);
+    // write (given a temporary file name beside path) and then the move over
+    // path; false, reported, when either fails (path is then left as it was).
+    bool WriteThroughTemporary(const std::string& path, const std::function<bool(const char*)>& write);
 
     // YViewHost (and the sink's host: SetStatusText).
     void SetStatusText(const char* text, int level) override;
@@ -97,7 +93,7 @@ public:
 
     // ReporterViewHost.
     void SetFrameStatusText(const char* text) override;
-    bool AppendToConsole(const char*) override { return false; }  // the console comes with its dialog
+    bool AppendToConsole(const char* text) override;
 
     // Set while the start world waits for the first draw (one per process).
     static bool startPending;
@@ -114,6 +110,7 @@ public:
     std::unique_ptr<ReporterView> reporterView;
     Reporter* savedReporter = nullptr;
     DOpenUrlDialog* openUrlDialog = nullptr;
+    DConsoleDialog* consoleDialog = nullptr;  // made by the initial update, kept for the view's life
     WindowHandle completionWindow = 0;
     YFileRef loadRequest;  // the world load in progress
     float frameSeconds = 0;
@@ -134,6 +131,8 @@ private:
     // 0 when the content went elsewhere.
     int ReadLoaded(LoadKind kind, YFile* request, const std::string& name);
     void OnMessage(const PostedMessage& message);
+    // Before a world load: the tool windows go; the console is only hidden.
+    void CloseModelessDialogs();
 
     CMainFrame* frame_;
     ViewCanvas* canvas_;

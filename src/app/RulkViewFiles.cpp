@@ -6,6 +6,9 @@
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "base/Reporter.h"
+#include "core/geometry/ObjectFile.h"
+#include "core/geometry/ShellVrml.h"
+#include "core/geometry/YShell.h"
 #include "platform/Settings.h"
 #include "vrml/YioTraversal.h"
 
@@ -24,30 +27,33 @@ std::string LowerExtension(const std::string& path) {
 
 }  // namespace
 
-bool CRulkView::WriteWorld(const std::string& path) {
-    if (!browser || !browser->GetScene()) return false;
+bool CRulkView::WriteThroughTemporary(const std::string& path, const std::function<bool(const char*)>& write) {
     // Written beside the target and moved over it when complete, so that a
-    // failed write never leaves a cut-off world in its place.
+    // failed write never leaves a cut-off file in its place.
     const std::string temp = path + ".tmp";
-    bool ok = false;
-    {
-        YioTraversal writer(temp.c_str(), "w");
-        if (writer.stream && writer.stream->IsWriting()) {
-            writer.vrml2 = browser->IsVrml2Scene() ? 1 : 0;
-            writer.minimize = settings_.GetInt("tovel", "minimizeFiles", 0) ? 1 : 0;
-            writer.WriteHeader();
-            writer.stream->WriteComment("written by tovel 2.05");
-            writer.stream->NewLine();
-            writer.InitElements();
-            browser->Traverse(&writer);
-            writer.stream->Flush();
-            ok = writer.stream->status >= 0;
-        }
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    if (write(temp.c_str()) && std::rename(temp.c_str(), path.c_str()) == 0) return true;
     std::remove(temp.c_str());
     ReportError(GetReporter(), "Can't write file %s", path.c_str());
     return false;
+}
+
+bool CRulkView::WriteWorld(const std::string& path) {
+    if (!browser || !browser->GetScene()) return false;
+    return WriteThroughTemporary(path, [this](const char* temp) {
+        YioTraversal writer(temp, "w");
+        if (!writer.stream || !writer.stream->IsWriting()) return false;
+        writer.vrml2 = browser->IsVrml2Scene() ? 1 : 0;
+        writer.minimize = settings_.GetInt("tovel", "minimizeFiles", 0) ? 1 : 0;
+        writer.WriteHeader();
+        writer.stream->WriteComment("written by tovel 2.05");
+        writer.stream->NewLine();
+        writer.InitElements();
+        browser->PresaveScripts();
+        browser->Traverse(&writer);
+        browser->PostsaveScripts();
+        writer.stream->Flush();
+        return writer.stream->status >= 0;
+    });
 }
 
 void CRulkView::SaveSession() {
@@ -59,18 +65,30 @@ void CRulkView::SaveSession() {
 int CRulkView::SaveAs(const std::string& path) {
     const std::string ext = LowerExtension(path);
     SetStatusText(("Writing file " + path + "...").c_str(), 0);
+    YShell* shell = browser ? dynamic_cast<YShell*>(browser->object.get()) : nullptr;
     bool written = false;
     if (ext == "dib" || ext == "bmp") {
         // Rendering to an image file comes with its dialog.
     } else if (ext == "wrl" || ext == "vrml") {
-        if (browser && browser->GetScene())
+        if (browser && browser->GetScene()) {
             written = WriteWorld(path);
+        } else if (shell) {
+            // The object alone, as a VRML 2.0 shape.
+            written = WriteThroughTemporary(
+                path, [shell](const char* temp) { return WriteShellAsVrml(*shell, temp, 1) >= 0; });
+        } else {
+            ShowMessage("%s", kNothingToSave);
+        }
+    } else if (ext == "3dv") {
+        // A world of nodes is not combined into one object yet: only an object
+        // shown as the world is written.
+        if (shell)
+            written = WriteThroughTemporary(path, [shell](const char* temp) { return WriteObjectFile(*shell, temp) >= 0; });
         else
             ShowMessage("%s", kNothingToSave);
-    } else if (ext == "3dw" || ext == "3dv") {
-        // The browser shows no single object or group database yet, so there is
-        // none to write.
-        ShowMessage("%s", kNothingToSave);
+    } else if (ext == "3dw") {
+        // The browser keeps no group database, so there is none to write.
+        if (!shell) ShowMessage("%s", kNothingToSave);
     } else {
         ReportWarning(GetReporter(), "%s not supported in this version", ext.c_str());
     }

@@ -22,8 +22,11 @@ void InstallWindowMessageBoxes() {
             std::fprintf(stderr, "%s\n", text);
             return platform::BoxAnswer::Ok;
         }
-        long style = wxOK | wxCANCEL | (kind == platform::BoxKind::Error ? wxICON_ERROR : wxICON_WARNING);
-        int answer = wxMessageBox(wxString::FromUTF8(text), "tovel", style, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        const long icon = kind == platform::BoxKind::Error     ? wxICON_ERROR
+                          : kind == platform::BoxKind::Warning ? wxICON_WARNING
+                                                               : wxICON_INFORMATION;
+        int answer = wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(platform::BoxCaption()),
+                                  wxOK | wxCANCEL | icon, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
         return answer == wxOK ? platform::BoxAnswer::Ok : platform::BoxAnswer::Cancel;
     });
     SetShowMessageHandler([](const std::string& text) {

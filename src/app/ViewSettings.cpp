@@ -46,6 +46,9 @@ bool IsWrittenVrmlKey(const char* key) {
 
 int Flag(int value) { return value ? 1 : 0; }
 
+// The render state's antialias mode when the option is on (sort-independent).
+constexpr int32_t kAntialiasSortIndependent = 2;
+
 }  // namespace
 
 int ReadSettings(const Settings& s, ViewSettings& view, BrowserSettings* browser, NavigationState& nav) {
@@ -151,24 +154,24 @@ void ApplyBrowserSettings(const BrowserSettings& b, YView& view) {
     view.inlineDepthLimit = b.inlinedepth;
     view.inlineMode = b.inlinemode;
     view.autoPlay = Flag(b.autoPlay);
+    view.maxTextureSize = b.maxTextureSize;
     if (RenderState* rs = view.renderState.get()) {
         rs->dithering = b.dither != 0;
         rs->specular = b.specular != 0;
+        rs->alphaStipple = b.alphaStipple != 0;
         rs->softwareTransformOption = b.useSoftwareLighting != 0;
         rs->deviceCulling = b.useD3DCulling != 0;
-        rs->antialias = b.antiAlias;
+        rs->antialias = b.antiAlias ? kAntialiasSortIndependent : 0;
     }
 }
 
 void ApplyInitialBrowserSettings(const Settings& s, YView& view) {
     int v = 0;
-    if (RenderState* rs = view.renderState.get()) {
-        if (ProfileReadInt(s, "Direct3D", "dither", v)) {
-            rs->dithering = v != 0;
-            rs->SetRenderState(D3DRENDERSTATE_DITHERENABLE, v != 0);
-        }
-        if (ProfileReadInt(s, "Direct3D", "antiAlias", v)) rs->antialias = v;
-    }
+    if (ProfileReadInt(s, "Direct3D", "dither", v)) view.SetDithering(v);
+    if (ProfileReadInt(s, "Direct3D", "textureFiltering", v)) view.SetTextureFiltering(v);
+    if (ProfileReadInt(s, "Direct3D", "textureMipMap", v)) view.SetTextureMipMap(v);
+    if (ProfileReadInt(s, "Direct3D", "antiAlias", v)) view.SetAntiAlias(v);
+    if (ProfileReadInt(s, "General", "exactCollision", v)) view.exactCollision = Flag(v);
     if (ProfileReadInt(s, "Nurbs", "targetFps", v) && v > 0) view.nurbsTargetFps = float(v);
     if (ProfileReadInt(s, "Nurbs", "tessellationMode", v) && v >= 0) view.nurbsTessellationMode = v;
     if (ProfileReadInt(s, "Nurbs", "tessellationScale", v) && v >= 0) view.nurbsTessellationScale = float(v) / 1000.0f;

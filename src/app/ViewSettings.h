@@ -68,9 +68,10 @@ void ApplyInitialSettings(Settings& settings, ViewSettings& view);
 
 class YView;
 // The browser options of the record into the browser and its render state
-// (before the device starts, as the settings read does).
+// (before the device starts, as the settings read does; the render state's
+// flags reach the device when it starts).
 void ApplyBrowserSettings(const BrowserSettings& settings, YView& browser);
 // The initial update's browser keys after the device ("-1 keeps"): Direct3D
-// dither and antiAlias, the NURBS budget, the avatar's URL and name, the
-// section Sound.
+// dither, textureFiltering, textureMipMap and antiAlias, General/exactCollision,
+// the NURBS budget, the avatar's URL and name, the section Sound.
 void ApplyInitialBrowserSettings(const Settings& settings, YView& browser);

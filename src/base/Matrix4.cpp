@@ -1,5 +1,6 @@
 #include "base/Matrix4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -280,6 +281,30 @@ void Matrix4::Transpose() {
     uint8_t f = flags;
     if (f & kTranslation) flags |= kProjective;
     if (f & kProjective) flags |= kTranslation;
+}
+
+void Matrix4::ClassifyFlags() {
+    uint8_t f = kIdentity;
+    if (m[12] != 0.0f || m[13] != 0.0f || m[14] != 0.0f) f |= kTranslation;
+    if (HasProjectiveColumn(m)) f |= kProjective;
+    if (m[1] == 0.0f && m[2] == 0.0f && m[4] == 0.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f) {
+        if (!(m[0] == 1.0f && m[5] == 1.0f && m[10] == 1.0f)) f |= ScaleFlags(m[0], m[5], m[10]);
+    } else {
+        f |= kRotation;
+        const Point3 r0(m[0], m[1], m[2]), r1(m[4], m[5], m[6]), r2(m[8], m[9], m[10]);
+        // A mirroring or collapsing linear part turns faces inside out.
+        if (!(Dot(Cross(r0, r1), r2) > 0.0f)) f |= kScale | kNegativeScale;
+        constexpr float kTolerance = 1e-5f;
+        const float l0 = r0.Length(), l1 = r1.Length(), l2 = r2.Length();
+        auto same = [](float a, float b) { return std::fabs(a - b) <= kTolerance * std::max(1.0f, std::fabs(b)); };
+        if (!same(l0, 1) || !same(l1, 1) || !same(l2, 1)) f |= kScale;
+        // Sheared rows stretch some directions more than others.
+        const bool orthogonal = std::fabs(Dot(r0, r1)) <= kTolerance * l0 * l1 &&
+                                std::fabs(Dot(r1, r2)) <= kTolerance * l1 * l2 &&
+                                std::fabs(Dot(r0, r2)) <= kTolerance * l0 * l2;
+        if (!same(l0, l1) || !same(l1, l2) || !orthogonal) f |= kScale | kNonUniform;
+    }
+    flags = f;
 }
 
 double Matrix4::Determinant() const {

@@ -81,6 +81,14 @@ public:
     Matrix4& operator*=(float s);
     void Transpose();
 
+    // Sets the flags from the numbers: what the matrix holds, not what made it.
+    void ClassifyFlags();
+    // Classifies a matrix whose flags are unknown; returns it.
+    Matrix4& Classified() {
+        if (flags == kUnknown) ClassifyFlags();
+        return *this;
+    }
+
     double Determinant() const;
     void Adjoint(Matrix4& out) const;
     // Affine inverse of m into out: linear part by cofactors, translation -(t x L^-1).

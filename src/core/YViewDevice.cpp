@@ -8,6 +8,7 @@
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "media/YvTexture.h"
 #include "core/geometry/YShell.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -99,6 +100,11 @@ int YView::InitView() {
     if (settings.GetInt("Direct3D", "CanCull", 0) == 0) rs.deviceCulling = false;
     const int rampSize = settings.GetInt("Direct3D", "RampSize", 0);
     if (rampSize > 0) rs.rampSize = rampSize;
+    if (maxTextureSize > 0) {
+        int width = 0, height = 0;
+        rs.GetMaxTextureSize(width, height);
+        rs.SetMaxTextureSize(std::min(width, int(maxTextureSize)), std::min(height, int(maxTextureSize)));
+    }
     if (textureSizeLimit > 0 && textureSizeLimit < 31) {
         const int32_t limit = int32_t(1) << (textureSizeLimit - 1);
         rs.textureWidth = std::min(rs.maxTextureWidth, limit);
@@ -119,6 +125,7 @@ void YView::ReleaseDeviceObjects() {
         rs.ReleaseMaterialHandles();
         rs.ReleaseTextureSurfaces();
         rs.DeleteUnusedTextures();
+        ReleaseTextureNodes();
         rs.DeleteUnusedMaterials();
         if (headlightLight) {
             rs.DeleteLight(headlightLight);
@@ -138,11 +145,19 @@ void YView::ReleaseDeviceObjects() {
     rs.lpD3DViewport3 = nullptr;
 }
 
+void YView::ReleaseTextureNodes() {
+    if (!sceneInfo) return;
+    for (int32_t i = 0; i < sceneInfo->textures.getNum(); ++i)
+        if (YvNode* node = sceneInfo->textures.get1Value(i); node && node->IsA(&YvTexture::classType))
+            static_cast<YvTexture*>(node)->ReleaseTexture();
+}
+
 void YView::ReloadTextures() {
     if (!renderState) return;
     renderState->ReleaseMaterialHandles();
     renderState->ReleaseTextureSurfaces();
     renderState->DeleteUnusedTextures();
+    ReleaseTextureNodes();
 }
 
 void YView::ReportDeviceError() {
@@ -166,6 +181,6 @@ int YView::DeviceMessageBox(const char* format, ...) {
     va_end(args);
     text += "\r\n";
     if (device) device->Pause(true);
-    platform::ShowMessageBox(platform::BoxKind::Warning, text.c_str());
+    platform::ShowMessageBox(platform::BoxKind::Information, text.c_str(), "tovel Direct 3D Message");
     return device ? device->Pause(false) : 0;
 }

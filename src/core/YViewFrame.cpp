@@ -5,11 +5,13 @@
 
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
+#include "core/YBuiltInScenes.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "interaction/YvAreaSensors.h"
 #include "media/ReadVrmlFile.h"
+#include "media/YFile.h"
 #include "platform/Clock.h"
 #include "platform/RenderWindow.h"
 #include "platform/Settings.h"
@@ -20,6 +22,7 @@
 #include "vrml/YTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
 #include "vrml/YvScene.h"
+#include "vrml/nodes/grouping/YvLayer.h"
 #include "vrml/nodes/grouping/YvOcclusion.h"
 
 namespace {
@@ -154,8 +157,7 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
             if (ReadUrl(worldFile.get()) >= 0) return 0;
         }
         if (FileExists(startImage) && ReadImageFile(startImage.c_str(), 11) >= 1) return 0;
-        // The built-in start scene; empty until the built-in scenes come.
-        YvRef<YvScene> builtIn(new YvScene());
+        YvRef<YvScene> builtIn(BuildDefaultStartScene(startWorldSeed));
         SetScene(builtIn.get(), false, true);
     }
     return 0;
@@ -237,6 +239,8 @@ void SetupFrameTraversal(YView& view, YYvglRenderTraversal& t, YCamera& drawn, b
     t.loadScripts = view.inlineMode;
     t.maxInlineDepth = view.inlineDepthLimit;
     t.requestFlags = view.requestFlags;
+    // Reloading a world reloads what it loads as well.
+    if (singlePass && view.worldFile && (view.worldFile->flags & YFile::kReload)) t.requestFlags |= YFile::kReload;
     t.texturing = view.texturing && view.useTextures;
     t.lightsOn = view.maxLightIndex + 1;
     t.viewMatrices = &view.viewMatrices;
@@ -251,6 +255,42 @@ void SetupFrameTraversal(YView& view, YYvglRenderTraversal& t, YCamera& drawn, b
 }
 
 }  // namespace
+
+void YView::DrawBackground(YCamera& drawn) {
+    if (!useBackground || !backgroundScene || !renderState) return;
+    RenderState& rs = *renderState;
+    YvNodeRef hold(backgroundScene);
+    Point3 axis;
+    float angle = 0;
+    CameraFrameToOrientation(drawn, axis, angle);
+    UpdateBackgroundCamera(axis, angle);
+    YCamera* own = backgroundScene->IsA(&YvLayer::classType) ? &static_cast<YvLayer*>(hold.get())->camera : &drawn;
+    // The layer: no fog, no depth test or depth writes, unlit, its own camera.
+    const bool fog = rs.fogOn;
+    const bool unlit = rs.unlit, lighting = rs.lighting;
+    if (fog) rs.SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
+    rs.SetRenderState(D3DRENDERSTATE_ZFUNC, YvLayer::kAlways);
+    rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    rs.unlit = true;
+    rs.lighting = false;
+    rs.SetCamera(*own);
+    {
+        YYvglRenderTraversal t;
+        SetupFrameTraversal(*this, t, *own, true);
+        t.cull = false;
+        if (degraded) t.loadInlines = t.loadImages = t.loadMovies = 0;
+        hold->Traverse(&t);
+        t.EndTraversal();
+    }
+    rs.FlushExecuteBuffer();
+    rs.unlit = unlit;
+    rs.lighting = lighting;
+    rs.SetRenderState(D3DRENDERSTATE_ZFUNC, rs.zFunc);
+    rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, rs.zWrites ? 1 : 0);
+    if (fog) rs.SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
+    rs.ClearTexture();
+    rs.SetCamera(drawn);
+}
 
 void YView::Redraw() {
     // 1. Guard: a usable device, and no frame in progress.
@@ -310,6 +350,12 @@ void YView::Redraw() {
         // The listener follows the camera being drawn.
         MoveSoundListener(drawn);
     }
+    // The bound Background's scene is made again after a change, before its
+    // clear colour is used.
+    if (backgroundChanged) {
+        backgroundChanged = 0;
+        if (boundBackground.getValue()) BuildBackgroundScene(boundBackground.getValue());
+    }
     // 11. Render state for the frame.
     rs.ClearBuffers();
     rs.SetCamera(drawn);
@@ -357,8 +403,9 @@ void YView::Redraw() {
                 node->Traverse(&t);
             }
     };
-    // 12. The world.
+    // 12. The world, behind it the background scene.
     if (scene) {
+        DrawBackground(drawn);
         rs.shellsDrawn = rs.primitivesDrawn = 0;
         if (sceneReset) maxFilesParsed = 30, maxMediaLoaded = 100;
         else if (degraded) maxFilesParsed = 5, maxMediaLoaded = 5;
@@ -424,6 +471,7 @@ void YView::Redraw() {
     } else if (object) {
         // 13. A single object: brought up to date and drawn with the default
         // material under the frame's cameras and lights.
+        DrawBackground(drawn);
         YvRef<YObject> shown = objectShell ? objectShell : object;
         if (auto* shell = dynamic_cast<YShell*>(shown.get())) shell->Update();
         rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
@@ -442,10 +490,16 @@ void YView::Redraw() {
         // What the object queued reaches the device before the scene ends.
         rs.FlushExecuteBuffer();
         if (foreground.getNum()) {
-            YYvglRenderTraversal t;
-            SetupFrameTraversal(*this, t, drawn, true);
-            drawForeground(t);
-            t.EndTraversal();
+            // The foreground's shapes set their own facing; the object keeps its
+            // own for the next frame.
+            const bool cull = rs.cullWanted, clockwise = rs.clockwiseFront;
+            {
+                YYvglRenderTraversal t;
+                SetupFrameTraversal(*this, t, drawn, true);
+                drawForeground(t);
+                t.EndTraversal();
+            }
+            rs.SetCullFlags(cull, clockwise);
         }
     }
     // 14. End of the scene.

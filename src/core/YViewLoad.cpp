@@ -8,9 +8,11 @@
 #include <locale>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
+#include "core/YBuiltInScenes.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
 #include "core/geometry/ObjectFile.h"
@@ -20,6 +22,7 @@
 #include "media/FileTypes.h"
 #include "media/Gunzip.h"
 #include "media/ReadVrmlFile.h"
+#include "media/YUrlCache.h"
 #include "media/YvMovieTexture.h"
 #include "media/YvSound.h"
 #include "platform/Clock.h"
@@ -85,6 +88,9 @@ int YView::ReadUrl(YFile* request) {
             if (request->cacheTime > 0) request->minTime = TheClock().NowSeconds();
         } else {
             request->minTime = request->lastModified;
+            // A cache that keeps copies for some days accepts older ones.
+            const YUrlCache& cache = TheUrlCache();
+            if (cache.expiryMode == 2) request->minTime = std::min(request->minTime, cache.GetExpiryTime());
         }
         if (!request->fragment.empty()) GoToViewpoint(request->fragment.c_str(), false);
     } else if (request->DeleteLocalFile() > 0) {
@@ -114,8 +120,9 @@ int YView::ReadFile(const char* path) {
 int YView::ReadModel(const char* path, int code, YFile* request) {
     if (!DeviceReady()) return 0;
     if (!IsSound(code)) {
-        // A new world: the single object's default texture goes, texturing
-        // comes back on and the clock stops at its start.
+        // A new world: the background scene and the single object's default
+        // texture go, texturing comes back on and the clock stops at its start.
+        ClearBackgroundScene();
         if (renderState) {
             RenderState& rs = *renderState;
             rs.ClearTexture();
@@ -131,11 +138,23 @@ int YView::ReadModel(const char* path, int code, YFile* request) {
     if (code >= kFileTypeGeo && code <= kFileTypeStl) return ReadGeometryFile(path, code);
     if ((code >= kFileTypeBmp && code <= kFileTypeJpeg) || (code >= kFileTypeTarga && code <= kFileTypePng))
         return ReadImageFile(path, code);
-    // Movies as worlds come with the movie texture and do not change the
-    // world meanwhile.
+    // A movie plays on a square of its own as the world.
     if (code == kFileTypeGif || (code >= kFileTypeAvi && code <= kFileTypeQuickTime) ||
-        code == kFileTypeMpegAudio || code == kFileTypeRealMedia)
-        return -1;
+        code == kFileTypeMpegAudio || code == kFileTypeRealMedia) {
+        YvRef<YvScene> world(new YvScene());
+        world->setBrowser(this);
+        std::vector<const char*> urls{path};
+        if (request) {
+            world->worldUrl.setValue(request->GetUrl().c_str());
+            world->baseUrl.setValue(request->GetBaseUrl().c_str());
+            if (!request->GetUrl().empty()) urls.push_back(request->GetUrl().c_str());
+        }
+        YvMFString url;
+        url.setValues(int32_t(urls.size()), urls.data());
+        world->addChild(BuildMovieQuadShape(QuadCorners(QuadFace::kMovie), url));
+        SetScene(world.get(), true, true);
+        return 0;
+    }
     // A sound plays while the world stays.
     if (IsSound(code)) return PlaySoundFile(path) ? 0 : -1;
     if (code == kFileTypeHtml) return -1;
@@ -166,7 +185,11 @@ int YView::ReadGeometryFile(const char* path, int code) {
         RenderState& rs = *renderState;
         rs.ClearTexture();
         // Geometry and raw triangle files carry no reliable face orientation.
-        rs.SetCulling(code != kFileTypeGeo && code != kFileTypeRaw, rs.clockwiseFront);
+        // The object's faces run counter-clockwise seen from outside. The shell
+        // draw reads the flags, not only the device mode: without them it lights
+        // both sides and turns the normals of corners seen edge-on away from
+        // the viewer.
+        rs.SetCullFlags(code != kFileTypeGeo && code != kFileTypeRaw, false);
     }
     const char* url = GetWorldUrl();
     worldUrl.setValue(url ? url : "");
@@ -246,7 +269,8 @@ int YView::ReleaseScene() {
             auto* script = static_cast<YvScript*>(scripts.get1Value(i));
             if (!script) continue;
             YvNodeRef hold(script);
-            if (script->state == YvScript::kRunning) script->Term();
+            // Also a script that never started: its Browser global holds the view.
+            script->Term();
             // Held by the two lists and this hold only: drop what keeps the world alive.
             if (clear && script->getRefCount() <= 3) script->clearNodeFields();
         }
@@ -391,6 +415,7 @@ void YView::SwitchOffBlending() {
 }
 
 void YView::BindInitialNodes() {
+    ClearBackgroundScene();
     UpdateTimeOnly();
     startTime = GetWallClockTime();
     if (renderState) {
@@ -436,8 +461,12 @@ void YView::BindInitialNodes() {
     }
     if (const char* style = InfoString(info, "RenderMode")) ApplyDrawStyle(DrawStyleFromName(Lower(style).c_str()));
 
-    // The first Fog and NavigationInfo of the world are bound.
+    // The first Fog, Background and NavigationInfo of the world are bound.
     if (info.fog) BindFog(info.fog.get());
+    if (info.background) BindBackground(info.background.get());
+    // A picture saved as the window background comes back with the world.
+    if (const char* image = InfoString(info, "BackgroundImage"); image && *image && useBackground)
+        SetBackgroundImage(image);
     if (info.navigationInfo) BindNavigationInfo(info.navigationInfo.get());
     if (bindFirstViewpoint && info.viewpoints.getNum() > 0) {
         viewpointIndex = 0;

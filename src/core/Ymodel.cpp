@@ -198,6 +198,7 @@ void YView::Term() {
     SetScene(nullptr);
     ReleaseWorldState();  // what releasing the world may have registered
     foreground.removeAll();
+    ClearBackgroundScene();
     if (device && device->created) device->ReleaseDevice();
     if (renderState) renderState->device = nullptr;
     device.reset();
@@ -356,7 +357,8 @@ int YView::UpdateSceneInfo(bool full) {
             auto* script = static_cast<YvScript*>(scripts.get1Value(i));
             if (!script || !HeldOnlyByList(script)) continue;
             YvNodeRef hold(script);
-            if (script->state == YvScript::kRunning) script->Term();
+            // Also a script that never started: its Browser global holds the view.
+            script->Term();
             script->clearNodeFields();
         }
     }
@@ -502,10 +504,11 @@ int YView::UnloadOldInlines() {
     return sceneInfo->UnloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
 }
 
-bool YView::HasTexturesOrBackground() const { return sceneInfo && sceneInfo->texture; }
+bool YView::HasTexturesOrBackground() const { return (sceneInfo && sceneInfo->texture) || backgroundScene; }
 
-void YView::SetScriptLoaded(YvNode* script, const char*) {
-    if (script && script->IsA(&YvScript::classType)) static_cast<YvScript*>(script)->setLoadState(3);
+void YView::SetScriptLoaded(YvNode*, const char*) {
+    // The next rebuild of the inventory starts the script.
+    sceneInfoState = 2;
 }
 
 // ---------------------------------------------------------------------------
@@ -644,19 +647,22 @@ bool YView::UpdateTime() {
         movies = info.movies;
         for (int32_t i = 0; i < movies.getNum(); ++i) {
             auto* movie = static_cast<YvMovieTexture*>(movies.get1Value(i));
-            if (!HeldOnlyByList(movie, 2 + (info.texture == movie)) && movie->OnTimeChange(t)) {
+            const int32_t inventoryHolds = (info.texture == movie) + (info.textures.find(movie) >= 0);
+            if (!HeldOnlyByList(movie, 2 + inventoryHolds) && movie->OnTimeChange(t)) {
                 sceneChanged = 1;
                 changed = true;
             }
         }
     }
-    // A movie may also fill the inventory's texture slot; held by nothing
-    // else, it leaves both.
+    // A movie is also in the inventory's texture list and may fill its
+    // texture slot; held by nothing else, it leaves all three.
     for (int32_t i = info.movies.getNum() - 1; i >= 0; --i) {
         YvNode* movie = info.movies.get1Value(i);
         const bool inSlot = info.texture == movie;
-        if (!HeldOnlyByList(movie, 1 + inSlot)) continue;
+        const bool inTextures = info.textures.find(movie) >= 0;
+        if (!HeldOnlyByList(movie, 1 + inSlot + inTextures)) continue;
         if (inSlot) info.texture.release();
+        if (inTextures) info.textures.remove(movie);
         info.movies.removeAt(i);
     }
 
@@ -679,6 +685,38 @@ bool YView::UpdateTime() {
     return changed;
 }
 
+void YAnimationClock::Advance(float step) {
+    animationTime += step;
+    const bool passed = step > 0 ? animationTime > timeStop : animationTime < timeStart;
+    if (!passed) return;
+    if (timeWrap) {
+        animationTime = step > 0 ? timeStart : timeStop;
+        ++loopCount;
+    } else {
+        animating = 0;
+    }
+}
+
+bool YView::ProcessPendingRequests() {
+    if (replacePending) {
+        replacePending = 0;
+        YvNodeRef world(pendingWorld.getValue());
+        pendingWorld.setValue(nullptr);
+        auto* newScene = world.get() && world->IsA(&YvScene::classType) ? static_cast<YvScene*>(world.get()) : nullptr;
+        SetScene(newScene, true, true);
+        return true;
+    }
+    if (loadUrlPending) {
+        loadUrlPending = 0;
+        if (host) {
+            const char* base = GetWorldUrl();
+            host->LoadUrl(nullptr, pendingLoadUrl, pendingLoadParameter, base ? base : "");
+        }
+        return true;
+    }
+    return false;
+}
+
 void YView::ProcessPendingScripts() {
     YvMFNode scripts;
     scripts = pendingScripts;
@@ -686,6 +724,20 @@ void YView::ProcessPendingScripts() {
     for (int32_t i = 0; i < scripts.getNum(); ++i)
         if (auto* script = static_cast<YvScript*>(scripts.get1Value(i))) script->eventsProcessed();
 }
+
+namespace {
+template <void (YvScript::*Step)()>
+void ForEachScript(YvSceneInfo* info) {
+    if (!info) return;
+    YvMFNode scripts;
+    scripts = info->scripts;
+    for (int32_t i = 0; i < scripts.getNum(); ++i)
+        if (auto* script = static_cast<YvScript*>(scripts.get1Value(i))) (script->*Step)();
+}
+}  // namespace
+
+void YView::PresaveScripts() { ForEachScript<&YvScript::presave>(GetSceneInfo()); }
+void YView::PostsaveScripts() { ForEachScript<&YvScript::postsave>(GetSceneInfo()); }
 
 // ---------------------------------------------------------------------------
 // Avatar eventIns.

@@ -46,6 +46,7 @@ class RenderWindow;
 class Reporter;
 class Settings;
 class YD3Device;
+class YScriptBrowserOps;
 class YSoundDevice;
 class YEventHandler;
 class YRayHit;
@@ -57,6 +58,7 @@ class RapidContext;
 class YTraversal;
 class YViewHost;
 class YvProto;
+class YShell;
 class YvScene;
 class Yv2Inline;
 
@@ -102,6 +104,11 @@ struct YAnimationClock {
     uint8_t animationPaused = 0;
     uint8_t timeWrap = 1;
     int32_t loopCount = 0;
+
+    // Moves the clock on by step seconds. Forward (step above 0) past timeStop
+    // it wraps to timeStart, or stops without timeWrap; a step of 0 or less
+    // before timeStart wraps to timeStop, or stops likewise. A wrap counts a loop.
+    void Advance(float step);
 };
 
 class YView : public YvNode, public YBrowserServices {
@@ -176,6 +183,9 @@ public:
     int InitView();
     void ReleaseDeviceObjects();
     void ReloadTextures();
+    // Every texture node of the inventory drops its device texture and
+    // defines itself again when next drawn.
+    void ReleaseTextureNodes();
     void ReportDeviceError();
     // The device's message box: the formatted text with "\r\n", shown with the
     // device paused; Pause(0)'s result.
@@ -250,6 +260,18 @@ public:
     void ClearViewpoints();
     const char* GetViewpointDescription();
 
+    // View options. SetTextureFiltering: 1 "Linear", other modes "Nearest",
+    // for both filters; SetTextureMipMap (only with a device) chooses the
+    // filters from that mode and the device's mip-mapping; dithering and
+    // antialiasing (sort-independent) go to the device when they change.
+    int SetTextureFiltering(int mode);
+    int SetTextureMipMap(int on);
+    bool IsMipMapping() const;
+    int SetDithering(int on);
+    bool GetDithering() const;
+    bool SetAntiAlias(int on);
+    bool IsAntiAlias() const;
+
     // Off-screen rendering is not available: -1, so that callers report it.
     int RenderOffscreen(int width, int height, int bitsPerPixel);
 
@@ -298,6 +320,31 @@ public:
     void BindNavigationInfo(YvNode* node);
     void BindBackground(YvNode* node);
     void BindFog(YvNode* node);
+    // ---- Background scene (YViewBackground.cpp) ----
+    // Turns Background node into the background scene: sky and ground domes
+    // and the panorama squares in a layer of their own, with the last sky
+    // colour as the clear colour. 1 when a scene was made, 0 when the
+    // Background needs none (only a colour).
+    int BuildBackgroundScene(YvNode* node);
+    // Installs a prepared background scene (held) without a rotation node and
+    // clears backgroundImageUrl; whether node is not null.
+    bool SetBackgroundScene(YvNode* node);
+    // Drops the background scene and its rotation and clears
+    // backgroundImageUrl; 0.
+    int ClearBackgroundScene();
+    // Shows the picture of path fixed behind the world and keeps path in
+    // backgroundImageUrl; an empty path only clears. 1 when a scene was made.
+    int SetBackgroundImage(const char* path);
+    // Turns the background scene against the viewer's orientation (axis,
+    // angle) and gives its camera the viewer's field of view and aspect.
+    void UpdateBackgroundCamera(Point3 axis, float angle);
+    // A sphere zone of n segments and m rings (m + 1 rows of vertices at the
+    // polar angles 0 and angles[0 .. m-1], mirrored for the ground) around
+    // (cx, 0, cz), coloured by row from colours; filled into shell when given,
+    // else a new indexed shell.
+    static YShell* BuildDome(bool sky, int n, float cx, float cz, float r, int m, const float* angles, int k,
+                             const Point3* colours, YShell* shell = nullptr);
+
     // The bound Fog's values to the render state; fog off without one of
     // positive visibilityRange or on a device without fog.
     void ApplyFog();
@@ -372,6 +419,7 @@ public:
     int PrefetchNodes(const YvMFNode& nodes, bool baseUrlFlag, bool forceInlines, bool loadMedia);
     int UpdateSceneBox();
     bool HasTexturesOrBackground() const;
+    // A Script's downloaded file compiled: the next rebuild starts it.
     void SetScriptLoaded(YvNode* script, const char* url);
 
     // The time step: the browser time, time sensors, movies, sounds and the
@@ -381,6 +429,14 @@ public:
     double UpdateTimeOnly();
     void ClearPendingScripts() { pendingScripts.removeAll(); }
     void ProcessPendingScripts();
+    // The idle step's share of script requests: a replaceWorld left waiting
+    // makes its scene the world; a loadURL left waiting goes to the host's
+    // LoadUrl with the current world's URL as base. True when one was done.
+    bool ProcessPendingRequests();
+    // Around writing the world: the presave and postsave functions of the
+    // running scripts of the inventory.
+    void PresaveScripts();
+    void PostsaveScripts();
 
     // Browser.createVrmlFromURL: loads the first usable URL of url and sends
     // its nodes to node's eventIn; at once when the file is at hand, else when
@@ -423,6 +479,11 @@ public:
     // the listener moved to camera followed by a new ranking of the voices.
     void UpdateSoundDevice();
     void MoveSoundListener(const YCamera& camera);
+
+    // The script services behind the Browser object of scripts: scriptOps
+    // when set (not owned), else the defaults.
+    YScriptBrowserOps& ScriptOps();
+    YScriptBrowserOps* scriptOps = nullptr;
 
     // Browser fields, in the order of the field table.
     YvMFNode viewpoints;
@@ -493,6 +554,11 @@ public:
     Matrix4 viewpointMatrix, viewpointMatrixInverse;
     uint8_t viewpointMatrixIsIdentity = 1;
     uint8_t useBackground = 1;
+    // The bound Background as a scene of its own drawn behind the world, the
+    // rotation node in it that turns against the viewer, and the picture
+    // shown as the window's background.
+    YvNodeRef backgroundScene, backgroundTransform;
+    std::string backgroundImageUrl;
     uint8_t playSoundUsed = 0;
     YFuzzyLogic fuzzy;
     std::mutex lock;  // created and destroyed with the browser; no operation takes it
@@ -535,6 +601,9 @@ public:
     uint8_t avatarFollowsViewer = 0;
     uint8_t reapplyViewpoint = 0, navigationInfoChanged = 0, fogChanged = 0, backgroundChanged = 0;
     uint8_t degraded = 0;
+    // General/exactCollision: collision sweeps a box around the viewer
+    // instead of casting a ray.
+    uint8_t exactCollision = 0;
 
     // Transitions and the tour.
     std::unique_ptr<YViewpointAnimation> viewpointAnimation;
@@ -552,8 +621,7 @@ public:
     YvNodeRef pendingAnchor;
     uint8_t statusTextTaken = 0;
 
-    // Collision by box sweep (General/exactCollision) and what it reuses.
-    uint8_t exactCollision = 0;
+    // What the box sweep of collision reuses.
     YvRef<YShell> avatarBoxShell, avatarBoxShellCopy;
     std::unique_ptr<RapidContext> collisionContext;
     std::unique_ptr<CollisionVolume> avatarVolume;
@@ -585,6 +653,10 @@ public:
     uint8_t renderCachesInvalid = 0;
     int32_t maxLightIndex = -1;
     int32_t textureSizeLimit = 0, textureFilter = 0;
+    // Vrml/maxTextureSize: the render state's largest texture width and
+    // height, set whenever the device's capabilities are read again; never
+    // above the device's own largest size. 0 keeps the device's.
+    int32_t maxTextureSize = 0;
     RenderLight* headlightLight = nullptr;
     YViewMatrices viewMatrices;
 
@@ -595,6 +667,8 @@ public:
     DxSystem* dxSystem = nullptr;
     YDeviceRequest deviceRequest;
     std::string programDir;
+    // Seed of the random choices of the built-in start world.
+    uint32_t startWorldSeed = 1;
 
     // Loading image of the theme: 64 x 64 pixels of 4 bytes over loadImagePixels.
     std::unique_ptr<unsigned char[]> loadImagePixels;
@@ -638,6 +712,8 @@ public:
     static YvClassFields fields;
 
 private:
+    // Draws the background scene, when there is one, under its own camera.
+    void DrawBackground(YCamera& drawn);
     void ReleaseWorldState();
     void ReadLoadImage();
     double ClockTime() const;

@@ -28,7 +28,8 @@
 #include "vrml/nodes/grouping/YvViewpoint.h"
 
 YvSceneInfo::YvSceneInfo()
-    : Lists{&timeSensors, &audioClips, &sounds, &nodes, &movies, &scripts, &menuSensors, &inlines, &viewpoints, &lights} {
+    : Lists{&timeSensors, &audioClips, &sounds, &nodes, &movies, &scripts, &menuSensors, &inlines, &viewpoints, &lights,
+            &textures} {
     for (YvMFNode* list : Lists) list->allocValues(0);
     infos.allocValues(0);
 }
@@ -133,7 +134,10 @@ void YvSceneInfoCollector::Note(YvNode* node, const Matrix4& matrix) {
         if (full_ && *node->getName().getString()) AppendOnce(info_.infos, node);
     }
     if (Is(node, YvMovieTexture::classType)) AppendOnce(info_.movies, node);
-    if (Is(node, YvTexture::classType)) SetFirst(info_.texture, node);
+    if (Is(node, YvTexture::classType)) {
+        SetFirst(info_.texture, node);
+        AppendOnce(info_.textures, node);
+    }
     if (IsSelfAnimating(node)) SetFirst(info_.animatedNode, node);
 }
 

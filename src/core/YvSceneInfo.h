@@ -27,7 +27,7 @@ struct YvSceneInfo {
     // Copies other's lists, matrices and slots into this one (references taken).
     void CopyFrom(const YvSceneInfo& other);
     // The entries of every list, in one place for the code that walks them all.
-    YvMFNode* Lists[10];
+    YvMFNode* Lists[11];
 
     // Unloads loaded inlines that something besides the list still holds and
     // that were loaded before limit (seconds), the oldest first, at most
@@ -55,6 +55,8 @@ struct YvSceneInfo {
     // without a path).
     Matrix4 LightMatrix(int32_t i) const;
     YvMFNode infos;  // named Info nodes
+    // Every texture node: a lost device makes each define itself again.
+    YvMFNode textures;
 
     // First node of each kind.
     YvNodeRef background, fog, navigationInfo, worldInfo, vrml1Material, texture;

@@ -4,6 +4,8 @@
 // and of a collision query. Field changes need no reaction of these nodes.
 #pragma once
 
+#include "base/Matrix4.h"
+#include "base/Point3.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFields.h"
@@ -47,6 +49,8 @@ public:
     static YvClassFields fields;
 };
 
+class YRayHit;
+
 // The fields and reactions shared by the ray-pick and collision results. Each
 // result class is registered directly under YvNode and has its own table.
 template <class Self>
@@ -68,6 +72,11 @@ public:
     YvSFVec3f hitPointLocal;
     YvSFMatrix hitMatrix;
     YvMFInt32 hitInfo{0};
+
+protected:
+    // Fills the fields from a pick or collision result: the vectors and the
+    // matrix with events, hitInfo and hitPath without.
+    void fill(const YRayHit& hit);
 };
 
 class YvRayHitInfo : public YvHitInfoNode<YvRayHitInfo> {
@@ -75,6 +84,10 @@ class YvRayHitInfo : public YvHitInfoNode<YvRayHitInfo> {
 public:
     YvRayHitInfo();
     YvFieldData* getFieldData() override;
+    // Picks along the segment from `from` to `to` through start (the browser's
+    // world when null); fills the fields from the nearest hit and answers
+    // whether there was one (the fields stay as they were otherwise).
+    bool computeRayHit(YView* browser, const Point3& from, const Point3& to, YvNode* start);
 
     static YvClassFields fields;
 };
@@ -84,6 +97,11 @@ class YvCollisionInfo : public YvHitInfoNode<YvCollisionInfo> {
 public:
     YvCollisionInfo();
     YvFieldData* getFieldData() override;
+    // Collides the shell of a shell-building geometry node, placed by placement
+    // (the identity when null), with start (the browser's world when null);
+    // fills the fields from the nearest contact and answers whether there was
+    // one. The node's own shell is never changed.
+    bool computeCollision(YView* browser, YvNode* geometry, const Matrix4* placement, YvNode* start);
 
     static YvClassFields fields;
 };

@@ -229,10 +229,39 @@ int YvImage::Do(YglRenderTraversal& t) {
     return isDefined() ? 1 : 0;
 }
 
-int YvImage::LoadStep(YTraversal&) {
-    if (!isDefined() && image.pixels) PrepareImage();
-    textureFlags |= kDefined;
-    return 1;
+int YvImage::LoadStep(YTraversal& t) {
+    if (url.getNum() == 0) {
+        if (!isDefined() && image.pixels) PrepareImage();
+        request.state = YFileRequest::kMissingUrl;
+        textureFlags |= kDefined;
+        return 1;
+    }
+    if (request.file) request.state = request.Poll();
+    for (;;) {
+        switch (request.state) {
+        case YFileRequest::kNotStarted: {
+            const int state = StartTextureUrl(request, url, t, "ImageTexture", false);
+            if (state == YFileRequest::kNotStarted) return 0;
+            request.state = state;
+            continue;
+        }
+        case YFileRequest::kLoaded: {
+            textureFlags &= uint8_t(~kDefined);
+            releaseTexture();
+            const std::string local = request.GetLocalFile();
+            const int result = readFile(t, local.c_str(), request.GetFileType());
+            request.ReleaseFile();
+            request.state = result < 1 ? YFileRequest::kFailed : YFileRequest::kRead;
+            CountMediaLoad(t.browser, result < 1);
+            return 1;
+        }
+        case YFileRequest::kRead:
+            return 1;
+        default:
+            if (TextureUrlFailedOrPending(request, url.getNum(), t)) continue;
+            return 0;
+        }
+    }
 }
 
 const YvSFImage* YvImage::getImage(YTraversal& t) {

@@ -90,8 +90,11 @@ public:
     // Render slot: the load step when the node is not loaded and the walk goes
     // on; 1 when the node is loaded, else 0.
     int Do(YglRenderTraversal& t) override;
-    // One load step. Loading the url is not done here: the inline picture is
-    // prepared for texturing and the node becomes loaded.
+    // One load step. Without urls the inline picture gets its alpha and the
+    // node is defined. With urls, the url walk of ImageTexture without
+    // sharing, per-frame limit, messages or isLoaded events: the file read
+    // goes into the image field. 1 when a file was read or the picture is
+    // there, else 0.
     virtual int LoadStep(YTraversal& t);
 
     // The node's picture once it is loaded and holds pixels, else null; the load

@@ -252,6 +252,8 @@ int YvImageTexture::OnFieldChanged(YvField* field) {
 
 int YvImageTexture::Define(YglRenderTraversal& t) {
     if (url.getNum() == 0) return CreateFromSFImage(t, nullptr);
+    // A picture dropped after a device loss is read again.
+    if (request.state == YFileRequest::kRead && !texture) request.Restart();
     return LoadStep(t);
 }
 
@@ -270,7 +272,8 @@ int YvImageTexture::Do(YglRenderTraversal& t) {
     return 0;
 }
 
-int YvImageTexture::startUrl(YTraversal& t, bool prepare) {
+int StartTextureUrl(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName,
+                    bool prepare) {
     YView* browser = t.browser;
     const std::string& context = request.TakeContextUrl(&t);
     const char* world = t.GetWorldUrl(nullptr);
@@ -278,26 +281,66 @@ int YvImageTexture::startUrl(YTraversal& t, bool prepare) {
     const WindowHandle window = browser ? browser->hwnd : 0;
     Reporter* reporter = browser ? browser->GetReporter() : nullptr;
     if (prepare)
-        return request.Prepare(context, name, world ? world : "", "ImageTexture", t.requestFlags, window,
-                               request.urlIndex, reporter, nullptr, nullptr);
-    return request.Start(context, name, world ? world : "", "ImageTexture", t.requestFlags, window, request.urlIndex,
-                         0, reporter, nullptr);
+        return request.Prepare(context, name, world ? world : "", typeName, t.requestFlags, window, request.urlIndex,
+                               reporter, nullptr, nullptr);
+    return request.Start(context, name, world ? world : "", typeName, t.requestFlags, window, request.urlIndex, 0,
+                         reporter, nullptr);
 }
 
-int YvImageTexture::walkStep(YTraversal& t) {
+bool TextureUrlFailedOrPending(YFileRequest& request, int32_t urlCount, YTraversal& t) {
     switch (request.state) {
     case YFileRequest::kEmptyName:
     case YFileRequest::kFailed:
-        if (request.NextUrl(url.getNum())) return -1;
-        sendLoaded(false);
-        return 0;
+        return request.NextUrl(urlCount);
     case YFileRequest::kPending:
     case YFileRequest::kParsing:
         ++t.pendingLoads;
-        return 0;
+        return false;
     default:
-        return 0;
+        return false;
     }
+}
+
+int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName) {
+    if (request.file) request.state = request.Poll();
+    for (;;) {
+        switch (request.state) {
+        case YFileRequest::kNotStarted: {
+            if (url.getNum() == 0) {
+                request.state = YFileRequest::kMissingUrl;
+                return 0;
+            }
+            const int state = StartTextureUrl(request, url, t, typeName, false);
+            if (state == YFileRequest::kNotStarted) return 0;
+            request.state = state;
+            continue;
+        }
+        case YFileRequest::kLoaded:
+        case YFileRequest::kRead:
+            return 1;
+        default:
+            if (TextureUrlFailedOrPending(request, url.getNum(), t)) continue;
+            return 0;
+        }
+    }
+}
+
+void CountMediaLoad(YView* browser, bool failed) {
+    if (!browser) return;
+    ++browser->loadsCompleted;
+    ++browser->mediaLoaded;
+    if (failed) ++browser->loadsFailed;
+}
+
+int YvImageTexture::startUrl(YTraversal& t, bool prepare) {
+    return StartTextureUrl(request, url, t, "ImageTexture", prepare);
+}
+
+int YvImageTexture::walkStep(YTraversal& t) {
+    const bool failed = request.state == YFileRequest::kEmptyName || request.state == YFileRequest::kFailed;
+    if (TextureUrlFailedOrPending(request, url.getNum(), t)) return -1;
+    if (failed) sendLoaded(false);
+    return 0;
 }
 
 bool YvImageTexture::noUrl() {
@@ -349,12 +392,8 @@ int YvImageTexture::LoadStep(YglRenderTraversal& t) {
                 request.ReleaseFile();
                 request.state = YFileRequest::kFailed;
                 sendLoaded(false);
-                if (browser) ++browser->loadsFailed;
             }
-            if (browser) {
-                ++browser->loadsCompleted;
-                ++browser->mediaLoaded;
-            }
+            CountMediaLoad(browser, result <= 0);
             return 1;
         }
         case YFileRequest::kRead:
@@ -367,22 +406,11 @@ int YvImageTexture::LoadStep(YglRenderTraversal& t) {
 }
 
 int YvImageTexture::Prefetch(YTraversal& t) {
-    if (request.file) request.state = request.Poll();
-    for (;;) {
-        switch (request.state) {
-        case YFileRequest::kNotStarted: {
-            if (noUrl()) return 0;
-            const int state = startUrl(t, false);
-            if (state == YFileRequest::kNotStarted) return 0;
-            request.state = state;
-            continue;
-        }
-        case YFileRequest::kLoaded:
-        case YFileRequest::kRead:
-            return 1;
-        default:
-            if (walkStep(t) < 0) continue;
-            return 0;
-        }
-    }
+    const int before = request.state;
+    const int result = WalkTextureUrls(request, url, t, "ImageTexture");
+    // No url, or the last one failed: not loaded.
+    if (request.state != before &&
+        (request.state == YFileRequest::kMissingUrl || request.state == YFileRequest::kAllFailed))
+        sendLoaded(false);
+    return result;
 }

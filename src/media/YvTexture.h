@@ -17,6 +17,7 @@ class ImageBuffer;
 class YLoadInlinesTraversal;
 class RenderTexture;
 class YvSFImage;
+class YView;
 
 class YvTexture : public YvNode {
     RT_DECLARE_TYPE()
@@ -68,6 +69,21 @@ protected:
     void takeRecordFlags();
 };
 
+// The url walk the url-loading texture nodes share. StartTextureUrl resolves
+// (prepare) or starts url[request.urlIndex] for a node of typeName; the
+// request's new state.
+int StartTextureUrl(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName,
+                    bool prepare);
+// The states every walk treats alike: an empty or failed url moves on to the
+// next (true: go on; after the last, state 5), a pending one is counted.
+bool TextureUrlFailedOrPending(YFileRequest& request, int32_t urlCount, YTraversal& t);
+// Walks the urls without reading: 1 once a file is at hand or read, else 0;
+// no urls give state 1.
+int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName);
+// Counts a finished media load (and a failed one) in the browser's per-frame
+// counters; nothing without a browser.
+void CountMediaLoad(YView* browser, bool failed);
+
 class YvImageTexture : public YvTexture {
     RT_DECLARE_TYPE()
 public:
@@ -102,12 +118,12 @@ public:
     static YvClassFields fields;
 
 private:
+    // Resolves (prepare) or starts the current url; the request's new state.
+    int startUrl(YTraversal& t, bool prepare);
     // Sends isLoaded with the value.
     void sendLoaded(bool loaded);
     // An empty url field: state 1 and isLoaded FALSE (true).
     bool noUrl();
-    // Resolves (prepare) or starts the current url; the request's new state.
-    int startUrl(YTraversal& t, bool prepare);
     // The states both walks share: a failed url moves on to the next (-1: go
     // on), a pending one is counted; 0.
     int walkStep(YTraversal& t);

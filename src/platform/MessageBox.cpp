@@ -18,8 +18,12 @@ MessageBoxHandler& Handler() {
     return *handler;
 }
 
+constexpr const char* kDefaultCaption = "tovel";
+thread_local const char* currentCaption = kDefaultCaption;
+
 BoxAnswer DefaultBox(BoxKind kind, const char* text) {
-    std::fprintf(stderr, "%s: %s\n", kind == BoxKind::Error ? "Error" : "Warning", text);
+    const char* kindName = kind == BoxKind::Error ? "Error" : kind == BoxKind::Warning ? "Warning" : "Information";
+    std::fprintf(stderr, "%s: %s\n", kindName, text);
     std::fflush(stderr);
     return BoxAnswer::Ok;
 }
@@ -40,5 +44,15 @@ BoxAnswer ShowMessageBox(BoxKind kind, const char* text) {
     }
     return handler ? handler(kind, text) : DefaultBox(kind, text);
 }
+
+BoxAnswer ShowMessageBox(BoxKind kind, const char* text, const char* caption) {
+    // Restored afterwards, also for a box shown from within the handler.
+    const char* outer = std::exchange(currentCaption, caption && *caption ? caption : kDefaultCaption);
+    const BoxAnswer answer = ShowMessageBox(kind, text);
+    currentCaption = outer;
+    return answer;
+}
+
+const char* BoxCaption() { return currentCaption; }
 
 }  // namespace platform

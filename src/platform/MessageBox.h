@@ -8,7 +8,7 @@
 
 namespace platform {
 
-enum class BoxKind { Error, Warning };
+enum class BoxKind { Error, Warning, Information };
 enum class BoxAnswer { Ok, Cancel };
 
 using MessageBoxHandler = std::function<BoxAnswer(BoxKind kind, const char* text)>;
@@ -18,5 +18,11 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // Shows a modal box on the calling thread's behalf and returns the user's answer.
 BoxAnswer ShowMessageBox(BoxKind kind, const char* text);
+// The same under a caption of its own.
+BoxAnswer ShowMessageBox(BoxKind kind, const char* text, const char* caption);
+
+// The caption of the box this thread is showing, for the handler: "tovel" unless
+// the caller named one.
+const char* BoxCaption();
 
 }  // namespace platform

@@ -204,6 +204,9 @@ bool RenderState::SetDefaultTexturedMaterial(RenderMaterial*& slot, const D3DMAT
 
 bool RenderState::ApplyDefaultMaterial(RenderMaterial*& slot, const D3DMATERIAL& desc, bool white) {
     RenderMaterial& r = *slot;
+    // A material lights what follows, as SetMaterial does: an unlit base colour
+    // left by the last shape drawn does not carry over.
+    lit = true;
     r.desc = desc;
     r.desc.dwSize = sizeof r.desc;
     r.hasSpecular = AnyAbove0(desc.specular);

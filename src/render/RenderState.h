@@ -284,6 +284,7 @@ public:
     int32_t zFunc = 4;
     bool zWrites = true;
     bool dithering = false;
+    bool alphaStipple = true;  // transparency drawn stippled (the option)
     bool specular = true;
     bool lighting = false;
     int32_t shadeMode = 2;  // Gouraud

@@ -81,12 +81,23 @@ protected:
     int32_t typeId_;
 };
 
-// The SFNode object's value operations; its members and methods come later.
+// The SFNode object: its members are the held node's events (writes send to
+// eventIns, reads give eventOuts), its methods the node's type, name, copy,
+// events and matrix. When it holds the browser, every method goes to the
+// Browser dispatcher instead.
 class ScriptSFNodeObject : public ScriptFieldObject {
 public:
     using ScriptFieldObject::ScriptFieldObject;
     void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
     bool isTrue() const override;
+    YView* getView() const override;
+    YvNode* getNode() const;
+
+    void getMember(ScriptValue& out, YvAtom name, ScriptCall* context) override;
+    void setMember(ScriptValue& out, YvAtom name, const ScriptValue& value, ScriptCall* context) override;
+    ScriptObject* getMemberObject(YvAtom name, ScriptCall* context) override;
+    void callMethod(ScriptValue& out, YvAtom name, ScriptArray& args, ScriptCall* context) override;
+    void construct(ScriptValue& out, ScriptCall* context, ScriptArray& args) override;
 };
 
 // Argument conversion for methods. Each evaluates argument i once in the

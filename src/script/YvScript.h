@@ -3,13 +3,30 @@
 // field table of its own; url, directOutput and mustEvaluate are its first three
 // entries (all exposedFields), the declared entries follow from index 3 and
 // their field objects live in the node's dynamic field list.
+//
+// The node runs one script for that interface: a program compiled from inline
+// source or from a downloaded file, whose function of an eventIn's name runs
+// for each event there, or a script object from the compiled-in registry
+// (ScriptObjectRegistry.h) that gets every event. Writes to eventOuts send at
+// once. The browser drives the life of the node: it registers and starts it,
+// runs its eventsProcessed step after a cascade and terminates it on unload.
 #pragma once
 
+#include "media/YFileRequest.h"
+#include "platform/WideString.h"
+#include "vrml/YvConnection.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFString.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvSFields.h"
 #include "vrml/YvString.h"
+
+class IScriptObject;
+class ScriptCall;
+class ScriptFieldObject;
+class ScriptFunction;
+class ScriptProgram;
+class YvTokenReader;
 
 class YvScript : public YvNode {
     RT_DECLARE_TYPE()
@@ -56,22 +73,57 @@ public:
     // A new Script with the same declared interface.
     YvNode* newInstance() override;
     // The url of the file that holds the node.
-    const char* getBaseUrl() const { return contextUrl_.getString(); }
-    void setBaseUrl(const char* url) { contextUrl_ = url; }
+    const char* getBaseUrl() const { return request_.contextUrl.c_str(); }
+    void setBaseUrl(const char* url) { request_.contextUrl = url ? url : ""; }
 
-    // Life-cycle steps the browser runs: the initialize call of a compiled
-    // script, the eventsProcessed step after events arrived and the shutdown of
-    // a running one.
-    // Without an interpreter, initialize moves a compiled script to running
-    // and eventsProcessed only clears the pending flag.
-    void initialize() {
-        if (state == kCompiled) state = kRunning;
-    }
-    void eventsProcessed() { pending = false; }
-    void Term() {}
-    // The load state: 3 once the browser was told that the downloaded file compiled.
-    int32_t getLoadState() const { return loadState_; }
-    void setLoadState(int32_t value) { loadState_ = value; }
+    // Chooses a script from the urls: "object:" first, then "vrmlscript:",
+    // then "javascript:"; 1 when one is in place. Downloads are loadUrl's task.
+    int chooseScript(YvTokenReader* reader);
+    // Creates and connects the script object named by an "object:" url's
+    // parameters; 1 on success, else 0 (state 1).
+    int createObject(const char* parameters);
+    // Compiles inline source with every interface field and the Browser as
+    // globals and connects the functions named like eventIns; 1 on success.
+    // Messages go to the reader's sink when there is a reader, else to the
+    // browser's reporter.
+    int compile(const char* source, YView* browser, YvTokenReader* reader);
+    // Reads a downloaded file whole and compiles it; -1 when it cannot be read.
+    int compileFile(const char* path, int fileType, YView* browser);
+    // One step of the url state machine; 1 when a script is in place.
+    int loadUrl(YTraversal& t);
+
+    // Life-cycle steps the browser runs.
+    int initialize();
+    void eventsProcessed();
+    void shutdownProgram();
+    void releaseObject();
+    int Term();
+    void presave();
+    void postsave();
+    // Drops the nodes held in SFNode and MFNode fields without sending events;
+    // true when the node has such a field.
+    bool clearNodeFields();
+
+    int Do(YTraversal& t) override;
+    int Do(YPathTraversal& t) override;
+    int Do(YLoadInlinesTraversal& t) override;
+    int Do(YglRenderTraversal& t) override;
+
+    // The load state of the url request (YFileRequest's codes; 10 once a script
+    // was obtained).
+    int32_t getLoadState() const { return request_.state; }
+    void setLoadState(int32_t value) { request_.state = value; }
+    int32_t getUrlIndex() const { return request_.urlIndex; }
+    ScriptProgram* getProgram() const { return program_; }
+    IScriptObject* getScriptObject() const { return scriptObject_; }
+    // The Browser global; null without a program.
+    ScriptFieldObject* getBrowserObject() const { return browserObject_; }
+    // Lists the node for its eventsProcessed step once, after an event.
+    void notePending();
+    // Runs one call of the program; a url change made while it ran takes
+    // effect when the outermost call has returned.
+    void runCall(ScriptCall* call);
+    void afterCall();
 
     YvMFString url;
     YvSFBool directOutput{false};
@@ -89,7 +141,47 @@ public:
 private:
     YvFieldData data_;
     YvFieldList dynamic_;  // slots 0 to 2 are empty
-    YvString contextUrl_;
-    int32_t loadState_ = 0;
-    int32_t urlIndex_ = 0;
+    // Registers the node with the traversal's browser once.
+    void registerWith(YTraversal& t);
+    // Back to no script: the program and object stop, loading starts over.
+    void restart();
+
+    ScriptProgram* program_ = nullptr;
+    ScriptCall* eventsProcessedCall_ = nullptr;
+    ScriptFieldObject* browserObject_ = nullptr;
+    YFileRequest request_;
+    IScriptObject* scriptObject_ = nullptr;
+    int32_t callDepth_ = 0;
+    bool restartPending_ = false;
+};
+
+// Carries the events of one interface field into the program: calls the
+// function of the field's name with the arriving value and the browser time.
+class YvScriptFunctionConnection : public YvConnection {
+    RT_DECLARE_TYPE()
+public:
+    YvScriptFunctionConnection() = default;
+    YvScriptFunctionConnection(YvScript* script, ScriptFunction* function, YvField* field);
+    ~YvScriptFunctionConnection() override;
+    int OnTrigger(YvField* source) override;
+
+private:
+    YvScript* script_ = nullptr;
+    ScriptFieldObject* value_ = nullptr;
+    ScriptFieldObject* time_ = nullptr;
+    ScriptCall* call_ = nullptr;
+};
+
+// Carries the events of one interface field to a script object.
+class YvScriptObjectConnection : public YvConnection {
+    RT_DECLARE_TYPE()
+public:
+    YvScriptObjectConnection() = default;
+    YvScriptObjectConnection(YvScript* script, const char* eventName);
+    int OnTrigger(YvField* source) override;
+
+private:
+    YvScript* script_ = nullptr;
+    platform::BStr name_;
+    uint32_t word_ = 0;
 };

@@ -195,6 +195,13 @@ class YTimeStack
 public:
     static YTimeStack* Alloc() { return New(); }
     bool IsActive() const { return running != 0 && start <= time && time <= end; }
+    // A clock taken from the free list starts as a new one: a walk that sets
+    // only its time must not run by a stopped clock of an earlier walk.
+    void ResetPooled() {
+        YStackableAttribute::ResetPooled();
+        time = 0.0f, step = 0.1f, start = 0.0f, end = 10.0f;
+        running = 1, paused = 0, loop = 1, cycles = 0;
+    }
 
     float time = 0.0f;
     float step = 0.1f;

@@ -27,6 +27,8 @@ constexpr Guid MakeIid(uint32_t first) {
     return Guid{first, 0x75D9, 0x11D0, {0x93, 0x15, 0x00, 0x20, 0xAF, 0xE0, 0x5C, 0xC8}};
 }
 constexpr Guid IID_Node = MakeIid(0xBAC50393);
+// The Script node's own dispatch interface, with nothing beyond IDispatch.
+constexpr Guid IID_ScriptNodeDispatch = MakeIid(0xBAC50474);
 constexpr Guid IID_Field = MakeIid(0xBAC50398);
 constexpr Guid IID_EventIn = MakeIid(0xBAC5039D);
 constexpr Guid IID_EventOut = MakeIid(0xBAC503F7);

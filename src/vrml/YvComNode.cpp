@@ -198,7 +198,9 @@ public:
     HRESULT QueryInterface(const Guid& iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_Node)) return E_NOINTERFACE;
+        static const RtType* const script = RtType::FindByName("YvScript");
+        const bool scriptDispatch = iid == IID_ScriptNodeDispatch && script && node_->IsA(script);
+        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_Node || scriptDispatch)) return E_NOINTERFACE;
         *out = static_cast<Node*>(this);
         AddRef();
         return S_OK;

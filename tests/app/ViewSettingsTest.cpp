@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ViewHost.h"
+#include "core/BrowserFixture.h"
 #include "core/Ymodel.h"
 #include "render/RenderState.h"
 #include "media/YFile.h"
@@ -168,6 +169,10 @@ TEST_F(LoaderSettingsTest, BrowserOptionsReachTheBrowser) {
     s.SetInt("Vrml", "lightScale", 5000);
     s.SetInt("Vrml", "inlinedepth", 3);
     s.SetString("Avatar", "Avatar", "me.wrl");
+    s.SetInt("Vrml", "maxTextureSize", 300);
+    s.SetInt("Vrml", "alphaStipple", 0);
+    s.SetInt("Vrml", "antiAlias", 1);
+    s.SetInt("Vrml", "dither", 1);
     ViewSettings view;
     BrowserSettings record;
     NavigationState nav;
@@ -184,7 +189,37 @@ TEST_F(LoaderSettingsTest, BrowserOptionsReachTheBrowser) {
     EXPECT_FLOAT_EQ(browser->renderState->lightScale, 0.5f);
     EXPECT_EQ(browser->inlineDepthLimit, 3);
     EXPECT_STREQ(browser->myAvatarURL.getValue(), "me.wrl");
+    EXPECT_EQ(browser->maxTextureSize, 300) << "applied when the device's sizes are known";
+    EXPECT_FALSE(browser->renderState->alphaStipple);
+    EXPECT_EQ(browser->renderState->antialias, 2) << "the flag selects sort-independent antialiasing";
+    EXPECT_TRUE(browser->renderState->dithering);
     browser->Term();
+}
+
+TEST(ViewSettings, InitialUpdateKeysChangeTheStartedBrowser) {
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YView& view = *b.view;
+    Settings s;
+    const int minFilter = view.renderState->minFilter;
+    const bool dither = view.renderState->dithering;
+    ApplyInitialBrowserSettings(s, view);  // every key absent: nothing changes
+    EXPECT_EQ(view.renderState->minFilter, minFilter);
+    EXPECT_EQ(view.renderState->dithering, dither);
+    EXPECT_EQ(view.exactCollision, 0);
+
+    s.SetInt("Direct3D", "textureFiltering", 1);
+    s.SetInt("Direct3D", "textureMipMap", 0);
+    s.SetInt("Direct3D", "dither", dither ? 0 : 1);
+    s.SetInt("Direct3D", "antiAlias", 1);
+    s.SetInt("General", "exactCollision", 1);
+    ApplyInitialBrowserSettings(s, view);
+    EXPECT_EQ(view.textureFilter, 1);
+    EXPECT_EQ(view.renderState->minFilter, 2);
+    EXPECT_EQ(view.renderState->magFilter, 2);
+    EXPECT_NE(view.renderState->dithering, dither);
+    EXPECT_TRUE(view.IsAntiAlias());
+    EXPECT_EQ(view.exactCollision, 1);
 }
 
 }  // namespace

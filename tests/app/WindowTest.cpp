@@ -23,10 +23,16 @@
 
 #include "AppFixtures.h"
 #include "app/MainFrame.h"
+#include "app/Commands.h"
+#include "app/DAboutDialog.h"
+#include "app/DConsoleDialog.h"
 #include "app/RulkView.h"
 #include "app/TovelApp.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
+#include "core/geometry/ObjectFile.h"
+#include "core/geometry/ShellBuilders.h"
+#include "core/geometry/YShell.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/d3d/GlContext.h"
@@ -109,6 +115,15 @@ protected:
         WriteFile(work / ("mWstuff/mWDefaultTheme/" + name), text);
     }
     std::string ThemeFile(const std::string& name) { return work / ("mWstuff/mWDefaultTheme/" + name); }
+    // What the console collected: the view's errors, warnings and traces.
+    std::string Console() const {
+        DConsoleDialog* console = frame ? frame->View()->consoleDialog : nullptr;
+        return console ? console->Log().text : std::string();
+    }
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, cmd::ToWxId(id));
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
 
     void Start(const std::vector<std::string>& args = {}) {
         frame = StartProgram(args, *settings, exitCode);
@@ -166,6 +181,9 @@ TEST_F(WindowTest, StartsOnTheStartWorldAndShowsTheFrame) {
     EXPECT_EQ(frame->GetSize(), wxSize(800, 600));
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Console(), "");
+    ASSERT_NE(frame->View()->consoleDialog, nullptr);
+    EXPECT_FALSE(frame->View()->consoleDialog->IsShown()) << "the console shows with its first message";
 
     frame->Close(true);
     ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
@@ -239,7 +257,8 @@ TEST_F(WindowTest, BrokenStartWorldIsRestoredFromItsBackup) {
 TEST_F(WindowTest, BrokenStartWorldWithoutBackupRunsOn) {
     WriteWorld("world.wrl", kBrokenWorld);
     Start();
-    EXPECT_FALSE(boxes.empty()) << "the read error and the missing backup are reported";
+    EXPECT_NE(Console(), "") << "the read error and the missing backup are reported";
+    EXPECT_TRUE(boxes.empty()) << "in the console, not in boxes";
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(exitCode, kRunning);
     EXPECT_EQ(ReadFile(ThemeFile("world.wrl")), kBrokenWorld);
@@ -251,6 +270,8 @@ TEST_F(WindowTest, TheStartWorldIsDrawnOnTheCanvas) {
     Start();
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; })) << "the unlit red box fills the canvas";
     EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(frame->View()->browser->sceneReset, 0) << "a drawn frame ends the new world's first frame";
+    EXPECT_EQ(Console(), "");
 }
 
 TEST_F(WindowTest, TheDefaultWorldOfTheRepositoryShows) {
@@ -326,8 +347,7 @@ TEST_F(WindowTest, LoadUrlFromTheWorld) {
     };
     // Content of no known type named by the world never goes to the desktop's opener.
     EXPECT_EQ(call({"doc.xyz"}, {}, work / "w.wrl"), 0);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Not opening"), std::string::npos) << boxes[0];
+    EXPECT_NE(Console().find("Not opening"), std::string::npos) << Console();
 
     const std::string world = view->browser->GetWorldUrl();
     struct Case {
@@ -367,12 +387,46 @@ TEST_F(WindowTest, SaveAsWritesTheWorldByItsExtension) {
     EXPECT_EQ(written.rfind("#VRML V2.0 utf8\n#written by tovel 2.05\n", 0), 0u) << written;
     EXPECT_FALSE(std::filesystem::exists(work / "copy.WRL.tmp"));
     ASSERT_EQ(view->ReadFile(work / "copy.WRL"), 0);
-    EXPECT_TRUE(boxes.empty()) << "the written world reads back cleanly";
+    EXPECT_EQ(Console(), "") << "the written world reads back cleanly";
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; }));
 
     EXPECT_EQ(view->SaveAs(work / "copy.xyz"), -1);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"xyz not supported in this version"}));
+    EXPECT_EQ(Console(), "xyz not supported in this version\n");
     EXPECT_FALSE(std::filesystem::exists(work / "copy.xyz"));
+}
+
+TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    CRulkView* view = frame->View();
+    const char* const nothing = "Current object is empty, nothing to save.";
+    // A world of nodes: no object to write.
+    for (const char* name : {"scene.3dv", "scene.3dw"}) {
+        messages.clear();
+        EXPECT_EQ(view->SaveAs(work / name), -1) << name;
+        EXPECT_EQ(messages, std::vector<std::string>{nothing}) << name;
+        EXPECT_FALSE(std::filesystem::exists(work / name)) << name;
+    }
+
+    YvRef<YShell> box(BuildFacetedBoxShell(nullptr, 1, 2, 3, 2, 4, 6));
+    ASSERT_GE(WriteObjectFile(*box, (work / "box.3dv").c_str()), 0);
+    ASSERT_EQ(view->ReadFile(work / "box.3dv"), 1);
+    ASSERT_TRUE(view->browser->object);
+    messages.clear();
+    EXPECT_EQ(view->SaveAs(work / "copy.3dv"), 0);
+    EXPECT_EQ(ReadFile(work / "copy.3dv").rfind(";Vorlix Version 1.0 Object\nshell {", 0), 0u);
+    EXPECT_EQ(view->SaveAs(work / "object.wrl"), 0);
+    EXPECT_EQ(ReadFile(work / "object.wrl").rfind("#VRML V2.0 utf8\n", 0), 0u);
+    EXPECT_EQ(view->SaveAs(work / "object.3dw"), -1) << "there is no group database to write";
+    EXPECT_FALSE(std::filesystem::exists(work / "object.3dw"));
+    EXPECT_TRUE(messages.empty());
+
+    ASSERT_EQ(view->ReadFile(work / "copy.3dv"), 1) << "the written object reads back as an object";
+    EXPECT_FLOAT_EQ(view->browser->sceneBox.min.x, 1);
+    EXPECT_FLOAT_EQ(view->browser->sceneBox.max.z, 9);
+    ASSERT_EQ(view->ReadFile(work / "object.wrl"), 0);
+    ASSERT_NE(view->browser->GetScene(), nullptr);
+    EXPECT_EQ(Console(), "") << "the object written as VRML reads back cleanly";
 }
 
 TEST_F(WindowTest, PostedMessagesAreDrainedOnTheInterfaceThread) {
@@ -412,6 +466,87 @@ TEST_F(WindowTest, UrlBarTextReachesTheWorldInterface) {
     ASSERT_EQ(frame->UrlCombo()->GetCount(), 1u);
     frame->View()->SendToWorldInterface("http://x/");
     EXPECT_EQ(frame->UrlCombo()->GetCount(), 1u) << "a text already listed is not added again";
+}
+
+TEST_F(WindowTest, ConsoleShowsTheMessagesUntilTheUserHidesIt) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    DConsoleDialog* console = frame->View()->consoleDialog;
+    ASSERT_NE(console, nullptr);
+    auto press = [&](int id) {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        console->GetEventHandler()->ProcessEvent(click);
+    };
+    ReportError(theReporter, "first\nsecond");
+    EXPECT_EQ(Console(), "first\nsecond\n");
+    EXPECT_TRUE(console->IsShown());
+    EXPECT_EQ(frame->View()->GetStatusText(), std::string("first\nsecond")) << "and on the status line";
+
+    press(DConsoleDialog::kClose);
+    EXPECT_FALSE(console->IsShown());
+    frame->View()->Trace("");
+    EXPECT_TRUE(console->IsShown()) << "after Close the next message shows the console";
+    EXPECT_EQ(Console(), "first\nsecond\n\n");
+
+    press(DConsoleDialog::kHide);
+    EXPECT_FALSE(console->IsShown());
+    ReportWarning(theReporter, "quiet");
+    EXPECT_EQ(Console(), "first\nsecond\n\nquiet\n") << "hidden by the user, it still collects";
+    EXPECT_FALSE(console->IsShown());
+
+    press(DConsoleDialog::kClear);
+    EXPECT_EQ(Console(), "");
+    EXPECT_TRUE(boxes.empty());
+
+    // A world load hides the console; it stays the view's.
+    console->Show();
+    WriteFile(work / "next.wrl", kGoodWorld);
+    ASSERT_EQ(frame->View()->ReadFile(work / "next.wrl"), 0);
+    EXPECT_FALSE(console->IsShown());
+    EXPECT_EQ(frame->View()->consoleDialog, console);
+}
+
+TEST_F(WindowTest, AboutBoxAndItsAcknowledgements) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    std::vector<std::string> shown;
+    int answer = wxID_OK;
+    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
+        shown.push_back(dialog.GetTitle().utf8_string());
+        if (auto* about = dynamic_cast<DAboutDialog*>(&dialog)) {
+            wxCommandEvent click(wxEVT_BUTTON, DAboutDialog::kAcknowledgements);
+            about->GetEventHandler()->ProcessEvent(click);
+        }
+        return answer;
+    });
+    for (int id : {cmd::kAbout, cmd::kAppAbout}) {
+        shown.clear();
+        Command(id);
+        EXPECT_EQ(shown, (std::vector<std::string>{"About tovel", "Acknowledgements"})) << id;
+    }
+    EXPECT_TRUE(messages.empty());
+
+    // A box that cannot be made: only the menu's About says so.
+    answer = -1;
+    Command(cmd::kAppAbout);
+    EXPECT_TRUE(messages.empty());
+    Command(cmd::kAbout);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Dialog box could not be created!"}));
+    SetModalDialogHandler(previous);
+}
+
+TEST_F(WindowTest, StoredFullScreenModeIsSelectedAndWrittenBack) {
+    WriteWorld("world.wrl", kGoodWorld);
+    settings->SetString("Direct3D", "fullscreenMode", "800x600x32");
+    Start();
+    std::string mode;
+    ASSERT_TRUE(frame->View()->browser->device->GetDisplayModeText(mode));
+    EXPECT_EQ(mode, "800x600x32");
+    frame->Close(true);
+    ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
+    Settings written(work / "config/tovel.ini");
+    ASSERT_TRUE(written.Load());
+    EXPECT_EQ(written.GetString("Direct3D", "fullscreenMode", ""), "800x600x32");
 }
 
 }  // namespace

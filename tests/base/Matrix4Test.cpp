@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -68,6 +69,42 @@ TEST(Matrix4Test, TypeFlags) {
         {"adjoint of scale", Adjoint(ScaleMatrix(Point3(2, 2, 2))), 0x12},
     };
     for (const Case& c : cases) EXPECT_EQ(int(c.m.flags), c.flags) << c.name;
+}
+
+// Flags classified from the sixteen numbers (row-vector convention: the
+// translation in the last row).
+TEST(Matrix4Test, ClassifyFlagsDescribesTheNumbers) {
+    struct Case {
+        const char* name;
+        float m[16];
+        int flags;
+    };
+    const Case cases[] = {
+        {"identity", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0x00},
+        {"translation", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, -4, 5, 1}, 0x01},
+        {"uniform scale", {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}, 0x02},
+        {"scale and translation", {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}, 0x23},
+        {"mirror x", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0x26},
+        {"collapsed z", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 0x26},
+        {"quarter turn about z", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0x08},
+        {"turn and uniform scale", {0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}, 0x0a},
+        {"turn with a mirror", {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0x0e},
+        {"shear", {1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0x2a},
+        {"projective column", {1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0x10},
+    };
+    for (const Case& c : cases) {
+        Matrix4 m;
+        std::copy(c.m, c.m + 16, m.m);
+        EXPECT_EQ(int(m.Classified().flags), c.flags) << c.name;
+        // Known flags are kept as they are.
+        m.flags = Matrix4::kTranslation;
+        EXPECT_EQ(int(m.Classified().flags), Matrix4::kTranslation) << c.name;
+    }
+    // Rotations built by the library classify as they were flagged.
+    Matrix4 turn = RotationMatrix(Point3(1, 2, 3), 0.7f);
+    const int built = turn.flags;
+    turn.ClassifyFlags();
+    EXPECT_EQ(int(turn.flags), built);
 }
 
 TEST(Matrix4Test, Inversion) {

@@ -37,17 +37,18 @@ struct ScopedSettings {
     Settings settings;
 };
 
-// Boxes are answered OK and recorded.
+// Boxes are answered OK and recorded with their captions.
 struct BoxRecorder {
     BoxRecorder() {
         previous = platform::SetMessageBoxHandler([this](platform::BoxKind, const char* text) {
             texts.emplace_back(text);
+            captions.emplace_back(platform::BoxCaption());
             return platform::BoxAnswer::Ok;
         });
     }
     ~BoxRecorder() { platform::SetMessageBoxHandler(previous); }
     platform::MessageBoxHandler previous;
-    std::vector<std::string> texts;
+    std::vector<std::string> texts, captions;
 };
 
 // A browser on an offscreen window of the Mesa machine, 64 x 64 unless given.

@@ -9,13 +9,17 @@
 #include "base/Quaternion.h"
 #include "core/BrowserFixture.h"
 #include "media/SoundFixtures.h"
+#include "media/YUrlCache.h"
+#include "media/YvTexture.h"
 #include "render/RenderRecords.h"
 #include "support/LoaderFixture.h"
+#include "support/TestClock.h"
 #include "support/TestHttpServer.h"
 #include "core/geometry/ObjectFile.h"
 #include "core/geometry/ShellBuilders.h"
 #include "core/geometry/YShell.h"
 #include "support/CapturingReporter.h"
+#include "vrml/YTraversal.h"
 #include "vrml/YvScene.h"
 
 using namespace browsertest;
@@ -85,8 +89,34 @@ TEST(YViewStartUp, AFailingDriverFallsBackToTheSoftwareDrivers) {
     EXPECT_EQ(host.statusText, "Falling back to Direct 3D Software driver ");
     ASSERT_FALSE(b.boxes.texts.empty());
     EXPECT_EQ(b.boxes.texts[0].substr(b.boxes.texts[0].size() - 2), "\r\n");
+    EXPECT_EQ(b.boxes.captions[0], "tovel Direct 3D Message");
+    EXPECT_EQ(platform::BoxCaption(), std::string("tovel")) << "the caption is the box's own";
     EXPECT_EQ(b.view->device->currentDriverRecord.name, "Ramp Emulation") << "the first software attempt";
     b.view->host = nullptr;
+}
+
+// Restored surfaces: the world's texture nodes give up their device textures and
+// define them again in the next frame.
+TEST(YViewStartUp, ReloadTexturesDefinesTheWorldsTexturesAgain) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "t.wrl",
+              "#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\nShape { appearance Appearance { texture DEF T "
+              "PixelTexture { image 1 1 3 0xFF0000 } } geometry Box {} }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "t.wrl").c_str()), 0);
+    auto* texture = dynamic_cast<YvTexture*>(b.view->scene->findNode(YvAtom("T")));
+    ASSERT_TRUE(texture);
+    b.view->Redraw();
+    ASSERT_TRUE(texture->isDefined());
+    ASSERT_TRUE(texture->texture);
+    EXPECT_EQ(b.Pixel(32, 32), std::vector<int>({255, 0, 0}));
+    b.view->ReloadTextures();
+    EXPECT_FALSE(texture->isDefined());
+    EXPECT_FALSE(texture->texture);
+    b.view->Redraw();
+    EXPECT_TRUE(texture->isDefined());
+    EXPECT_TRUE(texture->texture);
+    EXPECT_EQ(b.Pixel(32, 32), std::vector<int>({255, 0, 0}));
 }
 
 TEST(YViewStartUp, NoDriverAtAllFailsInitialize) {
@@ -151,7 +181,7 @@ TEST(YViewStartUp, StartWorldChain) {
     WriteFile(broken.programDir / "tovel.wrl", "not a world at all");
     ASSERT_EQ(broken.Start(), 0) << broken.error;
     ASSERT_TRUE(broken.view->scene) << "the built-in scene after a failing start world";
-    EXPECT_EQ(broken.view->scene->children.getNum(), 0);
+    EXPECT_EQ(broken.view->scene->children.getNum(), 26) << "the start world: 25 balls and their clock";
 }
 
 TEST(YViewLoad, DispatchOnTheFileType) {
@@ -208,6 +238,85 @@ TEST(YViewLoad, FirstBindingsFromTheWorld) {
             EXPECT_EQ(host.modes[0], c.mode);
         }
         b.view->host = nullptr;
+    }
+}
+
+// After a world was read, its request's minTime says how old a cached copy a
+// reload may take.
+TEST(YViewLoad, ReadUrlSetsTheOldestCopyAReloadAccepts) {
+    struct AtSecond : SetClockTo {
+        AtSecond() : SetClockTo(1000000) {}
+        int64_t NowSeconds() const override { return 1000000; }
+    } clock;
+    YUrlCache& cache = TheUrlCache();
+    const int32_t savedMode = cache.expiryMode, savedDays = cache.expiryDays;
+    cache.expiryDays = 7;  // copies from after 1000000 - 7 * 86400 = 395200 stay
+    const struct {
+        int64_t lastModified, cacheTime;
+        int32_t expiryMode;
+        int64_t minTime;
+    } cases[] = {
+        {500000, 600000, 1, 1000000},  // a cached copy newer than the file: now
+        {500000, 0, 1, 123},           // not from the cache: unchanged
+        {500000, 500000, 1, 500000},   // the copy of the file itself
+        {500000, 500000, 2, 395200},   // kept for some days: the expiry time when earlier
+        {300000, 300000, 2, 300000},
+    };
+    for (const auto& c : cases) {
+        Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        WriteFile(b.files / "w.wrl", kRedBox);
+        YFileRef request(new YFile());
+        request->SetUrl(b.files / "w.wrl");
+        request->SetFileToRead(b.files / "w.wrl");
+        request->lastModified = c.lastModified;
+        request->cacheTime = c.cacheTime;
+        request->minTime = 123;
+        cache.expiryMode = c.expiryMode;
+        ASSERT_GE(b.view->ReadUrl(request.get()), 0);
+        EXPECT_EQ(request->minTime, c.minTime) << c.lastModified << " " << c.cacheTime << " " << c.expiryMode;
+    }
+    cache.expiryMode = savedMode;
+    cache.expiryDays = savedDays;
+}
+
+namespace {
+
+// Records the request flags of the render traversals that draw it.
+class FlagProbe : public YvNode {
+public:
+    using YNode::Do;
+    FlagProbe() { fields.attach(this); }
+    YvFieldData* getFieldData() override { return fields.data(); }
+    int Do(YglRenderTraversal& t) override {
+        flags.push_back(t.requestFlags);
+        return 1;
+    }
+    std::vector<uint32_t> flags;
+    static YvClassFields fields;
+};
+YvClassFields FlagProbe::fields(nullptr);
+
+}  // namespace
+
+// A world read by a request that fetches the newest version has the frame's
+// loads fetch their newest versions too; other worlds keep the view's flags.
+TEST(YViewFrame, AReloadedWorldReloadsWhatItLoads) {
+    for (const bool reload : {false, true}) {
+        Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        YvRef<FlagProbe> probe(new FlagProbe());
+        b.view->foreground.setValue(probe.get());
+        WriteFile(b.files / "w.wrl", kRedBox);
+        YFileRef request(new YFile());
+        request->SetUrl(b.files / "w.wrl");
+        request->SetFileToRead(b.files / "w.wrl");
+        if (reload) request->flags |= YFile::kReload;
+        ASSERT_GE(b.view->ReadUrl(request.get()), 0);
+        b.view->requestFlags = YFile::kReportErrors;
+        b.view->Redraw();
+        ASSERT_EQ(probe->flags.size(), 1u) << reload;
+        EXPECT_EQ(probe->flags[0], reload ? YFile::kReportErrors | YFile::kReload : YFile::kReportErrors) << reload;
     }
 }
 
@@ -497,4 +606,52 @@ TEST(YViewLoad, ObjectFilesThatGiveNoObject) {
     EXPECT_FALSE(reporter.errors.empty() && reporter.warnings.empty()) << "the bad object file is reported";
     b.view->Redraw();  // a frame without any world still presents
     EXPECT_EQ(b.view->frameCount, 1u);
+}
+// An object world is framed from +z and lit by the headlight: a flat box lands in
+// the middle of the frame at the size the fit gives, its front shaded in the
+// default material's colour.
+TEST(YViewFrame, AnObjectWorldIsDrawnFramedAndLit) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    const std::string path = WriteBoxObject(b.files, "flat.3dv", 3, 4, 5, 2, 1, 0.5f);
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 1);
+    b.view->Redraw();
+    // The front face spans about x 3..60 and y 17..46 of the 64 x 64 frame.
+    const struct {
+        int x, y;
+        bool covered;
+    } kPoints[] = {{32, 32, true}, {5, 32, true},   {58, 32, true},  {32, 19, true},  {32, 44, true},
+                   {0, 0, false},  {1, 32, false},  {62, 32, false}, {32, 14, false}, {32, 49, false}};
+    for (const auto& p : kPoints) {
+        const std::vector<int> c = b.Pixel(p.x, p.y);
+        ASSERT_EQ(c.size(), 3u);
+        EXPECT_EQ(c != std::vector<int>({0, 0, 0}), p.covered) << p.x << ", " << p.y;
+    }
+    // Lit, not black: the default diffuse colour (1, 0.5, 1) scaled by the light.
+    const std::vector<int> centre = b.Pixel(32, 32);
+    EXPECT_GT(centre[0], 100);
+    EXPECT_EQ(centre[0], centre[2]);
+    EXPECT_NEAR(centre[1], centre[0] / 2, 2);
+}
+
+// A cube's front face fills the fitted frame. It stays lit and one-sided in every
+// frame, also after an overlay scene drew an unlit two-sided shape with the same
+// render state.
+TEST(YViewFrame, AnObjectKeepsItsFacingUnderAnOverlay) {
+    Browser b;
+    WriteFile(b.programDir / "interface.wrl",
+              "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { solid FALSE coord Coordinate { point [0.5 0.5 "
+              "1.5, 0.6 0.5 1.5, 0.5 0.6 1.5] } coordIndex [0 1 2] } }\n");
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    ASSERT_EQ(b.view->foreground.getNum(), 1);
+    const std::string path = WriteBoxObject(b.files, "cube.3dv", -1, -1, -1, 2, 2, 2);
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 1);
+    for (int frame = 0; frame < 2; ++frame) {
+        b.view->Redraw();
+        const std::vector<int> centre = b.Pixel(32, 32);
+        ASSERT_EQ(centre.size(), 3u);
+        EXPECT_GT(centre[0], 100) << "frame " << frame << ": lit, not black";
+        EXPECT_LT(centre[0], 200) << "frame " << frame << ": lit, not the unlit base colour";
+        EXPECT_GT(b.Pixel(2, 2)[0], 100) << "frame " << frame << ": the corner of the front face";
+    }
 }

@@ -419,3 +419,68 @@ TEST(YViewInventory, ARebuildDropsRoutesWhoseEndsLeftTheWorld) {
     browser->UpdateSceneInfo(false);
     EXPECT_EQ(world->routes.getNum(), 1) << "routes between nodes of the world stay";
 }
+
+TEST(YAnimationClock, AdvanceWrapsOrStopsAtEitherEnd) {
+    struct Case {
+        const char* name;
+        float start;
+        float step;
+        uint8_t wrap;
+        float time;
+        int32_t animating;
+        int32_t loops;
+    } cases[] = {
+        {"forward inside", 4, 1, 1, 5, 1, 0},
+        {"forward onto timeStop stays", 9, 1, 1, 10, 1, 0},
+        {"forward past timeStop wraps", 9.5f, 1, 1, 0, 1, 1},
+        {"forward past timeStop stops", 9.5f, 1, 0, 10.5f, 0, 0},
+        {"backward inside", 4, -1, 1, 3, 1, 0},
+        {"backward before timeStart wraps", 0.5f, -1, 1, 10, 1, 1},
+        {"backward before timeStart stops", 0.5f, -1, 0, -0.5f, 0, 0},
+        {"zero step before timeStart wraps", -1, 0, 1, 10, 1, 1},
+    };
+    for (const Case& c : cases) {
+        YAnimationClock clock;
+        clock.animating = 1;
+        clock.timeWrap = c.wrap;
+        clock.animationTime = c.start;
+        clock.Advance(c.step);
+        EXPECT_FLOAT_EQ(clock.animationTime, c.time) << c.name;
+        EXPECT_EQ(clock.animating, c.animating) << c.name;
+        EXPECT_EQ(clock.loopCount, c.loops) << c.name;
+    }
+}
+
+TEST(YView, PendingScriptRequestsRunOnceInTheIdleStep) {
+    YvRef<YView> browser{new YView()};
+    FakeHost host;
+    browser->host = &host;
+    EXPECT_FALSE(browser->ProcessPendingRequests()) << "nothing waiting";
+
+    YvRef<YvScene> next{new YvScene()};
+    next->setBrowser(browser.get());
+    next->worldUrl.setValue("http://example.org/worlds/next.wrl");
+    browser->pendingWorld.setValue(next.get());
+    browser->replacePending = 1;
+    browser->pendingLoadUrl.set1Value(0, "other.wrl");
+    browser->pendingLoadParameter.set1Value(0, "target=_self");
+    browser->loadUrlPending = 1;
+
+    EXPECT_TRUE(browser->ProcessPendingRequests());
+    EXPECT_EQ(browser->GetScene(), next.get()) << "the waiting world became current";
+    EXPECT_EQ(browser->pendingWorld.getValue(), nullptr);
+    EXPECT_TRUE(host.loads.empty()) << "one request per step: the loadURL waits";
+
+    EXPECT_TRUE(browser->ProcessPendingRequests());
+    ASSERT_EQ(host.loads.size(), 1u);
+    EXPECT_EQ(host.loads[0].urls, std::vector<std::string>{"other.wrl"});
+    EXPECT_EQ(host.loads[0].parameters, std::vector<std::string>{"target=_self"});
+    EXPECT_EQ(host.loads[0].baseUrl, "http://example.org/worlds/next.wrl") << "the new world's URL is the base";
+    EXPECT_FALSE(browser->ProcessPendingRequests());
+
+    browser->host = nullptr;
+    browser->loadUrlPending = 1;
+    EXPECT_TRUE(browser->ProcessPendingRequests()) << "done without a host too";
+    EXPECT_EQ(browser->loadUrlPending, 0);
+    browser->Term();
+}

@@ -109,6 +109,11 @@ TEST(YvTexturePixels, TheFourTexelsFillTheFourQuadrants) {
         b.view->renderState->ReleaseTextureSurfaces();
         b.view->Redraw();
         EXPECT_TRUE(Near(b.Pixel(16, 16), {255, 0, 0}, 8)) << c.name << " after the surfaces went";
+        // A restored device: the texture nodes drop their textures and define
+        // themselves again.
+        b.view->ReloadTextures();
+        b.view->Redraw();
+        EXPECT_TRUE(Near(b.Pixel(16, 48), {0, 0, 255}, 8)) << c.name << " after a device reset";
     }
 }
 
@@ -165,6 +170,25 @@ TEST(YvTextureApply, ColourKeyedGifTestsAlphaAndBlendsWhenTheDeviceBlendsKeys) {
         EXPECT_EQ(b.view->renderState->alphaRef, 153);
         EXPECT_EQ(b.view->renderState->alphaFunc, 5);
     }
+}
+
+TEST(YvTexturePixels, ColourKeyedTexelsShowTheClearColour) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    GifFrame frame;
+    frame.width = frame.height = 2;
+    frame.pixels = {0, 1, 1, 0};  // top row first: key, red; red, key
+    frame.transparent = 0;
+    frame.control = true;
+    WriteFile(b.files / "key.gif", Gif(2, 2, {0x00FF00, 0xFF0000}, {frame}));
+    WriteFile(b.files / "w.wrl", QuadWorld("ImageTexture { url \"key.gif\" }") + "Background { skyColor 0 0 1 }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    b.view->Redraw();
+    b.view->Redraw();
+    EXPECT_TRUE(Near(b.Pixel(16, 16), {0, 0, 255}, 8)) << "key";
+    EXPECT_TRUE(Near(b.Pixel(48, 16), {255, 0, 0}, 8));
+    EXPECT_TRUE(Near(b.Pixel(16, 48), {255, 0, 0}, 8));
+    EXPECT_TRUE(Near(b.Pixel(48, 48), {0, 0, 255}, 8)) << "key";
 }
 
 TEST(YvImageTextureLoad, SharedByUrlUnlessTheUrlAsksForFreshContent) {
@@ -309,6 +333,30 @@ TEST(YvImageNode, AlphaAppliesInPlace) {
     node->alphaColor.setValue(0, 1, 0);
     EXPECT_EQ(node->image.pixels[3], 255) << "another colour is opaque";
     EXPECT_NEAR(node->image.pixels[7], 128, 1);
+    EXPECT_EQ(node->Apply(w.t), 0) << "an Image makes no device texture";
+}
+
+TEST(YvImageNode, ItsOwnLoadStepReadsTheUrlsQuietlyAndPastTheFrameLimit) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteQuadrantPng(b.files / "quad.png");
+    WriteFile(b.files / "broken.png", "not a picture");
+    CapturingReporter reporter;
+    reporter.verbose = 1;
+    Walk w(b);
+    auto node = NewNode<YvImage>();
+    EventCounter* loaded = Count(node->isLoaded);
+    SetUrls(node->url, {b.files / "broken.png", b.files / "quad.png"});
+    b.view->mediaLoaded = b.view->maxMediaLoaded;  // the frame's limit is reached
+    const YvSFImage* picture = nullptr;
+    for (int i = 0; i < 5 && !picture; ++i) picture = node->getImage(w.t);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 2);
+    EXPECT_EQ(picture->height, 2);
+    EXPECT_EQ(node->request.urlIndex, 1);
+    EXPECT_EQ(node->request.state, YFileRequest::kRead);
+    EXPECT_EQ(loaded->count, 0) << "no isLoaded events";
+    EXPECT_TRUE(reporter.errors.empty()) << "no messages";
     EXPECT_EQ(node->Apply(w.t), 0) << "an Image makes no device texture";
 }
 

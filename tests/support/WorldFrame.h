@@ -1,6 +1,7 @@
 // One frame of a VRML world drawn offscreen, as the browser draws it: a device on
-// Mesa, a render state, a camera at 0 0 10 looking at the origin, the browser's
-// default Appearance and Materials, the time element, deferral 1, the walk,
+// Mesa, a render state in the Gouraud draw style, a camera at 0 0 10 looking at
+// the origin, no light, the browser's default Appearance and Materials, a
+// running clock (time element from 0 to 10 at worldTime), deferral 1, the walk,
 // EndTraversal, present and read back. For tests and benchmarks.
 #pragma once
 
@@ -37,8 +38,11 @@ struct WorldFrame {
         camera.znear = 0.1f;
         camera.zfar = 100;
         if (rig.opened) {
+            // As the view does when its device is made: the Gouraud style lights
+            // the faces of lit materials.
             rig.rs.SetCamera(camera);
-            rig.rs.ApplyAllStates();  // as the view does when its device is made
+            rig.rs.ApplyAllStates();
+            rig.rs.SetDrawStyle(6);
         }
     }
     // The nodes hold records of the render state: they go first.

@@ -69,7 +69,12 @@ TEST_P(WorldRoundTrip, WritingAndReadingBackKeepsTheScene) {
     in.reader.setInputName(name.c_str());
     YvRef<YvScene> second(new YvScene());
     EXPECT_TRUE(second->read(in.reader)) << name;
-    EXPECT_TRUE(in.sink.messages.empty()) << name << ": " << in.sink.messages.front() << "\n" << once;
+    // Scripts compile while they are read: messages about their source (which
+    // is written back verbatim) say nothing about the writing.
+    std::vector<std::string> messages;
+    for (const std::string& m : in.sink.messages)
+        if (m.rfind("Script node ", 0) != 0) messages.push_back(m);
+    EXPECT_TRUE(messages.empty()) << name << ": " << messages.front() << "\n" << once;
     const std::string twice = testsupport::WrittenScene(second.get(), second->vrml2.value);
     EXPECT_EQ(once, twice) << name;
 

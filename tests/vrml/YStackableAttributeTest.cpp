@@ -55,6 +55,23 @@ TEST(YElementPools, ResetValuesOfReusedElements) {
     EXPECT_EQ(fresh->running, 1);
     EXPECT_EQ(fresh->loop, 1);
     delete fresh;
+
+    // A stopped clock put back comes out again as a new, running one.
+    YTimeStack* stopped = YTimeStack::New();
+    stopped->time = 7, stopped->step = 1, stopped->start = 3, stopped->end = 4;
+    stopped->running = 0, stopped->paused = 1, stopped->loop = 0, stopped->cycles = 2;
+    stopped->Recycle();
+    YTimeStack* reused = YTimeStack::New();
+    EXPECT_EQ(reused, stopped);
+    EXPECT_FLOAT_EQ(reused->time, 0);
+    EXPECT_FLOAT_EQ(reused->step, 0.1f);
+    EXPECT_FLOAT_EQ(reused->start, 0);
+    EXPECT_FLOAT_EQ(reused->end, 10.0f);
+    EXPECT_EQ(reused->running, 1);
+    EXPECT_EQ(reused->paused, 0);
+    EXPECT_EQ(reused->loop, 1);
+    EXPECT_EQ(reused->cycles, 0);
+    reused->Recycle();
 }
 
 TEST(YTimeStack, ActiveOnlyWhileRunningInsideItsWindow) {

@@ -279,15 +279,21 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
                                                             BlendOf(rs[D3DRENDERSTATE_DESTBLEND])}))
             glBlendFunc((*shadow.blendFunc)[0], (*shadow.blendFunc)[1]);
     }
-    Enable(shadow.alphaTest, GL_ALPHA_TEST, rs[D3DRENDERSTATE_ALPHATESTENABLE] != 0);
-    if (rs[D3DRENDERSTATE_ALPHATESTENABLE]) {
-        if (Changed(shadow.alphaFunc,
-                    std::pair<GLenum, float>{CompareOf(rs[D3DRENDERSTATE_ALPHAFUNC]),
-                                             (rs[D3DRENDERSTATE_ALPHAREF] & 0xFF) / 255.0f}))
-            glAlphaFunc(shadow.alphaFunc->first, shadow.alphaFunc->second);
-    }
     Enable(shadow.dither, GL_DITHER, rs[D3DRENDERSTATE_DITHERENABLE] != 0);
-    Enable(shadow.texturing, GL_TEXTURE_2D, DxApplyTexture(st));
+    const bool textured = DxApplyTexture(st);
+    Enable(shadow.texturing, GL_TEXTURE_2D, textured);
+    // The key texels of a colour-keyed texture are not drawn: without an
+    // alpha test of its own, the draw drops the texels of alpha 0.
+    const bool alphaTest = rs[D3DRENDERSTATE_ALPHATESTENABLE] != 0;
+    const bool keyTest = !alphaTest && textured && DxTextureColourKeyed(st);
+    Enable(shadow.alphaTest, GL_ALPHA_TEST, alphaTest || keyTest);
+    if (alphaTest || keyTest) {
+        const std::pair<GLenum, float> function =
+            alphaTest ? std::pair<GLenum, float>{CompareOf(rs[D3DRENDERSTATE_ALPHAFUNC]),
+                                                 (rs[D3DRENDERSTATE_ALPHAREF] & 0xFF) / 255.0f}
+                      : std::pair<GLenum, float>{GL_GREATER, 0.0f};
+        if (Changed(shadow.alphaFunc, function)) glAlphaFunc(shadow.alphaFunc->first, shadow.alphaFunc->second);
+    }
 
     // Fog: table fog works on depth (w of transformed vertices); vertex fog
     // takes the factor in the specular alpha, or the distance for lit vertices.

@@ -383,6 +383,13 @@ HRESULT DirectDrawSurface::TextureBlt(const RECT* dest, DirectDrawSurface* sourc
     return DD_OK;
 }
 
+bool DxTextureColourKeyed(const D3DDeviceState& st) {
+    const DWORD handle = st.renderStates[D3DRENDERSTATE_TEXTUREHANDLE];
+    Direct3DTexture* texture = handle ? Direct3DTexture::FromHandle(handle) : nullptr;
+    DDCOLORKEY key;
+    return texture && texture->Surface() && texture->Surface()->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK;
+}
+
 // ---- GL -----------------------------------------------------------------------------------
 
 bool DirectDrawSurface::UploadTexture() {

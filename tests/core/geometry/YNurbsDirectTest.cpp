@@ -88,7 +88,8 @@ TEST(YNurbsDirect, DrawsThePixelsOfTheDevicePath) {
     } const cases[] = {
         {"unlit", World("", "", 1.5f)},
         {"lit from the front", World("DirectionalLight { direction 0 0 -1 }", kLitMaterial, 1.5f)},
-        {"lit from behind", World("DirectionalLight { direction 0.3 0.2 1 }", kLitMaterial, 1.5f)},
+        {"lit from behind: the ambient part only",
+         World("DirectionalLight { direction 0.3 0.2 1 ambientIntensity 0.5 }", kLitMaterial, 1.5f)},
         {"point light", World("PointLight { location 1 1 4 }", kLitMaterial, -1.0f)},
         {"more than 65535 vertices", World("DirectionalLight { direction 0 0 -1 }", kLitMaterial, 1.5f,
                                           "uTessellation 300 vTessellation 300")},
@@ -100,7 +101,9 @@ TEST(YNurbsDirect, DrawsThePixelsOfTheDevicePath) {
         Compare(direct, device, coverage, colour, covered);
         EXPECT_GT(covered, 10000) << c.name;
         EXPECT_LE(coverage, 60) << c.name << ": pixels covered by one path only";
-        EXPECT_LE(colour, 3) << c.name << ": largest channel difference";
+        // The direct path rounds its lit vertex colours to bytes before GL
+        // shades between them; where a point light turns fast that gives up to 4.
+        EXPECT_LE(colour, 4) << c.name << ": largest channel difference";
         EXPECT_EQ(direct.meshVertices, 0) << c.name << ": the direct path builds no mesh";
         EXPECT_GT(device.meshVertices, 0) << c.name;
         EXPECT_EQ(direct.triangles, device.triangles) << c.name;

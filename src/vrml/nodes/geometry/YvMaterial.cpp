@@ -268,18 +268,24 @@ int32_t YvMaterial::apply(YglRenderTraversal& t, int32_t whiteDiffuse, int32_t t
     const bool white = (whiteDiffuse & YvAppearanceFlags::kWhiteDiffuse) != 0;
     int32_t result = 0;
     float alpha = 1;
+    const Point3 diffuse = diffuseColor.get1Value(0), emissive = emissiveColor.get1Value(0);
+    const bool unlitMaterial = isUnlit();
+    const bool baseColor = unlitMaterial || (whiteDiffuse & YvAppearanceFlags::kUnlit) || rs.unlit;
     if (changed == 0 && ReuseMaterialRecord(rs, materialRecord, white ? 1 : 0)) {
         if (isTransparent()) {
             alpha = 1 - transparency.getValues()[0];
             result = alpha < 1 ? YvAppearanceFlags::kTransparent : 0;
         }
+        // The colour and lit flag go back to what the record was made with: the
+        // shape before may have left its own, and unlit shapes draw in the colour.
+        const Point3 c = baseColor ? Max(diffuse, emissive) : white ? Point3(1, 1, 1) : diffuse;
+        SetCurrentColor(rs, c.x, c.y, c.z, alpha);
+        SetLit(rs, !baseColor);
     } else {
         alpha = transparency.getNum() > 0 ? 1 - transparency.getValues()[0] : 1;
         result = alpha < 1 ? YvAppearanceFlags::kTransparent : 0;
-        const Point3 ambient = ambientColor.get1Value(0), diffuse = diffuseColor.get1Value(0),
-                     specular = specularColor.get1Value(0), emissive = emissiveColor.get1Value(0);
-        const bool unlitMaterial = isUnlit();
-        if (unlitMaterial || (whiteDiffuse & YvAppearanceFlags::kUnlit) || rs.unlit) {
+        const Point3 ambient = ambientColor.get1Value(0), specular = specularColor.get1Value(0);
+        if (baseColor) {
             SetBaseColor(rs, materialRecord, Max(diffuse, emissive), alpha);
         } else {
             const float power = shininess.getNum() > 0 ? shininess.getValues()[0] * 128 : 3;

@@ -151,17 +151,19 @@ Yv2MatrixTransform::Yv2MatrixTransform() { fields.attach(this); }
 YvFieldData* Yv2MatrixTransform::getFieldData() { return fields.data(); }
 
 bool Yv2MatrixTransform::getMatrix(Matrix4& m) {
-    m = matrix.value;
+    m = matrix.value.Classified();
     return true;
 }
 
 int Yv2MatrixTransform::OnChanged() { return 1; }
 
+// The matrix read or set as numbers gets its flags from them when first used, so
+// that culling and clipping follow what it really does.
 // The matrix is pushed even when it is the identity, and the given box is
 // tested whatever the flag byte says: a bboxSize of 0 0 0 culls like any box.
 int Yv2MatrixTransform::Do(YglRenderTraversal& t) {
     t.Push(this);
-    t.PushTransform(matrix.value);
+    t.PushTransform(matrix.value.Classified());
     if (isCulledByGivenBox(t)) {
         t.Pop(this);
         return -4;
@@ -175,14 +177,14 @@ int Yv2MatrixTransform::Do(YglRenderTraversal& t) {
 int Yv2MatrixTransform::Do(YRaySelectTraversal& t) {
     YPathScope frame(t, this);
     t.Push(this);
-    t.PushTransform(matrix.value);
+    t.PushTransform(matrix.value.Classified());
     int result = t.HitsBBoxFields(bboxCenter, bboxSize) ? pickChildren(t) : -1;
     t.Pop(this);
     return result;
 }
 
-int Yv2MatrixTransform::Do(YPathTraversal& t) { return traversePathUnder(t, matrix.value); }
+int Yv2MatrixTransform::Do(YPathTraversal& t) { return traversePathUnder(t, matrix.value.Classified()); }
 
-int Yv2MatrixTransform::Do(YBBoxTraversal& t) { return collectBoxUnder(t, matrix.value); }
+int Yv2MatrixTransform::Do(YBBoxTraversal& t) { return collectBoxUnder(t, matrix.value.Classified()); }
 
 int Yv2MatrixTransform::Do(YTraversal& t) { return traverseChildrenInLevel(t); }

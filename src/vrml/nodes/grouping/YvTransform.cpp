@@ -166,9 +166,10 @@ bool YvTransform::getMatrix(Matrix4& m) {
     return true;
 }
 
-int YvMatrixTransform::Do(YTraversal& t) { return YvTransformInPlace(t, matrix.value); }
+// The flags of a matrix read or set as numbers come from the numbers on first use.
+int YvMatrixTransform::Do(YTraversal& t) { return YvTransformInPlace(t, matrix.value.Classified()); }
 bool YvMatrixTransform::getMatrix(Matrix4& m) {
-    m = matrix.value;
+    m = matrix.value.Classified();
     return true;
 }
 

@@ -49,7 +49,7 @@ public:
     int Do(YTraversal& t) override;
     bool getMatrix(Matrix4& m) override;
 
-    YvSFMatrix matrix;  // identity, unclassified: always a general matrix
+    YvSFMatrix matrix;  // identity; classified from its numbers on first use
 
     static YvClassFields fields;
 };

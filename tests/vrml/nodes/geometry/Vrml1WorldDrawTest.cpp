@@ -2,6 +2,7 @@
 // Separators scope it, Groups let it leak, transforms place the primitives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@
 
 namespace {
 
-const std::vector<int> kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0};
+const std::vector<int> kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255},
+    kYellow{255, 255, 0};
 
 std::string Text(const std::vector<int>& c) {
     std::string s;
@@ -21,9 +23,9 @@ std::string Text(const std::vector<int>& c) {
     return s;
 }
 
-// Unlit colours: the emissive colour shows as it is.
+// Without a light only the emissive colour shows, as it is.
 std::string Unlit(const char* rgb) {
-    return std::string("Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor ") + rgb + " }";
+    return std::string("Material { diffuseColor 0 0 0 emissiveColor ") + rgb + " }";
 }
 
 std::string World(const std::string& body) { return body; }
@@ -90,6 +92,53 @@ TEST(Vrml1WorldDraw, TransformsPlaceTheShapes) {
         frame.Draw();
         EXPECT_EQ(frame.Pixel(kLeft, kMiddle), c.left ? kRed : kBlack) << c.name;
         EXPECT_EQ(frame.Pixel(kRight, kMiddle), c.right ? kRed : kBlack) << c.name;
+    }
+}
+
+// A world without a light shows only the emissive colours of lit materials, in
+// every frame and whatever shape drew before with another material.
+TEST(Vrml1WorldDraw, LitAndUnlitMaterialsWithoutALight) {
+    const std::string unlitRed = "Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 1 0 0 }";
+    const std::string unlitGreen = "Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 0 1 0 }";
+    const std::string litBlue = "Material { diffuseColor 0 1 0 emissiveColor 0 0 1 }";
+    struct Case {
+        const char* name;
+        std::string left, right;
+        std::vector<int> leftColour, rightColour;
+    } const cases[] = {
+        {"glowing yellow with the default ambient colour", "Material { diffuseColor 0 0 0 emissiveColor 1 1 0 }",
+         "Material { emissiveColor 1 1 0 }", kYellow, kYellow},
+        {"a lit material after an unlit one", unlitRed, litBlue, kRed, kBlue},
+        {"an unlit material after a lit one", litBlue, unlitRed, kBlue, kRed},
+        {"two unlit materials", unlitGreen, unlitRed, kGreen, kRed},
+        {"a lit diffuse colour alone shows nothing", "Material { diffuseColor 1 0 0 }", unlitRed, kBlack, kRed},
+    };
+    // Lit by the device, a lit material also takes the scene's ambient light
+    // (0.1) times its ambient colour (0.2): 5 in each channel.
+    auto near = [](const std::vector<int>& got, const std::vector<int>& want, int above) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (got[i] < want[i] || got[i] > std::min(255, want[i] + above)) return false;
+        return true;
+    };
+    for (bool own : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (own ? ", own vertex processing" : ", lit by the device");
+            WorldFrame frame;
+            ASSERT_TRUE(frame.rig.opened);
+            frame.rig.rs.ownVertexProcessing = own;
+            ASSERT_NE(frame.ReadVrml1("Separator { " + c.left + " Translation { translation -2 0 0 } Cube {} } "
+                                      "Separator { " + c.right + " Translation { translation 2 0 0 } Cube {} }"),
+                      nullptr)
+                << name;
+            for (int n = 1; n <= 2; ++n) {
+                frame.Draw();
+                EXPECT_PRED3(near, frame.Pixel(kLeft, kMiddle), c.leftColour, own ? 0 : 5)
+                    << name << ", frame " << n << ": left " << Text(frame.Pixel(kLeft, kMiddle));
+                EXPECT_PRED3(near, frame.Pixel(kRight, kMiddle), c.rightColour, own ? 0 : 5)
+                    << name << ", frame " << n << ": right " << Text(frame.Pixel(kRight, kMiddle));
+            }
+        }
     }
 }
 

@@ -32,7 +32,7 @@ std::string Net(bool weighted) {
 const char* const kSurface =
     "DEF S NurbsSurface { numUControlPoints 4 numVControlPoints 4 uKnotVector [0, 0, 0, 0, 1, 1, 1, 1] "
     "vKnotVector [0, 0, 0, 0, 1, 1, 1, 1] }";
-const char* const kEmissive = "Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 1 1 0 } ";
+const char* const kEmissive = "Material { diffuseColor 0 0 0 emissiveColor 1 1 0 } ";
 
 struct World {
     explicit World(const std::string& text) {

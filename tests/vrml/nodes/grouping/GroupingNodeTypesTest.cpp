@@ -383,3 +383,33 @@ TEST(GroupingNodeTypes, TransformMarksFieldsHoldingTheirDefaults) {
     t->center.setValue(0, 1, 0);
     EXPECT_FALSE(t->cachedMatrixValid);
 }
+
+// A matrix read from a file gets the flags of its numbers, so that culling and
+// clipping treat a plain translation as one; a mirroring matrix keeps the
+// negative-scale flag.
+TEST(GroupingNodeTypes, MatrixTransformsReadFromTextDescribeTheirMatrix) {
+    struct Case {
+        const char* matrix;
+        bool vrml2;
+        int flags;
+    };
+    const Case cases[] = {
+        {"1 0 0 0  0 1 0 0  0 0 1 0  3 4 5 1", true, Matrix4::kTranslation},
+        {"2 0 0 0  0 2 0 0  0 0 2 0  1 0 0 1", true, Matrix4::kTranslation | Matrix4::kScale},
+        {"0 1 0 0  1 0 0 0  0 0 1 0  0 0 0 1", true,
+         Matrix4::kRotation | Matrix4::kScale | Matrix4::kNegativeScale},
+        {"1 0 0 0  0 1 0 0  0 0 1 0  0 0 -2 1", false, Matrix4::kTranslation},
+        {"1 0 0 0  0 1 0 0  0 0 -1 0  0 0 0 1", false,
+         Matrix4::kScale | Matrix4::kNegativeScale | Matrix4::kNonUniform},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("DEF M MatrixTransform { matrix ") + c.matrix + " }\n";
+        ReadScene r(text.c_str(), c.vrml2);
+        ASSERT_TRUE(r.ok) << text;
+        YvNode* node = r.scene->findNode(YvAtom("M"));
+        ASSERT_TRUE(node) << text;
+        Matrix4 m;
+        ASSERT_TRUE(node->getMatrix(m)) << text;
+        EXPECT_EQ(int(m.flags), c.flags) << text;
+    }
+}

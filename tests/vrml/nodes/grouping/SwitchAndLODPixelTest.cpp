@@ -12,11 +12,11 @@
 
 namespace {
 
-const char* const kRedUnlit = "Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 1 0 0 }";
+const char* const kRedEmissive = "Material { diffuseColor 0 0 0 emissiveColor 1 0 0 }";
 
 // VRML 1.0 child i.
 std::string Child1(int i) {
-    return "Separator { " + std::string(kRedUnlit) + " Translation { translation " + std::to_string(3 * (i - 1)) +
+    return "Separator { " + std::string(kRedEmissive) + " Translation { translation " + std::to_string(3 * (i - 1)) +
            " 0 0 } Cube { width 1 height 1 depth 1 } }";
 }
 std::string Children1(int n) {

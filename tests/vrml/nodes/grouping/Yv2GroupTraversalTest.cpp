@@ -208,6 +208,32 @@ TEST(Yv2GroupRender, NegativeScaleSkipsCullingAndAsksForClipping) {
     EXPECT_EQ(w.t.needsClip, 1);
 }
 
+// A matrix set from text is classified on the walk: a plain translation lets a
+// shape's box test cull and leaves clipping off, a mirroring one still skips
+// the test and asks for clipping.
+TEST(Yv2GroupRender, MatrixTransformFromTextCullsByItsNumbers) {
+    struct Case {
+        const char* matrix;
+        bool visible;
+        int needsClip;
+    };
+    const Case cases[] = {
+        {"1 0 0 0 0 1 0 0 0 0 1 0 30 0 0 1", false, 0},  // beside the view
+        {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 -0.5 1", true, 0},
+        {"-1 0 0 0 0 1 0 0 0 0 1 0 30 0 0 1", true, 1},
+    };
+    for (const Case& c : cases) {
+        YvRef<Probe> probe(new Probe());
+        probe->testBox = true;
+        auto g = WithProbe<Yv2MatrixTransform>(probe.get());
+        ASSERT_EQ(g->matrix.set(c.matrix), 1) << c.matrix;
+        RenderWalk w;
+        EXPECT_EQ(w.walk(g.get()), 7) << c.matrix;
+        EXPECT_EQ(probe->boxVisible, c.visible) << c.matrix;
+        EXPECT_EQ(w.t.needsClip, c.needsClip) << c.matrix;
+    }
+}
+
 // A DirectionalLight child gives the group a level and is moved to the front
 // on the first draw; without one no level is pushed.
 TEST(Yv2GroupRender, DirectionalLightChildrenGetALevelAndGoFirst) {

@@ -1,0 +1,54 @@
+#include "app/DAboutDialog.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+ModalDialogHandler& Handler() {
+    static ModalDialogHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+ModalDialogHandler SetModalDialogHandler(ModalDialogHandler handler) {
+    ModalDialogHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+int RunModal(wxDialog& dialog) {
+    // A copy: the handler may run further dialogs, and replace itself.
+    if (ModalDialogHandler handler = Handler()) return handler(dialog);
+    return dialog.ShowModal();
+}
+
+DAboutDialog::DAboutDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About tovel") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "tovel 2.05"), 0, wxALL, 10);
+    top->Add(new wxStaticText(this, wxID_ANY, "A browser of 3D worlds in VRML 1.0 and VRML 97."), 0,
+             wxLEFT | wxRIGHT, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, kAcknowledgements, "Acknowledgements..."), 0);
+    top->Add(buttons, 0, wxALL, 10);
+    SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        DAcknowledgementsDialog thanks(this);
+        RunModal(thanks);
+    }, kAcknowledgements);
+}
+
+DAcknowledgementsDialog::DAcknowledgementsDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Acknowledgements") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              "tovel reads PNG images with libpng, JPEG images with the IJG library\n"
+                              "and compressed worlds with zlib, downloads with libcurl;\n"
+                              "its window is built with wxWidgets."),
+             0, wxALL, 10);
+    top->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALL | wxALIGN_RIGHT, 10);
+    SetSizerAndFit(top);
+}

@@ -1,0 +1,72 @@
+#include "app/DConsoleDialog.h"
+
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+// Messages are UTF-8; bytes that are not (a file name in another encoding)
+// are shown as Latin-1 rather than dropped.
+wxString ToWx(const std::string& text) {
+    wxString shown = wxString::FromUTF8(text);
+    if (shown.empty() && !text.empty()) shown = wxString(text.c_str(), wxConvISO8859_1);
+    return shown;
+}
+
+}  // namespace
+
+DConsoleDialog::DConsoleDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "tovel console", wxPoint(200, 10), wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    text_ = new wxTextCtrl(this, kText, "", wxDefaultPosition, wxSize(480, 240),
+                           wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP);
+    top->Add(text_, 1, wxEXPAND | wxALL, 6);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, kCopy, "Copy"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, kClear, "Clear"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, kHide, "Hide"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, kClose, "Close"), 0);
+    top->Add(buttons, 0, wxALL, 6);
+    SetSizerAndFit(top);
+    SetEscapeId(kClose);
+
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CopyText(); }, kCopy);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ClearText(); }, kClear);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HideByUser(); }, kHide);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseWindow(); }, kClose);
+    // The window's close box only hides it: the console lives as long as the view.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseWindow(); });
+}
+
+void DConsoleDialog::Append(const char* message) {
+    if (log_.Append(message)) {
+        text_->SetValue(ToWx(log_.text));
+    } else {
+        text_->AppendText(ToWx(ConsoleLog::Block(message)));
+    }
+    text_->SetInsertionPointEnd();
+    text_->ShowPosition(text_->GetLastPosition());
+    if (!log_.hiddenByUser && !IsShown()) ShowWithoutActivating();
+}
+
+void DConsoleDialog::ClearText() {
+    log_.Clear();
+    text_->Clear();
+}
+
+bool DConsoleDialog::CopyText() {
+    wxClipboardLocker locker;
+    if (!locker) return false;
+    const bool copied = wxTheClipboard->SetData(new wxTextDataObject(ToWx(log_.text)));
+    text_->SetInsertionPointEnd();
+    text_->ShowPosition(text_->GetLastPosition());
+    return copied;
+}
+
+void DConsoleDialog::HideByUser() {
+    log_.hiddenByUser = 1;
+    Hide();
+}

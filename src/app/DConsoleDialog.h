@@ -1,0 +1,33 @@
+// The console window (dialog 238, "tovel console"): a read-only text of the
+// browser's messages with "Copy", "Clear", "Hide" and "Close". Modeless, made
+// once by the view and fed by its message sink.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include "app/ConsoleLog.h"
+
+class wxTextCtrl;
+
+class DConsoleDialog : public wxDialog {
+public:
+    enum { kText = 259, kCopy = 224, kClear = 329, kHide = 0, kClose = wxID_OK };
+
+    explicit DConsoleDialog(wxWindow* parent);
+
+    // Appends message as a block of lines and keeps the newest line in view;
+    // then shows the window without taking the focus, unless the user hid it.
+    void Append(const char* message);
+    void ClearText();
+    // The whole text to the clipboard; false when the clipboard cannot be opened.
+    bool CopyText();
+    // "Hide": no more showing by itself. "Close": hidden until the next message.
+    void HideByUser();
+    void CloseWindow() { Hide(); }
+
+    const ConsoleLog& Log() const { return log_; }
+
+private:
+    ConsoleLog log_;
+    wxTextCtrl* text_;
+};

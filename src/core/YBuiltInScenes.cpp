@@ -1,0 +1,184 @@
+#include "core/YBuiltInScenes.h"
+
+#include <cmath>
+#include <random>
+
+#include "base/Matrix4.h"
+#include "base/PointArray.h"
+#include "core/geometry/YPolyShells.h"
+#include "core/geometry/YShell.h"
+#include "interaction/YvInterpolator.h"
+#include "interaction/YvSensor.h"
+#include "media/YvMovieTexture.h"
+#include "media/YvTexture.h"
+#include "vrml/YvNodeRef.h"
+#include "vrml/YvScene.h"
+#include "vrml/nodes/geometry/YvCube.h"
+#include "vrml/nodes/geometry/YvMaterial.h"
+#include "vrml/nodes/geometry/YvNodeShell.h"
+#include "vrml/nodes/geometry/YvShape.h"
+#include "vrml/nodes/grouping/Yv2Transform.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+const Point3 kCorners[7][4] = {
+    {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},  // front
+    {{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},      // back
+    {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},  // bottom
+    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},      // top
+    {{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}},  // left
+    {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}},      // right
+    {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},      // movie
+};
+
+// 511/512: the texture stops half a texel short of the far edges, so that a
+// filtered panorama shows no seam of the opposite edge.
+constexpr float kEdge = 0.998046875f;
+
+YvNode* QuadShape(const Point3 corners[4], YvNode* texture) {
+    YvRef<YPolygon> polygon(new YPolygon(4, corners));
+    const Point3 parameters[4] = {{0, 0, 0}, {kEdge, 0, 0}, {kEdge, kEdge, 0}, {0, kEdge, 0}};
+    polygon->SetVertexParameters(4, parameters);
+    auto* geometry = new YvNodeShell();
+    geometry->setShell(polygon.get());
+    auto* appearance = new YvAppearance();
+    appearance->texture.setValue(texture);
+    auto* shape = new YvShape();
+    shape->appearance.setValue(appearance);
+    shape->geometry.setValue(geometry);
+    return shape;
+}
+
+// The run-time library's rand() range, kept so that the start world's numbers
+// follow the same formulas.
+struct StartRandom {
+    explicit StartRandom(uint32_t seed) : generator(seed) {}
+    int Next() { return int(generator() % 32768u); }
+    int Int(int n) { return Next() % n; }
+    float Signed() { return float(Next()) / 32767.0f * 2 - 1; }
+    std::mt19937 generator;
+};
+
+}  // namespace
+
+const Point3* QuadCorners(QuadFace face) { return kCorners[int(face)]; }
+
+YvNode* BuildTexturedQuadShape(const Point3 corners[4], const YvMFString& urls) {
+    auto* texture = new YvImageTexture();
+    texture->url = urls;
+    texture->repeatS.setValue(false);
+    texture->repeatT.setValue(false);
+    return QuadShape(corners, texture);
+}
+
+YvNode* BuildMovieQuadShape(const Point3 corners[4], const YvMFString& urls) {
+    auto* texture = new YvMovieTexture();
+    texture->url = urls;
+    texture->loop.setValue(true);
+    return QuadShape(corners, texture);
+}
+
+YShell* BuildToothedWheelShell(int n, float radius, float height, float inner) {
+    if (n < 3) n = 3;
+    const float a = radius, k = inner;
+    const float c = 2 * k * a * std::tan(kPi / float(n));
+    const Point3 points[5] = {{0, 0, 0}, {k * a, 0, height}, {a, 0, 0}, {k * a, -c / 2, 0}, {k * a, c / 2, 0}};
+    const int32_t faces[16] = {3, 0, 3, 1, 3, 0, 1, 4, 3, 4, 1, 2, 3, 2, 1, 3};
+    YvRef<YShell> tooth(new YShell(5, points, 16, faces));
+    const Point3 colours[4] = {{1, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}};
+    tooth->SetFaceColors(4, colours);
+    auto* wheel = new YShell();
+    for (int i = 0; i < n; ++i) {
+        Matrix4 turn;
+        turn.SetRotationZ(float(i) * 2 * kPi / float(n));
+        wheel->AddShell(*tooth, false, i == 0 ? nullptr : &turn);
+    }
+    return wheel;
+}
+
+Point3 SquarePathPoint(float t, float s) {
+    float u = std::fmod(4 * (t - 0.125f), 4.0f);
+    if (u < 0) u += 4;
+    if (u < 1) return {s, s * (2 * u - 1), 0};
+    if (u < 2) return {-s * (2 * (u - 1) - 1), s, 0};
+    if (u < 3) return {-s, -s * (2 * (u - 2) - 1), 0};
+    return {s * (2 * (u - 3) - 1), -s, 0};
+}
+
+YvScene* BuildDefaultStartScene(uint32_t seed) {
+    StartRandom random(seed);
+    auto* scene = new YvScene();
+    scene->vrml2.setValue(true);
+    YvRef<YvSphere> sphere(new YvSphere());
+    sphere->radius.setValue(0.24f);
+    YvRef<YvTimeSensor> clock(new YvTimeSensor());
+    clock->loop.setValue(true);
+    clock->cycleInterval.setValue(25);
+    clock->startTime.setValue(1);
+    const Point3 diffuse[3] = {{0.9f, 0.4f, 0.3f}, {0.372549f, 0.247059f, 0.878431f}, {0.882353f, 0.439216f, 0}};
+    YvNodeRef appearances[3];
+    for (int i = 0; i < 3; ++i) {
+        auto* material = new Yv2Material();
+        material->diffuseColor.setValue(diffuse[i].x, diffuse[i].y, diffuse[i].z);
+        material->specularColor.setValue(1, 1, 1);
+        auto* appearance = new YvAppearance();
+        appearance->material.setValue(material);
+        appearances[i] = appearance;
+    }
+    const int32_t fractionOut = clock->getFieldIndex(&clock->fraction);
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 5; ++c) {
+            const Point3 b(0.4f * float(c) - 1, 0.4f * float(r) - 1, 0);
+            const float p = float(4 * r + c) / 16;
+            auto* transform = new Yv2Transform();
+            transform->translation.setValue(b.x, b.y, b.z);
+            auto* shape = new YvShape();
+            shape->geometry.setValue(sphere.get());
+            shape->appearance.setValue(appearances[random.Int(3)].get());
+            transform->children.add(shape);
+
+            YvRef<YvPositionInterpolator> path(new YvPositionInterpolator());
+            PointArray values;
+            std::vector<float> keys;
+            for (int k = 0; k <= 40; ++k) {
+                keys.push_back(float(k) / 40);
+                const int m = k % 20;
+                Point3 v = b;
+                if (k == 40) {
+                    v = b;
+                } else if (m == 0 || m == 1 || m == 7 || m == 11) {
+                    const float s1 = random.Signed(), s2 = random.Signed(), s3 = random.Signed();
+                    v = b + Point3(0.2f * s2, 0.2f * s1, 0.8f * s3);
+                } else if (m == 2) {
+                    v = b * 1.5f;
+                } else if (m == 3) {
+                    v = b * 0.5f;
+                } else if (m == 4 || m == 5) {
+                    v = SquarePathPoint(p, m == 4 ? 0.8f : 1.2f);
+                } else if (m == 6) {
+                    const float e = kPi * float(r) / 4, a = 2 * kPi * (float(c) / 4 - 0.25f);
+                    v = Point3(std::cos(a) * std::sin(e), std::cos(e), std::sin(a) * std::sin(e)) * 1.3f;
+                } else if (m == 8 || m == 9 || m == 10 || m == 12) {
+                    const float d = m == 8 ? 0 : m == 9 ? 0.2f : m == 10 ? 0.4f : 0.8f;
+                    const float a = 2 * kPi * (p + d - 0.25f);
+                    v = Point3(1.1f * std::cos(a), 1.1f * std::sin(a), 0);
+                } else {
+                    const float q = 1.2f - 0.1f * float(m - 13);
+                    const float a = 2 * kPi * (float(m - 12) * 0.2f * p - 0.25f);
+                    v = Point3(q * std::cos(a), q * std::sin(a), 0.3f * float(13 - m));
+                }
+                values.Append(v);
+            }
+            path->key.setValues(int32_t(keys.size()), keys.data());
+            path->keyValue.setValues(values);
+            scene->addChild(transform);
+            scene->addRoute(clock.get(), fractionOut, path.get(), path->getFieldIndex(&path->fraction));
+            scene->addRoute(path.get(), path->getFieldIndex(&path->value), transform,
+                            transform->getFieldIndex(&transform->translation));
+        }
+    }
+    scene->addChild(clock.get());
+    return scene;
+}

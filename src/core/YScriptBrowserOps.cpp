@@ -1,0 +1,89 @@
+#include "core/YScriptBrowserOps.h"
+
+#include "base/Point3.h"
+#include "base/Reporter.h"
+#include "core/Ymodel.h"
+#include "interaction/YvEvent.h"
+#include "vrml/YvScene.h"
+
+namespace {
+// Passes messages on and counts the errors and warnings among them (the
+// reader reports syntax errors as warnings).
+class ErrorCounter : public Reporter {
+public:
+    explicit ErrorCounter(Reporter* next) : next_(next) {}
+    int Error(const char* text) override {
+        ++errors;
+        return next_ ? next_->Error(text) : 0;
+    }
+    int Warning(const char* text) override {
+        ++errors;
+        return next_ ? next_->Warning(text) : 0;
+    }
+    int Trace(const char* text) override { return next_ ? next_->Trace(text) : 0; }
+    int Status(const char* text) override { return next_ ? next_->Status(text) : 0; }
+    int errors = 0;
+
+private:
+    Reporter* next_;
+};
+}  // namespace
+
+YvMFNode* YScriptBrowserOps::CreateVrmlFromString(YView& view, const char* text, YvNode*) {
+    YvScene* world = view.GetScene();
+    if (!world) return nullptr;
+    ErrorCounter counter(view.GetReporter());
+    YvRef<YvScene> made(world->createVrmlFromString(text, &counter));
+    if (!made || counter.errors) return nullptr;
+    auto* nodes = new YvMFNode();
+    *nodes = made->children;
+    return nodes;
+}
+
+void YScriptBrowserOps::CreateVrmlFromUrl(YView& view, const YvMFString& urls, YvNode* node, const char* eventIn,
+                                          YvNode*) {
+    view.CreateVrmlFromUrl(urls, node, eventIn);
+}
+
+void YScriptBrowserOps::LoadUrl(YView&, const YvMFString&, const YvMFString&, YvNode*) {}
+void YScriptBrowserOps::AddRoute(YView&, YvNode*, const char*, YvNode*, const char*) {}
+void YScriptBrowserOps::DeleteRoute(YView&, YvNode*, const char*, YvNode*, const char*) {}
+void YScriptBrowserOps::ReplaceWorld(YView&, const YvMFNode&) {}
+
+int YScriptBrowserOps::PrefetchNodes(YView& view, const YvMFNode& nodes, bool baseUrlFlag, bool forceInlines,
+                                     bool loadMedia) {
+    return view.PrefetchNodes(nodes, baseUrlFlag, forceInlines, loadMedia);
+}
+
+void YScriptBrowserOps::SetMyAvatar(YView&, YvNode*) {}
+void YScriptBrowserOps::SetThirdPersonMode(YView& view, bool on) { view.thirdPersonActive = on ? 1 : 0; }
+void YScriptBrowserOps::SetRenderMode(YView&, const char*) {}
+int YScriptBrowserOps::GetCap(YView&, int) { return 0; }
+std::string YScriptBrowserOps::GetOption(YView&, const char*) { return {}; }
+bool YScriptBrowserOps::SetOption(YView&, const char*, const char*) { return false; }
+void YScriptBrowserOps::SetBspMode(YView&, int) {}
+void YScriptBrowserOps::SetBspLoadingMode(YView&, int) {}
+void YScriptBrowserOps::SetUnloadMode(YView&, int, bool, float) {}
+
+void YScriptBrowserOps::GetViewpointByValue(YView& view, int, Point3& position, float orientation[4]) {
+    position = Point3(view.viewpointPosition.x, view.viewpointPosition.y, view.viewpointPosition.z);
+    const YvSFRotation& r = view.viewpointOrientation;
+    orientation[0] = r.x, orientation[1] = r.y, orientation[2] = r.z, orientation[3] = r.angle;
+}
+
+bool YScriptBrowserOps::ComputeRayHit(YView& view, const Point3& start, const Point3& end, YvNode* startNode,
+                                      YvRayHitInfo& info) {
+    return info.computeRayHit(&view, start, end, startNode);
+}
+
+bool YScriptBrowserOps::ComputeCollision(YView& view, YvNode* a, const Matrix4& matrixA, YvNode* b, const Matrix4&,
+                                         int, YvCollisionInfo& info) {
+    return info.computeCollision(&view, a, &matrixA, b);
+}
+
+bool YScriptBrowserOps::IsKeyPressed(YView&, int) { return false; }
+
+YScriptBrowserOps& YView::ScriptOps() {
+    static YScriptBrowserOps defaults;
+    return scriptOps ? *scriptOps : defaults;
+}

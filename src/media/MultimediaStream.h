@@ -1,0 +1,85 @@
+// MultimediaStream: the decoder of one movie texture's video or sound file.
+// A decoder thread of its own reads the file with FFmpeg, scales every video
+// frame to the texture size and fills a small queue; the user-interface thread
+// takes the frames that are due without waiting. Only local files are read,
+// through the "file" protocol and the demuxers of the movie and sound types,
+// and video frames larger than kMaxFrameSide on a side are refused. The sound
+// of a movie is not played.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Reporter;
+class RenderStateInterface;
+
+class MultimediaStream {
+public:
+    static constexpr int kMaxFrameSide = 4096;
+    // Frames decoded ahead of the one shown.
+    static constexpr size_t kQueueFrames = 4;
+
+    // One frame: RGB rows, bottom row first, and its time in the stream.
+    struct Frame {
+        std::vector<uint8_t> rgb;
+        double time = 0;
+        int64_t generation = 0;
+    };
+
+    MultimediaStream();
+    ~MultimediaStream();
+    MultimediaStream(const MultimediaStream&) = delete;
+    MultimediaStream& operator=(const MultimediaStream&) = delete;
+
+    // Opens the local file path of fileType (the movie and sound codes of
+    // FileTypes.h): frames are scaled to the renderer's texture size for the
+    // video's size (threshold 256). 0 on success; -1 when the file cannot be
+    // opened or has no stream to play, with a warning to reporter.
+    int Open(int32_t fileType, const char* path, RenderStateInterface* rs, Reporter* reporter);
+    // Stops and joins the decoder and closes the file.
+    void Release();
+
+    bool HasVideo() const { return hasVideo_; }
+    double Duration() const { return duration_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // The newest frame whose time is at most mediaTime becomes the current
+    // frame; earlier ones are dropped. Never waits. True when the current
+    // frame changed.
+    bool TakeFrame(double mediaTime);
+    // True when the decoder reached the end and every frame was taken.
+    bool AtEnd();
+    // Starts again from the beginning: queued frames go, the decoder seeks to 0.
+    void Rewind();
+    // The current frame's pixels (Width() x Height() RGB, bottom row first);
+    // empty before the first frame.
+    const std::vector<uint8_t>& Current() const { return current_.rgb; }
+    double CurrentTime() const { return current_.time; }
+    // Frames taken since the stream opened or rewound.
+    int64_t FramesTaken() const { return framesTaken_; }
+
+private:
+    struct Decoder;
+    void Run();
+
+    Decoder* decoder_ = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Frame> queue_;
+    bool quit_ = false;
+    bool ended_ = false;
+    int64_t generation_ = 0;
+    bool hasVideo_ = false;
+    double duration_ = 0;
+    int width_ = 0, height_ = 0;
+    Frame current_;
+    bool haveCurrent_ = false;
+    int64_t framesTaken_ = 0;
+};
