@@ -279,14 +279,8 @@ int YView::ReleaseScene() {
     scene.release();
     stopScripts(true);
     if (sceneInfo) {
-        YvMFNode& sounds = sceneInfo->sounds;
-        bool alone = false;
-        for (int32_t i = 0; i < sounds.getNum(); ++i) {
-            auto* sound = static_cast<YvSound*>(sounds.get1Value(i));
-            sound->releaseEmitter();
-            alone = alone || sound->getRefCount() <= 1;
-        }
-        if (alone) sounds.removeUnreferenced(1);
+        sceneInfo->stopSounds();
+        sceneInfo->sounds.removeUnreferenced(1);
     }
     sceneInfo.reset();
     return 1;
@@ -438,11 +432,14 @@ void YView::BindInitialNodes() {
     viewpointIndex = 0;
     if (!sceneInfo) return;
     YvSceneInfo& info = *sceneInfo;
-    // Directional lights at the top of the world light all of it: the view
-    // applies them itself.
-    for (int32_t i = 0; i < info.lights.getNum(); ++i)
-        if (info.lights.get1Value(i)->IsA(&YvDirectionalLight::classType) && info.lightPaths[size_t(i)].size() <= 1)
+    // Directional lights at the top of the world (no node above them but the
+    // world itself) light all of it: the view applies them itself.
+    for (int32_t i = 0; i < info.lights.getNum(); ++i) {
+        const std::vector<YvNodeRef>& path = info.lightPaths[size_t(i)];
+        const bool top = path.empty() || (path.size() == 1 && path[0] == scene.get());
+        if (top && info.lights.get1Value(i)->IsA(&YvDirectionalLight::classType))
             static_cast<YvLight*>(info.lights.get1Value(i))->global = true;
+    }
 
     if (const char* text = InfoString(info, "BackgroundColor")) {
         float rgb[3];
