@@ -175,9 +175,9 @@ void YView::BindNavigationInfo(YvNode* node) {
 
 void YView::BindBackground(YvNode* node) {
     Replace(boundBackground, boundBackgroundStack, node);
+    boundBackgroundPath.clear();
     // The next frame builds the scene of a bound Background; without one the
     // scene goes now.
-    boundBackgroundPath.clear();
     backgroundChanged = node ? 1 : 0;
     if (!node) ClearBackgroundScene();
     if (node) SendIsBound(node, true);
@@ -277,6 +277,7 @@ void YView::ClearBindings() {
     if (YvNode* bg = boundBackground.getValue()) SendIsBound(bg, false);
     boundBackgroundPath.clear();
     boundBackground.setValue(nullptr);
+    ClearBackgroundScene();
     backgroundChanged = 0;
     followActive = 0;
     followPath.clear();

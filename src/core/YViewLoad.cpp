@@ -458,7 +458,7 @@ void YView::BindInitialNodes() {
     }
     if (const char* style = InfoString(info, "RenderMode")) ApplyDrawStyle(DrawStyleFromName(Lower(style).c_str()));
 
-    // The first Fog and NavigationInfo of the world are bound.
+    // The first Fog, Background and NavigationInfo of the world are bound.
     if (info.fog) BindFog(info.fog.get());
     if (info.background) BindBackground(info.background.get());
     // A picture saved as the window background comes back with the world.

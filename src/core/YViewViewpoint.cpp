@@ -31,6 +31,16 @@ Point3 Unit(Point3 p) {
     return p;
 }
 
+// The fields both VRML 1.0 cameras take from the world camera.
+template <class C>
+void WriteVrml1Camera(C& node, YCamera& camera, const Point3& axis, float angle) {
+    node.position.setValue(camera.eye.x, camera.eye.y, camera.eye.z);
+    node.orientation.setValue(axis.x, axis.y, axis.z, angle);
+    node.focalDistance.setValue(camera.TargetDistance());
+    node.nearDistance.setValue(camera.znear);
+    node.farDistance.setValue(camera.zfar);
+}
+
 bool IsViewpointNode(YvNode* node) {
     return node && (node->IsA(&YvViewpoint::classType) || node->IsA(&YvPerspectiveCamera::classType) ||
                     node->IsA(&YvOrthographicCamera::classType));
@@ -413,19 +423,10 @@ int YView::UpdateViewpointFromCamera(YvNode* node) {
         vp->fieldOfView.setValue(camera->GetFieldOfView());
     } else if (node->IsA(&YvPerspectiveCamera::classType)) {
         auto* pc = static_cast<YvPerspectiveCamera*>(node);
-        pc->position.setValue(e.x, e.y, e.z);
-        pc->orientation.setValue(axis.x, axis.y, axis.z, angle);
-        pc->focalDistance.setValue(camera->TargetDistance());
-        pc->nearDistance.setValue(camera->znear);
-        pc->farDistance.setValue(camera->zfar);
+        WriteVrml1Camera(*pc, *camera, axis, angle);
         pc->heightAngle.setValue(camera->GetFieldOfView());
     } else {
-        auto* oc = static_cast<YvOrthographicCamera*>(node);
-        oc->position.setValue(e.x, e.y, e.z);
-        oc->orientation.setValue(axis.x, axis.y, axis.z, angle);
-        oc->focalDistance.setValue(camera->TargetDistance());
-        oc->nearDistance.setValue(camera->znear);
-        oc->farDistance.setValue(camera->zfar);
+        WriteVrml1Camera(*static_cast<YvOrthographicCamera*>(node), *camera, axis, angle);
     }
     return 1;
 }

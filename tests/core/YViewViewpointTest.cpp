@@ -275,3 +275,23 @@ TEST(YViewBindStack, NavigationValuesInWorldUnits) {
     EXPECT_NEAR(v.collisionDistance, 1, 1e-5f);
     EXPECT_EQ(v.noVisibilityLimit, 0);
 }
+
+TEST(YViewViewpoint, VrmlOneCamerasAreWrittenFromTheCamera) {
+    PickWorld w("Separator { DEF Cam PerspectiveCamera { position 0 0 5 } Cube { } }", false);
+    YView& v = *w.browser;
+    const int32_t before = v.GetSceneInfo()->viewpoints.getNum();
+    v.camera->eye = Point3(1, 2, 3);
+    v.camera->target = Point3(1, 2, -1);
+    v.camera->up = Point3(0, 1, 0);
+    v.camera->znear = 0.5f;
+    v.camera->zfar = 50;
+    ASSERT_EQ(v.AddViewpoint(nullptr), 1);
+    auto* added = static_cast<YvPerspectiveCamera*>(v.GetSceneInfo()->viewpoints.get1Value(before));
+    ASSERT_TRUE(added && added->IsA(&YvPerspectiveCamera::classType));
+    EXPECT_EQ(std::string(added->getName().getString()), "Viewpoint" + std::to_string(before + 1));
+    EXPECT_FLOAT_EQ(added->focalDistance.getValue(), 4);
+    EXPECT_FLOAT_EQ(added->nearDistance.getValue(), 0.5f);
+    EXPECT_FLOAT_EQ(added->farDistance.getValue(), 50);
+    EXPECT_FLOAT_EQ(added->position.y, 2);
+    EXPECT_EQ(v.UpdateViewpointFromCamera(v.GetScene()), 0);
+}
