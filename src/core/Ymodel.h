@@ -609,6 +609,9 @@ public:
     uint8_t avatarFollowsViewer = 0;
     uint8_t reapplyViewpoint = 0, navigationInfoChanged = 0, fogChanged = 0, backgroundChanged = 0;
     uint8_t degraded = 0;
+    // General/exactCollision: collision sweeps a box around the viewer
+    // instead of casting a ray.
+    uint8_t exactCollision = 0;
 
     // Transitions and the tour.
     std::unique_ptr<YViewpointAnimation> viewpointAnimation;
