@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "interaction/YvAreaSensors.h"
 #include "interaction/YvSensor.h"
@@ -16,6 +17,7 @@
 #include "vrml/YvScene.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
+#include "vrml/YvUnknownNode.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/nodes/grouping/YvBindable.h"
 #include "vrml/nodes/grouping/YvGroup.h"
@@ -99,6 +101,24 @@ void SetFirst(YvNodeRef& slot, YvNode* node) {
     if (!slot) slot = node;
 }
 
+// The first self-animating node in the child lists of VRML 1.0 groups below
+// group, which are no fields and so not reached through them. A node of an
+// unknown type keeps its children out of every walk.
+YvNode* FirstAnimatedBelow(YvGroup* group, std::vector<YvNode*>& path) {
+    if (group->IsA(&YvUnknownNode::classType)) return nullptr;
+    if (std::find(path.begin(), path.end(), group) != path.end()) return nullptr;
+    path.push_back(group);
+    YvNode* found = nullptr;
+    for (int i = 0; i < group->getNumChildren() && !found; ++i) {
+        YvNode* child = group->getChild(i);
+        if (!child) continue;
+        if (IsSelfAnimating(child)) found = child;
+        else if (child->IsA(&YvGroup::classType)) found = FirstAnimatedBelow(static_cast<YvGroup*>(child), path);
+    }
+    path.pop_back();
+    return found;
+}
+
 }  // namespace
 
 void YvSceneInfoCollector::Note(YvNode* node, const Matrix4& matrix) {
@@ -139,6 +159,10 @@ void YvSceneInfoCollector::Note(YvNode* node, const Matrix4& matrix) {
         AppendOnce(info_.textures, node);
     }
     if (IsSelfAnimating(node)) SetFirst(info_.animatedNode, node);
+    if (!info_.animatedNode && node->IsA(&YvGroup::classType)) {
+        std::vector<YvNode*> path;
+        if (YvNode* animated = FirstAnimatedBelow(static_cast<YvGroup*>(node), path)) info_.animatedNode = animated;
+    }
 }
 
 bool YvSceneInfoCollector::UnderGroup() const {

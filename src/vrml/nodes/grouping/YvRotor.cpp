@@ -93,6 +93,16 @@ bool RunningTime(YTraversal& t, float& time) {
     return true;
 }
 
+// Pre-multiplies the node's matrix at the clock's time while it is on.
+template <class Node>
+int Animate(Node& node, YTraversal& t) {
+    float time = 0;
+    if (!node.on.getValue() || !RunningTime(t, time)) return 0;
+    Matrix4 m;
+    node.computeMatrix(time, m);
+    return YvTransformInPlace(t, m);
+}
+
 Quaternion QuaternionOf(const YvSFRotation& r) {
     Float4 f;
     f[0] = r.x, f[1] = r.y, f[2] = r.z, f[3] = r.angle;
@@ -105,13 +115,7 @@ void YvRotor::computeMatrix(float time, Matrix4& m) const {
     m = RotationMatrix(Point3(rotation.x, rotation.y, rotation.z), angle);
 }
 
-int YvRotor::Do(YTraversal& t) {
-    float time = 0;
-    if (!on.getValue() || !RunningTime(t, time)) return 0;
-    Matrix4 m;
-    computeMatrix(time, m);
-    return YvTransformInPlace(t, m);
-}
+int YvRotor::Do(YTraversal& t) { return Animate(*this, t); }
 
 void YvPendulum::computeMatrix(float time, Matrix4& m) const {
     const float s = std::fmod(time * speed.getValue() + offset.getValue(), 1.0f);
@@ -122,13 +126,7 @@ void YvPendulum::computeMatrix(float time, Matrix4& m) const {
     m.ClassifyFlags();
 }
 
-int YvPendulum::Do(YTraversal& t) {
-    float time = 0;
-    if (!on.getValue() || !RunningTime(t, time)) return 0;
-    Matrix4 m;
-    computeMatrix(time, m);
-    return YvTransformInPlace(t, m);
-}
+int YvPendulum::Do(YTraversal& t) { return Animate(*this, t); }
 
 void YvShuttle::computeMatrix(float time, Matrix4& m) {
     const float s = std::fmod(time * speed.getValue(), 1.0f);
@@ -138,13 +136,7 @@ void YvShuttle::computeMatrix(float time, Matrix4& m) {
     m = TranslationMatrix(Point3(translation.x, translation.y, translation.z));
 }
 
-int YvShuttle::Do(YTraversal& t) {
-    float time = 0;
-    if (!on.getValue() || !RunningTime(t, time)) return 0;
-    Matrix4 m;
-    computeMatrix(time, m);
-    return YvTransformInPlace(t, m);
-}
+int YvShuttle::Do(YTraversal& t) { return Animate(*this, t); }
 
 float YvTimeTransform::evaluate(float t) {
     const float k = scaleFactor.getValue();

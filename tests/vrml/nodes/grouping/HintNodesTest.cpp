@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/YvSceneInfo.h"
 #include "render/YYvBBoxTraversal.h"
 #include "support/SceneWriting.h"
 #include "support/WorldFrame.h"
@@ -65,5 +66,29 @@ TEST(HintNodes, ReadWriteBackAndDrawNothing) {
         frame.Draw();
         EXPECT_TRUE(AllBlack(frame)) << c.name;
         EXPECT_TRUE(EmptyBox(scene)) << c.name;
+    }
+}
+
+// The inventory records the self-animating VRML 1.0 nodes, but none that an
+// unknown node holds.
+TEST(HintNodes, InventoryFindsAnimatedNodesOutsideUnknownNodes) {
+    struct Case {
+        const char* world;
+        bool animated;
+    };
+    const Case cases[] = {
+        {"Separator { Rotor {} Cube {} }", true},
+        {"Separator { SpinGroup { Cube {} } }", true},
+        {"Separator { Pendulum {} }", true},
+        {"Separator { Foo { fields [ SFFloat size ] size 2 Rotor {} Cube {} } }", false},
+        {"Separator { BrowserHints { headlight TRUE } TimeTransform {} }", false},
+    };
+    for (const Case& c : cases) {
+        WorldFrame frame(16);
+        YvScene* scene = frame.ReadVrml1(std::string("#VRML V1.0 ascii\n") + c.world);
+        ASSERT_NE(scene, nullptr) << c.world;
+        YvSceneInfo info;
+        YvSceneInfoCollector(info, false).Collect(scene);
+        EXPECT_EQ(info.animatedNode.get() != nullptr, c.animated) << c.world;
     }
 }

@@ -63,6 +63,15 @@ public:
     std::vector<Point3> places;
 };
 
+// A Pendulum swinging from no turn to a quarter turn about z.
+YvPendulum* QuarterPendulum(float speed) {
+    auto* p = new YvPendulum();
+    p->rotation0.setValue(0, 0, 1, 0);
+    p->rotation1.setValue(0, 0, 1, kPi / 2);
+    p->speed.setValue(speed);
+    return p;
+}
+
 }  // namespace
 
 // Each node at one clock reading: where (1, 0, 0) lands afterwards.
@@ -93,32 +102,11 @@ TEST(AnimatedTransforms, MoveTheModelMatrixWhileTheClockRuns) {
          0.25f, true, {1, 0, 0}},
         {"Rotor after the window", [] { return new YvRotor(); }, 10.25f, true, {1, 0, 0}},
         {"Rotor on a stopped clock", [] { return new YvRotor(); }, 0.25f, false, {1, 0, 0}},
-        {"Pendulum at the start of its phase",
-         [] {
-             auto* p = new YvPendulum();
-             p->rotation0.setValue(0, 0, 1, 0);
-             p->rotation1.setValue(0, 0, 1, kPi / 2);
-             p->speed.setValue(0.5f);
-             return p;
-         },
-         2.0f, true, {1, 0, 0}},
-        {"Pendulum just before the end of its phase",
-         [] {
-             auto* p = new YvPendulum();
-             p->rotation0.setValue(0, 0, 1, 0);
-             p->rotation1.setValue(0, 0, 1, kPi / 2);
-             p->speed.setValue(0.5f);
-             return p;
-         },
-         1.99999f, true, {0, 1, 0}},
-        {"Pendulum half way",
-         [] {
-             auto* p = new YvPendulum();
-             p->rotation0.setValue(0, 0, 1, 0);
-             p->rotation1.setValue(0, 0, 1, kPi / 2);
-             return p;
-         },
-         0.5f, true, {std::cos(kPi / 4), std::sin(kPi / 4), 0}},
+        {"Pendulum at the start of its phase", [] { return QuarterPendulum(0.5f); }, 2.0f, true, {1, 0, 0}},
+        {"Pendulum just before the end of its phase", [] { return QuarterPendulum(0.5f); }, 1.99999f, true,
+         {0, 1, 0}},
+        {"Pendulum half way", [] { return QuarterPendulum(1); }, 0.5f, true,
+         {std::cos(kPi / 4), std::sin(kPi / 4), 0}},
         {"Shuttle a quarter of the way",
          [] {
              auto* s = new YvShuttle();
