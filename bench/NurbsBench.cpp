@@ -1,11 +1,14 @@
 // Speed of the NURBS surface shell: tessellating a bicubic 8 x 8 surface on the
 // Horner-evaluated grid, reported as vertices per second, and an in-place
-// control-point update (values only, faces kept).
+// control-point update (values only, faces kept); a surface with one round
+// hole against an untrimmed tessellation of about as many triangles.
 #include "core/geometry/YNurbsShell.h"
+#include "core/geometry/YTrimmedNurbsShell.h"
 #include "vrml/YvNodeRef.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -47,5 +50,77 @@ void BM_TessellateNewSteps(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TessellateNewSteps);
+
+}  // namespace
+
+namespace {
+
+// Triangles of a face list of (count, indices...) records.
+int Triangles(const YShell& shell) {
+    int triangles = 0;
+    for (int k = 0; k < shell.faces.count;) {
+        const int n = shell.faces.data[k];
+        if (n <= 0) break;
+        triangles += n - 2;
+        k += n + 1;
+    }
+    return triangles;
+}
+
+// The bicubic 8 x 8 surface cut by a clockwise circle of 64 points around the
+// middle of its domain, a quarter of the domain across, tessellated within
+// relativeTolerance (the shell's default 0.0025, or finer).
+YvRef<YTrimmedNurbsShell> RoundHole(YNurbsShell* surface, float relativeTolerance) {
+    YvRef<YTrimmedNurbsShell> shell(new YTrimmedNurbsShell());
+    shell->relativeTolerance = relativeTolerance;
+    shell->SetSurface(surface);
+    std::vector<float> circle;
+    for (int i = 0; i <= 64; ++i) {
+        const float a = -float(i) / 64 * 6.2831853f;  // clockwise: a hole
+        circle.push_back(0.5f + 0.125f * std::cos(a));
+        circle.push_back(0.5f + 0.125f * std::sin(a));
+    }
+    shell->BeginContour();
+    shell->AddPolyline(65, circle.data());
+    shell->EndContour();
+    return shell;
+}
+
+const std::vector<float> kKnots8{0, 0, 0, 0, 0.2f, 0.4f, 0.6f, 0.8f, 1, 1, 1, 1};
+
+// The bicubic 8 x 8 surface with steps per side (0: chosen by the shell).
+YvRef<YNurbsShell> Bicubic8x8(int steps) {
+    const std::vector<Point3> net = Net(8);
+    YvRef<YNurbsShell> s(new YNurbsShell());
+    s->SetSurface(8, 8, 4, 4, net.data(), 0, nullptr, kKnots8.data(), kKnots8.data(), steps, steps);
+    return s;
+}
+
+// One round hole against an untrimmed tessellation of about as many
+// triangles: the goal is at most five times the untrimmed time. The argument
+// is the relative tolerance in units of 1e-5.
+void BM_TrimmedRoundHole(benchmark::State& state) {
+    YvRef<YNurbsShell> surface = Bicubic8x8(0);
+    YvRef<YTrimmedNurbsShell> shell = RoundHole(surface.get(), float(state.range(0)) * 1e-5f);
+    for (auto _ : state) benchmark::DoNotOptimize(shell->ComputeShell());
+    state.counters["triangles"] = Triangles(*shell);
+}
+BENCHMARK(BM_TrimmedRoundHole)->Arg(250)->Arg(25)->Unit(benchmark::kMillisecond);
+
+void BM_UntrimmedOfTheSameTriangles(benchmark::State& state) {
+    YvRef<YNurbsShell> trimSurface = Bicubic8x8(0);
+    YvRef<YTrimmedNurbsShell> trimmed = RoundHole(trimSurface.get(), float(state.range(0)) * 1e-5f);
+    trimmed->ComputeShell();
+    // Steps per side for as many triangles as the trimmed mesh has.
+    const int steps = std::max(1, int(std::lround(std::sqrt(Triangles(*trimmed) / 2.0))));
+    YvRef<YNurbsShell> s = Bicubic8x8(steps);
+    for (auto _ : state) {
+        s->valuesValid = 0;  // everything again: values and faces
+        s->facesValid = 0;
+        benchmark::DoNotOptimize(s->Tessellate());
+    }
+    state.counters["triangles"] = Triangles(*s);
+}
+BENCHMARK(BM_UntrimmedOfTheSameTriangles)->Arg(250)->Arg(25)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -278,14 +278,8 @@ int YView::ReleaseScene() {
     scene.release();
     stopScripts(true);
     if (sceneInfo) {
-        YvMFNode& sounds = sceneInfo->sounds;
-        bool alone = false;
-        for (int32_t i = 0; i < sounds.getNum(); ++i) {
-            auto* sound = static_cast<YvSound*>(sounds.get1Value(i));
-            sound->releaseEmitter();
-            alone = alone || sound->getRefCount() <= 1;
-        }
-        if (alone) sounds.removeUnreferenced(1);
+        sceneInfo->stopSounds();
+        sceneInfo->sounds.removeUnreferenced(1);
     }
     sceneInfo.reset();
     return 1;
@@ -436,11 +430,14 @@ void YView::BindInitialNodes() {
     viewpointIndex = 0;
     if (!sceneInfo) return;
     YvSceneInfo& info = *sceneInfo;
-    // Directional lights at the top of the world light all of it: the view
-    // applies them itself.
-    for (int32_t i = 0; i < info.lights.getNum(); ++i)
-        if (info.lights.get1Value(i)->IsA(&YvDirectionalLight::classType) && info.lightPaths[size_t(i)].size() <= 1)
+    // Directional lights at the top of the world (no node above them but the
+    // world itself) light all of it: the view applies them itself.
+    for (int32_t i = 0; i < info.lights.getNum(); ++i) {
+        const std::vector<YvNodeRef>& path = info.lightPaths[size_t(i)];
+        const bool top = path.empty() || (path.size() == 1 && path[0] == scene.get());
+        if (top && info.lights.get1Value(i)->IsA(&YvDirectionalLight::classType))
             static_cast<YvLight*>(info.lights.get1Value(i))->global = true;
+    }
 
     if (const char* text = InfoString(info, "BackgroundColor")) {
         float rgb[3];
@@ -470,6 +467,7 @@ void YView::BindInitialNodes() {
         SetBackgroundImage(image);
     if (info.navigationInfo) {
         boundNavigationInfo.setValue(info.navigationInfo.get());
+        ApplyNavigationInfo();  // its headlight, speed and avatar size hold from the first frame
         navigationInfoChanged = 0;
     }
     if (bindFirstViewpoint && info.viewpoints.getNum() > 0) {
@@ -490,8 +488,9 @@ bool YView::GoToViewpoint(const char* name, bool) {
     if (!info) return false;
     int32_t index = -1;
     for (int32_t i = 0; i < info->viewpoints.getNum() && index < 0; ++i) {
-        auto* vp = static_cast<YvViewpoint*>(info->viewpoints.get1Value(i));
-        if (!name || std::strcmp(vp->description.getValue(), name) == 0) index = i;
+        YvNode* node = info->viewpoints.get1Value(i);
+        if (!node->IsA(&YvViewpoint::classType)) continue;  // cameras are bound elsewhere
+        if (!name || std::strcmp(static_cast<YvViewpoint*>(node)->description.getValue(), name) == 0) index = i;
     }
     if (index < 0) return false;
     auto* vp = static_cast<YvViewpoint*>(info->viewpoints.get1Value(index));

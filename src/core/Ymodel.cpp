@@ -17,6 +17,7 @@
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
 #include "render/YLoadInlinesTraversal.h"
+#include "render/YYvSceneInfoTraversal.h"
 #include "render/YYvBBoxTraversal.h"
 #include "script/YvScript.h"
 #include "vrml/WallClock.h"
@@ -350,9 +351,11 @@ int YView::UpdateSceneInfo(bool full) {
             script->clearNodeFields();
         }
     }
-    YvSceneInfo collected;
-    YvSceneInfoCollector collector(collected, full);
-    if (scene) collector.Collect(scene.get());
+    YYvSceneInfoTraversal walk(full);
+    walk.browser = this;
+    walk.InitElements();
+    Traverse(&walk);
+    const YvSceneInfo& collected = walk.info;
 
     bool wasRunning = false;
     if (sceneInfo) {
@@ -489,7 +492,7 @@ int YView::RegisterNodes(const YvMFNode& nodes) {
 int YView::UnloadOldInlines() {
     if (!sceneInfo || sceneInfo->inlines.getNum() <= inlineUnloadThreshold) return 0;
     const double limit = time - 0.004 * frameTimeMs;
-    return sceneInfo->UnloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
+    return sceneInfo->unloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
 }
 
 bool YView::HasTexturesOrBackground() const { return (sceneInfo && sceneInfo->texture) || backgroundScene; }
@@ -617,53 +620,13 @@ bool YView::UpdateTime() {
     YvSceneInfo& info = *sceneInfo;
     bool changed = false;
 
-    // Each list is walked over a copy, so that a step that changes the world
-    // (and with it the inventory) cannot pull a node away under the walk.
     if (info.timeSensors.getNum()) changed = true;
-    {
-        YvMFNode sensors;
-        sensors = info.timeSensors;
-        for (int32_t i = 0; i < sensors.getNum(); ++i) {
-            auto* sensor = static_cast<YvTimeSensor*>(sensors.get1Value(i));
-            if (!HeldOnlyByList(sensor, 2)) sensor->updateTime(t);
-        }
+    info.updateTimeSensors(t);
+    if (info.updateMovies(t)) {
+        sceneChanged = 1;
+        changed = true;
     }
-    info.timeSensors.removeUnreferenced(1);
-
-    {
-        YvMFNode movies;
-        movies = info.movies;
-        for (int32_t i = 0; i < movies.getNum(); ++i) {
-            auto* movie = static_cast<YvMovieTexture*>(movies.get1Value(i));
-            const int32_t inventoryHolds = (info.texture == movie) + (info.textures.find(movie) >= 0);
-            if (!HeldOnlyByList(movie, 2 + inventoryHolds) && movie->OnTimeChange(t)) {
-                sceneChanged = 1;
-                changed = true;
-            }
-        }
-    }
-    // A movie is also in the inventory's texture list and may fill its
-    // texture slot; held by nothing else, it leaves all three.
-    for (int32_t i = info.movies.getNum() - 1; i >= 0; --i) {
-        YvNode* movie = info.movies.get1Value(i);
-        const bool inSlot = info.texture == movie;
-        const bool inTextures = info.textures.find(movie) >= 0;
-        if (!HeldOnlyByList(movie, 1 + inSlot + inTextures)) continue;
-        if (inSlot) info.texture.release();
-        if (inTextures) info.textures.remove(movie);
-        info.movies.removeAt(i);
-    }
-
-    if (info.audioClips.getNum() || info.sounds.getNum() || info.nodes.getNum()) {
-        YvMFNode sounds;
-        sounds = info.sounds;
-        for (int32_t i = 0; i < sounds.getNum(); ++i) {
-            auto* sound = static_cast<YvSound*>(sounds.get1Value(i));
-            if (!HeldOnlyByList(sound, 2)) sound->timeStep(t);
-        }
-        info.sounds.removeUnreferenced(1);
-        info.audioClips.removeUnreferenced(1);
-    }
+    if (info.audioClips.getNum() || info.sounds.getNum() || info.nodes.getNum()) info.updateSounds(t);
     ProcessPendingScripts();
     // The bound NavigationInfo is applied again by the bind stacks once they
     // exist; the flag is consumed here.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "interaction/YvAreaSensors.h"
 #include "interaction/YvSensor.h"
@@ -11,13 +10,16 @@
 #include "media/YvTexture.h"
 #include "script/YvScript.h"
 #include "vrml/Yv2Inline.h"
+#include "core/geometry/YShell.h"
+#include "vrml/YTraversal.h"
+#include "vrml/YStackableAttribute.h"
+#include "vrml/YvAnchor.h"
 #include "vrml/YvFieldData.h"
+#include "vrml/YvWWWInline.h"
+#include "vrml/nodes/geometry/YvNodeShell.h"
 #include "vrml/YvProto.h"
-#include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
-#include "vrml/YvSFNode.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
-#include "vrml/YvUnknownNode.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/nodes/grouping/YvBindable.h"
 #include "vrml/nodes/grouping/YvGroup.h"
@@ -29,34 +31,46 @@
 #include "vrml/nodes/grouping/YvTextureTransform.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
 
+const char* const YvSceneInfo::kInfoNames[kInfoCount] = {"Viewer",          "ViewerSpeed",     "SceneInfo",
+                                                           "Title",           "BackgroundColor", "BackgroundImage",
+                                                           "RenderMode",      "AnimateViewpoints"};
+
 YvSceneInfo::YvSceneInfo()
     : Lists{&timeSensors, &audioClips, &sounds, &nodes, &movies, &scripts, &menuSensors, &inlines, &viewpoints, &lights,
             &textures} {
     for (YvMFNode* list : Lists) list->allocValues(0);
-    infos.allocValues(0);
 }
 
+namespace {
+
+// Every first-of-kind slot but the Info slots.
+YvNodeRef YvSceneInfo::* const kSlots[] = {
+    &YvSceneInfo::background,    &YvSceneInfo::fog,           &YvSceneInfo::navigationInfo,
+    &YvSceneInfo::worldInfo,     &YvSceneInfo::vrml1Material, &YvSceneInfo::texture,
+    &YvSceneInfo::animatedNode,  &YvSceneInfo::viewpoint,     &YvSceneInfo::light,
+    &YvSceneInfo::pointLight,    &YvSceneInfo::spotLight,     &YvSceneInfo::nodeShell,
+    &YvSceneInfo::shellObject,   &YvSceneInfo::wwwInline,     &YvSceneInfo::wwwAnchor,
+    &YvSceneInfo::wwwRegionAnchor, &YvSceneInfo::camerasSwitch, &YvSceneInfo::morph,
+};
+
+}  // namespace
+
 void YvSceneInfo::Clear() {
+    nodeCount = 0;
     for (YvMFNode* list : Lists) list->removeAll();
-    infos.removeAll();
     viewpointMatrices.clear();
     lightPaths.clear();
-    for (YvNodeRef* slot : {&background, &fog, &navigationInfo, &worldInfo, &vrml1Material, &texture, &animatedNode})
-        slot->release();
+    for (YvNodeRef YvSceneInfo::*slot : kSlots) (this->*slot).release();
+    for (YvNodeRef& info : infos) info.release();
 }
 
 void YvSceneInfo::CopyFrom(const YvSceneInfo& other) {
+    nodeCount = other.nodeCount;
     for (size_t i = 0; i < std::size(Lists); ++i) *Lists[i] = *other.Lists[i];
-    infos = other.infos;
     viewpointMatrices = other.viewpointMatrices;
     lightPaths = other.lightPaths;
-    background = other.background;
-    fog = other.fog;
-    navigationInfo = other.navigationInfo;
-    worldInfo = other.worldInfo;
-    vrml1Material = other.vrml1Material;
-    texture = other.texture;
-    animatedNode = other.animatedNode;
+    for (YvNodeRef YvSceneInfo::*slot : kSlots) this->*slot = other.*slot;
+    for (int i = 0; i < kInfoCount; ++i) infos[i] = other.infos[i];
 }
 
 Matrix4 YvSceneInfo::LightMatrix(int32_t i) const {
@@ -71,25 +85,16 @@ Matrix4 YvSceneInfo::LightMatrix(int32_t i) const {
 }
 
 YvInfo* YvSceneInfo::FindInfo(const char* name) const {
-    YvNode* node = infos.findByName(YvAtom(name));
-    return static_cast<YvInfo*>(node);
-}
-
-void YvSceneInfoCollector::Collect(YvNode* root) {
-    Matrix4 identity;
-    identity.SetIdentity();
-    if (root) Visit(root, identity);
+    for (int i = 0; i < kInfoCount; ++i)
+        if (std::strcmp(kInfoNames[i], name) == 0) return static_cast<YvInfo*>(infos[i].get());
+    return nullptr;
 }
 
 namespace {
 
-bool Is(YvNode* node, const RtType& type) { return node->IsA(&type); }
+bool Is(const YvNode* node, const RtType& type) { return node->IsA(&type); }
 
-void AppendOnce(YvMFNode& list, YvNode* node) {
-    if (list.find(node) < 0) list.append(node);
-}
-
-bool IsSelfAnimating(YvNode* node) {
+bool IsSelfAnimating(const YvNode* node) {
     for (const RtType* type : {&YvTextureRotor::classType, &YvRotor::classType, &YvPendulum::classType,
                                &YvShuttle::classType, &YvTextureShuttle::classType, &YvMorph::classType,
                                &YvBlinker::classType, &YvSpinGroup::classType})
@@ -97,134 +102,194 @@ bool IsSelfAnimating(YvNode* node) {
     return false;
 }
 
+bool IsViewpoint(const YvNode* node) {
+    return Is(node, YvViewpoint::classType) || Is(node, YvPerspectiveCamera::classType) ||
+           Is(node, YvOrthographicCamera::classType);
+}
+
 void SetFirst(YvNodeRef& slot, YvNode* node) {
     if (!slot) slot = node;
 }
 
-// The first self-animating node in the child lists of VRML 1.0 groups below
-// group, which are no fields and so not reached through them. A node of an
-// unknown type keeps its children out of every walk.
-YvNode* FirstAnimatedBelow(YvGroup* group, std::vector<YvNode*>& path) {
-    if (group->IsA(&YvUnknownNode::classType)) return nullptr;
-    if (std::find(path.begin(), path.end(), group) != path.end()) return nullptr;
-    path.push_back(group);
-    YvNode* found = nullptr;
-    for (int i = 0; i < group->getNumChildren() && !found; ++i) {
-        YvNode* child = group->getChild(i);
-        if (!child) continue;
-        if (IsSelfAnimating(child)) found = child;
-        else if (child->IsA(&YvGroup::classType)) found = FirstAnimatedBelow(static_cast<YvGroup*>(child), path);
-    }
-    path.pop_back();
-    return found;
-}
-
-}  // namespace
-
-void YvSceneInfoCollector::Note(YvNode* node, const Matrix4& matrix) {
-    if (Is(node, YvTimeSensor::classType)) AppendOnce(info_.timeSensors, node);
-    else if (Is(node, YvMenuSensor::classType)) AppendOnce(info_.menuSensors, node);
-    else if (Is(node, YvAudioClip::classType)) AppendOnce(info_.audioClips, node);
-    else if (Is(node, YvSound::classType)) AppendOnce(info_.sounds, node);
-    else if (Is(node, YvScript::classType)) AppendOnce(info_.scripts, node);
-    else if (Is(node, Yv2Inline::classType)) AppendOnce(info_.inlines, node);
-    else if (Is(node, YvViewpoint::classType)) {
-        // After the first, a viewpoint without a name or description is not
-        // offered: nothing could tell it apart in the viewpoint list.
-        auto* vp = static_cast<YvViewpoint*>(node);
-        const bool named = *node->getName().getString() || *vp->description.getValue();
-        if (UnderGroup() && (info_.viewpoints.getNum() == 0 || named) && info_.viewpoints.find(node) < 0) {
-            info_.viewpoints.append(node);
-            info_.viewpointMatrices.push_back(matrix);
-        }
-    } else if (Is(node, YvLight::classType)) {
-        // Only a light placed directly in a grouping node lights the scene.
-        if (UnderGroup() && info_.lights.find(node) < 0) {
-            info_.lights.append(node);
-            info_.lightPaths.emplace_back(path_.begin(), path_.end());
-            static_cast<YvLight*>(node)->collected = true;
-        }
-    }
-    else if (Is(node, YvBackground::classType)) SetFirst(info_.background, node);
-    else if (Is(node, YvFog::classType)) SetFirst(info_.fog, node);
-    else if (Is(node, YvNavigationInfo::classType)) SetFirst(info_.navigationInfo, node);
-    else if (Is(node, YvWorldInfo::classType)) SetFirst(info_.worldInfo, node);
-    else if (Is(node, YvMaterial::classType)) SetFirst(info_.vrml1Material, node);
-    else if (Is(node, YvInfo::classType)) {
-        if (full_ && *node->getName().getString()) AppendOnce(info_.infos, node);
-    }
-    if (Is(node, YvMovieTexture::classType)) AppendOnce(info_.movies, node);
-    if (Is(node, YvTexture::classType)) {
-        SetFirst(info_.texture, node);
-        AppendOnce(info_.textures, node);
-    }
-    if (IsSelfAnimating(node)) SetFirst(info_.animatedNode, node);
-    if (!info_.animatedNode && node->IsA(&YvGroup::classType)) {
-        std::vector<YvNode*> path;
-        if (YvNode* animated = FirstAnimatedBelow(static_cast<YvGroup*>(node), path)) info_.animatedNode = animated;
-    }
-}
-
-bool YvSceneInfoCollector::UnderGroup() const {
-    if (path_.empty()) return true;
-    YvNode* parent = path_.back();
+// Lights and viewpoints count only directly under a grouping node, a Switch,
+// a PROTO instance, or at the top of the world or of an inline.
+bool UnderGroup(const YTraversal& t) {
+    const YPathFrame* frame = t.pathFrame;
+    if (!frame || !frame->node) return true;
     for (const RtType* type : {&Yv2Group::classType, &Yv2Switch::classType, &YvProtoInstance::classType,
                                &YvGroup::classType, &YvScene::classType})
-        if (parent->IsA(type)) return true;
+        if (frame->node->IsA(type)) return true;
     return false;
 }
 
-void YvSceneInfoCollector::VisitList(const YvMFNode& list, const Matrix4& matrix) {
-    for (int32_t i = 0; i < list.getNum(); ++i)
-        if (YvNode* child = list.get1Value(i)) Visit(child, matrix);
+bool HeldOnlyByList(const YvNode* node, int32_t holds) { return node->getRefCount() <= holds; }
+
+}  // namespace
+
+void YvSceneInfo::FillSlots(YvNode* node) {
+    if (Is(node, YvBackground::classType)) SetFirst(background, node);
+    else if (Is(node, YvFog::classType)) SetFirst(fog, node);
+    else if (Is(node, YvNavigationInfo::classType)) SetFirst(navigationInfo, node);
+    else if (Is(node, YvWorldInfo::classType)) SetFirst(worldInfo, node);
+    else if (Is(node, YvMaterial::classType)) SetFirst(vrml1Material, node);
+    else if (Is(node, YvNodeShell::classType)) SetFirst(nodeShell, node);
+    else if (Is(node, YShell::classType)) SetFirst(shellObject, node);
+    else if (Is(node, YvInfo::classType) && collectInfo) {
+        const char* name = node->getName().getString();
+        for (int i = 0; i < kInfoCount; ++i)
+            if (std::strcmp(kInfoNames[i], name) == 0) SetFirst(infos[i], node);
+    }
+    if (Is(node, YvTexture::classType)) SetFirst(texture, node);
+    if (IsSelfAnimating(node)) SetFirst(animatedNode, node);
+    if (Is(node, YvMorph::classType)) SetFirst(morph, node);
+    if (Is(node, YvWWWInline::classType)) SetFirst(wwwInline, node);
+    if (Is(node, YvWWWRegionAnchor::classType)) SetFirst(wwwRegionAnchor, node);
+    else if (Is(node, YvWWWAnchor::classType)) SetFirst(wwwAnchor, node);
+    if (Is(node, YvSwitch::classType) && std::strcmp(node->getName().getString(), "Cameras") == 0)
+        SetFirst(camerasSwitch, node);
 }
 
-void YvSceneInfoCollector::Visit(YvNode* node, const Matrix4& matrix) {
-    // PROTO definitions and routes hold no instances.
-    if (Is(node, YvProto::classType) || Is(node, YvRoute::classType)) return;
-    if (std::find(path_.begin(), path_.end(), node) != path_.end()) return;
-    Note(node, matrix);
-    path_.push_back(node);
-    Matrix4 below = matrix;
-    Matrix4 local;
-    if (node->getMatrix(local)) below.PreMultiply(local);
-    // A scene (the world or a loaded inline) holds its instances in children;
-    // its other lists only index them.
-    if (Is(node, YvScene::classType)) {
-        VisitList(static_cast<YvScene*>(node)->children, below);
-        path_.pop_back();
-        return;
-    }
-    if (Is(node, YvProtoInstance::classType)) {
-        auto* instance = static_cast<YvProtoInstance*>(node);
-        // An instance builds its body on its first walk; the inventory is one.
-        if (!instance->isInstantiated()) instance->instantiate(nullptr);
-        VisitList(instance->body, below);
-    }
-    const int count = node->getNumFields();
-    for (int i = 0; i < count; ++i) {
-        YvField* field = node->getField(i);
-        if (!field) continue;
-        if (field->getType() == kYvSFNode) {
-            if (YvNode* child = static_cast<YvSFNode*>(field)->getValue()) Visit(child, below);
-        } else if (field->getType() == kYvMFNode) {
-            VisitList(*static_cast<YvMFNode*>(field), below);
+bool YvSceneInfo::add(YTraversal& t, YNode* visited) {
+    if (!visited || !visited->IsA(&YvNode::classType)) return false;
+    auto* node = static_cast<YvNode*>(visited);
+    ++nodeCount;
+    if (t.browser) node->setBrowser(t.browser);
+    if (collectFirst) FillSlots(node);
+    // Nodes met while a PROTO instance walks the nodes of its fields are
+    // walked again where its body places them.
+    if (t.fieldNodePass == 0) {
+        if (Is(node, YvLight::classType)) {
+            auto* lightNode = static_cast<YvLight*>(node);
+            lightNode->collected = true;
+            if (!UnderGroup(t) || lights.find(node) >= 0) return true;
+            lights.append(node);
+            std::vector<YvNodeRef>& path = lightPaths.emplace_back();
+            std::vector<YvNode*> nodesOut;
+            for (const YPathFrame* f = t.pathFrame; f; f = f->previous)
+                if (f->node && f->node->IsA(&YvNode::classType)) nodesOut.push_back(static_cast<YvNode*>(f->node));
+            path.assign(nodesOut.rbegin(), nodesOut.rend());
+            if (collectFirst) {
+                SetFirst(light, node);
+                if (Is(node, YvPointLight::classType)) SetFirst(pointLight, node);
+                if (Is(node, YvSpotLight::classType)) SetFirst(spotLight, node);
+            }
+            return true;
+        }
+        if (IsViewpoint(node)) {
+            const bool isViewpoint = Is(node, YvViewpoint::classType);
+            if (isViewpoint) static_cast<YvViewpoint*>(node)->collected = true;
+            // After the first, a viewpoint without a name or description is
+            // not offered: nothing could tell it apart in the viewpoint list.
+            const bool named = *node->getName().getString() ||
+                               (isViewpoint && *static_cast<YvViewpoint*>(node)->description.getValue());
+            if (!UnderGroup(t) || (viewpoints.getNum() > 0 && !named) || viewpoints.find(node) >= 0) return true;
+            viewpoints.append(node);
+            Matrix4 m;
+            m.SetIdentity();
+            if (auto* element = static_cast<YMatrixStack*>(t.GetElement(YMatrixStack::Kind()))) m = element->matrix;
+            viewpointMatrices.push_back(m);
+            if (collectFirst) SetFirst(viewpoint, node);
+            return true;
         }
     }
-    path_.pop_back();
+    if (Is(node, YvTimeSensor::classType)) timeSensors.add(node);
+    else if (Is(node, YvAudioClip::classType)) audioClips.add(node);
+    else if (Is(node, YvSound::classType)) sounds.add(node);
+    else if (Is(node, YvMovieTexture::classType)) movies.add(node);
+    else if (Is(node, YvMenuSensor::classType)) menuSensors.add(node);
+    else if (Is(node, YvScript::classType)) scripts.add(node);
+    else if (Is(node, Yv2Inline::classType)) {
+        inlines.add(node);
+        static_cast<Yv2Inline*>(node)->registered = true;
+    }
+    if (Is(node, YvTexture::classType)) textures.add(node);
+    return true;
 }
 
-int YvSceneInfo::UnloadOldInlines(double limit, int32_t minCount, int32_t perMille) {
-    std::vector<Yv2Inline*> old;
+// ---------------------------------------------------------------------------
+// Per-frame steps. Each list is walked over a copy, so that a step that
+// changes the world (and with it the inventory) cannot pull a node away under
+// the walk; the copy's reference is the second hold.
+
+namespace {
+
+// Calls step on every node of list that something besides the list (and the
+// walk's copy) holds; extraHolds(node) counts further holds of the inventory.
+template <class Node, class Step, class Holds>
+void StepHeld(const YvMFNode& list, Step step, Holds extraHolds) {
+    YvMFNode copy;
+    copy = list;
+    for (int32_t i = 0; i < copy.getNum(); ++i) {
+        auto* node = static_cast<Node*>(copy.get1Value(i));
+        if (!HeldOnlyByList(node, 2 + extraHolds(node))) step(node);
+    }
+}
+
+int NoHolds(const YvNode*) { return 0; }
+
+}  // namespace
+
+int YvSceneInfo::updateTimeSensors(double time) {
+    int result = 0;
+    StepHeld<YvTimeSensor>(timeSensors, [&](YvTimeSensor* sensor) { sensor->updateTime(time), result = 1; }, NoHolds);
+    timeSensors.removeUnreferenced(1);
+    return result;
+}
+
+int YvSceneInfo::updateMovies(double time) {
+    int result = 0;
+    auto inventoryHolds = [this](const YvNode* movie) {
+        return int(texture == movie) + int(textures.find(movie) >= 0);
+    };
+    StepHeld<YvMovieTexture>(movies, [&](YvMovieTexture* movie) { result |= movie->OnTimeChange(time); },
+                             inventoryHolds);
+    // A movie is also in the texture list and may fill the texture slot; held
+    // by nothing else, it leaves all three.
+    for (int32_t i = movies.getNum() - 1; i >= 0; --i) {
+        YvNode* movie = movies.get1Value(i);
+        if (!HeldOnlyByList(movie, 1 + inventoryHolds(movie))) continue;
+        if (texture == movie) texture.release();
+        textures.remove(movie);
+        movies.removeAt(i);
+    }
+    return result;
+}
+
+int YvSceneInfo::updateSounds(double time) {
+    int result = 0;
+    StepHeld<YvSound>(sounds, [&](YvSound* sound) { result |= int(sound->timeStep(time)); }, NoHolds);
+    sounds.removeUnreferenced(1);
+    audioClips.removeUnreferenced(1);
+    return result;
+}
+
+int YvSceneInfo::stopSounds() {
+    for (int32_t i = 0; i < sounds.getNum(); ++i) static_cast<YvSound*>(sounds.get1Value(i))->releaseEmitter();
+    return 0;
+}
+
+int YvSceneInfo::unloadOldInlines(double cutOff, int32_t minCount, int32_t amount) {
+    std::vector<YvNodeRef> old;
+    bool unheld = false;
     for (int32_t i = 0; i < inlines.getNum(); ++i) {
         auto* node = static_cast<Yv2Inline*>(inlines.get1Value(i));
-        if (node && node->loaded() && node->getRefCount() > 1 && double(node->getLoadTime()) < limit) old.push_back(node);
+        if (HeldOnlyByList(node, 1)) {
+            unheld = true;
+            continue;
+        }
+        if (node->loaded() && double(node->getLoadTime()) < cutOff) old.emplace_back(node);
     }
-    if (int32_t(old.size()) < minCount) return 0;
-    std::stable_sort(old.begin(), old.end(),
-                     [](const Yv2Inline* a, const Yv2Inline* b) { return a->getLoadTime() < b->getLoadTime(); });
-    const size_t share = size_t(old.size()) * size_t(std::max(perMille, 0)) / 1000;
     int unloaded = 0;
-    for (size_t i = 0; i < share && i < old.size(); ++i) unloaded += old[i]->unload();
+    if (!old.empty() && int32_t(old.size()) >= minCount) {
+        std::stable_sort(old.begin(), old.end(), [](const YvNodeRef& a, const YvNodeRef& b) {
+            return static_cast<Yv2Inline*>(a.get())->getLoadTime() < static_cast<Yv2Inline*>(b.get())->getLoadTime();
+        });
+        size_t limit = old.size();
+        if (amount < 0) limit = size_t(-int64_t(amount)) / 1000;
+        else if (amount > 0) limit = size_t(int64_t(amount) * int64_t(old.size()) / 1000);
+        for (size_t i = 0; i < limit && i < old.size(); ++i)
+            unloaded += static_cast<Yv2Inline*>(old[i].get())->unload();
+    }
+    if (unheld) inlines.removeUnreferenced(1);
     return unloaded;
 }

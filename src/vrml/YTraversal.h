@@ -162,6 +162,9 @@ public:
     int32_t stop = 0;           // non-zero ends every child loop
     uint8_t visitAll = 0;       // switches and LODs visit all children
     uint8_t skipFieldNodes = 0;
+    // Above 0 while a PROTO instance walks the nodes held in its fields (they
+    // are met again where its body places them).
+    int32_t fieldNodePass = 0;
     uint8_t flags6 = 1;
     int32_t word3 = 0;
     // Load policies; a node starts loading its URL only when its policy is above 1.

@@ -462,7 +462,11 @@ int YvProtoInstance::walkBody(YTraversal& t, bool withPath) {
         if (t.level >= t.maxLevel) return -1;
         t.level += 2;
         if (!instantiated_) instantiate(&t);
-        if (!t.skipFieldNodes) traverseNodeFields(&t);
+        if (!t.skipFieldNodes) {
+            ++t.fieldNodePass;
+            traverseNodeFields(&t);
+            --t.fieldNodePass;
+        }
         int result = walk();
         --t.level;
         t.RestoreLevel();

@@ -26,6 +26,7 @@
 #include "vrml/YvScene.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
 #include "vrml/nodes/geometry/YvShape.h"
+#include "vrml/nodes/grouping/YvLight.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
 
 namespace {
@@ -418,6 +419,23 @@ TEST(YViewInventory, ARebuildDropsRoutesWhoseEndsLeftTheWorld) {
     EXPECT_EQ(world->routes.getNum(), 1) << "the route into the removed Transform goes";
     browser->UpdateSceneInfo(false);
     EXPECT_EQ(world->routes.getNum(), 1) << "routes between nodes of the world stay";
+}
+
+TEST(YViewInventory, DirectionalLightsAtTheTopOfTheWorldAreGlobal) {
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world = ReadWorld(*browser,
+                                     "DEF A DirectionalLight {} Transform { children DEF B DirectionalLight {} } "
+                                     "DEF C PointLight {}");
+    browser->BindInitialNodes();
+    struct Case {
+        const char* name;
+        bool global;
+    } const cases[] = {{"A", true}, {"B", false}, {"C", false}};
+    for (const Case& c : cases) {
+        auto* light = static_cast<YvLight*>(Named(*world, c.name));
+        ASSERT_NE(light, nullptr) << c.name;
+        EXPECT_EQ(light->global, c.global) << c.name;
+    }
 }
 
 TEST(YAnimationClock, AdvanceWrapsOrStopsAtEitherEnd) {

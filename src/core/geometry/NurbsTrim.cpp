@@ -269,36 +269,47 @@ Polygon CurvePolyline(int p, const std::vector<float>& U, const std::vector<floa
     return out;
 }
 
+bool Surface::EvaluateFromBasis(int su, const float* Nu, const float* Du, int sv, const float* Nv, const float* Dv,
+                                Point3& point, Point3& normal) const {
+    float S[4] = {}, Su[4] = {}, Sv[4] = {};
+    for (int a = 0; a <= p; ++a)
+        for (int b = 0; b <= q; ++b) {
+            const float* c = &points[(size_t(su - p + a) * numV + (sv - q + b)) * 4];
+            for (int k = 0; k < 4; ++k) {
+                S[k] += Nu[a] * Nv[b] * c[k];
+                Su[k] += Du[a] * Nv[b] * c[k];
+                Sv[k] += Nu[a] * Dv[b] * c[k];
+            }
+        }
+    return PointAndNormal(S, Su, Sv, point, normal);
+}
+
+bool Surface::PointAndNormal(const float S[4], const float Su[4], const float Sv[4], Point3& point,
+                             Point3& normal) {
+    if (!(S[3] > 0)) throw TrimError(TrimError::kIntervalDivZero, "weight sum not above zero");
+    const float iw = 1.0f / S[3];
+    const Point3 pt{S[0] * iw, S[1] * iw, S[2] * iw};
+    point = pt;
+    const Point3 du{(Su[0] - pt.x * Su[3]) * iw, (Su[1] - pt.y * Su[3]) * iw, (Su[2] - pt.z * Su[3]) * iw};
+    const Point3 dv{(Sv[0] - pt.x * Sv[3]) * iw, (Sv[1] - pt.y * Sv[3]) * iw, (Sv[2] - pt.z * Sv[3]) * iw};
+    const Point3 n = Cross(du, dv);
+    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (!(len > 1e-12f && std::isfinite(len))) return false;
+    normal = n * (1.0f / len);
+    return true;
+}
+
 void Surface::Evaluate(float u, float v, Point3& point, Point3& normal) const {
     float Nu[kMaxBSplineOrder], Du[kMaxBSplineOrder], Nv[kMaxBSplineOrder], Dv[kMaxBSplineOrder];
-    Point3 n{0, 0, 0};
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int su = FindKnotSpan(numU - 1, p, u, U.data());
         const int sv = FindKnotSpan(numV - 1, q, v, V.data());
         BasisAndDerivatives(su, p, u, U.data(), Nu, Du);
         BasisAndDerivatives(sv, q, v, V.data(), Nv, Dv);
-        float S[4] = {}, Su[4] = {}, Sv[4] = {};
-        for (int a = 0; a <= p; ++a)
-            for (int b = 0; b <= q; ++b) {
-                const float* c = &points[(size_t(su - p + a) * numV + (sv - q + b)) * 4];
-                for (int k = 0; k < 4; ++k) {
-                    S[k] += Nu[a] * Nv[b] * c[k];
-                    Su[k] += Du[a] * Nv[b] * c[k];
-                    Sv[k] += Nu[a] * Dv[b] * c[k];
-                }
-            }
-        if (!(S[3] > 0)) throw TrimError(TrimError::kIntervalDivZero, "weight sum not above zero");
-        const float iw = 1.0f / S[3];
-        const Point3 pt{S[0] * iw, S[1] * iw, S[2] * iw};
+        Point3 pt;
+        const bool found = EvaluateFromBasis(su, Nu, Du, sv, Nv, Dv, pt, normal);
         if (attempt == 0) point = pt;
-        const Point3 du{(Su[0] - pt.x * Su[3]) * iw, (Su[1] - pt.y * Su[3]) * iw, (Su[2] - pt.z * Su[3]) * iw};
-        const Point3 dv{(Sv[0] - pt.x * Sv[3]) * iw, (Sv[1] - pt.y * Sv[3]) * iw, (Sv[2] - pt.z * Sv[3]) * iw};
-        n = Cross(du, dv);
-        const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        if (len > 1e-12f && std::isfinite(len)) {
-            normal = n * (1.0f / len);
-            return;
-        }
+        if (found) return;
         // A collapsed edge: the normal of a point a little towards the middle.
         u += (0.5f - u) * 1e-3f;
         v += (0.5f - v) * 1e-3f;
@@ -355,20 +366,118 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
         boxes.push_back(b);
     }
 
-    for (int i = 0; i < nu; ++i)
+    // Grid points are shared by up to four whole cells: each is evaluated once.
+    struct GridPoint {
+        Point3 point, normal;
+        bool done = false;
+    };
+    std::vector<GridPoint> grid(size_t(nu + 1) * (nv + 1));
+    // The basis along each grid line, computed once per line.
+    struct LineBasis {
+        int span;
+        float N[kMaxBSplineOrder], D[kMaxBSplineOrder];
+    };
+    auto lineBases = [](const std::vector<float>& lines, const std::vector<float>& knots, int n, int degree) {
+        std::vector<LineBasis> bases(lines.size());
+        for (size_t k = 0; k < lines.size(); ++k) {
+            bases[k].span = FindKnotSpan(n - 1, degree, lines[k], knots.data());
+            BasisAndDerivatives(bases[k].span, degree, lines[k], knots.data(), bases[k].N, bases[k].D);
+        }
+        return bases;
+    };
+    const std::vector<LineBasis> uBasis = lineBases(us, s.U, s.numU, s.p);
+    const std::vector<LineBasis> vBasis = lineBases(vs, s.V, s.numV, s.q);
+    // The surface along each u grid line as a curve in v: per control-point
+    // row the weighted point and its u derivative, made when first needed.
+    std::vector<std::vector<float>> isoLines(us.size());
+    auto isoLine = [&](int i) -> const std::vector<float>& {
+        std::vector<float>& line = isoLines[size_t(i)];
+        if (line.empty()) {
+            const LineBasis& a = uBasis[size_t(i)];
+            line.assign(size_t(s.numV) * 8, 0.0f);
+            for (int r = 0; r < s.numV; ++r)
+                for (int m = 0; m <= s.p; ++m) {
+                    const float* c = &s.points[(size_t(a.span - s.p + m) * s.numV + r) * 4];
+                    float* out = &line[size_t(r) * 8];
+                    for (int k = 0; k < 4; ++k) {
+                        out[k] += a.N[m] * c[k];
+                        out[4 + k] += a.D[m] * c[k];
+                    }
+                }
+        }
+        return line;
+    };
+    auto gridPoint = [&](int i, int j) -> const GridPoint& {
+        GridPoint& g = grid[size_t(i) * (nv + 1) + j];
+        if (!g.done) {
+            const std::vector<float>& line = isoLine(i);
+            const LineBasis& b = vBasis[size_t(j)];
+            float S[4] = {}, Su[4] = {}, Sv[4] = {};
+            for (int m = 0; m <= s.q; ++m) {
+                const float* c = &line[size_t(b.span - s.q + m) * 8];
+                for (int k = 0; k < 4; ++k) {
+                    S[k] += b.N[m] * c[k];
+                    Su[k] += b.N[m] * c[4 + k];
+                    Sv[k] += b.D[m] * c[k];
+                }
+            }
+            // A degenerate normal takes the general evaluation's way round it.
+            if (!Surface::PointAndNormal(S, Su, Sv, g.point, g.normal)) s.Evaluate(us[i], vs[j], g.point, g.normal);
+            g.done = true;
+        }
+        return g;
+    };
+    // A point of cell (i, j): the cached grid point at a corner, the line's
+    // basis for a coordinate on a grid line.
+    auto evaluateInCell = [&](int i, int j, float u, float v, Point3& point, Point3& normal) {
+        const int gi = u == us[i] ? i : u == us[i + 1] ? i + 1 : -1;
+        const int gj = v == vs[j] ? j : v == vs[j + 1] ? j + 1 : -1;
+        if (gi >= 0 && gj >= 0) {
+            const GridPoint& g = gridPoint(gi, gj);
+            point = g.point, normal = g.normal;
+            return;
+        }
+        LineBasis ownU, ownV;
+        const LineBasis* a = gi >= 0 ? &uBasis[size_t(gi)] : &ownU;
+        const LineBasis* b = gj >= 0 ? &vBasis[size_t(gj)] : &ownV;
+        if (gi < 0) {
+            ownU.span = FindKnotSpan(s.numU - 1, s.p, u, s.U.data());
+            BasisAndDerivatives(ownU.span, s.p, u, s.U.data(), ownU.N, ownU.D);
+        }
+        if (gj < 0) {
+            ownV.span = FindKnotSpan(s.numV - 1, s.q, v, s.V.data());
+            BasisAndDerivatives(ownV.span, s.q, v, s.V.data(), ownV.N, ownV.D);
+        }
+        if (!s.EvaluateFromBasis(a->span, a->N, a->D, b->span, b->N, b->D, point, normal))
+            s.Evaluate(u, v, point, normal);
+    };
+
+    for (int i = 0; i < nu; ++i) {
+        // Between the centres of two neighbouring whole cells no contour edge
+        // passes (it would have cut one of them): they share their winding.
+        bool windingKnown = false;
+        int w = 0;
         for (int j = 0; j < nv; ++j) {
             const float u0 = us[i], u1 = us[i + 1], v0 = vs[j], v1 = vs[j + 1];
             if (!cut[size_t(i) * nv + j]) {
-                int w = 0;
-                for (const Polygon& c : contours) w += Winding(c, 0.5f * (u0 + u1), 0.5f * (v0 + v1));
+                if (!windingKnown) {
+                    w = 0;
+                    for (const Polygon& c : contours) w += Winding(c, 0.5f * (u0 + u1), 0.5f * (v0 + v1));
+                    windingKnown = true;
+                }
                 if (w <= 0) continue;
                 Quad q;
-                const float cu[4] = {u0, u1, u0, u1}, cv[4] = {v0, v0, v1, v1};
-                for (int m = 0; m < 4; ++m) s.Evaluate(cu[m], cv[m], q.points[m], q.normals[m]);
+                const int ci[4] = {i, i + 1, i, i + 1}, cj[4] = {j, j, j + 1, j + 1};
+                for (int m = 0; m < 4; ++m) {
+                    const GridPoint& g = gridPoint(ci[m], cj[m]);
+                    q.points[m] = g.point;
+                    q.normals[m] = g.normal;
+                }
                 q.uLow = u0, q.uHigh = u1, q.vLow = v0, q.vHigh = v1;
                 onQuad(q);
                 continue;
             }
+            windingKnown = false;
             // The contours reaching the cell, clipped to it, as one face with
             // holes: their overlap by the even-odd rule is the kept region for
             // contours that alternate in orientation as they nest.
@@ -410,12 +519,13 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
                 if (area == 0) continue;
                 if (area < 0) std::swap(d[1], d[2]);
                 for (int m = 0; m < 3; ++m) {
-                    s.Evaluate(d[m].u, d[m].v, t.points[m], t.normals[m]);
+                    evaluateInCell(i, j, d[m].u, d[m].v, t.points[m], t.normals[m]);
                     t.domain[m] = {d[m].v, d[m].u};
                 }
                 onTriangle(t);
             }
         }
+    }
 }
 
 }  // namespace nurbstrim

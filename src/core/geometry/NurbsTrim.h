@@ -60,6 +60,16 @@ struct Surface {
     // The point and unit normal at (u, v); a degenerate normal falls back to one
     // a little inside the domain, else to (0, 0, 1).
     void Evaluate(float u, float v, Point3& point, Point3& normal) const;
+    // The same from the basis values N and derivatives D of both directions at
+    // their knot spans: the point, and the unit normal when it is not
+    // degenerate (false, normal untouched, when it is).
+    bool EvaluateFromBasis(int su, const float* Nu, const float* Du, int sv, const float* Nv, const float* Dv,
+                           Point3& point, Point3& normal) const;
+    // The point and unit normal from the weighted sums of the point (S) and
+    // of its derivatives along u (Su) and v (Sv); false, normal untouched,
+    // for a degenerate normal.
+    static bool PointAndNormal(const float S[4], const float Su[4], const float Sv[4], Point3& point,
+                               Point3& normal);
 };
 
 struct Quad {

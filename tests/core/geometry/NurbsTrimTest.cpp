@@ -2,6 +2,7 @@
 // within a tolerance, and the trimmed tessellation of a surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -100,4 +101,47 @@ TEST(NurbsTrim, CurvePolylineStaysWithinTolerance) {
         EXPECT_GT(SignedArea(line), 0);
     }
     EXPECT_LE(CurvePolyline(2, U, P, 1e-9f).size(), 10000u);
+}
+
+// Every corner and vertex the trimmed tessellation hands out is the surface's
+// own point and normal at its domain position: shared grid points and points
+// on grid lines are evaluated once and reused, never mixed up.
+TEST(NurbsTrim, TessellatedPointsLieOnTheSurface) {
+    Surface s;
+    s.numU = s.numV = 5;
+    s.p = s.q = 3;
+    s.U = s.V = {0, 0, 0, 0, 0.4f, 1, 1, 1, 1};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            const float w = 1 + 0.1f * float((i + j) % 3);  // rational, weighted points
+            for (float c : {float(i), float(j), std::sin(float(i)) * std::cos(float(j)), 1.0f}) s.points.push_back(c * w);
+            s.points.back() = w;
+        }
+    Polygon hole;
+    for (int k = 0; k < 24; ++k) {
+        const float a = -float(k) / 24 * 6.2831853f;
+        hole.push_back({0.5f + 0.2f * std::cos(a), 0.45f + 0.2f * std::sin(a)});
+    }
+    double worst = 0;
+    int quads = 0, triangles = 0;
+    auto check = [&](float u, float v, const Point3& point, const Point3& normal) {
+        Point3 p, n;
+        s.Evaluate(u, v, p, n);
+        const Point3 dp = p - point, dn = n - normal;
+        worst = std::max({worst, double(dp.Length()), double(dn.Length())});
+    };
+    TessellateTrimmed(
+        s, 0.01f, {hole}, 7,
+        [&](const Quad& q) {
+            ++quads;
+            const float u[4] = {q.uLow, q.uHigh, q.uLow, q.uHigh}, v[4] = {q.vLow, q.vLow, q.vHigh, q.vHigh};
+            for (int m = 0; m < 4; ++m) check(u[m], v[m], q.points[m], q.normals[m]);
+        },
+        [&](const Triangle& t) {
+            ++triangles;
+            for (int m = 0; m < 3; ++m) check(t.domain[m].v, t.domain[m].u, t.points[m], t.normals[m]);
+        });
+    EXPECT_GT(quads, 10);
+    EXPECT_GT(triangles, 10);
+    EXPECT_LT(worst, 1e-5);
 }

@@ -96,6 +96,24 @@ int YvNurbsGroup::Do(YglRenderTraversal& t) {
 YvContour2D::YvContour2D() { fields.attach(this); }
 YvFieldData* YvContour2D::getFieldData() { return fields.data(); }
 
+int YvContour2D::Do(YglRenderTraversal& t) {
+    YvNode* a = t.currentAppearance;
+    if (!t.appearanceApplied && a && a->IsA(&YvAppearance::classType)) static_cast<YvAppearance*>(a)->apply(t);
+    return 0;
+}
+
+int YvContour2D::OnFieldChanged(YvField* field) {
+    changed = true;
+    touchBrowser();
+    return Yv2Group::OnFieldChanged(field);
+}
+
+int YvContour2D::OnChildChanged(YvNode* child) {
+    changed = true;
+    touchBrowser();
+    return YvNode::OnChildChanged(child);
+}
+
 YvCoordinateDeformer::YvCoordinateDeformer() { fields.attach(this); }
 YvFieldData* YvCoordinateDeformer::getFieldData() { return fields.data(); }
 

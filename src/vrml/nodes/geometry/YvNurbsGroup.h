@@ -39,6 +39,12 @@ public:
     using YNode::Do;
     YvContour2D();
     YvFieldData* getFieldData() override;
+    // A contour only describes a cut: the appearance is applied, nothing drawn.
+    int Do(YglRenderTraversal& t) override;
+    // A change of its own fields or of a curve below marks the contour changed
+    // and asks for a redraw; the field change goes on to the parents.
+    int OnFieldChanged(YvField* field) override;
+    int OnChildChanged(YvNode* child) override;
 
     YvSFBool fill{true};  // kept and written only
     bool changed = true;

@@ -38,6 +38,7 @@ public:
     YvSFBool isBound{false};  // eventOut
 
     bool registered = false;  // known to the browser; set by the browser
+    bool collected = false;   // met by the scene inventory
 
     static YvClassFields fields;
 };

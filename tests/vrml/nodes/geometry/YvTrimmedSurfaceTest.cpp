@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/Ymodel.h"
 #include "core/geometry/YTrimmedNurbsShell.h"
 #include "vrml/nodes/geometry/NurbsWorld.h"
+#include "vrml/nodes/geometry/YvNurbsGroup.h"
 #include "vrml/nodes/geometry/YvNurbsSurface.h"
 #include "vrml/nodes/geometry/YvTrimmedSurface.h"
 
@@ -152,4 +154,29 @@ TEST(YvTrimmedSurface, SurfaceChangeRecomputesTheTrimmedMesh) {
     EXPECT_EQ(ShellOf(t), shell);
     ASSERT_GT(shell->vertices.count, 0);
     EXPECT_EQ(shell->vertices.data[0].z, -50.0f);
+}
+
+// A Contour2D marks itself changed and asks its browser for a redraw when its
+// own fields change and when a curve below it reports a change.
+TEST(YvContour2D, FieldAndChildChangesMarkItChanged) {
+    struct Case {
+        const char* name;
+        void (*change)(YvContour2D& contour, YvPolyline2D& line);
+    } const cases[] = {
+        {"its fill", [](YvContour2D& c, YvPolyline2D&) { c.fill.setValue(false); }},
+        {"its children", [](YvContour2D& c, YvPolyline2D&) { c.children.setValue(nullptr); }},
+        {"a polyline below", [](YvContour2D& c, YvPolyline2D& l) { c.OnChildChanged(&l); }},
+    };
+    for (const Case& c : cases) {
+        YvRef<YView> browser{new YView()};
+        YvRef<YvContour2D> contour{new YvContour2D()};
+        YvRef<YvPolyline2D> line{new YvPolyline2D()};
+        contour->children.setValue(line.get());
+        contour->setBrowser(browser.get());
+        contour->changed = false;
+        browser->sceneChanged = 0;
+        c.change(*contour, *line);
+        EXPECT_TRUE(contour->changed) << c.name;
+        EXPECT_EQ(browser->sceneChanged, 1) << c.name;
+    }
 }
