@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/YvSceneInfo.h"
+#include "render/YYvSceneInfoTraversal.h"
 #include "render/YYvBBoxTraversal.h"
 #include "support/SceneWriting.h"
 #include "support/WorldFrame.h"
@@ -87,8 +88,9 @@ TEST(HintNodes, InventoryFindsAnimatedNodesOutsideUnknownNodes) {
         WorldFrame frame(16);
         YvScene* scene = frame.ReadVrml1(std::string("#VRML V1.0 ascii\n") + c.world);
         ASSERT_NE(scene, nullptr) << c.world;
-        YvSceneInfo info;
-        YvSceneInfoCollector(info, false).Collect(scene);
-        EXPECT_EQ(info.animatedNode.get() != nullptr, c.animated) << c.world;
+        YYvSceneInfoTraversal walk(false);
+        walk.InitElements();
+        scene->Traverse(&walk);
+        EXPECT_EQ(walk.info.animatedNode.get() != nullptr, c.animated) << c.world;
     }
 }
