@@ -61,8 +61,8 @@ void YScriptBrowserOps::SetRenderMode(YView&, const char*) {}
 int YScriptBrowserOps::GetCap(YView&, int) { return 0; }
 std::string YScriptBrowserOps::GetOption(YView&, const char*) { return {}; }
 bool YScriptBrowserOps::SetOption(YView&, const char*, const char*) { return false; }
-void YScriptBrowserOps::SetBspMode(YView&, int) {}
-void YScriptBrowserOps::SetBspLoadingMode(YView&, int) {}
+void YScriptBrowserOps::SetBspMode(YView& view, int mode) { view.bspMode = mode; }
+void YScriptBrowserOps::SetBspLoadingMode(YView& view, int mode) { view.bspLoadingMode = mode; }
 void YScriptBrowserOps::SetUnloadMode(YView&, int, bool, float) {}
 
 void YScriptBrowserOps::GetViewpointByValue(YView& view, int, Point3& position, float orientation[4]) {

@@ -248,6 +248,7 @@ void SetupFrameTraversal(YView& view, YYvglRenderTraversal& t, YCamera& drawn, b
     t.SetCamera(&drawn);
     // The first frame of a world draws everything and reads what arrives at once.
     t.cull = view.frustumCulling && !view.sceneReset;
+    t.bspMode = view.bspMode;
     t.threadedInlines = view.sceneReset ? 0 : view.threadedInlines;
     t.deferTransparent = singlePass ? 1 : 0;
     t.InitElements();
@@ -497,6 +498,7 @@ void YView::Redraw() {
     // 14. End of the scene.
     device->lpD3DDevice->EndScene();
     --rs.sceneNesting;
+    UpdateActivePortals();
     // 16. Present.
     if (!device->SetClearRects(0, nullptr, 1)) {
         DeviceMessageBox("%s", device->GetErrorText());
@@ -531,4 +533,42 @@ void YView::Redraw() {
         LoadAllInlines(true, true, true);
     }
     if (sceneInfoState > 1) UpdateSceneInfo(false);
+}
+
+void YView::AddActivePortal(YvNode* node) { activePortals.emplace_back(node); }
+
+namespace {
+
+template <class P>
+bool keepPortal(P& portal, double time) {
+    if (!portal.isActive.getValue()) return false;
+    if (portal.drawn) {
+        portal.drawn = false;
+        return true;
+    }
+    portal.isActive.setValue(false);
+    portal.isActive.setDefault(false);
+    portal.isActive.sendChanged();
+    portal.exitTime.setValue(time);
+    portal.exitTime.setDefault(false);
+    portal.exitTime.sendChanged();
+    return false;
+}
+
+}  // namespace
+
+void YView::UpdateActivePortals() {
+    // The list is taken out first: the events sent run routes that may add
+    // portals again.
+    std::vector<YvNodeRef> listed;
+    listed.swap(activePortals);
+    for (YvNodeRef& node : listed) {
+        bool keep = false;
+        if (node->getRefCount() > 1) {
+            if (node->IsA(&YvOcclusion::classType)) keep = keepPortal(*static_cast<YvOcclusion*>(node.get()), time);
+            else if (node->IsA(&YvInclusion::classType))
+                keep = keepPortal(*static_cast<YvInclusion*>(node.get()), time);
+        }
+        if (keep) activePortals.push_back(node);
+    }
 }

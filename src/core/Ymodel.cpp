@@ -522,6 +522,7 @@ void SetLoadLevels(const YView& view, YLoadInlinesTraversal& t, bool baseUrlFlag
     t.level = 0;
     t.takeBaseUrl = baseUrlFlag;
     t.threadedInlines = view.threadedInlines;
+    t.bspMode = view.bspLoadingMode;
 }
 
 // The request state of a node that loads a URL; -1 for other nodes.

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/Box3.h"
 #include "base/Matrix4.h"
@@ -314,6 +315,13 @@ public:
     void RegisterMovieTexture(YvNode* node);
     void RegisterMenuSensor(YvNode* node);
     void RegisterInline(Yv2Inline* node);
+    // Portal nodes (Occlusion, Inclusion) add themselves when the viewer
+    // enters them. After each frame UpdateActivePortals keeps the ones drawn
+    // in the frame, deactivates (isActive FALSE, exitTime sent) the active
+    // ones that were not drawn, and drops the inactive ones and those nobody
+    // else holds.
+    void AddActivePortal(YvNode* node);
+    void UpdateActivePortals();
     void RegisterScript(YvNode* node);
     void RegisterViewpoint(YvNode* node);
     void RegisterLight(YvNode* node);
@@ -529,6 +537,10 @@ public:
     uint8_t transparency = 0;  // two passes with blending
     uint8_t texturing = 1;
     uint8_t frustumCulling = 1;
+    // Order of BSP tree visits in drawing and in inline loading (0 plain order,
+    // 2 near side first, other values far side first).
+    int32_t bspMode = 0, bspLoadingMode = 0;
+    std::vector<YvNodeRef> activePortals;
     int32_t inlineMode = 2, textureMode = 2, movieMode = 2;
     uint8_t useMovies = 1;
     uint32_t requestFlags = 1;

@@ -212,6 +212,9 @@ public:
     void* viewMatrices = nullptr;
     uint8_t cull = 0;
     uint8_t byte1 = 0;
+    // Order of BSP tree visits: 0 plain order, 2 near side first, any other
+    // value far side first. Set by the view for render and inline-loading walks.
+    int32_t bspMode = 0;
     float float0 = 1.0f;
     int32_t word7 = 0;
     YMatrixStack* lastMatrix = nullptr;

@@ -1,5 +1,8 @@
 #include "vrml/nodes/grouping/YvLayer.h"
 
+#include "interaction/YRaySelectTraversal.h"
+#include "vrml/YTraversal.h"
+
 RT_DEFINE_TYPE(YvLayer, Yv2Group);
 RT_DEFINE_TYPE(YvLayer3D, Yv2Group);
 RT_DEFINE_TYPE(YvLabel, YvNode);
@@ -146,3 +149,74 @@ YvLabel::YvLabel() {
     label.value = "<Undefined label>";
 }
 YvFieldData* YvLabel::getFieldData() { return fields.data(); }
+
+bool YvLayer::computeViewport(const YvSFVec2f& translation, const YvSFVec2f& size, int x, int y, int w, int h,
+                              int out[4]) {
+    if (translation.isDefault() && size.isDefault()) return false;
+    int vx = int(float(w) * translation.x + float(x));
+    int vy = int(float(h) * translation.y + float(y));
+    int vw = int(float(w) * size.x);
+    int vh = int(float(h) * size.y);
+    if (vw < 0) vx += vw, vw = -vw;
+    if (vh < 0) vy += vh, vh = -vh;
+    if (vh == 0) vh = vw;
+    out[0] = vx, out[1] = vy, out[2] = vw, out[3] = vh;
+    return true;
+}
+
+int YvLayer::Do(YRaySelectTraversal& t) {
+    if (t.mode != 0 || !pick.getValue()) return 0;
+    return Yv2Group::Do(t);
+}
+
+int YvLayer::Do(YTraversal& t) { return traverseChildrenInLevel(t); }
+
+int YvLayer::OnFieldChanged(YvField* field) {
+    if (field == &children) childrenBox.SetEmpty();
+    return Yv2Group::OnFieldChanged(field);
+}
+
+namespace {
+
+int traverseList(YvMFNode& list, YTraversal& t, bool indexed) {
+    if (indexed && t.pathFrame) t.pathFrame->field = &list;
+    int result = 0;
+    for (int32_t i = 0; i < list.getNum(); ++i) {
+        if (indexed && t.pathFrame) t.pathFrame->index = i;
+        YvNodeRef child(list.get1Value(i));
+        if (child) result = child->Traverse(&t);
+    }
+    return result;
+}
+
+}  // namespace
+
+int YvLayer3D::Do(YRaySelectTraversal& t) {
+    if (t.mode != 0) return 0;
+    return Yv2Group::Do(t);
+}
+
+int YvLayer3D::Do(YTraversal& t) {
+    t.Push(this);
+    const int result = traverseChildren(t);
+    traverseList(childrenLayer, t, false);
+    t.Pop(this);
+    return result;
+}
+
+int YvLayer3D::Do(YPathTraversal& t) {
+    YPathScope frame(t, this);
+    const int result = traverseChildrenIndexed(t);
+    traverseList(childrenLayer, t, true);
+    return result;
+}
+
+int YvLayer3D::OnFieldChanged(YvField* field) {
+    if (field == &childrenLayer) {
+        layersChanged = true;
+        layerScratch.removeAll();
+    } else if (field == &children) {
+        childrenBox.SetEmpty();
+    }
+    return Yv2Group::OnFieldChanged(field);
+}

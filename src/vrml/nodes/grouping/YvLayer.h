@@ -34,6 +34,20 @@ public:
     YvLayer();
     YvFieldData* getFieldData() override;
 
+    // Pointer picks only, and only while `pick` is TRUE; then the group's pick.
+    int Do(YRaySelectTraversal& t) override;
+    // The children inside a level of their own.
+    int Do(YTraversal& t) override;
+    // A change of children empties the cached children box.
+    int OnFieldChanged(YvField* field) override;
+
+    // The layer's own viewport {x, y, w, h} in the enclosing one (y from the
+    // bottom); false when translation and size both still carry their
+    // default flag. A negative size flips the rectangle; a height of 0
+    // makes it square.
+    static bool computeViewport(const YvSFVec2f& translation, const YvSFVec2f& size, int x, int y, int w, int h,
+                                int out[4]);
+
     YvSFNode background;      // stored only
     YvSFNode fog_;            // stored only
     YvSFNode navigationInfo;  // stored only
@@ -73,6 +87,16 @@ public:
     using YNode::Do;
     YvLayer3D();
     YvFieldData* getFieldData() override;
+
+    // Pointer picks only; then the group's pick.
+    int Do(YRaySelectTraversal& t) override;
+    // children then childrenLayer inside a level of their own.
+    int Do(YTraversal& t) override;
+    // children then childrenLayer, recording the field and each index.
+    int Do(YPathTraversal& t) override;
+    // A change of childrenLayer marks the layers changed and empties the
+    // scratch list; a change of children empties the cached box.
+    int OnFieldChanged(YvField* field) override;
 
     // Method eventIns of `childrenLayer`, by the rule of addChildren and
     // removeChildren.
