@@ -160,6 +160,11 @@ bool CRulkView::OnIdleStep(int count) {
     }
     if (invalidated || b.sceneChanged || b.inlinesPending || loadRequest) draw = true;
     b.ProcessPendingRequests();
+    // Viewpoint transitions and tours advance here, one step per idle call.
+    if (b.viewpointAnimation) {
+        b.AnimateViewpoint();
+        draw = more = true;
+    }
     const float now = NowSeconds();
     if (spinning) {
         AutoSpinStep();
@@ -363,9 +368,7 @@ void CRulkView::ShowOpenUrlDialog() {
 
 void CRulkView::ResetView() {
     spinning = 0;
-    // The browser's view reset comes with its viewpoint commands; the first
-    // viewpoint is bound again meanwhile.
-    if (browser) browser->GoToViewpoint(nullptr, false);
+    if (browser) browser->ResetView();
     Invalidate();
 }
 

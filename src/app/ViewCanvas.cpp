@@ -4,6 +4,7 @@
 #include <wx/toplevel.h>
 
 #include "app/RulkView.h"
+#include "app/ViewInput.h"
 #include "platform/d3d/canvas/CanvasGlContext.h"
 
 namespace {
@@ -28,9 +29,8 @@ ViewCanvas::ViewCanvas(wxWindow* parent) : wxGLCanvas(parent, CanvasAttributes()
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &ViewCanvas::OnPaint, this);
     Bind(wxEVT_SIZE, &ViewCanvas::OnSize, this);
+    BindInput();
 }
-
-ViewCanvas::~ViewCanvas() = default;
 
 void ViewCanvas::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);

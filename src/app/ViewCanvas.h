@@ -10,6 +10,11 @@
 
 class GlContext;
 class CRulkView;
+class CanvasInput;
+// Deletes the canvas input (ViewCanvasInput.cpp), so that this header needs only its name.
+struct CanvasInputDeleter {
+    void operator()(CanvasInput* input) const;
+};
 
 class ViewCanvas : public wxGLCanvas, public RenderWindow {
 public:
@@ -29,10 +34,13 @@ public:
     bool IsFullScreen() const override;
 
 private:
+    // Mouse, wheel, key and timer events to the view's input (ViewCanvasInput.cpp).
+    void BindInput();
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
 
     std::unique_ptr<wxGLContext> context_;
     std::unique_ptr<GlContext> device_;
     CRulkView* view_ = nullptr;
+    std::unique_ptr<CanvasInput, CanvasInputDeleter> input_;
 };

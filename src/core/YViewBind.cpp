@@ -65,37 +65,117 @@ std::string Lowered(const char* text) {
 
 }  // namespace
 
-void YView::BindNavigationInfoEvent(YvNode* node, bool value) {
+void YView::OnNavigationInfoSetBind(YvNode* node, bool value) {
     BindEvent(*this, boundNavigationInfo, boundNavigationInfoStack, node, value,
               [this](YvNode* n) { BindNavigationInfo(n); });
+    navigationInfoChanged = 1;
 }
-void YView::BindBackgroundEvent(YvNode* node, bool value) {
+void YView::OnBackgroundSetBind(YvNode* node, bool value) {
     BindEvent(*this, boundBackground, boundBackgroundStack, node, value, [this](YvNode* n) { BindBackground(n); });
 }
-void YView::BindFogEvent(YvNode* node, bool value) {
+void YView::OnFogSetBind(YvNode* node, bool value) {
     BindEvent(*this, boundFog, boundFogStack, node, value, [this](YvNode* n) { BindFog(n); });
 }
 
-void YView::BindViewpointEvent(YvNode* node, bool value) {
-    BindEvent(*this, boundViewpoint, boundViewpointStack, node, value, [this](YvNode* n) {
-        Replace(boundViewpoint, boundViewpointStack, n);
-        if (!n) return;
-        auto* vp = static_cast<YvViewpoint*>(n);
-        vp->bindTime.setValue(time);
-        reapplyViewpoint = 1;
-        SendIsBound(n, true);
-    });
+void YView::OnViewpointSetBind(YvNode* node, bool value) {
+    if (!node) return;
+    YvNodeRef hold(node);
+    YvNode* current = boundViewpoint.getValue();
+    YvNodeRef toBind;
+    if (!value) {
+        if (current != node) {
+            boundViewpointStack.remove(node);
+            return;
+        }
+        const int32_t n = boundViewpointStack.getNum();
+        if (n == 0) {
+            BindViewpoint(nullptr);
+            return;
+        }
+        toBind = boundViewpointStack.get1Value(n - 1);
+    } else {
+        if (current == node) return;
+        if (current) boundViewpointStack.append(current);
+        toBind = node;
+    }
+    if (host) host->RestoreCursor();
+    YvNode* target = toBind.get();
+    const int32_t index = sceneInfo ? sceneInfo->viewpoints.find(target) : -1;
+    if (target->IsA(&YvViewpoint::classType) && !static_cast<YvViewpoint*>(target)->jump.getValue() &&
+        viewpointAnimationOn) {
+        YvNodePath path;
+        if (FindNodePath(target, path)) {
+            viewpointIndex = index;
+            StartViewpointAnimationOnPath(target, path);
+            reapplyViewpoint = 0;
+            return;
+        }
+    }
+    viewpointIndex = index;
+    BindViewpoint(target);
+    reapplyViewpoint = 1;
+    sceneChanged = 1;
+}
+
+void YView::BindViewpoint(YvNode* node) {
+    YvNodeRef hold(node);
+    followActive = 0;
+    followPath.clear();
+    const double now = Now();
+    if (YvNode* old = boundViewpoint.getValue(); old && old->IsA(&YvViewpoint::classType)) {
+        auto* vp = static_cast<YvViewpoint*>(old);
+        vp->isBound.setValue(false);
+        vp->bindTime.setValue(now);
+    }
+    ClearViewpointMatrix();
+    boundViewpointPath.clear();
+    boundViewpoint.setValue(node);
+    reapplyViewpoint = 0;
+    if (node) {
+        boundViewpointStack.remove(node);
+        YvNodePath path;
+        if (FindNodePath(node, path)) {
+            boundViewpointPath = path;
+            Matrix4 m;
+            if (path.getMatrix(m)) SetViewpointMatrix(m);
+        }
+        if (node->IsA(&YvViewpoint::classType)) {
+            auto* vp = static_cast<YvViewpoint*>(node);
+            vp->isBound.setValue(true);
+            vp->bindTime.setValue(now);
+            const char* description = vp->description.getValue();
+            if (!sceneReset && description && *description) {
+                const std::string text = std::string("Viewpoint:") + description;
+                SetStatusText(text.c_str(), 0);
+            }
+        }
+        UpdateNavigationValues();
+        sceneBoxPending = 1;
+        return;
+    }
+    if (camera && displayCamera) {
+        camera->eye = displayCamera->eye;
+        camera->target = displayCamera->target;
+        camera->up = displayCamera->up;
+        camera->width = displayCamera->width;
+        camera->height = displayCamera->height;
+        camera->Changed();
+    }
+    UpdateNavigationValues();
 }
 
 void YView::BindNavigationInfo(YvNode* node) {
     Replace(boundNavigationInfo, boundNavigationInfoStack, node);
+    boundNavigationInfoPath.clear();
     if (!node) return;
     ApplyNavigationInfo();
+    navigationInfoChanged = 0;
     SendIsBound(node, true);
 }
 
 void YView::BindBackground(YvNode* node) {
     Replace(boundBackground, boundBackgroundStack, node);
+    boundBackgroundPath.clear();
     // The next frame builds the scene of a bound Background; without one the
     // scene goes now.
     backgroundChanged = node ? 1 : 0;
@@ -105,8 +185,14 @@ void YView::BindBackground(YvNode* node) {
 
 void YView::BindFog(YvNode* node) {
     Replace(boundFog, boundFogStack, node);
-    ApplyFog();
-    if (node) SendIsBound(node, true);
+    boundFogPath.clear();
+    fogChanged = 0;
+    if (node) {
+        ApplyFog();
+        SendIsBound(node, true);
+    } else if (renderState && renderState->fogOn) {
+        ApplyFog();
+    }
 }
 
 void YView::ApplyFog() {
@@ -132,23 +218,21 @@ void YView::ApplyFog() {
             rs.fogDensity = static_cast<YvFog2*>(fog)->density.getValue();
         }
     }
-    rs.ApplyFog();
+    // Without a device the frame applies it once one exists.
+    if (DeviceReady()) rs.ApplyFog();
 }
 
 void YView::ApplyNavigationInfo() {
     auto* nav = static_cast<YvNavigationInfo*>(boundNavigationInfo.getValue());
     if (!nav) return;
+    downDirection = downDirectionDefault = Point3(0, -1, 0);
+    visibilityLimit = visibilityLimitDefault = nav->visibilityLimit.getValue();
     const YvMFFloat& size = nav->avatarSize;
-    if (size.getNum() > 0) collisionDistance = size.values[0];
-    if (size.getNum() > 1) avatarHeight = size.values[1];
-    if (size.getNum() > 2) stepOverSize = size.values[2];
-    visibilityLimit = nav->visibilityLimit.getValue();
-    if (nav->speed.getValue() > 0) navigationSpeed = nav->speed.getValue();
-    const uint8_t light = nav->headlight.getValue() ? 1 : 0;
-    if (light != headlight) {
-        headlight = light;
-        Invalidate();
-    }
+    if (size.getNum() > 0) collisionDistance = collisionDistanceDefault = size.values[0];
+    if (size.getNum() > 1) avatarHeight = avatarHeightDefault = size.values[1];
+    if (size.getNum() > 2) stepOverSize = stepOverSizeDefault = size.values[2];
+    navigationAllowed = 1;
+    nearDistance = nearDistanceDefault = collisionDistance / 2;
     const YvMFString& type = nav->type;
     if (type.getNum() > 0) {
         const std::string first = Lowered(type.getString(0));
@@ -157,6 +241,55 @@ void YView::ApplyNavigationInfo() {
     }
     for (int32_t i = 0; i < type.getNum(); ++i)
         if (Lowered(type.getString(i)) == "any") navigationAllowed = 1;
+    if (nav->speed.getValue() > 0) navigationSpeed = navigationSpeedDefault = nav->speed.getValue();
+    const uint8_t light = nav->headlight.getValue() ? 1 : 0;
+    if (light != headlight) {
+        headlight = light;
+        Invalidate();
+    }
+    UpdateNavigationValues();
+}
+
+void YView::UpdateNavigationValues() {
+    if (viewpointMatrixIsIdentity) {
+        visibilityLimit = visibilityLimitDefault;
+        nearDistance = nearDistanceDefault;
+        collisionDistance = collisionDistanceDefault;
+        avatarHeight = avatarHeightDefault;
+        stepOverSize = stepOverSizeDefault;
+        downDirection = downDirectionDefault;
+    } else {
+        auto scaled = [this](float s) { return TransformVector(viewpointMatrix, Point3(s, 0, 0)).Length(); };
+        visibilityLimit = scaled(visibilityLimitDefault);
+        nearDistance = scaled(nearDistanceDefault);
+        collisionDistance = scaled(collisionDistanceDefault);
+        avatarHeight = scaled(avatarHeightDefault);
+        stepOverSize = scaled(stepOverSizeDefault);
+        downDirection = TransformVector(viewpointMatrix, downDirectionDefault);
+        downDirection.Normalize();
+    }
+    noVisibilityLimit = visibilityLimit > 0 ? 0 : 1;
+}
+
+void YView::ClearBindings() {
+    pendingScripts.removeAll();
+    sharedZone.setValue(nullptr);
+    if (YvNode* bg = boundBackground.getValue()) SendIsBound(bg, false);
+    boundBackgroundPath.clear();
+    boundBackground.setValue(nullptr);
+    ClearBackgroundScene();
+    backgroundChanged = 0;
+    followActive = 0;
+    followPath.clear();
+    viewpoints.removeAll();
+    BindViewpoint(nullptr);
+    if (YvNode* nav = boundNavigationInfo.getValue()) SendIsBound(nav, false);
+    boundNavigationInfoPath.clear();
+    boundNavigationInfo.setValue(nullptr);
+    BindFog(nullptr);
+    for (YvMFNode* list : {&boundViewpointStack, &boundNavigationInfoStack, &boundFogStack, &boundBackgroundStack,
+                           &overTouchSensors, &activeTouchSensors, &activeVisibilitySensors, &activeZones})
+        list->removeAll();
 }
 
 void YView::SetLightScale(float s) {

@@ -321,8 +321,16 @@ void YView::Redraw() {
     if (timeTicked || clock.animationPaused) ProcessPendingScripts();
     else UpdateTime();
     timeTicked = 0;
-    // 6. A moving bound viewpoint is followed with the bind stacks.
+    // 6. A bound viewpoint that changed is placed again; a moving one is
+    // followed through its path's matrix.
+    if (reapplyViewpoint && boundViewpoint.getValue()) {
+        SetViewpoint(boundViewpoint.getValue(), nullptr, false);
+    } else if (boundViewpoint.getValue() && boundViewpointPath.length() > 0) {
+        Matrix4 m;
+        if (boundViewpointPath.getMatrix(m)) SetViewpointMatrix(m);
+    }
     reapplyViewpoint = 0;
+    UpdateZRange();
     // 7. Display camera.
     bool changed = camera->changeCount > 0;
     CopyCameraToDisplay();

@@ -34,6 +34,8 @@
 #include "vrml/YvScene.h"
 #include "vrml/nodes/grouping/YvBindable.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
+#include "interaction/YEventHandler.h"
+#include "interaction/YRaySelectTraversal.h"
 
 namespace {
 
@@ -253,13 +255,12 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
 
 int YView::ReleaseScene() {
     boundAvatar.setValue(nullptr);
-    // The bindings; the bind stacks replace this with their own release.
-    for (YvSFNode* bound : {&boundViewpoint, &boundNavigationInfo, &boundFog, &boundBackground})
-        bound->setValue(nullptr);
-    for (YvMFNode* stack :
-         {&boundViewpointStack, &boundNavigationInfoStack, &boundFogStack, &boundBackgroundStack, &viewpoints})
-        stack->removeAll();
+    ClearBindings();
+    StopViewpointTour();
     viewpointIndex = -1;
+    activeHandler.release();
+    lastHit.reset();
+    pendingAnchor.release();
     auto stopScripts = [this](bool clear) {
         if (!sceneInfo) return;
         YvMFNode scripts;
@@ -364,6 +365,7 @@ void YView::ResetNavigationValues() {
     downDirection = downDirectionDefault = Point3(0, -1, 0);
     nearDistance = nearDistanceDefault = 0.125f;
     visibilityLimit = visibilityLimitDefault = 0;
+    noVisibilityLimit = 1;
     collisionDistance = collisionDistanceDefault = 0.25f;
     avatarHeight = avatarHeightDefault = 1.6f;
     stepOverSize = stepOverSizeDefault = 0.75f;
@@ -456,20 +458,13 @@ void YView::BindInitialNodes() {
     }
     if (const char* style = InfoString(info, "RenderMode")) ApplyDrawStyle(DrawStyleFromName(Lower(style).c_str()));
 
-    // First Fog and NavigationInfo, bound without stacks until the bind stacks come.
-    if (info.fog) {
-        boundFog.setValue(info.fog.get());
-        fogChanged = 1;
-    }
+    // The first Fog, Background and NavigationInfo of the world are bound.
+    if (info.fog) BindFog(info.fog.get());
     if (info.background) BindBackground(info.background.get());
     // A picture saved as the window background comes back with the world.
     if (const char* image = InfoString(info, "BackgroundImage"); image && *image && useBackground)
         SetBackgroundImage(image);
-    if (info.navigationInfo) {
-        boundNavigationInfo.setValue(info.navigationInfo.get());
-        ApplyNavigationInfo();  // its headlight, speed and avatar size hold from the first frame
-        navigationInfoChanged = 0;
-    }
+    if (info.navigationInfo) BindNavigationInfo(info.navigationInfo.get());
     if (bindFirstViewpoint && info.viewpoints.getNum() > 0) {
         viewpointIndex = 0;
         GoToViewpoint(nullptr, false);
@@ -481,43 +476,6 @@ void YView::BindInitialNodes() {
         tourLast = info.viewpoints.getNum() - 1;
     }
     sharedZone.setValue(scene ? scene->findNode(YvAtom("SharedZone")) : nullptr);
-}
-
-bool YView::GoToViewpoint(const char* name, bool) {
-    YvSceneInfo* info = GetSceneInfo();
-    if (!info) return false;
-    int32_t index = -1;
-    for (int32_t i = 0; i < info->viewpoints.getNum() && index < 0; ++i) {
-        YvNode* node = info->viewpoints.get1Value(i);
-        if (!node->IsA(&YvViewpoint::classType)) continue;  // cameras are bound elsewhere
-        if (!name || std::strcmp(static_cast<YvViewpoint*>(node)->description.getValue(), name) == 0) index = i;
-    }
-    if (index < 0) return false;
-    auto* vp = static_cast<YvViewpoint*>(info->viewpoints.get1Value(index));
-    // The viewpoint in its own space; its path matrix carries it into the world.
-    const Matrix4 rotation = RotationMatrix(vp->orientation);
-    const Point3 position(vp->position.x, vp->position.y, vp->position.z);
-    const Point3 direction = TransformVector(rotation, Point3(0, 0, -1));
-    const Point3 up = TransformVector(rotation, Point3(0, 1, 0));
-    const float distance = sceneBox.min.x <= sceneBox.max.x ? std::max((sceneBox.max - sceneBox.min).Length(), 1.0f) : 10.0f;
-    camera->eye = position;
-    camera->target = position + direction * distance;
-    camera->up = up;
-    const float fov = vp->fieldOfView.getValue() > 0 ? vp->fieldOfView.getValue() : 0.785398f;
-    camera->width = camera->height = 2 * distance * std::tan(fov / 2);
-    camera->fieldOfView = fov;
-    if (camera->zfar <= 0 || camera->zfar < 2 * distance) camera->zfar = 4 * distance;
-    camera->znear = camera->zfar * YCamera::NearRatio();
-    camera->Changed();
-    const Matrix4& path = info->viewpointMatrices[size_t(index)];
-    bool identity = true;
-    for (int i = 0; i < 16; ++i) identity = identity && path.m[i] == ((i % 5 == 0) ? 1.0f : 0.0f);
-    if (identity) ClearViewpointMatrix();
-    else SetViewpointMatrix(path);
-    CopyCameraToDisplay();
-    boundViewpoint.setValue(vp);
-    viewpointIndex = index;
-    return true;
 }
 
 std::string YView::GetProgramDir() const {

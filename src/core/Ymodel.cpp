@@ -7,6 +7,11 @@
 
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
+#include "base/CollisionVolume.h"
+#include "core/collision/Rapid/RapidModel.h"
+#include "core/geometry/YShell.h"
+#include "interaction/YEventHandler.h"
+#include "interaction/YRaySelectTraversal.h"
 #include "interaction/YvAreaSensors.h"
 #include "interaction/YvEvent.h"
 #include "interaction/YvSensor.h"
@@ -162,7 +167,14 @@ void YView::ReleaseWorldState() {
     for (YvField* routed : std::initializer_list<YvField*>{&worldUrl, &viewpointPosition, &viewpointOrientation,
                                                            &windowSize, &windowAspect, &time_changed})
         routed->deleteConnections();
-    // Bindings, the avatar and the viewpoints.
+    // Bindings, the avatar, the viewpoints and pointer input.
+    StopViewpointTour();
+    activeHandler.release();
+    lastHit.reset();
+    pendingAnchor.release();
+    for (YvNodePath* path : {&boundViewpointPath, &boundNavigationInfoPath, &boundFogPath, &boundBackgroundPath,
+                             &followPath})
+        path->clear();
     for (YvSFNode* bound : {&boundViewpoint, &boundNavigationInfo, &boundFog, &boundBackground, &boundAvatar, &myAvatar})
         bound->setValue(nullptr);
     for (YvMFNode* stack : {&boundViewpointStack, &boundNavigationInfoStack, &boundFogStack, &boundBackgroundStack,

@@ -13,6 +13,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 #include "base/Matrix4.h"
 #include "core/YCamera.h"
 #include "core/YFuzzyLogic.h"
+#include "core/YViewpointState.h"
 #include "core/YvSceneInfo.h"
 #include "core/geometry/YObject.h"
 #include "media/YFile.h"
@@ -32,6 +34,8 @@
 #include "vrml/YvMFString.h"
 #include "vrml/YvMFields.h"
 #include "vrml/YvNode.h"
+#include "vrml/YvNodePath.h"
+#include "vrml/YvNodeRef.h"
 #include "vrml/YvSFImage.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvSFields.h"
@@ -45,6 +49,13 @@ class Settings;
 class YD3Device;
 class YScriptBrowserOps;
 class YSoundDevice;
+class YEventHandler;
+class YRayHit;
+struct YRay;
+class YRaySelectTraversal;
+class YShell;
+class CollisionVolume;
+class RapidContext;
 class YTraversal;
 class YViewHost;
 class YvProto;
@@ -208,8 +219,47 @@ public:
     void SetViewpointMatrix(const Matrix4& m);
     void ClearViewpointMatrix();
     void CopyCameraToDisplay();
-    // Binds the viewpoint whose description is name; false when none has it.
-    bool GoToViewpoint(const char* name, bool animate);
+
+    // ---- Viewpoints and transitions (YViewViewpoint.cpp) ----
+    // The browser time now, without sending it.
+    double Now() const { return ClockTime(); }
+    // The path from the world root to node; false when node is not reached.
+    bool FindNodePath(YvNode* node, YvNodePath& path);
+    // Transitions of 1.2 s from the display camera to a viewpoint node seen
+    // through matrix (null: its own space), or through the matrix of path
+    // re-read every step so that a moving viewpoint is followed. Unbind the
+    // viewpoint; 1.
+    int StartViewpointAnimation(YvNode* node, const Matrix4* matrix);
+    int StartViewpointAnimationOnPath(YvNode* node, const YvNodePath& path);
+    // One step of the running transition (the idle step calls it): 1 while it
+    // runs, 2 when it finished (a tour then goes on to its next stop); 0
+    // without a transition.
+    int AnimateViewpoint();
+    void StopViewpointTour();
+    // Near and far planes fitted to the scene box while no visibility limit holds.
+    void UpdateZRange();
+    // Unbinds the viewpoint and moves in 0.2 s to a view of the whole world.
+    void ResetView();
+    // Places the world camera on a viewpoint node (animated: a transition).
+    // 0, 1 for a started transition, -1 for a node of another kind.
+    int SetViewpoint(YvNode* node, Matrix4* matrix, bool animated);
+    // The first entry of the viewpoint list whose DEF name, else whose
+    // description, is name (null: entry 0). 1 when found.
+    int GoToViewpoint(const char* name, bool animated);
+    int SelectViewpoint(int index, bool animated);
+    int SetViewpointIndex(int index);
+    int NextViewpoint(bool animated);
+    int PrevViewpoint(bool animated);
+    void StartViewpointTour();
+    // A stop of the tour and of Next/PrevViewpoint: a referenced node, and for
+    // a Viewpoint one with a description.
+    bool IsTourStop(YvNode* node) const;
+    // A new viewpoint at the world camera ("Viewpoint%d" when name is null). 1.
+    int AddViewpoint(const char* name);
+    // The world camera into an existing viewpoint node's fields; 0 for other nodes.
+    int UpdateViewpointFromCamera(YvNode* node);
+    void ClearViewpoints();
+    const char* GetViewpointDescription();
 
     // View options. SetTextureFiltering: 1 "Linear", other modes "Nearest",
     // for both filters; SetTextureMipMap (only with a device) chooses the
@@ -257,13 +307,17 @@ public:
     // another one, goes onto the stack and node is bound; TRUE to the bound
     // node changes nothing. FALSE to the bound node binds the top of the
     // stack (nothing when it is empty); FALSE to another node takes it off
-    // the stack without an event. A redraw is asked for.
-    void BindNavigationInfoEvent(YvNode* node, bool value);
-    void BindBackgroundEvent(YvNode* node, bool value);
-    void BindFogEvent(YvNode* node, bool value);
-    void BindViewpointEvent(YvNode* node, bool value);
+    // the stack without an event. A redraw is asked for. A Viewpoint with
+    // jump FALSE is reached by a transition while transitions are on.
+    void OnNavigationInfoSetBind(YvNode* node, bool value);
+    void OnBackgroundSetBind(YvNode* node, bool value);
+    void OnFogSetBind(YvNode* node, bool value);
+    void OnViewpointSetBind(YvNode* node, bool value);
     // Binding proper: the old node gets isBound FALSE, node leaves the stack,
     // is applied and gets isBound TRUE; null binds nothing (no fog then).
+    // BindViewpoint also takes the viewpoint's path matrix; null keeps the
+    // view where the display camera is.
+    void BindViewpoint(YvNode* node);
     void BindNavigationInfo(YvNode* node);
     void BindBackground(YvNode* node);
     void BindFog(YvNode* node);
@@ -298,6 +352,41 @@ public:
     // The bound NavigationInfo's values: collision sizes, visibility, speed,
     // headlight and the navigation mode by its first type.
     void ApplyNavigationInfo();
+    // The NavigationInfo values in world units, through the viewpoint matrix.
+    void UpdateNavigationValues();
+    // Every binding and stack released, as when a world goes.
+    void ClearBindings();
+
+    // ---- Pointer input (YViewInput.cpp) ----
+    // A pick through window pixel (x, y) and what it does by action: 0 pick
+    // only, 1 hover, 2 double click, 3 press, 4 seek, 5 follow. 0 without a
+    // hit, else 1 ORed with the sensors' results (3 sensor, 5 anchor, 19 a
+    // sensor asking for hit events).
+    int OnMouse(int x, int y, uint32_t keyFlags, int action);
+    int HandleSensorEvent(int action, int x, int y, uint32_t keyFlags, YRayHit& hit, YvNode* sensor,
+                          std::string& status, YvRef<YEventHandler>& handler);
+    YEventHandler* SetEventHandler(YEventHandler* handler);
+    // activeHandler, handed over with its reference.
+    YEventHandler* TakeEventHandler();
+    void WindowToNdc(int x, int y, Point3& out, float z) const;
+    void ComputePickRay(const Point3& ndc, YRay& ray);
+    // The raw event to the event node; true when the world cancelled it.
+    bool SendMouseEvent(uint32_t mask, const char* type, float x, float y, uint32_t keyFlags);
+    bool SendKeyEvent(uint32_t mask, const char* type, int keyCode, uint32_t modifiers);
+    // Builds the drag handler of one sensor under a press; the stand-in
+    // records the press until the sensor drag handlers exist.
+    std::function<YEventHandler*(YView& view, YvNode* sensor, const YRayHit& hit, const Point3& ndc)>
+        sensorHandlerFactory;
+    // Modifier keys held (bit 0 Shift, 1 Ctrl, 2 Alt), set by the view.
+    uint32_t modifierKeys = 0;
+
+    // ---- Collision and gravity (YViewCollision.cpp) ----
+    // Whether the move p0 -> p1 (viewpoint space) runs into the world: 1 with
+    // the allowed eye q and the surface normal n, else 0.
+    int CollisionDetect(const Point3& p0, const Point3& p1, Point3& q, Point3& n);
+    // The ground under eye e: 0 none, 1 lifted to the avatar height, 2 lowered.
+    int GroundDetect(const Point3& e, Point3& q, Point3& g, Point3& n);
+    int TraverseWithoutAvatar(YTraversal* traversal);
     // The render state's light scale (the lightScale setting / 10000).
     void SetLightScale(float s);
 
@@ -368,6 +457,9 @@ public:
     void RegisterClock(YTraversal& t) const;
     // Sets up a load-inlines traversal like the frame's.
     void SetupLoadTraversal(YTraversal& t) const;
+
+    // A ray-select traversal as pointer input and collision set it up.
+    void SetupRaySelect(YRaySelectTraversal& t);
 
     // Handlers of the avatar eventIns (the avatar is not shown yet: name and
     // URL are stored, the rest is accepted and ignored).
@@ -507,7 +599,7 @@ public:
     float collisionDistance = 0.25f, collisionDistanceDefault = 0.25f;
     float avatarHeight = 1.6f, avatarHeightDefault = 1.6f;
     float stepOverSize = 0.75f, stepOverSizeDefault = 0.75f;
-    uint8_t noVisibilityLimit = 0;
+    uint8_t noVisibilityLimit = 1;
     uint8_t bindFirstViewpoint = 1;
     uint8_t viewpointAnimationOn = 1;
     int32_t viewpointIndex = -1;
@@ -520,6 +612,29 @@ public:
     // General/exactCollision: collision sweeps a box around the viewer
     // instead of casting a ray.
     uint8_t exactCollision = 0;
+
+    // Transitions and the tour.
+    std::unique_ptr<YViewpointAnimation> viewpointAnimation;
+    YvSFNode viewpointAnimationNode;
+    YvNodePath viewpointAnimationPath;
+    YvNodePath boundViewpointPath, boundNavigationInfoPath, boundFogPath, boundBackgroundPath;
+    // Following a picked object.
+    uint8_t followActive = 0;
+    YvNodePath followPath;
+    Point3 followPoint{0, 0, 0}, followLastPoint{0, 0, 0};
+
+    // Pointer input.
+    YvRef<YEventHandler> activeHandler;
+    std::unique_ptr<YRayHit> lastHit;
+    YvNodeRef pendingAnchor;
+    uint8_t statusTextTaken = 0;
+
+    // What the box sweep of collision reuses.
+    YvRef<YShell> avatarBoxShell, avatarBoxShellCopy;
+    std::unique_ptr<RapidContext> collisionContext;
+    std::unique_ptr<CollisionVolume> avatarVolume;
+    YvNodeRef avatarSwitch;
+    int32_t avatarSwitchIn = -1;
 
     // Drawing settings of the section Vrml, copied in by the view's settings
     // read: the world's VRML 1.0 materials (materials), its lights (lights),

@@ -53,7 +53,7 @@ YvViewpoint::YvViewpoint() {
 YvFieldData* YvViewpoint::getFieldData() { return fields.data(); }
 int YvViewpoint::setBindEvent(YvField* value) {
     if (YView* browser = getBrowser())
-        browser->BindViewpointEvent(this, value && static_cast<YvSFBool*>(value)->getValue());
+        browser->OnViewpointSetBind(this, value && static_cast<YvSFBool*>(value)->getValue());
     return 0;
 }
 

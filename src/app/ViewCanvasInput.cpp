@@ -1,0 +1,179 @@
+// The canvas's input events: wx mouse, wheel and key events become the view's
+// input calls with Windows key flags and virtual keys; a 20 ms timer drives
+// the drag.
+#include <wx/menu.h>
+#include <wx/timer.h>
+
+#include "app/RulkView.h"
+#include "app/ViewCanvas.h"
+#include "app/ViewInput.h"
+#include "core/YvSceneInfo.h"
+#include "platform/d3d/canvas/CanvasGlContext.h"
+
+namespace {
+
+// wx keys of the key table and their virtual keys.
+const struct {
+    int wx;
+    int vk;
+} kKeyTable[] = {
+    {WXK_ESCAPE, kVkEscape}, {WXK_PAGEUP, kVkPrior},  {WXK_PAGEDOWN, kVkNext},   {WXK_END, kVkEnd},
+    {WXK_HOME, kVkHome},     {WXK_LEFT, kVkLeft},     {WXK_UP, kVkUp},           {WXK_RIGHT, kVkRight},
+    {WXK_DOWN, kVkDown},     {WXK_SELECT, kVkSelect}, {WXK_EXECUTE, kVkExecute}, {WXK_INSERT, kVkInsert},
+    {WXK_NUMPAD_MULTIPLY, kVkMultiply}, {WXK_NUMPAD_DIVIDE, kVkDivide}, {WXK_NUMPAD6, kVkNumpad6},
+    {WXK_F4, kVkF4}, {WXK_F5, kVkF5}, {WXK_F6, kVkF6}, {WXK_F7, kVkF7}, {WXK_F8, kVkF8}, {WXK_F9, kVkF9},
+    {WXK_F10, kVkF10}, {WXK_SHIFT, kVkShift}, {WXK_CONTROL, kVkControl}, {WXK_ALT, kVkMenu}, {'=', kVkEqual},
+};
+
+int KeyOf(const wxKeyEvent& e) {
+    const int code = e.GetKeyCode();
+    for (const auto& k : kKeyTable)
+        if (k.wx == code) return k.vk;
+    if (code >= 'a' && code <= 'z') return code - 'a' + 'A';
+    return code;
+}
+
+uint32_t Flags(const wxMouseState& m) {
+    uint32_t f = 0;
+    if (m.LeftIsDown()) f |= kMkLButton;
+    if (m.RightIsDown()) f |= kMkRButton;
+    if (m.MiddleIsDown()) f |= kMkMButton;
+    if (m.ShiftDown()) f |= kMkShift;
+    if (m.ControlDown()) f |= kMkControl;
+    return f;
+}
+
+uint32_t Modifiers(const wxKeyboardState& k) {
+    return (k.ShiftDown() ? 1u : 0u) | (k.ControlDown() ? 2u : 0u) | (k.AltDown() ? 4u : 0u);
+}
+
+}  // namespace
+
+class CanvasInput : public ViewInputHost, public wxTimer {
+public:
+    CanvasInput(ViewCanvas& canvas, CRulkView& view) : canvas(canvas), view(view), input(view.browser.get(), *this) {}
+
+    void SetStatusText(const char* text, int level) override { view.SetStatusText(text, level); }
+    int GetStatusLevel() override { return view.GetStatusLevel(); }
+    void Invalidate() override { view.Invalidate(); }
+    void SetNavigationMode(int mode) override {
+        view.SetNavigationMode(mode);
+        Sync();
+    }
+    void SetCursor(int index) override {
+        ViewInputHost::SetCursor(index);
+        const wxStockCursor stock = index == 1 ? wxCURSOR_ARROWWAIT
+                                    : index == 3 ? wxCURSOR_NO_ENTRY
+                                    : index == 6 ? wxCURSOR_SIZEWE
+                                    : index == 8 ? wxCURSOR_SIZING
+                                    : index == 5 || index == 7 || index == 9 ? wxCURSOR_HAND
+                                                                             : wxCURSOR_ARROW;
+        canvas.SetCursor(wxCursor(stock));
+    }
+    void CaptureMouse(bool on) override {
+        ViewInputHost::CaptureMouse(on);
+        if (on && !canvas.HasCapture()) canvas.CaptureMouse();
+        if (!on && canvas.HasCapture()) canvas.ReleaseMouse();
+    }
+    void StartTimer(bool on) override {
+        ViewInputHost::StartTimer(on);
+        if (on) Start(20);
+        else Stop();
+    }
+    void OpenUrl(const std::string& url) override { view.OpenUrl(url, 0, false); }
+    void Notify() override {
+        if (!input.TimerMove()) view.OnIdleStep(1);
+    }
+
+    // The view's modes and the browser, which a world change may replace.
+    void Sync() {
+        input.browser = view.browser.get();
+        input.navigationMode = view.nav.navigationMode;
+        input.mouseMode = view.nav.mouseMode;
+    }
+
+    ViewCanvas& canvas;
+    CRulkView& view;
+    ViewInput input;
+};
+
+ViewCanvas::~ViewCanvas() = default;
+
+void CanvasInputDeleter::operator()(CanvasInput* input) const { delete input; }
+
+void ViewCanvas::BindInput() {
+    auto withInput = [this](auto call) {
+        if (!view_ || !view_->browser) return;
+        if (!input_) input_.reset(new CanvasInput(*this, *view_));
+        input_->Sync();
+        call(*input_);
+    };
+    Bind(wxEVT_LEFT_DOWN, [=](wxMouseEvent& e) {
+        e.Skip();
+        SetFocus();
+        withInput([&](CanvasInput& in) { in.input.OnLButtonDown(e.GetX(), e.GetY(), Flags(e)); });
+    });
+    Bind(wxEVT_LEFT_UP, [=](wxMouseEvent& e) {
+        withInput([&](CanvasInput& in) { in.input.OnLButtonUp(e.GetX(), e.GetY(), Flags(e)); });
+    });
+    Bind(wxEVT_LEFT_DCLICK, [=](wxMouseEvent& e) {
+        withInput([&](CanvasInput& in) { in.input.OnLButtonDblClk(e.GetX(), e.GetY(), Flags(e)); });
+    });
+    Bind(wxEVT_MOTION, [=](wxMouseEvent& e) {
+        withInput([&](CanvasInput& in) { in.input.OnMouseMove(e.GetX(), e.GetY(), Flags(e)); });
+    });
+    Bind(wxEVT_RIGHT_DOWN, [=](wxMouseEvent& e) {
+        withInput([&](CanvasInput& in) {
+            in.view.browser->SendMouseEvent(0x1f, "mousedown", float(e.GetX()), float(e.GetY()), Flags(e));
+            in.input.popupPoint = {e.GetX(), e.GetY(), Flags(e)};
+            wxMenu menu;
+            menu.Append(kCommandNextViewpoint, "Next Viewpoint");
+            menu.Append(kCommandPrevViewpoint, "Prev Viewpoint");
+            auto* list = new wxMenu();
+            if (const YvSceneInfo* info = in.view.browser->sceneInfo.get())
+                for (const auto& [id, text] : PopupViewpointItems(*info)) {
+                    list->AppendCheckItem(id, wxString::FromUTF8(text.c_str()));
+                    if (id - kViewpointCommandBase == in.view.browser->viewpointIndex) list->Check(id, true);
+                }
+            menu.AppendSubMenu(list, "Viewpoints");
+            menu.Append(kCommandSeek, "Seek To Object");
+            menu.Append(kCommandFollow, "Follow Object");
+            const int id = GetPopupMenuSelectionFromUser(menu, e.GetPosition());
+            if (id != wxID_NONE) in.input.OnPopupCommand(id);
+        });
+    });
+    Bind(wxEVT_RIGHT_UP, [=](wxMouseEvent& e) {
+        e.Skip();
+        withInput([&](CanvasInput& in) {
+            in.view.browser->SendMouseEvent(0x1f, "mouseup", float(e.GetX()), float(e.GetY()), Flags(e));
+        });
+    });
+    Bind(wxEVT_MOUSEWHEEL, [=](wxMouseEvent& e) {
+        e.Skip();
+        withInput([&](CanvasInput& in) {
+            in.view.browser->SendKeyEvent(0xe0, e.GetWheelRotation() < 0 ? "wheeldown" : "wheelup", 999, 0);
+        });
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [=](wxMouseCaptureLostEvent&) {
+        if (input_ && input_->input.activeDragMode) {
+            input_->SetCursor(0);
+            input_->input.activeDragMode = 0;
+        }
+    });
+    Bind(wxEVT_KEY_DOWN, [=](wxKeyEvent& e) {
+        bool handled = false;
+        withInput([&](CanvasInput& in) {
+            in.view.browser->modifierKeys = Modifiers(e);
+            uint32_t flags = (e.ShiftDown() ? kMkShift : 0u) | (e.ControlDown() ? kMkControl : 0u);
+            handled = in.input.OnKeyDown(KeyOf(e), 1, flags);
+        });
+        if (!handled) e.Skip();
+    });
+    Bind(wxEVT_KEY_UP, [=](wxKeyEvent& e) {
+        e.Skip();
+        withInput([&](CanvasInput& in) {
+            in.view.browser->modifierKeys = Modifiers(e);
+            in.view.browser->SendKeyEvent(0xe0, "keyup", KeyOf(e), 0);
+        });
+    });
+}

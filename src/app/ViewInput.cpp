@@ -1,0 +1,393 @@
+#include "app/ViewInput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/Ymodel.h"
+#include "core/YvSceneInfo.h"
+#include "interaction/YEventHandler.h"
+#include "interaction/YRaySelectTraversal.h"
+#include "media/FileTypes.h"
+#include "media/YFile.h"
+#include "platform/Clock.h"
+#include "vrml/YvAtom.h"
+#include "vrml/YvAnchor.h"
+#include "vrml/YvScene.h"
+#include "vrml/nodes/grouping/YvViewpoint.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTenDegrees = 0.17453292f;
+
+float ClampAngle(float a) { return std::clamp(a, -kPi, kPi); }
+
+const char* OnOff(bool on) { return on ? "On" : "Off"; }
+
+// The drag hint shown at a left press, by drag mode.
+const char* DragHint(int mode) {
+    switch (mode) {
+        case 0: return "Hold and drag to activate sensors";
+        case 1:
+            return "Hold and drag horizontal to look left/right, vertical to walk into or outof scene, SHIFT pans, "
+                   "CONTROL translates in xy";
+        case 4: return "Hold and drag to orbit around the object, SHIFT Rolls, CONTROL zooms";
+        case 5:
+            return "Move the mouse horizontal to look left/right, vertical to walk into or outof scene, SHIFT pans, "
+                   "CONTROL translates in xy";
+        case 8: return "Hold and drag horizontal to change up direction";
+        case 9: return "Hold and drag horizontal to change zoom scale";
+        case 12: return "Click objects to seek to, SHIFT follows";
+        default: return "Drag with the mouse";
+    }
+}
+
+}  // namespace
+
+std::vector<std::pair<int, std::string>> PopupViewpointItems(const YvSceneInfo& info) {
+    std::vector<std::pair<int, std::string>> items;
+    const int count = std::min<int>(info.viewpoints.getNum(), kPopupViewpointLimit);
+    for (int i = 0; i < count; ++i) {
+        YvNode* node = info.viewpoints.get1Value(i);
+        if (!node) continue;
+        std::string text = node->IsA(&YvViewpoint::classType) ? static_cast<YvViewpoint*>(node)->description.getValue()
+                                                               : node->getName().getString();
+        if (text.empty()) continue;
+        if (text.size() > 50) text.resize(50);
+        items.emplace_back(kViewpointCommandBase + i, text);
+    }
+    return items;
+}
+
+int DeadZone(int d) {
+    if (d >= 3) return d - 3;
+    if (d <= -3) return d + 3;
+    return 0;
+}
+
+void ViewInput::EndHandlerOn(int result) {
+    if (result != 3 || !browser) return;
+    if (YEventHandler* handler = browser->TakeEventHandler()) handler->Release();
+}
+
+void ViewInput::OnLButtonDown(int x, int y, uint32_t flags) {
+    if (!browser) return;
+    YView& b = *browser;
+    b.UpdateTimeOnly();
+    b.SendMouseEvent(0x1f, "mousedown", float(x), float(y), flags);
+    host.StartTimer(false);
+    downPoint = {x, y, flags};
+    if (b.activeHandler) {
+        Point3 p;
+        b.WindowToNdc(x, y, p, 0);
+        EndHandlerOn(b.activeHandler->OnLButtonDown(flags, p));
+        host.CaptureMouse(true);
+        if (b.sceneChanged) host.Invalidate();
+        return;
+    }
+    dragMode = mouseMode;
+    if (continuousMove) host.StartTimer(true);
+    dragPoint = downPoint;
+    lastPoint = downPoint;
+    activeDragMode = dragMode;
+    timerMoved = false;
+    buttonDown = true;
+    host.SetStatusText(DragHint(activeDragMode), 2);
+    if (dragMode == 12) {
+        if (b.OnMouse(x, y, flags, (flags & kMkShift) ? 5 : 4)) activeDragMode = dragMode = 0;
+        return;
+    }
+    host.CaptureMouse(true);
+    if (dragMode == 0) {
+        if (b.OnMouse(x, y, flags, 3) && b.sceneChanged) host.Invalidate();
+        return;
+    }
+    if (sensorsEnabled && dragMode >= 2 && dragMode <= 6 && b.OnMouse(x, y, flags, 3) && b.activeHandler) {
+        activeDragMode = 0;
+        if (b.sceneChanged) host.Invalidate();
+        return;
+    }
+    if (dragMode == 5) {
+        if (flyClicks == 0) {
+            host.SetCursor(5);
+            flyClicks = 1;
+        } else {
+            host.SetCursor(2);
+            flyClicks = 0;
+            activeDragMode = 0;
+        }
+        return;
+    }
+    host.SetCursor(dragMode == 9 ? 6 : 5);
+}
+
+void ViewInput::OnMouseMove(int x, int y, uint32_t flags) {
+    if (!browser) return;
+    YView& b = *browser;
+    b.UpdateTimeOnly();
+    if (b.activeHandler) {
+        Point3 p;
+        b.WindowToNdc(x, y, p, 0);
+        b.OnMouse(x, y, flags, 0);
+        if (b.activeHandler) EndHandlerOn(b.activeHandler->OnMouseMove(flags, p));
+        if (b.sceneChanged) host.Invalidate();
+        return;
+    }
+    lastPoint = {x, y, flags};
+    if (activeDragMode > 0 || buttonDown) return;
+    if (std::abs(x - dragPoint.x) + std::abs(y - dragPoint.y) < 2) return;
+    const int result = b.OnMouse(x, y, flags, 1);
+    dragPoint = {x, y, flags};
+    host.SetCursor((result & 4) ? 8 : (result & 2) ? 7 : 2);
+}
+
+void ViewInput::OnLButtonUp(int x, int y, uint32_t flags) {
+    if (!browser) return;
+    YView& b = *browser;
+    b.UpdateTimeOnly();
+    b.SendMouseEvent(0x1f, "mouseup", float(x), float(y), flags);
+    if (host.GetStatusLevel() == 2) host.SetStatusText("", 2);
+    if (b.activeHandler) {
+        Point3 p;
+        b.WindowToNdc(x, y, p, 0);
+        EndHandlerOn(b.activeHandler->OnLButtonUp(flags, p));
+        host.SetCursor(0);
+        host.CaptureMouse(false);
+        if (b.sceneChanged) host.Invalidate();
+        return;
+    }
+    if (flyClicks == 1) return;
+    host.StartTimer(false);
+    host.SetCursor(0);
+    buttonDown = false;
+    activeDragMode = 0;
+    lastPoint = {x, y, flags};
+    host.CaptureMouse(false);
+}
+
+void ViewInput::OnLButtonDblClk(int x, int y, uint32_t flags) {
+    if (!browser) return;
+    YView& b = *browser;
+    b.UpdateTimeOnly();
+    b.SendMouseEvent(0x1f, "dblclck", float(x), float(y), flags);
+    if (b.activeHandler) {
+        Point3 p;
+        b.WindowToNdc(x, y, p, 0);
+        EndHandlerOn(b.activeHandler->OnLButtonDblClk(flags, p));
+        if (b.sceneChanged) host.Invalidate();
+        return;
+    }
+    if (!b.OnMouse(x, y, flags, 2) || !b.pendingAnchor) return;
+    YvNodeRef anchor = b.pendingAnchor;
+    b.pendingAnchor.release();
+    std::string url, base;
+    if (anchor->IsA(&YvWWWAnchor::classType)) {
+        auto* a = static_cast<YvWWWAnchor*>(anchor.get());
+        const Point3 hit = b.lastHit ? b.lastHit->worldPoint : Point3(0, 0, 0);
+        url = a->getLink(hit);
+        base = a->anchorBaseUrl.getString();
+    } else if (anchor->IsA(&Yv2Anchor::classType) && static_cast<Yv2Anchor*>(anchor.get())->url.getNum() > 0) {
+        auto* a = static_cast<Yv2Anchor*>(anchor.get());
+        url = a->url.getString(0);
+        base = a->anchorBaseUrl.getString();
+    }
+    if (url.empty()) return;
+    if (!base.empty()) url = ResolveRelativeUrl(base, url);
+    host.OpenUrl(url);
+}
+
+int ViewInput::TimerMove() {
+    const int dx = DeadZone(lastPoint.x - downPoint.x);
+    const int dy = DeadZone(downPoint.y - lastPoint.y);
+    if (dx == 0 && dy == 0) return 0;
+    const int result = NavigateDrag(lastPoint.flags, 0.1f * float(dx), 0.1f * float(dy));
+    timerMoved = true;
+    return result;
+}
+
+int ViewInput::NavigateDrag(uint32_t flags, float dx, float dy) {
+    if (activeDragMode <= 0 || !browser || !browser->camera) return 0;
+    YView& b = *browser;
+    YCamera& c = *b.camera;
+    const float t = float(b.frameTimeMs) / 1000.0f;
+    const float angle = t * kPi;
+    const float distance = t * b.navigationSpeed;
+    const float ax = 0.01f * dx, ay = 0.01f * dy;
+    const bool worldUp = !relativeMove;
+    const float m = moveSpeed;
+    const float z = std::clamp(-ax, -0.5f, 0.5f);
+    const float factor = z >= 0 ? 1 + z : 1 / (1 - z);
+    const bool shift = flags & kMkShift, ctrl = flags & kMkControl;
+    const Point3 before = c.eye;
+    switch (activeDragMode) {
+        case 1:
+        case 5:
+            if (ctrl) c.Move(-dx * m * distance, dy * m * distance, 0, worldUp);
+            else if (shift) c.Turn(ClampAngle(-0.5f * ax * angle), ClampAngle(0.5f * ay * angle), worldUp);
+            else {
+                c.Turn(ClampAngle(-0.5f * ax * angle), 0, worldUp);
+                c.Move(0, 0, dy * m * distance, worldUp);
+            }
+            break;
+        case 2:
+            if (shift) c.Move(-dx * m * distance, 0, dy * m * distance, worldUp);
+            else c.Move(-dx * m * distance, -dy * m * distance, 0, worldUp);
+            break;
+        case 4:
+            if (ctrl) c.Zoom(factor);
+            else if (shift) c.OrbitCenter(ClampAngle(-ax * angle), ClampAngle(ay * angle), false);
+            else c.Orbit(ClampAngle(-ax * angle), ClampAngle(ay * angle), false);
+            break;
+        case 6: c.ScaleTargetDistance(factor); break;
+        case 8: c.Roll(ClampAngle(ax * angle)); break;
+        case 9: c.Zoom(factor); break;
+        case 10:
+            if (shift) c.Zoom(factor);
+            else c.Turn(ClampAngle(-0.5f * ax * angle), ClampAngle(0.5f * ay * angle), worldUp);
+            break;
+        default: break;
+    }
+    if (c.changeCount <= 0) return 0;
+    if (b.collisionEnabled) {
+        Point3 q, n;
+        const Point3 after = c.eye;
+        if (b.CollisionDetect(before, after, q, n)) {
+            c.Translate(q - after);
+            host.SetStatusText("Collision !", 3);
+            host.SetCursor(3);
+        } else {
+            if (host.GetStatusLevel() == 3) host.SetStatusText("", 3);
+            if (host.cursor == 3) host.SetCursor(2);
+        }
+    }
+    if (activeDragMode == 1 && !shift && !ctrl && b.gravityEnabled) {
+        Point3 q, g, n;
+        const Point3 eye = c.eye;
+        if (b.GroundDetect(eye, q, g, n) > 0) c.Translate(q - eye);
+    }
+    host.Invalidate();
+    return 1;
+}
+
+bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
+    if (!browser) return false;
+    YView& b = *browser;
+    b.SendKeyEvent(0xe0, "keydown", key, flags);
+    if (YvScene* scene = b.GetScene()) {
+        if (YvNode* world = scene->findNode(YvAtom("mWUserWorldInterface"))) {
+            YvField* f = world->getFieldData()->getField(world, "overrideKeyCode");
+            if (f && f->getType() == kYvSFBool && static_cast<YvSFBool*>(f)->getValue()) {
+                static_cast<YvSFBool*>(f)->setValue(false);
+                return true;
+            }
+        }
+    }
+    const bool ctrl = flags & kMkControl, shift = flags & kMkShift;
+    // Ctrl turns; Shift moves (in walk mode the plain key moves and Shift orbits).
+    enum { kMove, kTurn, kOrbit } variant = kOrbit;
+    if (ctrl) variant = kTurn;
+    else if (navigationMode == 1 ? !shift : shift) variant = kMove;
+    const float r = float(std::max(repeat, 1));
+    YCamera& c = *b.camera;
+    auto toggle = [&](uint8_t& flag, const char* text) {
+        flag = !flag;
+        host.SetStatusText((std::string(text) + OnOff(flag)).c_str(), 0);
+    };
+    switch (key) {
+        case kVkEscape:
+            if (b.tourActive || b.viewpointAnimation) {
+                b.StopViewpointTour();
+            } else if (b.clock.animating) {
+                b.clock.animationPaused = !b.clock.animationPaused;
+            } else {
+                YFile::StopAll();
+                return true;
+            }
+            break;
+        case 'A':
+            if (b.clock.animating) {
+                b.clock.animationPaused = !b.clock.animationPaused;
+            } else {
+                b.clock.animating = 1;
+                b.clock.animationPaused = 0;
+            }
+            break;
+        case kVkPrior: b.PrevViewpoint(b.viewpointAnimationOn); host.Invalidate(); break;
+        case kVkNext: b.NextViewpoint(b.viewpointAnimationOn); host.Invalidate(); break;
+        case kVkHome:
+        case kVkEnd: b.ResetView(); break;
+        case kVkLeft:
+        case kVkRight: {
+            const float s = key == kVkLeft ? -1.0f : 1.0f;
+            if (variant == kMove) c.Move(s * 0.1f * r * c.width, 0, 0, false);
+            else if (variant == kTurn) c.Turn(s * kTenDegrees * r, 0, false);
+            else c.Orbit(-s * kTenDegrees * r, 0, false);
+            b.StopViewpointTour();
+            break;
+        }
+        case kVkUp:
+        case kVkDown: {
+            const float s = key == kVkUp ? 1.0f : -1.0f;
+            if (variant == kMove) c.Move(0, 0, s * 0.1f * r * c.TargetDistance(), false);
+            else if (variant == kTurn) c.Turn(0, s * kTenDegrees * r, false);
+            else c.Orbit(0, s * kTenDegrees * r, false);
+            b.StopViewpointTour();
+            break;
+        }
+        case kVkExecute:
+        case kVkInsert: {
+            const float s = key == kVkExecute ? 1.0f : -1.0f;
+            if (variant == kOrbit) c.Zoom(key == kVkExecute ? 0.877193f : 1.14f);
+            else c.Move(0, s * 0.1f * r * c.width, 0, false);
+            break;
+        }
+        case 'B': b.BindBackground(nullptr); host.Invalidate(); break;
+        case 'C': toggle(b.collisionEnabled, "Collision detection is now "); break;
+        case 'G': toggle(b.gravityEnabled, "Gravity is now "); break;
+        case 'K':
+        case 'U':
+        case kVkF6: toggle(b.frustumCulling, "View frustrum culling  is now "); break;
+        case 'J':
+        case kVkMultiply:
+            host.SetStatusText("Click on objects to jump ...", 0);
+            host.SetNavigationMode(12);
+            break;
+        case 'O':
+        case kVkDivide: host.SetNavigationMode(4); break;
+        case 'P': host.SetNavigationMode(10); break;
+        case 'W':
+        case kVkF8: host.SetNavigationMode(1); break;
+        default: return false;
+    }
+    if (c.changeCount > 0) host.Invalidate();
+    return true;
+}
+
+bool ViewInput::OnPopupCommand(int id) {
+    if (!browser) return false;
+    YView& b = *browser;
+    if (id == kCommandNextViewpoint || id == kCommandPrevViewpoint) {
+        if (id == kCommandNextViewpoint) b.NextViewpoint(b.viewpointAnimationOn);
+        else b.PrevViewpoint(b.viewpointAnimationOn);
+        host.Invalidate();
+        return true;
+    }
+    if (id >= kViewpointCommandBase && id < kViewpointCommandBase + kPopupViewpointLimit) {
+        b.SelectViewpoint(id - kViewpointCommandBase, b.viewpointAnimationOn);
+        if (b.camera->changeCount > 0 || b.viewpointAnimation) host.Invalidate();
+        return true;
+    }
+    if (id == kCommandSeek) {
+        if (b.OnMouse(popupPoint.x, popupPoint.y, popupPoint.flags, 4)) {
+            host.SetStatusText("Jumping to object", 0);
+            host.Invalidate();
+        }
+        return true;
+    }
+    if (id == kCommandFollow) {
+        if (b.OnMouse(popupPoint.x, popupPoint.y, popupPoint.flags, 5)) host.Invalidate();
+        return true;
+    }
+    return false;
+}

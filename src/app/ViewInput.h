@@ -1,0 +1,99 @@
+// The view's input without the window: the left drag (press, timer moves,
+// release), the navigation of a drag by mode, the arrow and letter keys, the
+// viewpoint list of the popup menu. The canvas turns its window events into
+// these calls; tests call them directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class YView;
+class YvSceneInfo;
+
+// Windows key flags of mouse messages.
+constexpr uint32_t kMkLButton = 0x01, kMkRButton = 0x02, kMkShift = 0x04, kMkControl = 0x08, kMkMButton = 0x10;
+
+// Virtual-key codes of the key table, and the window system's keys map onto them.
+enum VirtualKey : int {
+    kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12, kVkEscape = 0x1B, kVkPrior = 0x21, kVkNext = 0x22,
+    kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28,
+    kVkSelect = 0x29, kVkExecute = 0x2B, kVkInsert = 0x2D, kVkMultiply = 0x6A, kVkDivide = 0x6F,
+    kVkNumpad6 = 0x66, kVkF4 = 0x73, kVkF5 = 0x74, kVkF6 = 0x75, kVkF7 = 0x76, kVkF8 = 0x77, kVkF9 = 0x78,
+    kVkF10 = 0x79, kVkEqual = 0x3D
+};
+
+// The first command id of the popup's viewpoint items and their count.
+constexpr int kViewpointCommandBase = 32920;
+constexpr int kPopupViewpointLimit = 20;
+// The popup's other commands.
+constexpr int kCommandNextViewpoint = 32894, kCommandPrevViewpoint = 32895, kCommandSeek = 32898,
+              kCommandFollow = 32903;
+// (command id, text) of the popup's viewpoints: the first 20 entries of the
+// list with a non-empty text (a Viewpoint's description, else the node's
+// name), cut to 50 characters.
+std::vector<std::pair<int, std::string>> PopupViewpointItems(const YvSceneInfo& info);
+
+// A timer-move component after the dead zone of 3 pixels.
+int DeadZone(int d);
+
+// What the input needs of its window.
+class ViewInputHost {
+public:
+    virtual ~ViewInputHost() = default;
+    virtual void SetStatusText(const char* text, int level) = 0;
+    virtual int GetStatusLevel() = 0;
+    virtual void Invalidate() = 0;
+    virtual void SetNavigationMode(int mode) = 0;
+    virtual void SetCursor(int index) { cursor = index; }
+    virtual void CaptureMouse(bool on) { captured = on; }
+    virtual void StartTimer(bool on) { timerRunning = on; }
+    virtual void OpenUrl(const std::string&) {}
+    int cursor = 0;
+    bool captured = false;
+    bool timerRunning = false;
+};
+
+struct MousePoint {
+    int x = 0, y = 0;
+    uint32_t flags = 0;
+};
+
+class ViewInput {
+public:
+    ViewInput(YView* browser, ViewInputHost& host) : browser(browser), host(host) {}
+
+    void OnLButtonDown(int x, int y, uint32_t flags);
+    void OnMouseMove(int x, int y, uint32_t flags);
+    void OnLButtonUp(int x, int y, uint32_t flags);
+    void OnLButtonDblClk(int x, int y, uint32_t flags);
+    // A tick of the move timer: 1 when the camera moved, else 0.
+    int TimerMove();
+    // One drag step by activeDragMode; 1 when the camera moved.
+    int NavigateDrag(uint32_t flags, float dx, float dy);
+    // WM_KEYDOWN with its repeat count; true when the key was handled.
+    bool OnKeyDown(int key, int repeat, uint32_t flags);
+    // A command of the right-button menu opened at popupPoint; true when handled.
+    bool OnPopupCommand(int id);
+    MousePoint popupPoint;
+
+    YView* browser;
+    ViewInputHost& host;
+    int navigationMode = 4;
+    int mouseMode = 4;
+    int dragMode = 0;
+    int activeDragMode = 0;
+    bool relativeMove = false;
+    float moveSpeed = 1.0f;
+    bool sensorsEnabled = true;
+    bool continuousMove = true;
+    MousePoint downPoint, lastPoint, dragPoint;
+    int flyClicks = 0;
+    bool buttonDown = false;
+    bool timerMoved = false;
+
+private:
+    // The handler's result: 3 takes it out of the browser.
+    void EndHandlerOn(int result);
+};

@@ -1,0 +1,210 @@
+// The view's input without a window: drags by mode with collision and
+// gravity, the key table's camera steps and toggles, the popup's viewpoint
+// list and the world's claim on the next key.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/ViewInput.h"
+#include "core/Ymodel.h"
+#include "interaction/PickWorld.h"
+#include "vrml/nodes/grouping/YvViewpoint.h"
+
+namespace {
+
+struct RecordingHost : ViewInputHost {
+    void SetStatusText(const char* text, int level) override {
+        status = text;
+        statusLevel = level;
+    }
+    int GetStatusLevel() override { return statusLevel; }
+    void Invalidate() override { ++invalidations; }
+    void SetNavigationMode(int mode) override { modes.push_back(mode); }
+    void OpenUrl(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
+    std::string status;
+    int statusLevel = 0;
+    int invalidations = 0;
+    std::vector<int> modes;
+};
+
+// A world whose camera stands at 0 1.6 5 looking along -z.
+struct InputRig {
+    explicit InputRig(const std::string& world) : w(world), input(w.browser.get(), host) {
+        YCamera& c = *w.browser->camera;
+        c.eye = Point3(0, 1.6f, 5);
+        c.target = Point3(0, 1.6f, 0);
+        c.up = Point3(0, 1, 0);
+        c.width = c.height = 2;
+        c.changeCount = 0;
+        *w.browser->displayCamera = c;
+        w.browser->frameTimeMs = 100;
+    }
+    YCamera& camera() { return *w.browser->camera; }
+    // 64 x 64 pixels from z = 10 onto a window of 8 x 8 at the origin.
+    void LookAtOriginFrom10() {
+        YCamera& c = camera();
+        c.eye = Point3(0, 0, 10);
+        c.target = Point3(0, 0, 0);
+        c.up = Point3(0, 1, 0);
+        c.width = c.height = 8;
+        c.znear = 0.1f;
+        c.zfar = 100;
+        c.aspect = 1;
+        c.pixelWidth = c.pixelHeight = 64;
+        c.Changed();
+        *w.browser->displayCamera = c;
+    }
+    PickWorld w;
+    RecordingHost host;
+    ViewInput input;
+};
+
+float AngleBetween(Point3 a, Point3 b) {
+    a.Normalize();
+    b.Normalize();
+    return std::acos(std::clamp(Dot(a, b), -1.0f, 1.0f));
+}
+
+}  // namespace
+
+TEST(ViewInput, APressAndReleaseWithoutMovingChangesNothing) {
+    InputRig rig("Group { }");
+    rig.input.mouseMode = 1;
+    rig.input.OnLButtonDown(30, 30, kMkLButton);
+    EXPECT_TRUE(rig.host.timerRunning);
+    EXPECT_EQ(rig.host.statusLevel, 2);
+    rig.input.OnMouseMove(32, 28, kMkLButton);
+    EXPECT_EQ(rig.input.TimerMove(), 0);
+    rig.input.OnLButtonUp(32, 28, 0);
+    EXPECT_EQ(rig.camera().changeCount, 0);
+    EXPECT_FALSE(rig.host.timerRunning);
+    EXPECT_EQ(rig.host.status, "");
+    EXPECT_EQ(DeadZone(-5), -2);
+}
+
+TEST(ViewInput, WalkingIntoAWallStopsBeforeItAndGravityKeepsTheEyeHeight) {
+    InputRig rig("Transform { translation 0 0 4 children Shape { geometry Box { size 10 10 0.2 } } }\n"
+                 "Transform { translation 0 -0.1 0 children Shape { geometry Box { size 40 0.2 40 } } }");
+    YView& b = *rig.w.browser;
+    b.navigationSpeed = 100;
+    b.gravityEnabled = 1;
+    rig.input.mouseMode = 1;
+    rig.input.OnLButtonDown(30, 30, kMkLButton);
+    rig.input.OnMouseMove(30, 10, kMkLButton);  // drag up: forward
+    ASSERT_EQ(rig.input.TimerMove(), 1);
+    // The eye stops the collision distance before the wall's back at z 4.1.
+    EXPECT_NEAR(rig.camera().eye.z, 4.1f + 0.25f, 1e-3f);
+    EXPECT_EQ(rig.host.status, "Collision !");
+    EXPECT_EQ(rig.host.statusLevel, 3);
+    EXPECT_EQ(rig.host.cursor, 3);
+    EXPECT_NEAR(rig.camera().eye.y, 1.6f, 1e-3f);
+}
+
+TEST(ViewInput, ArrowKeysByModifierAndMode) {
+    struct Case {
+        const char* name;
+        int mode;
+        uint32_t flags;
+        bool targetStays;  // orbit
+        bool eyeStays;     // turn
+    } const cases[] = {
+        {"walk, plain: move", 1, 0, false, false},
+        {"walk, Shift: orbit", 1, kMkShift, true, false},
+        {"examine, plain: orbit", 4, 0, true, false},
+        {"examine, Shift: move", 4, kMkShift, false, false},
+        {"Ctrl: turn", 4, kMkControl, false, true},
+    };
+    for (const Case& c : cases) {
+        InputRig rig("Group { }");
+        rig.input.navigationMode = c.mode;
+        const Point3 eye = rig.camera().eye, target = rig.camera().target;
+        ASSERT_TRUE(rig.input.OnKeyDown(kVkLeft, 3, c.flags)) << c.name;
+        EXPECT_EQ((rig.camera().target - target).Length() < 1e-4f, c.targetStays) << c.name;
+        EXPECT_EQ((rig.camera().eye - eye).Length() < 1e-4f, c.eyeStays) << c.name;
+        if (c.eyeStays) {
+            // A repeat count of 3 turns by 30 degrees.
+            EXPECT_NEAR(AngleBetween(rig.camera().target - eye, target - eye), 3 * 0.17453292f, 1e-4f) << c.name;
+        }
+    }
+}
+
+TEST(ViewInput, TogglesModesAndTheWorldsClaimOnTheNextKey) {
+    InputRig rig("DEF mWUserWorldInterface mWUserWorldInterface { }");
+    YView& b = *rig.w.browser;
+    b.collisionEnabled = 1;
+    rig.input.OnKeyDown('C', 1, 0);
+    EXPECT_EQ(b.collisionEnabled, 0);
+    EXPECT_EQ(rig.host.status, "Collision detection is now Off");
+    rig.input.OnKeyDown('G', 1, 0);
+    EXPECT_EQ(rig.host.status, "Gravity is now On");
+    rig.input.OnKeyDown('J', 1, 0);
+    rig.input.OnKeyDown('W', 1, 0);
+    EXPECT_EQ(rig.host.modes, (std::vector<int>{12, 1}));
+    EXPECT_FALSE(rig.input.OnKeyDown('Q', 1, 0));
+
+    // A world interface node with overrideKeyCode TRUE takes one key.
+    YvNode* world = rig.w.Find("mWUserWorldInterface");
+    ASSERT_NE(world, nullptr);
+    YvField* f = world->getFieldData()->getField(world, "overrideKeyCode");
+    ASSERT_NE(f, nullptr);
+    {
+        static_cast<YvSFBool*>(f)->setValue(true);
+        EXPECT_TRUE(rig.input.OnKeyDown('C', 1, 0));
+        EXPECT_EQ(b.collisionEnabled, 0);
+        EXPECT_FALSE(static_cast<YvSFBool*>(f)->getValue());
+        rig.input.OnKeyDown('C', 1, 0);
+        EXPECT_EQ(b.collisionEnabled, 1);
+    }
+}
+
+TEST(ViewInput, PopupListsTheFirstTwentyNamedViewpoints) {
+    std::string world;
+    for (int i = 0; i < 25; ++i) world += "Viewpoint { description \"View " + std::to_string(i) + "\" }\n";
+    world += "Viewpoint { }\nViewpoint { description \"" + std::string(60, 'x') + "\" }\n";
+    PickWorld w(world);
+    const auto items = PopupViewpointItems(*w.browser->GetSceneInfo());
+    ASSERT_EQ(items.size(), 20u);
+    EXPECT_EQ(items[0], (std::pair<int, std::string>{32920, "View 0"}));
+    EXPECT_EQ(items[19].first, 32939);
+
+    std::string few = "Viewpoint { description \"a\" }\nViewpoint { }\nViewpoint { description \"" +
+                      std::string(60, 'x') + "\" }\n";
+    PickWorld w2(few);
+    const auto some = PopupViewpointItems(*w2.browser->GetSceneInfo());
+    ASSERT_EQ(some.size(), 2u);
+    EXPECT_EQ(some[0].second, "a");
+    EXPECT_EQ(some[1].second.size(), 50u);
+}
+
+TEST(ViewInput, ADoubleClickedAnchorIsOpenedOnce) {
+    InputRig rig("Anchor { url \"next.wrl\" children Shape { geometry Box { size 4 4 1 } } }");
+    rig.LookAtOriginFrom10();
+    rig.input.OnLButtonDblClk(32, 32, kMkLButton);
+    EXPECT_EQ(rig.host.opened, (std::vector<std::string>{"next.wrl"}));
+    EXPECT_FALSE(rig.w.browser->pendingAnchor);
+    rig.input.OnLButtonDblClk(1, 1, kMkLButton);
+    EXPECT_EQ(rig.host.opened.size(), 1u);
+}
+
+TEST(ViewInput, PopupCommandsGoToViewpointsAndSeek) {
+    InputRig rig("Viewpoint { description \"a\" }\nViewpoint { position 3 0 9 description \"b\" }\n"
+                 "Shape { geometry Box { size 4 4 1 } }");
+    YView& b = *rig.w.browser;
+    b.viewpointAnimationOn = 0;
+    EXPECT_TRUE(rig.input.OnPopupCommand(kViewpointCommandBase + 1));
+    EXPECT_EQ(b.viewpointIndex, 1);
+    EXPECT_EQ(b.boundViewpoint.getValue(), b.GetSceneInfo()->viewpoints.get1Value(1));
+    EXPECT_TRUE(rig.input.OnPopupCommand(kCommandPrevViewpoint));
+    EXPECT_EQ(b.viewpointIndex, 0);
+
+    // Seek: a transition to 2.5 units in front of the picked point.
+    rig.LookAtOriginFrom10();
+    rig.input.popupPoint = {32, 32, 0};
+    ASSERT_TRUE(rig.input.OnPopupCommand(kCommandSeek));
+    EXPECT_EQ(rig.host.status, "Jumping to object");
+    ASSERT_TRUE(b.viewpointAnimation);
+    EXPECT_NEAR(b.viewpointAnimation->to.position.z, 0.5f + 2.5f, 1e-3f);
+    EXPECT_EQ(b.boundViewpoint.getValue(), nullptr);
+}

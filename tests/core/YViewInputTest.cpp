@@ -1,0 +1,205 @@
+// Pointer input on worlds read without a device: hovering, touching and
+// pressing TouchSensors, anchors, the drag handler of a press, and the raw
+// events of the Browser node's event node.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Ymodel.h"
+#include "interaction/PickWorld.h"
+#include "interaction/YEventHandler.h"
+#include "interaction/YvEvent.h"
+#include "interaction/YvGeometrySensor.h"
+#include "support/FakeHost.h"
+#include "support/TestClock.h"
+#include "vrml/YvConnection.h"
+#include "vrml/nodes/grouping/YvViewpoint.h"
+
+namespace {
+
+// Two boxes at x = -1 and x = 1 under one TouchSensor, an anchor to the
+// viewpoint vp further up and one to another world further down.
+const char* const kWorld =
+    "DEF vp Viewpoint { position 0 0 20 description \"far\" }\n"
+    "Group { children [ DEF T TouchSensor { }\n"
+    "  Transform { translation -1 0 0 children Shape { geometry Box { size 1 1 1 } } }\n"
+    "  Transform { translation 1 0 0 children Shape { geometry Box { size 1 1 1 } } } ] }\n"
+    "Transform { translation 0 2.5 0 children Anchor { url \"#vp\" children Shape { geometry Box { } } } }\n"
+    "Transform { translation 0 -2.5 0 children DEF A Anchor { url \"other.wrl\" children Shape { geometry Box { } } } }\n";
+
+// 64 x 64 pixels looking at the origin from z = 10 with 45 degrees: one unit is
+// about 7.7 pixels.
+struct InputWorld : PickWorld {
+    InputWorld() : PickWorld(kWorld) {
+        YCamera& c = *browser->displayCamera;
+        c.eye = Point3(0, 0, 10);
+        c.target = Point3(0, 0, 0);
+        c.up = Point3(0, 1, 0);
+        c.width = c.height = 20 * std::tan(3.14159265f / 8);
+        c.znear = 0.1f;
+        c.zfar = 100;
+        c.aspect = 1;
+        c.pixelWidth = c.pixelHeight = 64;
+        c.Changed();
+        *browser->camera = c;
+        browser->host = &host;
+    }
+    ~InputWorld() { browser->host = nullptr; }
+    FakeHost host;
+};
+
+// Records the names of the fields that send, in order.
+class Recorder : public YvConnection {
+public:
+    Recorder(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    int OnTrigger(YvField*) override {
+        log.push_back(name);
+        return 1;
+    }
+    std::vector<std::string>& log;
+    std::string name;
+};
+
+// A drag handler that records the press it is given.
+struct PressRecorder : YEventHandler {
+    using YEventHandler::YEventHandler;
+    int OnLButtonDown(uint32_t flags, const Point3& p) override {
+        ++presses;
+        return YEventHandler::OnLButtonDown(flags, p);
+    }
+    int presses = 0;
+};
+
+}  // namespace
+
+TEST(YViewInput, HoverSendsIsOverOnceOnEnteringAndLeavingTheSensor) {
+    InputWorld w;
+    YView& v = *w.browser;
+    auto* sensor = static_cast<YvTouchSensor*>(w.Find("T"));
+    std::vector<std::string> log;
+    sensor->isOver.addConnection(new Recorder(log, "isOver"));
+    EXPECT_EQ(v.OnMouse(24, 32, 0, 1), 1 | 3);
+    EXPECT_TRUE(sensor->isOver.getValue());
+    EXPECT_EQ(w.host.statusText, "Touch ");
+    EXPECT_EQ(w.host.statusLevel, 1);
+    // The other box under the same sensor: nothing new.
+    v.OnMouse(40, 32, 0, 1);
+    EXPECT_EQ(log.size(), 1u);
+    // Empty space: isOver FALSE once, the list empties and the text goes.
+    EXPECT_EQ(v.OnMouse(2, 2, 0, 1), 0);
+    v.OnMouse(3, 2, 0, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"isOver", "isOver"}));
+    EXPECT_FALSE(sensor->isOver.getValue());
+    EXPECT_EQ(v.overTouchSensors.getNum(), 0);
+    EXPECT_EQ(w.host.statusText, "");
+}
+
+TEST(YViewInput, DoubleClickTouchesInOrderAndKeepsTheLastHit) {
+    InputWorld w;
+    YView& v = *w.browser;
+    SetClockTo clock(33);
+    auto* sensor = static_cast<YvTouchSensor*>(w.Find("T"));
+    std::vector<std::string> log;
+    sensor->isOver.addConnection(new Recorder(log, "isOver"));
+    sensor->isActive.addConnection(new Recorder(log, "isActive"));
+    sensor->hitPoint.addConnection(new Recorder(log, "hitPoint"));
+    sensor->hitTexCoord.addConnection(new Recorder(log, "hitTexCoord"));
+    sensor->touchTime.addConnection(new Recorder(log, "touchTime"));
+    EXPECT_EQ(v.OnMouse(24, 32, 0, 2), 3);
+    EXPECT_EQ(log, (std::vector<std::string>{"isOver", "isActive", "hitPoint", "hitTexCoord", "isActive", "touchTime"}));
+    EXPECT_FALSE(sensor->isActive.getValue());
+    EXPECT_EQ(sensor->touchTime.getValue(), 33);
+    EXPECT_EQ(v.activeTouchSensors.getNum(), 0);
+    // The hit point lies on the front of the left box.
+    EXPECT_NEAR(sensor->hitPoint.z, 0.5f, 1e-3f);
+    ASSERT_TRUE(v.lastHit);
+    EXPECT_NEAR(v.lastHit->worldPoint.x, -1, 0.2f);
+}
+
+TEST(YViewInput, AnchorsToAViewpointBindAtOnceOthersWait) {
+    InputWorld w;
+    YView& v = *w.browser;
+    v.viewpointAnimationOn = 0;
+    EXPECT_EQ(v.OnMouse(32, 51, 0, 2), 1 | 5);
+    EXPECT_EQ(v.pendingAnchor.get(), w.Find("A"));
+    EXPECT_EQ(v.boundViewpoint.getValue(), nullptr);
+    // Hovering an anchor names its URL.
+    v.OnMouse(32, 50, 0, 1);
+    EXPECT_EQ(w.host.statusText, "other.wrl ");
+    v.pendingAnchor.release();
+    EXPECT_EQ(v.OnMouse(32, 13, 0, 2), 1 | 5);
+    EXPECT_EQ(v.boundViewpoint.getValue(), w.Find("vp"));
+    EXPECT_FALSE(v.pendingAnchor);
+}
+
+TEST(YViewInput, APressGivesTheSensorsADragHandler) {
+    InputWorld w;
+    YView& v = *w.browser;
+    std::vector<PressRecorder*> made;
+    v.sensorHandlerFactory = [&](YView& view, YvNode* sensor, const YRayHit&, const Point3&) {
+        EXPECT_EQ(sensor, w.Find("T"));
+        made.push_back(new PressRecorder(&view));
+        return made.back();
+    };
+    EXPECT_EQ(v.OnMouse(24, 32, 1, 3), 3);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->presses, 1);
+    ASSERT_TRUE(v.activeHandler);
+    EXPECT_TRUE(static_cast<YvTouchSensor*>(w.Find("T"))->isOver.getValue());
+    // The multiplexer passes the release on; the view takes the handler out.
+    YvRef<YEventHandler> taken(v.TakeEventHandler());
+    taken->Release();
+    EXPECT_FALSE(v.activeHandler);
+    EXPECT_EQ(taken->OnLButtonUp(0, Point3(0, 0, 0)), 0);
+    // A press on nothing makes no handler.
+    EXPECT_EQ(v.OnMouse(2, 2, 1, 3), 0);
+    EXPECT_EQ(made.size(), 1u);
+}
+
+TEST(YViewInput, RawEventsFollowTheMaskAndTheWorldMayCancelThem) {
+    InputWorld w;
+    YView& v = *w.browser;
+    YvRef<YvEvent> e(new YvEvent());
+    v.event.setValue(e.get());
+    // A route that cancels every "mousedown".
+    struct Cancel : YvConnection {
+        explicit Cancel(YvEvent* e) : e(e) {}
+        int OnTrigger(YvField*) override {
+            if (std::string(e->type.getValue()) == "mousedown") e->returnValue.setValue(false);
+            return 1;
+        }
+        YvEvent* e;
+    };
+    e->type.addConnection(new Cancel(e.get()));
+    EXPECT_TRUE(v.SendMouseEvent(0x1f, "mousedown", 63, 0, 1));
+    EXPECT_NEAR(e->position.x, 1, 1e-6f);
+    EXPECT_NEAR(e->position.y, 64.0f / 63 * 2 - 1, 1e-6f);
+    EXPECT_EQ(e->button.getValue(), 1);
+    EXPECT_FALSE(v.SendMouseEvent(0x1f, "mouseup", 10, 10, 0));
+    v.modifierKeys = 1;
+    EXPECT_FALSE(v.SendKeyEvent(0xe0, "keydown", 65, 0));
+    EXPECT_EQ(e->keyCode.getValue(), 65);
+    EXPECT_TRUE(e->shiftKey.getValue());
+    EXPECT_STREQ(e->type.getValue(), "keydown");
+    v.eventMask.setValue(0);
+    EXPECT_FALSE(v.SendMouseEvent(0x1f, "mousedown", 10, 10, 1));
+    EXPECT_STREQ(e->type.getValue(), "keydown");
+}
+
+TEST(YViewInput, WindowToNdcAndThePickRay) {
+    InputWorld w;
+    YView& v = *w.browser;
+    Point3 p;
+    v.WindowToNdc(0, 63, p, 0.5f);
+    EXPECT_NEAR(p.x, -1, 1e-6f);
+    EXPECT_NEAR(p.y, 2.0f / 63 - 1, 1e-6f);
+    EXPECT_EQ(p.z, 0.5f);
+    YRay ray;
+    v.ComputePickRay(Point3(0, 0, 0), ray);
+    EXPECT_NEAR(ray.direction.z, -1, 1e-5f);
+    EXPECT_EQ(ray.axis, 2);
+    EXPECT_NEAR(ray.tmax, 99.9f, 0.05f);
+}
