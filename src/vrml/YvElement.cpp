@@ -12,6 +12,7 @@ RT_DEFINE_TYPE(YvProfileCurveElement, YvElement);
 RT_DEFINE_TYPE(YvProfileCoordElement, YvElement);
 RT_DEFINE_TYPE(YvCoordinate3Element, YvElement);
 RT_DEFINE_TYPE(YvMaterialElement, YvElement);
+RT_DEFINE_TYPE(YvModifierElement, YvElement);
 RT_DEFINE_TYPE(YvglMaterialElement, YvMaterialElement);
 RT_DEFINE_TYPE(YvMaterialBindingElement, YvElement);
 RT_DEFINE_TYPE(YvTextureCoordinateBindingElement, YvElement);
@@ -228,6 +229,7 @@ void FreeYvElementPools() {
     YvProfileCoordElement::FreePool();
     YvCoordinate3Element::FreePool();
     YvMaterialElement::FreePool();
+    YvModifierElement::FreePool();
     YvglMaterialElement::FreePool();
     YvMaterialBindingElement::FreePool();
     YvTextureCoordinateBindingElement::FreePool();

@@ -19,6 +19,7 @@ class PointArray;
 class Point3;
 class YvMFColor;
 class YvNode;
+class YvShellModifier;
 
 class YvElement : public YElementPool<YvElement, YElementKind<YvElement, YStackableAttribute>> {
     RT_DECLARE_TYPE()
@@ -164,6 +165,21 @@ public:
 // The inline, scene or EXTERNPROTO whose content is being walked.
 class YvWWWInlineElement : public YvElementClass<YvWWWInlineElement> {
     RT_DECLARE_TYPE()
+};
+
+// The current shell modifier (a ColorGradient): geometry drawn while it is set
+// passes its shell through the modifier first. time is the time offset taken
+// when the element was installed.
+class YvModifierElement : public YvElementClass<YvModifierElement> {
+    RT_DECLARE_TYPE()
+public:
+    void ResetPooled() {
+        YvElement::ResetPooled();
+        modifier = nullptr;
+        time = 0;
+    }
+    YvShellModifier* modifier = nullptr;
+    float time = 0;
 };
 
 // The push rules of the property nodes. Each answers 0 and changes nothing when

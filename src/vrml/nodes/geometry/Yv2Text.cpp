@@ -15,6 +15,7 @@
 #include "platform/GlyphOutline.h"
 #include "render/YYvglRenderTraversal.h"
 #include "vrml/YTraversal.h"
+#include "vrml/YvElement.h"
 #include "vrml/nodes/geometry/YvFieldDefaults.h"
 
 RT_DEFINE_TYPE(Yv2Text, YvNodeShell);
@@ -77,6 +78,7 @@ YvFontStyle::YvFontStyle() {
     setFlag(kStandardNode, true);
 }
 YvFieldData* YvFontStyle::getFieldData() { return fields.data(); }
+int YvFontStyle::Do(YTraversal& t) { return YvSetElement(t, YvFontStyleElement::Kind(), this); }
 
 // ---- Style ----
 

@@ -104,6 +104,8 @@ public:
 
     YvFontStyle();
     YvFieldData* getFieldData() override;
+    // Becomes the current font style of the following VRML 1.0 shapes.
+    int Do(YTraversal& t) override;
 
     YvSFFloat size{1};
     YvSFString family{""};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "vrml/YvMFString.h"
 #include "vrml/YvMFields.h"
@@ -19,6 +20,15 @@ public:
 
     YvAsciiText();
     YvFieldData* getFieldData() override;
+    // The strings laid out line below line in the face of the current
+    // FontStyle, cut out of a plate with INVERT, swept along the first two
+    // extrusion vectors when there are more than one, then triangulated. 0
+    // without a browser (no shell), else 1, also when the font cannot be made.
+    int BuildShell(YTraversal& t) override;
+
+    // The face that a FontStyle family asks for: the three generic words name
+    // the usual faces, any other text is a face name itself.
+    static std::string FaceForFamily(const char* family);
 
     YvMFString string;
     YvSFFloat spacing{1};

@@ -14,6 +14,7 @@
 #include "vrml/YvElement.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
 #include "vrml/nodes/geometry/YvShape.h"
+#include "vrml/nodes/grouping/YvColorGradient.h"
 #include "vrml/nodes/grouping/YvShapeHints.h"
 
 RT_DEFINE_TYPE(YvNodeShell, YvNode);
@@ -48,7 +49,15 @@ bool YvNodeShell::getBBox(Box3& box) {
     return !box.IsEmpty();
 }
 
-int YvNodeShell::DrawShell(YglRenderTraversal& t) { return shell_ ? shell_->Traverse(&t) : 0; }
+int YvNodeShell::DrawShell(YglRenderTraversal& t) {
+    if (!shell_) return 0;
+    // A current shell modifier (ColorGradient) changes the shell first.
+    auto* modifier = static_cast<YvModifierElement*>(t.GetElement(YvModifierElement::Kind()));
+    if (modifier && modifier->modifier) {
+        if (YShell* changed = modifier->modifier->Modify(t, shell_.get())) return changed->Traverse(&t);
+    }
+    return shell_->Traverse(&t);
+}
 
 bool YvNodeShell::DeferShape(YglRenderTraversal& t) {
     if (!t.IsA(&YYvglRenderTraversal::classType)) return false;

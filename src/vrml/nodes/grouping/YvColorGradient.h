@@ -3,6 +3,7 @@
 // its colour list.
 #pragma once
 
+#include "base/Point3.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFields.h"
@@ -27,6 +28,21 @@ public:
     enum Axis : int32_t { kX = 0, kY, kZ, kRadial2, kRadial, kSinXY };
     YvColorGradient();
     YvFieldData* getFieldData() override;
+    // Makes this node the current shell modifier of the walk, undone by the
+    // enclosing group's Pop; 1.
+    int Do(YglRenderTraversal& t) override;
+    // Nothing outside rendering; 0.
+    int Do(YTraversal& t) override;
+    // Colours every vertex of the shell by the gradient at its coordinate
+    // along axis, offset by the time when cycle is TRUE and scaled by
+    // scaleFactor. The shell itself is returned.
+    YShell* Modify(YTraversal& t, YShell* shell) override;
+
+    // The time offset: with cycle TRUE the time of a running time element, else 0.
+    float timeOffset(YTraversal& t) const;
+    // The colour at v: the list runs once per unit of v and repeats; a value
+    // that is not finite takes the first colour, an empty list gives black.
+    Point3 colorAt(float v) const;
 
     YvMFColor colors;  // [0 0 0]
     YvMFFloat keys;    // [0]; stored and written only

@@ -4,6 +4,10 @@
 // after it see.
 #pragma once
 
+#include <cstdint>
+#include <random>
+
+#include "base/Matrix4.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvSFields.h"
 #include "vrml/nodes/grouping/YvTransform.h"
@@ -17,6 +21,12 @@ public:
     using YNode::Do;
     YvRotor();
     YvFieldData* getFieldData() override;
+    // While on and the time element runs: the model matrix is pre-multiplied by
+    // the turn about the rotation's axis by t x (speed x angle) + offset. 0 and
+    // nothing changed otherwise.
+    int Do(YTraversal& t) override;
+    // The turn at time t.
+    void computeMatrix(float time, Matrix4& m) const;
 
     YvSFFloat speed{1.0f};
     YvSFBool on{true};
@@ -31,6 +41,11 @@ public:
     using YNode::Do;
     YvPendulum();
     YvFieldData* getFieldData() override;
+    // As Rotor, with the pendulum's orientation at time t.
+    int Do(YTraversal& t) override;
+    // s = fmod(t x speed + offset, 1); the shorter-way slerp from rotation0 to
+    // rotation1 at s: a sawtooth that jumps back to rotation0 each unit of phase.
+    void computeMatrix(float time, Matrix4& m) const;
 
     YvSFRotation rotation0{0, 0, 1, kYvFullTurn};
     YvSFRotation rotation1{0, 0, 1, kYvFullTurn};
@@ -47,6 +62,11 @@ public:
     using YNode::Do;
     YvShuttle();
     YvFieldData* getFieldData() override;
+    // As Rotor, with the shuttle's translation at time t.
+    int Do(YTraversal& t) override;
+    // s = fmod(t x speed, 1); translation := (1 - s) x translation0 + s x
+    // translation1, sent so that routes from it fire; m := T(translation).
+    void computeMatrix(float time, Matrix4& m);
 
     YvSFVec3f translation0{0, 0, 0};
     YvSFVec3f translation1{0, 0, 0};
@@ -75,10 +95,23 @@ public:
     };
     YvTimeTransform();
     YvFieldData* getFieldData() override;
+    // With a time element: its time becomes evaluate(time), in place when the
+    // element belongs to the current level, else in a copy installed for it, so
+    // the siblings after this node and their children see the mapped time. 0
+    // without a time element.
+    int Do(YTraversal& t) override;
+    // The time t mapped through the function, with k = scaleFactor and
+    // o = translation.
+    float evaluate(float t);
+    // Restarts the sequence of the RND function.
+    void seedRandom(uint32_t seed) { random_.seed(seed); }
 
     YvSFEnum function{kTransform};
     YvSFFloat translation{0.0f};
     YvSFFloat scaleFactor{1.0f};
 
     static YvClassFields fields;
+
+private:
+    std::minstd_rand random_;
 };

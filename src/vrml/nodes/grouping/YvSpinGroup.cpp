@@ -1,5 +1,8 @@
 #include "vrml/nodes/grouping/YvSpinGroup.h"
 
+#include "vrml/YStackableAttribute.h"
+#include "vrml/YTraversal.h"
+
 RT_DEFINE_TYPE(YvAxisAlignment, YvNode);
 RT_DEFINE_TYPE(YvBrowserHints, YvNode);
 RT_DEFINE_TYPE(YvAnimator, YvNode);
@@ -75,3 +78,36 @@ YvSpin::YvSpin() { fields.attach(this); }
 YvFieldData* YvSpin::getFieldData() { return fields.data(); }
 YvSpinGroup::YvSpinGroup() { fields.attach(this); }
 YvFieldData* YvSpinGroup::getFieldData() { return fields.data(); }
+
+int YvSpinGroup::Do(YTraversal& t) {
+    if (t.EnterLevel() < 0) return -1;
+    const int kind = YMatrixStack::Kind();
+    auto* current = static_cast<YMatrixStack*>(t.GetElement(kind));
+    auto* clock = static_cast<YTimeStack*>(t.GetElement(YTimeStack::Kind()));
+    const bool axisSet = rotation.x != 0 || rotation.y != 0 || rotation.z != 0;
+    if (current && clock && clock->IsActive() && axisSet) {
+        const Matrix4 r = RotationMatrix(Point3(rotation.x, rotation.y, rotation.z), clock->time * rotation.angle);
+        Matrix4 m;
+        if (local.getValue()) {
+            m = MatrixProduct(r, current->matrix);
+        } else {
+            // D = T(-P) x R x T(P), P the group's origin in the world.
+            const Point3 p = TransformPoint(current->matrix, Point3(0, 0, 0));
+            Matrix4 d = MatrixProduct(TranslationMatrix(Point3(-p.x, -p.y, -p.z)), r);
+            d = MatrixProduct(d, TranslationMatrix(p));
+            m = MatrixProduct(current->matrix, d);
+        }
+        if (current->level == t.level) {
+            current->matrix = m;
+            current->Invalidate();
+            current->Apply(t);
+        } else {
+            auto* n = static_cast<YMatrixStack*>(current->NewInstance());
+            n->matrix = m;
+            t.ReplaceElement(kind, n);
+        }
+    }
+    traverseChildren(t);
+    t.LeaveLevel();
+    return 1;
+}

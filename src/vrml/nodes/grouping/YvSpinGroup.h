@@ -87,6 +87,13 @@ public:
     using YNode::Do;
     YvSpinGroup();
     YvFieldData* getFieldData() override;
+    // Walks the children at a level of its own. While the time element runs,
+    // they are turned about the rotation's axis by t x its angle: with local
+    // TRUE in the group's own frame (R x M), with local FALSE about the world
+    // axis through the group's origin (M x D). Render and box walks come here
+    // too; picking keeps the plain group walk. -1 when the level is refused,
+    // else 1.
+    int Do(YTraversal& t) override;
     YvSFRotation rotation{0, 0, 1, kYvFullTurn};
     YvSFBool local{true};
     static YvClassFields fields;
