@@ -108,21 +108,21 @@ void ViewCanvas::BindInput() {
         input_->Sync();
         call(*input_);
     };
-    Bind(wxEVT_LEFT_DOWN, [=](wxMouseEvent& e) {
+    Bind(wxEVT_LEFT_DOWN, [this, withInput](wxMouseEvent& e) {
         e.Skip();
         SetFocus();
         withInput([&](CanvasInput& in) { in.input.OnLButtonDown(e.GetX(), e.GetY(), Flags(e)); });
     });
-    Bind(wxEVT_LEFT_UP, [=](wxMouseEvent& e) {
+    Bind(wxEVT_LEFT_UP, [this, withInput](wxMouseEvent& e) {
         withInput([&](CanvasInput& in) { in.input.OnLButtonUp(e.GetX(), e.GetY(), Flags(e)); });
     });
-    Bind(wxEVT_LEFT_DCLICK, [=](wxMouseEvent& e) {
+    Bind(wxEVT_LEFT_DCLICK, [this, withInput](wxMouseEvent& e) {
         withInput([&](CanvasInput& in) { in.input.OnLButtonDblClk(e.GetX(), e.GetY(), Flags(e)); });
     });
-    Bind(wxEVT_MOTION, [=](wxMouseEvent& e) {
+    Bind(wxEVT_MOTION, [this, withInput](wxMouseEvent& e) {
         withInput([&](CanvasInput& in) { in.input.OnMouseMove(e.GetX(), e.GetY(), Flags(e)); });
     });
-    Bind(wxEVT_RIGHT_DOWN, [=](wxMouseEvent& e) {
+    Bind(wxEVT_RIGHT_DOWN, [this, withInput](wxMouseEvent& e) {
         withInput([&](CanvasInput& in) {
             in.view.browser->SendMouseEvent(0x1f, "mousedown", float(e.GetX()), float(e.GetY()), Flags(e));
             in.input.popupPoint = {e.GetX(), e.GetY(), Flags(e)};
@@ -142,25 +142,25 @@ void ViewCanvas::BindInput() {
             if (id != wxID_NONE) in.input.OnPopupCommand(id);
         });
     });
-    Bind(wxEVT_RIGHT_UP, [=](wxMouseEvent& e) {
+    Bind(wxEVT_RIGHT_UP, [this, withInput](wxMouseEvent& e) {
         e.Skip();
         withInput([&](CanvasInput& in) {
             in.view.browser->SendMouseEvent(0x1f, "mouseup", float(e.GetX()), float(e.GetY()), Flags(e));
         });
     });
-    Bind(wxEVT_MOUSEWHEEL, [=](wxMouseEvent& e) {
+    Bind(wxEVT_MOUSEWHEEL, [this, withInput](wxMouseEvent& e) {
         e.Skip();
         withInput([&](CanvasInput& in) {
             in.view.browser->SendKeyEvent(0xe0, e.GetWheelRotation() < 0 ? "wheeldown" : "wheelup", 999, 0);
         });
     });
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, [=](wxMouseCaptureLostEvent&) {
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
         if (input_ && input_->input.activeDragMode) {
             input_->SetCursor(0);
             input_->input.activeDragMode = 0;
         }
     });
-    Bind(wxEVT_KEY_DOWN, [=](wxKeyEvent& e) {
+    Bind(wxEVT_KEY_DOWN, [this, withInput](wxKeyEvent& e) {
         bool handled = false;
         withInput([&](CanvasInput& in) {
             in.view.browser->modifierKeys = Modifiers(e);
@@ -169,7 +169,7 @@ void ViewCanvas::BindInput() {
         });
         if (!handled) e.Skip();
     });
-    Bind(wxEVT_KEY_UP, [=](wxKeyEvent& e) {
+    Bind(wxEVT_KEY_UP, [this, withInput](wxKeyEvent& e) {
         e.Skip();
         withInput([&](CanvasInput& in) {
             in.view.browser->modifierKeys = Modifiers(e);

@@ -45,10 +45,25 @@ void YScriptBrowserOps::CreateVrmlFromUrl(YView& view, const YvMFString& urls, Y
     view.CreateVrmlFromUrl(urls, node, eventIn);
 }
 
-void YScriptBrowserOps::LoadUrl(YView&, const YvMFString&, const YvMFString&, YvNode*) {}
+// A script's loadURL waits for the idle step, which hands it to the host with
+// the world's URL as base.
+void YScriptBrowserOps::LoadUrl(YView& view, const YvMFString& urls, const YvMFString& parameters, YvNode*) {
+    view.pendingLoadUrl = urls;
+    view.pendingLoadParameter = parameters;
+    view.loadUrlPending = 1;
+}
 void YScriptBrowserOps::AddRoute(YView&, YvNode*, const char*, YvNode*, const char*) {}
 void YScriptBrowserOps::DeleteRoute(YView&, YvNode*, const char*, YvNode*, const char*) {}
-void YScriptBrowserOps::ReplaceWorld(YView&, const YvMFNode&) {}
+// replaceWorld: the nodes become a new world, with the current world's URL,
+// made current by the idle step (never in the middle of the script's cascade).
+void YScriptBrowserOps::ReplaceWorld(YView& view, const YvMFNode& nodes) {
+    YvRef<YvScene> world{new YvScene()};
+    world->setBrowser(&view);
+    world->children = nodes;
+    if (const char* url = view.GetWorldUrl()) world->worldUrl.setValue(url);
+    view.pendingWorld.setValue(world.get());
+    view.replacePending = 1;
+}
 
 int YScriptBrowserOps::PrefetchNodes(YView& view, const YvMFNode& nodes, bool baseUrlFlag, bool forceInlines,
                                      bool loadMedia) {

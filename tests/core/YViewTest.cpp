@@ -1,6 +1,7 @@
 // The browser object: its Browser node fields, host pass-throughs, shutdown,
 // the inventory with registration and the time step on an injected clock.
 #include "core/Ymodel.h"
+#include "core/YScriptBrowserOps.h"
 
 #include <gtest/gtest.h>
 
@@ -467,6 +468,29 @@ TEST(YAnimationClock, AdvanceWrapsOrStopsAtEitherEnd) {
         EXPECT_EQ(clock.animating, c.animating) << c.name;
         EXPECT_EQ(clock.loopCount, c.loops) << c.name;
     }
+}
+
+TEST(YView, ScriptLoadUrlAndReplaceWorldWaitForTheIdleStep) {
+    YvRef<YView> browser{new YView()};
+    FakeHost host;
+    browser->host = &host;
+    YvRef<YvMaterial> node{new YvMaterial()};
+    YvMFNode nodes;
+    nodes.set1Value(0, node.get());
+    browser->ScriptOps().ReplaceWorld(*browser, nodes);
+    YvMFString urls, parameters;
+    urls.set1Value(0, "next.wrl");
+    browser->ScriptOps().LoadUrl(*browser, urls, parameters, nullptr);
+    EXPECT_TRUE(host.loads.empty()) << "nothing happens inside the script's call";
+
+    EXPECT_TRUE(browser->ProcessPendingRequests());
+    ASSERT_NE(browser->GetScene(), nullptr);
+    ASSERT_EQ(browser->GetScene()->children.getNum(), 1);
+    EXPECT_EQ(browser->GetScene()->children.get1Value(0), node.get()) << "the script's nodes are the new world";
+    EXPECT_TRUE(browser->ProcessPendingRequests());
+    ASSERT_EQ(host.loads.size(), 1u);
+    EXPECT_EQ(host.loads[0].urls, std::vector<std::string>{"next.wrl"});
+    browser->Term();
 }
 
 TEST(YView, PendingScriptRequestsRunOnceInTheIdleStep) {
