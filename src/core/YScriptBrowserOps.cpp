@@ -4,6 +4,7 @@
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
 #include "interaction/YvEvent.h"
+#include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
 
 namespace {
@@ -52,8 +53,23 @@ void YScriptBrowserOps::LoadUrl(YView& view, const YvMFString& urls, const YvMFS
     view.pendingLoadParameter = parameters;
     view.loadUrlPending = 1;
 }
-void YScriptBrowserOps::AddRoute(YView&, YvNode*, const char*, YvNode*, const char*) {}
-void YScriptBrowserOps::DeleteRoute(YView&, YvNode*, const char*, YvNode*, const char*) {}
+// addRoute: a route by event names, recorded in the world (so that it is
+// written with it) unless the same route is there already.
+void YScriptBrowserOps::AddRoute(YView& view, YvNode* from, const char* eventOut, YvNode* to, const char* eventIn) {
+    YvScene* world = view.GetScene();
+    if (!world) return;
+    YvRef<YvRoute> route{new YvRoute()};
+    if (!route->setByName(from, eventOut, to, eventIn, true) || world->findRoute(*route)) return;
+    world->addRouteNode(route.get(), false);
+}
+
+void YScriptBrowserOps::DeleteRoute(YView& view, YvNode* from, const char* eventOut, YvNode* to, const char* eventIn) {
+    YvScene* world = view.GetScene();
+    if (!world) return;
+    YvRef<YvRoute> route{new YvRoute()};
+    if (!route->setByName(from, eventOut, to, eventIn, false)) return;
+    if (YvRoute* found = world->findRoute(*route)) world->removeRoute(found);
+}
 // replaceWorld: the nodes become a new world, with the current world's URL,
 // made current by the idle step (never in the middle of the script's cascade).
 void YScriptBrowserOps::ReplaceWorld(YView& view, const YvMFNode& nodes) {

@@ -493,6 +493,34 @@ TEST(YView, ScriptLoadUrlAndReplaceWorldWaitForTheIdleStep) {
     browser->Term();
 }
 
+TEST(YView, ScriptRoutesAreAddedOnceAndDeletedByName) {
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world{new YvScene()};
+    world->setBrowser(browser.get());
+    browser->SetScene(world.get(), true, true);
+    YvRef<Yv2Material> a{new Yv2Material()}, b{new Yv2Material()};
+    YScriptBrowserOps& ops = browser->ScriptOps();
+
+    ops.AddRoute(*browser, a.get(), "diffuseColor_changed", b.get(), "set_diffuseColor");
+    ops.AddRoute(*browser, a.get(), "diffuseColor_changed", b.get(), "set_diffuseColor");
+    EXPECT_EQ(world->routes.getNum(), 1) << "the same route is recorded once";
+    ops.AddRoute(*browser, a.get(), "noSuchEvent", b.get(), "set_diffuseColor");
+    ops.AddRoute(*browser, a.get(), "diffuseColor_changed", b.get(), "set_transparency");
+    EXPECT_EQ(world->routes.getNum(), 1) << "a missing event or a type mismatch adds nothing";
+
+    a->diffuseColor.setValue(0.5f, 0.25f, 1.0f);
+    a->diffuseColor.sendChanged();
+    EXPECT_FLOAT_EQ(b->diffuseColor.blue, 1.0f) << "the route carries the event";
+    EXPECT_FLOAT_EQ(b->diffuseColor.green, 0.25f);
+
+    ops.DeleteRoute(*browser, a.get(), "diffuseColor_changed", b.get(), "set_diffuseColor");
+    EXPECT_EQ(world->routes.getNum(), 0);
+    a->diffuseColor.setValue(0, 0, 0);
+    a->diffuseColor.sendChanged();
+    EXPECT_FLOAT_EQ(b->diffuseColor.blue, 1.0f) << "a deleted route carries nothing";
+    browser->Term();
+}
+
 TEST(YView, PendingScriptRequestsRunOnceInTheIdleStep) {
     YvRef<YView> browser{new YView()};
     FakeHost host;
