@@ -18,5 +18,5 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Sound output (the sound layer in src/platform only): OpenAL Soft.
 find_package(OpenAL REQUIRED)
 # Movie decoding (the multimedia stream of movie textures only): FFmpeg's
-# demuxers, decoders and scaler.
-pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+# demuxers, decoders, scaler and sound converter.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)

@@ -11,7 +11,7 @@ packages=(
   libglu1-mesa bison flex
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   libopenal-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   locales
   libwxgtk3.2-dev libwxgtk-gl3.2-1 libglx-mesa0 xvfb xauth
 )

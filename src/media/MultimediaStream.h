@@ -4,7 +4,9 @@
 // takes the frames that are due without waiting. Only local files are read,
 // through the "file" protocol and the demuxers of the movie and sound types,
 // and video frames larger than kMaxFrameSide on a side are refused. The sound
-// of a movie is not played.
+// track is decoded by the same thread to 16-bit PCM (mono or stereo at the
+// track's rate) and handed, paced by the media time, to a streaming sound
+// emitter that the owner attaches.
 #pragma once
 
 #include <condition_variable>
@@ -15,14 +17,21 @@
 #include <thread>
 #include <vector>
 
+struct AVPacket;
+
 class Reporter;
 class RenderStateInterface;
+class YSoundEmitter;
 
 class MultimediaStream {
 public:
     static constexpr int kMaxFrameSide = 4096;
     // Frames decoded ahead of the one shown.
     static constexpr size_t kQueueFrames = 4;
+    // Seconds of sound decoded ahead of the media time, and written ahead of
+    // it to the emitter.
+    static constexpr double kAudioAheadSeconds = 1.0;
+    static constexpr double kAudioLeadSeconds = 0.25;
 
     // One frame: RGB rows, bottom row first, and its time in the stream.
     struct Frame {
@@ -45,17 +54,27 @@ public:
     void Release();
 
     bool HasVideo() const { return hasVideo_; }
+    bool HasAudio() const { return hasAudio_; }
+    // The PCM the sound track is decoded to: 1 or 2 channels, 16 bits.
+    int AudioRate() const { return audioRate_; }
+    int AudioChannels() const { return audioChannels_; }
+    // The streaming emitter (made for AudioRate and AudioChannels) that plays
+    // the sound track; one reference is held until Release or the next call.
+    // Null: the sound is decoded and dropped.
+    void SetAudioEmitter(YSoundEmitter* emitter);
     double Duration() const { return duration_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
     // The newest frame whose time is at most mediaTime becomes the current
     // frame; earlier ones are dropped. Never waits. True when the current
-    // frame changed.
+    // frame changed. The sound up to mediaTime + kAudioLeadSeconds goes to the
+    // emitter as far as its buffer holds it, and the emitter plays.
     bool TakeFrame(double mediaTime);
     // True when the decoder reached the end and every frame was taken.
     bool AtEnd();
-    // Starts again from the beginning: queued frames go, the decoder seeks to 0.
+    // Starts again from the beginning: queued frames and sound go, the emitter
+    // stops, the decoder seeks to 0.
     void Rewind();
     // The current frame's pixels (Width() x Height() RGB, bottom row first);
     // empty before the first frame.
@@ -64,19 +83,37 @@ public:
     // Frames taken since the stream opened or rewound.
     int64_t FramesTaken() const { return framesTaken_; }
 
-private:
+    // The FFmpeg state the decoder thread works on.
     struct Decoder;
+
+private:
+    // A run of PCM and the media time of its first sample.
+    struct AudioChunk {
+        std::vector<uint8_t> pcm;
+        double time = 0;
+        int64_t generation = 0;
+    };
     void Run();
+    void DecodeAudio(Decoder& d, const AVPacket* packet, int64_t generation);
+    void PumpAudio(double mediaTime);
+    void StopAudio();
+    double QueuedAudioSeconds() const;
 
     Decoder* decoder_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Frame> queue_;
+    std::deque<AudioChunk> audio_;
+    size_t audioBytes_ = 0;  // in audio_
     bool quit_ = false;
     bool ended_ = false;
     int64_t generation_ = 0;
     bool hasVideo_ = false;
+    bool hasAudio_ = false;
+    int audioRate_ = 0, audioChannels_ = 0;
+    YSoundEmitter* emitter_ = nullptr;  // one reference
+    bool emitterPlaying_ = false;
     double duration_ = 0;
     int width_ = 0, height_ = 0;
     Frame current_;

@@ -9,6 +9,7 @@
 #include "media/ImageBuffer.h"
 #include "media/ImageFile.h"
 #include "media/MultimediaStream.h"
+#include "media/YSoundDevice.h"
 #include "render/RenderState.h"
 #include "render/RenderTexture.h"
 #include "render/YLoadInlinesTraversal.h"
@@ -239,6 +240,16 @@ bool IsStreamType(int32_t type) {
            type == kFileTypeAudio || type == kFileTypeMpegAudio;
 }
 
+// Gives the stream's sound track a streaming emitter of device, not
+// spatialised: the movie's sound plays at the listener.
+void AttachSound(YSoundDevice* device, MultimediaStream& stream) {
+    if (!device || !stream.HasAudio()) return;
+    YSoundEmitterRef emitter;
+    emitter.reset(device->NewEmitter(0));
+    if (emitter->Initialize(device, stream.AudioRate(), stream.AudioChannels(), 16, 1.0, false))
+        stream.SetAudioEmitter(emitter.get());
+}
+
 // Seconds to whole milliseconds, as the stream reports its length.
 double WholeMilliseconds(double seconds) { return std::floor(seconds * 1000) * 0.001; }
 
@@ -301,6 +312,7 @@ int YvMovieTexture::LoadMedia(YglRenderTraversal& t, const char* path, const cha
         } else {
             stream = opened;
             mode = kStream;
+            if (browser) AttachSound(browser->GetSoundDevice(), *opened);
             naturalDuration = WholeMilliseconds(opened->Duration());
             duration.setValue(naturalDuration);
             if (browser) OnTimeChange(browser->time);

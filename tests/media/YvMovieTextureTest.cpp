@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/BrowserFixture.h"
 #include "media/ImageFixtures.h"
 #include "media/MultimediaStream.h"
+#include "media/YSoundDevice.h"
 #include "media/YvMovieTexture.h"
 #include "support/CapturingReporter.h"
 #include "support/LoaderFixture.h"
@@ -331,4 +334,119 @@ TEST(MultimediaStreamFile, ARealMpegMoviePlaysItsFramesInOrder) {
     }
     EXPECT_TRUE(first);
     EXPECT_LT(stream.CurrentTime(), 0.05);
+}
+
+namespace {
+
+// A streaming emitter that keeps the PCM written to it; its ring of one
+// second plays out at once, so it never fills.
+class RecordingEmitter : public YSoundEmitter {
+public:
+    void SetCulled(bool) override {}
+    float GetAudibility() override { return 1; }
+    bool IsValid() override { return true; }
+    void SetPlaying(bool) override {}
+    void SetModel(float, float, float, float, float) override {}
+    bool Initialize(YSoundDevice*, const char*, bool) override { return false; }
+    bool GetStatus(bool& on, float&, float&, int&, float&) override {
+        on = sounding;
+        return true;
+    }
+    void Play(bool, float) override {
+        sounding = true;
+        ++plays;
+    }
+    void Stop() override {
+        sounding = false;
+        ++stops;
+    }
+    void SetPitch(float) override {}
+    void SetPosition(float, float, float) override {}
+    void SetDirection(float, float, float) override {}
+    int WriteStream(const void* data, int n) override {
+        const auto* p = static_cast<const int16_t*>(data);
+        samples.insert(samples.end(), p, p + n / 2);
+        return 0;
+    }
+    int GetBufferBytes() override { return 44100; }
+
+    std::vector<int16_t> samples;
+    bool sounding = false;
+    int plays = 0, stops = 0;
+};
+
+// The samples of the test tone.
+int16_t Sine(const movietest::SineTrack& sine, size_t k) {
+    return int16_t(std::lround(sine.amplitude * std::sin(2 * M_PI * sine.hz * double(k) / sine.rate)));
+}
+
+// Calls TakeFrame(mediaTime) until the emitter holds at least want samples
+// or the stream ends.
+void PumpUntil(MultimediaStream& stream, const RecordingEmitter& emitter, double mediaTime, size_t want) {
+    for (int i = 0; i < 2000 && emitter.samples.size() < want; ++i) {
+        stream.TakeFrame(mediaTime);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace
+
+TEST(MultimediaStreamSound, TheSoundTrackReachesTheEmitterAsPcmPacedByMediaTime) {
+    TempDir dir;
+    const std::string path = dir / "tone.avi";
+    movietest::SineTrack sine;
+    sine.hz = 441;  // 50 samples a period at 22050 Hz
+    ASSERT_TRUE(movietest::WriteMovie(path, 8, 8, 4, 8, [](int i) { return kColours[i % 4]; }, "rawvideo", &sine));
+    MultimediaStream stream;
+    ASSERT_EQ(stream.Open(20, path.c_str(), nullptr, nullptr), 0);
+    EXPECT_TRUE(stream.HasVideo());
+    ASSERT_TRUE(stream.HasAudio());
+    EXPECT_EQ(stream.AudioRate(), 22050);
+    EXPECT_EQ(stream.AudioChannels(), 1);
+    auto* emitter = new RecordingEmitter;
+    emitter->AddRef();
+    stream.SetAudioEmitter(emitter);
+    EXPECT_EQ(emitter->refCount.load(), 2);
+
+    // At media time 0 only the sound due within the lead is written: the
+    // first chunk or two (a quarter second each), never the whole track.
+    PumpUntil(stream, *emitter, 0, 1);
+    for (int i = 0; i < 50; ++i) {
+        stream.TakeFrame(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(emitter->samples.empty());
+    EXPECT_LE(emitter->samples.size(), size_t(sine.rate) / 2);
+    EXPECT_TRUE(emitter->sounding);
+    EXPECT_EQ(emitter->plays, 1);
+
+    // Later the whole two seconds arrive, sample for sample.
+    const size_t total = size_t(sine.rate) * 2;
+    PumpUntil(stream, *emitter, 10, total);
+    for (int i = 0; i < 500 && !stream.AtEnd(); ++i) {
+        stream.TakeFrame(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(stream.AtEnd());
+    ASSERT_EQ(emitter->samples.size(), total);
+    size_t wrong = 0;
+    for (size_t k = 0; k < total; ++k) wrong += emitter->samples[k] != Sine(sine, k);
+    EXPECT_EQ(wrong, 0u);
+
+    // Rewinding (the movie went inactive or loops) silences the emitter; the
+    // sound then starts again from its first sample.
+    stream.Rewind();
+    EXPECT_FALSE(emitter->sounding);
+    EXPECT_EQ(emitter->stops, 1);
+    emitter->samples.clear();
+    PumpUntil(stream, *emitter, 0, 100);
+    ASSERT_GE(emitter->samples.size(), 100u);
+    for (size_t k = 0; k < 100; ++k) EXPECT_EQ(emitter->samples[k], Sine(sine, k)) << k;
+    EXPECT_TRUE(emitter->sounding);
+
+    // Release lets the emitter go.
+    stream.Release();
+    EXPECT_FALSE(emitter->sounding);
+    EXPECT_EQ(emitter->refCount.load(), 1);
+    emitter->Unref();
 }

@@ -1,5 +1,6 @@
 // Writes small movies for tests and benches with FFmpeg's encoders: every
-// frame one colour (or a colour per frame number), in an AVI container.
+// frame one colour (or a colour per frame number), in an AVI container, with
+// a sine tone as 16-bit PCM sound track when asked.
 #pragma once
 
 extern "C" {
@@ -8,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,11 +20,19 @@ namespace movietest {
 // The colour (0xRRGGBB) of frame i.
 using FrameColour = std::function<uint32_t(int frame)>;
 
+// A mono sound track: a sine of hz at amplitude (of 32767) sampled at rate.
+struct SineTrack {
+    double hz = 440;
+    int rate = 22050;
+    int amplitude = 10000;
+};
+
 // frames frames of width x height at fps frames per second. codec "rawvideo"
 // keeps the colours exact; "mpeg4" makes small files of long movies. True on
 // success.
 inline bool WriteMovie(const std::string& path, int width, int height, int fps, int frames,
-                       const FrameColour& colour, const char* codecName = "rawvideo") {
+                       const FrameColour& colour, const char* codecName = "rawvideo",
+                       const SineTrack* sine = nullptr) {
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, "avi", path.c_str()) < 0) return false;
     const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
@@ -40,6 +50,48 @@ inline bool WriteMovie(const std::string& path, int width, int height, int fps, 
         if (out->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         ok = avcodec_open2(ctx, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, ctx) >= 0;
     }
+    // The sound track: the samples of each video frame's time follow it.
+    AVStream* audio = nullptr;
+    if (ok && sine) {
+        audio = avformat_new_stream(out, nullptr);
+        ok = audio != nullptr;
+    }
+    if (ok && sine) {
+        AVCodecParameters* par = audio->codecpar;
+        par->codec_type = AVMEDIA_TYPE_AUDIO;
+        par->codec_id = AV_CODEC_ID_PCM_S16LE;
+        par->sample_rate = sine->rate;
+        par->format = AV_SAMPLE_FMT_S16;
+        av_channel_layout_default(&par->ch_layout, 1);
+        par->bits_per_coded_sample = 16;
+        par->block_align = 2;
+        par->bit_rate = int64_t(sine->rate) * 16;
+        audio->time_base = AVRational{1, sine->rate};
+    }
+    int64_t samplesWritten = 0;
+    auto writeSound = [&](int frameNumber) {
+        if (!audio) return true;
+        const int64_t end = int64_t(frameNumber + 1) * sine->rate / fps;
+        const int64_t count = end - samplesWritten;
+        if (count <= 0) return true;
+        AVPacket* pcm = av_packet_alloc();
+        bool written = pcm && av_new_packet(pcm, int(count * 2)) >= 0;
+        for (int64_t k = 0; written && k < count; ++k) {
+            const double t = double(samplesWritten + k) / sine->rate;
+            const auto v = int16_t(std::lround(sine->amplitude * std::sin(2 * M_PI * sine->hz * t)));
+            pcm->data[2 * k] = uint8_t(uint16_t(v) & 0xFF);
+            pcm->data[2 * k + 1] = uint8_t(uint16_t(v) >> 8);
+        }
+        if (written) {
+            pcm->pts = pcm->dts = av_rescale_q(samplesWritten, AVRational{1, sine->rate}, audio->time_base);
+            pcm->duration = count;
+            pcm->stream_index = audio->index;
+            written = av_interleaved_write_frame(out, pcm) >= 0;
+        }
+        samplesWritten = end;
+        av_packet_free(&pcm);
+        return written;
+    };
     if (ok) {
         stream->time_base = ctx->time_base;
         ok = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
@@ -79,7 +131,7 @@ inline bool WriteMovie(const std::string& path, int width, int height, int fps, 
         if (!ok) break;
         sws_scale(scaler, rgb->data, rgb->linesize, 0, height, frame->data, frame->linesize);
         frame->pts = i;
-        ok = drain(frame);
+        ok = drain(frame) && writeSound(i);
     }
     if (ok) ok = drain(nullptr) && av_write_trailer(out) >= 0;
     sws_freeContext(scaler);
