@@ -13,6 +13,8 @@
 #include "core/BrowserFixture.h"
 #include "media/ImageFixtures.h"
 #include "media/MultimediaStream.h"
+#include "media/SoundFixtures.h"
+#include "media/YDSSoundDevice.h"
 #include "media/YSoundDevice.h"
 #include "media/YvMovieTexture.h"
 #include "support/CapturingReporter.h"
@@ -449,4 +451,38 @@ TEST(MultimediaStreamSound, TheSoundTrackReachesTheEmitterAsPcmPacedByMediaTime)
     EXPECT_FALSE(emitter->sounding);
     EXPECT_EQ(emitter->refCount.load(), 1);
     emitter->Unref();
+}
+
+TEST(YvMovieTextureSound, TheMovieSoundsOnTheBrowsersDeviceWhileActive) {
+    soundtest::LoopbackOutput loopback;
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    b.view->soundEnabled = 1;
+    movietest::SineTrack sine;
+    ASSERT_TRUE(movietest::WriteMovie(b.files / "tone.avi", 8, 8, 4, 8, [](int) { return 0xFF0000u; }, "rawvideo",
+                                      &sine));
+    auto* device = static_cast<YDSSoundDevice*>(b.view->GetSoundDevice());
+    ASSERT_NE(device, nullptr);
+    Walk w(b);
+    YvRef<YvMovieTexture> node = LoadedMovie(b, {b.files / "tone.avi"}, w);
+    ASSERT_EQ(node->mode, YvMovieTexture::kStream);
+    ASSERT_TRUE(node->stream->HasAudio());
+
+    // Active: the tone reaches the mixer.
+    double level = 0;
+    for (int i = 0; i < 300 && level < 1000; ++i) {
+        node->OnTimeChange(0.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        level = soundtest::Render(*device->Output(), 441).left;
+    }
+    EXPECT_GT(level, 1000);
+
+    // Inactive: silence once the mixer's short fade-out has passed.
+    node->stopTime.setValue(0.2);
+    node->OnTimeChange(0.3);
+    EXPECT_FALSE(node->isActive.getValue());
+    soundtest::Render(*device->Output(), 441);
+    EXPECT_LT(soundtest::Render(*device->Output(), 4410).left, 1);
+    node = YvRef<YvMovieTexture>();
+    b.view->Term();
 }
