@@ -206,7 +206,9 @@ int MultimediaStream::Open(int32_t, const char* path, RenderStateInterface* rs, 
             if (stream->duration != AV_NOPTS_VALUE) duration_ = double(stream->duration) * av_q2d(stream->time_base);
         }
     } else if (hasAudio) {
-        ReportError(reporter, "Adding default AUDIO renderer failed with HRESULT(0x%8.8X)", unsigned(AVERROR_DECODER_NOT_FOUND));
+        // The movie plays on without its sound.
+        ReportError(reporter, "Adding default AUDIO renderer failed with HRESULT(0x%8.8X)\n",
+                    unsigned(AVERROR_DECODER_NOT_FOUND));
     }
     if (!hasVideo_ && !hasAudio_) return -1;
     decoder_ = d.release();
