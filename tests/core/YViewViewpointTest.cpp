@@ -190,22 +190,29 @@ TEST(YViewViewpoint, LoadingAWorldMovesToItOrPlacesItsFirstViewpoint) {
         v.frameTimeMs = 50;
         const Point3 before = v.displayCamera->eye;
         v.SetScene(w.world.get(), true, true);
+        YvNode* first = c.hasViewpoint ? v.GetSceneInfo()->viewpoints.get1Value(0) : nullptr;
+        EXPECT_EQ(v.boundViewpoint.getValue(), first) << c.world;
+        if (c.hasViewpoint) {
+            // The first viewpoint is placed at once and stays: no transition
+            // toward the whole world carries the camera away from it.
+            EXPECT_FALSE(v.viewpointAnimation) << c.world;
+            ExpectPoint(v.camera->eye, Point3(3, 0, 3), 1e-4f, c.world);
+            clock.seconds = 20.1;
+            EXPECT_EQ(v.AnimateViewpoint(), 0) << c.world;
+            ExpectPoint(v.camera->eye, Point3(3, 0, 3), 1e-4f, c.world);
+            continue;
+        }
         // The view of the whole world is reached through a fifth of a second.
         ASSERT_TRUE(v.viewpointAnimation) << c.world;
         EXPECT_NEAR(v.viewpointAnimation->startTime, 19.95, 1e-9) << c.world;
         EXPECT_NEAR(v.viewpointAnimation->endTime, 20.2, 1e-9) << c.world;
-        YvNode* first = c.hasViewpoint ? v.GetSceneInfo()->viewpoints.get1Value(0) : nullptr;
-        EXPECT_EQ(v.boundViewpoint.getValue(), first) << c.world;
-        // The first viewpoint is placed at once; without one the camera has not moved yet.
-        ExpectPoint(v.camera->eye, c.hasViewpoint ? Point3(3, 0, 3) : before, 1e-4f, c.world);
-
+        ExpectPoint(v.camera->eye, before, 1e-4f, c.world);
         clock.seconds = 20.1;
         EXPECT_EQ(v.AnimateViewpoint(), 1) << c.world;
         clock.seconds = 20.25;
         EXPECT_EQ(v.AnimateViewpoint(), 2) << c.world;
         EXPECT_FALSE(v.viewpointAnimation) << c.world;
-        EXPECT_EQ(v.boundViewpoint.getValue(), first) << c.world;
-        ExpectPoint(v.camera->eye, c.hasViewpoint ? Point3(3, 0, 3) : Point3(0, 0, 6), 1e-3f, c.world);
+        ExpectPoint(v.camera->eye, Point3(0, 0, 6), 1e-3f, c.world);
     }
 }
 
