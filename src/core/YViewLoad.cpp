@@ -229,19 +229,9 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
     UpdateSceneInfo(true);
     UpdateSceneBox();
     if (!scene) return -1;
-    if (resetView) {
-        // The camera frames the world; viewpoint transitions come with the bind stacks.
-        ClearViewpointMatrix();
-        const float aspect = camera->aspect, pw = camera->pixelWidth, ph = camera->pixelHeight;
-        *camera = YCamera();
-        camera->aspect = aspect, camera->pixelWidth = pw, camera->pixelHeight = ph;
-        if (sceneBox.min.x <= sceneBox.max.x) {
-            camera->ViewBox(sceneBox.min, sceneBox.max);
-            camera->SetSceneBox(sceneBox);
-        }
-        camera->Changed();
-        CopyCameraToDisplay();
-    }
+    // The camera moves to a view of the whole world through a short transition
+    // that the idle step runs; the bindings below place a first viewpoint.
+    if (resetView) ResetView();
     if (bindInitialNodes) BindInitialNodes();
     if (sceneInfoState > 1) {
         UpdateSceneInfo(false);

@@ -210,6 +210,11 @@ int YView::SetViewpoint(YvNode* node, Matrix4* matrix, bool animated) {
         if (FindNodePath(node, path)) return StartViewpointAnimationOnPath(node, path);
         return StartViewpointAnimation(node, matrix);
     }
+    // Placed at once: a transition still running (the view of the whole world
+    // a new world starts with) would carry the camera away again.
+    viewpointAnimation.reset();
+    viewpointAnimationNode.setValue(nullptr);
+    viewpointAnimationPath.clear();
     YvNodeRef hold(node);
     const Matrix4* m = matrix;
     const YvSFRotation* orientation = nullptr;

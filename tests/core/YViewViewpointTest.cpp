@@ -174,6 +174,48 @@ TEST(YViewViewpoint, ResetViewMovesInAFifthOfASecondToSeeTheWholeWorld) {
     EXPECT_EQ(v.boundViewpoint.getValue(), nullptr);
 }
 
+TEST(YViewViewpoint, LoadingAWorldMovesToItOrPlacesItsFirstViewpoint) {
+    struct Case {
+        const char* world;
+        bool hasViewpoint;
+    };
+    const Case cases[] = {
+        {"Shape { geometry Box { size 4 4 4 } }", false},
+        {"Viewpoint { position 3 0 3 }\nShape { geometry Box { size 4 4 4 } }", true},
+    };
+    for (const Case& c : cases) {
+        PickWorld w(c.world);
+        YView& v = *w.browser;
+        SetClockTo clock(20);
+        v.frameTimeMs = 50;
+        const Point3 before = v.displayCamera->eye;
+        v.SetScene(w.world.get(), true, true);
+        YvNode* first = c.hasViewpoint ? v.GetSceneInfo()->viewpoints.get1Value(0) : nullptr;
+        EXPECT_EQ(v.boundViewpoint.getValue(), first) << c.world;
+        if (c.hasViewpoint) {
+            // The first viewpoint is placed at once and stays: no transition
+            // toward the whole world carries the camera away from it.
+            EXPECT_FALSE(v.viewpointAnimation) << c.world;
+            ExpectPoint(v.camera->eye, Point3(3, 0, 3), 1e-4f, c.world);
+            clock.seconds = 20.1;
+            EXPECT_EQ(v.AnimateViewpoint(), 0) << c.world;
+            ExpectPoint(v.camera->eye, Point3(3, 0, 3), 1e-4f, c.world);
+            continue;
+        }
+        // The view of the whole world is reached through a fifth of a second.
+        ASSERT_TRUE(v.viewpointAnimation) << c.world;
+        EXPECT_NEAR(v.viewpointAnimation->startTime, 19.95, 1e-9) << c.world;
+        EXPECT_NEAR(v.viewpointAnimation->endTime, 20.2, 1e-9) << c.world;
+        ExpectPoint(v.camera->eye, before, 1e-4f, c.world);
+        clock.seconds = 20.1;
+        EXPECT_EQ(v.AnimateViewpoint(), 1) << c.world;
+        clock.seconds = 20.25;
+        EXPECT_EQ(v.AnimateViewpoint(), 2) << c.world;
+        EXPECT_FALSE(v.viewpointAnimation) << c.world;
+        ExpectPoint(v.camera->eye, Point3(0, 0, 6), 1e-3f, c.world);
+    }
+}
+
 TEST(YViewViewpoint, ListMovesNamesAndAddedViewpoints) {
     PickWorld w("DEF Entry Viewpoint { description \"first\" }\n"
                 "DEF Plain Viewpoint { }\n"
