@@ -324,6 +324,7 @@ void YShell::CopyAttributesTo(YShell& target) const {
 
 YShell* YShell::Copy(YShell* target) {
     YShell* result = CopyGeometry(target);
+    if (!result) return nullptr;
     if (faceNormals.count > 0) result->SetFaceNormals(faceNormals.count, faceNormals.data, false);
     if (faceColors.count > 0 && result != this) result->SetFaceColors(faceColors.count, faceColors.data);
     if (vertexNormals.count > 0) result->SetVertexNormals(vertexNormals.count, vertexNormals.data, false);

@@ -93,6 +93,17 @@ int YShellI::ValidateFaces(const char* source) const {
     return 0;
 }
 
+YShell* YShellI::CopyGeometry(YShell* target) {
+    YShellI* copy = target ? dynamic_cast<YShellI*>(target) : new YShellI();
+    if (!copy) return nullptr;
+    copy->SetVertices(vertices);
+    copy->SetFaceList(faces.count, faces.data);
+    copy->SetVertexRecords(vertexRecords);
+    copy->faceToGroup = faceToGroup;
+    copy->faceGroups = faceGroups;
+    return copy;
+}
+
 void YShellI::SetVertexRecords(int n, const VertexRecord* records) {
     if (n < 0) n = 0;
     if (n != vertexRecords.count) changed |= kChangedVertexCount;

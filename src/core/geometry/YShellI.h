@@ -39,6 +39,10 @@ public:
 
     YvNode* convertTo(const RtType* type, int flag) override;
     int UpdateAndStrip() override;
+    // The positions and faces with the vertex records and face groups, into
+    // target when it is an indexed shell, else into a new one (null when target
+    // is another kind of shell).
+    YShell* CopyGeometry(YShell* target) override;
     int GetVertexCount() const override { return vertexRecords.count; }
     int ValidateFaces(const char* source) const override;
 

@@ -27,12 +27,16 @@ YvNodeShell::YvNodeShell() {
     partShapes.allocValues(0);
 }
 
-YvNodeShell::~YvNodeShell() { shell_.release(); }
+YvNodeShell::~YvNodeShell() {
+    modified_.release();
+    shell_.release();
+}
 
 YvFieldData* YvNodeShell::getFieldData() { return fields.data(); }
 
 
 int YvNodeShell::OnFieldChanged(YvField* field) {
+    modified_.release();
     shell_.release();
     touchBrowser();
     return YvNode::OnFieldChanged(field);
@@ -51,12 +55,31 @@ bool YvNodeShell::getBBox(Box3& box) {
 
 int YvNodeShell::DrawShell(YglRenderTraversal& t) {
     if (!shell_) return 0;
-    // A current shell modifier (ColorGradient) changes the shell first.
+    // A current shell modifier (ColorGradient) changes a scratch copy, so that
+    // the shell keeps its own colours wherever it is drawn without one.
     auto* modifier = static_cast<YvModifierElement*>(t.GetElement(YvModifierElement::Kind()));
     if (modifier && modifier->modifier) {
-        if (YShell* changed = modifier->modifier->Modify(t, shell_.get())) return changed->Traverse(&t);
+        if (YShell* scratch = ModifiableShell()) {
+            if (YShell* changed = modifier->modifier->Modify(t, scratch)) return changed->Traverse(&t);
+        }
     }
     return shell_->Traverse(&t);
+}
+
+YShell* YvNodeShell::ModifiableShell() {
+    if (modified_) return modified_.get();
+    YvRef<YShell> copy(shell_->Copy(nullptr));
+    if (!copy) return nullptr;
+    // Edges are not copied; the copy finds its own when it needs them.
+    copy->props = shell_->props & ~YShell::kEdgesPresent;
+    copy->faceColorIndices = shell_->faceColorIndices;
+    copy->UpdateAndStrip();
+    // The copied normals are as current as the shell's: the update above would
+    // otherwise have them computed again from the positions.
+    constexpr uint32_t kNormals = YShell::kStaleVertexNormals | YShell::kStaleFaceNormals;
+    copy->stale = (copy->stale & ~kNormals) | (shell_->stale & kNormals);
+    modified_ = copy;
+    return modified_.get();
 }
 
 bool YvNodeShell::DeferShape(YglRenderTraversal& t) {
@@ -268,6 +291,7 @@ bool YvNodeShell::isConvex() { return shell_ && shell_->IsConvex(); }
 int YvNodeShell::BuildShell(YTraversal&) { return 0; }
 
 void YvNodeShell::setShell(YShell* shell) {
+    modified_.release();
     shell_.assign(shell);
     if (shell_) shell_->UpdateAndStrip();
 }

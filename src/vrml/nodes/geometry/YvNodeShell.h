@@ -91,8 +91,12 @@ protected:
     static void SetFacing(YglRenderTraversal& t, bool solid, bool ccw);
     // Draws the part shapes in order; the last result.
     int DrawPartShapes(YglRenderTraversal& t);
-    // Draws the shell (traverses it); 0 without one.
+    // Draws the shell (traverses it); 0 without one. Under a shell modifier it
+    // draws what the modifier makes of the scratch copy instead.
     int DrawShell(YglRenderTraversal& t);
+    // The scratch copy of the shell that modifiers change, made on first use and
+    // kept until the shell is dropped or replaced; null when it cannot be made.
+    YShell* ModifiableShell();
     // Queues the shape as a transparent record; false when the record could not
     // be made (the caller then draws it at once).
     bool DeferShape(YglRenderTraversal& t);
@@ -106,4 +110,5 @@ protected:
 
 private:
     YvRef<YShell> shell_;
+    YvRef<YShell> modified_;
 };

@@ -13,7 +13,8 @@
 class YShell;
 class YTraversal;
 
-// The operation of a node that changes shells as they are drawn; the base
+// The operation of a node that changes shells as they are drawn. The drawer
+// hands it a scratch copy of the shape's shell, never the shape's own; the base
 // returns the shell unchanged.
 class YvShellModifier {
 public:

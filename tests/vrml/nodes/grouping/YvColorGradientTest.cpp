@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -143,9 +144,10 @@ TEST(ColorGradient, ModifierEndsWithItsGroup) {
     EXPECT_EQ(outer->Traverse(&plain), 0);
 }
 
-// Geometry drawn under a ColorGradient gets its vertex colours; geometry
-// after the Separator that held it does not.
-TEST(ColorGradient, ColoursTheShapesDrawnAfterIt) {
+// Geometry drawn under a ColorGradient is drawn coloured (the pixels below),
+// yet the shells the nodes keep stay as they were built, under the gradient and
+// after the Separator that held it.
+TEST(ColorGradient, KeepsTheNodesShellsUncoloured) {
     WorldFrame frame(32);
     ASSERT_NE(frame.ReadVrml1("#VRML V1.0 ascii\nSeparator { Separator { ColorGradient { colors [1 0 0, 0 0 1] } "
                               "DEF A Cube {} } DEF B Cube {} }"),
@@ -157,7 +159,55 @@ TEST(ColorGradient, ColoursTheShapesDrawnAfterIt) {
     ASSERT_NE(b, nullptr);
     ASSERT_NE(a->getShell(), nullptr);
     ASSERT_NE(b->getShell(), nullptr);
-    EXPECT_EQ(a->getShell()->vertexColors.count, a->getShell()->vertices.count);
-    EXPECT_GT(a->getShell()->vertexColors.count, 0);
+    EXPECT_GT(a->getShell()->vertices.count, 0);
+    EXPECT_EQ(a->getShell()->vertexColors.count, 0);
     EXPECT_EQ(b->getShell()->vertexColors.count, 0);
+}
+
+// A shape drawn without a gradient shows its own colours: the same Cube drawn
+// under a gradient and outside one, in either order, and a Cube whose gradient
+// has been taken away. The light makes vertex colours show; the Cube's own
+// colour is the default grey, the gradient's is blue.
+TEST(ColorGradient, LeavesTheShapesOwnColours) {
+    const std::string light = "DirectionalLight { direction 0 0 -1 } ";
+    const std::string blue = "ColorGradient { colors [0 0 1] } ";
+    struct Case {
+        const char* name;
+        std::string world;
+        bool removeGradient;
+        bool leftBlue, rightBlue;
+    } const cases[] = {
+        {"under, then after",
+         "Separator { Separator { " + blue + "Translation { translation -2 0 0 } DEF A Cube {} } "
+             "Translation { translation 2 0 0 } USE A }",
+         false, true, false},
+        {"after, then under",
+         "Separator { Translation { translation 2 0 0 } DEF A Cube {} "
+             "Separator { " + blue + "Translation { translation -4 0 0 } USE A } }",
+         false, true, false},
+        {"gradient removed",
+         "Separator { DEF S Separator { DEF G " + blue + "Translation { translation -2 0 0 } Cube {} } }", true,
+         false, false},
+    };
+    // Blue from the gradient: little red, plenty of blue; grey has both alike.
+    auto isBlue = [](const std::vector<int>& p) { return p.size() >= 3 && p[0] < 40 && p[2] > 100; };
+    auto isGrey = [](const std::vector<int>& p) { return p.size() >= 3 && p[0] > 60 && std::abs(p[0] - p[2]) < 20; };
+    for (const Case& c : cases) {
+        WorldFrame frame(64);
+        ASSERT_NE(frame.ReadVrml1("#VRML V1.0 ascii\nSeparator { " + light + c.world + " }"), nullptr) << c.name;
+        frame.Draw();
+        if (c.removeGradient) {
+            EXPECT_TRUE(isBlue(frame.Pixel(15, 32))) << c.name;
+            auto* s = static_cast<YvGroup*>(frame.scene->findNode(YvAtom("S")));
+            ASSERT_NE(s, nullptr);
+            ASSERT_EQ(s->getChild(0), frame.scene->findNode(YvAtom("G")));
+            s->removeChild(0);
+            frame.Draw();
+        }
+        const std::vector<int> left = frame.Pixel(15, 32), right = frame.Pixel(49, 32);
+        EXPECT_TRUE(c.leftBlue ? isBlue(left) : isGrey(left)) << c.name << " left " << ::testing::PrintToString(left);
+        if (!c.removeGradient)
+            EXPECT_TRUE(c.rightBlue ? isBlue(right) : isGrey(right))
+                << c.name << " right " << ::testing::PrintToString(right);
+    }
 }
