@@ -22,6 +22,16 @@
 
 namespace browsertest {
 
+// The red, green and blue of one pixel of the browser's last presented frame;
+// empty without a device or outside the frame.
+inline std::vector<int> FrontPixel(YView& view, int x, int y) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!view.device || !view.device->ReadFrontBuffer(rgba, w, h) || x >= w || y >= h) return {};
+    const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
 inline const char* const kRedBox =
     "#VRML V2.0 utf8\n"
     "Viewpoint { position 0 0 5 description \"Near\" }\n"
@@ -66,13 +76,7 @@ struct Browser {
     }
     int Start(const char* driver = "RGB Emulation") { return view->Initialize(&window, driver, &error); }
 
-    std::vector<int> Pixel(int x, int y) {
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        if (!view->device || !view->device->ReadFrontBuffer(rgba, w, h) || x >= w || y >= h) return {};
-        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
+    std::vector<int> Pixel(int x, int y) { return FrontPixel(*view, x, y); }
 
     ScopedSettings settings;
     BoxRecorder boxes;

@@ -19,6 +19,7 @@
 #include "platform/Settings.h"
 #include "platform/d3d/DxObjects.h"
 #include "render/YD3Device.h"
+#include "core/BrowserFixture.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
 #include "support/WorldFrame.h"
@@ -187,24 +188,27 @@ TEST(AnimationClock, InterpolatorsReachTheirTargetsInTheFrame) {
     EXPECT_FLOAT_EQ(normal->vector.values[0].y, 1);
 }
 
+// Where the moving box is, and is not, at its start and after one second.
+struct MovingBoxSpot {
+    const char* name;
+    double t;
+    int x;
+    std::vector<int> colour;
+};
+const std::vector<int> kRed{255, 0, 0}, kBackground{0, 0, 0};
+const MovingBoxSpot kMovingBoxSpots[] = {
+    {"box at the centre", 0, 32, kRed},
+    {"right of the box at the start", 0, 50, kBackground},
+    {"box moved right by 2", 1, 50, kRed},
+    {"the centre it left", 1, 32, kBackground},
+};
+
 TEST(AnimationClock, AnimatedBoxMovesAcrossTheFrame) {
     // 64 pixels see 4.14 units either side of the origin; the box's front face
     // spans about 8.6 pixels per unit from the centre column.
     DrawnWorld w(kMovingBox);
     ASSERT_TRUE(w.frame.rig.opened);
-    const std::vector<int> red{255, 0, 0}, background{0, 0, 0};
-    struct Spot {
-        const char* name;
-        double t;
-        int x;
-        std::vector<int> colour;
-    } const spots[] = {
-        {"box at the centre", 0, 32, red},
-        {"right of the box at the start", 0, 50, background},
-        {"box moved right by 2", 1, 50, red},
-        {"the centre it left", 1, 32, background},
-    };
-    for (const Spot& s : spots) {
+    for (const MovingBoxSpot& s : kMovingBoxSpots) {
         w.Frame(s.t);
         EXPECT_EQ(w.frame.Pixel(s.x, 32), s.colour) << s.name << ": " << Text(w.frame.Pixel(s.x, 32));
     }
@@ -225,13 +229,7 @@ struct OffscreenView {
         view = YvRef<YView>();
         SetAppSettings(nullptr);
     }
-    std::vector<int> Pixel(int x, int y) {
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        if (!view->device || !view->device->ReadFrontBuffer(rgba, w, h) || x >= w || y >= h) return {};
-        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
+    std::vector<int> Pixel(int x, int y) { return browsertest::FrontPixel(*view, x, y); }
     TempDir dir;
     Settings settings;
     DxSystem system;
@@ -249,19 +247,7 @@ TEST(AnimationClock, RedrawAnimatesALoadedWorld) {
     ASSERT_EQ(b.view->Initialize(&b.window, "RGB Emulation", &error), 0) << error;
     WriteFile(b.dir / "moving.wrl", std::string("#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n") + kMovingBox);
     ASSERT_EQ(b.view->ReadFile((b.dir / "moving.wrl").c_str()), 0);
-    const std::vector<int> red{255, 0, 0}, background{0, 0, 0};
-    struct Spot {
-        const char* name;
-        double t;
-        int x;
-        std::vector<int> colour;
-    } const spots[] = {
-        {"box at the centre", 0, 32, red},
-        {"right of the box at the start", 0, 50, background},
-        {"box moved right by 2", 1, 50, red},
-        {"the centre it left", 1, 32, background},
-    };
-    for (const Spot& s : spots) {
+    for (const MovingBoxSpot& s : kMovingBoxSpots) {
         clock.seconds = s.t;
         b.view->Redraw();
         EXPECT_EQ(b.Pixel(s.x, 32), s.colour) << s.name << ": " << Text(b.Pixel(s.x, 32));
