@@ -21,6 +21,8 @@ class CMainFrame;
 class ViewCanvas;
 class DConsoleDialog;
 class DOpenUrlDialog;
+struct RenderToFileValues;
+struct WwwOptions;
 class Settings;
 
 class CRulkView : public ReporterViewHost, public YViewHost {
@@ -62,6 +64,35 @@ public:
     void ResetView();
     void Abort();
     void Reload();
+
+    // The view's menu commands (ViewCommands.cpp). OnCommand: true when the
+    // view handled id. UpdateCommand: false when the view has no rule for id;
+    // else enabled and check (-1: no check mark) say how to show it.
+    bool OnCommand(int id);
+    bool UpdateCommand(int id, bool& enabled, int& check);
+    // The world switches of the World menu and the spin commands.
+    void ToggleHeadlight();
+    void ToggleCollision();
+    void ToggleGravity();
+    void ToggleSpin();
+    void ToggleAutoSpin();
+    void ToggleViewpointTour();
+    void LoadAllInlines();
+    // The object information dialog, the console shown again, render to image.
+    void OnObjectInfo();
+    void ShowConsole();
+    void OnRenderToImage();
+    // Draws the world at the values' size into their file as a 24-bit BMP;
+    // failures are reported. 0, or -1 when nothing was written.
+    int RenderToFile(const RenderToFileValues& values);
+
+    // The option dialogs of the view (ViewOptionCommands.cpp): each fills its
+    // values, runs its dialog and applies the values on OK.
+    WwwOptions GetWwwOptions() const;
+    void SetWwwOptions(const WwwOptions& values);
+    void OnWwwOptions();
+    // Every view setting to the profile at once.
+    void WriteSettingsNow();
 
     // The current world to the theme's saved.wrl.
     void SaveSession();
@@ -121,6 +152,7 @@ public:
     int slowFrame = 0;
     int spinning = 0;
     int autoSpinAllowed = 1;
+    int relativeMove = 0;  // camera moves relative to the view direction
     bool invalidated = false;  // a repaint was asked for
 
 private:

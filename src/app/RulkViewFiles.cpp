@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/DAboutDialog.h"
+#include "app/DRenderToFileDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "base/Reporter.h"
@@ -57,9 +59,15 @@ bool CRulkView::WriteWorld(const std::string& path) {
 }
 
 void CRulkView::SaveSession() {
-    if (!browser || !browser->GetScene()) return;
-    std::string theme = settings_.GetString("Themes", "themedir", "mWDefaultTheme");
-    WriteWorld("mWstuff/" + theme + "/saved.wrl");
+    if (!browser) return;
+    const std::string theme = settings_.GetString("Themes", "themedir", "mWDefaultTheme");
+    const std::string path = "mWstuff/" + theme + "/saved.wrl";
+    if (browser->GetScene()) {
+        WriteWorld(path);
+    } else if (YShell* shell = dynamic_cast<YShell*>(browser->object.get())) {
+        // A single object is saved as the VRML 1.0 shape of its shell.
+        WriteThroughTemporary(path, [shell](const char* temp) { return WriteShellAsVrml(*shell, temp, 0) >= 0; });
+    }
 }
 
 int CRulkView::SaveAs(const std::string& path) {
@@ -68,7 +76,14 @@ int CRulkView::SaveAs(const std::string& path) {
     YShell* shell = browser ? dynamic_cast<YShell*>(browser->object.get()) : nullptr;
     bool written = false;
     if (ext == "dib" || ext == "bmp") {
-        // Rendering to an image file comes with its dialog.
+        RenderToFileValues values;
+        values.file = path;
+        DRenderToFileDialog dialog(frame_, values);
+        if (RunModal(dialog) == wxID_OK) {
+            values = dialog.Values();
+            values.file = path;
+            written = RenderToFile(values) == 0;
+        }
     } else if (ext == "wrl" || ext == "vrml") {
         if (browser && browser->GetScene()) {
             written = WriteWorld(path);

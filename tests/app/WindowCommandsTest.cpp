@@ -1,0 +1,355 @@
+// The view's menu commands, the dialogs they open and the load meter's panes,
+// in the program's window under a virtual display.
+#include "WindowFixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/DInfoDialog.h"
+#include "app/DLoaderDialogs.h"
+#include "app/DRenderToFileDialog.h"
+#include "app/DStringDialog.h"
+#include "app/DWwwOptionsDialog.h"
+#include "app/LoadMeter.h"
+#include "base/Reporter.h"
+#include "media/BmpImage.h"
+#include "media/ImageFile.h"
+#include "media/YFile.h"
+
+namespace {
+
+using namespace windowtest;
+
+// Answers every modal dialog with answer(dialog) for the scope's life.
+class ScopedDialogs {
+public:
+    explicit ScopedDialogs(std::function<int(wxDialog&)> answer)
+        : previous_(SetModalDialogHandler(std::move(answer))) {}
+    ~ScopedDialogs() { SetModalDialogHandler(previous_); }
+
+private:
+    ModalDialogHandler previous_;
+};
+
+// OK as a person would press it: the dialog's validation and transfer first.
+int PressOk(wxDialog& dialog) { return dialog.Validate() && dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL; }
+
+TEST_F(WindowTest, ViewCommandsSetStateChecksAndTexts) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    struct Case {
+        int id;
+        std::function<int()> state;
+        const char* statusOn;  // the status text after switching on, or null
+    } cases[] = {
+        {cmd::kHeadlight, [&] { return int(b.headlight); }, "Headlight is now On"},
+        {cmd::kCollision, [&] { return int(b.collisionEnabled); }, "Collision detection is now On"},
+        {cmd::kGravity, [&] { return int(b.gravityEnabled); }, "Gravity is now On"},
+        {cmd::kSound, [&] { return int(b.GetSoundEnabled()); }, nullptr},
+        {cmd::kRelativeMove, [&] { return view->relativeMove; }, nullptr},
+        {cmd::kSpin, [&] { return view->spinning; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            Command(c.id);
+            const int state = c.state();
+            bool enabled = false;
+            int check = -1;
+            ASSERT_TRUE(view->UpdateCommand(c.id, enabled, check)) << c.id;
+            EXPECT_EQ(check, state) << c.id;
+            if (c.statusOn) {
+                const std::string off = std::string(c.statusOn, std::strlen(c.statusOn) - 2) + "Off";
+                EXPECT_EQ(view->GetStatusText(), state ? std::string(c.statusOn) : off) << c.id;
+            }
+        }
+    }
+    // The menu bar shows the view's rules.
+    Command(cmd::kHeadlight);
+    frame->GetMenuBar()->UpdateMenus();
+    EXPECT_EQ(frame->GetMenuBar()->FindItem(cmd::ToWxId(cmd::kHeadlight))->IsChecked(), b.headlight != 0);
+
+    const struct {
+        int id;
+        int mode;
+    } modes[] = {{cmd::kModeNone, 0}, {cmd::kModeWalk, 1}, {cmd::kModeMove, 2}, {cmd::kModeRotate, 4},
+                 {cmd::kModeFly, 5},  {cmd::kModeRoll, 8}, {cmd::kModeZoom, 9}, {cmd::kModeTurn, 10},
+                 {cmd::kModeJump, 12}};
+    for (const auto& m : modes) {
+        Command(m.id);
+        EXPECT_EQ(view->nav.navigationMode, m.mode) << m.id;
+        bool enabled = false;
+        int check = -1;
+        view->UpdateCommand(m.id, enabled, check);
+        EXPECT_EQ(check, 1) << m.id;
+    }
+    EXPECT_STREQ(view->GetStatusText(), "Click on objects to jump ...");
+}
+
+TEST_F(WindowTest, AutoSpinOffStopsASpinAndOnStartsNone) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    view->viewSettings.autoSpin = 1;
+    view->spinning = 1;
+    Command(cmd::kAutoSpin);
+    EXPECT_EQ(view->viewSettings.autoSpin, 0);
+    EXPECT_EQ(view->spinning, 0);
+    Command(cmd::kAutoSpin);
+    EXPECT_EQ(view->viewSettings.autoSpin, 1);
+    EXPECT_EQ(view->spinning, 0);
+}
+
+TEST_F(WindowTest, SceneCommandsAreEnabledByTheirRules) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    auto enabled = [&](int id) {
+        bool on = false;
+        int check = -1;
+        view->UpdateCommand(id, on, check);
+        return on;
+    };
+    EXPECT_TRUE(enabled(cmd::kTransform));
+    EXPECT_TRUE(enabled(cmd::kOptimize));
+    view->browser->SetScene(nullptr);
+    EXPECT_FALSE(enabled(cmd::kTransform));
+    EXPECT_FALSE(enabled(cmd::kOptimize));
+    EXPECT_TRUE(enabled(cmd::kConvertToVrml));
+    EXPECT_TRUE(enabled(cmd::kTreeEditor));
+    EXPECT_TRUE(enabled(cmd::kLibrary));
+}
+
+TEST_F(WindowTest, RenderToFileWritesTheWorldAsABitmap) {
+    WriteWorld("world.wrl", BoxWorld("0 1 0"));
+    Start();
+    Pump([this] { return FrameShare(frame, IsGreen) > 0.5; });
+    CRulkView* view = frame->View();
+    int canvasWidth = 0, canvasHeight = 0;
+    frame->Canvas()->GetClientSize(canvasWidth, canvasHeight);
+
+    std::vector<std::string> titles;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        titles.push_back(dialog.GetTitle().utf8_string());
+        auto* render = dynamic_cast<DRenderToFileDialog*>(&dialog);
+        if (!render) return int(wxID_CANCEL);
+        RenderToFileValues v = render->Values();
+        EXPECT_EQ(v.width, 640);
+        EXPECT_EQ(v.height, 480);
+        return int(wxID_CANCEL);
+    });
+    Command(cmd::kRenderToImage);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Render to file"}));
+
+    RenderToFileValues values;
+    values.file = work / "shot.bmp";
+    values.width = 64;
+    values.height = 48;
+    ASSERT_EQ(view->RenderToFile(values), 0);
+    GlImageRecord* image = LoadDibAsRgb(values.file.c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(image->height, 48);
+    const unsigned char* centre = image->pixels + (size_t(24) * 64 + 32) * 3;
+    EXPECT_LT(centre[0], 50);
+    EXPECT_GT(centre[1], 200);
+    EXPECT_LT(centre[2], 50);
+    FreeGlImageRecord(image);
+
+    // The view goes back to the canvas's size.
+    Pump([this] { return FrameShare(frame, IsGreen) > 0.5; });
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(view->browser->device->ReadFrontBuffer(rgba, w, h));
+    EXPECT_EQ(w, canvasWidth);
+    EXPECT_EQ(h, canvasHeight);
+
+    // Failures are said, and leave no file.
+    const struct {
+        const char* name;
+        std::string file;
+        int width;
+    } bad[] = {{"size", work / "small.bmp", 3}, {"folder", work / "missing/x.bmp", 64}, {"no name", "", 64}};
+    for (const auto& c : bad) {
+        values.file = c.file;
+        values.width = c.width;
+        const std::string before = Console();
+        EXPECT_EQ(view->RenderToFile(values), -1) << c.name;
+        EXPECT_NE(Console(), before) << c.name;
+        if (!c.file.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(c.file)) << c.name;
+        }
+    }
+}
+
+TEST_F(WindowTest, RenderToFileDialogRefusesSizesOutOfRange) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    for (int width : {3, 4, 2048, 2049}) {
+        RenderToFileValues values;
+        values.width = width;
+        DRenderToFileDialog dialog(frame, values);
+        messages.clear();
+        EXPECT_EQ(dialog.TransferDataFromWindow(), width >= 4 && width <= 2048) << width;
+        EXPECT_EQ(messages.empty(), width >= 4 && width <= 2048) << width;
+    }
+}
+
+TEST_F(WindowTest, InfoDialogAndConsoleCommands) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    std::vector<InfoValues> shown;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        if (auto* info = dynamic_cast<DInfoDialog*>(&dialog)) shown.push_back(info->Values());
+        return int(wxID_OK);
+    });
+    Command(cmd::kObjectInfo);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].objectType, "") << "a VRML world has no single object";
+    EXPECT_GT(shown[0].windowWidth, 0);
+
+    DConsoleDialog* console = view->consoleDialog;
+    console->HideByUser();
+    ReportWarning(theReporter, "unseen");
+    EXPECT_FALSE(console->IsShown());
+    Command(cmd::kConsole);
+    EXPECT_TRUE(console->IsShown());
+    EXPECT_NE(Console().find("unseen"), std::string::npos);
+}
+
+TEST_F(WindowTest, FileNotFoundAsksAgainUntilCancel) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    FileNotFoundDialogQuestion question;
+    SetFileNotFoundQuestion(&question);
+    std::vector<std::string> asked;
+    std::string retryWith;  // empty: the same name again
+    size_t cancelAfter = 0;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* missing = dynamic_cast<DFileNotFoundDialog*>(&dialog);
+        if (!missing) return int(wxID_CANCEL);
+        asked.push_back(missing->Url());
+        if (asked.size() >= cancelAfter) return int(wxID_CANCEL);
+        if (asked.size() == 2 && !retryWith.empty()) missing->SetUrl(retryWith);
+        return int(wxID_OK);
+    });
+    const std::string name = work / "missing.wrl";
+    // Retry with the same name asks again; Cancel ends the load.
+    cancelAfter = 3;
+    EXPECT_LT(frame->View()->ReadFile(name), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{name, name, name}));
+    // A name that exists is read.
+    asked.clear();
+    cancelAfter = 5;
+    retryWith = work / "found.wrl";
+    WriteFile(retryWith, kGoodWorld);
+    EXPECT_GE(frame->View()->ReadFile(name), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{name, name}));
+    EXPECT_NE(std::string(frame->View()->browser->GetWorldUrl()).find("found.wrl"), std::string::npos);
+    SetFileNotFoundQuestion(nullptr);
+}
+
+TEST_F(WindowTest, InternetConfigurationSetsTheThreads) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    const int saved = TheLoader().maxThreads;
+    const struct {
+        const char* text;
+        int answer;
+        int threads;
+    } cases[] = {{"0", wxID_OK, 1}, {"-4", wxID_OK, 1}, {"7", wxID_OK, 7}, {"3", wxID_CANCEL, 7}};
+    for (const auto& c : cases) {
+        ScopedDialogs dialogs([&](wxDialog& dialog) {
+            auto* config = dynamic_cast<DInternetConfigDialog*>(&dialog);
+            if (config) config->SetThreadsText(c.text);
+            return c.answer;
+        });
+        RunInternetConfig(frame);
+        EXPECT_EQ(TheLoader().maxThreads, c.threads) << c.text;
+    }
+    TheLoader().maxThreads = saved;
+}
+
+TEST_F(WindowTest, StringDialogGivesTheEditedTextOnOk) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    for (bool ok : {false, true}) {
+        std::string value = "old";
+        DStringDialog dialog("Name:", value, frame);
+        dialog.SetText("new");
+        if (ok) {
+            EXPECT_EQ(PressOk(dialog), wxID_OK);
+        }
+        EXPECT_EQ(value, ok ? "new" : "old");
+    }
+}
+
+TEST_F(WindowTest, LoadMeterPanesChangeOnTheInterfaceThread) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    frame->SetMeterPanes(227, 228);
+    EXPECT_EQ(frame->MeterPaneResource(1), 227);
+    EXPECT_EQ(frame->MeterPaneResource(2), 228);
+    // The running meter's values arrive through the event loop.
+    frame->SetMeterPanes(0, 0);
+    EXPECT_TRUE(Pump([this] { return frame->MeterPaneResource(2) >= 224; }, 3000));
+    EXPECT_GE(frame->MeterPaneResource(1), 224);
+    EXPECT_LE(frame->MeterPaneResource(1), 231);
+}
+
+TEST_F(WindowTest, WwwOptionsApplyOnlyOnOk) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    const std::string avatar = b.myAvatarURL.getValue();
+    const bool headlight = b.headlight;
+    bool refused = false;
+    int answer = wxID_CANCEL;
+    int depth = 0;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* www = dynamic_cast<DWwwOptionsDialog*>(&dialog);
+        if (!www) return int(wxID_CANCEL);
+        WwwOptions v = www->Values();
+        v.headLight = !v.headLight;
+        v.avatarFile = "other.wrl";
+        v.maxInlineDepth = depth;
+        www->SetValues(v);
+        if (answer != wxID_OK) return answer;
+        messages.clear();
+        if (PressOk(dialog) != wxID_OK) {
+            refused = !messages.empty();
+            return int(wxID_CANCEL);
+        }
+        return int(wxID_OK);
+    });
+    // Cancel, and an inline depth of 61 that the dialog refuses: nothing changes.
+    for (int d : {5, 61}) {
+        depth = d;
+        answer = d == 61 ? wxID_OK : wxID_CANCEL;
+        view->invalidated = false;
+        Command(cmd::kWwwOptions);
+        EXPECT_EQ(refused, d == 61) << d;
+        EXPECT_FALSE(view->invalidated) << d;
+        EXPECT_EQ(b.headlight, headlight) << d;
+        EXPECT_EQ(std::string(b.myAvatarURL.getValue()), avatar) << d;
+    }
+    depth = 60;
+    answer = wxID_OK;
+    Command(cmd::kWwwOptions);
+    EXPECT_TRUE(view->invalidated);
+    EXPECT_NE(b.headlight, headlight);
+    EXPECT_EQ(b.inlineDepthLimit, 60);
+    EXPECT_EQ(std::string(b.myAvatarURL.getValue()), "other.wrl");
+}
+
+TEST(WwwOptionsChooser, FolderOfAPath) {
+    EXPECT_EQ(ChooserFolder("/usr/bin/firefox"), "/usr/bin");
+    EXPECT_EQ(ChooserFolder("/firefox"), "");
+    EXPECT_EQ(ChooserFolder("firefox"), "");
+    EXPECT_EQ(ChooserFolder("C:\\tools\\b.exe"), "C:\\tools");
+}
+
+}  // namespace
