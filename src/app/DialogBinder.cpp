@@ -4,6 +4,7 @@
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -109,6 +110,13 @@ void DialogBinder::ChoiceText(wxSizer* sizer, int id, const char* label, const s
                              if (choice->GetSelection() != wxNOT_FOUND)
                                  *value = choice->GetStringSelection().utf8_string();
                          }});
+}
+
+void DialogBinder::Slider(wxSizer* sizer, int id, const char* label, int min, int max, int* value) {
+    auto* slider = new wxSlider(parent_, id, min, min, max, wxDefaultPosition, wxSize(160, -1));
+    AddLabelled(parent_, sizer, label, slider);
+    bindings_.push_back({[slider, value] { slider->SetValue(*value); }, [] { return true; },
+                         [slider, value] { *value = slider->GetValue(); }});
 }
 
 void DialogBinder::Radio(wxSizer* sizer, const std::vector<std::pair<int, const char*>>& buttons, int* value) {

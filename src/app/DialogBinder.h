@@ -26,6 +26,8 @@ public:
     // A drop-down list of items; the value is the selected item's text.
     void ChoiceText(wxSizer* sizer, int id, const char* label, const std::vector<const char*>& items,
                     std::string* value);
+    // A track bar of min..max; the value is its position.
+    void Slider(wxSizer* sizer, int id, const char* label, int min, int max, int* value);
     // Radio buttons of one group; the value is the index of the selected one
     // (-1: none).
     void Radio(wxSizer* sizer, const std::vector<std::pair<int, const char*>>& buttons, int* value);

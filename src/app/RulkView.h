@@ -23,6 +23,7 @@ class DConsoleDialog;
 class DOpenUrlDialog;
 struct RenderToFileValues;
 struct WwwOptions;
+struct PreferencesValues;
 class Settings;
 
 class CRulkView : public ReporterViewHost, public YViewHost {
@@ -93,6 +94,14 @@ public:
     void OnWwwOptions();
     // Every view setting to the profile at once.
     void WriteSettingsNow();
+    // The preference sheet: filled, run, and applied on OK. The Themes page's
+    // "Clear to Original" deletes the stored theme's saved world; the cache
+    // page's "Empty Cache now ..." asks and empties a valid, marked cache.
+    PreferencesValues FillPreferences() const;
+    void ApplyPreferences(const PreferencesValues& values);
+    void OnPreferences();
+    void ClearSavedSession();
+    void EmptyCacheNow();
 
     // The current world to the theme's saved.wrl.
     void SaveSession();

@@ -86,6 +86,7 @@ bool CRulkView::OnCommand(int id) {
     case cmd::kRenderToImage: OnRenderToImage(); return true;
     case cmd::kSaveSession: SaveSession(); return true;
     case cmd::kWwwOptions: OnWwwOptions(); return true;
+    case cmd::kPreferences: OnPreferences(); return true;
     default: return false;
     }
 }

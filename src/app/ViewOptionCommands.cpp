@@ -1,15 +1,26 @@
 // The view's option dialogs: values filled from the browser, the loader and
 // the profile, and applied in the order the program has always applied them.
+#include <wx/utils.h>
+
 #include "app/DAboutDialog.h"
 #include "app/DWwwOptionsDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "app/ViewHost.h"
 #include "media/YFile.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
 #include "media/YUrlCache.h"
+#include "app/DPreferencesSheet.h"
+#include "app/UiTextTable.h"
+#include "media/YSoundDevice.h"
+#include "platform/Settings.h"
 #include "render/RenderState.h"
+#include "render/YD3Device.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 WwwOptions CRulkView::GetWwwOptions() const {
     WwwOptions v;
@@ -112,4 +123,256 @@ void CRulkView::OnWwwOptions() {
     if (b.inlineMode > inlineMode || b.sceneLights != lights || b.sceneSpotLights != spotLights ||
         b.headlight != headlight || browserSettings.lightScale != lightScale)
         Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// The preference sheet.
+
+namespace {
+
+// Host name of the chat server offered before the user names one: none.
+const char* const kDefaultChatServer = "";
+
+std::string ModeText(const YD3Mode& m, bool usable) {
+    return FormatText("%d x %d  %d %s", m.width, m.height, m.depth, usable ? "" : "(not available)");
+}
+
+}  // namespace
+
+PreferencesValues CRulkView::FillPreferences() const {
+    PreferencesValues v;
+    const Settings& s = settings_;
+    v.verbose = viewSettings.verbose;
+    v.fullSpeed = viewSettings.fullSpeed;
+    const std::string defaultServer = *kDefaultChatServer ? std::string(kDefaultChatServer) + ":6667" : "";
+    v.ircServer = s.GetString("Irc", "server", defaultServer);
+    v.ircOverride = s.GetInt("Irc", "override", 1) ? 1 : 0;
+    v.ircNick = s.GetString("Irc", "nick", "myNick");
+    v.themeDir = s.GetString("Themes", "themedir", "mWDefaultTheme");
+    v.htmlCacheDir = s.GetString("Themes", "htmlcachdir", "mWDefaultHtmlCache");
+    v.restoreOnStartup = s.GetInt("Themes", "restoreonstartup", 1);
+    v.saveOnShutdown = s.GetInt("Themes", "saveonshutdown", 1);
+    v.readableSections = s.GetString("World", "readable", "Irc Html");
+    v.htmlCacheMB = s.GetInt("Html", "CacheSize", 200);
+    v.thumbSize = s.GetInt("Html", "ThumbSize", 0);
+    v.pageSize = s.GetInt("Html", "PageSize", 0);
+    v.timeRange = s.GetInt("Html", "TimeRange", 3);
+    v.compressHtml = s.GetInt("Html", "CompressHtml", 1);
+    const int panel = s.GetInt("General", "panel", -1);
+    v.panel = panel == -1 ? 1 : panel;
+    const YUrlCache& cache = TheUrlCache();
+    v.writeCache = cache.writeCache;
+    v.cacheDirectory = cache.Directory();
+    v.verifyDays = cache.expiryDays;
+    v.verifyMode = cache.expiryMode;
+    v.keepFreeMB = int(std::min<int64_t>(cache.minFree >> 20, kMaxCacheMB));
+    v.useMB = int(std::min<int64_t>(cache.maxUsed >> 20, kMaxCacheMB));
+    v.readonlyDirectories = s.GetString("Cache", "readonlyDirectorys", "");
+    if (v.readonlyDirectories.empty()) v.readonlyDirectories = "cdrom:\\cache";
+    const int onlySystemMemory = s.GetInt("Direct3D", "onlySystemMemory", -1);
+    v.useVideoMemory = onlySystemMemory == 1 ? 0 : 1;
+    if (!browser) return v;
+    const YView& b = *browser;
+    v.exactCollision = b.exactCollision;
+    v.numSounds = b.maxVoices;
+    v.useRsx = b.useRsx;
+    v.soundQuality = b.soundQuality;
+    v.dither = b.GetDithering();
+    v.antiAlias = b.IsAntiAlias();
+    v.mipMapping = b.IsMipMapping();
+    v.smoothTextures = b.textureFilter > 0;
+    v.targetFps = b.nurbsTargetFps;
+    v.tessellationFactor = b.nurbsTessellationScale;
+    v.tessellationMode = b.nurbsTessellationMode;
+    if (const RenderState* rs = b.renderState.get()) {
+        v.softwareLighting = rs->softwareTransformOption;
+        v.d3dCulling = rs->deviceCulling;
+        if (rs->softwareTransformOption && !rs->ownVertexProcessing) v.renderInfo = "Software lighting disabled !";
+    }
+    if (YD3Device* d = b.device.get()) {
+        v.driver = d->currentDriver;
+        v.mode = d->currentMode;
+        for (int i = 0; i < d->numDrivers; ++i)
+            v.drivers.push_back(d->drivers[size_t(i)].name + " - " + d->drivers[size_t(i)].description);
+        for (int i = 0; i < d->numModes; ++i)
+            v.modes.push_back(ModeText(d->modes[size_t(i)], d->modes[size_t(i)].driverRendersDepth));
+        const int level = d->lpD3D3 ? 6 : d->lpD3D2 ? 5 : 3;
+        v.deviceInfo = FormatText("Video Mem:%dk free:%dk, DX%d %s%s", int(d->GetTotalVideoMemory() >> 10),
+                                  int(d->GetFreeVideoMemory() >> 10), level,
+                                  d->backInVideoMemory ? "using video mem" : "using system mem",
+                                  b.renderState && b.renderState->ownVertexProcessing ? ", software lighting" : "");
+    }
+    return v;
+}
+
+void CRulkView::ApplyPreferences(const PreferencesValues& v) {
+    Settings& s = settings_;
+    viewSettings.verbose = v.verbose;
+    if (reporterView) reporterView->verbose = v.verbose;
+    viewSettings.fullSpeed = v.fullSpeed;
+    if (browser) {
+        YView& b = *browser;
+        b.exactCollision = v.exactCollision ? 1 : 0;
+        b.nurbsTargetFps = v.targetFps;
+        b.nurbsTessellationScale = v.tessellationFactor;
+        b.nurbsTessellationMode = v.tessellationMode;
+        if (RenderState* rs = b.renderState.get()) {
+            rs->deviceCulling = v.d3dCulling != 0;
+            if ((v.softwareLighting != 0) != rs->softwareTransformOption) {
+                rs->softwareTransformOption = v.softwareLighting != 0;
+                rs->ReleaseMaterials();
+                rs->ReleaseTextureSurfaces();
+                rs->ReleaseLights();
+                rs->ReleaseBuffers();
+                b.backgroundChanged = 1;
+            }
+        }
+        b.SetDithering(v.dither);
+        b.SetTextureFiltering(v.smoothTextures);
+        b.SetTextureMipMap(v.mipMapping);
+        b.SetAntiAlias(v.antiAlias);
+        if (YD3Device* d = b.device.get()) {
+            d->SetDisplayModeIndex(v.mode);
+            const bool onlySystemMemory = !v.useVideoMemory;
+            if (v.driver != d->currentDriver ||
+                (onlySystemMemory != b.deviceRequest.systemMemoryOnly && !d->currentDriverRecord.hardware)) {
+                b.deviceRequest.systemMemoryOnly = onlySystemMemory;
+                if (d->ChangeDriver(v.driver, 0)) {
+                    b.SetTextureFiltering(v.smoothTextures);
+                    b.SetTextureMipMap(v.mipMapping);
+                    b.SetAntiAlias(v.antiAlias);
+                }
+            }
+        }
+    }
+    Invalidate();
+
+    s.SetString("Irc", "nick", v.ircNick);
+    s.SetString("Irc", "server", v.ircServer);
+    s.SetInt("Irc", "override", v.ircOverride);
+    s.SetString("Themes", "themedir", v.themeDir);
+    s.SetString("Themes", "htmlcachdir", v.htmlCacheDir);
+    s.SetInt("Themes", "restoreonstartup", v.restoreOnStartup);
+    s.SetInt("Themes", "saveonshutdown", v.saveOnShutdown);
+    s.SetString("World", "readable", v.readableSections);
+    s.SetInt("Html", "ThumbSize", v.thumbSize);
+    s.SetInt("Html", "PageSize", v.pageSize);
+    s.SetInt("Html", "CacheSize", v.htmlCacheMB);
+    s.SetInt("Html", "TimeRange", v.timeRange);
+    s.SetInt("Html", "CompressHtml", v.compressHtml ? 1 : 0);
+    s.SetString("Cache", "directory", TheLoader().cacheDirectory);
+    s.SetInt("General", "verbose", viewSettings.verbose);
+    YView* b = browser.get();
+    if (b) {
+        s.SetInt("General", "exactCollision", b->exactCollision);
+        s.SetInt("Nurbs", "targetFps", int(b->nurbsTargetFps));
+        s.SetInt("Nurbs", "tessellationMode", b->nurbsTessellationMode);
+        if (b->nurbsTessellationMode == 0) s.SetInt("Nurbs", "tessellationScale", int(b->nurbsTessellationScale * 1000.0f));
+        if (YD3Device* d = b->device.get()) {
+            s.SetString("Direct3D", "driver", d->currentDriverRecord.name);
+            std::string mode;
+            if (d->GetDisplayModeText(mode) && !mode.empty()) s.SetString("Direct3D", "fullscreenMode", mode);
+        }
+        s.SetInt("Direct3D", "dither", b->GetDithering());
+        s.SetInt("Direct3D", "textureFiltering", b->textureFilter);
+        s.SetInt("Direct3D", "textureMipMap", b->IsMipMapping());
+        s.SetInt("Direct3D", "antiAlias", b->IsAntiAlias());
+    }
+    s.SetInt("Direct3D", "onlySystemMemory", v.useVideoMemory ? 0 : 1);
+    if (b && b->renderState) {
+        s.SetInt("Direct3D", "useSoftwareLighting", b->renderState->softwareTransformOption);
+        s.SetInt("Direct3D", "useD3DCulling", b->renderState->deviceCulling);
+    }
+
+    // Sound: a new device kind or quality needs a new device; a new count does not.
+    if (b) {
+        if ((b->useRsx != 0) != (v.useRsx != 0) || b->soundQuality != v.soundQuality) {
+            b->RestartSound();
+            Invalidate();
+        }
+        b->maxVoices = v.numSounds;
+        b->useRsx = v.useRsx ? 1 : 0;
+        b->soundQuality = v.soundQuality;
+        if (YSoundDevice* sound = b->soundDevice.get()) {
+            sound->SetQuality(v.soundQuality);
+            sound->SetMaxVoices(v.numSounds);
+            sound->UpdateVoices();
+        }
+        s.SetInt("Sound", "numSounds", b->maxVoices);
+        s.SetInt("Sound", "useRsx", b->useRsx);
+        s.SetInt("Sound", "quality", b->soundQuality);
+    }
+
+    YUrlCache& cache = TheUrlCache();
+    cache.readCache = cache.writeCache = v.writeCache != 0;
+    if (v.verifyMode >= 0 && v.verifyMode <= 3) cache.expiryMode = v.verifyMode;
+    cache.expiryDays = v.verifyDays;
+    const int64_t maxUsed = int64_t(std::clamp(v.useMB, 0, kMaxCacheMB)) << 20;
+    const int64_t minFree = int64_t(std::clamp(v.keepFreeMB, 0, kMaxCacheMB)) << 20;
+    if (maxUsed < cache.maxUsed || minFree > cache.minFree) cache.cleanNeeded = true;
+    cache.maxUsed = maxUsed;
+    cache.minFree = minFree;
+    s.SetInt("Cache", "verifyMode", cache.expiryMode);
+    s.SetInt("Cache", "writeCache", cache.writeCache);
+    s.SetInt("Cache", "readCache", cache.readCache);
+    s.SetString("Cache", "readonlyDirectorys", v.readonlyDirectories);
+    s.SetInt("Cache", "verifyDays", cache.expiryDays);
+    s.SetInt("Cache", "minDiskSpaceFreeKB", int32_t(cache.minFree >> 10));
+    s.SetInt("Cache", "maxDiskSpaceUsedKB", int32_t(cache.maxUsed >> 10));
+    const bool accepted = cache.SetCacheDirectory(v.cacheDirectory);
+    if (cache.Directory().empty() || (cache.IsValid() && accepted))
+        s.SetString("Cache", "directory", v.cacheDirectory);
+    else
+        ShowMessage("Warning : bad caching directory %s", v.cacheDirectory.c_str());
+    cache.SetReadonlyDirectories(v.readonlyDirectories);
+}
+
+void CRulkView::OnPreferences() {
+    UiTextTable texts(&settings_);
+    std::string caption;
+    texts.Lookup("Preferences", "Preferences", caption);
+    PreferencesActions actions;
+    actions.saveSession = [this] { SaveSession(); };
+    actions.clearToOriginal = [this] { ClearSavedSession(); };
+    actions.emptyCache = [this] { EmptyCacheNow(); };
+    DPreferencesSheet sheet(frame_, caption, FillPreferences(), std::move(actions), texts);
+    if (RunModal(sheet) == wxID_OK) ApplyPreferences(sheet.Values());
+}
+
+void CRulkView::ClearSavedSession() {
+    // The stored theme, not the one being edited on the page.
+    const std::string theme = settings_.GetString("Themes", "themedir", "mWDefaultTheme");
+    std::error_code ec;
+    std::filesystem::remove("mWstuff/" + theme + "/saved.wrl", ec);
+}
+
+void CRulkView::EmptyCacheNow() {
+    YUrlCache& cache = TheUrlCache();
+    if (!cache.IsValid()) {
+        ShowMessage("The cache directory is currently invalid, set a new one");
+        return;
+    }
+    const double freeMB = double(cache.GetFreeSpace()) / 1048576.0;
+    int64_t oldest = 0, bytes = 0, count = 0;
+    {
+        wxBusyCursor wait;
+        cache.ScanDirectory(cache.Directory(), oldest, bytes, count);
+    }
+    const std::string question =
+        "Do you want to delete all files and directories from : \n" + cache.Directory() +
+        FormatText("\nCurrently are %d files and %g mb diskspace in use\nfree space on disk : %g mb ", int(count),
+                   double(bytes) / 1048576.0, freeMB);
+    if (platform::ShowMessageBox(platform::BoxKind::Information, question.c_str()) != platform::BoxAnswer::Ok) return;
+    bool emptied = false;
+    {
+        wxBusyCursor wait;
+        // Only a folder that carries the cache's mark is emptied.
+        emptied = cache.DeleteOlderThan(cache.Directory(), 0);
+    }
+    if (!emptied) {
+        ShowMessage("%s is not marked as a cache folder: nothing was deleted", cache.Directory().c_str());
+        return;
+    }
+    cache.usedBytes = 1;
+    cache.lastClean = TheClock().NowSeconds();
 }

@@ -2,12 +2,15 @@
 // in the program's window under a virtual display.
 #include "WindowFixture.h"
 
+#include <wx/notebook.h>
+
 #include <cstring>
 #include <filesystem>
 
 #include "app/DInfoDialog.h"
 #include "app/DLoaderDialogs.h"
 #include "app/DRenderToFileDialog.h"
+#include "app/DPreferencesSheet.h"
 #include "app/DStringDialog.h"
 #include "app/DWwwOptionsDialog.h"
 #include "app/LoadMeter.h"
@@ -15,6 +18,8 @@
 #include "media/BmpImage.h"
 #include "media/ImageFile.h"
 #include "media/YFile.h"
+#include "media/YSoundDevice.h"
+#include "media/YUrlCache.h"
 
 namespace {
 
@@ -343,6 +348,190 @@ TEST_F(WindowTest, WwwOptionsApplyOnlyOnOk) {
     EXPECT_NE(b.headlight, headlight);
     EXPECT_EQ(b.inlineDepthLimit, 60);
     EXPECT_EQ(std::string(b.myAvatarURL.getValue()), "other.wrl");
+}
+
+TEST_F(WindowTest, SaveSessionWritesTheWorldOrTheObject) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    CRulkView* view = frame->View();
+    Command(cmd::kSaveSession);
+    const std::string saved = ReadFile(ThemeFile("saved.wrl"));
+    EXPECT_EQ(saved.rfind("#VRML V2.0 utf8\n#written by tovel 2.05\n", 0), 0u) << saved.substr(0, 60);
+    ASSERT_EQ(view->ReadFile(ThemeFile("saved.wrl")), 0);
+    EXPECT_EQ(Console(), "") << "the saved world reads back cleanly";
+    Pump([this] { return FrameShare(frame, IsRed) > 0.5; });
+    EXPECT_GT(FrameShare(frame, IsRed), 0.5) << "and shows the same box";
+
+    YvRef<YShell> box(BuildFacetedBoxShell(nullptr, 1, 2, 3, 2, 4, 6));
+    ASSERT_GE(WriteObjectFile(*box, (work / "box.3dv").c_str()), 0);
+    ASSERT_EQ(view->ReadFile(work / "box.3dv"), 1);
+    Command(cmd::kSaveSession);
+    EXPECT_EQ(ReadFile(ThemeFile("saved.wrl")).rfind("#VRML V1.0 ascii\n", 0), 0u);
+    ASSERT_EQ(view->ReadFile(ThemeFile("saved.wrl")), 0);
+    EXPECT_NE(view->browser->GetScene(), nullptr);
+    EXPECT_EQ(Console(), "");
+}
+
+// The URL cache of the process, put back after the test.
+struct SavedCache {
+    SavedCache() : directory(TheUrlCache().Directory()), cache(TheUrlCache()) {}
+    ~SavedCache() {
+        YUrlCache& c = TheUrlCache();
+        c.SetCacheDirectory(directory);
+        c.readCache = readCache;
+        c.writeCache = writeCache;
+        c.maxUsed = maxUsed;
+        c.minFree = minFree;
+        c.expiryMode = expiryMode;
+        c.expiryDays = expiryDays;
+    }
+    std::string directory;
+    YUrlCache& cache;
+    bool readCache = cache.readCache, writeCache = cache.writeCache;
+    int64_t maxUsed = cache.maxUsed, minFree = cache.minFree;
+    int32_t expiryMode = cache.expiryMode, expiryDays = cache.expiryDays;
+};
+
+TEST_F(WindowTest, PreferencesSheetFillsAndCancelAppliesNothing) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    CRulkView* view = frame->View();
+    settings->SetString("TRIV", "p234", "Verbose please");
+    std::vector<PreferencesValues> filled;
+    std::vector<std::string> titles, labels;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* sheet = dynamic_cast<DPreferencesSheet*>(&dialog);
+        if (!sheet) return int(wxID_CANCEL);
+        titles.push_back(dialog.GetTitle().utf8_string());
+        for (size_t i = 0; i < sheet->Pages()->GetPageCount(); ++i)
+            labels.push_back(sheet->Pages()->GetPageText(i).utf8_string());
+        filled.push_back(sheet->Values());
+        PreferencesValues v = sheet->Values();
+        v.ircNick = "changed";
+        v.numSounds = 3;
+        sheet->SetValues(v);
+        wxCommandEvent click(wxEVT_BUTTON, DPreferencesSheet::kSaveSessionNow);
+        sheet->FindWindow(DPreferencesSheet::kSaveSessionNow)->GetEventHandler()->ProcessEvent(click);
+        if (auto* verbose = sheet->FindWindow(234)) labels.push_back(verbose->GetLabel().utf8_string());
+        return int(wxID_CANCEL);
+    });
+    const int voices = view->browser->maxVoices;
+    Command(cmd::kPreferences);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(titles, std::vector<std::string>{"Preferences"});
+    EXPECT_EQ(labels, (std::vector<std::string>{"Irc Settings", "Themes/Startup", "Webtexture Properties", "Direct 3D",
+                                                "Render options", "Sound", "General", "Caching", "Cache Settings",
+                                                "Verbose please"}));
+    const PreferencesValues& v = filled[0];
+    EXPECT_EQ(v.ircServer, "") << "no chat server is offered by default";
+    EXPECT_EQ(v.ircNick, "myNick");
+    EXPECT_EQ(v.themeDir, "mWDefaultTheme");
+    EXPECT_EQ(v.readableSections, "Irc Html");
+    EXPECT_EQ(v.htmlCacheMB, 200);
+    EXPECT_EQ(v.numSounds, voices);
+    EXPECT_FALSE(v.drivers.empty());
+    // Cancel: nothing applied, but "Save Session Now" has written the world.
+    EXPECT_EQ(view->browser->maxVoices, voices);
+    EXPECT_FALSE(settings->Has("Irc", "nick"));
+    EXPECT_EQ(ReadFile(ThemeFile("saved.wrl")).rfind("#VRML V2.0 utf8", 0), 0u);
+
+    // "Clear to Original" deletes the stored theme's saved world at once.
+    view->ClearSavedSession();
+    EXPECT_FALSE(std::filesystem::exists(ThemeFile("saved.wrl")));
+}
+
+TEST_F(WindowTest, PreferencesAreAppliedAndWritten) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    SavedCache saved;
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    PreferencesValues v = view->FillPreferences();
+    v.targetFps = 29.9f;
+    v.tessellationFactor = 0.0015f;
+    v.tessellationMode = 0;
+    v.useMB = 100;
+    v.keepFreeMB = 3;
+    v.cacheDirectory = work / "cache";
+    view->ApplyPreferences(v);
+    EXPECT_EQ(settings->GetInt("Nurbs", "targetFps", -1), 29);
+    EXPECT_EQ(settings->GetInt("Nurbs", "tessellationScale", -1), 1);
+    EXPECT_EQ(settings->GetInt("Cache", "maxDiskSpaceUsedKB", -1), 102400);
+    EXPECT_EQ(settings->GetInt("Cache", "minDiskSpaceFreeKB", -1), 3072);
+    EXPECT_EQ(TheUrlCache().maxUsed, int64_t(100) << 20);
+    EXPECT_EQ(settings->GetString("Cache", "directory", ""), work / "cache");
+    EXPECT_TRUE(messages.empty());
+
+    settings->SetInt("Nurbs", "tessellationScale", 7);
+    v.tessellationMode = 1;
+    view->ApplyPreferences(v);
+    EXPECT_EQ(settings->GetInt("Nurbs", "tessellationScale", -1), 7) << "written only in mode 0";
+
+    // Sound: a new count keeps the device, a new quality releases it.
+    if (YSoundDevice* device = b.GetSoundDevice()) {
+        v.numSounds = 4;
+        view->ApplyPreferences(v);
+        EXPECT_EQ(b.soundDevice.get(), device);
+        EXPECT_EQ(b.maxVoices, 4);
+        v.soundQuality = (b.soundQuality + 1) % 4;
+        view->ApplyPreferences(v);
+        EXPECT_EQ(b.soundDevice.get(), nullptr);
+    }
+
+    // A blank folder turns caching off without a word; a bad one is named.
+    v.cacheDirectory = "   ";
+    messages.clear();
+    view->ApplyPreferences(v);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(TheUrlCache().IsValid());
+    EXPECT_FALSE(TheUrlCache().writeCache);
+    EXPECT_EQ(settings->GetString("Cache", "directory", "?"), "   ");
+    WriteFile(work / "plain", "x");
+    v.cacheDirectory = work / "plain/sub";
+    view->ApplyPreferences(v);
+    EXPECT_EQ(messages, std::vector<std::string>{"Warning : bad caching directory " + v.cacheDirectory});
+}
+
+TEST_F(WindowTest, EmptyCacheNowKeepsToTheMarkedFolder) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    SavedCache saved;
+    YUrlCache& cache = TheUrlCache();
+    ASSERT_TRUE(cache.SetCacheDirectory(work / "cache"));
+    WriteFile(work / "cache/a/b.wrl", kGoodWorld);
+    boxes.clear();
+    frame->View()->EmptyCacheNow();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Do you want to delete all files and directories from : \n" + cache.Directory() +
+                                 "\nCurrently are 1 files and ",
+                             0),
+              0u)
+        << boxes[0];
+    EXPECT_FALSE(std::filesystem::exists(work / "cache/a/b.wrl"));
+    EXPECT_TRUE(YUrlCache::IsMarkedCache(work / "cache")) << "the mark stays";
+
+    // A folder without the mark is left alone, and the user is told.
+    std::filesystem::remove(work / "cache/" + YUrlCache::MarkFileName());
+    WriteFile(work / "cache/c.wrl", kGoodWorld);
+    messages.clear();
+    frame->View()->EmptyCacheNow();
+    EXPECT_TRUE(std::filesystem::exists(work / "cache/c.wrl"));
+    EXPECT_EQ(messages.size(), 1u);
+
+    cache.SetCacheDirectory("");
+    messages.clear();
+    frame->View()->EmptyCacheNow();
+    EXPECT_EQ(messages, std::vector<std::string>{"The cache directory is currently invalid, set a new one"});
+}
+
+TEST(PreferencesSpins, Table) {
+    EXPECT_FLOAT_EQ(SpinTargetFps(30, -1), 31);
+    EXPECT_FLOAT_EQ(SpinTargetFps(1.5f, 1), 1);
+    EXPECT_FLOAT_EQ(SpinTessellationFactor(1, 1), 0.5f);
+    EXPECT_FLOAT_EQ(SpinTessellationFactor(0.5f, 1), 0.00001f);
+    EXPECT_EQ(SpinCacheMB(1, 1), 1);
+    EXPECT_EQ(SpinCacheMB(10, -1), 11);
+    EXPECT_EQ(SpinCacheMB(kMaxCacheMB, -1), kMaxCacheMB);
 }
 
 TEST(WwwOptionsChooser, FolderOfAPath) {
