@@ -83,6 +83,8 @@ public:
     void OnObjectInfo();
     void ShowConsole();
     void OnRenderToImage();
+    // The "Drawing Style" sheet; each applied page redraws.
+    void OnRenderingStyle();
     // Draws the world at the values' size into their file as a 24-bit BMP;
     // failures are reported. 0, or -1 when nothing was written.
     int RenderToFile(const RenderToFileValues& values);

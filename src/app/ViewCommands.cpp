@@ -6,12 +6,14 @@
 #include "app/Commands.h"
 #include "app/DAboutDialog.h"
 #include "app/DConsoleDialog.h"
+#include "app/DDrawingStyleSheet.h"
 #include "app/DInfoDialog.h"
 #include "app/DRenderToFileDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "base/Reporter.h"
 #include "platform/Clock.h"
+#include "render/RenderState.h"
 
 namespace {
 
@@ -84,6 +86,7 @@ bool CRulkView::OnCommand(int id) {
     case cmd::kObjectInfo: OnObjectInfo(); return true;
     case cmd::kConsole: ShowConsole(); return true;
     case cmd::kRenderToImage: OnRenderToImage(); return true;
+    case cmd::kDrawingStyle: OnRenderingStyle(); return true;
     case cmd::kSaveSession: SaveSession(); return true;
     case cmd::kWwwOptions: OnWwwOptions(); return true;
     case cmd::kPreferences: OnPreferences(); return true;
@@ -176,6 +179,16 @@ void CRulkView::OnObjectInfo() {
 
 void CRulkView::ShowConsole() {
     if (consoleDialog) consoleDialog->Show();
+}
+
+void CRulkView::OnRenderingStyle() {
+    RenderState* state = browser ? browser->renderState.get() : nullptr;
+    if (!state) return;
+    DDrawingStyleSheet sheet(frame_, *state, [this, state](const StylePageValues& page) {
+        ApplyStylePage(*state, page);
+        Invalidate();
+    });
+    RunModal(sheet);
 }
 
 void CRulkView::OnRenderToImage() {

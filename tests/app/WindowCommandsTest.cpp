@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/DDrawingStyleSheet.h"
 #include "app/DInfoDialog.h"
 #include "app/DLoaderDialogs.h"
 #include "app/DRenderToFileDialog.h"
@@ -15,6 +16,7 @@
 #include "app/DWwwOptionsDialog.h"
 #include "app/LoadMeter.h"
 #include "base/Reporter.h"
+#include "render/RenderState.h"
 #include "media/BmpImage.h"
 #include "media/ImageFile.h"
 #include "media/YFile.h"
@@ -532,6 +534,54 @@ TEST(PreferencesSpins, Table) {
     EXPECT_EQ(SpinCacheMB(1, 1), 1);
     EXPECT_EQ(SpinCacheMB(10, -1), 11);
     EXPECT_EQ(SpinCacheMB(kMaxCacheMB, -1), kMaxCacheMB);
+}
+
+TEST_F(WindowTest, DrawingStyleAppliesOnlyTheVisitedPages) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    RenderState& state = *frame->View()->browser->renderState;
+    state.drawKinds = {0x100, 0x100, 0x100, 0x100, 0x100};
+    const auto before = state.drawKindColors;
+    int runs = 0;
+    std::string cancelLabel;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* sheet = dynamic_cast<DDrawingStyleSheet*>(&dialog);
+        if (!sheet) return int(wxID_CANCEL);
+        ++runs;
+        StylePageValues page;
+        page.bits = {1, 0, 1, 0, 0, 1};
+        page.color = "1 0";
+        sheet->SetPageValues(0, page);
+        sheet->SetPageValues(1, page);  // changed, but never left
+        PressOk(dialog);
+        cancelLabel = dialog.FindWindow(wxID_CANCEL)->GetLabel().utf8_string();
+        return int(wxID_OK);
+    });
+    frame->View()->invalidated = false;
+    Command(cmd::kDrawingStyle);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(state.drawKinds[0], 0x100 | 0x25) << "the other bits stay";
+    EXPECT_EQ(state.drawKindColors[0], (std::array<float, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(state.drawKinds[1], 0x100);
+    EXPECT_EQ(state.drawKindColors[1], before[1]);
+    EXPECT_EQ(cancelLabel, "Close");
+    EXPECT_TRUE(frame->View()->invalidated);
+
+    // Pages left before Close keep their changes.
+    ScopedDialogs close([&](wxDialog& dialog) {
+        auto* sheet = dynamic_cast<DDrawingStyleSheet*>(&dialog);
+        if (!sheet) return int(wxID_CANCEL);
+        sheet->Pages()->SetSelection(2);
+        StylePageValues page;
+        page.bits = {0, 1, 0, 0, 0, 0};
+        page.color = "0 0 1";
+        sheet->SetPageValues(2, page);
+        sheet->Pages()->SetSelection(3);
+        return int(wxID_CANCEL);
+    });
+    Command(cmd::kDrawingStyle);
+    EXPECT_EQ(state.drawKinds[2], 0x100 | 0x02);
+    EXPECT_EQ(state.drawKindColors[2], (std::array<float, 4>{0, 0, 1, 1}));
 }
 
 TEST(WwwOptionsChooser, FolderOfAPath) {
