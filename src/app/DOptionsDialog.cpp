@@ -3,8 +3,7 @@
 #include <wx/sizer.h>
 
 DOptionsDialog::DOptionsDialog(wxWindow* parent, const OptionsValues& values)
-    : wxDialog(parent, wxID_ANY, "Options"), values_(values), binder_(this) {
-    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    : BoundDialog(parent, "Options"), values_(values) {
     auto* left = new wxBoxSizer(wxVERTICAL);
     auto* right = new wxBoxSizer(wxVERTICAL);
     OptionsValues& v = values_;
@@ -26,21 +25,8 @@ DOptionsDialog::DOptionsDialog(wxWindow* parent, const OptionsValues& values)
     binder_.Check(right, 362, "use RSX Sound", &v.useRsx);
     binder_.Int(right, 321, "# sounds", &v.numSounds, -2147483647, 2147483647);
     binder_.Check(right, 363, "Minimize written VRML files", &v.minimizeFiles);
-    columns->Add(left, 0, wxALL, 8);
-    columns->Add(right, 0, wxALL, 8);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(columns);
-    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);
-    SetSizerAndFit(top);
-    binder_.Load();
+    FinishLayout(left, right);
 }
-
-bool DOptionsDialog::TransferDataToWindow() {
-    binder_.Load();
-    return true;
-}
-
-bool DOptionsDialog::TransferDataFromWindow() { return binder_.Save(); }
 
 void DOptionsDialog::SetValues(const OptionsValues& values) {
     values_ = values;

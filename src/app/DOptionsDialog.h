@@ -2,8 +2,6 @@
 // Config command fills, runs and applies.
 #pragma once
 
-#include <wx/dialog.h>
-
 #include <string>
 
 #include "app/DialogBinder.h"
@@ -27,16 +25,13 @@ struct OptionsValues {
     int minimizeFiles = 0;
 };
 
-class DOptionsDialog : public wxDialog {
+class DOptionsDialog : public BoundDialog {
 public:
     DOptionsDialog(wxWindow* parent, const OptionsValues& values);
     const OptionsValues& Values() const { return values_; }
-    bool TransferDataToWindow() override;
-    bool TransferDataFromWindow() override;
     // Loads values into the controls (as a person would type them).
     void SetValues(const OptionsValues& values);
 
 private:
     OptionsValues values_;
-    DialogBinder binder_;
 };

@@ -16,13 +16,11 @@ std::string ChooserFolder(const std::string& path) {
 
 DWwwOptionsDialog::DWwwOptionsDialog(wxWindow* parent, const WwwOptions& values,
                                      std::function<void(const WwwOptions&)> apply, std::function<void()> save)
-    : wxDialog(parent, wxID_ANY, "WWW & VRML Scene Options"),
+    : BoundDialog(parent, "WWW & VRML Scene Options"),
       values_(values),
-      binder_(this),
       apply_(std::move(apply)),
       save_(std::move(save)) {
     WwwOptions& v = values_;
-    auto* columns = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
     auto* right = new wxBoxSizer(wxVERTICAL);
     auto* inlines = new wxStaticBoxSizer(wxVERTICAL, this, "Inline Loading");
@@ -60,13 +58,7 @@ DWwwOptionsDialog::DWwwOptionsDialog(wxWindow* parent, const WwwOptions& values,
     binder_.Text(right, 311, "Email address", &v.email, 256);
     right->Add(new wxButton(this, kInternetConfig, "Internet Config ..."), 0, wxALL, 2);
     right->Add(new wxButton(this, kSaveNow, "Save now"), 0, wxALL, 2);
-    columns->Add(left, 0, wxALL, 8);
-    columns->Add(right, 0, wxALL, 8);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(columns);
-    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);
-    SetSizerAndFit(top);
-    binder_.Load();
+    FinishLayout(left, right);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunInternetConfig(this); }, kInternetConfig);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -80,13 +72,6 @@ void DWwwOptionsDialog::SetValues(const WwwOptions& values) {
     values_ = values;
     binder_.Load();
 }
-
-bool DWwwOptionsDialog::TransferDataToWindow() {
-    binder_.Load();
-    return true;
-}
-
-bool DWwwOptionsDialog::TransferDataFromWindow() { return binder_.Save(); }
 
 void DWwwOptionsDialog::Choose(int button) {
     // The edit's current text first, so that the chooser starts from it.

@@ -3,8 +3,6 @@
 // folder and the avatar file, "Save now" and the Internet configuration.
 #pragma once
 
-#include <wx/dialog.h>
-
 #include <functional>
 #include <string>
 
@@ -40,7 +38,7 @@ struct WwwOptions {
 // the first character, else empty.
 std::string ChooserFolder(const std::string& path);
 
-class DWwwOptionsDialog : public wxDialog {
+class DWwwOptionsDialog : public BoundDialog {
 public:
     enum { kSaveNow = 312, kInternetConfig = 323, kChooseBrowser = 347, kChooseCache = 348, kChooseAvatar = 349 };
 
@@ -50,14 +48,11 @@ public:
                       std::function<void()> save);
     const WwwOptions& Values() const { return values_; }
     void SetValues(const WwwOptions& values);
-    bool TransferDataToWindow() override;
-    bool TransferDataFromWindow() override;
 
 private:
     void Choose(int button);
 
     WwwOptions values_;
-    DialogBinder binder_;
     std::function<void(const WwwOptions&)> apply_;
     std::function<void()> save_;
 };

@@ -146,3 +146,15 @@ bool DialogBinder::Save() {
     for (Binding& b : bindings_) b.save();
     return true;
 }
+
+void BoundDialog::FinishLayout(wxSizer* left, wxSizer* right, wxWindow* below) {
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    columns->Add(left, 0, wxALL, 8);
+    columns->Add(right, 0, wxALL, 8);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(columns);
+    if (below) top->Add(below, 0, wxALL | wxEXPAND, 8);
+    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);
+    SetSizerAndFit(top);
+    binder_.Load();
+}

@@ -4,7 +4,7 @@
 // a message and keeps the dialog open).
 #pragma once
 
-#include <wx/window.h>
+#include <wx/dialog.h>
 
 #include <functional>
 #include <string>
@@ -45,4 +45,22 @@ private:
     };
     wxWindow* parent_;
     std::vector<Binding> bindings_;
+};
+
+// A modal dialog whose controls are bound to a values struct: two columns of
+// controls, an optional line below them, then OK and Cancel.
+class BoundDialog : public wxDialog {
+public:
+    BoundDialog(wxWindow* parent, const char* title) : wxDialog(parent, wxID_ANY, title), binder_(this) {}
+    bool TransferDataToWindow() override {
+        binder_.Load();
+        return true;
+    }
+    bool TransferDataFromWindow() override { return binder_.Save(); }
+
+protected:
+    // Lays the columns out and loads the controls from the values.
+    void FinishLayout(wxSizer* left, wxSizer* right, wxWindow* below = nullptr);
+
+    DialogBinder binder_;
 };

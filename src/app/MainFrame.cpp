@@ -104,6 +104,17 @@ CMainFrame::~CMainFrame() {
     if (recent_) recent_->RemoveMenu(GetMenuBar()->GetMenu(static_cast<int>(MenuId::File)));
 }
 
+wxMenu* CreateCommandMenu(MenuId id) {
+    auto* menu = new wxMenu;
+    for (size_t i = 0; i < kCommandCount; ++i) {
+        const CommandEntry& e = kCommands[i];
+        if (e.menu != id) continue;
+        if (e.separatorBefore && menu->GetMenuItemCount() > 0) menu->AppendSeparator();
+        menu->Append(cmd::ToWxId(e.id), e.label, e.prompt, e.check ? wxITEM_CHECK : wxITEM_NORMAL);
+    }
+    return menu;
+}
+
 void CMainFrame::BuildMenus() {
     auto* bar = new wxMenuBar;
     wxMenu* menus[static_cast<size_t>(MenuId::Count)];

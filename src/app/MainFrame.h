@@ -30,6 +30,12 @@ struct FrameSize {
 };
 FrameSize FrameSizeFromSettings(const Settings& settings);
 
+class wxMenu;
+enum class MenuId;
+// A new menu of the command table's entries of one menu-bar menu (the
+// right-button menu takes Camera, Render and Tools this way).
+wxMenu* CreateCommandMenu(MenuId menu);
+
 class CMainFrame : public wxFrame {
 public:
     explicit CMainFrame(Settings& settings);
