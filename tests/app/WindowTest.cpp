@@ -26,6 +26,7 @@
 #include "app/Commands.h"
 #include "app/DAboutDialog.h"
 #include "app/DConsoleDialog.h"
+#include "app/DFloatSlider.h"
 #include "app/RulkView.h"
 #include "app/TovelApp.h"
 #include "app/ViewCanvas.h"
@@ -547,6 +548,40 @@ TEST_F(WindowTest, StoredFullScreenModeIsSelectedAndWrittenBack) {
     Settings written(work / "config/tovel.ini");
     ASSERT_TRUE(written.Load());
     EXPECT_EQ(written.GetString("Direct3D", "fullscreenMode", ""), "800x600x32");
+}
+
+// A float slider in a dialog with its buddy edit: scrolling and typing keep the
+// owner's variable, the trackbar and the edit in step.
+TEST_F(WindowTest, FloatSliderKeepsVariableTrackbarAndBuddyInStep) {
+    constexpr int kEdit = 1001;
+    wxDialog dialog(nullptr, wxID_ANY, "slider");
+    auto* edit = new wxTextCtrl(&dialog, kEdit);
+    auto* slider = new DFloatSlider();
+    ASSERT_TRUE(slider->Create(&dialog, wxID_ANY));
+    float speed = 0;
+    slider->Init(kEdit, &speed, -2, 2);
+    EXPECT_EQ(slider->GetValue(), 500);
+    slider->SetValue(250);
+    slider->OnScroll();
+    EXPECT_FLOAT_EQ(speed, -1.0f);
+    EXPECT_EQ(edit->GetValue(), "-1");
+    edit->ChangeValue("1.5");
+    slider->OnEditChange();
+    EXPECT_FLOAT_EQ(speed, 1.5f);
+    EXPECT_EQ(slider->GetValue(), 875);
+    edit->ChangeValue("fast");  // refused: variable and trackbar stay
+    slider->OnEditChange();
+    EXPECT_FLOAT_EQ(speed, 1.5f);
+    EXPECT_EQ(slider->GetValue(), 875);
+    EXPECT_EQ(boxes.size(), 1u);
+    // Without a buddy the slider moves but stores nothing.
+    float other = 7;
+    auto* alone = new DFloatSlider();
+    ASSERT_TRUE(alone->Create(&dialog, wxID_ANY));
+    alone->Init(0, &other, 0, 10);
+    alone->SetFloatValue(3.3333f);
+    EXPECT_EQ(alone->GetValue(), 333);
+    EXPECT_FLOAT_EQ(other, 7.0f);
 }
 
 }  // namespace
