@@ -27,6 +27,7 @@
 #include "app/DAboutDialog.h"
 #include "app/DConsoleDialog.h"
 #include "app/DFloatSlider.h"
+#include "app/DTipDialog.h"
 #include "app/RulkView.h"
 #include "app/TovelApp.h"
 #include "app/ViewCanvas.h"
@@ -582,6 +583,45 @@ TEST_F(WindowTest, FloatSliderKeepsVariableTrackbarAndBuddyInStep) {
     alone->SetFloatValue(3.3333f);
     EXPECT_EQ(alone->GetValue(), 333);
     EXPECT_FLOAT_EQ(other, 7.0f);
+}
+
+// The tips command sits once at the top of "&?"; only "&Close" writes the
+// start-up choice.
+TEST_F(WindowTest, TipsEntryAndTheStartUpChoice) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "mWstuff/tips.txt", "First tip\nSecond tip\n");
+    Start();
+    wxMenuBar* bar = frame->GetMenuBar();
+    EnsureTipsMenuEntry(bar);  // a second time adds nothing
+    wxMenu* help = bar->GetMenu(size_t(bar->FindMenu("&?")));
+    ASSERT_NE(help, nullptr);
+    const wxMenuItemList& items = help->GetMenuItems();
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[0]->GetItemLabel(), kTipsMenuText);
+    EXPECT_TRUE(items[1]->IsSeparator());
+    EXPECT_NE(items[2]->GetItemLabel(), kTipsMenuText);
+
+    std::string shown;
+    bool close = true;
+    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
+        auto* tips = dynamic_cast<DTipDialog*>(&dialog);
+        if (!tips) return wxID_CANCEL;
+        shown = tips->reader.tip;
+        dynamic_cast<wxCheckBox*>(tips->FindWindow(DTipDialog::kShowAtStartup))->SetValue(false);
+        if (!close) return wxID_CANCEL;  // Esc
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        tips->GetEventHandler()->ProcessEvent(click);
+        return wxID_OK;
+    });
+    close = false;
+    Command(kTipsCommand);
+    EXPECT_EQ(shown, "First tip\n");
+    EXPECT_FALSE(settings->Has("Tip", "StartUp"));
+    close = true;
+    Command(kTipsCommand);
+    EXPECT_EQ(shown, "Second tip\n");
+    EXPECT_EQ(settings->GetInt("Tip", "StartUp", 0), 1);
+    SetModalDialogHandler(previous);
 }
 
 }  // namespace
