@@ -24,6 +24,8 @@ class DOpenUrlDialog;
 struct RenderToFileValues;
 struct WwwOptions;
 struct PreferencesValues;
+struct OptionsValues;
+struct Direct3DOptions;
 class Settings;
 
 class CRulkView : public ReporterViewHost, public YViewHost {
@@ -99,6 +101,12 @@ public:
     // The preference sheet: filled, run, and applied on OK. The Themes page's
     // "Clear to Original" deletes the stored theme's saved world; the cache
     // page's "Empty Cache now ..." asks and empties a valid, marked cache.
+    OptionsValues FillOptions() const;
+    void ApplyOptions(const OptionsValues& values);
+    void OnConfig();
+    Direct3DOptions FillDirect3DOptions() const;
+    void ApplyDirect3DOptions(const Direct3DOptions& values);
+    void OnDirect3DOptions();
     PreferencesValues FillPreferences() const;
     void ApplyPreferences(const PreferencesValues& values);
     void OnPreferences();

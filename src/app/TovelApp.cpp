@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DLoaderDialogs.h"
+#include "app/DTipDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "app/StartWorld.h"
@@ -72,6 +73,7 @@ bool CRulkApp::OnInit() {
     CMainFrame* frame = StartProgram(args, settings, exitCode_);
     if (!frame) return false;
     SetTopWindow(frame);
+    if (ShowTipsAtStartup(settings)) ShowTipOfTheDay(frame, settings);
     return true;
 }
 

@@ -26,6 +26,40 @@ const ModeCommand kModeCommands[] = {
     {cmd::kModeRoll, 8}, {cmd::kModeZoom, 9}, {cmd::kModeTurn, 10}, {cmd::kModeJump, 12},
 };
 
+const int kStyleCommands[7] = {cmd::kStyleVertices, cmd::kStyleBoxes, cmd::kStyleWireframe, cmd::kStyleSolid,
+                               cmd::kStyleUnlit,    cmd::kStyleFlat,  cmd::kStyleSmooth};
+
+int StyleOfCommand(int id) {
+    for (int style = 0; style < 7; ++style)
+        if (kStyleCommands[style] == id) return style;
+    return -1;
+}
+
+// The render options: each command flips one option of the browser.
+struct OptionCommand {
+    int id;
+    int (YView::*toggle)();
+    bool (YView::*get)() const;
+};
+const OptionCommand kOptionCommands[] = {
+    {cmd::kLightedWireframe, &YView::ToggleLightedWireframe, &YView::GetLightedWireframe},
+    {cmd::kShowNormals, &YView::ToggleShowNormals, &YView::GetShowNormals},
+    {cmd::kVertexColors, &YView::ToggleVertexColors, &YView::GetVertexColors},
+    {cmd::kTexturing, &YView::ToggleTexturing, &YView::GetTexturing},
+    {cmd::kTransparency, &YView::ToggleTransparency, &YView::GetTransparency},
+    {cmd::kBackfaceCulling, &YView::ToggleBackfaceCulling, &YView::GetBackfaceCulling},
+    {cmd::kReverseCulling, &YView::ToggleReverseCulling, &YView::GetReverseCulling},
+    {cmd::kTwoSidedLighting, &YView::ToggleTwoSidedLighting, &YView::GetTwoSidedLighting},
+    {cmd::kLocalViewer, &YView::ToggleLocalViewer, &YView::GetLocalViewer},
+    {cmd::kAntialiasedLines, &YView::ToggleAntialiasedLines, &YView::GetAntialiasedLines},
+};
+
+const OptionCommand* FindOptionCommand(int id) {
+    for (const OptionCommand& c : kOptionCommands)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
 int ModeOfCommand(int id) {
     for (const ModeCommand& c : kModeCommands)
         if (c.id == id) return c.mode;
@@ -46,6 +80,16 @@ bool CRulkView::OnCommand(int id) {
     if (int mode = ModeOfCommand(id); mode >= 0) {
         if (id == cmd::kModeJump) SetStatusText("Click on objects to jump ...", 0);
         SetNavigationMode(mode);
+        return true;
+    }
+    if (int style = StyleOfCommand(id); style >= 0) {
+        if (browser) browser->SetDrawStyle(style);
+        Invalidate();
+        return true;
+    }
+    if (const OptionCommand* option = FindOptionCommand(id)) {
+        if (browser) (browser.get()->*option->toggle)();
+        Invalidate();
         return true;
     }
     switch (id) {
@@ -90,6 +134,8 @@ bool CRulkView::OnCommand(int id) {
     case cmd::kSaveSession: SaveSession(); return true;
     case cmd::kWwwOptions: OnWwwOptions(); return true;
     case cmd::kPreferences: OnPreferences(); return true;
+    case cmd::kConfig: OnConfig(); return true;
+    case cmd::kDirect3D: OnDirect3DOptions(); return true;
     default: return false;
     }
 }
@@ -102,6 +148,14 @@ bool CRulkView::UpdateCommand(int id, bool& enabled, int& check) {
         return true;
     }
     YView* b = browser.get();
+    if (int style = StyleOfCommand(id); style >= 0) {
+        check = b && b->GetDrawStyle() == style;
+        return true;
+    }
+    if (const OptionCommand* option = FindOptionCommand(id)) {
+        check = b && (b->*option->get)();
+        return true;
+    }
     switch (id) {
     case cmd::kSpin: check = spinning != 0; return true;
     case cmd::kAutoSpin: check = viewSettings.autoSpin != 0; return true;

@@ -3,6 +3,8 @@
 #include <wx/utils.h>
 
 #include "app/DAboutDialog.h"
+#include "app/DD3DOptionsDialog.h"
+#include "app/DOptionsDialog.h"
 #include "app/DWwwOptionsDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
@@ -15,6 +17,7 @@
 #include "app/UiTextTable.h"
 #include "media/YSoundDevice.h"
 #include "platform/Settings.h"
+#include "render/RenderNames.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
 
@@ -50,6 +53,7 @@ WwwOptions CRulkView::GetWwwOptions() const {
     v.collisionDetection = b.collisionDefault;
     v.maxInlineDepth = b.inlineDepthLimit;
     v.autoPlay = b.autoPlay;
+    v.lightScale = b.GetLightScale();
     if (const RenderState* rs = b.renderState.get()) {
         const float* c = rs->backgroundColor;
         v.ambientText = FormatText("%g %g %g %g", c[0], c[1], c[2], c[3]);
@@ -116,12 +120,12 @@ void CRulkView::OnWwwOptions() {
     YView& b = *browser;
     const int inlineMode = b.inlineMode;
     const bool lights = b.sceneLights, spotLights = b.sceneSpotLights, headlight = b.headlight;
-    const float lightScale = browserSettings.lightScale;
+    const float lightScale = b.GetLightScale();
     DWwwOptionsDialog dialog(frame_, GetWwwOptions(), [this](const WwwOptions& v) { SetWwwOptions(v); },
                              [this] { WriteSettingsNow(); });
     if (RunModal(dialog) == wxID_OK) SetWwwOptions(dialog.Values());
     if (b.inlineMode > inlineMode || b.sceneLights != lights || b.sceneSpotLights != spotLights ||
-        b.headlight != headlight || browserSettings.lightScale != lightScale)
+        b.headlight != headlight || b.GetLightScale() != lightScale)
         Invalidate();
 }
 
@@ -375,4 +379,158 @@ void CRulkView::EmptyCacheNow() {
     }
     cache.usedBytes = 1;
     cache.lastClean = TheClock().NowSeconds();
+}
+
+// ---------------------------------------------------------------------------
+// The configuration dialog.
+
+OptionsValues CRulkView::FillOptions() const {
+    OptionsValues v;
+    const Settings& s = settings_;
+    v.printTime = viewSettings.printTime;
+    v.updateColors = viewSettings.updateColors;
+    v.autoSpin = s.GetInt("tovel", "AutoSpin", 0);
+    v.windowX = s.GetInt("tovel", "WinSizeX", 0);
+    v.windowY = s.GetInt("tovel", "WinSizeY", 0);
+    v.zBuffer16 = s.GetInt("tovel", "Zbuffer16", 0);
+    v.numSounds = s.GetInt("Sound", "NumSounds", 6);
+    v.useRsx = s.GetInt("Sound", "UseRsx", 0);
+    v.minimizeFiles = s.GetInt("tovel", "minimizeFiles", 0);
+    v.saveWindowSize = s.GetInt("tovel", "saveWindowSize", 1);
+    if (!browser) return v;
+    const YView& b = *browser;
+    v.degrade = b.degrade;
+    const char* style = DrawStyleName(b.degradeStyle);
+    v.degradeStyle = style ? style : "";
+    v.triStrips = b.GetTriStrips();
+    v.glCache = b.useGlCache;
+    if (const RenderState* rs = b.renderState.get()) {
+        v.drawDirect = rs->resolutionMode == 1;
+        v.zoomBy2 = rs->resolutionMode == 2;
+    }
+    return v;
+}
+
+void CRulkView::ApplyOptions(const OptionsValues& v) {
+    if (browser) {
+        YView& b = *browser;
+        b.degrade = v.degrade;
+        viewSettings.printTime = v.printTime;
+        const int style = DrawStyleFromName(v.degradeStyle.c_str());
+        b.degradeStyle = style < 0 ? 2 : style;
+        b.useGlCache = v.glCache ? 1 : 0;
+        viewSettings.updateColors = v.updateColors;
+        if (RenderState* rs = b.renderState.get()) rs->SetResolutionMode(v.drawDirect ? 1 : v.zoomBy2 ? 2 : 0);
+        b.SetTriStrips(v.triStrips);
+    } else {
+        viewSettings.printTime = v.printTime;
+        viewSettings.updateColors = v.updateColors;
+    }
+    Settings& s = settings_;
+    // The running view keeps its autoSpin until the next start.
+    s.SetInt("tovel", "AutoSpin", v.autoSpin);
+    s.SetInt("tovel", "UpdateColors", v.updateColors);
+    s.SetInt("tovel", "WinSizeX", v.windowX);
+    s.SetInt("tovel", "WinSizeY", v.windowY);
+    s.SetInt("tovel", "Zbuffer16", v.zBuffer16);
+    s.SetInt("tovel", "saveWindowSize", v.saveWindowSize);
+    if (browser) {
+        browser->maxVoices = v.numSounds;
+        browser->useRsx = v.useRsx ? 1 : 0;
+        s.SetInt("Sound", "numSounds", browser->maxVoices);
+        s.SetInt("Sound", "useRsx", browser->useRsx);
+        s.SetInt("Sound", "quality", browser->soundQuality);
+    }
+    s.SetInt("tovel", "minimizeFiles", v.minimizeFiles);
+}
+
+void CRulkView::OnConfig() {
+    spinning = 0;
+    OptionsValues values = FillOptions();
+    spinning = 0;
+    DOptionsDialog dialog(frame_, values);
+    if (RunModal(dialog) == wxID_OK) ApplyOptions(dialog.Values());
+}
+
+// ---------------------------------------------------------------------------
+// The Direct 3D options.
+
+Direct3DOptions CRulkView::FillDirect3DOptions() const {
+    Direct3DOptions v;
+    v.useVideoMemory = settings_.GetInt("Direct3D", "onlySystemMemory", 0) ? 0 : 1;
+    if (!browser) return v;
+    const YView& b = *browser;
+    v.antialias = b.GetAntialiasedLines();
+    v.smoothTextures = b.textureFilter > 0;
+    if (const RenderState* rs = b.renderState.get()) {
+        v.dither = rs->dithering;
+        v.highlights = rs->specular;
+        v.stipple = rs->alphaStipple;
+        v.softwareEngine = rs->softwareTransformOption;
+        v.d3dCulling = rs->deviceCulling;
+    }
+    YD3Device* d = b.device.get();
+    if (!d) return v;
+    v.device = d->currentAdapter;
+    v.driver = d->currentDriver;
+    v.mode = d->currentMode;
+    v.textureFormat = d->currentTextureFormat;
+    for (int i = 0; i < d->numAdapters; ++i)
+        v.devices.push_back(d->adapters[size_t(i)].driverName + " - " + d->adapters[size_t(i)].description);
+    for (int i = 0; i < d->numDrivers; ++i)
+        v.drivers.push_back(d->drivers[size_t(i)].name + " - " + d->drivers[size_t(i)].description);
+    for (int i = 0; i < d->numModes; ++i) v.modes.push_back(ModeText(d->modes[size_t(i)], d->modes[size_t(i)].driverRendersDepth));
+    for (int i = 0; i < d->numTextureFormats; ++i) {
+        const YD3TextureFormat& f = d->textureFormats[size_t(i)];
+        v.textureFormats.push_back(
+            TextureFormatText(f.palettized != 0, f.indexBits, f.redBits, f.greenBits, f.blueBits, f.alphaBits));
+    }
+    v.info = FormatText("Video Mem : %dk free:%dk %s Soft %d", int(d->GetTotalVideoMemory() >> 10),
+                        int(d->GetFreeVideoMemory() >> 10), d->backInVideoMemory ? "using video mem" : "using system mem",
+                        v.softwareEngine);
+    return v;
+}
+
+void CRulkView::ApplyDirect3DOptions(const Direct3DOptions& v) {
+    settings_.SetInt("Direct3D", "onlySystemMemory", v.useVideoMemory ? 0 : 1);
+    if (!browser) return;
+    YView& b = *browser;
+    bool changed = false;
+    if (RenderState* rs = b.renderState.get()) {
+        auto store = [&changed](bool& flag, int value) {
+            if (flag == (value != 0)) return;
+            flag = value != 0;
+            changed = true;
+        };
+        store(rs->dithering, v.dither);
+        store(rs->specular, v.highlights);
+        store(rs->alphaStipple, v.stipple);
+        if (b.GetAntialiasedLines() != (v.antialias != 0)) {
+            b.SetAntialiasedLines(v.antialias);
+            changed = true;
+        }
+        if (rs->softwareTransformOption != (v.softwareEngine != 0)) {
+            rs->softwareTransformOption = v.softwareEngine != 0;
+            changed = true;
+            ReportError(theReporter, "Resize or change device to HAL / RGB for software lighting change ");
+        }
+        store(rs->deviceCulling, v.d3dCulling);
+    }
+    if (YD3Device* d = b.device.get()) {
+        if (v.device >= 0 && v.device != d->currentAdapter) {
+            if (!d->ChangeDevice(v.device, v.device == 0 ? 8 : 0)) b.ReportDeviceError();
+        } else {
+            // The initial render states are set again on the next frame.
+            if (changed) b.backgroundChanged = 1;
+            if (v.mode >= 0) d->SetDisplayModeIndex(v.mode);
+            if (v.driver >= 0 && v.driver != d->currentDriver && !d->ChangeDriver(v.driver, 0)) b.ReportDeviceError();
+        }
+    }
+    b.SetTextureFiltering(v.smoothTextures);
+    Invalidate();
+}
+
+void CRulkView::OnDirect3DOptions() {
+    DD3DOptionsDialog dialog(frame_, FillDirect3DOptions());
+    if (RunModal(dialog) == wxID_OK) ApplyDirect3DOptions(dialog.Values());
 }

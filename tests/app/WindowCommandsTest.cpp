@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/DD3DOptionsDialog.h"
 #include "app/DDrawingStyleSheet.h"
 #include "app/DInfoDialog.h"
 #include "app/DLoaderDialogs.h"
+#include "app/DOptionsDialog.h"
 #include "app/DRenderToFileDialog.h"
 #include "app/DPreferencesSheet.h"
 #include "app/DStringDialog.h"
@@ -582,6 +584,144 @@ TEST_F(WindowTest, DrawingStyleAppliesOnlyTheVisitedPages) {
     Command(cmd::kDrawingStyle);
     EXPECT_EQ(state.drawKinds[2], 0x100 | 0x02);
     EXPECT_EQ(state.drawKindColors[2], (std::array<float, 4>{0, 0, 1, 1}));
+}
+
+TEST_F(WindowTest, DrawStyleAndRenderOptionCommands) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    auto checked = [&](int id) {
+        bool enabled = false;
+        int check = -1;
+        EXPECT_TRUE(view->UpdateCommand(id, enabled, check)) << id;
+        return check;
+    };
+    const int styles[] = {cmd::kStyleVertices, cmd::kStyleBoxes, cmd::kStyleWireframe, cmd::kStyleSolid,
+                          cmd::kStyleUnlit,    cmd::kStyleFlat,  cmd::kStyleSmooth};
+    for (int style = 0; style < 7; ++style) {
+        Command(styles[style]);
+        EXPECT_EQ(b.GetDrawStyle(), style) << styles[style];
+        for (int other = 0; other < 7; ++other) EXPECT_EQ(checked(styles[other]), other == style) << styles[other];
+    }
+    const struct {
+        int id;
+        bool (YView::*get)() const;
+    } options[] = {
+        {cmd::kLightedWireframe, &YView::GetLightedWireframe}, {cmd::kShowNormals, &YView::GetShowNormals},
+        {cmd::kVertexColors, &YView::GetVertexColors},         {cmd::kTexturing, &YView::GetTexturing},
+        {cmd::kTransparency, &YView::GetTransparency},         {cmd::kBackfaceCulling, &YView::GetBackfaceCulling},
+        {cmd::kReverseCulling, &YView::GetReverseCulling},     {cmd::kTwoSidedLighting, &YView::GetTwoSidedLighting},
+        {cmd::kLocalViewer, &YView::GetLocalViewer},           {cmd::kAntialiasedLines, &YView::GetAntialiasedLines},
+    };
+    for (const auto& o : options) {
+        const bool before = (b.*o.get)();
+        view->invalidated = false;
+        Command(o.id);
+        EXPECT_NE((b.*o.get)(), before) << o.id;
+        EXPECT_EQ(checked(o.id), (b.*o.get)() ? 1 : 0) << o.id;
+        EXPECT_TRUE(view->invalidated) << o.id;
+        Command(o.id);
+        EXPECT_EQ((b.*o.get)(), before) << o.id;
+    }
+}
+
+TEST_F(WindowTest, ConfigWritesTheProfileAndKeepsTheRunningAutoSpin) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    view->viewSettings.autoSpin = 0;
+    std::vector<OptionsValues> filled;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* options = dynamic_cast<DOptionsDialog*>(&dialog);
+        if (!options) return int(wxID_CANCEL);
+        filled.push_back(options->Values());
+        OptionsValues v = options->Values();
+        v.autoSpin = 1;
+        v.degradeStyle = "Flat";
+        v.numSounds = 5;
+        v.windowX = 640;
+        options->SetValues(v);
+        return PressOk(dialog);
+    });
+    view->spinning = 1;
+    Command(cmd::kConfig);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(view->spinning, 0);
+    EXPECT_EQ(settings->GetInt("tovel", "AutoSpin", -1), 1);
+    EXPECT_EQ(view->viewSettings.autoSpin, 0) << "until the next start";
+    EXPECT_EQ(b.degradeStyle, 5);
+    EXPECT_EQ(b.maxVoices, 5);
+    EXPECT_EQ(settings->GetInt("Sound", "numSounds", -1), 5);
+    EXPECT_EQ(settings->GetInt("tovel", "WinSizeX", -1), 640);
+
+    OptionsValues v = view->FillOptions();
+    EXPECT_EQ(v.degradeStyle, "Flat");
+    v.degradeStyle = "Nonsense";
+    view->ApplyOptions(v);
+    EXPECT_EQ(b.degradeStyle, 2) << "an unknown style name gives wireframe";
+
+    // Window sizes beyond 2048 keep the dialog open.
+    DOptionsDialog dialog(frame, v);
+    v.windowY = 2049;
+    dialog.SetValues(v);
+    messages.clear();
+    EXPECT_FALSE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(WindowTest, Direct3DOptionsApplyTheirOwnChecks) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    RenderState& rs = *b.renderState;
+    std::function<void(Direct3DOptions&)> change = [](Direct3DOptions&) {};
+    Direct3DOptions shown;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* d3d = dynamic_cast<DD3DOptionsDialog*>(&dialog);
+        if (!d3d) return int(wxID_CANCEL);
+        shown = d3d->Values();
+        Direct3DOptions v = d3d->Values();
+        change(v);
+        d3d->SetValues(v);
+        return PressOk(dialog);
+    });
+    // Nothing changed: only the memory choice is written.
+    Command(cmd::kDirect3D);
+    EXPECT_EQ(settings->GetInt("Direct3D", "onlySystemMemory", -1), shown.useVideoMemory ? 0 : 1);
+    EXPECT_FALSE(shown.drivers.empty());
+    EXPECT_EQ(shown.softwareEngine, rs.softwareTransformOption);
+    EXPECT_NE(shown.info.find("Video Mem : "), std::string::npos);
+    EXPECT_TRUE(Console().empty());
+
+    // Texture filtering follows its own check; the software engine its own.
+    const bool software = rs.softwareTransformOption;
+    change = [&](Direct3DOptions& v) {
+        v.smoothTextures = 1;
+        v.softwareEngine = !software;
+        v.useVideoMemory = 0;
+        v.dither = !v.dither;
+    };
+    const bool dither = rs.dithering;
+    Command(cmd::kDirect3D);
+    EXPECT_EQ(b.textureFilter, 1);
+    EXPECT_NE(rs.softwareTransformOption, software);
+    EXPECT_NE(rs.dithering, dither);
+    EXPECT_EQ(settings->GetInt("Direct3D", "onlySystemMemory", -1), 1);
+    EXPECT_NE(Console().find("Resize or change device to HAL / RGB for software lighting change "), std::string::npos);
+
+    change = [&](Direct3DOptions& v) { v.smoothTextures = 0; };
+    Command(cmd::kDirect3D);
+    EXPECT_EQ(b.textureFilter, 0);
+    EXPECT_EQ(rs.softwareTransformOption, !software) << "the software engine is not touched by the filter";
+}
+
+TEST(Direct3DOptions, TextureFormatTexts) {
+    EXPECT_EQ(TextureFormatText(true, 8, 0, 0, 0, 0), "Palette 8");
+    EXPECT_EQ(TextureFormatText(false, 0, 5, 6, 5, 0), "RGB 5 6 5");
+    EXPECT_EQ(TextureFormatText(false, 0, 4, 4, 4, 4), "RGBA 4 4 4 4");
 }
 
 TEST(WwwOptionsChooser, FolderOfAPath) {
