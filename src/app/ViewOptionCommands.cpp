@@ -137,8 +137,16 @@ namespace {
 // Host name of the chat server offered before the user names one: none.
 const char* const kDefaultChatServer = "";
 
-std::string ModeText(const YD3Mode& m, bool usable) {
-    return FormatText("%d x %d  %d %s", m.width, m.height, m.depth, usable ? "" : "(not available)");
+// The entries of the driver list (name, " - ", description) and of the
+// full-screen modes ("(not available)" for a mode the driver cannot draw).
+void DeviceLists(const YD3Device& d, std::vector<std::string>& drivers, std::vector<std::string>& modes) {
+    for (int i = 0; i < d.numDrivers; ++i)
+        drivers.push_back(d.drivers[size_t(i)].name + " - " + d.drivers[size_t(i)].description);
+    for (int i = 0; i < d.numModes; ++i) {
+        const YD3Mode& m = d.modes[size_t(i)];
+        modes.push_back(FormatText("%d x %d  %d %s", m.width, m.height, m.depth,
+                                   m.driverRendersDepth ? "" : "(not available)"));
+    }
 }
 
 }  // namespace
@@ -196,10 +204,7 @@ PreferencesValues CRulkView::FillPreferences() const {
     if (YD3Device* d = b.device.get()) {
         v.driver = d->currentDriver;
         v.mode = d->currentMode;
-        for (int i = 0; i < d->numDrivers; ++i)
-            v.drivers.push_back(d->drivers[size_t(i)].name + " - " + d->drivers[size_t(i)].description);
-        for (int i = 0; i < d->numModes; ++i)
-            v.modes.push_back(ModeText(d->modes[size_t(i)], d->modes[size_t(i)].driverRendersDepth));
+        DeviceLists(*d, v.drivers, v.modes);
         const int level = d->lpD3D3 ? 6 : d->lpD3D2 ? 5 : 3;
         v.deviceInfo = FormatText("Video Mem:%dk free:%dk, DX%d %s%s", int(d->GetTotalVideoMemory() >> 10),
                                   int(d->GetFreeVideoMemory() >> 10), level,
@@ -477,9 +482,7 @@ Direct3DOptions CRulkView::FillDirect3DOptions() const {
     v.textureFormat = d->currentTextureFormat;
     for (int i = 0; i < d->numAdapters; ++i)
         v.devices.push_back(d->adapters[size_t(i)].driverName + " - " + d->adapters[size_t(i)].description);
-    for (int i = 0; i < d->numDrivers; ++i)
-        v.drivers.push_back(d->drivers[size_t(i)].name + " - " + d->drivers[size_t(i)].description);
-    for (int i = 0; i < d->numModes; ++i) v.modes.push_back(ModeText(d->modes[size_t(i)], d->modes[size_t(i)].driverRendersDepth));
+    DeviceLists(*d, v.drivers, v.modes);
     for (int i = 0; i < d->numTextureFormats; ++i) {
         const YD3TextureFormat& f = d->textureFormats[size_t(i)];
         v.textureFormats.push_back(

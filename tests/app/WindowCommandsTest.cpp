@@ -352,6 +352,21 @@ TEST_F(WindowTest, WwwOptionsApplyOnlyOnOk) {
     EXPECT_NE(b.headlight, headlight);
     EXPECT_EQ(b.inlineDepthLimit, 60);
     EXPECT_EQ(std::string(b.myAvatarURL.getValue()), "other.wrl");
+
+    // "Save now" applies and writes at once, whatever the closing button.
+    ScopedDialogs saveNow([&](wxDialog& dialog) {
+        auto* www = dynamic_cast<DWwwOptionsDialog*>(&dialog);
+        if (!www) return int(wxID_CANCEL);
+        WwwOptions v = www->Values();
+        v.maxInlineDepth = 42;
+        www->SetValues(v);
+        wxCommandEvent click(wxEVT_BUTTON, DWwwOptionsDialog::kSaveNow);
+        www->GetEventHandler()->ProcessEvent(click);
+        return int(wxID_CANCEL);
+    });
+    Command(cmd::kWwwOptions);
+    EXPECT_EQ(b.inlineDepthLimit, 42);
+    EXPECT_EQ(settings->GetInt("Vrml", "inlinedepth", -1), 42);
 }
 
 TEST_F(WindowTest, SaveSessionWritesTheWorldOrTheObject) {
