@@ -182,7 +182,8 @@ PreferencesValues CRulkView::FillPreferences() const {
     v.readonlyDirectories = s.GetString("Cache", "readonlyDirectorys", "");
     if (v.readonlyDirectories.empty()) v.readonlyDirectories = "cdrom:\\cache";
     const int onlySystemMemory = s.GetInt("Direct3D", "onlySystemMemory", -1);
-    v.useVideoMemory = onlySystemMemory == 1 ? 0 : 1;
+    // An absent value (-1) counts as 0.
+    v.useVideoMemory = onlySystemMemory == -1 || onlySystemMemory == 0 ? 1 : 0;
     if (!browser) return v;
     const YView& b = *browser;
     v.exactCollision = b.exactCollision;
