@@ -377,3 +377,23 @@ TEST(YViewOptions, AvatarHearsMovesCollisionsAndFlightsOnChangeOnly) {
     EXPECT_EQ(heard(), "mcFMmM") << "a navigating press and its release";
     v.boundAvatar.setValue(nullptr);
 }
+
+TEST(YViewOptions, TexturesAndMoviesSwitchTheirModes) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YView& v = *b.view;
+    v.SetUseTextures(0);
+    EXPECT_EQ(v.textureMode, 0);
+    EXPECT_FALSE(v.TexturesEnabled());
+    v.SetUseTextures(1);
+    EXPECT_EQ(v.textureMode, 2);
+    v.sceneChanged = 0;
+    v.SetUseMovies(0);
+    EXPECT_EQ(v.movieMode, 0);
+    EXPECT_EQ(v.sceneChanged, 1) << "a frame without the movies";
+    v.sceneChanged = 0;
+    v.SetUseMovies(0);
+    EXPECT_EQ(v.sceneChanged, 0) << "no change, nothing to do";
+    v.SetUseMovies(1);
+    EXPECT_EQ(v.movieMode, 2);
+}
