@@ -661,6 +661,9 @@ void DxfReader::ReadInsert() {
             if (rotation != 0) m.PostMultiply(RotationMatrix(Point3(0, 0, 1), rotation * std::numbers::pi_v<float> / 180));
             m.PostMultiply(TranslationMatrix(Point3(row * rowSpacing, column * columnSpacing, 0)));
             m.PostMultiply(TranslationMatrix(at));
+            // A single insertion shares its group with the entity's extrusion
+            // matrix: the two are combined here.
+            if (single && common_.extruded) m.PostMultiply(DxfOcsMatrix(common_.extrusion));
             auto* instance = new YInstance();
             instance->instanced = block;
             world_.Current()->AddGeometry(instance);

@@ -333,3 +333,28 @@ TEST(ydxfin, ObjectCoordinatesToWorld) {
     for (const Case& c : cases)
         ExpectNear(TransformPoint(DxfOcsMatrix(c.normal), c.point), c.want, "normal z " + std::to_string(c.normal.z));
 }
+
+// An entity with another extrusion: its group gets the matrix (with the message
+// on the standard output); a single insertion combines it with its own.
+TEST(ydxfin, ExtrudedEntities) {
+    Drawing d;
+    d(0, "SECTION")(2, "ENTITIES");
+    d(0, "INSERT")(8, "turned")(2, "b")(10, "1")(20, "2")(30, "3")(210, "0")(220, "0")(230, "-1");
+    d(0, "CIRCLE")(8, "round")(10, "0")(20, "0")(30, "0")(40, "1")(210, "1")(220, "0")(230, "0");
+    d(0, "ENDSEC")(0, "EOF");
+    Import in(d.text);
+    EXPECT_NE(in.out.find(" append eks transformation for normal : 0.000000 0.000000 -1.000000 \n"),
+              std::string::npos)
+        << in.out;
+    std::vector<YInstance*> instances;
+    Collect(in.Model(), instances);
+    ASSERT_EQ(instances.size(), 1u);
+    auto* m = static_cast<YMatrix*>(instances[0]->group->FindAttribute(kYAttrMatrix));
+    ASSERT_TRUE(m);
+    ExpectNear(TransformPoint(m->matrix, {0, 0, 0}), {-1, 2, -3}, "insertion point in world coordinates");
+    YGroup* round = in.Child(in.Model(), "round");
+    ASSERT_TRUE(round && round->firstChild);
+    auto* ocs = static_cast<YMatrix*>(round->firstChild->FindAttribute(kYAttrMatrix));
+    ASSERT_TRUE(ocs);
+    ExpectNear(TransformPoint(ocs->matrix, {1, 2, 3}), {3, 1, 2}, "circle's object coordinates");
+}
