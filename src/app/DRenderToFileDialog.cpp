@@ -95,16 +95,15 @@ bool RenderOffscreenPixels(YView& browser, int width, int height, std::vector<ui
     device->hwndRender = &fixed;
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    bool drawn = device->Resize(&fixed, 0, width, height) != 0;
+    browser.OnSize(0, width, height);
+    bool drawn = browser.DeviceReady();
     if (drawn) {
-        browser.Resize(width, height);
         browser.Redraw();
         drawn = device->ReadFrontBuffer(rgba, w, h);
     }
     if (!drawn) error = device->errorText.empty() ? "Rendering to the image failed" : device->errorText;
     device->hwndRender = window;
-    device->Resize(window, 0, oldWidth, oldHeight);
-    browser.Resize(oldWidth, oldHeight);
+    browser.OnSize(0, oldWidth, oldHeight);
     browser.MarkRedraw();
     if (!drawn) return false;
     if (w != width || h != height || rgba.size() < size_t(w) * size_t(h) * 4) {

@@ -106,6 +106,12 @@ bool CRulkView::OnCommand(int id) {
             browser->PrevViewpoint(browser->viewpointAnimationOn);
         Invalidate();
         return true;
+    case cmd::kFullScreen:
+        if (!browser) return true;
+        if (!browser->IsFullScreen()) CloseModelessDialogs();
+        browser->ToggleFullScreen();
+        Invalidate();
+        return true;
     case cmd::kHeadlight: ToggleHeadlight(); return true;
     case cmd::kCollision: ToggleCollision(); return true;
     case cmd::kGravity: ToggleGravity(); return true;
@@ -161,6 +167,7 @@ bool CRulkView::UpdateCommand(int id, bool& enabled, int& check) {
     case cmd::kAutoSpin: check = viewSettings.autoSpin != 0; return true;
     case cmd::kRelativeMove: check = relativeMove != 0; return true;
     case cmd::kAnimateViewpoints: check = b && b->viewpointAnimation; return true;
+    case cmd::kFullScreen: check = b && b->IsFullScreen(); return true;
     case cmd::kHeadlight: check = b && b->headlight; return true;
     case cmd::kCollision: check = b && b->collisionEnabled; return true;
     case cmd::kGravity: check = b && b->gravityEnabled; return true;

@@ -739,6 +739,21 @@ TEST(Direct3DOptions, TextureFormatTexts) {
     EXPECT_EQ(TextureFormatText(false, 0, 4, 4, 4, 4), "RGBA 4 4 4 4");
 }
 
+TEST_F(WindowTest, FullScreenCommandTogglesWithItsCheckMark) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    for (int expected : {1, 0}) {
+        Command(cmd::kFullScreen);
+        Pump([&] { return frame->IsFullScreen() == (expected != 0); }, 2000);
+        bool enabled = false;
+        int check = -1;
+        ASSERT_TRUE(view->UpdateCommand(cmd::kFullScreen, enabled, check));
+        EXPECT_EQ(check, expected);
+        EXPECT_EQ(view->browser->IsFullScreen(), expected);
+    }
+}
+
 TEST(WwwOptionsChooser, FolderOfAPath) {
     EXPECT_EQ(ChooserFolder("/usr/bin/firefox"), "/usr/bin");
     EXPECT_EQ(ChooserFolder("/firefox"), "");
