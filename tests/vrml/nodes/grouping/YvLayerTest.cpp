@@ -277,3 +277,46 @@ TEST(YvLayer3D, BoxesComeFromChildrenOnly) {
     EXPECT_FLOAT_EQ(box.max.x, 1.0f);
     EXPECT_FLOAT_EQ(box.min.z, -1.0f);
 }
+
+namespace {
+
+// Empties both lists of its layer when drawn, as a route run from inside the
+// walk may.
+class ListEmptier : public YvNode {
+public:
+    using YNode::Do;
+    ListEmptier(YvLayer3D* layer, int* visits) : layer_(layer), visits_(visits) { fields.attach(this); }
+    YvFieldData* getFieldData() override { return fields.data(); }
+    // Its last reference may go with the lists: it still counts afterwards.
+    int Do(YglRenderTraversal&) override {
+        layer_->children.removeAll();
+        layer_->childrenLayer.removeAll();
+        ++*visits_;
+        return 0;
+    }
+    static inline YvClassFields fields{nullptr};
+
+private:
+    YvLayer3D* layer_;
+    int* visits_;
+};
+
+}  // namespace
+
+TEST(YvLayer3D, AChildEmptyingTheListsWhileDrawnLeavesTheFrameSound) {
+    for (bool inLayers : {false, true}) {
+        SCOPED_TRACE(inLayers);
+        WorldFrame frame(64);
+        ASSERT_TRUE(frame.rig.opened);
+        YvRef<YvLayer3D> layer(new YvLayer3D);
+        int visits = 0;
+        auto* emptier = new ListEmptier(layer.get(), &visits);
+        layer->addChild(BoxShape(1));
+        if (inLayers) layer->childrenLayer.append(emptier);
+        else layer->addChild(emptier);
+        layer->childrenLayer.append(BoxShape(1));
+        frame.Draw(layer.get());
+        EXPECT_EQ(visits, 1);
+        EXPECT_EQ(layer->children.getNum() + layer->childrenLayer.getNum(), 0);
+    }
+}
