@@ -162,6 +162,56 @@ TEST_F(WindowWebPage, CapturesLinksFramesAndClicks) {
     EXPECT_EQ(Pixel(t.image, 150, 280), (std::vector<int>{255, 255, 255, 255}));
 }
 
+TEST_F(WindowWebPage, MarkingDrawsTheRectangleAndKeepsTheThumbnail) {
+    auto node = Show("/block");
+    mWWebTexture& t = *node;
+    WebBrowserContainerDlg* page = PageOf(t);
+    ASSERT_NE(page, nullptr);
+    const std::vector<uint8_t> thumbnail = page->thumbnailPixels;
+    t.UIMode.setValue("mark");
+    t.mouseclick.setValue(290.f / 1024, 1 - 5.f / 1024);
+    t.mouseover.setValue(600.f / 1024, 1 - 40.f / 1024);
+    EXPECT_EQ(page->ready, 1) << "the drag is recaptured";
+    t.UpdateFromPage();
+    EXPECT_EQ(Pixel(t.image, 400, 5), (std::vector<int>{0, 0, 0, 255})) << "top edge";
+    EXPECT_EQ(Pixel(t.image, 600, 20), (std::vector<int>{0, 0, 0, 255})) << "right edge";
+    EXPECT_EQ(Pixel(t.image, 400, 20), (std::vector<int>{255, 255, 255, 255})) << "inside";
+    EXPECT_EQ(page->thumbnailPixels, thumbnail);
+    t.mouseclick.setValue(600.f / 1024, 1 - 40.f / 1024);
+    ASSERT_EQ(t.markedLinks.getNum(), 1);
+    EXPECT_EQ(std::string(t.markedLinks.getString(0)), server.Url("/one"));
+    EXPECT_EQ(page->marking, 0);
+}
+
+TEST_F(WindowWebPage, TheStandbyPageIsNeverReady) {
+    WebBrowserContainerDlg* page = view.GetHtmlPage(view.NewHtmlPageId());
+    ASSERT_NE(page->Control(), nullptr);
+    ASSERT_TRUE(WebView::RunUntil([&] { return page->done != 0; }, kLoadWaitMs));
+    EXPECT_EQ(page->LocationName(), "about:standby");
+    EXPECT_EQ(page->ready, 0);
+    EXPECT_TRUE(page->cacheName.empty()) << "no file for the empty standby page";
+}
+
+TEST_F(WindowWebPage, ACachedPageComesBackFromItsTextWithoutARequest) {
+    std::vector<uint8_t> thumb(PageCache::kThumbnailBytes, 9), pageImage(PageCache::kPageBytes, 77);
+    ASSERT_TRUE(PageCache::Write(PageCache::Folder() + "1.cached", server.Url("/gone"),
+                                 "<div style='width:50px;height:50px;background:#0f0'></div>", thumb.data(),
+                                 pageImage.data()));
+    auto node = NewTexture();
+    node->cachefile.setValue("1.cached");
+    EXPECT_TRUE(node->pageComplete.getValue());
+    EXPECT_EQ(node->resolution.getValue(), 2);
+    node->mouseover.setValue(0.5f, 0.5f);
+    node->UpdateFromPage();
+    EXPECT_EQ(node->resolution.getValue(), 0);
+    WebBrowserContainerDlg* page = PageOf(*node);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(WebView::RunUntil([&] { return page->ready != 0; }, kLoadWaitMs));
+    node->UpdateFromPage();
+    EXPECT_EQ(Pixel(node->image, 20, 20), (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_EQ(server.Hits("/gone"), 0);
+}
+
 TEST_F(WindowWebPage, ManyAnchorsKeepAHundredRectangles) {
     TestHttpServer::Route html;
     html.headers = "Content-Type: text/html\r\n";
@@ -212,7 +262,12 @@ TEST_F(WindowWebPage, BusyPagesAreNotTakenAndTheSixthTriesAgain) {
         nodes.push_back(NewTexture());
         nodes.back()->URL.setValue(server.Url("/stall").c_str());
     }
-    ASSERT_TRUE(WebView::RunUntil([&] { return view.HtmlPage(4)->Busy(); }, kLoadWaitMs));
+    auto allBusy = [&] {
+        for (int i = 0; i < YView::kHtmlPageCount; ++i)
+            if (!view.HtmlPage(i)->Busy()) return false;
+        return true;
+    };
+    ASSERT_TRUE(WebView::RunUntil(allBusy, kLoadWaitMs));
     auto sixth = NewTexture();
     sixth->UpdateFromPage();
     sixth->doStop(nullptr);
@@ -221,6 +276,7 @@ TEST_F(WindowWebPage, BusyPagesAreNotTakenAndTheSixthTriesAgain) {
 
     nodes[2]->doStop(nullptr);
     ASSERT_TRUE(WebView::RunUntil([&] { return !view.HtmlPage(2)->Busy(); }, kLoadWaitMs));
+    for (int i : {0, 1, 3, 4}) EXPECT_TRUE(view.HtmlPage(i)->Busy()) << i;
     sixth->UpdateFromPage();
     EXPECT_EQ(PageOf(*sixth), view.HtmlPage(2));
     EXPECT_EQ(PageOf(*nodes[2]), nullptr);

@@ -10,7 +10,9 @@
 
 #include "core/Ymodel.h"
 #include "mWstuff/PageCacheFile.h"
+#include "media/YFile.h"
 #include "platform/Settings.h"
+#include "platform/Spawn.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "vrml/YvNodeRef.h"
@@ -161,11 +163,28 @@ TEST_F(WebTextureFixture, MarkingCollectsTheLinksInTheRectangle) {
 }
 
 TEST_F(WebTextureFixture, HandsOnlyWebPagesToTheWebBrowser) {
+    struct Recorder : ProcessLauncher {
+        int Launch(const std::vector<std::string>& argv) override {
+            calls.push_back(argv);
+            return 0;
+        }
+        std::vector<std::vector<std::string>> calls;
+    } recorder;
+    SetProcessLauncher(&recorder);
+    const std::string savedCommand = TheLoader().browserCommand;
+    TheLoader().browserCommand = "web-browser --new-window";
     auto node = NewTexture();
-    node->URL.value = "file:///etc/passwd";
-    EXPECT_EQ(node->doOpenInOldSchoolWindow(nullptr), 0);
-    node->URL.value = "-x http://h/";
-    EXPECT_EQ(node->doOpenInOldSchoolWindow(nullptr), 0);
+    for (const char* refused : {"file:///etc/passwd", "-x http://h/", "javascript:alert(1)", ""}) {
+        node->URL.value = refused;
+        EXPECT_EQ(node->doOpenInOldSchoolWindow(nullptr), 0) << refused;
+    }
+    EXPECT_TRUE(recorder.calls.empty());
+    node->URL.value = "https://h/a b";
+    EXPECT_EQ(node->doOpenInOldSchoolWindow(nullptr), 1);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0], (std::vector<std::string>{"web-browser", "--new-window", "https://h/a b"}));
+    TheLoader().browserCommand = savedCommand;
+    SetProcessLauncher(nullptr);
 }
 
 TEST_F(WebTextureFixture, NothingWithoutABrowser) {
