@@ -179,6 +179,11 @@ public:
                 GError* error = nullptr;
                 JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, &error);
                 if (value) {
+                    // The script context that answers arrive in is kept for the
+                    // process's life rather than torn down and built again after
+                    // each quiet spell.
+                    static JSCContext* kept = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+                    (void)kept;
                     gchar* text = jsc_value_to_string(value);
                     (*held)->text = text ? text : "";
                     g_free(text);
