@@ -8,6 +8,7 @@
 #include "core/Ymodel.h"
 #include "mWstuff/PageCacheFile.h"
 #include "mWstuff/WebBrowserContainerDlg.h"
+#include "mWstuff/WebTextureWorld.h"
 #include "mWstuff/nodes/mWWebTexture.h"
 #include "platform/Settings.h"
 #include "platform/WebView.h"
@@ -39,13 +40,8 @@ std::vector<int> Pixel(const YvSFImage& image, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-struct WindowWebPage : ::testing::Test {
-    WindowWebPage() : settings(dir / "tovel.ini"), previous(std::filesystem::current_path()) {
-        SetAppSettings(&settings);
-        std::filesystem::create_directories(dir / "mWstuff/mWDefaultHtmlCache");
-        std::filesystem::current_path(dir.path());
-        view.host = &host;
-        view.worldFile->url = dir / "world.wrl";
+struct WindowWebPage : ::testing::Test, WebTextureWorld {
+    WindowWebPage() {
         TestHttpServer::Route html;
         html.headers = "Content-Type: text/html\r\n";
         html.body = kBlockPage;
@@ -62,17 +58,9 @@ struct WindowWebPage : ::testing::Test {
     }
     ~WindowWebPage() override {
         for (int i = 0; i < YView::kHtmlPageCount; ++i) view.HtmlPage(i)->Stop();
-        view.host = nullptr;
-        std::filesystem::current_path(previous);
-        SetAppSettings(nullptr);
     }
     void SetUp() override {
         if (!WebView::Available()) GTEST_SKIP() << "no display";
-    }
-    YvRef<mWWebTexture> NewTexture() {
-        YvRef<mWWebTexture> node(new mWWebTexture);
-        node->setBrowser(&view);
-        return node;
     }
     WebBrowserContainerDlg* PageOf(mWWebTexture& node) { return view.FindHtmlPage(node.pageId); }
     // Loads path into a new texture and takes the picture.
@@ -91,11 +79,6 @@ struct WindowWebPage : ::testing::Test {
     }
     static void Settle(int ms) { WebView::RunUntil([] { return false; }, ms); }
 
-    TempDir dir;
-    Settings settings;
-    std::filesystem::path previous;
-    FakeHost host;
-    YView view;
     TestHttpServer server;
 };
 

@@ -15,29 +15,12 @@
 #include "platform/Spawn.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
+#include "mWstuff/WebTextureWorld.h"
 #include "vrml/YvNodeRef.h"
 
 namespace {
 
-// Settings of their own and a current directory with the cache folder.
-struct WebTextureFixture : ::testing::Test {
-    WebTextureFixture() : settings(dir / "tovel.ini"), previous(std::filesystem::current_path()) {
-        SetAppSettings(&settings);
-        std::filesystem::create_directories(dir / "mWstuff/mWDefaultHtmlCache");
-        std::filesystem::current_path(dir.path());
-        view.host = &host;
-        view.worldFile->url = dir / "world.wrl";
-    }
-    ~WebTextureFixture() override {
-        view.host = nullptr;
-        std::filesystem::current_path(previous);
-        SetAppSettings(nullptr);
-    }
-    YvRef<mWWebTexture> NewTexture() {
-        YvRef<mWWebTexture> node(new mWWebTexture);
-        node->setBrowser(&view);
-        return node;
-    }
+struct WebTextureFixture : ::testing::Test, WebTextureWorld {
     // A page as a finished load leaves it: filled with colour, done and ready.
     static void Finish(WebBrowserContainerDlg* page, uint8_t red, const std::string& url) {
         for (size_t i = 0; i < page->pagePixels.size(); i += 4) page->pagePixels[i] = red;
@@ -49,11 +32,6 @@ struct WebTextureFixture : ::testing::Test {
         page->done = page->ready = 1;
     }
 
-    TempDir dir;
-    Settings settings;
-    std::filesystem::path previous;
-    FakeHost host;
-    YView view;
 };
 
 TEST_F(WebTextureFixture, TakesAFreshPictureAndFallsBackToTheThumbnailWhenEvicted) {
