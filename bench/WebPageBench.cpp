@@ -19,19 +19,28 @@ namespace {
 
 constexpr int kSize = 1024, kThumb = 32;
 
-// A page-like picture in the capture's form: white with dark lines of "text"
-// and a few coloured blocks, so that compression has real work.
-std::vector<uint8_t> PageLikeCapture() {
+// A page-like picture in the capture's form: white with 60 lines of "text"
+// and a coloured block. Text is drawn from 40 glyphs of 8 x 10 random grey
+// pixels, so that letters repeat as in a real page; with noise every text
+// pixel is random instead (a worst case for compression).
+std::vector<uint8_t> PageLikeCapture(bool noise) {
     std::vector<uint8_t> argb(size_t(kSize) * kSize * 4, 255);
     std::mt19937 random(7);
+    uint8_t glyphs[40][10][8];
+    for (auto& glyph : glyphs)
+        for (auto& row : glyph)
+            for (uint8_t& p : row) p = random() % 3 == 0 ? uint8_t(random() % 80) : 255;
     for (int line = 0; line < 60; ++line) {
         const int y0 = 20 + line * 16;
-        for (int y = y0; y < y0 + 10 && y < kSize; ++y)
-            for (int x = 20; x < 1000; ++x)
-                if (random() % 3 == 0) {
-                    uint8_t* p = &argb[(size_t(y) * kSize + x) * 4];
-                    p[0] = p[1] = p[2] = uint8_t(random() % 80);
+        for (int x0 = 20; x0 + 8 <= 1000; x0 += 9) {
+            const auto& glyph = glyphs[random() % 40];
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const uint8_t grey = noise ? (random() % 3 == 0 ? uint8_t(random() % 80) : 255) : glyph[y][x];
+                    uint8_t* p = &argb[(size_t(y0 + y) * kSize + x0 + x) * 4];
+                    p[0] = p[1] = p[2] = grey;
                 }
+        }
     }
     for (int y = 200; y < 300; ++y)
         for (int x = 100; x < 200; ++x) argb[(size_t(y) * kSize + x) * 4 + 0] = 0;
@@ -39,7 +48,8 @@ std::vector<uint8_t> PageLikeCapture() {
 }
 
 struct Fixture {
-    Fixture() : capture(PageLikeCapture()), rgba(capture.size()), thumb(size_t(kThumb) * kThumb * 4) {
+    explicit Fixture(bool noise)
+        : capture(PageLikeCapture(noise)), rgba(capture.size()), thumb(size_t(kThumb) * kThumb * 4) {
         ConvertCaptureToRgba(capture.data(), kSize, kSize, kSize * 4, kSize, rgba.data());
         BoxFilterImage(rgba.data(), kSize, thumb.data(), kThumb);
         char pattern[] = "/tmp/tovel-webbench-XXXXXX";
@@ -53,9 +63,9 @@ struct Fixture {
     std::string dir;
 };
 
-Fixture& Shared() {
-    static Fixture fixture;
-    return fixture;
+Fixture& Shared(bool noise = false) {
+    static Fixture text(false), noisy(true);
+    return noise ? noisy : text;
 }
 
 void BM_ConvertCapture(benchmark::State& state) {
@@ -79,7 +89,7 @@ BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond);
 // The node's take of a finished page: copy shown, both images stored
 // compressed, links and names taken.
 void BM_NodeTake(benchmark::State& state) {
-    Fixture& f = Shared();
+    Fixture& f = Shared(state.range(1) != 0);
     YView view;
     YvRef<mWWebTexture> node(new mWWebTexture);
     node->compress = state.range(0) != 0;
@@ -96,7 +106,8 @@ void BM_NodeTake(benchmark::State& state) {
     }
     state.counters["stored bytes"] = double(node->storedPage.bytes.size());
 }
-BENCHMARK(BM_NodeTake)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// Arguments: compression on, noisy text.
+BENCHMARK(BM_NodeTake)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);
 
 void BM_WriteCacheFile(benchmark::State& state) {
     Fixture& f = Shared();
@@ -117,7 +128,7 @@ BENCHMARK(BM_ReadCacheFile)->Unit(benchmark::kMillisecond);
 // Everything one page completion and take costs besides the web view:
 // conversion, thumbnail, cache file and the node's compressed take.
 void BM_CompleteTake(benchmark::State& state) {
-    Fixture& f = Shared();
+    Fixture& f = Shared(state.range(0) != 0);
     YView view;
     YvRef<mWWebTexture> node(new mWWebTexture);
     node->compress = true;
@@ -136,6 +147,7 @@ void BM_CompleteTake(benchmark::State& state) {
     }
     state.counters["takes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CompleteTake)->Unit(benchmark::kMillisecond);
+// Argument: noisy text.
+BENCHMARK(BM_CompleteTake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
