@@ -22,6 +22,7 @@ const CommandEntry kCommands[] = {
     {cmd::kConfig, MenuId::Options, "&Config...", "Change configuration options", false, false},
     {cmd::kWwwOptions, MenuId::Options, "&WWW Options...", "Change WWW Options", false, false},
     {cmd::kFullScreen, MenuId::Options, "&Fullscreen\tF4", "Toggle beetween Windows & Fullscreen mode", true, true},
+    {cmd::kRegisterFileTypes, MenuId::Options, "&Register File Types...", "Register Vorlix with several 3D file types", false, true},
     {cmd::kResetCamera, MenuId::Camera, "&Reset", "Reset Camera to default view (xy-plane)", false, false},
     {cmd::kModeNone, MenuId::Camera, "&None", "Mouse Drags activates Sensors and Anchors only", true, true},
     {cmd::kModeWalk, MenuId::Camera, "&Walk", "Walk with the mouse: up/down walks in/out, left/right turns",

@@ -86,6 +86,7 @@ constexpr int kDirect3D = 32888;
 constexpr int kConfig = 32811;
 constexpr int kWwwOptions = 32833;
 constexpr int kFullScreen = 32890;
+constexpr int kRegisterFileTypes = 32842;
 constexpr int kObjectInfo = 32828;
 constexpr int kRenderToImage = 32878;
 constexpr int kSaveSession = 57603;

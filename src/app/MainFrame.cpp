@@ -16,6 +16,7 @@
 #include "app/Commands.h"
 #include "app/DAboutDialog.h"
 #include "app/DTipDialog.h"
+#include "app/FileTypes.h"
 #include "app/RulkView.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
@@ -254,6 +255,9 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     switch (id) {
     case kTipsCommand:
         ShowTipOfTheDay(this, settings_);
+        return;
+    case cmd::kRegisterFileTypes:
+        OnRegisterFileTypes(this);
         return;
     case cmd::kFileOpen:
     case cmd::kReadFile: {
