@@ -11,13 +11,60 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
 namespace {
 
 bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
+
+// For every point, the index PointArray::FindNearest gives for it: the highest
+// index of a point closer than its 9e-6 squared distance. Points are sorted
+// into cells of that distance, so that each looks only at its neighbours;
+// points too far out for a cell number are searched the slow way.
+std::vector<int32_t> NearestEqualPoints(const PointArray& points) {
+    constexpr float kNear = 9e-6f;
+    const double cell = std::sqrt(double(kNear));
+    auto key = [](int64_t x, int64_t y, int64_t z) {
+        return uint64_t(x) * 73856093u ^ uint64_t(y) * 19349663u ^ uint64_t(z) * 83492791u;
+    };
+    auto cellOf = [cell](const Point3& p, int64_t c[3]) {
+        for (int a = 0; a < 3; ++a) {
+            const double v = std::floor(double(p[a]) / cell);
+            if (!(std::fabs(v) < 1e15)) return false;
+            c[a] = int64_t(v);
+        }
+        return true;
+    };
+    std::unordered_map<uint64_t, std::vector<int32_t>> cells;
+    for (int i = 0; i < points.count; ++i) {
+        int64_t c[3];
+        if (cellOf(points[i], c)) cells[key(c[0], c[1], c[2])].push_back(i);
+    }
+    std::vector<int32_t> out(size_t(points.count));
+    for (int i = 0; i < points.count; ++i) {
+        int64_t c[3];
+        if (!cellOf(points[i], c)) {
+            float d = 0;
+            out[size_t(i)] = points.FindNearest(points[i], d);
+            continue;
+        }
+        int32_t best = i;
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    auto it = cells.find(key(c[0] + dx, c[1] + dy, c[2] + dz));
+                    if (it == cells.end()) continue;
+                    for (int32_t j : it->second)
+                        if (j > best && (points[j] - points[i]).LengthSquared() < kNear) best = j;
+                }
+        out[size_t(i)] = best;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -66,10 +113,10 @@ YShellI* YShellI::Compact(YShellI& source, YShellI* target, bool withFaceAttribu
     YArray<VertexRecord>& records = source.vertexRecords;
     if (mergePositions) {
         records.MakeOwned();
+        const std::vector<int32_t> merged = NearestEqualPoints(source.vertices);
         for (VertexRecord& r : records) {
             if (!Valid(r.position, source.vertices.count)) continue;
-            float d = 0;
-            int k = source.vertices.FindNearest(source.vertices[r.position], d);
+            const int k = merged[size_t(r.position)];
             if (k >= 0) r.position = k;
         }
     }
