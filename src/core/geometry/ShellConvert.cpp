@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -22,45 +21,34 @@ namespace {
 bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
 
 // For every point, the index PointArray::FindNearest gives for it: the highest
-// index of a point closer than its 9e-6 squared distance. Points are sorted
-// into cells of that distance, so that each looks only at its neighbours;
-// points too far out for a cell number are searched the slow way.
+// index of a point closer than its 9e-6 squared distance. Points sorted by x
+// look only at those whose x lies within that distance; points that are not
+// finite are searched the slow way.
 std::vector<int32_t> NearestEqualPoints(const PointArray& points) {
     constexpr float kNear = 9e-6f;
-    const double cell = std::sqrt(double(kNear));
-    auto key = [](int64_t x, int64_t y, int64_t z) {
-        return uint64_t(x) * 73856093u ^ uint64_t(y) * 19349663u ^ uint64_t(z) * 83492791u;
-    };
-    auto cellOf = [cell](const Point3& p, int64_t c[3]) {
-        for (int a = 0; a < 3; ++a) {
-            const double v = std::floor(double(p[a]) / cell);
-            if (!(std::fabs(v) < 1e15)) return false;
-            c[a] = int64_t(v);
-        }
-        return true;
-    };
-    std::unordered_map<uint64_t, std::vector<int32_t>> cells;
-    for (int i = 0; i < points.count; ++i) {
-        int64_t c[3];
-        if (cellOf(points[i], c)) cells[key(c[0], c[1], c[2])].push_back(i);
-    }
+    constexpr float kReach = 0.004f;  // above the square root of kNear
+    auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    std::vector<int32_t> order;
+    order.reserve(size_t(points.count));
+    for (int i = 0; i < points.count; ++i)
+        if (finite(points[i])) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&points](int32_t a, int32_t b) {
+        return points[a].x < points[b].x || (points[a].x == points[b].x && a < b);
+    });
     std::vector<int32_t> out(size_t(points.count));
     for (int i = 0; i < points.count; ++i) {
-        int64_t c[3];
-        if (!cellOf(points[i], c)) {
-            float d = 0;
-            out[size_t(i)] = points.FindNearest(points[i], d);
-            continue;
-        }
+        if (finite(points[i])) continue;
+        float d = 0;
+        out[size_t(i)] = points.FindNearest(points[i], d);
+    }
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int32_t i = order[k];
+        const Point3& p = points[i];
         int32_t best = i;
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    auto it = cells.find(key(c[0] + dx, c[1] + dy, c[2] + dz));
-                    if (it == cells.end()) continue;
-                    for (int32_t j : it->second)
-                        if (j > best && (points[j] - points[i]).LengthSquared() < kNear) best = j;
-                }
+        for (size_t j = k + 1; j < order.size() && points[order[j]].x - p.x < kReach; ++j)
+            if (order[j] > best && (points[order[j]] - p).LengthSquared() < kNear) best = order[j];
+        for (size_t j = k; j-- > 0 && p.x - points[order[j]].x < kReach;)
+            if (order[j] > best && (points[order[j]] - p).LengthSquared() < kNear) best = order[j];
         out[size_t(i)] = best;
     }
     return out;
