@@ -458,6 +458,7 @@ int CollisionRule(YvNode& node, Opt& t) {
 int InlineRule(YvNode& node, Opt& t) {
     auto& in = static_cast<Yv2Inline&>(node);
     if (KeptForRoutes(node, t, Opt::kGroup | Opt::kRouted, true)) return 0;
+    if (t.keepInlines && !in.loaded()) in.loadStep(&t);
     if (!t.keepInlines || !in.loaded()) {
         // Without its content at hand the Inline stays as it is.
         t.AddResultUnderMatrix(&node, Opt::kGroup);

@@ -36,6 +36,8 @@ void QuantizePoint(Point3& p, double s) {
 }
 
 YOptimizeTraversal::YOptimizeTraversal() {
+    // Inlines met with keepInlines are loaded on the spot.
+    loadInlines = 2;
     currentAppearance = nullptr;
     currentShape = nullptr;
     currentMaterial = nullptr;

@@ -16,6 +16,7 @@
 #include "edit/YOptimizeTraversal.h"
 #include "interaction/PickWorld.h"
 #include "support/SceneWriting.h"
+#include "support/TempDir.h"
 #include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
 #include "vrml/nodes/geometry/YvShape.h"
 #include "vrml/nodes/grouping/YvBspBuild.h"
@@ -158,6 +159,19 @@ TEST(YOptimizeTraversal, CopiedTransformsAndAnchorsKeepWorldPositions) {
             EXPECT_NEAR(after.min[i], before.min[i], 1e-4) << c.name << " axis " << i;
             EXPECT_NEAR(after.max[i], before.max[i], 1e-4) << c.name << " axis " << i;
         }
+    }
+}
+
+TEST(YOptimizeTraversal, InlinesAreReplacedByTheirContentOrKept) {
+    TempDir dir;
+    std::ofstream(dir / "inner.wrl") << "#VRML V2.0 utf8\nShape { geometry Box {} }\n";
+    const std::string world = "Inline { url \"" + (dir / "inner.wrl") + "\" }";
+    for (bool keep : {true, false}) {
+        PickWorld w(world);
+        OptimizeWorld(w, [keep](YOptimizeTraversal& t) { t.keepInlines = keep; });
+        ASSERT_EQ(w.world->children.getNum(), 1) << keep;
+        const std::string type = w.world->children.get1Value(0)->getTypeName();
+        EXPECT_EQ(type, keep ? "Shape" : "Inline") << keep;
     }
 }
 
