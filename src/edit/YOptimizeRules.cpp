@@ -607,6 +607,13 @@ int AppearanceRule(YvNode& node, Opt& t) {
     return 1;
 }
 
+// The equal node found in a pool, else node, pooled now.
+YvNode* Pooled(YvMFNode& pool, YvNode* node, YvNode* found) {
+    if (found) return found;
+    pool.append(node);
+    return node;
+}
+
 bool ColorIs(const YvSFColor& c, float r, float g, float b) { return c.red == r && c.green == g && c.blue == b; }
 
 int MaterialRule(YvNode& node, Opt& t) {
@@ -626,12 +633,7 @@ int MaterialRule(YvNode& node, Opt& t) {
         MarkMaterialDefaults(material);
     }
     if (KeptForRoutes(node, t, Opt::kRouted | Opt::kRootFrame)) return 1;
-    YvNode* shared = t.FindPooledMaterial(&material);
-    if (!shared) {
-        t.materialPool.append(&material);
-        shared = &material;
-    }
-    t.AddResult(shared, 0);
+    t.AddResult(Pooled(t.materialPool, &material, t.FindPooledMaterial(&material)), 0);
     return 1;
 }
 
@@ -642,12 +644,7 @@ int ImageTextureRule(YvNode& node, Opt& t) {
         if (t.compatMode) repeat->setValue(true);
         if (repeat->getValue()) repeat->setDefault(true);
     }
-    YvNode* shared = t.FindPooledTexture(&texture);
-    if (!shared) {
-        t.texturePool.append(&texture);
-        shared = &texture;
-    }
-    t.AddResult(shared, 0);
+    t.AddResult(Pooled(t.texturePool, &texture, t.FindPooledTexture(&texture)), 0);
     return 1;
 }
 
@@ -702,8 +699,7 @@ YvNode* ConvertVrml1Material(Opt& t, YvMaterial& m) {
     material->transparency.setValue(transparency);
     if (YvNode* pooled = t.FindPooledMaterial(material)) return pooled;
     MarkMaterialDefaults(*material);
-    t.materialPool.append(material);
-    return material;
+    return Pooled(t.materialPool, material, nullptr);
 }
 
 // A VRML 1.0 texture as a pooled ImageTexture.
@@ -714,9 +710,7 @@ YvNode* ConvertVrml1Texture(Opt& t, YvTexture2& from) {
     texture->url.setValues(1, &file);
     if (from.wrapS.getValue() == YvTexture2::kClamp) texture->repeatS.setValue(false);
     if (from.wrapT.getValue() == YvTexture2::kClamp) texture->repeatT.setValue(false);
-    if (YvNode* pooled = t.FindPooledTexture(texture)) return pooled;
-    t.texturePool.append(texture);
-    return texture;
+    return Pooled(t.texturePool, texture, t.FindPooledTexture(texture));
 }
 
 }  // namespace
