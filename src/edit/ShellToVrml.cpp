@@ -308,3 +308,21 @@ bool ShellToShapesByColor(YShellI& shell, YvNode* material, YvNode* texture, YvN
     }
     return out.getNum() > before;
 }
+
+Yv2IndexedFaceSet* ShellToIndexedFaceSet(YShell& shell, bool reverse, const Matrix4* matrix,
+                                         const Matrix4* textureMatrix, bool solid) {
+    auto* set = new Yv2IndexedFaceSet();
+    if (!solid) set->solid.setValue(false);
+    set->coord.setValue(MakeCoordinateNode(shell.vertices, matrix));
+    if (shell.vertexColors.count > 0) {
+        set->color.setValue(MakeColorNode(shell.vertexColors));
+        set->colorPerVertex.setValue(true);
+    } else if (shell.faceColors.count > 0) {
+        set->color.setValue(MakeColorNode(shell.faceColors));
+        set->colorPerVertex.setValue(false);
+    }
+    if (shell.vertexParameters.count > 0) set->texCoord.setValue(MakeTexCoordNode(shell.vertexParameters, textureMatrix));
+    if (!(shell.props & YShell::kFaceted)) set->creaseAngle.setValue(3.16f);
+    SetIndices(set->coordIndex, FaceIndexList(shell.faces, reverse));
+    return set;
+}

@@ -141,19 +141,6 @@ void DropDegenerateFaces(YShell& shell) {
     shell.SetFaceList(list);
 }
 
-// One IndexedFaceSet for a plain shell: written through vertex records that
-// name each vertex's own attributes, so no per-attribute index list appears.
-Yv2IndexedFaceSet* PlainShellToFaceSet(YShell& shell, bool reverse, const Matrix4* matrix,
-                                       const Matrix4* textureMatrix) {
-    YvRef<YShellI> indexed(
-        new YShellI(shell.vertices.count, shell.vertices.data, shell.faces.count, shell.faces.data, false));
-    if (shell.vertexColors.count > 0) indexed->SetVertexColors(shell.vertexColors);
-    if (shell.vertexParameters.count > 0) indexed->SetVertexParameters(shell.vertexParameters);
-    if (shell.faceColors.count > 0) indexed->SetFaceColors(shell.faceColors);
-    indexed->props = (indexed->props & ~YShell::kFaceted) | (shell.props & YShell::kFaceted);
-    return ShellIToIndexedFaceSet(*indexed, reverse, matrix, textureMatrix, true, false);
-}
-
 // Fields of the converted face set that every geometry rule sets alike; the
 // set then goes to AddResult or EmitGeometry.
 void FinishFaceSet(Opt& t, Yv2IndexedFaceSet& set, bool solid) {
@@ -845,7 +832,7 @@ int GeometryRule(YvNode& node, Opt& t) {
             if (plain) source = static_cast<YShell*>(plain.get());
         }
         if (t.removeDegenerateFaces && source->faceColors.count == 0) DropDegenerateFaces(*source);
-        set = PlainShellToFaceSet(*source, reverse, matrix, textureMatrix);
+        set = ShellToIndexedFaceSet(*source, reverse, matrix, textureMatrix, true);
     }
     YvRef<YvNode> keep(set);
     FinishFaceSet(t, *set, t.solid != 0);
@@ -893,7 +880,7 @@ int FaceSetRule(YvNodeShell& node, Opt& t, int coordIndexCount, bool ccw, bool s
     } else {
         if (t.roundCoordinates) t.QuantizeShell(*shell);
         if (t.removeDegenerateFaces && shell->faceColors.count == 0) DropDegenerateFaces(*shell);
-        set = PlainShellToFaceSet(*shell, reverse, matrix, textureMatrix);
+        set = ShellToIndexedFaceSet(*shell, reverse, matrix, textureMatrix, true);
     }
     YvRef<YvNode> keep(set);
     FinishFaceSet(t, *set, solid);
@@ -935,7 +922,7 @@ int NurbsSurfaceRule(YvNode& node, Opt& t) {
     Yv2IndexedFaceSet* set = shell->IsA(&YShellI::classType)
                                  ? ShellIToIndexedFaceSet(*static_cast<YShellI*>(shell), reverse, matrix,
                                                           textureMatrix, true, false)
-                                 : PlainShellToFaceSet(*shell, reverse, matrix, textureMatrix);
+                                 : ShellToIndexedFaceSet(*shell, reverse, matrix, textureMatrix, true);
     YvRef<YvNode> keep(set);
     FinishFaceSet(t, *set, solid);
     t.AddResult(set, GeometryFlags(t));
