@@ -11,6 +11,8 @@
 #include "core/geometry/ObjectFile.h"
 #include "core/geometry/ShellVrml.h"
 #include "core/geometry/YShell.h"
+#include "edit/YBuildShellTraversal.h"
+#include "vrml/YvScene.h"
 #include "platform/Settings.h"
 #include "vrml/YioTraversal.h"
 
@@ -95,8 +97,12 @@ int CRulkView::SaveAs(const std::string& path) {
             ShowMessage("%s", kNothingToSave);
         }
     } else if (ext == "3dv") {
-        // A world of nodes is not combined into one object yet: only an object
-        // shown as the world is written.
+        // A world of nodes is written as the one shell of all its geometry.
+        YvRef<YShell> combined;
+        if (!shell && browser && browser->GetScene()) {
+            combined = CombineShell(*browser->GetScene(), browser.get(), false);
+            shell = combined.get();
+        }
         if (shell)
             written = WriteThroughTemporary(path, [shell](const char* temp) { return WriteObjectFile(*shell, temp) >= 0; });
         else

@@ -3,6 +3,10 @@
 // command line's file, posted messages, and what is written at exit.
 #include "WindowFixture.h"
 
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+
+#include "app/DOptimizerSettings.h"
 #include "app/DFloatSlider.h"
 #include "app/DTipDialog.h"
 
@@ -253,13 +257,16 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     Start();
     CRulkView* view = frame->View();
     const char* const nothing = "Current object is empty, nothing to save.";
-    // A world of nodes: no object to write.
-    for (const char* name : {"scene.3dv", "scene.3dw"}) {
-        messages.clear();
-        EXPECT_EQ(view->SaveAs(work / name), -1) << name;
-        EXPECT_EQ(messages, std::vector<std::string>{nothing}) << name;
-        EXPECT_FALSE(std::filesystem::exists(work / name)) << name;
-    }
+    // A world of nodes: no group database to write; as an object, the one
+    // shell of all its geometry.
+    messages.clear();
+    EXPECT_EQ(view->SaveAs(work / "scene.3dw"), -1);
+    EXPECT_EQ(messages, std::vector<std::string>{nothing});
+    EXPECT_FALSE(std::filesystem::exists(work / "scene.3dw"));
+    messages.clear();
+    EXPECT_EQ(view->SaveAs(work / "scene.3dv"), 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(ReadFile(work / "scene.3dv").rfind(";Vorlix Version 1.0 Object\nshell {", 0), 0u);
 
     YvRef<YShell> box(BuildFacetedBoxShell(nullptr, 1, 2, 3, 2, 4, 6));
     ASSERT_GE(WriteObjectFile(*box, (work / "box.3dv").c_str()), 0);
@@ -495,3 +502,48 @@ TEST_F(WindowTest, TipsEntryAndTheStartUpChoice) {
 }
 
 }  // namespace
+
+TEST_F(WindowTest, OptimizerSettingsDialog) {
+    OptimizerSettings start;
+    DOptimizerSettings dialog(nullptr, start);
+    const struct {
+        int id;
+        const char* caption;
+        bool on;
+    } checks[] = {{391, "Build BSP Tree", false},       {390, "Expand objects into Faces", false},
+                  {392, "Keep Inlines", true},          {394, "split faces", false},
+                  {397, "Ignore Routes", false},        {396, "Keep LOD's", true},
+                  {399, "compress IFS", true},          {400, "remove node names", false},
+                  {401, "expand face colors", false},   {403, "create inlines", false},
+                  {402, "Keep VRML Primitives", false}, {405, "round coordinates", false},
+                  {407, "Optimize for korvane 3D", false}, {408, "Apply Transforms", true},
+                  {409, "Share Coord TexCoord", false}};
+    for (const auto& c : checks) {
+        auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(c.id));
+        ASSERT_NE(box, nullptr) << c.caption;
+        EXPECT_EQ(box->GetLabel().utf8_string(), c.caption);
+        EXPECT_EQ(box->GetValue(), c.on) << c.caption;
+    }
+    const struct {
+        int id;
+        const char* text;
+    } fields[] = {{395, "26"}, {398, "77"}, {404, "10"}, {406, "0.001"}};
+    for (const auto& f : fields) {
+        auto* field = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(f.id));
+        ASSERT_NE(field, nullptr) << f.id;
+        EXPECT_EQ(field->GetValue().utf8_string(), f.text) << f.id;
+    }
+    EXPECT_EQ(dynamic_cast<wxComboBox*>(dialog.FindWindow(393))->GetValue().utf8_string(), "separation planes");
+
+    dynamic_cast<wxCheckBox*>(dialog.FindWindow(409))->SetValue(true);
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(395))->SetValue("12");
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(406))->SetValue("0");
+    dynamic_cast<wxComboBox*>(dialog.FindWindow(393))->SetValue("use first planar object");
+    OptimizerSettings stored;
+    stored.intScale = 0.01f;
+    dialog.Store(stored);
+    EXPECT_TRUE(stored.shareNodes);
+    EXPECT_EQ(stored.maxBspLevel, 12);
+    EXPECT_EQ(stored.intScale, 0.01f) << "a grid step of 0 is refused";
+    EXPECT_EQ(stored.heuristic, "use first planar object");
+}
