@@ -307,6 +307,17 @@ public:
     int32_t textureBlend = 1;  // Decal
     uint32_t currentTextureHandle = 0;
 
+    // ---- Options stored for the drawing code (the browser's view options) ----
+    bool twoSidedLighting = false;
+    bool localViewer = false;
+    bool antialiasedLines = false;
+    bool triStrips = false;
+    // The second material record of the material dialog; never applied.
+    D3DMATERIAL secondMaterialValues;
+    // The texture of single objects, loaded from an image file; one reference.
+    RenderTexture* defaultTexture = nullptr;
+    bool defaultTextureActive = false;
+
     // ---- Texture matrix ----
     Matrix4 textureMatrix;
     bool textureMatrixIdentity = true;
