@@ -352,6 +352,7 @@ void YView::Redraw() {
         viewpointOrientation.setValue(axis.x, axis.y, axis.z, angle);
         // The listener follows the camera being drawn.
         MoveSoundListener(drawn);
+        NotifyViewpointChanged();
     }
     // The bound Background's scene is made again after a change, before its
     // clear colour is used.
