@@ -24,12 +24,22 @@ void InstallWindowMessageBoxes() {
             std::fprintf(stderr, "%s\n", text);
             return platform::BoxAnswer::Ok;
         }
-        const long icon = kind == platform::BoxKind::Error     ? wxICON_ERROR
-                          : kind == platform::BoxKind::Warning ? wxICON_WARNING
-                                                               : wxICON_INFORMATION;
+        const long icon = kind == platform::BoxKind::Error      ? wxICON_ERROR
+                          : kind == platform::BoxKind::Warning  ? wxICON_WARNING
+                          : kind == platform::BoxKind::Question ? wxICON_QUESTION
+                                                                : wxICON_INFORMATION;
+        const platform::BoxButtons buttons = platform::ShownBoxButtons();
+        const long style = buttons == platform::BoxButtons::YesNo ? wxYES_NO
+                           : buttons == platform::BoxButtons::Ok  ? wxOK
+                                                                  : wxOK | wxCANCEL;
         int answer = wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(platform::BoxCaption()),
-                                  wxOK | wxCANCEL | icon, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-        return answer == wxOK ? platform::BoxAnswer::Ok : platform::BoxAnswer::Cancel;
+                                  style | icon, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        switch (answer) {
+            case wxOK: return platform::BoxAnswer::Ok;
+            case wxYES: return platform::BoxAnswer::Yes;
+            case wxNO: return platform::BoxAnswer::No;
+            default: return platform::BoxAnswer::Cancel;
+        }
     });
     SetShowMessageHandler([](const std::string& text) {
         if (!wxIsMainThread()) {

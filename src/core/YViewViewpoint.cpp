@@ -101,6 +101,26 @@ int YView::StartViewpointAnimationOnPath(YvNode* node, const YvNodePath& path) {
     return 1;
 }
 
+int YView::StartCameraTransition(const Point3& eye, const Point3& target, float size, float znear,
+                                  double seconds) {
+    if (!camera || !displayCamera) return 0;
+    BindViewpoint(nullptr);
+    YViewpointAnimation& a = BeginTransition(*this, seconds);
+    viewpointAnimationNode.setValue(nullptr);
+    viewpointAnimationPath.clear();
+    YCamera& end = *camera;
+    end.eye = eye;
+    end.target = target;
+    if (size != 0) end.width = end.height = size;
+    end.znear = znear;
+    end.Changed();
+    a.to.SetFromCamera(end);
+    // The flight ends where it leads, not on a viewpoint of the list.
+    tourActive = 0;
+    viewpointIndex = -1;
+    return 1;
+}
+
 int YView::AnimateViewpoint() {
     if (!viewpointAnimation) return 0;
     YViewpointAnimation& a = *viewpointAnimation;

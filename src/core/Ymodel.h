@@ -241,6 +241,11 @@ public:
     // viewpoint; 1.
     int StartViewpointAnimation(YvNode* node, const Matrix4* matrix);
     int StartViewpointAnimationOnPath(YvNode* node, const YvNodePath& path);
+    // A transition of `seconds` from the display camera to the camera looking
+    // from eye at target (its up kept), with a square view window of `size`
+    // (the window kept when size is 0) and its near plane at znear. Unbinds
+    // the viewpoint; 0 without cameras, else 1.
+    int StartCameraTransition(const Point3& eye, const Point3& target, float size, float znear, double seconds);
     // One step of the running transition (the idle step calls it): 1 while it
     // runs, 2 when it finished (a tour then goes on to its next stop); 0
     // without a transition.

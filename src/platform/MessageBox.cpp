@@ -20,12 +20,16 @@ MessageBoxHandler& Handler() {
 
 constexpr const char* kDefaultCaption = "tovel";
 thread_local const char* currentCaption = kDefaultCaption;
+thread_local BoxButtons currentButtons = BoxButtons::OkCancel;
 
 BoxAnswer DefaultBox(BoxKind kind, const char* text) {
-    const char* kindName = kind == BoxKind::Error ? "Error" : kind == BoxKind::Warning ? "Warning" : "Information";
+    const char* kindName = kind == BoxKind::Error     ? "Error"
+                           : kind == BoxKind::Warning ? "Warning"
+                           : kind == BoxKind::Question ? "Question"
+                                                       : "Information";
     std::fprintf(stderr, "%s: %s\n", kindName, text);
     std::fflush(stderr);
-    return BoxAnswer::Ok;
+    return currentButtons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
 }
 
 }  // namespace
@@ -53,6 +57,15 @@ BoxAnswer ShowMessageBox(BoxKind kind, const char* text, const char* caption) {
     return answer;
 }
 
+BoxAnswer ShowMessageBox(BoxKind kind, const char* text, BoxButtons buttons) {
+    const BoxButtons outer = std::exchange(currentButtons, buttons);
+    const BoxAnswer answer = ShowMessageBox(kind, text);
+    currentButtons = outer;
+    return answer;
+}
+
 const char* BoxCaption() { return currentCaption; }
+
+BoxButtons ShownBoxButtons() { return currentButtons; }
 
 }  // namespace platform

@@ -1,15 +1,17 @@
-// Modal OK/Cancel message boxes. The engine cannot show windows itself: the
+// Modal message boxes with OK/Cancel, OK only or Yes/No buttons. The engine cannot show windows itself: the
 // application installs a handler that shows real dialogs (and, when called off its
 // user-interface thread, passes the request over and waits for the answer). Until
-// then the text goes to standard error and the answer is OK.
+// then the text goes to standard error and the answer is OK, or No to a Yes/No
+// question (nobody agreed).
 #pragma once
 
 #include <functional>
 
 namespace platform {
 
-enum class BoxKind { Error, Warning, Information };
-enum class BoxAnswer { Ok, Cancel };
+enum class BoxKind { Error, Warning, Information, Question };
+enum class BoxAnswer { Ok, Cancel, Yes, No };
+enum class BoxButtons { OkCancel, Ok, YesNo };
 
 using MessageBoxHandler = std::function<BoxAnswer(BoxKind kind, const char* text)>;
 
@@ -21,8 +23,14 @@ BoxAnswer ShowMessageBox(BoxKind kind, const char* text);
 // The same under a caption of its own.
 BoxAnswer ShowMessageBox(BoxKind kind, const char* text, const char* caption);
 
+// The same with other buttons than OK and Cancel, under the default caption.
+BoxAnswer ShowMessageBox(BoxKind kind, const char* text, BoxButtons buttons);
+
 // The caption of the box this thread is showing, for the handler: "tovel" unless
 // the caller named one.
 const char* BoxCaption();
+// The buttons of the box this thread is showing, for the handler: OK and Cancel
+// unless the caller chose others.
+BoxButtons ShownBoxButtons();
 
 }  // namespace platform

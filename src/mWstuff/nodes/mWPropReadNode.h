@@ -12,9 +12,13 @@ public:
     mWPropReadNode();
     YvFieldData* getFieldData() override;
 
-    // Handler of set_PropRequest ([section, key]). A request is answered only
-    // for a node of a loaded world, through the browser; until the browser
-    // reaches its nodes, requests change nothing.
+    // Handler of set_PropRequest ([section, key], the key defaulting to the
+    // section): propVal gets the setting's text and goes to its routes only.
+    // A section not in the released list World/readable is read only when
+    // the user agrees, and released for good on a second Yes; a first No
+    // holds for the rest of the run. Nothing happens without a browser, for
+    // a missing setting, or for a section name that cannot stand in the list
+    // (empty, blanks, control characters, brackets).
     int propRequest(YvField* value);
 
     YvMFString propVal;

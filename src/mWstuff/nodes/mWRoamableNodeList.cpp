@@ -1,5 +1,10 @@
 #include "mWstuff/nodes/mWRoamableNodeList.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/Ymodel.h"
+
 RT_DEFINE_TYPE(mWRoamableNodeList, YvNode);
 
 namespace {
@@ -18,6 +23,13 @@ const YvFieldDecl kRoamableNodeListFields[] = {
      &YvSFNode::classType, kYvSFNode},
     {"currentnode", kYvEventOut, yvFieldOf<&mWRoamableNodeList::currentnode>},
 };
+
+// The flight to a chosen node lasts half a second.
+constexpr double kFlightSeconds = 0.5;
+// The eye stands this many times the node's x or y scale in front of it.
+constexpr float kDistancePerScale = 2.2f;
+// The near plane at this share of the eye's distance from the node.
+constexpr float kNearShare = 0.9f;
 
 // The node an SFNode event carries; false for an event of another type.
 bool nodeOf(const YvField* value, YvNode*& node) {
@@ -39,6 +51,22 @@ void mWRoamableNodeList::choose(int32_t index) {
     if (!node) return;
     currentnode.setValue(node);
     current.setValue(index);
+    fly(node);
+}
+
+void mWRoamableNodeList::fly(YvNode* node) {
+    YView* view = getBrowser();
+    YvNodePath path;
+    if (!view || !view->FindNodePath(node, path)) return;
+    Matrix4 m;
+    if (!path.getMatrix(m)) m.SetIdentity();
+    float d = std::max(kDistancePerScale * m(0, 0), kDistancePerScale * m(1, 1));
+    if (!(d > 0)) d = 0;
+    const Point3 target(m(3, 0), m(3, 1), m(3, 2));
+    const Point3 eye = target + Point3(0, 0, d);
+    const Point3 gap = eye - target;
+    const float znear = kNearShare * (std::fabs(gap.x) + std::fabs(gap.y) + std::fabs(gap.z));
+    view->StartCameraTransition(eye, target, d, znear, kFlightSeconds);
 }
 
 int mWRoamableNodeList::setChoice(YvField* value) {

@@ -1,6 +1,7 @@
 // An ordered list of nodes of the world that the viewer can roam between;
-// choosing an entry makes it the current node. The world fills and edits the
-// list through eventIns.
+// choosing an entry makes it the current node and flies the browser's camera
+// to a point in front of it. The world fills and edits the list through
+// eventIns.
 #pragma once
 
 #include "vrml/YvFieldData.h"
@@ -16,7 +17,9 @@ public:
     YvFieldData* getFieldData() override;
 
     // setChoice: entry i becomes currentnode (sent) and i current; a missing
-    // or NULL entry and a node without a browser change nothing.
+    // or NULL entry and a node without a browser change nothing. When the
+    // entry is found in the world, the camera flies to look at it along -z
+    // from 2.2 times its larger x or y scale.
     int setChoice(YvField* value);
     // setChoice with the index of the first entry equal to the node.
     int setChoiceByNode(YvField* value);
@@ -34,4 +37,5 @@ public:
 
 private:
     void choose(int32_t index);
+    void fly(YvNode* node);
 };
