@@ -86,8 +86,8 @@ int YScriptBrowserOps::PrefetchNodes(YView& view, const YvMFNode& nodes, bool ba
     return view.PrefetchNodes(nodes, baseUrlFlag, forceInlines, loadMedia);
 }
 
-void YScriptBrowserOps::SetMyAvatar(YView&, YvNode*) {}
-void YScriptBrowserOps::SetThirdPersonMode(YView& view, bool on) { view.thirdPersonActive = on ? 1 : 0; }
+void YScriptBrowserOps::SetMyAvatar(YView& view, YvNode* node) { view.SetMyAvatar(node); }
+void YScriptBrowserOps::SetThirdPersonMode(YView& view, bool on) { view.SetThirdPersonMode(on); }
 void YScriptBrowserOps::SetRenderMode(YView&, const char*) {}
 int YScriptBrowserOps::GetCap(YView&, int) { return 0; }
 std::string YScriptBrowserOps::GetOption(YView&, const char*) { return {}; }
