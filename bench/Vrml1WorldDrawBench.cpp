@@ -2,9 +2,9 @@
 // forms, in one run on Mesa at 800 x 600: about 10,000 Box/Cube and Sphere
 // shapes, each with its own transform and material, and six grids of 300 x 300
 // points with crease-angle normals. For each form: the first frame (shells
-// built) and the steady frame rate (median of the frames, the two forms' frames
-// taking turns), each frame ending when GL has drawn it. The goal: the VRML 1.0
-// forms within 10 % of the VRML 2.0 forms.
+// built; the median over fresh copies) and the steady frame rate (median of the
+// frames, the two forms' frames taking turns), each frame ending when GL has
+// drawn it. The goal: the VRML 1.0 forms within 10 % of the VRML 2.0 forms.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +27,8 @@ constexpr int kGrid = 100, kShapes = kGrid * kGrid;
 constexpr int kPoints = 300, kGrids = 6;
 // One shape in this many is a sphere: about the triangle mix of the VRML 2.0 draw bench.
 constexpr int kSphereEvery = 4;
+// Fresh copies of each form whose first frames give the median first frame.
+constexpr int kFirstFrames = 5;
 
 // The shapes world: translation, colour and kind of shape i.
 void Shape(int i, float& x, float& y, float rgb[3], bool& sphere) {
@@ -152,21 +154,34 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The first frame and the median steady rate of both forms of a world. The
-// steady frames of the two forms take turns, so that a change in the machine's
-// load falls on both alike.
+// The first frame and the median steady rate of both forms of a world. A first
+// frame is a single frame, so it is the median over several fresh copies of each
+// form, opened in turns; the steady frames of the two forms take turns too, so
+// that a change in the machine's load falls on both alike.
 bool Measure(bool grids, Figures& vrml2, Figures& vrml1) {
-    std::unique_ptr<WorldFrame> two = Open(grids ? GridWorld(false) : ShapesWorld(false), false, grids);
-    std::unique_ptr<WorldFrame> one = Open(grids ? GridWorld(true) : ShapesWorld(true), true, grids);
-    if (!two || !one) return false;
+    const std::string text2 = grids ? GridWorld(false) : ShapesWorld(false);
+    const std::string text1 = grids ? GridWorld(true) : ShapesWorld(true);
     // GL makes its drawing code on first use: a frame of a few shapes of each
     // form comes first, so that neither first frame pays for it.
     for (bool form : {false, true}) {
         std::unique_ptr<WorldFrame> few = Open(ShapesWorld(form, 8), form, grids);
         if (few) DeviceFrame(*few);
     }
-    vrml2.firstMs = FrameMs(*two);
-    vrml1.firstMs = FrameMs(*one);
+    std::vector<double> first2, first1;
+    for (int i = 0; i < kFirstFrames; ++i) {
+        for (bool form : {false, true}) {
+            std::unique_ptr<WorldFrame> fresh = Open(form ? text1 : text2, form, grids);
+            if (!fresh) return false;
+            (form ? first1 : first2).push_back(FrameMs(*fresh));
+        }
+    }
+    vrml2.firstMs = Median(first2);
+    vrml1.firstMs = Median(first1);
+    std::unique_ptr<WorldFrame> two = Open(text2, false, grids);
+    std::unique_ptr<WorldFrame> one = Open(text1, true, grids);
+    if (!two || !one) return false;
+    DeviceFrame(*two);
+    DeviceFrame(*one);
     std::vector<double> times2, times1;
     for (int i = 0; i < 25; ++i) {
         times2.push_back(FrameMs(*two));

@@ -14,6 +14,7 @@
 
 #include "app/Commands.h"
 #include "app/DAboutDialog.h"
+#include "app/DTipDialog.h"
 #include "app/RulkView.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
@@ -130,6 +131,7 @@ void CMainFrame::BuildMenus() {
         menu->Append(cmd::ToWxId(e.id), e.label, e.prompt, e.check ? wxITEM_CHECK : wxITEM_NORMAL);
     }
     SetMenuBar(bar);
+    EnsureTipsMenuEntry(bar);
     for (int i = 4; i >= 1; --i) {
         std::string file = settings_.GetString("Recent File List", "File" + std::to_string(i), "");
         if (!file.empty()) recent_->AddFileToHistory(wxString::FromUTF8(file));
@@ -238,6 +240,9 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         return;
     }
     switch (id) {
+    case kTipsCommand:
+        ShowTipOfTheDay(this, settings_);
+        return;
     case cmd::kFileOpen:
     case cmd::kReadFile: {
         wxFileDialog dialog(this, "Read 3D Object from File", "", "", kReadFileFilter,

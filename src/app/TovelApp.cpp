@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/DTipDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "app/StartWorld.h"
@@ -69,6 +70,7 @@ bool CRulkApp::OnInit() {
     CMainFrame* frame = StartProgram(args, settings, exitCode_);
     if (!frame) return false;
     SetTopWindow(frame);
+    if (ShowTipsAtStartup(settings)) ShowTipOfTheDay(frame, settings);
     return true;
 }
 

@@ -111,6 +111,7 @@ void ViewInput::OnLButtonDown(int x, int y, uint32_t flags) {
     if (dragMode == 5) {
         if (flyClicks == 0) {
             host.SetCursor(5);
+            b.OnNavigationStart();
             flyClicks = 1;
         } else {
             host.SetCursor(2);
@@ -119,6 +120,7 @@ void ViewInput::OnLButtonDown(int x, int y, uint32_t flags) {
         }
         return;
     }
+    b.OnNavigationStart();
     host.SetCursor(dragMode == 9 ? 6 : 5);
 }
 
@@ -159,6 +161,7 @@ void ViewInput::OnLButtonUp(int x, int y, uint32_t flags) {
     }
     if (flyClicks == 1) return;
     host.StartTimer(false);
+    b.EndDegradedRendering();
     host.SetCursor(0);
     buttonDown = false;
     activeDragMode = 0;
@@ -178,6 +181,7 @@ void ViewInput::OnLButtonDblClk(int x, int y, uint32_t flags) {
         if (b.sceneChanged) host.Invalidate();
         return;
     }
+    b.EndDegradedRendering();
     if (!b.OnMouse(x, y, flags, 2) || !b.pendingAnchor) return;
     YvNodeRef anchor = b.pendingAnchor;
     b.pendingAnchor.release();

@@ -155,6 +155,9 @@ void ApplyBrowserSettings(const BrowserSettings& b, YView& view) {
     view.inlineMode = b.inlinemode;
     view.autoPlay = Flag(b.autoPlay);
     view.maxTextureSize = b.maxTextureSize;
+    view.degrade = b.degrade;
+    view.degradeStyle = b.degradeStyle;
+    view.SetTriStrips(b.tristrips);
     if (RenderState* rs = view.renderState.get()) {
         rs->dithering = b.dither != 0;
         rs->specular = b.specular != 0;

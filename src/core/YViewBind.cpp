@@ -291,7 +291,3 @@ void YView::ClearBindings() {
                            &overTouchSensors, &activeTouchSensors, &activeVisibilitySensors, &activeZones})
         list->removeAll();
 }
-
-void YView::SetLightScale(float s) {
-    if (renderState) renderState->lightScale = s;
-}

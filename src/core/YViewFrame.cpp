@@ -317,6 +317,8 @@ void YView::Redraw() {
     cameraChangeCount = 0;
     loadsCompleted = loadsFailed = filesParsed = mediaLoaded = soundsLoaded = 0;
     renderCachesInvalid = 0;
+    // 4. Navigation has begun: the degraded options take over.
+    if (degradePending && !degradeActive) BeginDegradedRendering();
     // 5. Time.
     if (timeTicked || clock.animationPaused) ProcessPendingScripts();
     else UpdateTime();

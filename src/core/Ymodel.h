@@ -261,10 +261,28 @@ public:
     void ClearViewpoints();
     const char* GetViewpointDescription();
 
-    // View options. SetTextureFiltering: 1 "Linear", other modes "Nearest",
-    // for both filters; SetTextureMipMap (only with a device) chooses the
-    // filters from that mode and the device's mip-mapping; dithering and
-    // antialiasing (sort-independent) go to the device when they change.
+    // ---- View options and degraded rendering (YViewOptions.cpp) ----
+    // Each setter stores its option and, where the device holds the state,
+    // passes it on at once (only when the value changes). Setters return the
+    // value now in force unless said otherwise; a toggle flips the option and
+    // returns the new value.
+    //
+    // SetDrawStyle: 0 vertices, 1 boxes, 2 wireframe, 3 solid, 4 non-lighted,
+    // 5 flat, 6 smooth; a change releases what the old style built. 0.
+    int SetDrawStyle(int style);
+    // Lower-cased and looked up by name; the host repaints. The style, -1 for
+    // an unknown name (then stored without effect).
+    int SetDrawStyleByName(const char* name);
+    int GetDrawStyle() const;
+    int SetTexturing(int on);
+    int ToggleTexturing() { return SetTexturing(!GetTexturing()); }
+    bool GetTexturing() const;
+    void SetUseTextures(int on);
+    void SetUseMovies(int on);
+    // SetTextureFiltering: 1 "Linear", other modes "Nearest", for both
+    // filters; SetTextureMipMap (only with a device) chooses the filters from
+    // that mode and the device's mip-mapping; dithering and antialiasing
+    // (sort-independent) go to the device when they change.
     int SetTextureFiltering(int mode);
     int SetTextureMipMap(int on);
     bool IsMipMapping() const;
@@ -272,6 +290,87 @@ public:
     bool GetDithering() const;
     bool SetAntiAlias(int on);
     bool IsAntiAlias() const;
+    int SetBackfaceCulling(int on);
+    int ToggleBackfaceCulling() { return SetBackfaceCulling(!GetBackfaceCulling()); }
+    bool GetBackfaceCulling() const;
+    int SetReverseCulling(int on);
+    int ToggleReverseCulling() { return SetReverseCulling(!GetReverseCulling()); }
+    bool GetReverseCulling() const;
+    int SetVertexColors(int on);
+    int ToggleVertexColors() { return SetVertexColors(!GetVertexColors()); }
+    bool GetVertexColors() const;
+    // Stored for the render state only.
+    int SetTwoSidedLighting(int on);
+    int ToggleTwoSidedLighting() { return SetTwoSidedLighting(!GetTwoSidedLighting()); }
+    bool GetTwoSidedLighting() const;
+    int SetLocalViewer(int on);
+    int ToggleLocalViewer() { return SetLocalViewer(!GetLocalViewer()); }
+    bool GetLocalViewer() const;
+    int SetAntialiasedLines(int on);
+    int ToggleAntialiasedLines() { return SetAntialiasedLines(!GetAntialiasedLines()); }
+    bool GetAntialiasedLines() const;
+    // Lighting in the wireframe and vertex styles; the style is applied again.
+    int SetLightedWireframe(int on);
+    int ToggleLightedWireframe() { return SetLightedWireframe(!lightedWireframe); }
+    bool GetLightedWireframe() const { return lightedWireframe != 0; }
+    int SetShowNormals(int on);
+    int ToggleShowNormals() { return SetShowNormals(!showNormals); }
+    bool GetShowNormals() const { return showNormals != 0; }
+    int SetTransparency(int on);
+    int ToggleTransparency() { return SetTransparency(!transparency); }
+    bool GetTransparency() const { return transparency != 0; }
+    // Depth test and writes off (zBufferMode 1) or back on (2).
+    int SetZBufferOff(int on);
+    // Triangle strips for the shells drawn from now on.
+    int SetTriStrips(int on);
+    int ToggleTriStrips() { return SetTriStrips(!GetTriStrips()); }
+    bool GetTriStrips() const;
+    // Scale of every light's intensity; 1.
+    int SetLightScale(float factor);
+    float GetLightScale() const { return lightScale; }
+    // Textures at most 2^(n-1) texels wide and high (n 0: the device's
+    // largest); a limit beyond the device's largest size is that size.
+    int SetTextureSizeLimit(int n);
+    // The far plane at factor x visibilityLimit; ignored at 0.001 or below.
+    void SetVisibilityScale(float factor);
+    // The frame budget's target: the controller's answer kept within 10..80.
+    float SetTargetFrameRate(float fps);
+    int SetBackgroundColor(float red, float green, float blue);
+    void GetBackgroundColor(float& red, float& green, float& blue) const;
+    // As SetBackgroundColor, and the colour "%f %f %f" kept in the world's
+    // "BackgroundColor" Info node (made when missing). 1.
+    int SetBackgroundColorInfo(float red, float green, float blue);
+    // "%g %g %g %g" (missing: 0, 0, 0 and alpha 1). 1.
+    int SetAmbientLightString(const char* text);
+    std::string GetAmbientLightString() const;
+    // Colours are red, green, blue triples; the alpha goes into all four. 1.
+    int SetMaterial(const float ambient[3], const float diffuse[3], const float specular[3],
+                    const float emissive[3], float power, float alpha);
+    int GetMaterial(float ambient[3], float diffuse[3], float specular[3], float emissive[3], float& power,
+                    float& alpha) const;
+    int SetSecondMaterial(const float ambient[3], const float diffuse[3], const float specular[3],
+                          const float emissive[3], float power, float alpha);
+    int GetSecondMaterial(float ambient[3], float diffuse[3], float specular[3], float emissive[3],
+                          float& power, float& alpha) const;
+    // The texture of single objects from an image file (load flags 0: the
+    // render state's); an empty name drops it. The loader's result, 0 for an
+    // empty name.
+    int SetDefaultTexture(const char* path, uint32_t loadFlags);
+    int ClearDefaultTexture() { return SetDefaultTexture("", 0); }
+    // Degraded rendering: OnNavigationStart (the view's navigating press)
+    // asks the next frame for the degraded options (returns degradePending);
+    // BeginDegradedRendering (the frame) puts them in force and keeps the
+    // user's; EndDegradedRendering (release or double click) restores them
+    // (returns degradeActive as it was).
+    int OnNavigationStart();
+    void BeginDegradedRendering();
+    int EndDegradedRendering();
+    void ResetDegradedSettings();
+    // Avatar movement: a change sends the current time to the avatar's
+    // begin or end eventIn while the avatar follows the viewer.
+    void SetMoving(bool on);
+    void SetColliding(bool on);
+    void SetFlying(bool on);
 
     // Off-screen rendering is not available: -1, so that callers report it.
     int RenderOffscreen(int width, int height, int bitsPerPixel);
@@ -387,8 +486,6 @@ public:
     // The ground under eye e: 0 none, 1 lifted to the avatar height, 2 lowered.
     int GroundDetect(const Point3& e, Point3& q, Point3& g, Point3& n);
     int TraverseWithoutAvatar(YTraversal* traversal);
-    // The render state's light scale (the lightScale setting / 10000).
-    void SetLightScale(float s);
 
     // Inventory. UpdateSceneInfo rebuilds it (full: also the named Info
     // entries); GetSceneInfo rebuilds it first when asked for or missing.
@@ -628,8 +725,6 @@ public:
     // shown as the window's background.
     YvNodeRef backgroundScene, backgroundTransform;
     std::string backgroundImageUrl;
-    // The default texture's image file of single objects; empty for none.
-    std::string textureFile;
     uint8_t playSoundUsed = 0;
     YFuzzyLogic fuzzy;
     std::mutex lock;  // created and destroyed with the browser; no operation takes it
@@ -759,6 +854,25 @@ public:
     int32_t maxTextureSize = 0;
     RenderLight* headlightLight = nullptr;
     YViewMatrices viewMatrices;
+
+    // ---- View option and degraded-rendering state (YViewOptions.cpp) ----
+    uint8_t lightedWireframe = 0;
+    uint8_t showNormals = 0;
+    uint8_t zBufferOff = 0;
+    uint8_t useGlCache = 0;  // stored by the configuration dialog only
+    float lightScale = 1.0f;
+    std::string textureFile;  // the default texture's image file
+    int32_t degrade = 1;
+    int32_t degradeStyle = 1;
+    uint8_t degradeTexturing = 0, degradeTransparency = 0, degradeLightedWireframe = 0;
+    uint8_t degradePending = 0, degradeActive = 0;
+    // The user's options while the degraded ones are in force.
+    struct SavedOptions {
+        int32_t drawStyle = 2;
+        uint8_t texturing = 0, transparency = 0, lightedWireframe = 0;
+        int32_t drawKinds[5] = {};
+    } savedOptions;
+    uint8_t colliding = 0, flying = 0;
 
     // Device start-up: the view window, the machine the device opens on (the
     // default machine when null), the request built from the settings, and the

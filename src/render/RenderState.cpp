@@ -28,6 +28,7 @@ RenderState::RenderState() {
     m.emissive = {0, 0, 0, 1};
     m.power = 30;
     m.dwRampSize = 16;
+    secondMaterialValues = m;
     // Faces and edges start enabled; lit, smooth, keeping the current colour.
     drawKinds.fill(0x27 & ~(kTextured | kKindFlag));
     for (int kind : {kVertices, kSpare, kBoxes}) drawKinds[kind] &= ~kDraw;
@@ -42,8 +43,10 @@ RenderState::RenderState() {
 RenderState::~RenderState() {
     RefCountedRelease(backgroundTexture);
     RefCountedRelease(currentTexture);
+    RefCountedRelease(defaultTexture);
     backgroundTexture = nullptr;
     currentTexture = nullptr;
+    defaultTexture = nullptr;
     DeleteUnusedTextures();
     DeleteAllTextures();
     DeleteUnusedBuffers();

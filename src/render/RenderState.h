@@ -313,6 +313,17 @@ public:
     Point3 textureScale{1, 1, 1};
     Point3 textureTranslation{0, 0, 0};
 
+    // ---- Options stored for the drawing code (the browser's view options) ----
+    bool twoSidedLighting = false;
+    bool localViewer = false;
+    bool antialiasedLines = false;
+    bool triStrips = false;
+    // The second material record of the material dialog; never applied.
+    D3DMATERIAL secondMaterialValues;
+    // The texture of single objects, loaded from an image file; one reference.
+    RenderTexture* defaultTexture = nullptr;
+    bool defaultTextureActive = false;
+
     // ---- Texture matrix ----
     Matrix4 textureMatrix;
     bool textureMatrixIdentity = true;

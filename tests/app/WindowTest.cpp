@@ -26,6 +26,8 @@
 #include "app/Commands.h"
 #include "app/DAboutDialog.h"
 #include "app/DConsoleDialog.h"
+#include "app/DFloatSlider.h"
+#include "app/DTipDialog.h"
 #include "app/RulkView.h"
 #include "app/TovelApp.h"
 #include "app/ViewCanvas.h"
@@ -547,6 +549,79 @@ TEST_F(WindowTest, StoredFullScreenModeIsSelectedAndWrittenBack) {
     Settings written(work / "config/tovel.ini");
     ASSERT_TRUE(written.Load());
     EXPECT_EQ(written.GetString("Direct3D", "fullscreenMode", ""), "800x600x32");
+}
+
+// A float slider in a dialog with its buddy edit: scrolling and typing keep the
+// owner's variable, the trackbar and the edit in step.
+TEST_F(WindowTest, FloatSliderKeepsVariableTrackbarAndBuddyInStep) {
+    constexpr int kEdit = 1001;
+    wxDialog dialog(nullptr, wxID_ANY, "slider");
+    auto* edit = new wxTextCtrl(&dialog, kEdit);
+    auto* slider = new DFloatSlider();
+    ASSERT_TRUE(slider->Create(&dialog, wxID_ANY));
+    float speed = 0;
+    slider->Init(kEdit, &speed, -2, 2);
+    EXPECT_EQ(slider->GetValue(), 500);
+    slider->SetValue(250);
+    slider->OnScroll();
+    EXPECT_FLOAT_EQ(speed, -1.0f);
+    EXPECT_EQ(edit->GetValue(), "-1");
+    edit->ChangeValue("1.5");
+    slider->OnEditChange();
+    EXPECT_FLOAT_EQ(speed, 1.5f);
+    EXPECT_EQ(slider->GetValue(), 875);
+    edit->ChangeValue("fast");  // refused: variable and trackbar stay
+    slider->OnEditChange();
+    EXPECT_FLOAT_EQ(speed, 1.5f);
+    EXPECT_EQ(slider->GetValue(), 875);
+    EXPECT_EQ(boxes.size(), 1u);
+    // Without a buddy the slider moves but stores nothing.
+    float other = 7;
+    auto* alone = new DFloatSlider();
+    ASSERT_TRUE(alone->Create(&dialog, wxID_ANY));
+    alone->Init(0, &other, 0, 10);
+    alone->SetFloatValue(3.3333f);
+    EXPECT_EQ(alone->GetValue(), 333);
+    EXPECT_FLOAT_EQ(other, 7.0f);
+}
+
+// The tips command sits once at the top of "&?"; only "&Close" writes the
+// start-up choice.
+TEST_F(WindowTest, TipsEntryAndTheStartUpChoice) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "mWstuff/tips.txt", "First tip\nSecond tip\n");
+    Start();
+    wxMenuBar* bar = frame->GetMenuBar();
+    EnsureTipsMenuEntry(bar);  // a second time adds nothing
+    wxMenu* help = bar->GetMenu(size_t(bar->FindMenu("&?")));
+    ASSERT_NE(help, nullptr);
+    const wxMenuItemList& items = help->GetMenuItems();
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[0]->GetItemLabel(), kTipsMenuText);
+    EXPECT_TRUE(items[1]->IsSeparator());
+    EXPECT_NE(items[2]->GetItemLabel(), kTipsMenuText);
+
+    std::string shown;
+    bool close = true;
+    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
+        auto* tips = dynamic_cast<DTipDialog*>(&dialog);
+        if (!tips) return wxID_CANCEL;
+        shown = tips->reader.tip;
+        dynamic_cast<wxCheckBox*>(tips->FindWindow(DTipDialog::kShowAtStartup))->SetValue(false);
+        if (!close) return wxID_CANCEL;  // Esc
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        tips->GetEventHandler()->ProcessEvent(click);
+        return wxID_OK;
+    });
+    close = false;
+    Command(kTipsCommand);
+    EXPECT_EQ(shown, "First tip\n");
+    EXPECT_FALSE(settings->Has("Tip", "StartUp"));
+    close = true;
+    Command(kTipsCommand);
+    EXPECT_EQ(shown, "Second tip\n");
+    EXPECT_EQ(settings->GetInt("Tip", "StartUp", 0), 1);
+    SetModalDialogHandler(previous);
 }
 
 }  // namespace

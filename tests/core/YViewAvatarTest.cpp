@@ -170,10 +170,11 @@ TEST(YViewAvatar, EventsAndGesturesReachTheAvatar) {
         "DEF A Script {\n"
         "  eventIn SFTime enterWorld eventIn SFTime leaveWorld\n"
         "  eventIn SFTime set_gesture1 eventIn SFTime set_gesture2 eventIn SFTime set_gesture4\n"
-        "  eventIn SFInt32 set_gesture\n"
+        "  eventIn SFInt32 set_gesture eventIn SFTime beginMove eventIn SFTime endCollision\n"
         "  field SFTime entered -1 field SFTime left -1 field SFTime g1 -1 field SFTime g2 -1\n"
-        "  field SFInt32 g -1\n"
+        "  field SFInt32 g -1 field SFTime moved -1 field SFTime collided -1\n"
         "  url \"vrmlscript: function enterWorld(t) { entered = t; } function leaveWorld(t) { left = t; }\n"
+        "    function beginMove(t) { moved = t; } function endCollision(t) { collided = t; }\n"
         "    function set_gesture1(t) { g1 = t; } function set_gesture2(t) { g2 = t; }\n"
         "    function set_gesture(v) { g = v; }\"\n"
         "}\n");
@@ -197,6 +198,15 @@ TEST(YViewAvatar, EventsAndGesturesReachTheAvatar) {
         YvNode::sendEventInByName(&value, w.browser.get(), "set_myAvatarGesture");
         EXPECT_EQ(w.number(avatar.get(), g.field), g.value);
     }
+    // Navigation and collision reach the avatar itself, not its wrappers.
+    w.clock.seconds = 8;
+    w.browser->UpdateTime();
+    w.browser->OnNavigationStart();
+    w.browser->SetColliding(true);
+    w.browser->SetColliding(false);
+    EXPECT_EQ(w.number(avatar.get(), "moved"), 8);
+    EXPECT_EQ(w.number(avatar.get(), "collided"), 8);
+
     w.clock.seconds = 9;
     w.browser->UpdateTime();
     w.browser->BindAvatar(nullptr);

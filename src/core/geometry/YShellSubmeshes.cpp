@@ -6,6 +6,7 @@
 #include "core/geometry/YPolyShells.h"
 #include "platform/Settings.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -24,6 +25,32 @@ YShell* NewSubShell(const YShell& parent) {
     if (parent.IsA(&YPolyline::classType) || parent.IsA(&YPolylineI::classType)) return new YPolyline();
     if (parent.IsA(&YPoints::classType)) return new YPoints();
     return new YShell();
+}
+
+// True when a face list starts with a face, runs no count past its end, names
+// only vertices below `vertexCount` and names every one of them; `lastFace` is
+// then the number of its faces (holes not counted) less one.
+bool WholeSoundFaceList(const IntArray& faces, int vertexCount, int& lastFace) {
+    std::vector<uint8_t> named(size_t(vertexCount), 0);
+    int unnamed = vertexCount;
+    FaceWalker walk(faces);
+    FaceEntry e;
+    int face = -1;
+    while (walk.Next(e)) {
+        if (e.IsHole()) {
+            if (face < 0) return false;
+        } else {
+            ++face;
+        }
+        if (e.n != (e.count < 0 ? -int64_t(e.count) : int64_t(e.count))) return false;
+        for (int k = 0; k < e.n; ++k) {
+            const int32_t v = e.indices[k];
+            if (!Valid(v, vertexCount)) return false;
+            if (!named[size_t(v)]) named[size_t(v)] = 1, --unnamed;
+        }
+    }
+    lastFace = face;
+    return unnamed == 0;
 }
 
 }  // namespace
@@ -122,7 +149,7 @@ int YShell::CreateSubmeshes(int limit) {
     if (faceCount <= 0) return -1;
     if (limit < 1) limit = 1;  // a split always advances
     const int parentCount = GetVertexCount();
-    std::vector<int32_t> map(size_t(parentCount), -1);
+    std::vector<int32_t> map;
 
     Submesh* current = nullptr;
     IntArray subFaces;
@@ -141,7 +168,8 @@ int YShell::CreateSubmeshes(int limit) {
         sub->changed |= kChangedVertices | kChangedVertexCount;
         sub->SetFaceList(subFaces);
         if (faceColors.count > 0) sub->faceColors.SetLength(current->lastFace - current->firstFace + 1);
-        for (int32_t v : current->vertexMap) map[size_t(v)] = -1;
+        if (!map.empty())
+            for (int32_t v : current->vertexMap) map[size_t(v)] = -1;
         current = nullptr;
     };
     auto open = [&]() {
@@ -155,6 +183,23 @@ int YShell::CreateSubmeshes(int limit) {
         submeshes = std::move(node);
         current = submeshes.get();
     };
+
+    int lastFace = -1;
+    // Most shells fit one sub-shell whole: when their faces name every vertex, it
+    // takes the vertices in order and the face list as it stands, so that nothing
+    // needs renumbering.
+    if (parentCount <= limit && !IsA(&YPolyline::classType) && !IsA(&YPolylineI::classType) &&
+        !IsA(&YPoints::classType) && WholeSoundFaceList(faces, parentCount, lastFace)) {
+        open();
+        current->vertexMap.SetLength(parentCount);
+        for (int i = 0; i < parentCount; ++i) current->vertexMap[i] = i;
+        subFaces.Assign(faces.count, faces.data);
+        face = lastFace;
+        close();
+        UpdateSubmeshes();
+        return 1;
+    }
+    map.assign(size_t(parentCount), -1);
 
     FaceWalker walk(faces);
     FaceEntry e;
