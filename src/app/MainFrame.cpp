@@ -90,6 +90,16 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+    // The browser's device follows where the window is and gets its palette
+    // back when the window is activated.
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+        e.Skip();
+        if (view_ && view_->browser) view_->browser->OnMove(e.GetPosition().x, e.GetPosition().y);
+    });
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+        e.Skip();
+        if (e.GetActive() && view_ && view_->browser) view_->browser->OnActivate();
+    });
     // Enter in a bar's combo box: the URL goes to the world, the chat text to "Talk!".
     urlCombo_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
         std::string text = urlCombo_->GetValue().utf8_string();

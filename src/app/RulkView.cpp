@@ -160,6 +160,8 @@ bool CRulkView::OnIdleStep(int count) {
     }
     if (invalidated || b.sceneChanged || b.inlinesPending || loadRequest) draw = true;
     b.ProcessPendingRequests();
+    // A script load held back by the interval between loads is tried again.
+    if (b.loadUrlPending) more = true;
     // Viewpoint transitions and tours advance here, one step per idle call.
     if (b.viewpointAnimation) {
         b.AnimateViewpoint();
@@ -195,7 +197,7 @@ void CRulkView::AutoSpinStep() {
 
 void CRulkView::OnSize(int width, int height) {
     if (!browser) return;
-    browser->Resize(width, height);
+    browser->OnSize(0, width, height);
     Invalidate();
 }
 

@@ -57,13 +57,22 @@ void ViewCanvas::GetScreenOrigin(int& x, int& y) const {
 }
 
 void ViewCanvas::SetClientSize(int width, int height) {
+    const bool restoring = restoringFromFullScreen_;
+    restoringFromFullScreen_ = false;
+    if (restoring && width == windowedWidth_ && height == windowedHeight_) return;
     wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(this), wxTopLevelWindow);
     wxSize now = ToPhys(wxGLCanvas::GetClientSize());
     if (top) top->SetSize(top->GetSize() + FromPhys(wxSize(width - now.x, height - now.y)));
 }
 
+// The frame covers the screen with its menu, tool and status bars hidden, and
+// comes back with its own size and bars.
 void ViewCanvas::SetFullScreen(bool on) {
-    if (wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(this), wxTopLevelWindow)) top->ShowFullScreen(on);
+    wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(this), wxTopLevelWindow);
+    if (!top || top->IsFullScreen() == on) return;
+    if (on) GetClientSize(windowedWidth_, windowedHeight_);
+    top->ShowFullScreen(on, wxFULLSCREEN_ALL);
+    restoringFromFullScreen_ = !on;
 }
 
 bool ViewCanvas::IsFullScreen() const {

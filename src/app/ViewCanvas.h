@@ -43,4 +43,9 @@ private:
     std::unique_ptr<GlContext> device_;
     CRulkView* view_ = nullptr;
     std::unique_ptr<CanvasInput, CanvasInputDeleter> input_;
+    // The client size before full screen, and whether the frame is just
+    // giving it back (its own sizes then lag behind until the window system
+    // has answered, so they must not be used to size it).
+    int windowedWidth_ = 0, windowedHeight_ = 0;
+    bool restoringFromFullScreen_ = false;
 };

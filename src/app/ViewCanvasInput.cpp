@@ -164,6 +164,7 @@ void ViewCanvas::BindInput() {
         bool handled = false;
         withInput([&](CanvasInput& in) {
             in.view.browser->modifierKeys = Modifiers(e);
+            in.view.browser->SetKeyState(KeyOf(e), true);
             uint32_t flags = (e.ShiftDown() ? kMkShift : 0u) | (e.ControlDown() ? kMkControl : 0u);
             handled = in.input.OnKeyDown(KeyOf(e), 1, flags);
         });
@@ -173,6 +174,7 @@ void ViewCanvas::BindInput() {
         e.Skip();
         withInput([&](CanvasInput& in) {
             in.view.browser->modifierKeys = Modifiers(e);
+            in.view.browser->SetKeyState(KeyOf(e), false);
             in.view.browser->SendKeyEvent(0xe0, "keyup", KeyOf(e), 0);
         });
     });

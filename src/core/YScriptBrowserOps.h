@@ -1,10 +1,9 @@
 // The browser operations that scripts reach through their Browser object and
 // that belong to the browser's script services: creating nodes from text and
 // urls, loading urls, routes, replacing the world, prefetching, picking, the
-// avatar, render and option settings, capabilities, BSP and unload modes,
-// viewpoints by value and the keyboard. The view calls them through this seam;
-// the defaults do what the browser already offers and nothing else, and tests
-// put a recording implementation in their place.
+// avatar, BSP and unload modes, viewpoints by value and the keyboard. The
+// Browser object calls them through this seam; the defaults are the browser's
+// own services, and tests put a recording implementation in their place.
 #pragma once
 
 #include <string>
@@ -39,11 +38,6 @@ public:
                               bool loadMedia);
     virtual void SetMyAvatar(YView& view, YvNode* node);
     virtual void SetThirdPersonMode(YView& view, bool on);
-    virtual void SetRenderMode(YView& view, const char* mode);
-    virtual int GetCap(YView& view, int code);
-    virtual std::string GetOption(YView& view, const char* name);
-    // True when the option was taken.
-    virtual bool SetOption(YView& view, const char* name, const char* value);
     virtual void SetBspMode(YView& view, int mode);
     virtual void SetBspLoadingMode(YView& view, int mode);
     virtual void SetUnloadMode(YView& view, int mode, bool hasFactor, float factor);

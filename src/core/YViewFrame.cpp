@@ -354,6 +354,7 @@ void YView::Redraw() {
         viewpointOrientation.setValue(axis.x, axis.y, axis.z, angle);
         // The listener follows the camera being drawn.
         MoveSoundListener(drawn);
+        NotifyViewpointChanged();
     }
     // 10. The avatar goes with the viewer.
     if (avatarFollowsViewer) MoveAvatarWithViewer();

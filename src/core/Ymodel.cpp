@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/Reporter.h"
+#include "core/YViewAutomation.h"
 #include "core/YViewHost.h"
 #include "base/CollisionVolume.h"
 #include "core/collision/Rapid/RapidModel.h"
@@ -122,6 +123,7 @@ YView::YView() {
     pendingLoadUrl.setContainer(this);
     pendingLoadParameter.setContainer(this);
     setName(YvAtom("Browser"), true);
+    yvcom::InstallBrowserAutomation();
     yvBrowserWorldTime = &BrowserWorldTime;
 
     renderState = std::make_unique<RenderState>();
@@ -150,6 +152,7 @@ YView::YView() {
 }
 
 YView::~YView() {
+    ReleaseScriptSink();
     ReleaseWorldState();
     SetScene(nullptr);
     sceneInfo.reset();
@@ -196,6 +199,7 @@ void YView::Term() {
     YFile::StopAll();
     if (worldFile && worldFile->state.load() != 0) worldFile->kill();
     YFile::WaitForWorkers(kTermWaitMs);
+    ReleaseScriptSink();
     BindAvatar(nullptr);
     ReleaseWorldState();
     SetScene(nullptr);
@@ -661,26 +665,6 @@ void YAnimationClock::Advance(float step) {
     } else {
         animating = 0;
     }
-}
-
-bool YView::ProcessPendingRequests() {
-    if (replacePending) {
-        replacePending = 0;
-        YvNodeRef world(pendingWorld.getValue());
-        pendingWorld.setValue(nullptr);
-        auto* newScene = world.get() && world->IsA(&YvScene::classType) ? static_cast<YvScene*>(world.get()) : nullptr;
-        SetScene(newScene, true, true);
-        return true;
-    }
-    if (loadUrlPending) {
-        loadUrlPending = 0;
-        if (host) {
-            const char* base = GetWorldUrl();
-            host->LoadUrl(nullptr, pendingLoadUrl, pendingLoadParameter, base ? base : "");
-        }
-        return true;
-    }
-    return false;
 }
 
 void YView::ProcessPendingScripts() {

@@ -62,6 +62,9 @@ class YvProto;
 class YShell;
 class YvScene;
 class Yv2Inline;
+namespace yvcom {
+class BrowserObserver;
+}
 
 // Deletes the sound device (YViewSound.cpp), so that this header needs only
 // its name.
@@ -371,6 +374,79 @@ public:
     void SetMoving(bool on);
     void SetColliding(bool on);
     void SetFlying(bool on);
+
+    // ---- Services for scripts (YViewScriptServices.cpp) ----
+    // What the Browser object of scripts reaches. Requests that could replace
+    // the running world (ReplaceWorld, LoadUrl) only wait for the idle step.
+    const char* GetName() const { return name.getValue(); }
+    const char* GetVersion() const { return version.getValue(); }
+    float GetCurrentSpeed() const { return navigationSpeed; }
+    // 1000 / frameTimeMs; 0 before the first measured frame.
+    float GetCurrentFrameRate() const;
+    const char* GetWorldUrlField() const { return worldUrl.getValue(); }
+    // The text as the host's plain status text.
+    void SetDescription(const char* text);
+    // A new scene of the nodes with the current world's URLs, made the world
+    // by the next idle step.
+    void ReplaceWorld(const YvMFNode& nodes);
+    // The nodes of the text (VRML 2.0, no header) in the current world's
+    // scope, their inlines started; a new list, or null without a world or
+    // when the text does not parse.
+    YvMFNode* CreateVrmlFromString(const char* text, YvNode* script);
+    void LoadInlinesOf(YvScene* newScene);
+    // A route by names; nothing without a world or a node.
+    void AddRoute(YvNode* from, const char* eventOut, YvNode* to, const char* eventIn);
+    void DeleteRoute(YvNode* from, const char* eventOut, YvNode* to, const char* eventIn);
+    // Stores the load for the idle step with the base URL of its caller (the
+    // script's own when it has one). "OnEvent" urls and "target=" parameters
+    // only replace a load that already waits. A later call replaces the load.
+    void LoadUrl(const YvMFString& url, const YvMFString& parameter, YvNode* script);
+    // The base URL of requests: the script's own base when it has one, else
+    // the current world's URL, else its load request's.
+    std::string RequestBaseUrl(YvNode* script) const;
+    // Eye and (axis, angle) of the camera mode picks: 1 the display camera,
+    // 2 the third-person camera while active (else the display camera), any
+    // other the world camera. 1.
+    int GetViewpointByValue(Point3& position, float orientation[4], int mode);
+    // The key table the view keeps from its key messages.
+    bool IsKeyPressed(int keyCode) const;
+    void SetKeyState(int keyCode, bool down);
+    // Capabilities 1-23 of the device and the machine; 0 for others.
+    int GetCap(int index);
+    // "dithering": result "TRUE" or "FALSE" and the setting; others 0.
+    int GetOption(const char* optionName, std::string& result);
+    // "NurbsTesselationScale", "NurbsTargetFps", "NurbsTessellationMode"
+    // (1 when set) and "dithering" (the new setting); 0 otherwise.
+    int SetOption(const char* optionName, const char* value);
+    int SetNavigationModeName(const char* modeName);
+    const char* GetNavigationModeName();
+    // Script loads reach the host at most once in this many seconds; a load
+    // asked for sooner waits (a later one replacing it) until the time is up.
+    static constexpr double kScriptLoadInterval = 3.0;
+
+    // ---- Automation interface (YViewAutomation.cpp) ----
+    // The observer registered through the automation interface (one
+    // reference held) and its event mask; bit 0x4 asks for viewpoint changes.
+    yvcom::BrowserObserver* scriptSink = nullptr;
+    uint32_t scriptSinkMask = 0;
+    uint8_t scriptSinkFresh = 1;
+    // Releases the observer and clears the mask.
+    void ReleaseScriptSink();
+    // The frame's call after the viewpoint fields changed.
+    void NotifyViewpointChanged();
+
+    // ---- Full screen and window events (YViewFullScreen.cpp) ----
+    // The device's full-screen state; 0 without a device.
+    int IsFullScreen() const;
+    // Switches the device to full screen in the view's window (its frame
+    // covers the screen) or back; the state afterwards, 0 when entering failed
+    // or without a device. Failures go to the device message box.
+    int SetFullScreen(bool on);
+    int ToggleFullScreen() { return SetFullScreen(!IsFullScreen()); }
+    // The view's size, move and activation messages, passed to the device.
+    void OnSize(int sizeType, int width, int height);
+    void OnMove(int x, int y);
+    void OnActivate();
 
     // Off-screen rendering is not available: -1, so that callers report it.
     int RenderOffscreen(int width, int height, int bitsPerPixel);
@@ -709,6 +785,12 @@ public:
     uint8_t loadUrlPending = 0;
     YvMFString pendingLoadUrl;
     YvMFString pendingLoadParameter;
+    // The base URL worked out when the script asked, and when a script load
+    // last reached the host (wall-clock seconds).
+    std::string pendingLoadBaseUrl;
+    double lastScriptLoadTime = -1e9;
+    // Keys held down, by virtual-key code.
+    uint8_t keyState[256] = {};
 
     // Devices and drawing.
     std::unique_ptr<YD3Device> device;

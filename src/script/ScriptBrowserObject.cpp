@@ -229,14 +229,13 @@ const Method kMethods[] = {
     {"getName", -1, false, [](Call& c) { return c.setString(c.view.name.getValue()), true; }},
     {"getVersion", -1, false, [](Call& c) { return c.setString(c.view.version.getValue()), true; }},
     {"getCurrentSpeed", -1, false, [](Call& c) { return c.setNumber(c.view.navigationSpeed), true; }},
-    {"getCurrentFrameRate", -1, false,
-     [](Call& c) { return c.setNumber(c.view.frameTimeMs ? 1000.0 / c.view.frameTimeMs : 0), true; }},
+    {"getCurrentFrameRate", -1, false, [](Call& c) { return c.setNumber(c.view.GetCurrentFrameRate()), true; }},
     {"getCurrentTime", -1, false, [](Call& c) { return c.setNumber(GetWallClockTime()), true; }},
     {"getTime", -1, false, [](Call& c) { return c.setNumber(c.view.time), true; }},
     {"getWorldStartTime", -1, false, [](Call& c) { return c.setNumber(c.view.startTime), true; }},
     {"getWorldURL", -1, false, [](Call& c) { return c.setString(c.view.worldUrl.getValue()), true; }},
     {"getWorldBaseURL", -1, false, [](Call& c) { return c.setString(c.view.GetWorldUrl()), true; }},
-    {"setDescription", 1, false, [](Call& c) { return c.view.SetStatusText(c.text(0).getString(), 0), true; }},
+    {"setDescription", 1, false, [](Call& c) { return c.view.SetDescription(c.text(0).getString()), true; }},
     {"print", 1, false, [](Call& c) { return c.view.Trace(c.text(0).getString()), true; }},
     {"getBaseURL", -1, false,
      [](Call& c) {
@@ -292,13 +291,9 @@ const Method kMethods[] = {
     {"setMyAvatar", 1, false, [](Call& c) { return c.ops().SetMyAvatar(c.view, c.node(0).get()), true; }},
     {"showMyAvatar", 1, false, thirdPerson},
     {"setThirdPersonView", 1, false, thirdPerson},
-    {"setRenderMode", 1, false, [](Call& c) { return c.ops().SetRenderMode(c.view, c.text(0).getString()), true; }},
+    {"setRenderMode", 1, false, [](Call& c) { return c.view.SetDrawStyleByName(c.text(0).getString()), true; }},
     {"setNavigationMode", 1, false,
-     [](Call& c) {
-         const YvString mode = c.text(0);
-         if (c.view.host) c.view.host->SetNavigationModeByName(mode.getString());
-         return true;
-     }},
+     [](Call& c) { return c.view.SetNavigationModeName(c.text(0).getString()), true; }},
     {"setCollisionDetection", 1, false, setFlagMember<&YView::collisionEnabled>},
     {"setGravity", 1, false, setFlagMember<&YView::gravityEnabled>},
     {"setHeadlight", 1, false, setFlagMember<&YView::headlight>},
@@ -351,18 +346,25 @@ const Method kMethods[] = {
      [](Call& c) {
          int32_t n = 0;
          if (!c.integer(0, n)) return false;
-         return c.setNumber(c.ops().GetCap(c.view, n)), true;
+         return c.setNumber(c.view.GetCap(n)), true;
      }},
     {"getOption", 1, false,
-     [](Call& c) { return c.setString(c.ops().GetOption(c.view, c.text(0).getString()).c_str()), true; }},
+     [](Call& c) {
+         std::string result;
+         c.view.GetOption(c.text(0).getString(), result);
+         return c.setString(result.c_str()), true;
+     }},
     {"setOption", 2, false,
      [](Call& c) {
          const YvString name = c.text(0);
          const YvString value = c.text(1);
-         return c.setFlag(c.ops().SetOption(c.view, name.getString(), value.getString())), true;
+         return c.setFlag(c.view.SetOption(name.getString(), value.getString()) != 0), true;
      }},
     {"getNavigationMode", -1, false,
-     [](Call& c) { return c.setString(c.view.host ? c.view.host->GetNavigationModeName() : ""), true; }},
+     [](Call& c) {
+         const char* mode = c.view.GetNavigationModeName();
+         return c.setString(mode ? mode : ""), true;
+     }},
     {"getInstallDirectory", -1, false, [](Call& c) { return c.setString(c.view.GetProgramDir().c_str()), true; }},
     {"setUnloadMode", 1, true, setUnload},
     {"setFocus", -1, false, [](Call&) { return true; }},

@@ -207,6 +207,72 @@ public:
     virtual HRESULT getRefCount(int32_t* count) = 0;
 };
 
+// The browser's automation interface, after the IDispatch slots (0-6): slots
+// 7-46 in this order. Every operation answers S_OK; results go through the
+// out-parameters. The operations named unusedN exist only so that the slots
+// keep their places; they take their slot's number of arguments and do
+// nothing.
+class BrowserAutomation : public IDispatch {
+public:
+    virtual HRESULT getName(BStr* out) = 0;                       // 7
+    virtual HRESULT getVersion(BStr* out) = 0;                    // 8
+    virtual HRESULT getCurrentSpeed(float* out) = 0;              // 9
+    virtual HRESULT getCurrentFrameRate(float* out) = 0;          // 10
+    virtual HRESULT getWorldURL(BStr* out) = 0;                   // 11
+    virtual HRESULT replaceWorld(Node* node) = 0;                 // 12
+    virtual HRESULT unused13(void*, void*, void*, void*) = 0;
+    virtual HRESULT unused14(void*) = 0;
+    virtual HRESULT unused15(void*, void*) = 0;
+    virtual HRESULT unused16(void*, void*, void*) = 0;
+    virtual HRESULT unused17(void*, void*) = 0;
+    virtual HRESULT unused18(void*, void*, void*, void*) = 0;
+    virtual HRESULT unused19(void*, void*, void*, void*) = 0;
+    virtual HRESULT unused20(void*, void*) = 0;
+    virtual HRESULT unused21(void*) = 0;
+    virtual HRESULT unused22() = 0;
+    virtual HRESULT unused23() = 0;
+    virtual HRESULT unused24(void*) = 0;
+    virtual HRESULT unused25(void*, void*) = 0;
+    virtual HRESULT unused26(void*, void*) = 0;
+    virtual HRESULT unused27(void*, void*) = 0;
+    virtual HRESULT getEventOut(const BStr* name, EventOut** out) = 0;  // 28
+    virtual HRESULT getEventIn(const BStr* name, EventIn** out) = 0;    // 29
+    virtual HRESULT unused30(void*) = 0;
+    virtual HRESULT unused31(void*, void*) = 0;
+    virtual HRESULT unused32(void*) = 0;
+    // observer: null or an object answering IID_BrowserObserver; mask: the
+    // events it wants (low 6 bits). out: whether it was taken (TRUE also for
+    // null, which only clears).
+    virtual HRESULT setEventSink(IUnknown* observer, int32_t mask, VariantBool* out) = 0;  // 33
+    virtual HRESULT unused34(void*, void*, void*, void*) = 0;
+    // out: 1 in full screen, 0 in the window or without a device.
+    virtual HRESULT setFullscreen(VariantBool on, VariantBool* out) = 0;  // 35
+    virtual HRESULT setCollisionDetection(VariantBool on) = 0;             // 36
+    virtual HRESULT setRenderMode(const BStr* mode) = 0;                   // 37
+    virtual HRESULT setNavigationMode(const BStr* mode) = 0;               // 38
+    virtual HRESULT setViewpoint(const BStr* name) = 0;                    // 39
+    virtual HRESULT setHeadlight(VariantBool on) = 0;                      // 40
+    virtual HRESULT setAvatarHeight(float value) = 0;                      // 41
+    virtual HRESULT setCollisionDistance(float value) = 0;                 // 42
+    virtual HRESULT setVisibilityLimit(float value) = 0;                   // 43
+    virtual HRESULT setWalkSpeed(float value) = 0;                         // 44
+    virtual HRESULT unused45(void*) = 0;
+    virtual HRESULT query46(VariantBool* out) = 0;  // always FALSE
+};
+
+// The observer a client registers with setEventSink. The browser calls only
+// its fifth operation after the IDispatch slots, with the new viewpoint
+// position (three floats) and orientation (axis and angle, four floats).
+constexpr Guid IID_BrowserObserver = Guid{0xB8B46AC1, 0x185B, 0x11D1, {0x94, 0x47, 0x00, 0x20, 0xAF, 0xE0, 0x5C, 0xC8}};
+class BrowserObserver : public IDispatch {
+public:
+    virtual HRESULT unused7() = 0;
+    virtual HRESULT unused8() = 0;
+    virtual HRESULT unused9() = 0;
+    virtual HRESULT unused10() = 0;
+    virtual HRESULT viewpointChanged(const float* position, const float* orientation) = 0;
+};
+
 // The interface iid of a field (Field, EventIn, EventOut or a typed form held
 // by its class), with one reference; null when the field has no such interface.
 void* getFieldInterface(YvField* field, const Guid& iid);

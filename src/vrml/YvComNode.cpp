@@ -266,7 +266,12 @@ public:
         if (YView* browser = node_->getBrowser(); browser && gBrowserProvider) *out = gBrowserProvider(browser);
         return S_OK;
     }
-    HRESULT getName(BStr* name) override { return put(name, node_->getName().getString()); }
+    // The browser node answers with its name field ("tovel"), not its node name.
+    HRESULT getName(BStr* name) override {
+        if (node_->GetType()->IsDerivedFrom(RtType::FindByName("YView")))
+            if (auto* field = dynamic_cast<YvSFString*>(node_->getField("name"))) return put(name, field->getValue());
+        return put(name, node_->getName().getString());
+    }
     HRESULT setName(const BStr* name) override {
         node_->setName(YvAtom(Narrow(name).c_str()), true);
         return S_OK;

@@ -551,6 +551,25 @@ TEST_F(WindowTest, StoredFullScreenModeIsSelectedAndWrittenBack) {
     EXPECT_EQ(written.GetString("Direct3D", "fullscreenMode", ""), "800x600x32");
 }
 
+TEST_F(WindowTest, FullScreenHidesTheBarsAndTogglingTwiceRestoresTheWindow) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    YView& browser = *frame->View()->browser;
+    Pump([] { return false; }, 200);
+    const wxSize before = frame->GetSize();
+    ASSERT_TRUE(frame->GetStatusBar() && frame->GetStatusBar()->IsShown());
+    EXPECT_EQ(browser.SetFullScreen(true), 1);
+    Pump([this] { return frame->IsFullScreen(); }, 2000);
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_FALSE(frame->GetStatusBar()->IsShown()) << "the bars are hidden";
+    EXPECT_EQ(browser.SetFullScreen(false), 0);
+    Pump([&] { return !frame->IsFullScreen() && frame->GetSize() == before; }, 2000);
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_TRUE(frame->GetStatusBar()->IsShown());
+    EXPECT_EQ(frame->GetSize(), before);
+    EXPECT_TRUE(boxes.empty());
+}
+
 // A float slider in a dialog with its buddy edit: scrolling and typing keep the
 // owner's variable, the trackbar and the edit in step.
 TEST_F(WindowTest, FloatSliderKeepsVariableTrackbarAndBuddyInStep) {

@@ -324,3 +324,77 @@ TEST(YViewOptions, WithoutDegradingNavigationKeepsTheStyle) {
     EXPECT_EQ(v.EndDegradedRendering(), 0);
     EXPECT_EQ(v.degraded, 0);
 }
+
+TEST(YViewOptions, DefaultTextureFromAnImageFile) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YView& v = *b.view;
+    const std::string image = b.files / "t.ppm";
+    WriteFile(image, std::string("P6\n2 2\n255\n") + std::string(12, '\x80'));
+    EXPECT_EQ(v.SetDefaultTexture(image.c_str(), 0), 1);
+    EXPECT_EQ(v.textureFile, image);
+    ASSERT_NE(v.renderState->defaultTexture, nullptr);
+    EXPECT_TRUE(v.renderState->defaultTextureActive);
+    EXPECT_FALSE(v.renderState->blending) << "no alpha channel";
+    EXPECT_EQ(v.ClearDefaultTexture(), 0);
+    EXPECT_EQ(v.textureFile, "");
+    EXPECT_EQ(v.renderState->defaultTexture, nullptr);
+    EXPECT_FALSE(v.renderState->defaultTextureActive);
+    EXPECT_EQ(v.SetDefaultTexture((b.files / "missing.ppm").c_str(), 0), -1);
+}
+
+TEST(YViewOptions, AvatarHearsMovesCollisionsAndFlightsOnChangeOnly) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YView& v = *b.view;
+    WriteFile(b.files / "w.wrl",
+              "#VRML V2.0 utf8\n"
+              "DEF A Script { eventIn SFTime beginMove eventIn SFTime endMove eventIn SFTime beginCollision\n"
+              "  eventIn SFTime endFly field SFString heard \"\"\n"
+              "  url \"vrmlscript: function beginMove(t) { heard = heard + 'm'; }\n"
+              "    function endMove(t) { heard = heard + 'M'; }\n"
+              "    function beginCollision(t) { heard = heard + 'c'; }\n"
+              "    function endFly(t) { heard = heard + 'F'; }\" }\n");
+    ASSERT_EQ(v.ReadFile((b.files / "w.wrl").c_str()), 0);
+    v.Redraw();
+    YvNode* avatar = v.GetScene()->findNode(YvAtom("A"));
+    ASSERT_NE(avatar, nullptr);
+    v.BindAvatar(avatar);
+    v.avatarFollowsViewer = 0;
+    auto heard = [&] { return std::string(static_cast<YvSFString*>(avatar->getField("heard"))->getValue()); };
+    v.SetMoving(true);
+    EXPECT_EQ(heard(), "") << "only while the avatar follows the viewer";
+    v.SetMoving(false);
+    v.avatarFollowsViewer = 1;
+    v.SetMoving(true);
+    v.SetMoving(true);
+    v.SetColliding(true);
+    v.SetFlying(true);
+    v.SetFlying(false);
+    v.SetMoving(false);
+    EXPECT_EQ(heard(), "mcFM");
+    v.OnNavigationStart();
+    v.EndDegradedRendering();
+    EXPECT_EQ(heard(), "mcFMmM") << "a navigating press and its release";
+    v.BindAvatar(nullptr);
+}
+
+TEST(YViewOptions, TexturesAndMoviesSwitchTheirModes) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YView& v = *b.view;
+    v.SetUseTextures(0);
+    EXPECT_EQ(v.textureMode, 0);
+    EXPECT_FALSE(v.TexturesEnabled());
+    v.SetUseTextures(1);
+    EXPECT_EQ(v.textureMode, 2);
+    v.sceneChanged = 0;
+    v.SetUseMovies(0);
+    EXPECT_EQ(v.movieMode, 0);
+    EXPECT_EQ(v.sceneChanged, 1) << "a frame without the movies";
+    v.sceneChanged = 0;
+    v.SetUseMovies(0);
+    EXPECT_EQ(v.sceneChanged, 0) << "no change, nothing to do";
+    v.SetUseMovies(1);
+    EXPECT_EQ(v.movieMode, 2);
+}

@@ -544,7 +544,8 @@ TEST(ScriptNode, BrowserMethods) {
     RecordingOps ops;
     w.browser->scriptOps = &ops;
     w.browser->programDir = "/opt/tovel";
-    w.browser->viewpointPosition.setValue(0, 1, 2);
+    w.browser->camera->eye = Point3(0, 1, 2);
+    w.browser->camera->target = Point3(0, 1, 1);
     w.browser->frameTimeMs = 20;
     const std::string bad = "script error: Bad Browser method call ";
     struct Case {

@@ -232,7 +232,8 @@ TEST(YvComDispatch, BrowserInterface) {
     YvRef<YView> view{new YView()};
     native->setBrowser(view.get());
     EXPECT_EQ(node->getBrowser(&browser), S_OK);
-    EXPECT_EQ(browser, nullptr);  // no automation object offered yet
+    ASSERT_NE(browser, nullptr);  // the browser core's own automation object
+    browser->Release();
     setBrowserInterfaceProvider(&BrowserObject);
     Variant result;
     EXPECT_EQ(CallMember(node, u"getBrowser", {}, &result), S_OK);
