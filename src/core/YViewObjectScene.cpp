@@ -112,17 +112,15 @@ YvScene* YView::BuildSceneFromObject(bool vrml2) {
         start->description.setValue("Start");
         s.addChild(start);
 
-        // Indexed shells become an IndexedFaceSet; other shells are kept in a
-        // shell node.
-        if (auto* indexed = dynamic_cast<YShellI*>(object.get())) {
-            Yv2IndexedFaceSet* set = ShellIToIndexedFaceSet(*indexed, reversed, nullptr, nullptr, culling, false);
-            if (set && !culling) set->solid.setValue(false);
-            shape->geometry.setValue(set);
-        } else if (auto* shell = dynamic_cast<YShell*>(object.get())) {
-            auto* geometry = new YvNodeShell();
-            geometry->setShell(shell);
-            shape->geometry.setValue(geometry);
-        }
+        // The shell becomes an IndexedFaceSet, solid only while back faces
+        // are culled.
+        Yv2IndexedFaceSet* set = nullptr;
+        if (auto* indexed = dynamic_cast<YShellI*>(object.get()))
+            set = ShellIToIndexedFaceSet(*indexed, reversed, nullptr, nullptr, culling, false);
+        else if (auto* shell = dynamic_cast<YShell*>(object.get()))
+            set = ShellToIndexedFaceSet(*shell, reversed, nullptr, nullptr, true);
+        if (set && !culling) set->solid.setValue(false);
+        shape->geometry.setValue(set);
         s.addChild(shape.get());
     } else {
         if (!backgroundImageUrl.empty()) s.addChild(MakeInfo("BackgroundImage", backgroundImageUrl));

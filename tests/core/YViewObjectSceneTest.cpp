@@ -165,6 +165,7 @@ TEST(YViewObjectScene, GeometryFollowsTheObjectAndTheCullingOptions) {
         {"indexed, both sides", true, false, false},
         {"indexed, clockwise", true, true, true},
         {"plain shell", false, true, false},
+        {"plain shell, both sides, clockwise", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,16 +178,12 @@ TEST(YViewObjectScene, GeometryFollowsTheObjectAndTheCullingOptions) {
             YvRef<YvScene> s = v.Build(true);
             YvNode* geometry = FirstShape(*s)->geometry.getValue();
             ASSERT_NE(geometry, nullptr);
-            if (c.indexed) {
-                auto* set = dynamic_cast<Yv2IndexedFaceSet*>(geometry);
-                ASSERT_NE(set, nullptr);
-                EXPECT_EQ(set->solid.getValue(), c.culling);
-                // The face's corners in order, or reversed for clockwise fronts.
-                ASSERT_GE(set->coordIndex.getNum(), 2);
-                EXPECT_EQ(set->coordIndex.values[1], c.reversed ? 2 : 1);
-            } else {
-                EXPECT_TRUE(geometry->IsA(&YvNodeShell::classType));
-            }
+            auto* set = dynamic_cast<Yv2IndexedFaceSet*>(geometry);
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(set->solid.getValue(), c.culling);
+            // The face's corners in order, or reversed for clockwise fronts.
+            ASSERT_GE(set->coordIndex.getNum(), 2);
+            EXPECT_EQ(set->coordIndex.values[1], c.reversed ? 2 : 1);
         }
         YvRef<YvScene> s = v.Build(false);
         auto* hints = static_cast<YvShapeHints*>(s->children.get1Value(2));
