@@ -52,9 +52,9 @@ bool CRulkView::WriteWorld(const std::string& path) {
         writer.stream->WriteComment("written by tovel 2.05");
         writer.stream->NewLine();
         writer.InitElements();
-        browser->PresaveScripts();
+        browser->PrepareScriptsForSave();
         browser->Traverse(&writer);
-        browser->PostsaveScripts();
+        browser->RestoreScriptsAfterSave();
         writer.stream->Flush();
         return writer.stream->status >= 0;
     });

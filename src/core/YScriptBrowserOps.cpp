@@ -35,8 +35,8 @@ int YScriptBrowserOps::PrefetchNodes(YView& view, const YvMFNode& nodes, bool ba
     return view.PrefetchNodes(nodes, baseUrlFlag, forceInlines, loadMedia);
 }
 
-void YScriptBrowserOps::SetMyAvatar(YView&, YvNode*) {}
-void YScriptBrowserOps::SetThirdPersonMode(YView& view, bool on) { view.thirdPersonActive = on ? 1 : 0; }
+void YScriptBrowserOps::SetMyAvatar(YView& view, YvNode* node) { view.SetMyAvatar(node); }
+void YScriptBrowserOps::SetThirdPersonMode(YView& view, bool on) { view.SetThirdPersonMode(on); }
 void YScriptBrowserOps::SetBspMode(YView& view, int mode) { view.bspMode = mode; }
 void YScriptBrowserOps::SetBspLoadingMode(YView& view, int mode) { view.bspLoadingMode = mode; }
 void YScriptBrowserOps::SetUnloadMode(YView&, int, bool, float) {}

@@ -345,6 +345,8 @@ void YView::Redraw() {
                   eye.z != viewpointPosition.z || axis.x != viewpointOrientation.x ||
                   axis.y != viewpointOrientation.y || axis.z != viewpointOrientation.z ||
                   angle != viewpointOrientation.angle;
+    // 8. The follow camera.
+    if (thirdPersonActive) UpdateFollowCamera(changed);
     // 9. Publish the viewpoint.
     YCamera& drawn = thirdPersonActive ? *thirdPersonCamera : *displayCamera;
     if (changed) {
@@ -354,6 +356,8 @@ void YView::Redraw() {
         MoveSoundListener(drawn);
         NotifyViewpointChanged();
     }
+    // 10. The avatar goes with the viewer.
+    if (avatarFollowsViewer) MoveAvatarWithViewer();
     // The bound Background's scene is made again after a change, before its
     // clear colour is used.
     if (backgroundChanged) {

@@ -253,7 +253,7 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
 }
 
 int YView::ReleaseScene() {
-    boundAvatar.setValue(nullptr);
+    UnbindAvatarFromScene();
     ClearBindings();
     StopViewpointTour();
     viewpointIndex = -1;
@@ -475,6 +475,12 @@ void YView::BindInitialNodes() {
         tourLast = info.viewpoints.getNum() - 1;
     }
     sharedZone.setValue(scene ? scene->findNode(YvAtom("SharedZone")) : nullptr);
+    // The third-person view goes on in the new world with the avatar in it.
+    if (thirdPersonActive) {
+        BindAvatar(myAvatar.getValue());
+        thirdPersonActive = avatarFollowsViewer;
+        if (thirdPersonActive) SetThirdPersonMode(true);
+    }
 }
 
 std::string YView::GetProgramDir() const {

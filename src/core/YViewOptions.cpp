@@ -475,16 +475,16 @@ int YView::SetDefaultTexture(const char* path, uint32_t loadFlags) {
 
 namespace {
 
-// The time of the Browser node, to an avatar eventIn of that name.
-void SendAvatarTime(YView& view, const char* eventIn) {
-    if (!view.avatarFollowsViewer) return;
-    if (YvNode* avatar = view.boundAvatar.getValue()) YvNode::sendEventInByName(&view.time_changed, avatar, eventIn);
+// The time of the Browser node, to the avatar's eventIn of that event (the
+// avatar itself, not the wrappers inserted around it).
+void SendAvatarTime(YView& view, YView::AvatarEvent event) {
+    if (view.avatarFollowsViewer) view.SendAvatarEvent(event);
 }
 
 }  // namespace
 
 int YView::OnNavigationStart() {
-    if (!degraded) SendAvatarTime(*this, "beginMove");
+    if (!degraded) SendAvatarTime(*this, YView::kBeginMove);
     degraded = 1;
     if (degrade) degradePending = 1;
     return degradePending;
@@ -525,7 +525,7 @@ int YView::EndDegradedRendering() {
     }
     degradeActive = 0;
     degradePending = 0;
-    if (degraded) SendAvatarTime(*this, "endMove");
+    if (degraded) SendAvatarTime(*this, YView::kEndMove);
     degraded = 0;
     return wasActive;
 }
@@ -540,13 +540,13 @@ void YView::ResetDegradedSettings() {
 
 namespace {
 
-void ChangeAvatarState(YView& view, uint8_t& state, bool on, const char* begin, const char* end) {
+void ChangeAvatarState(YView& view, uint8_t& state, bool on, YView::AvatarEvent begin, YView::AvatarEvent end) {
     if ((state != 0) != on) SendAvatarTime(view, on ? begin : end);
     state = on ? 1 : 0;
 }
 
 }  // namespace
 
-void YView::SetMoving(bool on) { ChangeAvatarState(*this, degraded, on, "beginMove", "endMove"); }
-void YView::SetColliding(bool on) { ChangeAvatarState(*this, colliding, on, "beginCollision", "endCollision"); }
-void YView::SetFlying(bool on) { ChangeAvatarState(*this, flying, on, "beginFly", "endFly"); }
+void YView::SetMoving(bool on) { ChangeAvatarState(*this, degraded, on, kBeginMove, kEndMove); }
+void YView::SetColliding(bool on) { ChangeAvatarState(*this, colliding, on, kBeginCollision, kEndCollision); }
+void YView::SetFlying(bool on) { ChangeAvatarState(*this, flying, on, kBeginFly, kEndFly); }

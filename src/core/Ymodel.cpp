@@ -117,7 +117,8 @@ YView::YView() {
                            &boundBackgroundStack, &overTouchSensors, &activeTouchSensors, &activeVisibilitySensors,
                            &activeZones, &protoScenes, &foreground, &pendingScripts, &pendingExternProtos})
         list->allocValues(0);
-    for (YvSFNode* slot : {&defaultAppearance, &defaultMaterial, &defaultTexture, &defaultVrml1Material, &pendingWorld})
+    for (YvSFNode* slot :
+         {&defaultAppearance, &defaultMaterial, &defaultTexture, &defaultVrml1Material, &pendingWorld, &objectLibrary})
         slot->setContainer(this);
     pendingLoadUrl.setContainer(this);
     pendingLoadParameter.setContainer(this);
@@ -171,6 +172,7 @@ void YView::ReleaseWorldState() {
                                                            &windowSize, &windowAspect, &time_changed})
         routed->deleteConnections();
     // Bindings, the avatar, the viewpoints and pointer input.
+    BindAvatar(nullptr);
     StopViewpointTour();
     activeHandler.release();
     lastHit.reset();
@@ -198,7 +200,7 @@ void YView::Term() {
     if (worldFile && worldFile->state.load() != 0) worldFile->kill();
     YFile::WaitForWorkers(kTermWaitMs);
     ReleaseScriptSink();
-    boundAvatar.setValue(nullptr);
+    BindAvatar(nullptr);
     ReleaseWorldState();
     SetScene(nullptr);
     ReleaseWorldState();  // what releasing the world may have registered
@@ -672,41 +674,6 @@ void YView::ProcessPendingScripts() {
     for (int32_t i = 0; i < scripts.getNum(); ++i)
         if (auto* script = static_cast<YvScript*>(scripts.get1Value(i))) script->eventsProcessed();
 }
-
-namespace {
-template <void (YvScript::*Step)()>
-void ForEachScript(YvSceneInfo* info) {
-    if (!info) return;
-    YvMFNode scripts;
-    scripts = info->scripts;
-    for (int32_t i = 0; i < scripts.getNum(); ++i)
-        if (auto* script = static_cast<YvScript*>(scripts.get1Value(i))) (script->*Step)();
-}
-}  // namespace
-
-void YView::PresaveScripts() { ForEachScript<&YvScript::presave>(GetSceneInfo()); }
-void YView::PostsaveScripts() { ForEachScript<&YvScript::postsave>(GetSceneInfo()); }
-
-// ---------------------------------------------------------------------------
-// Avatar eventIns.
-
-int YView::OnSetMyAvatarNodes(YvField*) { return 0; }
-
-int YView::OnSetMyAvatarURL(YvField* value) {
-    if (!value || !value->IsA(&YvSFString::classType)) return 0;
-    myAvatarURL.setValue(static_cast<YvSFString*>(value)->getValue());
-    return 1;
-}
-
-int YView::OnSetMyAvatarName(YvField* value) {
-    if (!value || !value->IsA(&YvSFString::classType)) return 0;
-    myAvatarName.setValue(static_cast<YvSFString*>(value)->getValue());
-    return 1;
-}
-
-int YView::OnSetShowMyAvatar(YvField*) { return 0; }
-
-int YView::OnSetMyAvatarGesture(YvField*) { return 0; }
 
 // ---------------------------------------------------------------------------
 // createVrmlFromURL.

@@ -626,10 +626,11 @@ public:
     // makes its scene the world; a loadURL left waiting goes to the host's
     // LoadUrl with the current world's URL as base. True when one was done.
     bool ProcessPendingRequests();
+    // ---- Script save hooks (YViewEditing.cpp) ----
     // Around writing the world: the presave and postsave functions of the
-    // running scripts of the inventory.
-    void PresaveScripts();
-    void PostsaveScripts();
+    // running scripts of the inventory; nothing without an inventory.
+    void PrepareScriptsForSave();
+    void RestoreScriptsAfterSave();
 
     // Browser.createVrmlFromURL: loads the first usable URL of url and sends
     // its nodes to node's eventIn; at once when the file is at hand, else when
@@ -646,13 +647,73 @@ public:
     // A ray-select traversal as pointer input and collision set it up.
     void SetupRaySelect(YRaySelectTraversal& t);
 
-    // Handlers of the avatar eventIns (the avatar is not shown yet: name and
-    // URL are stored, the rest is accepted and ignored).
+    // ---- Avatar and third-person view (YViewAvatar.cpp) ----
+    // Makes node the avatar: wrapped in a Transform when it cannot take the
+    // viewer's position and rotation itself, in a Switch when it cannot be
+    // hidden, put into the world and told it entered; null removes the avatar.
+    void BindAvatar(YvNode* node);
+    // -1 without a VRML world; else asks for the avatar file (url, then the
+    // default avatar URL when that setting is not empty) for set_myAvatarNodes. 1.
+    int LoadMyAvatar(const char* url);
+    void RequestMyAvatar(const char* url);
+    // The bound avatar leaves the world (leaveWorld, out of the top-level
+    // nodes, its gesture route gone); its nodes stay known.
+    void UnbindAvatarFromScene();
+    // The Browser's avatar eventIns.
     int OnSetMyAvatarNodes(YvField* value);
     int OnSetMyAvatarURL(YvField* value);
     int OnSetMyAvatarName(YvField* value);
     int OnSetShowMyAvatar(YvField* value);
     int OnSetMyAvatarGesture(YvField* value);
+    // The script Browser's setMyAvatar: node (or none) becomes myAvatar, and
+    // the bound avatar while one is shown.
+    void SetMyAvatar(YvNode* node);
+    // Shows the avatar (the one delivered, else loaded from myAvatarURL) or
+    // removes it; returns avatarFollowsViewer.
+    bool SetShowMyAvatar(bool on);
+    bool GetShowMyAvatar() const { return avatarFollowsViewer != 0; }
+    // The third-person camera on or off; returns thirdPersonActive.
+    bool SetThirdPersonMode(bool on);
+    // One step of the follow camera (every frame while thirdPersonActive):
+    // 0.5 s moves towards the place the mode picks; a new move starts when
+    // the viewer moved. True.
+    bool UpdateFollowCamera(bool viewerMoved);
+    // The frame's avatar step: the viewer's orientation and position to the
+    // avatar that follows it.
+    void MoveAvatarWithViewer();
+    bool FollowPickedPoint(YvNode* node, const Point3& point);
+    void StopFollowingPoint();
+    // time_changed to eventIn index of node when both are valid.
+    void SendTimeToAvatar(YvNode* node, int32_t index);
+    // The avatar event eventIns, in the order of avatarEventIns.
+    enum AvatarEvent : int {
+        kEnterWorld, kLeaveWorld, kBeginMove, kEndMove, kBeginCollision, kEndCollision,
+        kBeginFly, kEndFly, kBeginJump, kEndJump, kBeginClick, kAvatarEventCount
+    };
+    void SendAvatarEvent(AvatarEvent event);
+
+    // ---- Scene built from a single object (YViewObjectScene.cpp) ----
+    // A new scene (reference count 0) showing the object as the view shows
+    // it: background, default texture and material, the camera as the start
+    // viewpoint, the geometry and the Browser's viewpoints; VRML 2.0 or 1.0.
+    YvScene* BuildSceneFromObject(bool vrml2);
+
+    // ---- World editing services (YViewEditing.cpp) ----
+    // The world merged into one shell that becomes the world; 1, or -1 when
+    // there is nothing to convert.
+    int BuildShellFromScene();
+    // The same shell as a new object (reference count 0), the world kept;
+    // null without a world or a shell object.
+    YShell* BuildShell();
+    // The material file into the default material, read or not; the
+    // reader's result (0 on failure).
+    int LoadMaterialFile(const char* path);
+    // The object library: read once ("tovelLib.wrl" from the current
+    // directory unless LoadObjectLibrary named another file).
+    bool LoadObjectLibrary(const char* path);
+    YvScene* GetObjectLibraryScene();
+    // The children of the library's "Objects" group; null without one.
+    YvMFNode* GetObjectLibrary();
 
     // Sound set-up (YViewSound.cpp). GetSoundDevice makes the device on first
     // need while sound is on: RSX first when useRsx is set, else (or when it
@@ -848,8 +909,33 @@ public:
     YvRef<YShell> avatarBoxShell, avatarBoxShellCopy;
     std::unique_ptr<RapidContext> collisionContext;
     std::unique_ptr<CollisionVolume> avatarVolume;
+    // The avatar's wrapper that can hide it (the avatar or a Switch) and its
+    // set_whichChoice.
     YvNodeRef avatarSwitch;
     int32_t avatarSwitchIn = -1;
+
+    // The avatar (YViewAvatar.cpp): the node that takes the viewer's
+    // position and orientation (the avatar or its Transform) with its
+    // eventIns, the avatar itself for events and gestures, the gesture
+    // eventIns set_gesture1, set_gesture2, ... in order, the avatar's
+    // avatarSize eventOut and the route of its gestures to myAvatarGesture.
+    YvNodeRef avatarNode;
+    int32_t avatarPositionIn = -1, avatarOrientationIn = -1, avatarScaleIn = -1;
+    YvNodeRef avatarEventNode;
+    int32_t avatarEventIns[kAvatarEventCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    YvNodeRef avatarGestureNode;
+    int32_t setGestureIn = -1;
+    std::vector<int32_t> gestureTable;
+    int32_t avatarSizeOut = -1;
+    YvNodeRef avatarRoute;
+    // The follow camera's move: from, to, where it stands, and how far (1: arrived).
+    YViewpointState followFrom, followTo, followCurrent;
+    float followFraction = 1;
+
+    // The object library (YViewEditing.cpp): the scene read and whether the
+    // file was read (it is not read again).
+    YvSFNode objectLibrary;
+    uint8_t objectLibraryLoaded = 0;
 
     // Drawing settings of the section Vrml, copied in by the view's settings
     // read: the world's VRML 1.0 materials (materials), its lights (lights),

@@ -310,6 +310,12 @@ public:
     int32_t textureBlend = 1;  // Decal
     uint32_t currentTextureHandle = 0;
 
+    // ---- Texture placement of single objects (rotation about z in the third
+    // component; translation and scale in s and t) ----
+    Point3 textureRotation{0, 0, 0};
+    Point3 textureScale{1, 1, 1};
+    Point3 textureTranslation{0, 0, 0};
+
     // ---- Options stored for the drawing code (the browser's view options) ----
     bool twoSidedLighting = false;
     bool localViewer = false;

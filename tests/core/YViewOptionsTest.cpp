@@ -359,7 +359,8 @@ TEST(YViewOptions, AvatarHearsMovesCollisionsAndFlightsOnChangeOnly) {
     v.Redraw();
     YvNode* avatar = v.GetScene()->findNode(YvAtom("A"));
     ASSERT_NE(avatar, nullptr);
-    v.boundAvatar.setValue(avatar);
+    v.BindAvatar(avatar);
+    v.avatarFollowsViewer = 0;
     auto heard = [&] { return std::string(static_cast<YvSFString*>(avatar->getField("heard"))->getValue()); };
     v.SetMoving(true);
     EXPECT_EQ(heard(), "") << "only while the avatar follows the viewer";
@@ -375,7 +376,7 @@ TEST(YViewOptions, AvatarHearsMovesCollisionsAndFlightsOnChangeOnly) {
     v.OnNavigationStart();
     v.EndDegradedRendering();
     EXPECT_EQ(heard(), "mcFMmM") << "a navigating press and its release";
-    v.boundAvatar.setValue(nullptr);
+    v.BindAvatar(nullptr);
 }
 
 TEST(YViewOptions, TexturesAndMoviesSwitchTheirModes) {

@@ -252,9 +252,18 @@ TEST(ScriptNode, SavingCallsPresaveAndPostsaveOfRunningPrograms) {
     ScriptWorld w(world(
         "DEF S Script { url \"vrmlscript: function presave() { Browser.print('pre'); }\n"
         "                    function postsave() { Browser.print('post'); }\" }\n"));
-    w.browser->PresaveScripts();
-    w.browser->PostsaveScripts();
+    w.browser->PrepareScriptsForSave();
+    w.browser->RestoreScriptsAfterSave();
     EXPECT_EQ(w.host.traces, (std::vector<std::string>{"pre", "post"}));
+
+    // A script loaded but not running is skipped, and a save with an
+    // inventory marked for rebuilding neither rebuilds it nor starts the script.
+    w.script()->state = YvScript::kCompiled;
+    w.browser->RequestSceneInfo();
+    w.browser->PrepareScriptsForSave();
+    w.browser->RestoreScriptsAfterSave();
+    EXPECT_EQ(w.host.traces.size(), 2u);
+    EXPECT_EQ(w.script()->state, YvScript::kCompiled);
 }
 
 class ScriptDownloadTest : public LoaderTest {};
@@ -707,8 +716,8 @@ TEST(ScriptObjects, ARegisteredObjectGetsItsCallsInOrder) {
         EXPECT_EQ(s->getUrlIndex(), 0);
         static_cast<YvSFInt32*>(w.field("S", "go"))->setValue(1);
         static_cast<YvSFInt32*>(w.field("S", "go"))->setValue(2);
-        w.browser->PresaveScripts();
-        w.browser->PostsaveScripts();
+        w.browser->PrepareScriptsForSave();
+        w.browser->RestoreScriptsAfterSave();
         w.browser->SetScene(nullptr);
         traces = w.host.traces;
     }

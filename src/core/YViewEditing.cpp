@@ -1,0 +1,96 @@
+// What the editing commands and tools ask of the browser: the world merged
+// into one shell, a material file as the default material, the object
+// library, and the running scripts told about a save of the world.
+#include "base/Reporter.h"
+#include "core/Ymodel.h"
+#include "core/geometry/YShell.h"
+#include "media/ReadVrmlFile.h"
+#include "render/RenderNames.h"
+#include "render/RenderState.h"
+#include "script/YvScript.h"
+#include "vrml/YvScene.h"
+#include "vrml/nodes/grouping/Yv2Group.h"
+
+namespace {
+
+// The object library's file, opened by this name from the current directory.
+constexpr const char* kObjectLibraryFile = "tovelLib.wrl";
+
+// The single object as a plain shell (the object itself when it is one);
+// null for other objects.
+YShell* PlainShellOf(YObject* object) {
+    auto* shell = dynamic_cast<YShell*>(object);
+    if (!shell) return nullptr;
+    YvNode* plain = shell->convertTo(&YShell::classType, 1);
+    return plain && plain->IsA(&YShell::classType) ? static_cast<YShell*>(plain) : nullptr;
+}
+
+template <void (YvScript::*Step)()>
+void ForRunningScripts(YvSceneInfo* info) {
+    if (!info) return;
+    YvMFNode scripts;
+    scripts = info->scripts;
+    for (int32_t i = 0; i < scripts.getNum(); ++i) {
+        auto* script = static_cast<YvScript*>(scripts.get1Value(i));
+        if (!script || script->state != YvScript::kRunning) continue;
+        YvNodeRef hold(script);
+        (script->*Step)();
+    }
+}
+
+}  // namespace
+
+// A world that is a scene is merged by the build-shell traversal, whose
+// result is not at hand yet: a scene gives nothing to convert.
+int YView::BuildShellFromScene() {
+    if (scene) return -1;
+    YvRef<YObject> current = object;
+    YvRef<YShell> plain(PlainShellOf(current.get()));
+    if (!plain) return -1;
+    if (plain.get() != current.get()) SetObject(plain.get(), false);
+    return 1;
+}
+
+YShell* YView::BuildShell() {
+    if (scene) return nullptr;
+    YShell* plain = PlainShellOf(object.get());
+    if (plain) plain->Update();
+    return plain;
+}
+
+int YView::LoadMaterialFile(const char* path) {
+    MaterialSpec fresh;
+    const int result = path ? fresh.ReadFile(path) : 0;
+    RenderState& rs = *renderState;
+    rs.defaultMaterialValues = fresh.desc;
+    rs.defaultMaterialValues.hTexture = rs.currentTextureHandle;
+    rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
+    rs.materialChanged = true;
+    return result;
+}
+
+bool YView::LoadObjectLibrary(const char* path) {
+    YvRef<YvScene> library(new YvScene());
+    library->setBrowser(this);
+    const int result = path ? ReadVrmlFile(path, theReporter, library.get(), 0) : -1;
+    objectLibrary.setValue(library.get());
+    objectLibraryLoaded = 1;
+    return result >= 0;
+}
+
+YvScene* YView::GetObjectLibraryScene() {
+    if (!objectLibraryLoaded && !LoadObjectLibrary(kObjectLibraryFile)) return nullptr;
+    return static_cast<YvScene*>(objectLibrary.getValue());
+}
+
+YvMFNode* YView::GetObjectLibrary() {
+    if (!objectLibraryLoaded && !LoadObjectLibrary(kObjectLibraryFile)) return nullptr;
+    auto* library = static_cast<YvScene*>(objectLibrary.getValue());
+    YvNode* objects = library ? library->findNode(YvAtom("Objects")) : nullptr;
+    if (!objects || !objects->IsA(&Yv2Group::classType)) return nullptr;
+    return &static_cast<Yv2Group*>(objects)->children;
+}
+
+void YView::PrepareScriptsForSave() { ForRunningScripts<&YvScript::presave>(sceneInfo.get()); }
+
+void YView::RestoreScriptsAfterSave() { ForRunningScripts<&YvScript::postsave>(sceneInfo.get()); }
