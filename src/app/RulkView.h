@@ -184,6 +184,8 @@ private:
     void OnMessage(const PostedMessage& message);
     // Before a world load: the tool windows go; the console is only hidden.
     void CloseModelessDialogs();
+    // Optimise / Convert to VRML (commands 32914 and 32978).
+    void OptimizeWorld();
 
     CMainFrame* frame_;
     ViewCanvas* canvas_;

@@ -12,8 +12,11 @@
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "base/Reporter.h"
+#include "edit/OptimizerSettings.h"
+#include "edit/YOptimizeTraversal.h"
 #include "platform/Clock.h"
 #include "render/RenderState.h"
+#include "vrml/YvScene.h"
 
 namespace {
 
@@ -120,13 +123,7 @@ bool CRulkView::OnCommand(int id) {
         return true;
     case cmd::kLoadAllInlines: LoadAllInlines(); return true;
     case cmd::kOptimize:
-    case cmd::kConvertToVrml: {
-        // The optimiser comes with the geometry tools; until then only the
-        // tool windows close, as before every optimisation.
-        wxBusyCursor wait;
-        CloseModelessDialogs();
-        return true;
-    }
+    case cmd::kConvertToVrml: OptimizeWorld(); return true;
     case cmd::kTreeEditor:
     case cmd::kLibrary:
     case cmd::kTransform:
@@ -289,4 +286,42 @@ int CRulkView::RenderToFile(const RenderToFileValues& values) {
     if (!written) return -1;
     SetStatusText(("Image " + values.file).c_str(), 0);
     return 0;
+}
+
+// Optimise and Convert to VRML: a single object becomes a VRML scene as it is;
+// a world's nodes are optimised with the user's settings and replace its
+// children.
+void CRulkView::OptimizeWorld() {
+    wxBusyCursor wait;
+    CloseModelessDialogs();
+    if (!browser) return;
+    if (browser->object && !browser->GetScene()) {
+        YvRef<YvScene> converted(browser->BuildSceneFromObject(true));
+        if (converted) {
+            browser->object = nullptr;
+            browser->SetSceneNode(converted.get(), false);
+        }
+        return;
+    }
+    YvRef<YvScene> world = browser->GetScene();
+    if (!world) return;
+    YOptimizeTraversal t;
+    t.InitElements();
+    t.browser = browser.get();
+    t.PushDefaultVrmlElements();
+    t.ApplySettings(CurrentOptimizerSettings());
+    t.convertVrml1 = 1;
+    if (t.compatMode) world->protos.allocValues(0);
+    else t.keepPrimitives = 1;
+    if (t.ignoreRoutes) world->routes.allocValues(0);
+    ReportStatus(theReporter, "Optimizing Tree ...");
+    YvMFNode children;
+    children = world->children;
+    t.TraverseNodes(children);
+    world->children.allocValues(0);
+    t.TakeResult(world->children);
+    world->vrml2.setValue(true);  // no longer a default: written as VRML 2.0
+    browser->UpdateSceneInfo(false);
+    ReportStatus(theReporter, "Optimizing Tree done");
+    Invalidate();
 }

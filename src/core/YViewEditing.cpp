@@ -4,6 +4,7 @@
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
 #include "core/geometry/YShell.h"
+#include "edit/YBuildShellTraversal.h"
 #include "media/ReadVrmlFile.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
@@ -40,10 +41,32 @@ void ForRunningScripts(YvSceneInfo* info) {
 
 }  // namespace
 
-// A world that is a scene is merged by the build-shell traversal, whose
-// result is not at hand yet: a scene gives nothing to convert.
+namespace {
+
+// The world merged by the build-shell traversal: one shell in world
+// coordinates with a colour per face (reference count 0), or null.
+YShell* SceneShell(YView& view) {
+    YBuildShellTraversal t;
+    t.InitElements();
+    t.browser = &view;
+    t.PushDefaultVrmlElements();
+    view.Traverse(&t);
+    YShell* shell = t.shell;
+    t.shell = nullptr;
+    return shell;
+}
+
+}  // namespace
+
 int YView::BuildShellFromScene() {
-    if (scene) return -1;
+    if (scene) {
+        YvRef<YShell> merged(SceneShell(*this));
+        if (!merged) return -1;
+        SetObject(merged.get(), true);
+        // The faces are drawn in the colours the shell carries.
+        renderState->drawKinds[RenderState::kFaces] |= RenderState::kKindFlag;
+        return 1;
+    }
     YvRef<YObject> current = object;
     YvRef<YShell> plain(PlainShellOf(current.get()));
     if (!plain) return -1;
@@ -52,10 +75,9 @@ int YView::BuildShellFromScene() {
 }
 
 YShell* YView::BuildShell() {
-    if (scene) return nullptr;
-    YShell* plain = PlainShellOf(object.get());
-    if (plain) plain->Update();
-    return plain;
+    YShell* shell = scene ? SceneShell(*this) : PlainShellOf(object.get());
+    if (shell) shell->Update();
+    return shell;
 }
 
 int YView::LoadMaterialFile(const char* path) {

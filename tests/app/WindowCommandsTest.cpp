@@ -24,6 +24,7 @@
 #include "media/YFile.h"
 #include "media/YSoundDevice.h"
 #include "media/YUrlCache.h"
+#include "vrml/YvScene.h"
 
 namespace {
 
@@ -389,6 +390,32 @@ TEST_F(WindowTest, SaveSessionWritesTheWorldOrTheObject) {
     ASSERT_EQ(view->ReadFile(ThemeFile("saved.wrl")), 0);
     EXPECT_NE(view->browser->GetScene(), nullptr);
     EXPECT_EQ(Console(), "");
+}
+
+// Optimise flattens the world's nodes into Shapes that still show it; Convert
+// to VRML turns a single object into a VRML scene.
+TEST_F(WindowTest, OptimizeAndConvertToVrml) {
+    WriteWorld("world.wrl",
+               "#VRML V2.0 utf8\nTransform { translation 0 0 -1 children Group { children Transform { children "
+               "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 emissiveColor 1 0 0 } } "
+               "geometry Box { size 4 4 1 } } } } }\n");
+    Start();
+    CRulkView* view = frame->View();
+    Command(cmd::kOptimize);
+    YvScene* world = view->browser->GetScene();
+    ASSERT_NE(world, nullptr);
+    ASSERT_EQ(world->children.getNum(), 1);
+    EXPECT_STREQ(world->children.get1Value(0)->getTypeName(), "Shape");
+    Pump([this] { return FrameShare(frame, IsRed) > 0.2; });
+    EXPECT_GT(FrameShare(frame, IsRed), 0.2);
+
+    YvRef<YShell> box(BuildFacetedBoxShell(nullptr, 1, 2, 3, 2, 4, 6));
+    ASSERT_GE(WriteObjectFile(*box, (work / "box.3dv").c_str()), 0);
+    ASSERT_EQ(view->ReadFile(work / "box.3dv"), 1);
+    ASSERT_EQ(view->browser->GetScene(), nullptr);
+    Command(cmd::kConvertToVrml);
+    EXPECT_NE(view->browser->GetScene(), nullptr);
+    EXPECT_EQ(view->browser->object.get(), nullptr);
 }
 
 // The URL cache of the process, put back after the test.

@@ -10,6 +10,7 @@
 #include "core/geometry/YShellI.h"
 #include "render/RenderState.h"
 #include "support/TempDir.h"
+#include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
 
 namespace {
@@ -62,6 +63,39 @@ TEST(YViewEditing, BuildShellFromSceneTurnsTheObjectIntoAPlainShell) {
         EXPECT_EQ(now->GetType().Get(), &YShell::classType);
         EXPECT_EQ(now == given, !c.indexed);
     }
+}
+
+// A world is merged into one shell in world coordinates, coloured per face;
+// BuildShell leaves the world, BuildShellFromScene puts the shell in its place.
+TEST(YViewEditing, BuildShellFromSceneMergesTheWorld) {
+    View v;
+    const char* text =
+        "#VRML V2.0 utf8\n"
+        "Transform { translation 5 0 0 children Shape { appearance Appearance { material Material {"
+        " diffuseColor 1 0 0 } } geometry Box { } } }\n"
+        "Viewpoint { }\n";
+    YvTextReader in(text, true);
+    YvRef<YvScene> world(new YvScene());
+    world->setBrowser(v.view.get());
+    in.reader.setScene(world.get());
+    world->read(in.reader);
+    v.view->SetScene(world.get());
+    {
+        YvRef<YShell> built(v.view->BuildShell());
+        ASSERT_NE(built.get(), nullptr);
+        EXPECT_EQ(built->GetFaceCount(), 6);
+        Box3 box;
+        built->getBBox(box);
+        EXPECT_FLOAT_EQ(box.min.x, 4);
+        EXPECT_FLOAT_EQ(box.max.x, 6);
+        ASSERT_GT(built->faceColors.count, 0);
+        EXPECT_EQ(built->faceColors[0], Point3(1, 0, 0));
+        EXPECT_EQ(v.view->GetScene(), world.get());
+    }
+    EXPECT_EQ(v.view->BuildShellFromScene(), 1);
+    EXPECT_EQ(v.view->GetScene(), nullptr);
+    ASSERT_NE(dynamic_cast<YShell*>(v.view->object.get()), nullptr);
+    EXPECT_TRUE(v.view->renderState->drawKinds[RenderState::kFaces] & RenderState::kKindFlag);
 }
 
 TEST(YViewEditing, MaterialFileReplacesTheDefaultMaterialReadOrNot) {
