@@ -136,7 +136,11 @@ public:
     // they close themselves; all go with CloseSceneDialogs.
     void OnViewpoints();
     void OnEditMaterial();
+    // The file chooser, then LoadMaterialFrom; true when a file was read.
     bool LoadMaterialFile();
+    // A material file into the default material; a file that is not one is
+    // reported and changes nothing.
+    bool LoadMaterialFrom(const std::string& path);
     void OnEditBackgroundColor();
     void OnResetBackgroundImage();
     void OnFogOptions();

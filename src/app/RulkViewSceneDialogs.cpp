@@ -57,10 +57,14 @@ void CRulkView::OnEditMaterial() {
 
 bool CRulkView::LoadMaterialFile() {
     if (!browser || !browser->renderState) return false;
-    wxFileDialog dialog(frame_, "Read Material from ASCII File", "", wxString::FromUTF8(lastMaterialPath), 
+    wxFileDialog dialog(frame_, "Read Material from ASCII File", "", wxString::FromUTF8(lastMaterialPath),
                         "Material-Files (*.3dm)|*.3dm", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (RunModal(dialog) != wxID_OK) return false;
-    const std::string path = dialog.GetPath().utf8_string();
+    return LoadMaterialFrom(dialog.GetPath().utf8_string());
+}
+
+bool CRulkView::LoadMaterialFrom(const std::string& path) {
+    if (!browser || !browser->renderState) return false;
     wxBusyCursor wait;
     RenderState& rs = *browser->renderState;
     MaterialSpec spec;

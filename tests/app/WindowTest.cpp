@@ -14,6 +14,7 @@
 #include <wx/toolbar.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/filedlg.h>
 #include <wx/wx.h>
 
 #include <gtest/gtest.h>
@@ -834,6 +835,38 @@ TEST_F(WindowTest, SceneDialogsMaterialAndBackgroundColours) {
     browser.GetBackgroundColor(r, g, b);
     EXPECT_EQ(FormatVector3(r, g, b), "0 1 0");
     SetModalDialogHandler(previous);
+}
+
+// A material file goes into the default material; a file that is not one is
+// reported and changes nothing. A cancelled chooser reads nothing.
+TEST_F(WindowTest, SceneDialogsMaterialFileIsLoaded) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "blue.3dm", "material {\n  diffusecolor 0 0 1  # blue\n  shininess 0.5\n}\n");
+    WriteFile(work / "text.3dm", "not a material\n");
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    ModalDialogHandler previous = SetModalDialogHandler([](wxDialog& dialog) {
+        return dynamic_cast<wxFileDialog*>(&dialog) ? wxID_CANCEL : wxID_OK;
+    });
+    EXPECT_FALSE(view.LoadMaterialFile());
+    SetModalDialogHandler(previous);
+
+    const std::string blue = work / "blue.3dm";
+    EXPECT_TRUE(view.LoadMaterialFrom(blue));
+    EXPECT_EQ(view.lastMaterialPath, blue);
+    RunScene(view, scenecmd::kEditMaterial);
+    DMaterialDialog* d = view.materialDialog;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ControlText(d, DMaterialDialog::kDiffuse), "0 0 1");
+    EXPECT_EQ(ControlText(d, DMaterialDialog::kShininess), "64");  // 0..1 in the file
+
+    EXPECT_FALSE(view.LoadMaterialFrom(work / "text.3dm"));
+    float a[3], di[3], sp[3], em[3], power = 0, alpha = 0;
+    browser.GetMaterial(a, di, sp, em, power, alpha);
+    EXPECT_EQ(FormatVector3(di[0], di[1], di[2]), "0 0 1");
+    EXPECT_EQ(view.lastMaterialPath, blue);
+    EXPECT_NE(Console().find("text.3dm"), std::string::npos) << Console();
 }
 
 TEST_F(WindowTest, SceneDialogsFogOptionsApply) {
