@@ -20,3 +20,6 @@ find_package(OpenAL REQUIRED)
 # Movie decoding (the multimedia stream of movie textures only): FFmpeg's
 # demuxers, decoders, scaler and sound converter.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
+# Web pages shown on textures (the web view layer in src/platform only):
+# WebKitGTK 4.1 with GTK 3, the toolkit wxWidgets runs on.
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)

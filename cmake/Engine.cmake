@@ -11,7 +11,7 @@ add_library(tovel_engine SHARED ${TOVEL_ENGINE_SOURCES})
 target_include_directories(tovel_engine PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(tovel_engine PUBLIC Threads::Threads ZLIB::ZLIB
   PRIVATE PNG::PNG JPEG::JPEG CURL::libcurl OpenGL::OpenGL OpenGL::EGL PkgConfig::FREETYPE
-  PkgConfig::FONTCONFIG OpenAL::OpenAL PkgConfig::FFMPEG ${CMAKE_DL_LIBS})
+  PkgConfig::FONTCONFIG OpenAL::OpenAL PkgConfig::FFMPEG PkgConfig::WEBKIT ${CMAKE_DL_LIBS})
 
 # The script scanner and grammar are generated at build time.
 find_package(BISON 3.0 REQUIRED)

@@ -15,6 +15,7 @@ packages=(
   locales
   libwxgtk3.2-dev libwxgtk-gl3.2-1 libglx-mesa0 xvfb xauth
   shared-mime-info xdg-utils
+  libwebkit2gtk-4.1-dev
 )
 
 missing=()

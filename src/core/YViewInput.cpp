@@ -117,6 +117,8 @@ int YView::OnMouse(int x, int y, uint32_t keyFlags, int action) {
     drawn.GetPickRay(float(x) / (w - 1), (h - float(y)) / (h - 1), nearPoint, farPoint);
     t.ray.SetSegment(nearPoint, farPoint);
     t.eye = drawn.eye;
+    t.pointer[0] = float(x), t.pointer[1] = h - float(y);
+    t.viewport[2] = int(w), t.viewport[3] = int(h);
     if (scene || object) Traverse(&t);
     YRayHit* hit = t.GetNearestHit();
     auto clearHoverText = [&] {

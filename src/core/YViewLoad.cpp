@@ -32,6 +32,7 @@
 #include "render/YD3Device.h"
 #include "script/YvScript.h"
 #include "vrml/YvScene.h"
+#include "vrml/nodes/NodeFromImage.h"
 #include "vrml/nodes/grouping/YvBindable.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
 #include "interaction/YEventHandler.h"
@@ -196,9 +197,17 @@ int YView::ReadGeometryFile(const char* path, int code) {
     return 1;
 }
 
-int YView::ReadImageFile(const char*, int) {
-    // Images as worlds come with the image-as-world builder.
-    return 0;
+// A lone image is shown as a rectangle of its aspect ratio textured with it;
+// a GIF, which may be animated, through a movie texture.
+int YView::ReadImageFile(const char* path, int fileType) {
+    if (!path) return 0;
+    YvRef<YvScene> world(new YvScene());
+    world->setBrowser(this);
+    world->worldUrl.setValue(path);
+    world->baseUrl.setValue(path);
+    world->addChild(CreateNodeFromImage(this, path, fileType == kFileTypeGif ? kImageNodeMovieShape : kImageNodeShape));
+    SetScene(world.get(), true, true);
+    return 1;
 }
 
 // ---------------------------------------------------------------------------

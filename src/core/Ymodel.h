@@ -65,11 +65,18 @@ class Yv2Inline;
 namespace yvcom {
 class BrowserObserver;
 }
+class WebBrowserContainerDlg;
 
 // Deletes the sound device (YViewSound.cpp), so that this header needs only
 // its name.
 struct YSoundDeviceDeleter {
     void operator()(YSoundDevice* device) const;
+};
+
+// Deletes a hidden web page (YViewPages.cpp), so that this header needs only
+// its name.
+struct YHtmlPageDeleter {
+    void operator()(WebBrowserContainerDlg* page) const;
 };
 
 // What the view asks of the device at start-up, from its Direct3D settings.
@@ -660,6 +667,30 @@ public:
     // the listener moved to camera followed by a new ranking of the voices.
     void UpdateSoundDevice();
     void MoveSoundListener(const YCamera& camera);
+
+    // ---- Page pool (YViewPages.cpp) ----
+    // Five hidden web pages lent to web textures by a 16-bit holder id; made
+    // on first use. NewHtmlPageId: the next id (16-bit, wraps to 0).
+    // GetHtmlPage: the page holding id, else one lent by AllocHtmlPage (null
+    // when every page is busy). FindHtmlPage: the page holding id (null for 0).
+    // IsHtmlPageBusy: the ready flag of the page holding id. AllocHtmlPage:
+    // the first free page (use count up), else the not-busy page of highest
+    // use count (use count down); it then holds id.
+    static constexpr int kHtmlPageCount = 5;
+    uint16_t NewHtmlPageId();
+    WebBrowserContainerDlg* GetHtmlPage(uint16_t id);
+    WebBrowserContainerDlg* FindHtmlPage(uint16_t id);
+    int IsHtmlPageBusy(uint16_t id);
+    WebBrowserContainerDlg* AllocHtmlPage(uint16_t id);
+    WebBrowserContainerDlg* HtmlPage(int index);
+    // State 3 shows the link cursor over a page and marks it; others clear it. 0.
+    int SetPageCursorState(int state);
+    void SetLinkCursor(int kind) { SetPageCursorState(kind); }
+    // The world was read from a local file (not from the net).
+    bool IsWorldFromLocalFile() const;
+    std::unique_ptr<WebBrowserContainerDlg, YHtmlPageDeleter> htmlPages[kHtmlPageCount];
+    uint16_t lastHtmlPageId = 0;
+    uint8_t linkCursor = 0;
 
     // The script services behind the Browser object of scripts: scriptOps
     // when set (not owned), else the defaults.

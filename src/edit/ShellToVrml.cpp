@@ -180,3 +180,30 @@ bool ShellToShapesByColor(YShellI& shell, YvNode* material, YvNode* texture, YvN
     }
     return out.getNum() > before;
 }
+
+Yv2IndexedFaceSet* ShellToIndexedFaceSet(YShell& shell, bool reverse, const Matrix4* matrix,
+                                         const Matrix4* textureMatrix, bool solid) {
+    auto* set = new Yv2IndexedFaceSet();
+    if (!solid) set->solid.setValue(false);
+    set->coord.setValue(MakeCoordinateNode(shell.vertices, matrix));
+    if (shell.vertexColors.count > 0) {
+        set->color.setValue(MakeColorNode(shell.vertexColors));
+        set->colorPerVertex.setValue(true);
+    } else if (shell.faceColors.count > 0) {
+        set->color.setValue(MakeColorNode(shell.faceColors));
+        set->colorPerVertex.setValue(false);
+    }
+    if (shell.vertexParameters.count > 0) set->texCoord.setValue(MakeTexCoordNode(shell.vertexParameters, textureMatrix));
+    if (!(shell.props & YShell::kFaceted)) set->creaseAngle.setValue(3.16f);
+    // Each face's indices, reversed when asked, then -1 in place of its count.
+    std::vector<int32_t> coordIndex;
+    coordIndex.reserve(size_t(shell.faces.count));
+    FaceWalker walk(shell.faces);
+    FaceEntry e;
+    while (walk.Next(e)) {
+        for (int k = 0; k < e.n; ++k) coordIndex.push_back(e.indices[reverse ? e.n - 1 - k : k]);
+        coordIndex.push_back(-1);
+    }
+    set->coordIndex.setValues(int32_t(coordIndex.size()), coordIndex.data());
+    return set;
+}

@@ -41,3 +41,12 @@ bool ShellToShapesByColor(YShellI& shell, YvNode* material, YvNode* texture, YvN
 // A new Material with the template's non-default values; values equal to the
 // VRML defaults are marked default so that they are not written.
 Yv2Material* CopyMaterial(YvNode* templateMaterial);
+
+class YShell;
+// One IndexedFaceSet for a plain shell: coordinates (through matrix), vertex
+// colours per vertex or else face colours per face, texture coordinates
+// (through textureMatrix) and coordIndex from the face list, each face
+// reversed with reverse; crease angle 3.16 unless the shell is faceted. No
+// normals and no other index lists. The caller keeps the shell.
+Yv2IndexedFaceSet* ShellToIndexedFaceSet(YShell& shell, bool reverse, const Matrix4* matrix,
+                                         const Matrix4* textureMatrix, bool solid);

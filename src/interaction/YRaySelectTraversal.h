@@ -150,6 +150,11 @@ public:
     // 0 pointer pick, 1 computeRayHit, 2 ground following, 3 collision,
     // 4 collision without the shells' box pre-test.
     int32_t mode = 0;
+    // A pointer pick's pointer in pixels and the viewport it was made in
+    // ({x, y, w, h}), both with y from the bottom; layers rebuild the ray through
+    // their own viewport and camera from them. A viewport of size 0: none.
+    float pointer[2] = {0, 0};
+    int32_t viewport[4] = {0, 0, 0, 0};
 
 private:
     bool HitsLocalBox(const Box3& box);

@@ -193,6 +193,9 @@ public:
 
     // ---- Draw styles, transforms, viewport (RenderStateView.cpp) ----
     int SetDrawStyle(int style);
+    // The z test on (a w-buffer when the render state uses one) or off; sent
+    // only when it changes.
+    void SetZBuffer(bool on);
     // Makes the matrix the device's world matrix; the device's result.
     virtual int SetWorldMatrix(const Matrix4& m);
     int SetCamera(YCamera& camera);
@@ -398,7 +401,6 @@ private:
     // One state as a single-record instruction.
     bool AppendState(uint8_t opcode, int state, int value);
     void SetMatrixHandle(D3DMATRIXHANDLE& handle, const Matrix4& m);
-    void SetZBuffer(bool on);
     void SendBackground();
 
     IDirect3DExecuteBuffer* stateBuffer_ = nullptr;

@@ -28,6 +28,7 @@ public:
     Reporter* GetReporter() override { return reporter; }
     void Invalidate() override { ++invalidations; }
     void RestoreCursor() override { ++cursorRestores; }
+    void SetLinkCursor(bool on) override { linkCursors.push_back(on); }
     int SetNavigationMode(int mode) override {
         modes.push_back(mode);
         return mode;
@@ -63,6 +64,7 @@ public:
     int statusLevel = 0;
     std::vector<std::string> statusTexts, traces, modeNames;
     std::vector<int> modes;
+    std::vector<bool> linkCursors;
     std::vector<LoadCall> loads;
     int invalidations = 0, cursorRestores = 0;
     std::map<std::string, int> ints;

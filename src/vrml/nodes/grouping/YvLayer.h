@@ -34,8 +34,15 @@ public:
     YvLayer();
     YvFieldData* getFieldData() override;
 
-    // Pointer picks only, and only while `pick` is TRUE; then the group's pick.
+    // Pointer picks only, and only while `pick` is TRUE: the pointer must lie
+    // in the layer's viewport; the ray is rebuilt through the layer's camera.
+    // Hits of the layer replace those found before it; without COLOR in
+    // `clear` the earlier ones stay when the layer is missed.
     int Do(YRaySelectTraversal& t) override;
+    // The children in the layer's viewport, through its camera, with its
+    // clearing, depth, lighting, fog, alpha and blend state; everything is
+    // given back afterwards.
+    int Do(YglRenderTraversal& t) override;
     // The children inside a level of their own.
     int Do(YTraversal& t) override;
     // A change of children empties the cached children box.
@@ -88,8 +95,13 @@ public:
     YvLayer3D();
     YvFieldData* getFieldData() override;
 
-    // Pointer picks only; then the group's pick.
+    // Pointer picks only, as for Layer; a layer with a background hides the
+    // hits behind it. childrenLayer adds its hits afterwards.
     int Do(YRaySelectTraversal& t) override;
+    // The children as a scene of their own: the viewport cleared to the
+    // first sky colour of `background`, the layer's camera, no fog; then
+    // childrenLayer.
+    int Do(YglRenderTraversal& t) override;
     // children then childrenLayer inside a level of their own.
     int Do(YTraversal& t) override;
     // children then childrenLayer, recording the field and each index.

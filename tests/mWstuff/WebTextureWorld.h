@@ -1,0 +1,39 @@
+// What the web texture tests share: settings of their own, a current directory
+// holding the page cache folder, and a browser with a recording host whose
+// world counts as read from a local file.
+#pragma once
+
+#include <filesystem>
+
+#include "core/Ymodel.h"
+#include "mWstuff/nodes/mWWebTexture.h"
+#include "platform/Settings.h"
+#include "support/FakeHost.h"
+#include "support/TempDir.h"
+#include "vrml/YvNodeRef.h"
+
+struct WebTextureWorld {
+    WebTextureWorld() : settings(dir / "tovel.ini"), previous(std::filesystem::current_path()) {
+        SetAppSettings(&settings);
+        std::filesystem::create_directories(dir / "mWstuff/mWDefaultHtmlCache");
+        std::filesystem::current_path(dir.path());
+        view.host = &host;
+        view.worldFile->url = dir / "world.wrl";
+    }
+    ~WebTextureWorld() {
+        view.host = nullptr;
+        std::filesystem::current_path(previous);
+        SetAppSettings(nullptr);
+    }
+    YvRef<mWWebTexture> NewTexture() {
+        YvRef<mWWebTexture> node(new mWWebTexture);
+        node->setBrowser(&view);
+        return node;
+    }
+
+    TempDir dir;
+    Settings settings;
+    std::filesystem::path previous;
+    FakeHost host;
+    YView view;
+};

@@ -1,0 +1,56 @@
+// Handle groups: drawn as Groups, written with an EXTERNPROTO of the group
+// fields since they are no standard nodes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/SceneWriting.h"
+#include "support/WorldFrame.h"
+#include "vrml/nodes/geometry/YvBox.h"
+#include "vrml/nodes/grouping/YvHandle.h"
+
+namespace {
+
+YvNode* RedBox() {
+    auto* material = new Yv2Material;
+    material->diffuseColor.setValue(0, 0, 0);
+    material->emissiveColor.setValue(1, 0, 0);
+    auto* appearance = new YvAppearance;
+    appearance->material.setValue(material);
+    auto* shape = new YvShape;
+    shape->appearance.setValue(appearance);
+    shape->geometry.setValue(new YvBox);
+    return shape;
+}
+
+}  // namespace
+
+TEST(YvHandle, DrawsItsChildrenAndIsWrittenWithAnExternProto) {
+    struct Case {
+        const char* type;
+        YvHandle* (*make)();
+    };
+    const Case cases[] = {
+        {"Handle", [] { return new YvHandle; }},
+        {"BoxHandle", []() -> YvHandle* { return new YvBoxHandle; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        WorldFrame frame(64);
+        ASSERT_TRUE(frame.rig.opened);
+        YvRef<YvScene> scene(new YvScene);
+        YvHandle* handle = c.make();
+        handle->addChild(RedBox());
+        scene->addChild(handle);
+        frame.Draw(scene.get());
+        EXPECT_EQ(frame.Centre(), (std::vector<int>{255, 0, 0}));
+
+        const std::string text = testsupport::WrittenScene(scene.get(), true);
+        const std::string declaration = std::string("EXTERNPROTO ") + c.type + "[";
+        ASSERT_NE(text.find(declaration), std::string::npos) << text;
+        EXPECT_NE(text.find("exposedField MFNode children", text.find(declaration)), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("\"urn:inet:quenfield:node:") + c.type + "\""), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(c.type) + " {"), std::string::npos) << text;
+        EXPECT_NE(text.find("Box"), std::string::npos) << text;
+    }
+}

@@ -1,0 +1,93 @@
+// Pixels of Layer3D insets drawn offscreen: the inset's viewport cleared to
+// its Background's sky colour, its children seen through its own camera, and
+// the world around it untouched, also on a browser whose world has a
+// Background of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/BrowserFixture.h"
+#include "support/WorldFrame.h"
+
+namespace {
+
+std::string Text(const std::vector<int>& c) {
+    std::string s;
+    for (int v : c) s += std::to_string(v) + " ";
+    return s;
+}
+
+const std::vector<int> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+
+std::string Emissive(const char* colour, const char* geometry) {
+    return std::string("Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor ") +
+           colour + " } } geometry " + geometry + " }\n";
+}
+
+}  // namespace
+
+// 128 x 128 pixels; a red wall fills the window; the inset covers the lower
+// left quarter (columns 0-63, rows 64-127) and holds a green cube of 0.5 at
+// its origin.
+TEST(YvLayer3DPixels, AnInsetWithItsOwnCameraAndSky) {
+    struct Spot {
+        const char* name;
+        int x, y;
+        std::vector<int> colour;
+    };
+    struct Case {
+        const char* name;
+        const char* viewpoint;
+        std::vector<Spot> spots;
+    };
+    const std::vector<Case> cases = {
+        {"no viewpoint: the default camera looks at the cube",
+         "",
+         {{"the cube at the inset's centre", 32, 96, kGreen},
+          {"the inset's sky", 6, 122, kBlue},
+          {"the inset's sky by its upper right corner", 60, 68, kBlue},
+          {"the wall above the inset", 32, 60, kRed},
+          {"the wall right of the inset", 68, 96, kRed},
+          {"the wall", 100, 20, kRed}}},
+        {"a viewpoint moved right sees the cube left of the centre",
+         "viewpoint Viewpoint { position 0.5 0 3 }",
+         {{"the cube left of the centre", 19, 96, kGreen},
+          {"the inset's centre shows sky", 34, 96, kBlue},
+          {"the wall", 100, 20, kRed}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldFrame frame(128);
+        ASSERT_TRUE(frame.rig.opened);
+        const std::string world = Emissive("1 0 0", "Box { size 20 20 0.1 }") +
+                                  "Layer3D { size 0.5 0.5 background Background { skyColor 0 0 1 } " +
+                                  c.viewpoint + " children [" + Emissive("0 1 0", "Box { size 0.5 0.5 0.5 }") +
+                                  "] }\n";
+        ASSERT_NE(frame.Read(world.c_str()), nullptr);
+        frame.Draw();
+        for (const Spot& s : c.spots)
+            EXPECT_EQ(frame.Pixel(s.x, s.y), s.colour) << s.name << ": " << Text(frame.Pixel(s.x, s.y));
+    }
+}
+
+// The browser draws its background scene and the world; the inset clears its
+// quarter to its own sky and gives the world's sky back: the next frame is
+// the same.
+TEST(YvLayer3DPixels, OverAWorldWithABackground) {
+    using namespace browsertest;
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "w.wrl", "#VRML V2.0 utf8\n"
+                                 "NavigationInfo { headlight FALSE }\n"
+                                 "Background { skyColor 1 0 0 }\n"
+                                 "Layer3D { size 0.5 0.5 background Background { skyColor 0 0 1 } }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        b.view->Redraw();
+        EXPECT_TRUE(Near(b.Pixel(8, 56), kBlue, 8)) << Text(b.Pixel(8, 56));
+        EXPECT_TRUE(Near(b.Pixel(56, 8), kRed, 8)) << Text(b.Pixel(56, 8));
+        EXPECT_TRUE(Near(b.Pixel(40, 40), kRed, 8)) << Text(b.Pixel(40, 40));
+    }
+}
