@@ -3,13 +3,19 @@
 #include <wx/colordlg.h>
 #include <wx/textctrl.h>
 
+#include <climits>
+
 #include "app/DAboutDialog.h"
 #include "app/ViewHost.h"
 
 bool ChooseColorRgb(wxWindow* parent, float rgb[3]) {
     wxColourData data;
     data.SetChooseFull(true);
-    auto byte = [](float v) { return static_cast<unsigned char>(static_cast<int>(v * 255) & 0xFF); };
+    // Truncated and masked to a byte; a value beyond the int range counts as 0.
+    auto byte = [](float v) {
+        const double x = double(v) * 255;
+        return static_cast<unsigned char>((x > INT_MIN && x < INT_MAX ? static_cast<int>(x) : 0) & 0xFF);
+    };
     data.SetColour(wxColour(byte(rgb[0]), byte(rgb[1]), byte(rgb[2])));
     wxColourDialog dialog(parent, &data);
     if (RunModal(dialog) != wxID_OK) return false;

@@ -35,7 +35,6 @@ DTimeDialog::DTimeDialog(wxWindow* parent, CRulkView& view) : wxDialog(parent, w
 
     Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnScroll(); }, kTrackbar);
     Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnScroll(); }, kSpeedSlider);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent&) { speedSlider->OnEditChange(); }, kSpeed);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStartStop(); }, kStartStop);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (FromControls()) ApplyTime();

@@ -817,6 +817,11 @@ TEST_F(WindowTest, SceneDialogsMaterialAndBackgroundColours) {
     EXPECT_EQ(ControlText(d, DMaterialDialog::kAmbient), "0 1 0");
     browser.GetMaterial(a, di, sp, em, power, alpha);
     EXPECT_EQ(FormatVector3(a[0], a[1], a[2]), "0 1 0");
+    // Components outside 0..1 are truncated and masked to a byte; one beyond
+    // the int range counts as 0.
+    SetControlText(d, DMaterialDialog::kAmbient, "2 -1 1e30");
+    Click(d, DMaterialDialog::kColor);
+    EXPECT_EQ(offered, wxColour(254, 1, 0));
     // Cancelled: the edit is rewritten from what parsed, the rest kept.
     accept = false;
     d->focusedEdit = DMaterialDialog::kEmission;
