@@ -29,8 +29,69 @@ constexpr int kChatBar = 195;
 // Camera and navigation modes.
 constexpr int kResetCamera = 32773;
 constexpr int kModeNone = 32900;
-constexpr int kModeMove = 32778;
 constexpr int kModeWalk = 32781;
+constexpr int kModeMove = 32778;
+constexpr int kModeRotate = 32779;
+constexpr int kModeFly = 32837;
+constexpr int kModeRoll = 32787;
+constexpr int kModeZoom = 32777;
+constexpr int kModeTurn = 32780;
+constexpr int kModeJump = 32915;
+constexpr int kSpin = 32786;
+constexpr int kAutoSpin = 32819;
+constexpr int kRelativeMove = 32872;
+constexpr int kAnimateViewpoints = 32891;
+constexpr int kNextViewpoint = 32894;
+constexpr int kPrevViewpoint = 32895;
+constexpr int kViewpoints = 32835;
+
+// Draw styles (0..6 in this order) and render options.
+constexpr int kStyleVertices = 32789;
+constexpr int kStyleBoxes = 32834;
+constexpr int kStyleWireframe = 32782;
+constexpr int kStyleSolid = 32783;
+constexpr int kStyleUnlit = 32838;
+constexpr int kStyleFlat = 32784;
+constexpr int kStyleSmooth = 32785;
+constexpr int kLightedWireframe = 32790;
+constexpr int kShowNormals = 32791;
+constexpr int kVertexColors = 32798;
+constexpr int kTexturing = 32796;
+constexpr int kTransparency = 32840;
+constexpr int kBackfaceCulling = 32792;
+constexpr int kReverseCulling = 32803;
+constexpr int kTwoSidedLighting = 32793;
+constexpr int kLocalViewer = 32794;
+constexpr int kAntialiasedLines = 32795;
+constexpr int kDrawingStyle = 32816;
+
+// World switches and world commands.
+constexpr int kHeadlight = 32901;
+constexpr int kCollision = 32904;
+constexpr int kGravity = 32919;
+constexpr int kSound = 32916;
+constexpr int kShowAvatar = 32918;
+constexpr int kLoadAllInlines = 32836;
+constexpr int kOptimize = 32914;
+constexpr int kConvertToVrml = 32978;
+
+// Tool windows.
+constexpr int kTreeEditor = 32849;
+constexpr int kLibrary = 32974;
+constexpr int kTransform = 32899;
+
+// Options and dialogs.
+constexpr int kPreferences = 32977;
+constexpr int kDirect3D = 32888;
+constexpr int kConfig = 32811;
+constexpr int kWwwOptions = 32833;
+constexpr int kFullScreen = 32890;
+constexpr int kRegisterFileTypes = 32842;
+constexpr int kObjectInfo = 32828;
+constexpr int kRenderToImage = 32878;
+constexpr int kSaveSession = 57603;
+// The console has no command of its own in the resources; this one reopens it.
+constexpr int kConsole = 32983;
 
 constexpr int kAbout = 32982;
 

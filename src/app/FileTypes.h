@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-// The register command's id.
-constexpr int kRegisterFileTypesCommand = 32842;
-
 // The pieces of a comma-separated list, trimmed; empty pieces are skipped.
 std::vector<std::string> SplitExtensions(const std::string& list);
 

@@ -9,12 +9,14 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
 #include "app/Commands.h"
 #include "app/DAboutDialog.h"
 #include "app/DTipDialog.h"
+#include "app/FileTypes.h"
 #include "app/RulkView.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
@@ -38,15 +40,6 @@ const char* const kReadFileFilter =
     "WWW Url References (*.vrl,*.url)|*.vrl;*.url|Image-Files (*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;"
     "*.png)|*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png|All Files (*.*)|*.*";
 const char* const kSaveAsFilter = "VRML-Files (*.wrl;*.vrml)|*.wrl|3DV-Files (*.3dv)|*.3dv";
-
-int NavigationModeOfCommand(int id) {
-    switch (id) {
-    case cmd::kModeNone: return 0;
-    case cmd::kModeWalk: return 1;
-    case cmd::kModeMove: return 2;
-    default: return -1;
-    }
-}
 
 }  // namespace
 
@@ -78,6 +71,7 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     status->SetStatusWidths(3, widths);
     status->SetStatusStyles(3, styles);
     SetStatusText(wxString("Ok"));
+    StartLoadMeter();
 
     view_ = std::make_unique<CRulkView>(this, canvas_, settings_);
     canvas_->SetView(view_.get());
@@ -118,7 +112,19 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
 }
 
 CMainFrame::~CMainFrame() {
+    meter_.Stop();
     if (recent_) recent_->RemoveMenu(GetMenuBar()->GetMenu(static_cast<int>(MenuId::File)));
+}
+
+wxMenu* CreateCommandMenu(MenuId id) {
+    auto* menu = new wxMenu;
+    for (size_t i = 0; i < kCommandCount; ++i) {
+        const CommandEntry& e = kCommands[i];
+        if (e.menu != id) continue;
+        if (e.separatorBefore && menu->GetMenuItemCount() > 0) menu->AppendSeparator();
+        menu->Append(cmd::ToWxId(e.id), e.label, e.prompt, e.check ? wxITEM_CHECK : wxITEM_NORMAL);
+    }
+    return menu;
 }
 
 void CMainFrame::BuildMenus() {
@@ -215,6 +221,7 @@ void CMainFrame::SetUrlList(const std::vector<std::string>& urls) {
 void CMainFrame::AddRecentFile(const std::string& path) { recent_->AddFileToHistory(wxString::FromUTF8(path)); }
 
 void CMainFrame::EndProgram(int code) {
+    meter_.Stop();
     ended_ = true;
     if (onEnd) onEnd(code);
     Destroy();
@@ -240,18 +247,17 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {
     const int id = cmd::FromWxId(event.GetId());
+    if (view_->OnCommand(id)) return;
     if (id >= cmd::kRecentFile1 && id < cmd::kRecentFile1 + 4) {
         view_->ReadFile(recent_->GetHistoryFile(static_cast<size_t>(id - cmd::kRecentFile1)).utf8_string());
-        return;
-    }
-    int mode = NavigationModeOfCommand(id);
-    if (mode >= 0) {
-        view_->nav.SetNavigationMode(mode);
         return;
     }
     switch (id) {
     case kTipsCommand:
         ShowTipOfTheDay(this, settings_);
+        return;
+    case cmd::kRegisterFileTypes:
+        OnRegisterFileTypes(this);
         return;
     case cmd::kFileOpen:
     case cmd::kReadFile: {
@@ -303,10 +309,14 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
 
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     const int id = cmd::FromWxId(event.GetId());
-    int mode = NavigationModeOfCommand(id);
-    if (mode >= 0)
-        event.Check(view_->nav.navigationMode == mode);
-    else if (id == cmd::kUrlBar)
+    bool enabled = true;
+    int check = -1;
+    if (view_->UpdateCommand(id, enabled, check)) {
+        event.Enable(enabled);
+        if (check >= 0) event.Check(check != 0);
+        return;
+    }
+    if (id == cmd::kUrlBar)
         event.Check(urlBar_->IsShown());
     else if (id == cmd::kChatBar)
         event.Check(chatBar_->IsShown());
@@ -321,6 +331,7 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent&) {
+    meter_.Stop();
     if (settings_.GetInt("tovel", "saveWindowSize", 1) && !IsIconized() && !IsMaximized()) {
         wxSize size = GetSize();
         settings_.SetInt("tovel", "WinSizeX", size.x);
@@ -335,4 +346,57 @@ void CMainFrame::OnClose(wxCloseEvent&) {
     ended_ = true;
     if (onEnd) onEnd(0);
     Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// The load meter in status-bar panes 1 and 2.
+
+namespace {
+
+// A meter bitmap: 12 x 16 pixels, a pink column of the resource's height
+// rising from the bottom over red.
+wxBitmap MeterBitmap(int resource) {
+    constexpr int kWidth = 12, kHeight = 16;
+    wxImage image(kWidth, kHeight);
+    const int rows = MeterColumnRows(resource);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (y >= kHeight - rows)
+                image.SetRGB(x, y, 255, 124, 128);
+            else
+                image.SetRGB(x, y, 255, 0, 0);
+        }
+    return wxBitmap(image);
+}
+
+}  // namespace
+
+void CMainFrame::StartLoadMeter() {
+    wxStatusBar* status = GetStatusBar();
+    for (int i = 0; i < 2; ++i) meterPanes_[i] = new wxStaticBitmap(status, wxID_ANY, MeterBitmap(meterResources_[i]));
+    PlaceMeterPanes();
+    status->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        PlaceMeterPanes();
+        event.Skip();
+    });
+    // The thread never touches a window: its values reach the panes as calls
+    // queued to this frame, which the frame's destruction discards.
+    meter_.Start([this](int cpu, int memory) { CallAfter([this, cpu, memory] { SetMeterPanes(cpu, memory); }); });
+}
+
+void CMainFrame::PlaceMeterPanes() {
+    wxStatusBar* status = GetStatusBar();
+    for (int i = 0; i < 2; ++i) {
+        wxRect rect;
+        if (meterPanes_[i] && status->GetFieldRect(i + 1, rect)) meterPanes_[i]->SetSize(rect);
+    }
+}
+
+void CMainFrame::SetMeterPanes(int cpuResource, int memoryResource) {
+    const int resources[2] = {cpuResource, memoryResource};
+    for (int i = 0; i < 2; ++i) {
+        if (resources[i] == meterResources_[i]) continue;
+        meterResources_[i] = resources[i];
+        if (meterPanes_[i]) meterPanes_[i]->SetBitmap(MeterBitmap(resources[i]));
+    }
 }

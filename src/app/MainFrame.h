@@ -5,6 +5,8 @@
 
 #include <wx/frame.h>
 
+#include "app/LoadMeter.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 class wxComboBox;
 class wxFileHistory;
 class wxPanel;
+class wxStaticBitmap;
 class CRulkView;
 class Settings;
 class ViewCanvas;
@@ -26,6 +29,12 @@ struct FrameSize {
     bool maximised = false;
 };
 FrameSize FrameSizeFromSettings(const Settings& settings);
+
+class wxMenu;
+enum class MenuId;
+// A new menu of the command table's entries of one menu-bar menu (the
+// right-button menu takes Camera, Render and Tools this way).
+wxMenu* CreateCommandMenu(MenuId menu);
 
 class CMainFrame : public wxFrame {
 public:
@@ -56,6 +65,13 @@ public:
     // is wanted (also while the frame is hidden or minimised).
     bool IdleStep(int count);
 
+    // The load meter's panes 1 (processor) and 2 (memory): the bitmap
+    // resource each shows (224..231). The meter's thread hands new values to
+    // the user-interface thread, which alone sets them.
+    int MeterPaneResource(int pane) const { return pane == 1 || pane == 2 ? meterResources_[pane - 1] : 0; }
+    void SetMeterPanes(int cpuResource, int memoryResource);
+    void StopLoadMeter() { meter_.Stop(); }
+
 private:
     void BuildMenus();
     void BuildToolBar();
@@ -65,6 +81,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
+    void StartLoadMeter();
+    void PlaceMeterPanes();
 
     Settings& settings_;
     ViewCanvas* canvas_ = nullptr;
@@ -75,5 +93,8 @@ private:
     std::unique_ptr<wxFileHistory> recent_;
     std::unique_ptr<CRulkView> view_;
     int idleCount_ = 0;
+    LoadMeter meter_;
+    int meterResources_[2] = {224, 224};
+    wxStaticBitmap* meterPanes_[2] = {nullptr, nullptr};
     bool ended_ = false;
 };

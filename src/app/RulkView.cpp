@@ -373,6 +373,7 @@ void CRulkView::ShowOpenUrlDialog() {
 }
 
 void CRulkView::ResetView() {
+    if (browser && browser->viewpointAnimation) browser->StopViewpointTour();
     spinning = 0;
     if (browser) browser->ResetView();
     Invalidate();

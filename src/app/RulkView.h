@@ -27,6 +27,11 @@ class DParametrizationDialog;
 class DTextureOptionsDialog;
 class DTimeDialog;
 class DViewpointsDialog;
+struct RenderToFileValues;
+struct WwwOptions;
+struct PreferencesValues;
+struct OptionsValues;
+struct Direct3DOptions;
 class Settings;
 class YParameter;
 class wxDialog;
@@ -70,6 +75,51 @@ public:
     void ResetView();
     void Abort();
     void Reload();
+
+    // The view's menu commands (ViewCommands.cpp). OnCommand: true when the
+    // view handled id. UpdateCommand: false when the view has no rule for id;
+    // else enabled and check (-1: no check mark) say how to show it.
+    bool OnCommand(int id);
+    bool UpdateCommand(int id, bool& enabled, int& check);
+    // The world switches of the World menu and the spin commands.
+    void ToggleHeadlight();
+    void ToggleCollision();
+    void ToggleGravity();
+    void ToggleSpin();
+    void ToggleAutoSpin();
+    void ToggleViewpointTour();
+    void LoadAllInlines();
+    // The object information dialog, the console shown again, render to image.
+    void OnObjectInfo();
+    void ShowConsole();
+    void OnRenderToImage();
+    // The "Drawing Style" sheet; each applied page redraws.
+    void OnRenderingStyle();
+    // Draws the world at the values' size into their file as a 24-bit BMP;
+    // failures are reported. 0, or -1 when nothing was written.
+    int RenderToFile(const RenderToFileValues& values);
+
+    // The option dialogs of the view (ViewOptionCommands.cpp): each fills its
+    // values, runs its dialog and applies the values on OK.
+    WwwOptions GetWwwOptions() const;
+    void SetWwwOptions(const WwwOptions& values);
+    void OnWwwOptions();
+    // Every view setting to the profile at once.
+    void WriteSettingsNow();
+    // The preference sheet: filled, run, and applied on OK. The Themes page's
+    // "Clear to Original" deletes the stored theme's saved world; the cache
+    // page's "Empty Cache now ..." asks and empties a valid, marked cache.
+    OptionsValues FillOptions() const;
+    void ApplyOptions(const OptionsValues& values);
+    void OnConfig();
+    Direct3DOptions FillDirect3DOptions() const;
+    void ApplyDirect3DOptions(const Direct3DOptions& values);
+    void OnDirect3DOptions();
+    PreferencesValues FillPreferences() const;
+    void ApplyPreferences(const PreferencesValues& values);
+    void OnPreferences();
+    void ClearSavedSession();
+    void EmptyCacheNow();
 
     // The current world to the theme's saved.wrl.
     void SaveSession();
@@ -129,6 +179,7 @@ public:
     int slowFrame = 0;
     int spinning = 0;
     int autoSpinAllowed = 1;
+    int relativeMove = 0;  // camera moves relative to the view direction
     bool invalidated = false;  // a repaint was asked for
 
     // ---- Scene and texture tool dialogs (RulkViewSceneDialogs.cpp) ----

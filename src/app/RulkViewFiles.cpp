@@ -3,12 +3,16 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/DAboutDialog.h"
+#include "app/DRenderToFileDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "base/Reporter.h"
 #include "core/geometry/ObjectFile.h"
 #include "core/geometry/ShellVrml.h"
 #include "core/geometry/YShell.h"
+#include "edit/YBuildShellTraversal.h"
+#include "vrml/YvScene.h"
 #include "platform/Settings.h"
 #include "vrml/YioTraversal.h"
 
@@ -57,9 +61,15 @@ bool CRulkView::WriteWorld(const std::string& path) {
 }
 
 void CRulkView::SaveSession() {
-    if (!browser || !browser->GetScene()) return;
-    std::string theme = settings_.GetString("Themes", "themedir", "mWDefaultTheme");
-    WriteWorld("mWstuff/" + theme + "/saved.wrl");
+    if (!browser) return;
+    const std::string theme = settings_.GetString("Themes", "themedir", "mWDefaultTheme");
+    const std::string path = "mWstuff/" + theme + "/saved.wrl";
+    if (browser->GetScene()) {
+        WriteWorld(path);
+    } else if (YShell* shell = dynamic_cast<YShell*>(browser->object.get())) {
+        // A single object is saved as the VRML 1.0 shape of its shell.
+        WriteThroughTemporary(path, [shell](const char* temp) { return WriteShellAsVrml(*shell, temp, 0) >= 0; });
+    }
 }
 
 int CRulkView::SaveAs(const std::string& path) {
@@ -68,7 +78,14 @@ int CRulkView::SaveAs(const std::string& path) {
     YShell* shell = browser ? dynamic_cast<YShell*>(browser->object.get()) : nullptr;
     bool written = false;
     if (ext == "dib" || ext == "bmp") {
-        // Rendering to an image file comes with its dialog.
+        RenderToFileValues values;
+        values.file = path;
+        DRenderToFileDialog dialog(frame_, values);
+        if (RunModal(dialog) == wxID_OK) {
+            values = dialog.Values();
+            values.file = path;
+            written = RenderToFile(values) == 0;
+        }
     } else if (ext == "wrl" || ext == "vrml") {
         if (browser && browser->GetScene()) {
             written = WriteWorld(path);
@@ -80,8 +97,12 @@ int CRulkView::SaveAs(const std::string& path) {
             ShowMessage("%s", kNothingToSave);
         }
     } else if (ext == "3dv") {
-        // A world of nodes is not combined into one object yet: only an object
-        // shown as the world is written.
+        // A world of nodes is written as the one shell of all its geometry.
+        YvRef<YShell> combined;
+        if (!shell && browser && browser->GetScene()) {
+            combined = CombineShell(*browser->GetScene(), browser.get(), false);
+            shell = combined.get();
+        }
         if (shell)
             written = WriteThroughTemporary(path, [shell](const char* temp) { return WriteObjectFile(*shell, temp) >= 0; });
         else

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/DLoaderDialogs.h"
 #include "app/DTipDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
@@ -64,6 +65,8 @@ CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& setting
 bool CRulkApp::OnInit() {
     SetAppName("tovel");
     InstallWindowMessageBoxes();
+    static FileNotFoundDialogQuestion fileNotFound;
+    SetFileNotFoundQuestion(&fileNotFound);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     Settings& settings = AppSettings();
@@ -79,6 +82,7 @@ int CRulkApp::OnExit() {
     DxSystem::Default().SetContext(nullptr);
     platform::SetMessageBoxHandler(nullptr);
     SetShowMessageHandler(nullptr);
+    SetFileNotFoundQuestion(nullptr);
     wxApp::OnExit();
     return exitCode_;
 }

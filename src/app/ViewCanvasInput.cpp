@@ -4,6 +4,8 @@
 #include <wx/menu.h>
 #include <wx/timer.h>
 
+#include "app/Commands.h"
+#include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewInput.h"
@@ -140,8 +142,15 @@ void ViewCanvas::BindInput() {
             menu.AppendSubMenu(list, "Viewpoints");
             menu.Append(kCommandSeek, "Seek To Object");
             menu.Append(kCommandFollow, "Follow Object");
+            // The menu bar's Camera, Render and Tools menus follow.
+            menu.AppendSubMenu(CreateCommandMenu(MenuId::Camera), "Camera");
+            menu.AppendSubMenu(CreateCommandMenu(MenuId::Render), "Render");
+            menu.AppendSubMenu(CreateCommandMenu(MenuId::Tools), "Tools");
             const int id = GetPopupMenuSelectionFromUser(menu, e.GetPosition());
-            if (id != wxID_NONE) in.input.OnPopupCommand(id);
+            if (id == wxID_NONE || in.input.OnPopupCommand(id)) return;
+            // A menu-bar command: the frame runs it as if chosen there.
+            wxCommandEvent command(wxEVT_MENU, id);
+            if (wxWindow* frame = wxGetTopLevelParent(this)) frame->GetEventHandler()->ProcessEvent(command);
         });
     });
     Bind(wxEVT_RIGHT_UP, [this, withInput](wxMouseEvent& e) {

@@ -14,6 +14,12 @@ void PointArray::Transform(const Matrix4& m) {
     for (Point3& p : *this) p = TransformPoint(m, p);
 }
 
+void PointArray::Quantize(float step, float scale) {
+    MakeOwned();
+    for (Point3& p : *this)
+        p.Set(step * std::trunc(scale * p.x), step * std::trunc(scale * p.y), step * std::trunc(scale * p.z));
+}
+
 void PointArray::NormalizeAll() {
     for (Point3& p : *this) p.Normalize();
 }

@@ -19,6 +19,9 @@ public:
     void Transform(const Matrix4& m);
     // Scales every vector to unit length; zero vectors stay unchanged.
     void NormalizeAll();
+    // Snaps every coordinate v to step * trunc(scale * v), truncating towards
+    // zero; callers pass scale = 1 / step to snap to a grid of that step.
+    void Quantize(float step, float scale);
     // The bounding box; an empty array gives min (FLT_MAX, 0, 0), max (FLT_MIN, 0, 0),
     // which tests as empty.
     Box3 GetBox() const;

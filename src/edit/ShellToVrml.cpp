@@ -1,12 +1,15 @@
 #include "edit/ShellToVrml.h"
 
+#include <functional>
 #include <vector>
 
 #include "base/Matrix4.h"
 #include "core/geometry/YPolyShells.h"
+#include "core/geometry/YShellI.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
+#include "vrml/nodes/geometry/YvPolygon.h"
 #include "vrml/nodes/geometry/YvShape.h"
 
 YvCoordinate* MakeCoordinateNode(const PointArray& points, const Matrix4* matrix) {
@@ -15,6 +18,31 @@ YvCoordinate* MakeCoordinateNode(const PointArray& points, const Matrix4* matrix
     copy.Assign(points.count, points.data);
     if (matrix) copy.Transform(*matrix);
     node->point.setValues(copy);
+    return node;
+}
+
+namespace {
+
+// The matrix that carries normals along with matrix: its inverse transposed,
+// without translation.
+Matrix4 NormalMatrix(const Matrix4& matrix) {
+    Matrix4 n = Transpose(Inverse(matrix));
+    n.m[12] = n.m[13] = n.m[14] = 0;
+    n.ClassifyFlags();
+    return n;
+}
+
+}  // namespace
+
+Yv2Normal* MakeNormalNode(const PointArray& vectors, const Matrix4* matrix) {
+    auto* node = new Yv2Normal();
+    PointArray copy;
+    copy.Assign(vectors.count, vectors.data);
+    if (matrix) {
+        const Matrix4 n = NormalMatrix(*matrix);
+        for (Point3& v : copy) v = TransformVector(n, v);
+    }
+    node->vector.setValues(copy);
     return node;
 }
 
@@ -64,7 +92,103 @@ void SetIndices(YvMFInt32& field, const std::vector<int32_t>& list) {
     field.setValues(int32_t(list.size()), list.data());
 }
 
+// The face list as a VRML index list: each face's indices in face order (last
+// to first with reverse) and -1; a hole is a face of its own, a face of count
+// 0 a lone -1.
+std::vector<int32_t> FaceIndexList(const IntArray& faces, bool reverse) {
+    std::vector<int32_t> out;
+    out.reserve(size_t(faces.count));
+    FaceWalker walk(faces);
+    FaceEntry e;
+    while (walk.Next(e)) {
+        for (int k = 0; k < e.n; ++k) out.push_back(e.indices[reverse ? e.n - 1 - k : k]);
+        out.push_back(-1);
+    }
+    return out;
+}
+
+// Entry i of array, or 0 0 0 for an index outside it.
+Point3 Pick(const PointArray& array, int32_t i) { return i >= 0 && i < array.count ? array[i] : Point3(0, 0, 0); }
+
+// The face converters share everything but how a face entry picks each
+// attribute: indices name vertices of a plain shell and records of an indexed one.
+Yv2IndexedFaceSet* FaceSet(YTraversal& t, YShell& shell, int n, bool reverse, bool solid, const Matrix4* matrix,
+                           const Matrix4* textureMatrix, const std::function<VertexIndices(int)>& entry) {
+    PointArray points, normals, colors, parameters;
+    for (int k = 0; k < n; ++k) {
+        const VertexIndices v = entry(k);
+        points.Append(Pick(shell.vertices, v.position));
+        if (shell.vertexNormals.count > 0) normals.Append(Pick(shell.vertexNormals, v.normal));
+        if (shell.vertexColors.count > 0) colors.Append(Pick(shell.vertexColors, v.color));
+        if (shell.vertexParameters.count > 0) parameters.Append(Pick(shell.vertexParameters, v.parameter));
+    }
+    auto* set = new Yv2IndexedFaceSet();
+    set->coord.setValue(MakeCoordinateNode(points, matrix));
+    if (!solid) set->solid.setValue(false);
+    if (shell.props & YShell::kFaceted) {
+        set->normalPerVertex.setValue(false);
+    } else {
+        set->creaseAngle.setValue(3.16f);
+        if (normals.count > 0) {
+            set->normal.setValue(MakeNormalNode(normals, matrix));
+            set->normalPerVertex.setValue(true);
+        }
+    }
+    if (colors.count > 0) {
+        set->color.setValue(MakeColorNode(colors));
+        set->colorPerVertex.setValue(true);
+    }
+    if (parameters.count > 0) set->texCoord.setValue(MakeTexCoordNode(parameters, textureMatrix));
+    std::vector<int32_t> index;
+    for (int k = 0; k < n; ++k) index.push_back(reverse ? n - 1 - k : k);
+    index.push_back(-1);
+    SetIndices(set->coordIndex, index);
+    set->BuildShell(t);
+    return set;
+}
+
 }  // namespace
+
+YvPolygon* ShellToPolygon(YShell& shell, bool reverse, const Matrix4* matrix, const Matrix4* textureMatrix,
+                          bool solid) {
+    auto* polygon = new YvPolygon();
+    if (!solid) polygon->solid.setValue(false);
+    polygon->coord.setValue(MakeCoordinateNode(shell.vertices, matrix));
+    if (shell.vertexColors.count > 0) polygon->color.setValue(MakeColorNode(shell.vertexColors));
+    polygon->texCoord.setValue(MakeTexCoordNode(shell.vertexParameters, textureMatrix));
+    SetIndices(polygon->coordIndex, FaceIndexList(shell.faces, reverse));
+    return polygon;
+}
+
+Yv2IndexedFaceSet* FaceToIndexedFaceSet(YTraversal& t, YShell& shell, int n, const int32_t* indices, bool reverse,
+                                        bool solid, const Matrix4* matrix, const Matrix4* textureMatrix) {
+    return FaceSet(t, shell, n, reverse, solid, matrix, textureMatrix, [indices](int k) {
+        return VertexIndices{indices[k], indices[k], indices[k], indices[k]};
+    });
+}
+
+Yv2IndexedFaceSet* FaceIToIndexedFaceSet(YTraversal& t, YShellI& shell, int n, const int32_t* indices, bool reverse,
+                                         bool solid, const Matrix4* matrix, const Matrix4* textureMatrix) {
+    return FaceSet(t, shell, n, reverse, solid, matrix, textureMatrix, [&shell, indices](int k) {
+        const int32_t r = indices[k];
+        if (r < 0 || r >= shell.vertexRecords.count) return VertexIndices{-1, -1, -1, -1};
+        const VertexRecord& v = shell.vertexRecords[r];
+        return VertexIndices{v.position, v.normal, v.color, v.parameter};
+    });
+}
+
+bool ShellToFaceSets(YTraversal& t, YShell& shell, bool reverse, bool solid, const Matrix4* matrix,
+                     const Matrix4* textureMatrix, YvMFNode& out) {
+    YShellI* indexed = shell.IsA(&YShellI::classType) ? static_cast<YShellI*>(&shell) : nullptr;
+    FaceWalker walk(shell.faces);
+    FaceEntry e;
+    while (walk.Next(e)) {
+        if (e.n <= 2) continue;
+        out.add(indexed ? FaceIToIndexedFaceSet(t, *indexed, e.n, e.indices, reverse, solid, matrix, textureMatrix)
+                        : FaceToIndexedFaceSet(t, shell, e.n, e.indices, reverse, solid, matrix, textureMatrix));
+    }
+    return out.getNum() > 0;
+}
 
 Yv2IndexedFaceSet* ShellIToIndexedFaceSet(YShellI& shell, bool reverse, const Matrix4* matrix,
                                           const Matrix4* textureMatrix, bool solid, bool noColor) {
@@ -99,6 +223,18 @@ Yv2IndexedFaceSet* ShellIToIndexedFaceSet(YShellI& shell, bool reverse, const Ma
     return set;
 }
 
+void MarkMaterialDefaults(Yv2Material& m) {
+    auto colorIs = [](const YvSFColor& c, float r, float g, float b) {
+        return c.red == r && c.green == g && c.blue == b;
+    };
+    if (m.ambientIntensity.getValue() == 0.2f) m.ambientIntensity.setDefault(true);
+    if (colorIs(m.diffuseColor, 0.8f, 0.8f, 0.8f)) m.diffuseColor.setDefault(true);
+    if (colorIs(m.specularColor, 0, 0, 0)) m.specularColor.setDefault(true);
+    if (colorIs(m.emissiveColor, 0, 0, 0)) m.emissiveColor.setDefault(true);
+    if (m.shininess.getValue() == 0.2f) m.shininess.setDefault(true);
+    if (m.transparency.getValue() == 0) m.transparency.setDefault(true);
+}
+
 Yv2Material* CopyMaterial(YvNode* templateNode) {
     auto* copy = new Yv2Material();
     if (templateNode && templateNode != kYvNotApplied && templateNode->IsA(&Yv2Material::classType)) {
@@ -111,15 +247,7 @@ Yv2Material* CopyMaterial(YvNode* templateNode) {
         if (!from->shininess.isDefault()) copy->shininess.setValue(from->shininess.getValue());
         if (!from->transparency.isDefault()) copy->transparency.setValue(from->transparency.getValue());
     }
-    auto colorIs = [](const YvSFColor& c, float r, float g, float b) {
-        return c.red == r && c.green == g && c.blue == b;
-    };
-    if (copy->ambientIntensity.getValue() == 0.2f) copy->ambientIntensity.setDefault(true);
-    if (colorIs(copy->diffuseColor, 0.8f, 0.8f, 0.8f)) copy->diffuseColor.setDefault(true);
-    if (colorIs(copy->specularColor, 0, 0, 0)) copy->specularColor.setDefault(true);
-    if (colorIs(copy->emissiveColor, 0, 0, 0)) copy->emissiveColor.setDefault(true);
-    if (copy->shininess.getValue() == 0.2f) copy->shininess.setDefault(true);
-    if (copy->transparency.getValue() == 0) copy->transparency.setDefault(true);
+    MarkMaterialDefaults(*copy);
     return copy;
 }
 
@@ -195,15 +323,6 @@ Yv2IndexedFaceSet* ShellToIndexedFaceSet(YShell& shell, bool reverse, const Matr
     }
     if (shell.vertexParameters.count > 0) set->texCoord.setValue(MakeTexCoordNode(shell.vertexParameters, textureMatrix));
     if (!(shell.props & YShell::kFaceted)) set->creaseAngle.setValue(3.16f);
-    // Each face's indices, reversed when asked, then -1 in place of its count.
-    std::vector<int32_t> coordIndex;
-    coordIndex.reserve(size_t(shell.faces.count));
-    FaceWalker walk(shell.faces);
-    FaceEntry e;
-    while (walk.Next(e)) {
-        for (int k = 0; k < e.n; ++k) coordIndex.push_back(e.indices[reverse ? e.n - 1 - k : k]);
-        coordIndex.push_back(-1);
-    }
-    set->coordIndex.setValues(int32_t(coordIndex.size()), coordIndex.data());
+    SetIndices(set->coordIndex, FaceIndexList(shell.faces, reverse));
     return set;
 }

@@ -6,7 +6,11 @@
 #include "base/PointArray.h"
 
 class Matrix4;
+class YShell;
 class YShellI;
+class YTraversal;
+class Yv2Normal;
+class YvPolygon;
 class YvColor;
 class YvCoordinate;
 class YvMFNode;
@@ -18,6 +22,10 @@ class Yv2Material;
 // A Coordinate node holding a copy of the points, each transformed by matrix
 // when one is given.
 YvCoordinate* MakeCoordinateNode(const PointArray& points, const Matrix4* matrix);
+// A Normal node holding a copy of the vectors, each multiplied by the normal
+// matrix of matrix (its inverse transposed, without translation; not
+// renormalised) when one is given.
+Yv2Normal* MakeNormalNode(const PointArray& vectors, const Matrix4* matrix);
 // A Color node holding a copy of the colours.
 YvColor* MakeColorNode(const PointArray& colors);
 // A TextureCoordinate node holding x and y of each parameter, transformed by the
@@ -30,6 +38,26 @@ YvTextureCoordinate* MakeTexCoordNode(const PointArray& parameters, const Matrix
 Yv2IndexedFaceSet* ShellIToIndexedFaceSet(YShellI& shell, bool reverse, const Matrix4* matrix,
                                           const Matrix4* textureMatrix, bool solid, bool noColor);
 
+// One Polygon node for a whole shell: coord from the vertices, color from the
+// vertex colours only, one TextureCoordinate from the parameters, coordIndex
+// from the face list; no crease angle.
+YvPolygon* ShellToPolygon(YShell& shell, bool reverse, const Matrix4* matrix, const Matrix4* textureMatrix,
+                          bool solid);
+
+// One IndexedFaceSet for one face of n vertex indices (vertex records for an
+// indexed shell): the picked coordinates, normals, colours and parameters in
+// face order, coordIndex 0 .. n-1 (reversed with reverse), its shell built at
+// once with t.
+Yv2IndexedFaceSet* FaceToIndexedFaceSet(YTraversal& t, YShell& shell, int n, const int32_t* indices, bool reverse,
+                                        bool solid, const Matrix4* matrix, const Matrix4* textureMatrix);
+Yv2IndexedFaceSet* FaceIToIndexedFaceSet(YTraversal& t, YShellI& shell, int n, const int32_t* indices, bool reverse,
+                                         bool solid, const Matrix4* matrix, const Matrix4* textureMatrix);
+
+// One IndexedFaceSet per face of more than two vertices (holes as faces of
+// their own), appended to out. True when out is not empty.
+bool ShellToFaceSets(YTraversal& t, YShell& shell, bool reverse, bool solid, const Matrix4* matrix,
+                     const Matrix4* textureMatrix, YvMFNode& out);
+
 // One Shape per distinct face colour of the shell, the colour met last first,
 // appended to out. Each shape's appearance holds a copy of the template material
 // with the colour as diffuse (or emissive) colour, and the texture and texture
@@ -38,11 +66,14 @@ Yv2IndexedFaceSet* ShellIToIndexedFaceSet(YShellI& shell, bool reverse, const Ma
 bool ShellToShapesByColor(YShellI& shell, YvNode* material, YvNode* texture, YvNode* textureTransform,
                           bool solid, bool reverse, bool emissive, YvMFNode& out);
 
+// Marks every field of the material that equals its VRML default as default,
+// so that it is not written.
+void MarkMaterialDefaults(Yv2Material& material);
+
 // A new Material with the template's non-default values; values equal to the
 // VRML defaults are marked default so that they are not written.
 Yv2Material* CopyMaterial(YvNode* templateMaterial);
 
-class YShell;
 // One IndexedFaceSet for a plain shell: coordinates (through matrix), vertex
 // colours per vertex or else face colours per face, texture coordinates
 // (through textureMatrix) and coordIndex from the face list, each face

@@ -8,6 +8,7 @@
 #include "vrml/YvNodeTypeTable.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvTokenReader.h"
+#include "vrml/nodes/grouping/Yv2Group.h"
 
 RT_DEFINE_TYPE(YvScene, YvNode);
 
@@ -44,6 +45,8 @@ YvScene::YvScene() {
 YvScene::~YvScene() { clear(); }
 
 YvFieldData* YvScene::getFieldData() { return fields.data(); }
+
+YvNode* YvScene::convertTo(const RtType* type, int) { return ConvertGroupTo(this, children, type); }
 
 void YvScene::clear() {
     timeSensors.setNum(0);

@@ -23,6 +23,8 @@ public:
     ~YvScene() override;
 
     YvFieldData* getFieldData() override;
+    // As the VRML 2.0 groups: a new Anchor or Transform sharing the children.
+    YvNode* convertTo(const RtType* type, int flag) override;
     // Walks the children in order; the last child's result, 0 without children.
     int Do(YTraversal& t) override;
     // Lights and proximity/visibility sensors move to the front on the first render.

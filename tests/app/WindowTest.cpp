@@ -1,177 +1,18 @@
 // The program's window under a real (virtual) display: start-up with the start
 // world and its ".bak" rule, the frame's parts, presenting on the canvas, the
 // command line's file, posted messages, and what is written at exit.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "WindowFixture.h"
 
-#include <wx/colordlg.h>
-#include <wx/combobox.h>
-#include <wx/listbox.h>
-#include <wx/menu.h>
-#include <wx/panel.h>
-#include <wx/statusbr.h>
-#include <wx/toolbar.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/filedlg.h>
-#include <wx/wx.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <thread>
-
-#include "AppFixtures.h"
-#include "app/MainFrame.h"
-#include "app/Commands.h"
-#include "app/DAboutDialog.h"
-#include "app/DConsoleDialog.h"
+#include "app/DOptimizerSettings.h"
 #include "app/DFloatSlider.h"
-#include "app/DFogDialog.h"
-#include "app/DMaterialDialog.h"
-#include "app/DParametrizationDialog.h"
-#include "app/DTextureOptionsDialog.h"
-#include "app/DTimeDialog.h"
 #include "app/DTipDialog.h"
-#include "app/DViewpointsDialog.h"
-#include "app/DialogControls.h"
-#include "app/SceneDialogCommands.h"
-#include "app/RulkView.h"
-#include "app/TovelApp.h"
-#include "app/ViewCanvas.h"
-#include "app/ViewHost.h"
-#include "core/YCamera.h"
-#include "core/geometry/ObjectFile.h"
-#include "core/geometry/YParameter.h"
-#include "core/geometry/ShellBuilders.h"
-#include "core/geometry/YShell.h"
-#include "platform/MessageBox.h"
-#include "platform/MessageQueue.h"
-#include "platform/d3d/GlContext.h"
-#include "render/RenderState.h"
-#include "render/YD3Device.h"
-#include "support/TestHttpServer.h"
-#include "vrml/YvMFString.h"
 
 namespace {
 
-const char* const kGoodWorld = "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
-const char* const kBrokenWorld = "#VRML V2.0 utf8\nShape { geometry Box { size 1 2 } \n";
-
-// A world whose unlit box of one colour fills the view.
-std::string BoxWorld(const char* color) {
-    return std::string("#VRML V2.0 utf8\nViewpoint { position 0 0 1.5 description \"Near\" }\n"
-                       "Viewpoint { position 0 0 500 description \"Far\" }\n"
-                       "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor ") +
-           color + " } } geometry Box { size 4 4 1 } }\n";
-}
-
-using PixelTest = bool (*)(const unsigned char* rgba);
-bool IsRed(const unsigned char* p) { return p[0] > 200 && p[1] < 50 && p[2] < 50; }
-bool IsGreen(const unsigned char* p) { return p[0] < 50 && p[1] > 200 && p[2] < 50; }
-
-// The share of the pixels of the frame that the view's device last presented
-// on the canvas that pass test.
-double FrameShare(CMainFrame* frame, PixelTest test) {
-    YView* browser = frame->View()->browser.get();
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    if (!browser || !browser->device || !browser->device->ReadFrontBuffer(rgba, w, h) || w <= 0 || h <= 0) return 0;
-    int passed = 0;
-    for (int i = 0; i < w * h; ++i) passed += test(rgba.data() + size_t(i) * 4);
-    return double(passed) / (w * h);
-}
-
-class WindowTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!std::getenv("DISPLAY")) return;
-        static int argc = 1;
-        static char name[] = "tovel_app_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        up_ = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }
-    static void TearDownTestSuite() {
-        if (up_) {
-            wxTheApp->OnExit();
-            wxEntryCleanup();
-        }
-        up_ = false;
-    }
-
-    void SetUp() override {
-        if (!up_) GTEST_SKIP() << "no display";
-        previousBox_ = platform::SetMessageBoxHandler([this](platform::BoxKind, const char* text) {
-            boxes.emplace_back(text);
-            return platform::BoxAnswer::Ok;
-        });
-        previousMessage_ = SetShowMessageHandler([this](const std::string& text) {
-            messages.push_back(text);
-            return 1;
-        });
-        settings = std::make_unique<Settings>(work / "config/tovel.ini");
-        settings->SetString("WWW", "CacheDirectory", work / "cache");
-    }
-    void TearDown() override {
-        if (!up_) return;
-        if (frame && exitCode == kRunning) {
-            frame->Close(true);
-            Pump([this] { return exitCode != kRunning; });
-        }
-        Pump([] { return false; }, 100);
-        platform::SetMessageBoxHandler(previousBox_);
-        SetShowMessageHandler(previousMessage_);
-    }
-
-    void WriteWorld(const std::string& name, const std::string& text) {
-        WriteFile(work / ("mWstuff/mWDefaultTheme/" + name), text);
-    }
-    std::string ThemeFile(const std::string& name) { return work / ("mWstuff/mWDefaultTheme/" + name); }
-    // What the console collected: the view's errors, warnings and traces.
-    std::string Console() const {
-        DConsoleDialog* console = frame ? frame->View()->consoleDialog : nullptr;
-        return console ? console->Log().text : std::string();
-    }
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, cmd::ToWxId(id));
-        frame->GetEventHandler()->ProcessEvent(event);
-    }
-
-    void Start(const std::vector<std::string>& args = {}) {
-        frame = StartProgram(args, *settings, exitCode);
-        ASSERT_NE(frame, nullptr);
-        Pump([] { return !CRulkView::startPending; });
-    }
-
-    // Runs the event loop and idle time until done() or the time is up.
-    static bool Pump(const std::function<bool()>& done, int ms = 5000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            wxTheApp->Yield(true);
-            wxTheApp->ProcessPendingEvents();
-            wxTheApp->ProcessIdle();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    static constexpr int kRunning = 99;
-    WorkingFolder work;
-    std::unique_ptr<Settings> settings;
-    CMainFrame* frame = nullptr;
-    int exitCode = kRunning;
-    std::vector<std::string> boxes, messages;
-
-private:
-    static inline bool up_ = false;
-    platform::MessageBoxHandler previousBox_;
-    ShowMessageHandler previousMessage_;
-};
+using namespace windowtest;
 
 TEST_F(WindowTest, StartsOnTheStartWorldAndShowsTheFrame) {
     WriteWorld("world.wrl", kGoodWorld);
@@ -416,13 +257,16 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     Start();
     CRulkView* view = frame->View();
     const char* const nothing = "Current object is empty, nothing to save.";
-    // A world of nodes: no object to write.
-    for (const char* name : {"scene.3dv", "scene.3dw"}) {
-        messages.clear();
-        EXPECT_EQ(view->SaveAs(work / name), -1) << name;
-        EXPECT_EQ(messages, std::vector<std::string>{nothing}) << name;
-        EXPECT_FALSE(std::filesystem::exists(work / name)) << name;
-    }
+    // A world of nodes: no group database to write; as an object, the one
+    // shell of all its geometry.
+    messages.clear();
+    EXPECT_EQ(view->SaveAs(work / "scene.3dw"), -1);
+    EXPECT_EQ(messages, std::vector<std::string>{nothing});
+    EXPECT_FALSE(std::filesystem::exists(work / "scene.3dw"));
+    messages.clear();
+    EXPECT_EQ(view->SaveAs(work / "scene.3dv"), 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(ReadFile(work / "scene.3dv").rfind(";Vorlix Version 1.0 Object\nshell {", 0), 0u);
 
     YvRef<YShell> box(BuildFacetedBoxShell(nullptr, 1, 2, 3, 2, 4, 6));
     ASSERT_GE(WriteObjectFile(*box, (work / "box.3dv").c_str()), 0);
@@ -657,347 +501,49 @@ TEST_F(WindowTest, TipsEntryAndTheStartUpChoice) {
     SetModalDialogHandler(previous);
 }
 
-// Scene and texture tool dialogs, driven through their commands and buttons.
-void RunScene(CRulkView& view, int id) { ASSERT_TRUE(HandleSceneDialogCommand(view, id)) << id; }
-
-void Click(wxWindow* dialog, int id) {
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    dialog->GetEventHandler()->ProcessEvent(click);
-}
-
-const char* const kViewpointWorld =
-    "#VRML V2.0 utf8\n"
-    "DEF Front Viewpoint { position 0 0 10 description \"Front\" }\n"
-    "Viewpoint { position 3 0 0 orientation 0 1 0 1.5707964 description \"Side\" }\n"
-    "Shape { geometry Box { } }\n";
-
-TEST_F(WindowTest, SceneDialogsViewpointsListReadBackBindAndSave) {
-    WriteWorld("world.wrl", kViewpointWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    YView& browser = *view.browser;
-    RunScene(view, scenecmd::kViewpoints);
-    DViewpointsDialog* d = view.viewpointsDialog;
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->list->GetCount(), 2u);
-    EXPECT_EQ(d->list->GetString(0), "Front - Front");
-    EXPECT_EQ(d->list->GetString(1), "#1 - Side");
-
-    // Near 0 is stored as 1e-8; a far plane below the distance is raised to it.
-    SetControlText(d, DViewpointsDialog::kNear, "0");
-    SetControlText(d, DViewpointsDialog::kFar, "1");
-    SetControlText(d, DViewpointsDialog::kDistance, "5");
-    Click(d, DViewpointsDialog::kApply);
-    EXPECT_FLOAT_EQ(browser.camera->znear, 1e-8f);
-    EXPECT_FLOAT_EQ(browser.camera->zfar, 5.0f);
-
-    // A selection is bound only by Apply.
-    SetControlChecked(d, DViewpointsDialog::kAnimate, false);
-    d->OnSelect(1);
-    EXPECT_NE(browser.viewpointIndex, 1);
-    Click(d, DViewpointsDialog::kApply);
-    EXPECT_EQ(browser.viewpointIndex, 1);
-    EXPECT_NEAR(browser.camera->eye.x, 3.0f, 1e-3f);
-    EXPECT_EQ(d->selected, nullptr);
-
-    Click(d, DViewpointsDialog::kSaveNew);
-    EXPECT_EQ(d->list->GetCount(), 3u);
-
-    Click(d, wxID_CANCEL);  // "Close"
-    EXPECT_EQ(view.viewpointsDialog, nullptr);
-    EXPECT_TRUE(messages.empty());
-}
-
-TEST_F(WindowTest, SceneDialogsTimeDialogEditsAndFollowsTheClock) {
-    WriteWorld("world.wrl", kGoodWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    YView& browser = *view.browser;
-    YAnimationClock& clock = browser.clock;
-    // An empty time range puts the trackbar at its start.
-    clock.timeStart = clock.timeStop = clock.animationTime = 5;
-    RunScene(view, scenecmd::kTimeDialog);
-    DTimeDialog* d = view.timeDialog;
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->trackbar->GetValue(), 0);
-
-    // A stop below the start is swapped with it.
-    SetControlText(d, DTimeDialog::kStart, "8");
-    SetControlText(d, DTimeDialog::kStop, "2");
-    SetControlText(d, DTimeDialog::kT, "3");
-    Click(d, DTimeDialog::kApply);
-    EXPECT_FLOAT_EQ(clock.timeStart, 2);
-    EXPECT_FLOAT_EQ(clock.timeStop, 8);
-    EXPECT_FLOAT_EQ(clock.animationTime, 3);
-
-    // The trackbar sets t between start and stop.
-    d->trackbar->SetValue(500);
-    d->OnScroll();
-    EXPECT_FLOAT_EQ(clock.animationTime, 5);
-    EXPECT_EQ(ControlText(d, DTimeDialog::kT), "5");
-
-    // Start runs the clock; the idle step keeps t and the trackbar in step.
-    SetControlChecked(d, DTimeDialog::kRealTime, false);
-    Click(d, DTimeDialog::kStartStop);
-    EXPECT_EQ(clock.animating, 1);
-    EXPECT_EQ(d->startStop->GetLabel(), "Stop");
-    ASSERT_TRUE(Pump([&] { return clock.animationTime > 5.5f; }));
-    EXPECT_EQ(ControlText(d, DTimeDialog::kT), FormatText("%g", clock.animationTime));
-    EXPECT_EQ(d->trackbar->GetValue(), FloatSliderPosition(clock.animationTime, 2, 8));
-
-    Click(d, wxID_OK);
-    EXPECT_EQ(view.timeDialog, nullptr);
-}
-
-TEST_F(WindowTest, SceneDialogsAnimateStartsTogglesPauseAndTicks) {
-    WriteWorld("world.wrl", kGoodWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    YView& browser = *view.browser;
-    YAnimationClock& clock = browser.clock;
-    clock.animating = 0;
-    clock.animationPaused = 1;
-    RunScene(view, scenecmd::kTimeDialog);
-    struct Step {
-        int paused;
-        bool checked;
-    } steps[] = {{0, true}, {1, false}, {0, true}};
-    for (const Step& s : steps) {
-        RunScene(view, scenecmd::kAnimate);
-        EXPECT_EQ(clock.animating, 1);
-        EXPECT_EQ(clock.animationPaused, s.paused);
-        bool checked = !s.checked;
-        EXPECT_TRUE(UpdateSceneDialogCommand(view, scenecmd::kAnimate, checked));
-        EXPECT_EQ(checked, s.checked);
-        EXPECT_EQ(ControlChecked(view.timeDialog, DTimeDialog::kPause), s.paused != 0);
-        EXPECT_EQ(view.timeDialog->startStop->GetLabel(), "Stop");
-    }
-    bool checked = false;
-    EXPECT_FALSE(UpdateSceneDialogCommand(view, scenecmd::kTimeDialog, checked));
-}
-
-TEST_F(WindowTest, SceneDialogsMaterialAndBackgroundColours) {
-    WriteWorld("world.wrl", kGoodWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    YView& browser = *view.browser;
-    wxColour offered;
-    bool accept = true;
-    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
-        auto* chooser = dynamic_cast<wxColourDialog*>(&dialog);
-        if (!chooser) return wxID_CANCEL;
-        offered = chooser->GetColourData().GetColour();
-        chooser->GetColourData().SetColour(wxColour(0, 255, 0));
-        return accept ? wxID_OK : wxID_CANCEL;
-    });
-
-    RunScene(view, scenecmd::kEditMaterial);
-    DMaterialDialog* d = view.materialDialog;
-    ASSERT_NE(d, nullptr);
-    float a[3], di[3], sp[3], em[3], power = 0, alpha = 0;
-    browser.GetMaterial(a, di, sp, em, power, alpha);
-    const std::string diffuseBefore = FormatVector3(di[0], di[1], di[2]);
-    SetControlText(d, DMaterialDialog::kDiffuse, "1 0 0");
-    SetControlText(d, DMaterialDialog::kShininess, "200");  // refused
-    Click(d, DMaterialDialog::kApply);
-    EXPECT_EQ(messages.size(), 1u);
-    browser.GetMaterial(a, di, sp, em, power, alpha);
-    EXPECT_EQ(FormatVector3(di[0], di[1], di[2]), diffuseBefore);
-    SetControlText(d, DMaterialDialog::kShininess, "50");
-    Click(d, DMaterialDialog::kApply);
-    browser.GetMaterial(a, di, sp, em, power, alpha);
-    EXPECT_EQ(FormatVector3(di[0], di[1], di[2]), "1 0 0");
-    EXPECT_FLOAT_EQ(power, 50);
-
-    // "&Color ..." works on the edit that last had the focus.
-    d->focusedEdit = DMaterialDialog::kAmbient;
-    SetControlText(d, DMaterialDialog::kAmbient, "0.5 0.25 1");
-    Click(d, DMaterialDialog::kColor);
-    EXPECT_EQ(offered, wxColour(127, 63, 255));
-    EXPECT_EQ(ControlText(d, DMaterialDialog::kAmbient), "0 1 0");
-    browser.GetMaterial(a, di, sp, em, power, alpha);
-    EXPECT_EQ(FormatVector3(a[0], a[1], a[2]), "0 1 0");
-    // Components outside 0..1 are truncated and masked to a byte; one beyond
-    // the int range counts as 0.
-    SetControlText(d, DMaterialDialog::kAmbient, "2 -1 1e30");
-    Click(d, DMaterialDialog::kColor);
-    EXPECT_EQ(offered, wxColour(254, 1, 0));
-    // Cancelled: the edit is rewritten from what parsed, the rest kept.
-    accept = false;
-    d->focusedEdit = DMaterialDialog::kEmission;
-    SetControlText(d, DMaterialDialog::kEmission, "0.5 x");
-    Click(d, DMaterialDialog::kColor);
-    EXPECT_EQ(ControlText(d, DMaterialDialog::kEmission), FormatVector3(0.5f, em[1], em[2]));
-
-    // The window background colour.
-    browser.SetBackgroundColor(0.2f, 0.2f, 0.2f);
-    RunScene(view, scenecmd::kBackgroundColor);  // cancelled
-    float r, g, b;
-    browser.GetBackgroundColor(r, g, b);
-    EXPECT_EQ(FormatVector3(r, g, b), "0.2 0.2 0.2");
-    accept = true;
-    RunScene(view, scenecmd::kBackgroundColor);
-    browser.GetBackgroundColor(r, g, b);
-    EXPECT_EQ(FormatVector3(r, g, b), "0 1 0");
-    SetModalDialogHandler(previous);
-}
-
-// A material file goes into the default material; a file that is not one is
-// reported and changes nothing. A cancelled chooser reads nothing.
-TEST_F(WindowTest, SceneDialogsMaterialFileIsLoaded) {
-    WriteWorld("world.wrl", kGoodWorld);
-    WriteFile(work / "blue.3dm", "material {\n  diffusecolor 0 0 1  # blue\n  shininess 0.5\n}\n");
-    WriteFile(work / "text.3dm", "not a material\n");
-    Start();
-    CRulkView& view = *frame->View();
-    YView& browser = *view.browser;
-    ModalDialogHandler previous = SetModalDialogHandler([](wxDialog& dialog) {
-        return dynamic_cast<wxFileDialog*>(&dialog) ? wxID_CANCEL : wxID_OK;
-    });
-    EXPECT_FALSE(view.LoadMaterialFile());
-    SetModalDialogHandler(previous);
-
-    const std::string blue = work / "blue.3dm";
-    EXPECT_TRUE(view.LoadMaterialFrom(blue));
-    EXPECT_EQ(view.lastMaterialPath, blue);
-    RunScene(view, scenecmd::kEditMaterial);
-    DMaterialDialog* d = view.materialDialog;
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(ControlText(d, DMaterialDialog::kDiffuse), "0 0 1");
-    EXPECT_EQ(ControlText(d, DMaterialDialog::kShininess), "64");  // 0..1 in the file
-
-    EXPECT_FALSE(view.LoadMaterialFrom(work / "text.3dm"));
-    float a[3], di[3], sp[3], em[3], power = 0, alpha = 0;
-    browser.GetMaterial(a, di, sp, em, power, alpha);
-    EXPECT_EQ(FormatVector3(di[0], di[1], di[2]), "0 0 1");
-    EXPECT_EQ(view.lastMaterialPath, blue);
-    EXPECT_NE(Console().find("text.3dm"), std::string::npos) << Console();
-}
-
-TEST_F(WindowTest, SceneDialogsFogOptionsApply) {
-    WriteWorld("world.wrl", kGoodWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    YView& browser = *view.browser;
-    RenderState& rs = *browser.renderState;
-    rs.fogMode = 3;
-    rs.fogColor[2] = 0.75f;
-    RunScene(view, scenecmd::kFogOptions);
-    DFogDialog* d = view.fogDialog;
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(ControlText(d, DFogDialog::kType), "linear");
-    SetControlText(d, DFogDialog::kType, "mist");  // unknown: the mode stays
-    SetControlText(d, DFogDialog::kColorText, "1 0.5");
-    SetControlText(d, DFogDialog::kEnd, "40");
-    SetControlChecked(d, DFogDialog::kEnable, true);
-    Click(d, DFogDialog::kApply);
-    EXPECT_TRUE(rs.fogOn);
-    EXPECT_EQ(rs.fogMode, 3);
-    EXPECT_FLOAT_EQ(rs.fogEnd, 40);
-    EXPECT_EQ(FormatVector3(rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]), "1 0.5 0.75");
-    EXPECT_FLOAT_EQ(rs.fogColor[3], 1);
-    SetControlText(d, DFogDialog::kType, "exp2");
-    SetControlChecked(d, DFogDialog::kEnable, false);
-    Click(d, DFogDialog::kApply);
-    EXPECT_EQ(rs.fogMode, 2);
-    EXPECT_FALSE(rs.fogOn);
-    EXPECT_FALSE(rs.fogApplied);
-}
-
-TEST_F(WindowTest, SceneDialogsTextureOptionsApplyByName) {
-    WriteWorld("world.wrl", kGoodWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    YView& browser = *view.browser;
-    RenderState& rs = *browser.renderState;
-    rs.wrapU = false;
-    rs.wrapV = true;
-    rs.textureBlend = 2;
-    RunScene(view, scenecmd::kTextureOptions);
-    DTextureOptionsDialog* d = view.textureOptionsDialog;
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(ControlText(d, DTextureOptionsDialog::kBlend), "Modulate");
-    Click(d, DTextureOptionsDialog::kApply);  // loaded and applied unchanged
-    EXPECT_FALSE(rs.wrapU);
-    EXPECT_TRUE(rs.wrapV);
-
-    SetControlText(d, DTextureOptionsDialog::kBlend, "Blend");  // not in the table
-    SetControlText(d, DTextureOptionsDialog::kMinFilter, "Mipmap_Linerar Nearest");
-    Click(d, DTextureOptionsDialog::kApply);
-    EXPECT_EQ(rs.textureBlend, 2);
-    EXPECT_EQ(rs.minFilter, 4);
-
-    SetControlText(d, DTextureOptionsDialog::kScale, "1 1 1");
-    d->OnSpin(DTextureOptionsDialog::kScaleSpin, -1);
-    EXPECT_EQ(ControlText(d, DTextureOptionsDialog::kScale), "2.000000 2.000000 2.000000");
-    EXPECT_FLOAT_EQ(rs.textureScale[1], 2);
-    SetControlText(d, DTextureOptionsDialog::kRotate, "0 0 30");
-    Click(d, DTextureOptionsDialog::kReset);
-    EXPECT_EQ(ControlText(d, DTextureOptionsDialog::kScale), "1 1 1");
-    EXPECT_FLOAT_EQ(rs.textureScale[1], 1);
-    EXPECT_FLOAT_EQ(rs.textureRotation[2], 0);
-
-    SetControlText(d, DTextureOptionsDialog::kMaxSize, "20000");  // refused
-    Click(d, DTextureOptionsDialog::kApply);
-    EXPECT_EQ(messages.size(), 1u);
-}
-
-TEST_F(WindowTest, SceneDialogsParametrizationResetOnlyRewritesTexts) {
-    WriteWorld("world.wrl", kGoodWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    RunScene(view, scenecmd::kParametrization);
-    DParametrizationDialog* d = view.parameterDialog;
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(ControlText(d, DParametrizationDialog::kSurface), "xyz");
-    EXPECT_EQ(ControlText(d, DParametrizationDialog::kSource), "native");
-    EXPECT_EQ(ControlText(d, DParametrizationDialog::kScale), "1 1 1");
-
-    SetControlText(d, DParametrizationDialog::kSurface, "sphere");
-    SetControlText(d, DParametrizationDialog::kSource, "vertex normal");
-    SetControlText(d, DParametrizationDialog::kMapping, "sideways");  // unknown: stays
-    SetControlText(d, DParametrizationDialog::kTranslate, "1 2 3");
-    SetControlChecked(d, DParametrizationDialog::kEnable, true);
-    Click(d, DParametrizationDialog::kApply);
-    YParameter& p = *view.parameter;
-    EXPECT_EQ(p.surfaceName, "sphere");
-    EXPECT_EQ(p.sourceName, "vertex normal");
-    EXPECT_EQ(p.mappingName, "none");
-    EXPECT_EQ(p.enabled, 1);
-    EXPECT_EQ(p.dirty, 1);
-    float scale[3], shear[3], angles[3], translation[3];
-    p.transform.Decompose(scale, shear, angles, translation);
-    EXPECT_EQ(FormatVector3(translation[0], translation[1], translation[2]), "1 2 3");
-
-    p.dirty = 0;
-    Click(d, DParametrizationDialog::kReset);
-    EXPECT_EQ(ControlText(d, DParametrizationDialog::kTranslate), "0 0 0");
-    p.transform.Decompose(scale, shear, angles, translation);
-    EXPECT_EQ(FormatVector3(translation[0], translation[1], translation[2]), "1 2 3");
-    EXPECT_EQ(p.dirty, 0);
-}
-
-TEST_F(WindowTest, SceneDialogsAWorldLoadClosesTheToolDialogs) {
-    WriteWorld("world.wrl", kGoodWorld);
-    WriteWorld("other.wrl", kGoodWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    YView& browser = *view.browser;
-    for (int id : {scenecmd::kViewpoints, scenecmd::kEditMaterial, scenecmd::kFogOptions, scenecmd::kTimeDialog,
-                   scenecmd::kTextureOptions, scenecmd::kParametrization})
-        RunScene(view, id);
-    browser.backgroundImageUrl = "sky.png";
-    RunScene(view, scenecmd::kResetBackgroundImage);
-    EXPECT_EQ(browser.backgroundImageUrl, "");
-    view.ReadFile(ThemeFile("other.wrl"));
-    CRulkView& v = view;
-    EXPECT_EQ(v.viewpointsDialog, nullptr);
-    EXPECT_EQ(v.materialDialog, nullptr);
-    EXPECT_EQ(v.fogDialog, nullptr);
-    EXPECT_EQ(v.timeDialog, nullptr);
-    EXPECT_EQ(v.textureOptionsDialog, nullptr);
-    EXPECT_EQ(v.parameterDialog, nullptr);
-    EXPECT_FALSE(HandleSceneDialogCommand(v, cmd::kAbout));
-}
-
 }  // namespace
+
+TEST_F(WindowTest, OptimizerSettingsDialog) {
+    OptimizerSettings start;
+    DOptimizerSettings dialog(nullptr, start);
+    const struct {
+        int id;
+        const char* caption;
+        bool on;
+    } checks[] = {{391, "Build BSP Tree", false},       {390, "Expand objects into Faces", false},
+                  {392, "Keep Inlines", true},          {394, "split faces", false},
+                  {397, "Ignore Routes", false},        {396, "Keep LOD's", true},
+                  {399, "compress IFS", true},          {400, "remove node names", false},
+                  {401, "expand face colors", false},   {403, "create inlines", false},
+                  {402, "Keep VRML Primitives", false}, {405, "round coordinates", false},
+                  {407, "Optimize for korvane 3D", false}, {408, "Apply Transforms", true},
+                  {409, "Share Coord TexCoord", false}};
+    for (const auto& c : checks) {
+        auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(c.id));
+        ASSERT_NE(box, nullptr) << c.caption;
+        EXPECT_EQ(box->GetLabel().utf8_string(), c.caption);
+        EXPECT_EQ(box->GetValue(), c.on) << c.caption;
+    }
+    const struct {
+        int id;
+        const char* text;
+    } fields[] = {{395, "26"}, {398, "77"}, {404, "10"}, {406, "0.001"}};
+    for (const auto& f : fields) {
+        auto* field = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(f.id));
+        ASSERT_NE(field, nullptr) << f.id;
+        EXPECT_EQ(field->GetValue().utf8_string(), f.text) << f.id;
+    }
+    EXPECT_EQ(dynamic_cast<wxComboBox*>(dialog.FindWindow(393))->GetValue().utf8_string(), "separation planes");
+
+    dynamic_cast<wxCheckBox*>(dialog.FindWindow(409))->SetValue(true);
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(395))->SetValue("12");
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(406))->SetValue("0");
+    dynamic_cast<wxComboBox*>(dialog.FindWindow(393))->SetValue("use first planar object");
+    OptimizerSettings stored;
+    stored.intScale = 0.01f;
+    dialog.Store(stored);
+    EXPECT_TRUE(stored.shareNodes);
+    EXPECT_EQ(stored.maxBspLevel, 12);
+    EXPECT_EQ(stored.intScale, 0.01f) << "a grid step of 0 is refused";
+    EXPECT_EQ(stored.heuristic, "use first planar object");
+}

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,40 @@
 namespace {
 
 bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
+
+// For every point, the index PointArray::FindNearest gives for it: the highest
+// index of a point closer than its 9e-6 squared distance. Points sorted by x
+// look only at those whose x lies within that distance; points that are not
+// finite are searched the slow way.
+std::vector<int32_t> NearestEqualPoints(const PointArray& points) {
+    constexpr float kNear = 9e-6f;
+    constexpr float kReach = 0.004f;  // above the square root of kNear
+    auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    std::vector<int32_t> order;
+    order.reserve(size_t(points.count));
+    for (int i = 0; i < points.count; ++i)
+        if (finite(points[i])) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&points](int32_t a, int32_t b) {
+        return points[a].x < points[b].x || (points[a].x == points[b].x && a < b);
+    });
+    std::vector<int32_t> out(size_t(points.count));
+    for (int i = 0; i < points.count; ++i) {
+        if (finite(points[i])) continue;
+        float d = 0;
+        out[size_t(i)] = points.FindNearest(points[i], d);
+    }
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int32_t i = order[k];
+        const Point3& p = points[i];
+        int32_t best = i;
+        for (size_t j = k + 1; j < order.size() && points[order[j]].x - p.x < kReach; ++j)
+            if (order[j] > best && (points[order[j]] - p).LengthSquared() < kNear) best = order[j];
+        for (size_t j = k; j-- > 0 && p.x - points[order[j]].x < kReach;)
+            if (order[j] > best && (points[order[j]] - p).LengthSquared() < kNear) best = order[j];
+        out[size_t(i)] = best;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -66,10 +101,10 @@ YShellI* YShellI::Compact(YShellI& source, YShellI* target, bool withFaceAttribu
     YArray<VertexRecord>& records = source.vertexRecords;
     if (mergePositions) {
         records.MakeOwned();
+        const std::vector<int32_t> merged = NearestEqualPoints(source.vertices);
         for (VertexRecord& r : records) {
             if (!Valid(r.position, source.vertices.count)) continue;
-            float d = 0;
-            int k = source.vertices.FindNearest(source.vertices[r.position], d);
+            const int k = merged[size_t(r.position)];
             if (k >= 0) r.position = k;
         }
     }

@@ -48,6 +48,12 @@ void SetShellVertexLimit(int setting);
 // Reads Direct3D/maxverts from the application settings into the limit.
 void LoadShellVertexLimit();
 
+// The process-wide merge tolerance of shared vertices, as a squared distance:
+// YShell::AddVertex with sharing reuses a vertex this close. It starts at
+// 1e-6 (a distance of 0.001); the editor sets the square of its grid step.
+float GetShellMergeTolerance();
+void SetShellMergeTolerance(float squaredDistance);
+
 // The attribute indices of one vertex (a plain shell answers with the vertex's own
 // index for every array long enough to hold it).
 struct VertexIndices {
@@ -213,7 +219,8 @@ public:
     // Growing the shell.
     virtual int AddVertices(const PointArray& points, bool share, IntArray* indexMap, const Matrix4* matrix);
     virtual int AddVertexRecord(const VertexInfo& record);
-    // Appends the point, or with `share` returns a vertex within 0.001 of it.
+    // Appends the point, or with `share` returns a vertex within the merge
+    // tolerance of it.
     virtual int AddVertex(const Point3& point, bool share);
     virtual int AddShell(YShell& other, bool share, const Matrix4* matrix);
     int AppendFaces(int m, const int32_t* list);

@@ -7,6 +7,7 @@
 #include "base/Matrix4.h"
 #include "core/geometry/TriangleStrips.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -333,11 +334,21 @@ YShell* YShell::Copy(YShell* target) {
     return result;
 }
 
+namespace {
+// Read by shell builders on worker threads too.
+std::atomic<float> theMergeTolerance{1e-6f};
+}  // namespace
+
+float GetShellMergeTolerance() { return theMergeTolerance.load(std::memory_order_relaxed); }
+void SetShellMergeTolerance(float squaredDistance) {
+    theMergeTolerance.store(squaredDistance, std::memory_order_relaxed);
+}
+
 int YShell::AddVertex(const Point3& point, bool share) {
     if (share) {
         float d = 0;
         int i = FindVertex(point, d);
-        if (i >= 0 && d <= 1e-6f) return i;
+        if (i >= 0 && d <= GetShellMergeTolerance()) return i;
     }
     changed |= kChangedVertices;
     return vertices.Append(point);

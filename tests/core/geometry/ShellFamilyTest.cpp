@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,33 @@ TEST(YShellI, ConvertAndCompact) {
     EXPECT_EQ(compact->vertexRecords.count, 3);
     EXPECT_EQ(compact->vertices.count, 3);
     EXPECT_EQ(Ints(compact->faces), (std::vector<int32_t>{3, 0, 1, 2}));
+}
+
+TEST(YShellI, CompactMergesPositionsCloserThanTheTolerance) {
+    // Pairs closer than 0.003, also across cell borders and on the negative
+    // side, merge into the higher index; points 0.004 apart and a point that
+    // is not a number stay apart.
+    const float nan = std::nanf("");
+    const Point3 p[10] = {{0, 0, 0},       {0.002f, 0, 0}, {0.0029f, 0.0029f, 0}, {1, 1, 1},
+                          {1.004f, 1, 1},  {-5, -5, -5},   {-5.001f, -5, -4.999f}, {nan, 0, 0},
+                          {1e30f, 0, 0},   {1e30f, 0, 0}};
+    const int32_t f[] = {3, 0, 1, 2, 3, 3, 4, 5, 3, 6, 7, 8, 1, 9};
+    YvRef<YShellI> loose = new YShellI(10, p, 14, f, false);
+    YvRef<YShellI> compact = YShellI::Compact(*loose, nullptr, true, true);
+    std::vector<Point3> used;
+    for (const VertexRecord& r : compact->vertexRecords) used.push_back(compact->vertices[r.position]);
+    const Point3 want[10] = {{0.002f, 0, 0}, {0.002f, 0, 0}, {0.0029f, 0.0029f, 0}, {1, 1, 1},
+                             {1.004f, 1, 1}, {-5.001f, -5, -4.999f}, {-5.001f, -5, -4.999f}, {nan, 0, 0},
+                             {1e30f, 0, 0},  {1e30f, 0, 0}};
+    ASSERT_EQ(used.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        if (std::isnan(want[i].x)) {
+            EXPECT_TRUE(std::isnan(used[size_t(i)].x)) << i;
+            continue;
+        }
+        EXPECT_EQ(used[size_t(i)], want[i]) << i;
+    }
+    EXPECT_EQ(compact->vertices.count, 7) << "three pairs merged";
 }
 
 TEST(YShellI, ParseColorNamesAndNumbers) {

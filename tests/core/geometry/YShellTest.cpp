@@ -199,6 +199,17 @@ TEST(YShell, PlaneAndSharing) {
     EXPECT_EQ(s->AddVertex(Point3(1.002f, 0, 0), true), 6) << "farther: appended";
 }
 
+TEST(YShell, MergeToleranceIsSettable) {
+    const Point3 v[1] = {{1, 0, 0}};
+    const int32_t face[] = {1, 0};
+    YvRef<YShell> s = new YShell(1, v, 2, face);
+    SetShellMergeTolerance(0.01f * 0.01f);
+    EXPECT_EQ(s->AddVertex(Point3(1.009f, 0, 0), true), 0) << "within a grid step of 0.01";
+    EXPECT_EQ(s->AddVertex(Point3(1.02f, 0, 0), true), 1) << "beyond it";
+    SetShellMergeTolerance(1e-6f);
+    EXPECT_EQ(s->AddVertex(Point3(1.009f, 0, 0), true), 2) << "back at 0.001";
+}
+
 TEST(YShell, ColoursBetweenFacesAndVertices) {
     YvRef<YShell> s = new YShell(4, kQuad, 8, std::vector<int32_t>{3, 0, 1, 2, 3, 0, 2, 3}.data());
     s->Update();

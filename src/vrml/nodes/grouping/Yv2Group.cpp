@@ -4,6 +4,8 @@
 #include "interaction/YRaySelectTraversal.h"
 #include "interaction/YvGeometrySensor.h"
 #include "vrml/YTraversal.h"
+#include "vrml/YvAnchor.h"
+#include "vrml/nodes/grouping/Yv2Transform.h"
 #include "vrml/nodes/grouping/YvLight.h"
 
 RT_DEFINE_TYPE(Yv2Group, YvNode);
@@ -208,3 +210,14 @@ int Yv2Group::Do(YBBoxTraversal& t) {
     }
     return traverseChildrenInLevel(t);
 }
+
+YvNode* ConvertGroupTo(YvNode* self, const YvMFNode& children, const RtType* type) {
+    Yv2Group* group = nullptr;
+    if (type == &Yv2Anchor::classType) group = new Yv2Anchor();
+    else if (type == &Yv2Transform::classType) group = new Yv2Transform();
+    if (!group) return self->GetType().Get() == type ? self : nullptr;
+    group->children.setValues(children.getNum(), children.getValues());
+    return group;
+}
+
+YvNode* Yv2Group::convertTo(const RtType* type, int) { return ConvertGroupTo(this, children, type); }

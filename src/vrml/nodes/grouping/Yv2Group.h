@@ -30,6 +30,10 @@ public:
     // The given box when bboxSize.x >= 0, else the box computed from the children.
     bool getBBox(Box3& box) override;
     int OnFieldChanged(YvField* field) override;
+    // To Yv2Anchor or Yv2Transform: a new group of that type whose children are
+    // this group's children (both reference them), also when this already is
+    // one; otherwise this node when its type is exactly the type, else null.
+    YvNode* convertTo(const RtType* type, int flag) override;
 
     // Visits the children; no level of its own.
     int Do(YTraversal& t) override;
@@ -99,6 +103,10 @@ protected:
 
 // The group fields as entries of the tables of the group family, which place
 // fields of their own between them.
+// The group conversion of the VRML 2.0 grouping nodes and scenes: a new Anchor
+// or Transform holding `children`, else `self` of exactly the type, else null.
+YvNode* ConvertGroupTo(YvNode* self, const YvMFNode& children, const RtType* type);
+
 namespace yv2GroupDecl {
 inline constexpr YvFieldDecl kBboxSize{"bboxSize", kYvExposedField, yvFieldOf<&Yv2Group::bboxSize>};
 inline constexpr YvFieldDecl kBboxCenter{"bboxCenter", kYvExposedField, yvFieldOf<&Yv2Group::bboxCenter>};

@@ -19,6 +19,8 @@ public:
 
     YvFieldData* getFieldData() override;
     bool readInstance(YvTokenReader& reader) override;
+    // The VRML 1.0 groups have no converted form: null.
+    YvNode* convertTo(const RtType*, int) override { return nullptr; }
 
     // Visits every child in order; no level of its own. The last child's result,
     // 1 without children.

@@ -1,0 +1,764 @@
+// The view's menu commands, the dialogs they open and the load meter's panes,
+// in the program's window under a virtual display.
+#include "WindowFixture.h"
+
+#include <wx/notebook.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/DD3DOptionsDialog.h"
+#include "app/DDrawingStyleSheet.h"
+#include "app/DInfoDialog.h"
+#include "app/DLoaderDialogs.h"
+#include "app/DOptionsDialog.h"
+#include "app/DRenderToFileDialog.h"
+#include "app/DPreferencesSheet.h"
+#include "app/DStringDialog.h"
+#include "app/DWwwOptionsDialog.h"
+#include "app/LoadMeter.h"
+#include "base/Reporter.h"
+#include "render/RenderState.h"
+#include "media/BmpImage.h"
+#include "media/ImageFile.h"
+#include "media/YFile.h"
+#include "media/YSoundDevice.h"
+#include "media/YUrlCache.h"
+
+namespace {
+
+using namespace windowtest;
+
+// Answers every modal dialog with answer(dialog) for the scope's life.
+class ScopedDialogs {
+public:
+    explicit ScopedDialogs(std::function<int(wxDialog&)> answer)
+        : previous_(SetModalDialogHandler(std::move(answer))) {}
+    ~ScopedDialogs() { SetModalDialogHandler(previous_); }
+
+private:
+    ModalDialogHandler previous_;
+};
+
+// OK as a person would press it: the dialog's validation and transfer first.
+int PressOk(wxDialog& dialog) { return dialog.Validate() && dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL; }
+
+TEST_F(WindowTest, ViewCommandsSetStateChecksAndTexts) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    struct Case {
+        int id;
+        std::function<int()> state;
+        const char* statusOn;  // the status text after switching on, or null
+    } cases[] = {
+        {cmd::kHeadlight, [&] { return int(b.headlight); }, "Headlight is now On"},
+        {cmd::kCollision, [&] { return int(b.collisionEnabled); }, "Collision detection is now On"},
+        {cmd::kGravity, [&] { return int(b.gravityEnabled); }, "Gravity is now On"},
+        {cmd::kSound, [&] { return int(b.GetSoundEnabled()); }, nullptr},
+        {cmd::kRelativeMove, [&] { return view->relativeMove; }, nullptr},
+        {cmd::kSpin, [&] { return view->spinning; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            Command(c.id);
+            const int state = c.state();
+            bool enabled = false;
+            int check = -1;
+            ASSERT_TRUE(view->UpdateCommand(c.id, enabled, check)) << c.id;
+            EXPECT_EQ(check, state) << c.id;
+            if (c.statusOn) {
+                const std::string off = std::string(c.statusOn, std::strlen(c.statusOn) - 2) + "Off";
+                EXPECT_EQ(view->GetStatusText(), state ? std::string(c.statusOn) : off) << c.id;
+            }
+        }
+    }
+    // The menu bar shows the view's rules.
+    Command(cmd::kHeadlight);
+    frame->GetMenuBar()->UpdateMenus();
+    EXPECT_EQ(frame->GetMenuBar()->FindItem(cmd::ToWxId(cmd::kHeadlight))->IsChecked(), b.headlight != 0);
+
+    const struct {
+        int id;
+        int mode;
+    } modes[] = {{cmd::kModeNone, 0}, {cmd::kModeWalk, 1}, {cmd::kModeMove, 2}, {cmd::kModeRotate, 4},
+                 {cmd::kModeFly, 5},  {cmd::kModeRoll, 8}, {cmd::kModeZoom, 9}, {cmd::kModeTurn, 10},
+                 {cmd::kModeJump, 12}};
+    for (const auto& m : modes) {
+        Command(m.id);
+        EXPECT_EQ(view->nav.navigationMode, m.mode) << m.id;
+        bool enabled = false;
+        int check = -1;
+        view->UpdateCommand(m.id, enabled, check);
+        EXPECT_EQ(check, 1) << m.id;
+    }
+    EXPECT_STREQ(view->GetStatusText(), "Click on objects to jump ...");
+}
+
+TEST_F(WindowTest, AutoSpinOffStopsASpinAndOnStartsNone) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    view->viewSettings.autoSpin = 1;
+    view->spinning = 1;
+    Command(cmd::kAutoSpin);
+    EXPECT_EQ(view->viewSettings.autoSpin, 0);
+    EXPECT_EQ(view->spinning, 0);
+    Command(cmd::kAutoSpin);
+    EXPECT_EQ(view->viewSettings.autoSpin, 1);
+    EXPECT_EQ(view->spinning, 0);
+}
+
+TEST_F(WindowTest, SceneCommandsAreEnabledByTheirRules) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    auto enabled = [&](int id) {
+        bool on = false;
+        int check = -1;
+        view->UpdateCommand(id, on, check);
+        return on;
+    };
+    EXPECT_TRUE(enabled(cmd::kTransform));
+    EXPECT_TRUE(enabled(cmd::kOptimize));
+    view->browser->SetScene(nullptr);
+    EXPECT_FALSE(enabled(cmd::kTransform));
+    EXPECT_FALSE(enabled(cmd::kOptimize));
+    EXPECT_TRUE(enabled(cmd::kConvertToVrml));
+    EXPECT_TRUE(enabled(cmd::kTreeEditor));
+    EXPECT_TRUE(enabled(cmd::kLibrary));
+}
+
+TEST_F(WindowTest, RenderToFileWritesTheWorldAsABitmap) {
+    WriteWorld("world.wrl", BoxWorld("0 1 0"));
+    Start();
+    Pump([this] { return FrameShare(frame, IsGreen) > 0.5; });
+    CRulkView* view = frame->View();
+    int canvasWidth = 0, canvasHeight = 0;
+    frame->Canvas()->GetClientSize(canvasWidth, canvasHeight);
+
+    std::vector<std::string> titles;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        titles.push_back(dialog.GetTitle().utf8_string());
+        auto* render = dynamic_cast<DRenderToFileDialog*>(&dialog);
+        if (!render) return int(wxID_CANCEL);
+        RenderToFileValues v = render->Values();
+        EXPECT_EQ(v.width, 640);
+        EXPECT_EQ(v.height, 480);
+        return int(wxID_CANCEL);
+    });
+    Command(cmd::kRenderToImage);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Render to file"}));
+
+    RenderToFileValues values;
+    values.file = work / "shot.bmp";
+    values.width = 64;
+    values.height = 48;
+    ASSERT_EQ(view->RenderToFile(values), 0);
+    GlImageRecord* image = LoadDibAsRgb(values.file.c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(image->height, 48);
+    const unsigned char* centre = image->pixels + (size_t(24) * 64 + 32) * 3;
+    EXPECT_LT(centre[0], 50);
+    EXPECT_GT(centre[1], 200);
+    EXPECT_LT(centre[2], 50);
+    FreeGlImageRecord(image);
+
+    // The view goes back to the canvas's size.
+    Pump([this] { return FrameShare(frame, IsGreen) > 0.5; });
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(view->browser->device->ReadFrontBuffer(rgba, w, h));
+    EXPECT_EQ(w, canvasWidth);
+    EXPECT_EQ(h, canvasHeight);
+
+    // Failures are said, and leave no file.
+    const struct {
+        const char* name;
+        std::string file;
+        int width;
+    } bad[] = {{"size", work / "small.bmp", 3}, {"folder", work / "missing/x.bmp", 64}, {"no name", "", 64}};
+    for (const auto& c : bad) {
+        values.file = c.file;
+        values.width = c.width;
+        const std::string before = Console();
+        EXPECT_EQ(view->RenderToFile(values), -1) << c.name;
+        EXPECT_NE(Console(), before) << c.name;
+        if (!c.file.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(c.file)) << c.name;
+        }
+    }
+}
+
+TEST_F(WindowTest, RenderToFileDialogRefusesSizesOutOfRange) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    for (int width : {3, 4, 2048, 2049}) {
+        RenderToFileValues values;
+        values.width = width;
+        DRenderToFileDialog dialog(frame, values);
+        messages.clear();
+        EXPECT_EQ(dialog.TransferDataFromWindow(), width >= 4 && width <= 2048) << width;
+        EXPECT_EQ(messages.empty(), width >= 4 && width <= 2048) << width;
+    }
+}
+
+TEST_F(WindowTest, InfoDialogAndConsoleCommands) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    std::vector<InfoValues> shown;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        if (auto* info = dynamic_cast<DInfoDialog*>(&dialog)) shown.push_back(info->Values());
+        return int(wxID_OK);
+    });
+    Command(cmd::kObjectInfo);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].objectType, "") << "a VRML world has no single object";
+    EXPECT_GT(shown[0].windowWidth, 0);
+
+    DConsoleDialog* console = view->consoleDialog;
+    console->HideByUser();
+    ReportWarning(theReporter, "unseen");
+    EXPECT_FALSE(console->IsShown());
+    Command(cmd::kConsole);
+    EXPECT_TRUE(console->IsShown());
+    EXPECT_NE(Console().find("unseen"), std::string::npos);
+}
+
+TEST_F(WindowTest, FileNotFoundAsksAgainUntilCancel) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    FileNotFoundDialogQuestion question;
+    SetFileNotFoundQuestion(&question);
+    std::vector<std::string> asked;
+    std::string retryWith;  // empty: the same name again
+    size_t cancelAfter = 0;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* missing = dynamic_cast<DFileNotFoundDialog*>(&dialog);
+        if (!missing) return int(wxID_CANCEL);
+        asked.push_back(missing->Url());
+        if (asked.size() >= cancelAfter) return int(wxID_CANCEL);
+        if (asked.size() == 2 && !retryWith.empty()) missing->SetUrl(retryWith);
+        return int(wxID_OK);
+    });
+    const std::string name = work / "missing.wrl";
+    // Retry with the same name asks again; Cancel ends the load.
+    cancelAfter = 3;
+    EXPECT_LT(frame->View()->ReadFile(name), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{name, name, name}));
+    // A name that exists is read.
+    asked.clear();
+    cancelAfter = 5;
+    retryWith = work / "found.wrl";
+    WriteFile(retryWith, kGoodWorld);
+    EXPECT_GE(frame->View()->ReadFile(name), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{name, name}));
+    EXPECT_NE(std::string(frame->View()->browser->GetWorldUrl()).find("found.wrl"), std::string::npos);
+    SetFileNotFoundQuestion(nullptr);
+}
+
+TEST_F(WindowTest, InternetConfigurationSetsTheThreads) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    const int saved = TheLoader().maxThreads;
+    const struct {
+        const char* text;
+        int answer;
+        int threads;
+    } cases[] = {{"0", wxID_OK, 1}, {"-4", wxID_OK, 1}, {"7", wxID_OK, 7}, {"3", wxID_CANCEL, 7}};
+    for (const auto& c : cases) {
+        ScopedDialogs dialogs([&](wxDialog& dialog) {
+            auto* config = dynamic_cast<DInternetConfigDialog*>(&dialog);
+            if (config) config->SetThreadsText(c.text);
+            return c.answer;
+        });
+        RunInternetConfig(frame);
+        EXPECT_EQ(TheLoader().maxThreads, c.threads) << c.text;
+    }
+    TheLoader().maxThreads = saved;
+}
+
+TEST_F(WindowTest, StringDialogGivesTheEditedTextOnOk) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    for (bool ok : {false, true}) {
+        std::string value = "old";
+        DStringDialog dialog("Name:", value, frame);
+        dialog.SetText("new");
+        if (ok) {
+            EXPECT_EQ(PressOk(dialog), wxID_OK);
+        }
+        EXPECT_EQ(value, ok ? "new" : "old");
+    }
+}
+
+TEST_F(WindowTest, LoadMeterPanesChangeOnTheInterfaceThread) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    frame->SetMeterPanes(227, 228);
+    EXPECT_EQ(frame->MeterPaneResource(1), 227);
+    EXPECT_EQ(frame->MeterPaneResource(2), 228);
+    // The running meter's values arrive through the event loop.
+    frame->SetMeterPanes(0, 0);
+    EXPECT_TRUE(Pump([this] { return frame->MeterPaneResource(2) >= 224; }, 3000));
+    EXPECT_GE(frame->MeterPaneResource(1), 224);
+    EXPECT_LE(frame->MeterPaneResource(1), 231);
+}
+
+TEST_F(WindowTest, WwwOptionsApplyOnlyOnOk) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    const std::string avatar = b.myAvatarURL.getValue();
+    const bool headlight = b.headlight;
+    bool refused = false;
+    int answer = wxID_CANCEL;
+    int depth = 0;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* www = dynamic_cast<DWwwOptionsDialog*>(&dialog);
+        if (!www) return int(wxID_CANCEL);
+        WwwOptions v = www->Values();
+        v.headLight = !v.headLight;
+        v.avatarFile = "other.wrl";
+        v.maxInlineDepth = depth;
+        www->SetValues(v);
+        if (answer != wxID_OK) return answer;
+        messages.clear();
+        if (PressOk(dialog) != wxID_OK) {
+            refused = !messages.empty();
+            return int(wxID_CANCEL);
+        }
+        return int(wxID_OK);
+    });
+    // Cancel, and an inline depth of 61 that the dialog refuses: nothing changes.
+    for (int d : {5, 61}) {
+        depth = d;
+        answer = d == 61 ? wxID_OK : wxID_CANCEL;
+        view->invalidated = false;
+        Command(cmd::kWwwOptions);
+        EXPECT_EQ(refused, d == 61) << d;
+        EXPECT_FALSE(view->invalidated) << d;
+        EXPECT_EQ(b.headlight, headlight) << d;
+        EXPECT_EQ(std::string(b.myAvatarURL.getValue()), avatar) << d;
+    }
+    depth = 60;
+    answer = wxID_OK;
+    Command(cmd::kWwwOptions);
+    EXPECT_TRUE(view->invalidated);
+    EXPECT_NE(b.headlight, headlight);
+    EXPECT_EQ(b.inlineDepthLimit, 60);
+    EXPECT_EQ(std::string(b.myAvatarURL.getValue()), "other.wrl");
+
+    // "Save now" applies and writes at once, whatever the closing button.
+    ScopedDialogs saveNow([&](wxDialog& dialog) {
+        auto* www = dynamic_cast<DWwwOptionsDialog*>(&dialog);
+        if (!www) return int(wxID_CANCEL);
+        WwwOptions v = www->Values();
+        v.maxInlineDepth = 42;
+        www->SetValues(v);
+        wxCommandEvent click(wxEVT_BUTTON, DWwwOptionsDialog::kSaveNow);
+        www->GetEventHandler()->ProcessEvent(click);
+        return int(wxID_CANCEL);
+    });
+    Command(cmd::kWwwOptions);
+    EXPECT_EQ(b.inlineDepthLimit, 42);
+    EXPECT_EQ(settings->GetInt("Vrml", "inlinedepth", -1), 42);
+}
+
+TEST_F(WindowTest, SaveSessionWritesTheWorldOrTheObject) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    CRulkView* view = frame->View();
+    Command(cmd::kSaveSession);
+    const std::string saved = ReadFile(ThemeFile("saved.wrl"));
+    EXPECT_EQ(saved.rfind("#VRML V2.0 utf8\n#written by tovel 2.05\n", 0), 0u) << saved.substr(0, 60);
+    ASSERT_EQ(view->ReadFile(ThemeFile("saved.wrl")), 0);
+    EXPECT_EQ(Console(), "") << "the saved world reads back cleanly";
+    Pump([this] { return FrameShare(frame, IsRed) > 0.5; });
+    EXPECT_GT(FrameShare(frame, IsRed), 0.5) << "and shows the same box";
+
+    YvRef<YShell> box(BuildFacetedBoxShell(nullptr, 1, 2, 3, 2, 4, 6));
+    ASSERT_GE(WriteObjectFile(*box, (work / "box.3dv").c_str()), 0);
+    ASSERT_EQ(view->ReadFile(work / "box.3dv"), 1);
+    Command(cmd::kSaveSession);
+    EXPECT_EQ(ReadFile(ThemeFile("saved.wrl")).rfind("#VRML V1.0 ascii\n", 0), 0u);
+    ASSERT_EQ(view->ReadFile(ThemeFile("saved.wrl")), 0);
+    EXPECT_NE(view->browser->GetScene(), nullptr);
+    EXPECT_EQ(Console(), "");
+}
+
+// The URL cache of the process, put back after the test.
+struct SavedCache {
+    SavedCache() : directory(TheUrlCache().Directory()), cache(TheUrlCache()) {}
+    ~SavedCache() {
+        YUrlCache& c = TheUrlCache();
+        c.SetCacheDirectory(directory);
+        c.readCache = readCache;
+        c.writeCache = writeCache;
+        c.maxUsed = maxUsed;
+        c.minFree = minFree;
+        c.expiryMode = expiryMode;
+        c.expiryDays = expiryDays;
+    }
+    std::string directory;
+    YUrlCache& cache;
+    bool readCache = cache.readCache, writeCache = cache.writeCache;
+    int64_t maxUsed = cache.maxUsed, minFree = cache.minFree;
+    int32_t expiryMode = cache.expiryMode, expiryDays = cache.expiryDays;
+};
+
+TEST_F(WindowTest, PreferencesSheetFillsAndCancelAppliesNothing) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    CRulkView* view = frame->View();
+    settings->SetString("TRIV", "p234", "Verbose please");
+    std::vector<PreferencesValues> filled;
+    std::vector<std::string> titles, labels;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* sheet = dynamic_cast<DPreferencesSheet*>(&dialog);
+        if (!sheet) return int(wxID_CANCEL);
+        titles.push_back(dialog.GetTitle().utf8_string());
+        for (size_t i = 0; i < sheet->Pages()->GetPageCount(); ++i)
+            labels.push_back(sheet->Pages()->GetPageText(i).utf8_string());
+        filled.push_back(sheet->Values());
+        PreferencesValues v = sheet->Values();
+        v.ircNick = "changed";
+        v.numSounds = 3;
+        sheet->SetValues(v);
+        wxCommandEvent click(wxEVT_BUTTON, DPreferencesSheet::kSaveSessionNow);
+        sheet->FindWindow(DPreferencesSheet::kSaveSessionNow)->GetEventHandler()->ProcessEvent(click);
+        if (auto* verbose = sheet->FindWindow(234)) labels.push_back(verbose->GetLabel().utf8_string());
+        return int(wxID_CANCEL);
+    });
+    const int voices = view->browser->maxVoices;
+    Command(cmd::kPreferences);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(titles, std::vector<std::string>{"Preferences"});
+    EXPECT_EQ(labels, (std::vector<std::string>{"Irc Settings", "Themes/Startup", "Webtexture Properties", "Direct 3D",
+                                                "Render options", "Sound", "General", "Caching", "Cache Settings",
+                                                "Verbose please"}));
+    const PreferencesValues& v = filled[0];
+    EXPECT_EQ(v.ircServer, "") << "no chat server is offered by default";
+    EXPECT_EQ(v.ircNick, "myNick");
+    EXPECT_EQ(v.themeDir, "mWDefaultTheme");
+    EXPECT_EQ(v.readableSections, "Irc Html");
+    EXPECT_EQ(v.htmlCacheMB, 200);
+    EXPECT_EQ(v.numSounds, voices);
+    EXPECT_FALSE(v.drivers.empty());
+    // Cancel: nothing applied, but "Save Session Now" has written the world.
+    EXPECT_EQ(view->browser->maxVoices, voices);
+    EXPECT_FALSE(settings->Has("Irc", "nick"));
+    EXPECT_EQ(ReadFile(ThemeFile("saved.wrl")).rfind("#VRML V2.0 utf8", 0), 0u);
+
+    // "Clear to Original" deletes the stored theme's saved world at once.
+    view->ClearSavedSession();
+    EXPECT_FALSE(std::filesystem::exists(ThemeFile("saved.wrl")));
+}
+
+TEST_F(WindowTest, PreferencesAreAppliedAndWritten) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    SavedCache saved;
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    PreferencesValues v = view->FillPreferences();
+    v.targetFps = 29.9f;
+    v.tessellationFactor = 0.0015f;
+    v.tessellationMode = 0;
+    v.useMB = 100;
+    v.keepFreeMB = 3;
+    v.cacheDirectory = work / "cache";
+    view->ApplyPreferences(v);
+    EXPECT_EQ(settings->GetInt("Nurbs", "targetFps", -1), 29);
+    EXPECT_EQ(settings->GetInt("Nurbs", "tessellationScale", -1), 1);
+    EXPECT_EQ(settings->GetInt("Cache", "maxDiskSpaceUsedKB", -1), 102400);
+    EXPECT_EQ(settings->GetInt("Cache", "minDiskSpaceFreeKB", -1), 3072);
+    EXPECT_EQ(TheUrlCache().maxUsed, int64_t(100) << 20);
+    EXPECT_EQ(settings->GetString("Cache", "directory", ""), work / "cache");
+    EXPECT_TRUE(messages.empty());
+
+    settings->SetInt("Nurbs", "tessellationScale", 7);
+    v.tessellationMode = 1;
+    view->ApplyPreferences(v);
+    EXPECT_EQ(settings->GetInt("Nurbs", "tessellationScale", -1), 7) << "written only in mode 0";
+
+    // Sound: a new count keeps the device, a new quality releases it.
+    if (YSoundDevice* device = b.GetSoundDevice()) {
+        v.numSounds = 4;
+        view->ApplyPreferences(v);
+        EXPECT_EQ(b.soundDevice.get(), device);
+        EXPECT_EQ(b.maxVoices, 4);
+        v.soundQuality = (b.soundQuality + 1) % 4;
+        view->ApplyPreferences(v);
+        EXPECT_EQ(b.soundDevice.get(), nullptr);
+    }
+
+    // A blank folder turns caching off without a word; a bad one is named.
+    v.cacheDirectory = "   ";
+    messages.clear();
+    view->ApplyPreferences(v);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(TheUrlCache().IsValid());
+    EXPECT_FALSE(TheUrlCache().writeCache);
+    EXPECT_EQ(settings->GetString("Cache", "directory", "?"), "   ");
+    WriteFile(work / "plain", "x");
+    v.cacheDirectory = work / "plain/sub";
+    view->ApplyPreferences(v);
+    EXPECT_EQ(messages, std::vector<std::string>{"Warning : bad caching directory " + v.cacheDirectory});
+}
+
+TEST_F(WindowTest, EmptyCacheNowKeepsToTheMarkedFolder) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    SavedCache saved;
+    YUrlCache& cache = TheUrlCache();
+    ASSERT_TRUE(cache.SetCacheDirectory(work / "cache"));
+    WriteFile(work / "cache/a/b.wrl", kGoodWorld);
+    boxes.clear();
+    frame->View()->EmptyCacheNow();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Do you want to delete all files and directories from : \n" + cache.Directory() +
+                                 "\nCurrently are 1 files and ",
+                             0),
+              0u)
+        << boxes[0];
+    EXPECT_FALSE(std::filesystem::exists(work / "cache/a/b.wrl"));
+    EXPECT_TRUE(YUrlCache::IsMarkedCache(work / "cache")) << "the mark stays";
+
+    // A folder without the mark is left alone, and the user is told.
+    std::filesystem::remove(work / "cache/" + YUrlCache::MarkFileName());
+    WriteFile(work / "cache/c.wrl", kGoodWorld);
+    messages.clear();
+    frame->View()->EmptyCacheNow();
+    EXPECT_TRUE(std::filesystem::exists(work / "cache/c.wrl"));
+    EXPECT_EQ(messages.size(), 1u);
+
+    cache.SetCacheDirectory("");
+    messages.clear();
+    frame->View()->EmptyCacheNow();
+    EXPECT_EQ(messages, std::vector<std::string>{"The cache directory is currently invalid, set a new one"});
+}
+
+TEST(PreferencesSpins, Table) {
+    EXPECT_FLOAT_EQ(SpinTargetFps(30, -1), 31);
+    EXPECT_FLOAT_EQ(SpinTargetFps(1.5f, 1), 1);
+    EXPECT_FLOAT_EQ(SpinTessellationFactor(1, 1), 0.5f);
+    EXPECT_FLOAT_EQ(SpinTessellationFactor(0.5f, 1), 0.00001f);
+    EXPECT_EQ(SpinCacheMB(1, 1), 1);
+    EXPECT_EQ(SpinCacheMB(10, -1), 11);
+    EXPECT_EQ(SpinCacheMB(kMaxCacheMB, -1), kMaxCacheMB);
+}
+
+TEST_F(WindowTest, DrawingStyleAppliesOnlyTheVisitedPages) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    RenderState& state = *frame->View()->browser->renderState;
+    state.drawKinds = {0x100, 0x100, 0x100, 0x100, 0x100};
+    const auto before = state.drawKindColors;
+    int runs = 0;
+    std::string cancelLabel;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* sheet = dynamic_cast<DDrawingStyleSheet*>(&dialog);
+        if (!sheet) return int(wxID_CANCEL);
+        ++runs;
+        StylePageValues page;
+        page.bits = {1, 0, 1, 0, 0, 1};
+        page.color = "1 0";
+        sheet->SetPageValues(0, page);
+        sheet->SetPageValues(1, page);  // changed, but never left
+        PressOk(dialog);
+        cancelLabel = dialog.FindWindow(wxID_CANCEL)->GetLabel().utf8_string();
+        return int(wxID_OK);
+    });
+    frame->View()->invalidated = false;
+    Command(cmd::kDrawingStyle);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(state.drawKinds[0], 0x100 | 0x25) << "the other bits stay";
+    EXPECT_EQ(state.drawKindColors[0], (std::array<float, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(state.drawKinds[1], 0x100);
+    EXPECT_EQ(state.drawKindColors[1], before[1]);
+    EXPECT_EQ(cancelLabel, "Close");
+    EXPECT_TRUE(frame->View()->invalidated);
+
+    // Pages left before Close keep their changes.
+    ScopedDialogs close([&](wxDialog& dialog) {
+        auto* sheet = dynamic_cast<DDrawingStyleSheet*>(&dialog);
+        if (!sheet) return int(wxID_CANCEL);
+        sheet->Pages()->SetSelection(2);
+        StylePageValues page;
+        page.bits = {0, 1, 0, 0, 0, 0};
+        page.color = "0 0 1";
+        sheet->SetPageValues(2, page);
+        sheet->Pages()->SetSelection(3);
+        return int(wxID_CANCEL);
+    });
+    Command(cmd::kDrawingStyle);
+    EXPECT_EQ(state.drawKinds[2], 0x100 | 0x02);
+    EXPECT_EQ(state.drawKindColors[2], (std::array<float, 4>{0, 0, 1, 1}));
+}
+
+TEST_F(WindowTest, DrawStyleAndRenderOptionCommands) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    auto checked = [&](int id) {
+        bool enabled = false;
+        int check = -1;
+        EXPECT_TRUE(view->UpdateCommand(id, enabled, check)) << id;
+        return check;
+    };
+    const int styles[] = {cmd::kStyleVertices, cmd::kStyleBoxes, cmd::kStyleWireframe, cmd::kStyleSolid,
+                          cmd::kStyleUnlit,    cmd::kStyleFlat,  cmd::kStyleSmooth};
+    for (int style = 0; style < 7; ++style) {
+        Command(styles[style]);
+        EXPECT_EQ(b.GetDrawStyle(), style) << styles[style];
+        for (int other = 0; other < 7; ++other) EXPECT_EQ(checked(styles[other]), other == style) << styles[other];
+    }
+    const struct {
+        int id;
+        bool (YView::*get)() const;
+    } options[] = {
+        {cmd::kLightedWireframe, &YView::GetLightedWireframe}, {cmd::kShowNormals, &YView::GetShowNormals},
+        {cmd::kVertexColors, &YView::GetVertexColors},         {cmd::kTexturing, &YView::GetTexturing},
+        {cmd::kTransparency, &YView::GetTransparency},         {cmd::kBackfaceCulling, &YView::GetBackfaceCulling},
+        {cmd::kReverseCulling, &YView::GetReverseCulling},     {cmd::kTwoSidedLighting, &YView::GetTwoSidedLighting},
+        {cmd::kLocalViewer, &YView::GetLocalViewer},           {cmd::kAntialiasedLines, &YView::GetAntialiasedLines},
+    };
+    for (const auto& o : options) {
+        const bool before = (b.*o.get)();
+        view->invalidated = false;
+        Command(o.id);
+        EXPECT_NE((b.*o.get)(), before) << o.id;
+        EXPECT_EQ(checked(o.id), (b.*o.get)() ? 1 : 0) << o.id;
+        EXPECT_TRUE(view->invalidated) << o.id;
+        Command(o.id);
+        EXPECT_EQ((b.*o.get)(), before) << o.id;
+    }
+}
+
+TEST_F(WindowTest, ConfigWritesTheProfileAndKeepsTheRunningAutoSpin) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    view->viewSettings.autoSpin = 0;
+    std::vector<OptionsValues> filled;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* options = dynamic_cast<DOptionsDialog*>(&dialog);
+        if (!options) return int(wxID_CANCEL);
+        filled.push_back(options->Values());
+        OptionsValues v = options->Values();
+        v.autoSpin = 1;
+        v.degradeStyle = "Flat";
+        v.numSounds = 5;
+        v.windowX = 640;
+        options->SetValues(v);
+        return PressOk(dialog);
+    });
+    view->spinning = 1;
+    Command(cmd::kConfig);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(view->spinning, 0);
+    EXPECT_EQ(settings->GetInt("tovel", "AutoSpin", -1), 1);
+    EXPECT_EQ(view->viewSettings.autoSpin, 0) << "until the next start";
+    EXPECT_EQ(b.degradeStyle, 5);
+    EXPECT_EQ(b.maxVoices, 5);
+    EXPECT_EQ(settings->GetInt("Sound", "numSounds", -1), 5);
+    EXPECT_EQ(settings->GetInt("tovel", "WinSizeX", -1), 640);
+
+    OptionsValues v = view->FillOptions();
+    EXPECT_EQ(v.degradeStyle, "Flat");
+    v.degradeStyle = "Nonsense";
+    view->ApplyOptions(v);
+    EXPECT_EQ(b.degradeStyle, 2) << "an unknown style name gives wireframe";
+
+    // Window sizes beyond 2048 keep the dialog open.
+    DOptionsDialog dialog(frame, v);
+    v.windowY = 2049;
+    dialog.SetValues(v);
+    messages.clear();
+    EXPECT_FALSE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(WindowTest, Direct3DOptionsApplyTheirOwnChecks) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    RenderState& rs = *b.renderState;
+    std::function<void(Direct3DOptions&)> change = [](Direct3DOptions&) {};
+    Direct3DOptions shown;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* d3d = dynamic_cast<DD3DOptionsDialog*>(&dialog);
+        if (!d3d) return int(wxID_CANCEL);
+        shown = d3d->Values();
+        Direct3DOptions v = d3d->Values();
+        change(v);
+        d3d->SetValues(v);
+        return PressOk(dialog);
+    });
+    // Nothing changed: only the memory choice is written.
+    Command(cmd::kDirect3D);
+    EXPECT_EQ(settings->GetInt("Direct3D", "onlySystemMemory", -1), shown.useVideoMemory ? 0 : 1);
+    EXPECT_FALSE(shown.drivers.empty());
+    EXPECT_EQ(shown.softwareEngine, rs.softwareTransformOption);
+    EXPECT_NE(shown.info.find("Video Mem : "), std::string::npos);
+    EXPECT_TRUE(Console().empty());
+
+    // Texture filtering follows its own check; the software engine its own.
+    const bool software = rs.softwareTransformOption;
+    change = [&](Direct3DOptions& v) {
+        v.smoothTextures = 1;
+        v.softwareEngine = !software;
+        v.useVideoMemory = 0;
+        v.dither = !v.dither;
+    };
+    const bool dither = rs.dithering;
+    Command(cmd::kDirect3D);
+    EXPECT_EQ(b.textureFilter, 1);
+    EXPECT_NE(rs.softwareTransformOption, software);
+    EXPECT_NE(rs.dithering, dither);
+    EXPECT_EQ(settings->GetInt("Direct3D", "onlySystemMemory", -1), 1);
+    EXPECT_NE(Console().find("Resize or change device to HAL / RGB for software lighting change "), std::string::npos);
+
+    change = [&](Direct3DOptions& v) { v.smoothTextures = 0; };
+    Command(cmd::kDirect3D);
+    EXPECT_EQ(b.textureFilter, 0);
+    EXPECT_EQ(rs.softwareTransformOption, !software) << "the software engine is not touched by the filter";
+}
+
+TEST(Direct3DOptions, TextureFormatTexts) {
+    EXPECT_EQ(TextureFormatText(true, 8, 0, 0, 0, 0), "Palette 8");
+    EXPECT_EQ(TextureFormatText(false, 0, 5, 6, 5, 0), "RGB 5 6 5");
+    EXPECT_EQ(TextureFormatText(false, 0, 4, 4, 4, 4), "RGBA 4 4 4 4");
+}
+
+TEST_F(WindowTest, FullScreenCommandTogglesWithItsCheckMark) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    for (int expected : {1, 0}) {
+        Command(cmd::kFullScreen);
+        Pump([&] { return frame->IsFullScreen() == (expected != 0); }, 2000);
+        bool enabled = false;
+        int check = -1;
+        ASSERT_TRUE(view->UpdateCommand(cmd::kFullScreen, enabled, check));
+        EXPECT_EQ(check, expected);
+        EXPECT_EQ(view->browser->IsFullScreen(), expected);
+    }
+}
+
+TEST(WwwOptionsChooser, FolderOfAPath) {
+    EXPECT_EQ(ChooserFolder("/usr/bin/firefox"), "/usr/bin");
+    EXPECT_EQ(ChooserFolder("/firefox"), "");
+    EXPECT_EQ(ChooserFolder("firefox"), "");
+    EXPECT_EQ(ChooserFolder("C:\\tools\\b.exe"), "C:\\tools");
+}
+
+}  // namespace

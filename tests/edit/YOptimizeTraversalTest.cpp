@@ -1,0 +1,290 @@
+// The optimiser on worlds given as text, run as the view's whole-world command
+// runs it; the rewritten worlds are written as VRML 2.0 and compared with
+// golden files. Worlds the optimiser moves into the root frame keep the world
+// position of every vertex.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "core/geometry/YShell.h"
+#include "edit/OptimizerSettings.h"
+#include "edit/YBuildShellTraversal.h"
+#include "edit/YOptimizeTraversal.h"
+#include "interaction/PickWorld.h"
+#include "support/SceneWriting.h"
+#include "support/TempDir.h"
+#include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
+#include "vrml/nodes/geometry/YvShape.h"
+#include "vrml/nodes/grouping/YvBspBuild.h"
+
+namespace {
+
+const std::string kGolden = std::string(TOVEL_SOURCE_DIR) + "/tests/edit/golden/";
+
+using Options = std::function<void(YOptimizeTraversal&)>;
+
+// The whole-world command: the scene's children optimised and replaced by the
+// results.
+void OptimizeWorld(PickWorld& w, const Options& setup) {
+    YOptimizeTraversal t;
+    t.InitElements();
+    t.browser = w.browser.get();
+    t.PushDefaultVrmlElements();
+    t.convertVrml1 = 1;
+    if (setup) setup(t);
+    if (t.compatMode) w.world->protos.allocValues(0);
+    else t.keepPrimitives = 1;
+    if (t.ignoreRoutes) w.world->routes.allocValues(0);
+    YvMFNode children;
+    children.allocValues(0);
+    children = w.world->children;
+    t.TraverseNodes(children);
+    w.world->children.allocValues(0);
+    t.TakeResult(w.world->children);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The box of every vertex of the world in world coordinates.
+Box3 WorldBox(PickWorld& w) {
+    YvRef<YShell> shell(CombineShell(*w.world, w.browser.get(), false));
+    return shell ? shell->vertices.GetBox() : Box3();
+}
+
+const char* const kBoxes =
+    "Transform { translation 10 0 0 children [ Group { children Transform { rotation 0 0 1 1.5708 scale 2 1 1 "
+    "children Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box {} } } } "
+    "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box { size 1 1 1 } } ] }";
+
+}  // namespace
+
+TEST(YOptimizeTraversal, WorldsMatchTheirGoldenFiles) {
+    struct Case {
+        const char* golden;
+        bool vrml2;
+        std::string world;
+        Options setup;
+    };
+    const Case cases[] = {
+        {"flat-shapes-share-materials", true, kBoxes, {}},
+        {"routed-time-sensor-kept", true,
+         "DEF Kept TimeSensor { loop TRUE } TimeSensor {} DEF P PositionInterpolator { key [0 1] "
+         "keyValue [0 0 0, 1 1 1] } DEF M Transform { children Shape { geometry Box {} } }\n"
+         "ROUTE Kept.fraction_changed TO P.set_fraction\nROUTE P.value_changed TO M.set_translation",
+         {}},
+        {"switch-and-lod", true,
+         "Switch { whichChoice -3 choice [ Shape { geometry Box { size 1 1 1 } } Shape { geometry Box { size 2 2 2 } } ] }\n"
+         "Switch { whichChoice -1 choice Shape { geometry Box { size 3 3 3 } } }\n"
+         "LOD { level [ Shape { geometry Box { size 4 4 4 } } Shape { geometry Box { size 5 5 5 } } ] }",
+         {}},
+        {"light-keeps-its-group", true,
+         "Group { children [ DirectionalLight { direction 0 -1 0 } Shape { geometry Box {} } ] }\n"
+         "Group { children Shape { geometry Box { size 1 1 1 } } }",
+         {}},
+        {"identity-transform-dissolves", true,
+         "Transform { children Shape { geometry Box {} } }\n"
+         "Transform { translation 0 2 0 children Shape { geometry Box {} } }",
+         [](YOptimizeTraversal& t) { t.applyTransforms = 0; }},
+        {"one-entry-coord-index-dropped", true,
+         "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [ 0 ] } }\n"
+         "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [ 0 1 2 ] } }",
+         {}},
+        {"vrml1-separator", false,
+         "#VRML V1.0 ascii\nSeparator { Material { ambientColor 0.2 0.1 0.3 diffuseColor 0.5 0.5 0.5 } "
+         "Cube { width 2 height 2 depth 2 } }",
+         {}},
+        {"touch-sensor-group", true,
+         "Group { children [ DEF Touch TouchSensor {} Shape { geometry Box {} } ] }", {}},
+        {"www-anchor", false,
+         "#VRML V1.0 ascii\nSeparator { Cube {} WWWAnchor { name \"next.wrl\" description \"Next\" "
+         "Cube { width 3 } Cube { width 4 } } }",
+         {}},
+        {"compatibility-mode", true,
+         "PROTO P [] { Group {} }\nScript { url \"vrmlscript: function f() {}\" } PointLight {} SpotLight {}\n"
+         "Shape { appearance Appearance { texture PixelTexture {} textureTransform TextureTransform { scale 2 2 } "
+         "material Material { diffuseColor 0 0 1 shininess 0.9 } } geometry IndexedFaceSet { "
+         "coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } normal Normal { vector [0 0 1] } "
+         "normalPerVertex FALSE coordIndex [0 1 2] } }\n"
+         "Group { children [ TouchSensor {} PlaneSensor {} Shape { geometry Box {} } ] }",
+         [](YOptimizeTraversal& t) {
+             OptimizerSettings s;
+             s.compatMode = true;
+             t.ApplySettings(s);
+         }},
+    };
+    for (const Case& c : cases) {
+        PickWorld w(c.world, c.vrml2);
+        OptimizeWorld(w, c.setup);
+        const std::string written = testsupport::WrittenScene(w.world.get(), true);
+        const std::string path = kGolden + c.golden + ".wrl";
+        const std::string golden = ReadText(path);
+        // A case without its golden file writes one from its output and fails.
+        if (golden.empty()) std::ofstream(path) << written;
+        EXPECT_EQ(written, golden) << c.golden;
+    }
+}
+
+TEST(YOptimizeTraversal, CopiedTransformsAndAnchorsKeepWorldPositions) {
+    struct Case {
+        const char* name;
+        const char* world;
+        bool applyTransforms;
+    };
+    const Case cases[] = {
+        {"copied transforms", kBoxes, false},
+        {"nested copied transforms",
+         "Transform { translation 0 5 0 rotation 0 1 0 0.5 children Transform { scale 3 1 1 translation 1 0 0 "
+         "children MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 2 0 0 1 children Shape { geometry Box {} } } } }",
+         false},
+        {"anchor under a transform",
+         "Transform { translation 7 0 0 children Anchor { url \"a.wrl\" children Shape { geometry Box {} } } }", true},
+        {"anchor under a transform, transforms kept",
+         "Transform { translation 7 0 0 children Anchor { url \"a.wrl\" children Shape { geometry Box {} } } }", false},
+    };
+    for (const Case& c : cases) {
+        PickWorld w(c.world);
+        const Box3 before = WorldBox(w);
+        OptimizeWorld(w, [&](YOptimizeTraversal& t) { t.applyTransforms = c.applyTransforms; });
+        const Box3 after = WorldBox(w);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(after.min[i], before.min[i], 1e-4) << c.name << " axis " << i;
+            EXPECT_NEAR(after.max[i], before.max[i], 1e-4) << c.name << " axis " << i;
+        }
+    }
+}
+
+TEST(YOptimizeTraversal, InlinesAreReplacedByTheirContentOrKept) {
+    TempDir dir;
+    std::ofstream(dir / "inner.wrl") << "#VRML V2.0 utf8\nShape { geometry Box {} }\n";
+    const std::string world = "Inline { url \"" + (dir / "inner.wrl") + "\" }";
+    for (bool keep : {true, false}) {
+        PickWorld w(world);
+        OptimizeWorld(w, [keep](YOptimizeTraversal& t) { t.keepInlines = keep; });
+        ASSERT_EQ(w.world->children.getNum(), 1) << keep;
+        const std::string type = w.world->children.get1Value(0)->getTypeName();
+        EXPECT_EQ(type, keep ? "Shape" : "Inline") << keep;
+    }
+}
+
+TEST(YOptimizeTraversal, RoundCoordinatesAndSharedNodes) {
+    PickWorld w(
+        "Shape { geometry IndexedFaceSet { coord Coordinate { point [0.12345 0 0, 1.00099 0 0, 0 1 0] } "
+        "coordIndex [0 1 2] } }\n"
+        "Shape { geometry IndexedFaceSet { coord Coordinate { point [0.12345 0 0, 1.00099 0 0, 0 1 0] } "
+        "coordIndex [0 2 1] } }");
+    OptimizeWorld(w, [](YOptimizeTraversal& t) {
+        t.roundCoordinates = 1;
+        t.shareNodes = 1;
+    });
+    ASSERT_EQ(w.world->children.getNum(), 2);
+    auto coordOf = [&](int i) {
+        auto* shape = static_cast<YvShape*>(w.world->children.get1Value(i));
+        return static_cast<Yv2IndexedFaceSet*>(shape->geometry.getValue())->coord.getValue();
+    };
+    EXPECT_EQ(coordOf(0), coordOf(1)) << "equal coordinates share one node";
+    auto* coord = static_cast<YvCoordinate*>(coordOf(0));
+    EXPECT_FLOAT_EQ(coord->point.get1Value(0).x, 0.123f);
+    EXPECT_FLOAT_EQ(coord->point.get1Value(1).x, 1.0f);
+}
+
+TEST(YOptimizeTraversal, ApplySettings) {
+    struct Case {
+        const char* name;
+        std::function<void(OptimizerSettings&)> change;
+        std::function<bool(const YOptimizeTraversal&)> holds;
+    };
+    const Case cases[] = {
+        {"build BSP tree", [](OptimizerSettings& s) { s.buildBspTree = true; },
+         [](const YOptimizeTraversal& t) { return t.buildBsp == 1; }},
+        {"expand faces", [](OptimizerSettings& s) { s.expandFaces = true; },
+         [](const YOptimizeTraversal& t) { return t.expandFaces == 1; }},
+        {"keep inlines off", [](OptimizerSettings& s) { s.keepInlines = false; },
+         [](const YOptimizeTraversal& t) { return t.keepInlines == 0; }},
+        {"ignore routes", [](OptimizerSettings& s) { s.ignoreRoutes = true; },
+         [](const YOptimizeTraversal& t) { return t.ignoreRoutes == 1; }},
+        {"keep LODs off", [](OptimizerSettings& s) { s.keepLods = false; },
+         [](const YOptimizeTraversal& t) { return t.expandLods == 1; }},
+        {"apply transforms off", [](OptimizerSettings& s) { s.applyTransforms = false; },
+         [](const YOptimizeTraversal& t) { return t.applyTransforms == 0; }},
+        {"compress IFS off", [](OptimizerSettings& s) { s.compressIfs = false; },
+         [](const YOptimizeTraversal& t) { return t.compressIfs == 0; }},
+        {"remove names", [](OptimizerSettings& s) { s.removeNodeNames = true; },
+         [](const YOptimizeTraversal& t) { return t.removeNames == 1; }},
+        {"expand face colours", [](OptimizerSettings& s) { s.expandFaceColors = true; },
+         [](const YOptimizeTraversal& t) { return t.expandFaceColors == 1; }},
+        {"grid step", [](OptimizerSettings& s) { s.intScale = 0.25f; },
+         [](const YOptimizeTraversal& t) { return t.intScale == 0.25; }},
+        {"keep primitives", [](OptimizerSettings& s) { s.keepPrimitives = true; },
+         [](const YOptimizeTraversal& t) { return t.keepPrimitives == 1; }},
+        {"round coordinates", [](OptimizerSettings& s) { s.roundCoordinates = true; },
+         [](const YOptimizeTraversal& t) { return t.roundCoordinates == 1; }},
+        {"share nodes", [](OptimizerSettings& s) { s.shareNodes = true; },
+         [](const YOptimizeTraversal& t) { return t.shareNodes == 1; }},
+        {"compatibility mode forces its options",
+         [](OptimizerSettings& s) {
+             s.compatMode = true;
+             s.buildBspTree = true;
+             s.keepPrimitives = true;
+         },
+         [](const YOptimizeTraversal& t) {
+             return t.compatMode && t.removeDegenerateFaces && t.expandFaceColors && !t.buildBsp && !t.keepPrimitives;
+         }},
+    };
+    for (const Case& c : cases) {
+        OptimizerSettings s;
+        YOptimizeTraversal plain;
+        plain.ApplySettings(s);
+        EXPECT_FALSE(c.holds(plain)) << c.name << ": not with the start values";
+        c.change(s);
+        YOptimizeTraversal t;
+        t.ApplySettings(s);
+        EXPECT_TRUE(c.holds(t)) << c.name;
+    }
+
+    const BspBuildSettings saved = bspBuildSettings;
+    const struct {
+        const char* text;
+        int heuristic;
+    } heuristics[] = {{"use first planar object", 0}, {"use largest planar object", 1},
+                      {"split along largest dimension", 2}, {"separation planes", 3}, {"something else", 3}};
+    for (const auto& h : heuristics) {
+        OptimizerSettings s;
+        s.heuristic = h.text;
+        s.maxBspLevel = 12;
+        s.searchLimit = 40;
+        YOptimizeTraversal t;
+        t.ApplySettings(s);
+        EXPECT_EQ(bspBuildSettings.heuristic, h.heuristic) << h.text;
+        EXPECT_EQ(bspBuildSettings.maximumDepth, 12);
+        EXPECT_EQ(bspBuildSettings.searchLimit, 40);
+    }
+    bspBuildSettings = saved;
+}
+
+TEST(OptimizerSettings, DialogValuesAreStoredExceptABadGridStep) {
+    const float steps[] = {0.0f, -0.5f, std::nanf("")};
+    for (float step : steps) {
+        OptimizerSettings current;
+        current.intScale = 0.01f;
+        OptimizerSettings edited;
+        edited.intScale = step;
+        edited.shareNodes = true;
+        AcceptOptimizerSettings(current, edited);
+        EXPECT_EQ(current.intScale, 0.01f) << step;
+        EXPECT_TRUE(current.shareNodes) << step;
+    }
+    OptimizerSettings current;
+    OptimizerSettings edited;
+    edited.intScale = 0.5f;
+    AcceptOptimizerSettings(current, edited);
+    EXPECT_EQ(current.intScale, 0.5f);
+}
