@@ -8,10 +8,12 @@
 #include "app/DConsoleDialog.h"
 #include "app/DOpenUrlDialog.h"
 #include "app/MainFrame.h"
+#include "app/DTimeDialog.h"
 #include "app/StartWorld.h"
 #include "app/ViewCanvas.h"
 #include "base/Reporter.h"
 #include "core/YvSceneInfo.h"
+#include "core/geometry/YParameter.h"
 #include "media/FileTypes.h"
 #include "media/YFile.h"
 #include "media/YUrlCache.h"
@@ -150,6 +152,7 @@ bool CRulkView::OnIdleStep(int count) {
     YAnimationClock& clock = b.clock;
     if (clock.animating && !clock.animationPaused) {
         clock.Advance(b.realTime ? frameSeconds : clock.timeStep);
+        if (timeDialog) timeDialog->RefreshTime();
         if (b.UpdateTime() && b.sceneChanged) {
             draw = true;
         } else if (const YvSceneInfo* info = b.sceneInfo.get()) {
@@ -217,6 +220,7 @@ void CRulkView::OnDestroy() {
         completionWindow = 0;
     }
     if (openUrlDialog) openUrlDialog->SaveHistory(settings_);
+    CloseSceneDialogs();
     if (consoleDialog) {
         consoleDialog->Destroy();
         consoleDialog = nullptr;
@@ -405,6 +409,7 @@ bool CRulkView::AppendToConsole(const char* text) {
 
 void CRulkView::CloseModelessDialogs() {
     if (consoleDialog) consoleDialog->Hide();
+    CloseSceneDialogs();
 }
 
 void CRulkView::SetFrameStatusText(const char* text) { frame_->SetStatusText(std::string(text ? text : "")); }

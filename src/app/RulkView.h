@@ -21,12 +21,20 @@ class CMainFrame;
 class ViewCanvas;
 class DConsoleDialog;
 class DOpenUrlDialog;
+class DFogDialog;
+class DMaterialDialog;
+class DParametrizationDialog;
+class DTextureOptionsDialog;
+class DTimeDialog;
+class DViewpointsDialog;
 struct RenderToFileValues;
 struct WwwOptions;
 struct PreferencesValues;
 struct OptionsValues;
 struct Direct3DOptions;
 class Settings;
+class YParameter;
+class wxDialog;
 
 class CRulkView : public ReporterViewHost, public YViewHost {
 public:
@@ -173,6 +181,51 @@ public:
     int autoSpinAllowed = 1;
     int relativeMove = 0;  // camera moves relative to the view direction
     bool invalidated = false;  // a repaint was asked for
+
+    // ---- Scene and texture tool dialogs (RulkViewSceneDialogs.cpp) ----
+    // Modeless, made on first use. The viewpoints and time dialogs go when
+    // they close themselves; all go with CloseSceneDialogs.
+    void OnViewpoints();
+    void OnEditMaterial();
+    // The file chooser, then LoadMaterialFrom; true when a file was read.
+    bool LoadMaterialFile();
+    // A material file into the default material; a file that is not one is
+    // reported and changes nothing.
+    bool LoadMaterialFrom(const std::string& path);
+    void OnEditBackgroundColor();
+    void OnResetBackgroundImage();
+    void OnFogOptions();
+    void OnTimeDialog();
+    void OnAnimate();
+    // The Animate menu item is ticked while the clock runs and is not paused.
+    bool IsAnimateChecked() const;
+    void OnTextureOptions();
+    void OnParametrization();
+    void ApplyMaterialDialog(const DMaterialDialog& dialog);
+    void ApplyFog(const DFogDialog& dialog);
+    void FillTextureOptions(DTextureOptionsDialog& dialog);
+    void ApplyTextureOptions(const DTextureOptionsDialog& dialog);
+    // The browser's texture-coordinate generator, made on first use.
+    YParameter& Parameter();
+    void FillParametrization(DParametrizationDialog& dialog);
+    void ApplyParametrization(const DParametrizationDialog& dialog);
+    // A viewpoints or time dialog closed itself: destroyed after the event.
+    void OnSceneDialogClosed(wxDialog* dialog);
+    // The navigation's move speed (1 while the canvas has no input).
+    float GetMoveSpeed() const;
+    void SetMoveSpeed(float speed);
+    // Destroys the scene dialogs (before a world load and at the end).
+    void CloseSceneDialogs();
+    DViewpointsDialog* viewpointsDialog = nullptr;
+    DMaterialDialog* materialDialog = nullptr;
+    DFogDialog* fogDialog = nullptr;
+    DTimeDialog* timeDialog = nullptr;
+    DTextureOptionsDialog* textureOptionsDialog = nullptr;
+    DParametrizationDialog* parameterDialog = nullptr;
+    std::unique_ptr<YParameter> parameter;
+    bool parameterInUse = false;
+    bool parameterDisplaySurface = false, parameterDisplayMapped = false;
+    std::string lastMaterialPath;  // this run's last material file
 
 private:
     enum class LoadKind { File, Url };

@@ -33,6 +33,9 @@ public:
     void SetFullScreen(bool on) override;
     bool IsFullScreen() const override;
 
+    // The navigation's move speed, null before the input exists.
+    float* MoveSpeed();
+
 private:
     // Mouse, wheel, key and timer events to the view's input (ViewCanvasInput.cpp).
     void BindInput();

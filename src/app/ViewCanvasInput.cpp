@@ -103,6 +103,8 @@ ViewCanvas::~ViewCanvas() = default;
 
 void CanvasInputDeleter::operator()(CanvasInput* input) const { delete input; }
 
+float* ViewCanvas::MoveSpeed() { return input_ ? &input_->input.moveSpeed : nullptr; }
+
 void ViewCanvas::BindInput() {
     auto withInput = [this](auto call) {
         if (!view_ || !view_->browser) return;

@@ -308,6 +308,8 @@ public:
     bool wrapU = true, wrapV = true;
     int32_t minFilter = 1, magFilter = 1;
     int32_t textureBlend = 1;  // Decal
+    // The texture transformation of the texture options (rotation angles, scale, translation).
+    float textureRotation[3] = {0, 0, 0}, textureScale[3] = {1, 1, 1}, textureTranslation[3] = {0, 0, 0};
     uint32_t currentTextureHandle = 0;
 
     // ---- Texture placement of single objects (rotation about z in the third

@@ -1,0 +1,307 @@
+// The view's scene and texture tool dialogs: viewpoints, material, fog,
+// background colour and image, the animation clock, texture options and the
+// texture parametrization, with the commands that open and apply them.
+#include <wx/filedlg.h>
+#include <wx/utils.h>
+
+#include <cstring>
+
+#include "app/ChooseColor.h"
+#include "app/DAboutDialog.h"
+#include "app/DFogDialog.h"
+#include "app/DMaterialDialog.h"
+#include "app/DParametrizationDialog.h"
+#include "app/DTextureOptionsDialog.h"
+#include "app/DTimeDialog.h"
+#include "app/DViewpointsDialog.h"
+#include "app/MainFrame.h"
+#include "app/RulkView.h"
+#include "app/SceneDialogCommands.h"
+#include "app/ViewCanvas.h"
+#include "app/ViewHost.h"
+#include "base/Reporter.h"
+#include "core/geometry/YParameter.h"
+#include "render/RenderNames.h"
+#include "render/RenderState.h"
+
+namespace {
+
+constexpr int kFogEnableState = 28;
+constexpr int kPerspectiveState = 4;
+constexpr float kDegree = 0.017453292f;
+
+template <class T>
+void DestroyDialog(T*& dialog) {
+    if (!dialog) return;
+    dialog->Destroy();
+    dialog = nullptr;
+}
+
+}  // namespace
+
+void CRulkView::OnViewpoints() {
+    if (!viewpointsDialog) viewpointsDialog = new DViewpointsDialog(frame_, *this);
+    viewpointsDialog->camera = browser ? browser->camera.get() : nullptr;
+    viewpointsDialog->selected = nullptr;
+    viewpointsDialog->FillList();
+    viewpointsDialog->ToControls();
+    viewpointsDialog->Show();
+}
+
+void CRulkView::OnEditMaterial() {
+    if (!materialDialog) materialDialog = new DMaterialDialog(frame_, *this);
+    materialDialog->Fill();
+    materialDialog->ToControls();
+    materialDialog->Show();
+}
+
+bool CRulkView::LoadMaterialFile() {
+    if (!browser || !browser->renderState) return false;
+    wxFileDialog dialog(frame_, "Read Material from ASCII File", "", wxString::FromUTF8(lastMaterialPath),
+                        "Material-Files (*.3dm)|*.3dm", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (RunModal(dialog) != wxID_OK) return false;
+    return LoadMaterialFrom(dialog.GetPath().utf8_string());
+}
+
+bool CRulkView::LoadMaterialFrom(const std::string& path) {
+    if (!browser || !browser->renderState) return false;
+    wxBusyCursor wait;
+    RenderState& rs = *browser->renderState;
+    MaterialSpec spec;
+    spec.desc = rs.defaultMaterialValues;
+    if (spec.ReadFile(path.c_str()) <= 0) {
+        ReportError(GetReporter(), "Could not read material file '%s'", path.c_str());
+        return false;
+    }
+    rs.defaultMaterialValues = spec.desc;
+    rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
+    Invalidate();
+    lastMaterialPath = path;
+    return true;
+}
+
+void CRulkView::ApplyMaterialDialog(const DMaterialDialog& d) {
+    if (browser) browser->SetMaterial(d.ambient, d.diffuse, d.specular, d.emission, d.shininess, d.alpha);
+    Invalidate();
+}
+
+void CRulkView::OnEditBackgroundColor() {
+    if (!browser) return;
+    float rgb[3];
+    browser->GetBackgroundColor(rgb[0], rgb[1], rgb[2]);
+    if (!ChooseColorRgb(frame_, rgb)) return;
+    browser->SetBackgroundColor(rgb[0], rgb[1], rgb[2]);
+    Invalidate();
+}
+
+void CRulkView::OnResetBackgroundImage() {
+    if (browser) browser->SetBackgroundImage("");
+    Invalidate();
+}
+
+void CRulkView::OnFogOptions() {
+    if (!fogDialog) {
+        fogDialog = new DFogDialog(frame_, *this);
+        if (browser && browser->renderState) fogDialog->Fill(*browser->renderState);
+        fogDialog->ToControls();
+    }
+    fogDialog->Show();
+}
+
+void CRulkView::ApplyFog(const DFogDialog& d) {
+    if (browser && browser->renderState) {
+        RenderState& rs = *browser->renderState;
+        const bool wasOn = rs.fogOn;
+        rs.fogOn = d.enable;
+        const int mode = FogModeFromName(d.type.c_str());
+        if (mode >= 0) rs.fogMode = mode;
+        rs.fogDensity = d.density;
+        rs.fogStart = d.start;
+        rs.fogEnd = d.end;
+        rs.fogColorFromBackground = d.useBackground;
+        ParseVector3(d.color, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
+        rs.fogColor[3] = 1.0f;
+        if (rs.fogOn) {
+            rs.ApplyFog();
+        } else if (wasOn || rs.fogApplied) {
+            rs.fogApplied = false;
+            rs.SetRenderState(kFogEnableState, 0);
+        }
+    }
+    Invalidate();
+}
+
+void CRulkView::OnTimeDialog() {
+    if (!timeDialog) timeDialog = new DTimeDialog(frame_, *this);
+    timeDialog->Load();
+    timeDialog->Show();
+}
+
+void CRulkView::OnAnimate() {
+    if (!browser) return;
+    YAnimationClock& clock = browser->clock;
+    if (clock.animating) {
+        clock.animationPaused = !clock.animationPaused;
+    } else {
+        clock.animationPaused = 0;
+        clock.animating = 1;
+    }
+    if (timeDialog) timeDialog->Load();
+}
+
+bool CRulkView::IsAnimateChecked() const {
+    return browser && browser->clock.animating && !browser->clock.animationPaused;
+}
+
+void CRulkView::OnTextureOptions() {
+    if (!textureOptionsDialog) {
+        textureOptionsDialog = new DTextureOptionsDialog(frame_, *this);
+        FillTextureOptions(*textureOptionsDialog);
+        textureOptionsDialog->ToControls();
+    }
+    textureOptionsDialog->Show();
+}
+
+void CRulkView::FillTextureOptions(DTextureOptionsDialog& d) {
+    if (!browser || !browser->renderState) return;
+    const RenderState& rs = *browser->renderState;
+    auto name = [](const char* text) { return std::string(text ? text : ""); };
+    d.minFilter = name(FilterName(rs.minFilter));
+    d.magFilter = name(FilterName(rs.magFilter));
+    d.blend = name(EnumNameFromValue(kTextureBlendNames, rs.textureBlend));
+    d.repeatX = rs.wrapU;
+    d.repeatY = rs.wrapV;
+    d.mipmaps = rs.mipMapOption;
+    d.whiteDiffuse = rs.texturesReplaceDiffuse;
+    d.rotate = FormatVector3(rs.textureRotation[0], rs.textureRotation[1], rs.textureRotation[2]);
+    d.scale = FormatVector3(rs.textureScale[0], rs.textureScale[1], rs.textureScale[2]);
+    d.translate = FormatVector3(rs.textureTranslation[0], rs.textureTranslation[1], rs.textureTranslation[2]);
+    d.perspective = rs.texturePerspective;
+    int w = 0, h = 0;
+    rs.GetMaxTextureSize(w, h);
+    d.maxSize = w;
+}
+
+void CRulkView::ApplyTextureOptions(const DTextureOptionsDialog& d) {
+    if (browser && browser->renderState) {
+        RenderState& rs = *browser->renderState;
+        // The list's misspelt item stands for the filter it shows.
+        const char* minName = d.minFilter == "Mipmap_Linerar Nearest" ? "Mipmap_Linear_Nearest" : d.minFilter.c_str();
+        const int minFilter = FilterFromName(minName);
+        if (minFilter > 0) rs.minFilter = minFilter;
+        const int magFilter = FilterFromName(d.magFilter.c_str());
+        if (magFilter > 0) rs.magFilter = magFilter;
+        const int blend = EnumValueFromName(kTextureBlendNames, d.blend.c_str());
+        if (blend > 0) rs.textureBlend = blend;
+        rs.wrapU = d.repeatX;
+        rs.wrapV = d.repeatY;
+        rs.mipMapOption = d.mipmaps;
+        rs.texturesReplaceDiffuse = d.whiteDiffuse;
+        ParseVector3(d.rotate, rs.textureRotation[0], rs.textureRotation[1], rs.textureRotation[2]);
+        ParseVector3(d.scale, rs.textureScale[0], rs.textureScale[1], rs.textureScale[2]);
+        ParseVector3(d.translate, rs.textureTranslation[0], rs.textureTranslation[1], rs.textureTranslation[2]);
+        rs.EmitTextureFilterStates();
+        rs.texturePerspective = d.perspective;
+        rs.SetRenderState(kPerspectiveState, d.perspective ? 1 : 0);
+        rs.SetMaxTextureSize(d.maxSize, d.maxSize);
+        rs.ReleaseBuffers();
+    }
+    Invalidate();
+}
+
+YParameter& CRulkView::Parameter() {
+    if (!parameter) parameter = std::make_unique<YParameter>();
+    return *parameter;
+}
+
+void CRulkView::OnParametrization() {
+    if (!parameterDialog) {
+        parameterDialog = new DParametrizationDialog(frame_, *this);
+        FillParametrization(*parameterDialog);
+        parameterDialog->ToControls();
+    }
+    parameterDialog->Show();
+}
+
+void CRulkView::FillParametrization(DParametrizationDialog& d) {
+    YParameter& p = Parameter();
+    d.surface = p.surfaceName;
+    d.source = p.sourceName;
+    d.mapping = p.mappingName;
+    d.enable = p.enabled != 0;
+    d.normalize = p.normalizeToBox != 0;
+    d.displaySurface = parameterDisplaySurface;
+    d.displayMapped = parameterDisplayMapped;
+    float scale[3], shear[3], angles[3], translation[3];
+    p.transform.Decompose(scale, shear, angles, translation);
+    d.scale = FormatVector3(scale[0], scale[1], scale[2]);
+    d.rotate = FormatVector3(angles[0] / kDegree, angles[1] / kDegree, angles[2] / kDegree);
+    d.translate = FormatVector3(translation[0], translation[1], translation[2]);
+}
+
+void CRulkView::ApplyParametrization(const DParametrizationDialog& d) {
+    YParameter& p = Parameter();
+    parameterInUse = true;
+    p.SetSurface(d.surface.c_str());
+    p.SetSource(d.source.c_str());
+    p.SetMapping(d.mapping.c_str());
+    p.enabled = d.enable;
+    p.normalizeToBox = d.normalize;
+    parameterDisplaySurface = d.displaySurface;
+    parameterDisplayMapped = d.displayMapped;
+    Point3 scale{1, 1, 1}, angles{0, 0, 0}, translation{0, 0, 0};
+    ParseVector3(d.scale, scale.x, scale.y, scale.z);
+    ParseVector3(d.rotate, angles.x, angles.y, angles.z);
+    ParseVector3(d.translate, translation.x, translation.y, translation.z);
+    p.transform.Compose(scale, Point3{0, 0, 0}, angles * kDegree, translation);
+    p.inverseTransform.SetInverse(p.transform);
+    p.hasTransform = 1;
+    p.dirty = 1;
+    Invalidate();
+}
+
+void CRulkView::OnSceneDialogClosed(wxDialog* dialog) {
+    if (!dialog) return;
+    if (dialog == viewpointsDialog) DestroyDialog(viewpointsDialog);
+    else if (dialog == timeDialog) DestroyDialog(timeDialog);
+}
+
+float CRulkView::GetMoveSpeed() const {
+    const float* speed = canvas_ ? canvas_->MoveSpeed() : nullptr;
+    return speed ? *speed : 1.0f;
+}
+
+void CRulkView::SetMoveSpeed(float speed) {
+    if (float* s = canvas_ ? canvas_->MoveSpeed() : nullptr) *s = speed;
+}
+
+void CRulkView::CloseSceneDialogs() {
+    DestroyDialog(viewpointsDialog);
+    DestroyDialog(materialDialog);
+    DestroyDialog(fogDialog);
+    DestroyDialog(timeDialog);
+    DestroyDialog(textureOptionsDialog);
+    DestroyDialog(parameterDialog);
+}
+
+bool HandleSceneDialogCommand(CRulkView& view, int id) {
+    switch (id) {
+        case scenecmd::kViewpoints: view.OnViewpoints(); return true;
+        case scenecmd::kEditMaterial: view.OnEditMaterial(); return true;
+        case scenecmd::kLoadMaterial: view.LoadMaterialFile(); return true;
+        case scenecmd::kBackgroundColor: view.OnEditBackgroundColor(); return true;
+        case scenecmd::kResetBackgroundImage: view.OnResetBackgroundImage(); return true;
+        case scenecmd::kFogOptions: view.OnFogOptions(); return true;
+        case scenecmd::kTimeDialog: view.OnTimeDialog(); return true;
+        case scenecmd::kAnimate: view.OnAnimate(); return true;
+        case scenecmd::kTextureOptions: view.OnTextureOptions(); return true;
+        case scenecmd::kParametrization: view.OnParametrization(); return true;
+        default: return false;
+    }
+}
+
+bool UpdateSceneDialogCommand(const CRulkView& view, int id, bool& checked) {
+    if (id != scenecmd::kAnimate) return false;
+    checked = view.IsAnimateChecked();
+    return true;
+}

@@ -1,0 +1,368 @@
+// The scene and texture tool dialogs in the program's window under a virtual
+// display, driven through their commands and buttons.
+#include "WindowFixture.h"
+
+#include <wx/colordlg.h>
+#include <wx/filedlg.h>
+#include <wx/listbox.h>
+
+#include "app/DFogDialog.h"
+#include "app/DMaterialDialog.h"
+#include "app/DParametrizationDialog.h"
+#include "app/DTextureOptionsDialog.h"
+#include "app/DTimeDialog.h"
+#include "app/DViewpointsDialog.h"
+#include "app/DialogControls.h"
+#include "app/DFloatSlider.h"
+#include "app/SceneDialogCommands.h"
+#include "core/YCamera.h"
+#include "core/geometry/YParameter.h"
+#include "render/RenderState.h"
+
+namespace {
+
+using namespace windowtest;
+
+void RunScene(CRulkView& view, int id) { ASSERT_TRUE(HandleSceneDialogCommand(view, id)) << id; }
+
+void Click(wxWindow* dialog, int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    dialog->GetEventHandler()->ProcessEvent(click);
+}
+
+const char* const kViewpointWorld =
+    "#VRML V2.0 utf8\n"
+    "DEF Front Viewpoint { position 0 0 10 description \"Front\" }\n"
+    "Viewpoint { position 3 0 0 orientation 0 1 0 1.5707964 description \"Side\" }\n"
+    "Shape { geometry Box { } }\n";
+
+TEST_F(WindowTest, SceneDialogsViewpointsListReadBackBindAndSave) {
+    WriteWorld("world.wrl", kViewpointWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    RunScene(view, scenecmd::kViewpoints);
+    DViewpointsDialog* d = view.viewpointsDialog;
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->list->GetCount(), 2u);
+    EXPECT_EQ(d->list->GetString(0), "Front - Front");
+    EXPECT_EQ(d->list->GetString(1), "#1 - Side");
+
+    // Near 0 is stored as 1e-8; a far plane below the distance is raised to it.
+    SetControlText(d, DViewpointsDialog::kNear, "0");
+    SetControlText(d, DViewpointsDialog::kFar, "1");
+    SetControlText(d, DViewpointsDialog::kDistance, "5");
+    Click(d, DViewpointsDialog::kApply);
+    EXPECT_FLOAT_EQ(browser.camera->znear, 1e-8f);
+    EXPECT_FLOAT_EQ(browser.camera->zfar, 5.0f);
+
+    // A selection is bound only by Apply.
+    SetControlChecked(d, DViewpointsDialog::kAnimate, false);
+    d->OnSelect(1);
+    EXPECT_NE(browser.viewpointIndex, 1);
+    Click(d, DViewpointsDialog::kApply);
+    EXPECT_EQ(browser.viewpointIndex, 1);
+    EXPECT_NEAR(browser.camera->eye.x, 3.0f, 1e-3f);
+    EXPECT_EQ(d->selected, nullptr);
+
+    Click(d, DViewpointsDialog::kSaveNew);
+    EXPECT_EQ(d->list->GetCount(), 3u);
+
+    Click(d, wxID_CANCEL);  // "Close"
+    EXPECT_EQ(view.viewpointsDialog, nullptr);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowTest, SceneDialogsTimeDialogEditsAndFollowsTheClock) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    YAnimationClock& clock = browser.clock;
+    // An empty time range puts the trackbar at its start.
+    clock.timeStart = clock.timeStop = clock.animationTime = 5;
+    RunScene(view, scenecmd::kTimeDialog);
+    DTimeDialog* d = view.timeDialog;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->trackbar->GetValue(), 0);
+
+    // A stop below the start is swapped with it.
+    SetControlText(d, DTimeDialog::kStart, "8");
+    SetControlText(d, DTimeDialog::kStop, "2");
+    SetControlText(d, DTimeDialog::kT, "3");
+    Click(d, DTimeDialog::kApply);
+    EXPECT_FLOAT_EQ(clock.timeStart, 2);
+    EXPECT_FLOAT_EQ(clock.timeStop, 8);
+    EXPECT_FLOAT_EQ(clock.animationTime, 3);
+
+    // The trackbar sets t between start and stop.
+    d->trackbar->SetValue(500);
+    d->OnScroll();
+    EXPECT_FLOAT_EQ(clock.animationTime, 5);
+    EXPECT_EQ(ControlText(d, DTimeDialog::kT), "5");
+
+    // Start runs the clock; the idle step keeps t and the trackbar in step.
+    SetControlChecked(d, DTimeDialog::kRealTime, false);
+    Click(d, DTimeDialog::kStartStop);
+    EXPECT_EQ(clock.animating, 1);
+    EXPECT_EQ(d->startStop->GetLabel(), "Stop");
+    ASSERT_TRUE(Pump([&] { return clock.animationTime > 5.5f; }));
+    EXPECT_EQ(ControlText(d, DTimeDialog::kT), FormatText("%g", clock.animationTime));
+    EXPECT_EQ(d->trackbar->GetValue(), FloatSliderPosition(clock.animationTime, 2, 8));
+
+    Click(d, wxID_OK);
+    EXPECT_EQ(view.timeDialog, nullptr);
+}
+
+TEST_F(WindowTest, SceneDialogsAnimateStartsTogglesPauseAndTicks) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    YAnimationClock& clock = browser.clock;
+    clock.animating = 0;
+    clock.animationPaused = 1;
+    RunScene(view, scenecmd::kTimeDialog);
+    struct Step {
+        int paused;
+        bool checked;
+    } steps[] = {{0, true}, {1, false}, {0, true}};
+    for (const Step& s : steps) {
+        RunScene(view, scenecmd::kAnimate);
+        EXPECT_EQ(clock.animating, 1);
+        EXPECT_EQ(clock.animationPaused, s.paused);
+        bool checked = !s.checked;
+        EXPECT_TRUE(UpdateSceneDialogCommand(view, scenecmd::kAnimate, checked));
+        EXPECT_EQ(checked, s.checked);
+        EXPECT_EQ(ControlChecked(view.timeDialog, DTimeDialog::kPause), s.paused != 0);
+        EXPECT_EQ(view.timeDialog->startStop->GetLabel(), "Stop");
+    }
+    bool checked = false;
+    EXPECT_FALSE(UpdateSceneDialogCommand(view, scenecmd::kTimeDialog, checked));
+}
+
+TEST_F(WindowTest, SceneDialogsMaterialAndBackgroundColours) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    wxColour offered;
+    bool accept = true;
+    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
+        auto* chooser = dynamic_cast<wxColourDialog*>(&dialog);
+        if (!chooser) return wxID_CANCEL;
+        offered = chooser->GetColourData().GetColour();
+        chooser->GetColourData().SetColour(wxColour(0, 255, 0));
+        return accept ? wxID_OK : wxID_CANCEL;
+    });
+
+    RunScene(view, scenecmd::kEditMaterial);
+    DMaterialDialog* d = view.materialDialog;
+    ASSERT_NE(d, nullptr);
+    float a[3], di[3], sp[3], em[3], power = 0, alpha = 0;
+    browser.GetMaterial(a, di, sp, em, power, alpha);
+    const std::string diffuseBefore = FormatVector3(di[0], di[1], di[2]);
+    SetControlText(d, DMaterialDialog::kDiffuse, "1 0 0");
+    SetControlText(d, DMaterialDialog::kShininess, "200");  // refused
+    Click(d, DMaterialDialog::kApply);
+    EXPECT_EQ(messages.size(), 1u);
+    browser.GetMaterial(a, di, sp, em, power, alpha);
+    EXPECT_EQ(FormatVector3(di[0], di[1], di[2]), diffuseBefore);
+    SetControlText(d, DMaterialDialog::kShininess, "50");
+    Click(d, DMaterialDialog::kApply);
+    browser.GetMaterial(a, di, sp, em, power, alpha);
+    EXPECT_EQ(FormatVector3(di[0], di[1], di[2]), "1 0 0");
+    EXPECT_FLOAT_EQ(power, 50);
+
+    // "&Color ..." works on the edit that last had the focus.
+    d->focusedEdit = DMaterialDialog::kAmbient;
+    SetControlText(d, DMaterialDialog::kAmbient, "0.5 0.25 1");
+    Click(d, DMaterialDialog::kColor);
+    EXPECT_EQ(offered, wxColour(127, 63, 255));
+    EXPECT_EQ(ControlText(d, DMaterialDialog::kAmbient), "0 1 0");
+    browser.GetMaterial(a, di, sp, em, power, alpha);
+    EXPECT_EQ(FormatVector3(a[0], a[1], a[2]), "0 1 0");
+    // Components outside 0..1 are truncated and masked to a byte; one beyond
+    // the int range counts as 0.
+    SetControlText(d, DMaterialDialog::kAmbient, "2 -1 1e30");
+    Click(d, DMaterialDialog::kColor);
+    EXPECT_EQ(offered, wxColour(254, 1, 0));
+    // Cancelled: the edit is rewritten from what parsed, the rest kept.
+    accept = false;
+    d->focusedEdit = DMaterialDialog::kEmission;
+    SetControlText(d, DMaterialDialog::kEmission, "0.5 x");
+    Click(d, DMaterialDialog::kColor);
+    EXPECT_EQ(ControlText(d, DMaterialDialog::kEmission), FormatVector3(0.5f, em[1], em[2]));
+
+    // The window background colour.
+    browser.SetBackgroundColor(0.2f, 0.2f, 0.2f);
+    RunScene(view, scenecmd::kBackgroundColor);  // cancelled
+    float r, g, b;
+    browser.GetBackgroundColor(r, g, b);
+    EXPECT_EQ(FormatVector3(r, g, b), "0.2 0.2 0.2");
+    accept = true;
+    RunScene(view, scenecmd::kBackgroundColor);
+    browser.GetBackgroundColor(r, g, b);
+    EXPECT_EQ(FormatVector3(r, g, b), "0 1 0");
+    SetModalDialogHandler(previous);
+}
+
+// A material file goes into the default material; a file that is not one is
+// reported and changes nothing. A cancelled chooser reads nothing.
+TEST_F(WindowTest, SceneDialogsMaterialFileIsLoaded) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "blue.3dm", "material {\n  diffusecolor 0 0 1  # blue\n  shininess 0.5\n}\n");
+    WriteFile(work / "text.3dm", "not a material\n");
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    ModalDialogHandler previous = SetModalDialogHandler([](wxDialog& dialog) {
+        return dynamic_cast<wxFileDialog*>(&dialog) ? wxID_CANCEL : wxID_OK;
+    });
+    EXPECT_FALSE(view.LoadMaterialFile());
+    SetModalDialogHandler(previous);
+
+    const std::string blue = work / "blue.3dm";
+    EXPECT_TRUE(view.LoadMaterialFrom(blue));
+    EXPECT_EQ(view.lastMaterialPath, blue);
+    RunScene(view, scenecmd::kEditMaterial);
+    DMaterialDialog* d = view.materialDialog;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ControlText(d, DMaterialDialog::kDiffuse), "0 0 1");
+    EXPECT_EQ(ControlText(d, DMaterialDialog::kShininess), "64");  // 0..1 in the file
+
+    EXPECT_FALSE(view.LoadMaterialFrom(work / "text.3dm"));
+    float a[3], di[3], sp[3], em[3], power = 0, alpha = 0;
+    browser.GetMaterial(a, di, sp, em, power, alpha);
+    EXPECT_EQ(FormatVector3(di[0], di[1], di[2]), "0 0 1");
+    EXPECT_EQ(view.lastMaterialPath, blue);
+    EXPECT_NE(Console().find("text.3dm"), std::string::npos) << Console();
+}
+
+TEST_F(WindowTest, SceneDialogsFogOptionsApply) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    RenderState& rs = *browser.renderState;
+    rs.fogMode = 3;
+    rs.fogColor[2] = 0.75f;
+    RunScene(view, scenecmd::kFogOptions);
+    DFogDialog* d = view.fogDialog;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ControlText(d, DFogDialog::kType), "linear");
+    SetControlText(d, DFogDialog::kType, "mist");  // unknown: the mode stays
+    SetControlText(d, DFogDialog::kColorText, "1 0.5");
+    SetControlText(d, DFogDialog::kEnd, "40");
+    SetControlChecked(d, DFogDialog::kEnable, true);
+    Click(d, DFogDialog::kApply);
+    EXPECT_TRUE(rs.fogOn);
+    EXPECT_EQ(rs.fogMode, 3);
+    EXPECT_FLOAT_EQ(rs.fogEnd, 40);
+    EXPECT_EQ(FormatVector3(rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]), "1 0.5 0.75");
+    EXPECT_FLOAT_EQ(rs.fogColor[3], 1);
+    SetControlText(d, DFogDialog::kType, "exp2");
+    SetControlChecked(d, DFogDialog::kEnable, false);
+    Click(d, DFogDialog::kApply);
+    EXPECT_EQ(rs.fogMode, 2);
+    EXPECT_FALSE(rs.fogOn);
+    EXPECT_FALSE(rs.fogApplied);
+}
+
+TEST_F(WindowTest, SceneDialogsTextureOptionsApplyByName) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    RenderState& rs = *browser.renderState;
+    rs.wrapU = false;
+    rs.wrapV = true;
+    rs.textureBlend = 2;
+    RunScene(view, scenecmd::kTextureOptions);
+    DTextureOptionsDialog* d = view.textureOptionsDialog;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ControlText(d, DTextureOptionsDialog::kBlend), "Modulate");
+    Click(d, DTextureOptionsDialog::kApply);  // loaded and applied unchanged
+    EXPECT_FALSE(rs.wrapU);
+    EXPECT_TRUE(rs.wrapV);
+
+    SetControlText(d, DTextureOptionsDialog::kBlend, "Blend");  // not in the table
+    SetControlText(d, DTextureOptionsDialog::kMinFilter, "Mipmap_Linerar Nearest");
+    Click(d, DTextureOptionsDialog::kApply);
+    EXPECT_EQ(rs.textureBlend, 2);
+    EXPECT_EQ(rs.minFilter, 4);
+
+    SetControlText(d, DTextureOptionsDialog::kScale, "1 1 1");
+    d->OnSpin(DTextureOptionsDialog::kScaleSpin, -1);
+    EXPECT_EQ(ControlText(d, DTextureOptionsDialog::kScale), "2.000000 2.000000 2.000000");
+    EXPECT_FLOAT_EQ(rs.textureScale[1], 2);
+    SetControlText(d, DTextureOptionsDialog::kRotate, "0 0 30");
+    Click(d, DTextureOptionsDialog::kReset);
+    EXPECT_EQ(ControlText(d, DTextureOptionsDialog::kScale), "1 1 1");
+    EXPECT_FLOAT_EQ(rs.textureScale[1], 1);
+    EXPECT_FLOAT_EQ(rs.textureRotation[2], 0);
+
+    SetControlText(d, DTextureOptionsDialog::kMaxSize, "20000");  // refused
+    Click(d, DTextureOptionsDialog::kApply);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(WindowTest, SceneDialogsParametrizationResetOnlyRewritesTexts) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    RunScene(view, scenecmd::kParametrization);
+    DParametrizationDialog* d = view.parameterDialog;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ControlText(d, DParametrizationDialog::kSurface), "xyz");
+    EXPECT_EQ(ControlText(d, DParametrizationDialog::kSource), "native");
+    EXPECT_EQ(ControlText(d, DParametrizationDialog::kScale), "1 1 1");
+
+    SetControlText(d, DParametrizationDialog::kSurface, "sphere");
+    SetControlText(d, DParametrizationDialog::kSource, "vertex normal");
+    SetControlText(d, DParametrizationDialog::kMapping, "sideways");  // unknown: stays
+    SetControlText(d, DParametrizationDialog::kTranslate, "1 2 3");
+    SetControlChecked(d, DParametrizationDialog::kEnable, true);
+    Click(d, DParametrizationDialog::kApply);
+    YParameter& p = *view.parameter;
+    EXPECT_EQ(p.surfaceName, "sphere");
+    EXPECT_EQ(p.sourceName, "vertex normal");
+    EXPECT_EQ(p.mappingName, "none");
+    EXPECT_EQ(p.enabled, 1);
+    EXPECT_EQ(p.dirty, 1);
+    float scale[3], shear[3], angles[3], translation[3];
+    p.transform.Decompose(scale, shear, angles, translation);
+    EXPECT_EQ(FormatVector3(translation[0], translation[1], translation[2]), "1 2 3");
+
+    p.dirty = 0;
+    Click(d, DParametrizationDialog::kReset);
+    EXPECT_EQ(ControlText(d, DParametrizationDialog::kTranslate), "0 0 0");
+    p.transform.Decompose(scale, shear, angles, translation);
+    EXPECT_EQ(FormatVector3(translation[0], translation[1], translation[2]), "1 2 3");
+    EXPECT_EQ(p.dirty, 0);
+}
+
+TEST_F(WindowTest, SceneDialogsAWorldLoadClosesTheToolDialogs) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteWorld("other.wrl", kGoodWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    for (int id : {scenecmd::kViewpoints, scenecmd::kEditMaterial, scenecmd::kFogOptions, scenecmd::kTimeDialog,
+                   scenecmd::kTextureOptions, scenecmd::kParametrization})
+        RunScene(view, id);
+    browser.backgroundImageUrl = "sky.png";
+    RunScene(view, scenecmd::kResetBackgroundImage);
+    EXPECT_EQ(browser.backgroundImageUrl, "");
+    view.ReadFile(ThemeFile("other.wrl"));
+    CRulkView& v = view;
+    EXPECT_EQ(v.viewpointsDialog, nullptr);
+    EXPECT_EQ(v.materialDialog, nullptr);
+    EXPECT_EQ(v.fogDialog, nullptr);
+    EXPECT_EQ(v.timeDialog, nullptr);
+    EXPECT_EQ(v.textureOptionsDialog, nullptr);
+    EXPECT_EQ(v.parameterDialog, nullptr);
+    EXPECT_FALSE(HandleSceneDialogCommand(v, cmd::kAbout));
+}
+
+}  // namespace
