@@ -65,6 +65,17 @@ constexpr int kLocalViewer = 32794;
 constexpr int kAntialiasedLines = 32795;
 constexpr int kDrawingStyle = 32816;
 
+// Scene and texture tool dialogs.
+constexpr int kEditMaterial = 32800;
+constexpr int kLoadMaterial = 32801;
+constexpr int kBackgroundColor = 32802;
+constexpr int kResetBackgroundImage = 32887;
+constexpr int kFogOptions = 32814;
+constexpr int kTextureOptions = 32805;
+constexpr int kParametrization = 32815;
+constexpr int kTimeDialog = 32829;
+constexpr int kAnimate = 32844;
+
 // World switches and world commands.
 constexpr int kHeadlight = 32901;
 constexpr int kCollision = 32904;

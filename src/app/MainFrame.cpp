@@ -18,6 +18,7 @@
 #include "app/DTipDialog.h"
 #include "app/FileTypes.h"
 #include "app/RulkView.h"
+#include "app/SceneDialogCommands.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
 #include "media/YFile.h"
@@ -248,6 +249,7 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
 void CMainFrame::OnCommand(wxCommandEvent& event) {
     const int id = cmd::FromWxId(event.GetId());
     if (view_->OnCommand(id)) return;
+    if (HandleSceneDialogCommand(*view_, id)) return;
     if (id >= cmd::kRecentFile1 && id < cmd::kRecentFile1 + 4) {
         view_->ReadFile(recent_->GetHistoryFile(static_cast<size_t>(id - cmd::kRecentFile1)).utf8_string());
         return;
@@ -314,6 +316,12 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     if (view_->UpdateCommand(id, enabled, check)) {
         event.Enable(enabled);
         if (check >= 0) event.Check(check != 0);
+        return;
+    }
+    bool checked = false;
+    if (UpdateSceneDialogCommand(*view_, id, checked)) {
+        event.Enable(true);
+        event.Check(checked);
         return;
     }
     if (id == cmd::kUrlBar)

@@ -2,19 +2,21 @@
 // and the two entries through which the frame's command switch reaches them.
 #pragma once
 
+#include "app/Commands.h"
+
 class CRulkView;
 
 namespace scenecmd {
-constexpr int kViewpoints = 32835;
-constexpr int kEditMaterial = 32800;
-constexpr int kLoadMaterial = 32801;
-constexpr int kBackgroundColor = 32802;
-constexpr int kFogOptions = 32814;
-constexpr int kResetBackgroundImage = 32887;
-constexpr int kTimeDialog = 32829;
-constexpr int kAnimate = 32844;
-constexpr int kTextureOptions = 32805;
-constexpr int kParametrization = 32815;
+constexpr int kViewpoints = cmd::kViewpoints;
+constexpr int kEditMaterial = cmd::kEditMaterial;
+constexpr int kLoadMaterial = cmd::kLoadMaterial;
+constexpr int kBackgroundColor = cmd::kBackgroundColor;
+constexpr int kFogOptions = cmd::kFogOptions;
+constexpr int kResetBackgroundImage = cmd::kResetBackgroundImage;
+constexpr int kTimeDialog = cmd::kTimeDialog;
+constexpr int kAnimate = cmd::kAnimate;
+constexpr int kTextureOptions = cmd::kTextureOptions;
+constexpr int kParametrization = cmd::kParametrization;
 }  // namespace scenecmd
 
 // Runs command id (a program command id, not a window id) when it is one of

@@ -116,6 +116,12 @@ bool CRulkView::OnCommand(int id) {
         Invalidate();
         return true;
     case cmd::kHeadlight: ToggleHeadlight(); return true;
+    case cmd::kShowAvatar:
+        if (browser) {
+            browser->SetShowMyAvatar(!browser->GetShowMyAvatar());
+            browser->SetThirdPersonMode(browser->GetShowMyAvatar());
+        }
+        return true;
     case cmd::kCollision: ToggleCollision(); return true;
     case cmd::kGravity: ToggleGravity(); return true;
     case cmd::kSound:
@@ -166,6 +172,7 @@ bool CRulkView::UpdateCommand(int id, bool& enabled, int& check) {
     case cmd::kAnimateViewpoints: check = b && b->viewpointAnimation; return true;
     case cmd::kFullScreen: check = b && b->IsFullScreen(); return true;
     case cmd::kHeadlight: check = b && b->headlight; return true;
+    case cmd::kShowAvatar: check = b && b->GetShowMyAvatar(); return true;
     case cmd::kCollision: check = b && b->collisionEnabled; return true;
     case cmd::kGravity: check = b && b->gravityEnabled; return true;
     case cmd::kSound: check = b && b->GetSoundEnabled(); return true;

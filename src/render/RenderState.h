@@ -308,11 +308,10 @@ public:
     bool wrapU = true, wrapV = true;
     int32_t minFilter = 1, magFilter = 1;
     int32_t textureBlend = 1;  // Decal
-    // The texture transformation of the texture options (rotation angles, scale, translation).
-    float textureRotation[3] = {0, 0, 0}, textureScale[3] = {1, 1, 1}, textureTranslation[3] = {0, 0, 0};
     uint32_t currentTextureHandle = 0;
 
-    // ---- Texture placement of single objects (rotation about z in the third
+    // ---- Texture placement: the texture options' transformation, also the
+    // placement of a single object's texture (rotation about z in the third
     // component; translation and scale in s and t) ----
     Point3 textureRotation{0, 0, 0};
     Point3 textureScale{1, 1, 1};

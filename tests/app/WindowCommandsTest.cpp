@@ -392,6 +392,23 @@ TEST_F(WindowTest, SaveSessionWritesTheWorldOrTheObject) {
     EXPECT_EQ(Console(), "");
 }
 
+// Show Avatar turns the avatar and the third-person view on and off together.
+TEST_F(WindowTest, ShowAvatarTogglesAvatarAndThirdPersonView) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView* view = frame->View();
+    YvNodeRef avatar(YvNode::createBuiltinNode("Shape", true));
+    view->browser->myAvatar.setValue(avatar.get());
+    for (bool expected : {true, false}) {
+        Command(cmd::kShowAvatar);
+        EXPECT_EQ(view->browser->GetShowMyAvatar(), expected);
+        bool enabled = false;
+        int check = -1;
+        ASSERT_TRUE(view->UpdateCommand(cmd::kShowAvatar, enabled, check));
+        EXPECT_EQ(check, expected ? 1 : 0);
+    }
+}
+
 // Optimise flattens the world's nodes into Shapes that still show it; Convert
 // to VRML turns a single object into a VRML scene.
 TEST_F(WindowTest, OptimizeAndConvertToVrml) {
