@@ -48,7 +48,8 @@ public:
     virtual void GoForward() = 0;
     virtual void Reload() = 0;
     virtual void Stop() = 0;
-    // A load is under way.
+    // A load is under way, or has been asked for by Navigate or LoadHtml and
+    // not yet begun (unless stopped, refused or its page process is lost).
     virtual bool Busy() const = 0;
     // 4 when the last load finished, 1 while loading, 0 before any load.
     virtual int ReadyState() const = 0;

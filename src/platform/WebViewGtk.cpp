@@ -120,6 +120,11 @@ public:
         gtk_widget_show_all(window_);
 
         g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+        g_signal_connect(view_, "web-process-terminated",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                             static_cast<GtkWebView*>(data)->requested_ = false;
+                         }),
+                         this);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
         g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
         g_signal_connect(view_, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer) {
@@ -144,17 +149,25 @@ public:
 
     void Navigate(const std::string& url) override {
         loaded_ = false;
+        requested_ = true;
         webkit_web_view_load_uri(view_, url.c_str());
     }
     void LoadHtml(const std::string& html, const std::string& baseUrl) override {
         loaded_ = false;
+        requested_ = true;
         webkit_web_view_load_html(view_, html.c_str(), baseUrl.empty() ? "about:blank" : baseUrl.c_str());
     }
     void GoBack() override { webkit_web_view_go_back(view_); }
     void GoForward() override { webkit_web_view_go_forward(view_); }
     void Reload() override { webkit_web_view_reload(view_); }
-    void Stop() override { webkit_web_view_stop_loading(view_); }
-    bool Busy() const override { return webkit_web_view_is_loading(view_); }
+    void Stop() override {
+        requested_ = false;
+        webkit_web_view_stop_loading(view_);
+    }
+    // The view's own loading flag drops for a moment between a load asked for
+    // and its start, as when the first page replaces the empty document (and
+    // the longer the more the machine is loaded); the request covers the gap.
+    bool Busy() const override { return requested_ || webkit_web_view_is_loading(view_); }
     int ReadyState() const override {
         if (webkit_web_view_is_loading(view_)) return 1;
         return loaded_ ? 4 : 0;
@@ -246,6 +259,7 @@ public:
 private:
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<GtkWebView*>(data);
+        if (event == WEBKIT_LOAD_STARTED) self->requested_ = false;
         if (event != WEBKIT_LOAD_FINISHED) return;
         self->loaded_ = true;
         if (!self->idle_)
@@ -268,10 +282,12 @@ private:
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             const std::string url = uri ? uri : "";
-            if (url == "about:blank" || (self->callbacks_.allowNavigation && self->callbacks_.allowNavigation(url)))
+            if (url == "about:blank" || (self->callbacks_.allowNavigation && self->callbacks_.allowNavigation(url))) {
                 webkit_policy_decision_use(decision);
-            else
+            } else {
                 webkit_policy_decision_ignore(decision);
+                self->requested_ = false;  // a refused load never starts
+            }
             return TRUE;
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -304,6 +320,7 @@ private:
     GtkWidget* window_ = nullptr;
     guint idle_ = 0;
     bool loaded_ = false;
+    bool requested_ = false;  // a load asked for that has not started yet
     bool blocked_ = false;
 };
 
