@@ -6,19 +6,10 @@
 #include <sstream>
 
 #include "platform/Spawn.h"
+#include "support/RecordingLauncher.h"
 #include "support/TempDir.h"
 
 namespace {
-
-class RecordingLauncher : public ProcessLauncher {
-public:
-    int Launch(const std::vector<std::string>& argv) override {
-        launched.push_back(argv);
-        return result;
-    }
-    std::vector<std::vector<std::string>> launched;
-    int result = 0;
-};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);

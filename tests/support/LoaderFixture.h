@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/Spawn.h"
+#include "support/RecordingLauncher.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,6 @@
 #include <thread>
 #include <vector>
 
-// Records what would have been started, starting nothing.
-class RecordingLauncher : public ProcessLauncher {
-public:
-    int Launch(const std::vector<std::string>& argv) override {
-        launched.push_back(argv);
-        return result;
-    }
-    std::vector<std::vector<std::string>> launched;
-    int result = 0;
-};
 
 class LoaderTest : public ::testing::Test {
 protected:
