@@ -18,6 +18,13 @@
 
 namespace {
 
+// Adds step to one component of a follow-camera vector.
+void Nudge(YvSFVec3f& v, int axis, float step) {
+    float p[3] = {v.x, v.y, v.z};
+    p[axis] += step;
+    v.setValue(p[0], p[1], p[2]);
+}
+
 constexpr float kPi = 3.14159265f;
 constexpr float kTenDegrees = 0.17453292f;
 
@@ -300,15 +307,33 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
     };
     switch (key) {
         case kVkEscape:
-            if (b.tourActive || b.viewpointAnimation) {
+            if (b.IsFullScreen()) {
+                b.ToggleFullScreen();
+                host.Invalidate();
+            } else if (b.tourActive || b.viewpointAnimation) {
                 b.StopViewpointTour();
             } else if (b.clock.animating) {
                 b.clock.animationPaused = !b.clock.animationPaused;
+            } else if (b.GetTexturing()) {
+                b.ToggleTexturing();
+                host.Invalidate();
             } else {
                 YFile::StopAll();
                 return true;
             }
             break;
+        // The follow camera of the third-person view: orbit, dolly and pan.
+        case '0':
+        case '9': Nudge(b.followOrbit, 0, key == '0' ? 0.2f : -0.2f); break;
+        case kVkSelect: Nudge(b.followOrbit, 1, 0.2f); break;
+        case '1':
+        case '2': Nudge(b.followDolly, 2, key == '1' ? -0.2f : 0.2f); break;
+        case '3':
+        case '4': Nudge(b.followDolly, 1, key == '3' ? -0.2f : 0.2f); break;
+        case '5':
+        case '6': Nudge(b.followPan, 1, key == '5' ? -0.2f : 0.2f); break;
+        case '7':
+        case '8': Nudge(b.followPan, 0, key == '7' ? -0.2f : 0.2f); break;
         case 'A':
             if (b.clock.animating) {
                 b.clock.animationPaused = !b.clock.animationPaused;

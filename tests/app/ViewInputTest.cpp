@@ -159,6 +159,34 @@ TEST(ViewInput, TogglesModesAndTheWorldsClaimOnTheNextKey) {
     }
 }
 
+// The digit keys move the follow camera of the third-person view; Escape with
+// nothing else to stop switches texturing.
+TEST(ViewInput, FollowCameraKeysAndEscape) {
+    InputRig rig("");
+    YView& b = *rig.w.browser;
+    const struct {
+        int key;
+        YvSFVec3f* v;
+        float x, y, z;
+    } cases[] = {
+        {'0', &b.followOrbit, 0.2f, 0, 0},   {'9', &b.followOrbit, -0.2f, 0, 0}, {kVkSelect, &b.followOrbit, 0, 0.2f, 0},
+        {'1', &b.followDolly, 0, 0, -0.2f},  {'2', &b.followDolly, 0, 0, 0.2f},  {'3', &b.followDolly, 0, -0.2f, 0},
+        {'4', &b.followDolly, 0, 0.2f, 0},   {'5', &b.followPan, 0, -0.2f, 0},   {'6', &b.followPan, 0, 0.2f, 0},
+        {'7', &b.followPan, -0.2f, 0, 0},    {'8', &b.followPan, 0.2f, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const float x = c.v->x, y = c.v->y, z = c.v->z;
+        EXPECT_TRUE(rig.input.OnKeyDown(c.key, 1, 0)) << c.key;
+        EXPECT_FLOAT_EQ(c.v->x - x, c.x) << c.key;
+        EXPECT_FLOAT_EQ(c.v->y - y, c.y) << c.key;
+        EXPECT_FLOAT_EQ(c.v->z - z, c.z) << c.key;
+    }
+    b.SetTexturing(1);
+    ASSERT_TRUE(b.GetTexturing());
+    EXPECT_TRUE(rig.input.OnKeyDown(kVkEscape, 1, 0));
+    EXPECT_FALSE(b.GetTexturing());
+}
+
 TEST(ViewInput, PopupListsTheFirstTwentyNamedViewpoints) {
     std::string world;
     for (int i = 0; i < 25; ++i) world += "Viewpoint { description \"View " + std::to_string(i) + "\" }\n";
