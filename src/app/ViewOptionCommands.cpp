@@ -121,12 +121,15 @@ void CRulkView::OnWwwOptions() {
     const int inlineMode = b.inlineMode;
     const bool lights = b.sceneLights, spotLights = b.sceneSpotLights, headlight = b.headlight;
     const float lightScale = b.GetLightScale();
+    const std::string avatar = b.myAvatarURL.getValue() ? b.myAvatarURL.getValue() : "";
     DWwwOptionsDialog dialog(frame_, GetWwwOptions(), [this](const WwwOptions& v) { SetWwwOptions(v); },
                              [this] { WriteSettingsNow(); });
     if (RunModal(dialog) == wxID_OK) SetWwwOptions(dialog.Values());
     if (b.inlineMode > inlineMode || b.sceneLights != lights || b.sceneSpotLights != spotLights ||
         b.headlight != headlight || b.GetLightScale() != lightScale)
         Invalidate();
+    const char* url = b.myAvatarURL.getValue();
+    if (avatar != (url ? url : "")) b.LoadMyAvatar(url);
 }
 
 // ---------------------------------------------------------------------------

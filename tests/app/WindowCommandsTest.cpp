@@ -348,11 +348,14 @@ TEST_F(WindowTest, WwwOptionsApplyOnlyOnOk) {
     }
     depth = 60;
     answer = wxID_OK;
+    WriteWorld("other.wrl", "#VRML V2.0 utf8\nDEF Me Transform { children Shape { geometry Box { } } }\n");
     Command(cmd::kWwwOptions);
     EXPECT_TRUE(view->invalidated);
     EXPECT_NE(b.headlight, headlight);
     EXPECT_EQ(b.inlineDepthLimit, 60);
     EXPECT_EQ(std::string(b.myAvatarURL.getValue()), "other.wrl");
+    // A new avatar file is loaded (beside the world).
+    EXPECT_TRUE(Pump([&] { return b.myAvatar.getValue() != nullptr; }));
 
     // "Save now" applies and writes at once, whatever the closing button.
     ScopedDialogs saveNow([&](wxDialog& dialog) {
