@@ -90,12 +90,7 @@ void Optimize(benchmark::State& state, bool shareAndRound) {
         t.convertVrml1 = 1;
         t.shareNodes = shareAndRound;
         t.roundCoordinates = shareAndRound;
-        YvMFNode children;
-        children.allocValues(0);
-        children = world->children;
-        t.TraverseNodes(children);
-        world->children.allocValues(0);
-        t.TakeResult(world->children);
+        OptimizeSceneChildren(*world, t);
         benchmark::DoNotOptimize(world->children.getNum());
         state.PauseTiming();
         world = nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/ChooseColor.h"
+#include "app/Commands.h"
 #include "app/DAboutDialog.h"
 #include "app/DFogDialog.h"
 #include "app/DMaterialDialog.h"
@@ -286,22 +287,22 @@ void CRulkView::CloseSceneDialogs() {
 
 bool HandleSceneDialogCommand(CRulkView& view, int id) {
     switch (id) {
-        case scenecmd::kViewpoints: view.OnViewpoints(); return true;
-        case scenecmd::kEditMaterial: view.OnEditMaterial(); return true;
-        case scenecmd::kLoadMaterial: view.LoadMaterialFile(); return true;
-        case scenecmd::kBackgroundColor: view.OnEditBackgroundColor(); return true;
-        case scenecmd::kResetBackgroundImage: view.OnResetBackgroundImage(); return true;
-        case scenecmd::kFogOptions: view.OnFogOptions(); return true;
-        case scenecmd::kTimeDialog: view.OnTimeDialog(); return true;
-        case scenecmd::kAnimate: view.OnAnimate(); return true;
-        case scenecmd::kTextureOptions: view.OnTextureOptions(); return true;
-        case scenecmd::kParametrization: view.OnParametrization(); return true;
+        case cmd::kViewpoints: view.OnViewpoints(); return true;
+        case cmd::kEditMaterial: view.OnEditMaterial(); return true;
+        case cmd::kLoadMaterial: view.LoadMaterialFile(); return true;
+        case cmd::kBackgroundColor: view.OnEditBackgroundColor(); return true;
+        case cmd::kResetBackgroundImage: view.OnResetBackgroundImage(); return true;
+        case cmd::kFogOptions: view.OnFogOptions(); return true;
+        case cmd::kTimeDialog: view.OnTimeDialog(); return true;
+        case cmd::kAnimate: view.OnAnimate(); return true;
+        case cmd::kTextureOptions: view.OnTextureOptions(); return true;
+        case cmd::kParametrization: view.OnParametrization(); return true;
         default: return false;
     }
 }
 
 bool UpdateSceneDialogCommand(const CRulkView& view, int id, bool& checked) {
-    if (id != scenecmd::kAnimate) return false;
+    if (id != cmd::kAnimate) return false;
     checked = view.IsAnimateChecked();
     return true;
 }

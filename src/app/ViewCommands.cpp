@@ -318,15 +318,8 @@ void CRulkView::OptimizeWorld() {
     t.PushDefaultVrmlElements();
     t.ApplySettings(CurrentOptimizerSettings());
     t.convertVrml1 = 1;
-    if (t.compatMode) world->protos.allocValues(0);
-    else t.keepPrimitives = 1;
-    if (t.ignoreRoutes) world->routes.allocValues(0);
     ReportStatus(theReporter, "Optimizing Tree ...");
-    YvMFNode children;
-    children = world->children;
-    t.TraverseNodes(children);
-    world->children.allocValues(0);
-    t.TakeResult(world->children);
+    OptimizeSceneChildren(*world, t);
     world->vrml2.setValue(true);  // no longer a default: written as VRML 2.0
     browser->UpdateSceneInfo(false);
     ReportStatus(theReporter, "Optimizing Tree done");

@@ -15,6 +15,7 @@
 #include "vrml/YvElement.h"
 #include "vrml/YvExternProto.h"
 #include "vrml/YvProto.h"
+#include "vrml/YvScene.h"
 #include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
 #include "vrml/nodes/geometry/YvCoordinate3.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
@@ -351,4 +352,15 @@ void YOptimizeTraversal::QuantizeShell(YShell& shell) const {
     shell.vertices.MakeOwned();
     for (Point3& p : shell.vertices) QuantizePoint(p, intScale);
     shell.changed |= YShell::kChangedVertices;
+}
+
+void OptimizeSceneChildren(YvScene& world, YOptimizeTraversal& t) {
+    if (t.compatMode) world.protos.allocValues(0);
+    else t.keepPrimitives = 1;
+    if (t.ignoreRoutes) world.routes.allocValues(0);
+    YvMFNode children;
+    children = world.children;
+    t.TraverseNodes(children);
+    world.children.allocValues(0);
+    t.TakeResult(world.children);
 }

@@ -24,6 +24,7 @@ class YShell;
 class YvSFNode;
 class Yv2IndexedFaceSet;
 class Yv2Transform;
+class YvScene;
 struct OptimizerSettings;
 
 class YOptimizeTraversal : public YRenderTraversal {
@@ -139,6 +140,12 @@ private:
     using PoolIndex = std::unordered_map<uint64_t, std::vector<YvNode*>>;
     PoolIndex coordinateIndex_, texCoordIndex_, normalIndex_, colorIndex_;
 };
+
+// The whole-world optimisation with a prepared traversal: the compatibility mode
+// empties the world's protos (else the VRML primitives are kept), ignoring
+// routes empties its routes, and the results of the world's children replace
+// them.
+void OptimizeSceneChildren(YvScene& world, YOptimizeTraversal& t);
 
 // Coordinate rounding of the optimiser: each coordinate c becomes
 // s * trunc(c / s), truncated toward zero, in single precision.

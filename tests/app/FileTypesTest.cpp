@@ -2,21 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/Spawn.h"
 #include "support/RecordingLauncher.h"
 #include "support/TempDir.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class FileTypes : public ::testing::Test {
 protected:
@@ -35,7 +25,7 @@ TEST_F(FileTypes, ListPiecesAreTrimmedAndEmptyOnesSkipped) {
 TEST_F(FileTypes, RegistersPackageAndDesktopEntryAndStartsTheTools) {
     const std::string report = RegisterFileTypes(" wrl , ,VRML,3DV,GZ", data.path() + "share", "/opt/my tovel/tovel");
     const FileTypeFiles files = FileTypeFilesUnder(data.path() + "share");
-    const std::string package = ReadAll(files.packagePath);
+    const std::string package = ReadFile(files.packagePath);
     EXPECT_NE(package.find("type=\"model/vrml\""), std::string::npos);
     EXPECT_NE(package.find("<alias type=\"x-world/x-vrml\"/>"), std::string::npos);
     EXPECT_NE(package.find("<glob pattern=\"*.wrl\"/>"), std::string::npos);
@@ -43,7 +33,7 @@ TEST_F(FileTypes, RegistersPackageAndDesktopEntryAndStartsTheTools) {
     EXPECT_EQ(package.find("*.wrl\"/>\n    <glob pattern=\"*.wrl\""), std::string::npos);  // wrl once
     EXPECT_NE(package.find("<glob pattern=\"*.3dv\" weight=\"20\"/>"), std::string::npos);
     EXPECT_EQ(package.find("\"*.gz\""), std::string::npos);  // gzip files keep their owner
-    const std::string entry = ReadAll(files.desktopPath);
+    const std::string entry = ReadFile(files.desktopPath);
     EXPECT_NE(entry.find("MimeType=model/vrml;x-world/x-vrml;application/x-tovel;"), std::string::npos);
     EXPECT_NE(entry.find("Exec=\"/opt/my tovel/tovel\" %f"), std::string::npos);
     ASSERT_EQ(launcher.launched.size(), 2u);

@@ -6,6 +6,7 @@
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 
+#include "app/Commands.h"
 #include "app/DFogDialog.h"
 #include "app/DMaterialDialog.h"
 #include "app/DParametrizationDialog.h"
@@ -41,7 +42,7 @@ TEST_F(WindowTest, SceneDialogsViewpointsListReadBackBindAndSave) {
     Start();
     CRulkView& view = *frame->View();
     YView& browser = *view.browser;
-    RunScene(view, scenecmd::kViewpoints);
+    RunScene(view, cmd::kViewpoints);
     DViewpointsDialog* d = view.viewpointsDialog;
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->list->GetCount(), 2u);
@@ -81,7 +82,7 @@ TEST_F(WindowTest, SceneDialogsTimeDialogEditsAndFollowsTheClock) {
     YAnimationClock& clock = browser.clock;
     // An empty time range puts the trackbar at its start.
     clock.timeStart = clock.timeStop = clock.animationTime = 5;
-    RunScene(view, scenecmd::kTimeDialog);
+    RunScene(view, cmd::kTimeDialog);
     DTimeDialog* d = view.timeDialog;
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->trackbar->GetValue(), 0);
@@ -122,23 +123,23 @@ TEST_F(WindowTest, SceneDialogsAnimateStartsTogglesPauseAndTicks) {
     YAnimationClock& clock = browser.clock;
     clock.animating = 0;
     clock.animationPaused = 1;
-    RunScene(view, scenecmd::kTimeDialog);
+    RunScene(view, cmd::kTimeDialog);
     struct Step {
         int paused;
         bool checked;
     } steps[] = {{0, true}, {1, false}, {0, true}};
     for (const Step& s : steps) {
-        RunScene(view, scenecmd::kAnimate);
+        RunScene(view, cmd::kAnimate);
         EXPECT_EQ(clock.animating, 1);
         EXPECT_EQ(clock.animationPaused, s.paused);
         bool checked = !s.checked;
-        EXPECT_TRUE(UpdateSceneDialogCommand(view, scenecmd::kAnimate, checked));
+        EXPECT_TRUE(UpdateSceneDialogCommand(view, cmd::kAnimate, checked));
         EXPECT_EQ(checked, s.checked);
         EXPECT_EQ(ControlChecked(view.timeDialog, DTimeDialog::kPause), s.paused != 0);
         EXPECT_EQ(view.timeDialog->startStop->GetLabel(), "Stop");
     }
     bool checked = false;
-    EXPECT_FALSE(UpdateSceneDialogCommand(view, scenecmd::kTimeDialog, checked));
+    EXPECT_FALSE(UpdateSceneDialogCommand(view, cmd::kTimeDialog, checked));
 }
 
 TEST_F(WindowTest, SceneDialogsMaterialAndBackgroundColours) {
@@ -156,7 +157,7 @@ TEST_F(WindowTest, SceneDialogsMaterialAndBackgroundColours) {
         return accept ? wxID_OK : wxID_CANCEL;
     });
 
-    RunScene(view, scenecmd::kEditMaterial);
+    RunScene(view, cmd::kEditMaterial);
     DMaterialDialog* d = view.materialDialog;
     ASSERT_NE(d, nullptr);
     float a[3], di[3], sp[3], em[3], power = 0, alpha = 0;
@@ -196,12 +197,12 @@ TEST_F(WindowTest, SceneDialogsMaterialAndBackgroundColours) {
 
     // The window background colour.
     browser.SetBackgroundColor(0.2f, 0.2f, 0.2f);
-    RunScene(view, scenecmd::kBackgroundColor);  // cancelled
+    RunScene(view, cmd::kBackgroundColor);  // cancelled
     float r, g, b;
     browser.GetBackgroundColor(r, g, b);
     EXPECT_EQ(FormatVector3(r, g, b), "0.2 0.2 0.2");
     accept = true;
-    RunScene(view, scenecmd::kBackgroundColor);
+    RunScene(view, cmd::kBackgroundColor);
     browser.GetBackgroundColor(r, g, b);
     EXPECT_EQ(FormatVector3(r, g, b), "0 1 0");
     SetModalDialogHandler(previous);
@@ -225,7 +226,7 @@ TEST_F(WindowTest, SceneDialogsMaterialFileIsLoaded) {
     const std::string blue = work / "blue.3dm";
     EXPECT_TRUE(view.LoadMaterialFrom(blue));
     EXPECT_EQ(view.lastMaterialPath, blue);
-    RunScene(view, scenecmd::kEditMaterial);
+    RunScene(view, cmd::kEditMaterial);
     DMaterialDialog* d = view.materialDialog;
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(ControlText(d, DMaterialDialog::kDiffuse), "0 0 1");
@@ -247,7 +248,7 @@ TEST_F(WindowTest, SceneDialogsFogOptionsApply) {
     RenderState& rs = *browser.renderState;
     rs.fogMode = 3;
     rs.fogColor[2] = 0.75f;
-    RunScene(view, scenecmd::kFogOptions);
+    RunScene(view, cmd::kFogOptions);
     DFogDialog* d = view.fogDialog;
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(ControlText(d, DFogDialog::kType), "linear");
@@ -278,7 +279,7 @@ TEST_F(WindowTest, SceneDialogsTextureOptionsApplyByName) {
     rs.wrapU = false;
     rs.wrapV = true;
     rs.textureBlend = 2;
-    RunScene(view, scenecmd::kTextureOptions);
+    RunScene(view, cmd::kTextureOptions);
     DTextureOptionsDialog* d = view.textureOptionsDialog;
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(ControlText(d, DTextureOptionsDialog::kBlend), "Modulate");
@@ -311,7 +312,7 @@ TEST_F(WindowTest, SceneDialogsParametrizationResetOnlyRewritesTexts) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();
     CRulkView& view = *frame->View();
-    RunScene(view, scenecmd::kParametrization);
+    RunScene(view, cmd::kParametrization);
     DParametrizationDialog* d = view.parameterDialog;
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(ControlText(d, DParametrizationDialog::kSurface), "xyz");
@@ -348,11 +349,11 @@ TEST_F(WindowTest, SceneDialogsAWorldLoadClosesTheToolDialogs) {
     Start();
     CRulkView& view = *frame->View();
     YView& browser = *view.browser;
-    for (int id : {scenecmd::kViewpoints, scenecmd::kEditMaterial, scenecmd::kFogOptions, scenecmd::kTimeDialog,
-                   scenecmd::kTextureOptions, scenecmd::kParametrization})
+    for (int id : {cmd::kViewpoints, cmd::kEditMaterial, cmd::kFogOptions, cmd::kTimeDialog,
+                   cmd::kTextureOptions, cmd::kParametrization})
         RunScene(view, id);
     browser.backgroundImageUrl = "sky.png";
-    RunScene(view, scenecmd::kResetBackgroundImage);
+    RunScene(view, cmd::kResetBackgroundImage);
     EXPECT_EQ(browser.backgroundImageUrl, "");
     view.ReadFile(ThemeFile("other.wrl"));
     CRulkView& v = view;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "core/geometry/YShell.h"
@@ -36,22 +35,7 @@ void OptimizeWorld(PickWorld& w, const Options& setup) {
     t.PushDefaultVrmlElements();
     t.convertVrml1 = 1;
     if (setup) setup(t);
-    if (t.compatMode) w.world->protos.allocValues(0);
-    else t.keepPrimitives = 1;
-    if (t.ignoreRoutes) w.world->routes.allocValues(0);
-    YvMFNode children;
-    children.allocValues(0);
-    children = w.world->children;
-    t.TraverseNodes(children);
-    w.world->children.allocValues(0);
-    t.TakeResult(w.world->children);
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    OptimizeSceneChildren(*w.world, t);
 }
 
 // The box of every vertex of the world in world coordinates.
@@ -126,7 +110,7 @@ TEST(YOptimizeTraversal, WorldsMatchTheirGoldenFiles) {
         OptimizeWorld(w, c.setup);
         const std::string written = testsupport::WrittenScene(w.world.get(), true);
         const std::string path = kGolden + c.golden + ".wrl";
-        const std::string golden = ReadText(path);
+        const std::string golden = ReadFile(path);
         // A case without its golden file writes one from its output and fails.
         if (golden.empty()) std::ofstream(path) << written;
         EXPECT_EQ(written, golden) << c.golden;
