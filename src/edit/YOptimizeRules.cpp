@@ -630,8 +630,11 @@ int TextureTransformRule(YvNode& node, Opt& t) {
             return 0;
         }
     }
-    Matrix4 m;
-    transform.getMatrix(m);
+    if (!transform.cachedMatrixValid) {
+        transform.computeMatrix(transform.cachedMatrix);
+        transform.cachedMatrixValid = true;
+    }
+    const Matrix4& m = transform.cachedMatrix;
     auto* current = static_cast<YTextureMatrixStack*>(t.GetElement(YTextureMatrixStack::Kind()));
     const Matrix4 product = current ? MatrixProduct(m, current->matrix) : m;
     if (current && current->level == t.level) {

@@ -196,52 +196,28 @@ bool EqualAppearance(YvNode* pooled, YvNode* probe) {
            p->textureTransform.getValue() == a->textureTransform.getValue();
 }
 
-bool HashCoordinate(YvNode* node, uint64_t& hash) {
-    const YvMFVec3f& p = static_cast<YvCoordinate*>(node)->point;
-    hash = HashFloats(reinterpret_cast<const float*>(p.getValues()), 3 * int64_t(p.getNum()));
+// The geometry property nodes compare by one list of values, of `n` floats
+// per entry: Coordinate points, TextureCoordinate points (x and y), Normal
+// vectors, Color colours.
+template <class Member>
+struct MemberOf;
+template <class Node, class List>
+struct MemberOf<List Node::*> {
+    using NodeType = Node;
+};
+
+template <auto field, int n>
+bool HashList(YvNode* node, uint64_t& hash) {
+    using Node = typename MemberOf<decltype(field)>::NodeType;
+    const auto& list = static_cast<Node*>(node)->*field;
+    hash = HashFloats(reinterpret_cast<const float*>(list.getValues()), n * int64_t(list.getNum()));
     return true;
 }
 
-bool EqualCoordinate(YvNode* pooled, YvNode* probe) {
-    return static_cast<YvCoordinate*>(pooled)->point.equals(static_cast<YvCoordinate*>(probe)->point);
-}
-
-// Texture coordinates compare by count and exact x and y.
-bool HashTexCoord(YvNode* node, uint64_t& hash) {
-    const YvMFVec2f& p = static_cast<YvTextureCoordinate*>(node)->point;
-    hash = HashFloats(reinterpret_cast<const float*>(p.getValues()), 2 * int64_t(p.getNum()));
-    return true;
-}
-
-bool EqualTexCoord(YvNode* pooled, YvNode* probe) {
-    const YvMFVec2f& p = static_cast<YvTextureCoordinate*>(pooled)->point;
-    const YvMFVec2f& q = static_cast<YvTextureCoordinate*>(probe)->point;
-    if (p.getNum() != q.getNum()) return false;
-    for (int i = 0; i < p.getNum(); ++i) {
-        const Point3 a = p.get1Value(i), b = q.get1Value(i);
-        if (a.x != b.x || a.y != b.y) return false;
-    }
-    return true;
-}
-
-bool HashNormal(YvNode* node, uint64_t& hash) {
-    const YvMFVec3f& v = static_cast<Yv2Normal*>(node)->vector;
-    hash = HashFloats(reinterpret_cast<const float*>(v.getValues()), 3 * int64_t(v.getNum()));
-    return true;
-}
-
-bool EqualNormal(YvNode* pooled, YvNode* probe) {
-    return static_cast<Yv2Normal*>(pooled)->vector.equals(static_cast<Yv2Normal*>(probe)->vector);
-}
-
-bool HashColor(YvNode* node, uint64_t& hash) {
-    const YvMFColor& c = static_cast<YvColor*>(node)->color;
-    hash = HashFloats(reinterpret_cast<const float*>(c.getValues()), 3 * int64_t(c.getNum()));
-    return true;
-}
-
-bool EqualColor(YvNode* pooled, YvNode* probe) {
-    return static_cast<YvColor*>(pooled)->color.equals(static_cast<YvColor*>(probe)->color);
+template <auto field>
+bool EqualList(YvNode* pooled, YvNode* probe) {
+    using Node = typename MemberOf<decltype(field)>::NodeType;
+    return (static_cast<Node*>(pooled)->*field).equals(static_cast<Node*>(probe)->*field);
 }
 
 }  // namespace
@@ -250,10 +226,10 @@ YOptimizeTraversal::YOptimizeTraversal()
     : appearanceIndex_(HashAppearance, EqualAppearance),
       materialIndex_(HashMaterial, EqualMaterial),
       textureIndex_(HashTexture, EqualTexture),
-      coordinateIndex_(HashCoordinate, EqualCoordinate),
-      texCoordIndex_(HashTexCoord, EqualTexCoord),
-      normalIndex_(HashNormal, EqualNormal),
-      colorIndex_(HashColor, EqualColor) {
+      coordinateIndex_(HashList<&YvCoordinate::point, 3>, EqualList<&YvCoordinate::point>),
+      texCoordIndex_(HashList<&YvTextureCoordinate::point, 2>, EqualList<&YvTextureCoordinate::point>),
+      normalIndex_(HashList<&Yv2Normal::vector, 3>, EqualList<&Yv2Normal::vector>),
+      colorIndex_(HashList<&YvColor::color, 3>, EqualList<&YvColor::color>) {
     // Inlines met with keepInlines are loaded on the spot.
     loadInlines = 2;
     currentAppearance = nullptr;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/geometry/YShell.h"
 #include "edit/OptimizerSettings.h"
@@ -184,6 +185,27 @@ TEST(YOptimizeTraversal, InlinesAreReplacedByTheirContentOrKept) {
     }
 }
 
+TEST(YOptimizeTraversal, TextureTransformsAreFoldedIntoTheTextureCoordinates) {
+    // A TextureTransform met for the first time, whose matrix was never
+    // computed: the coordinates are translated, then scaled.
+    PickWorld w(
+        "Shape { appearance Appearance { textureTransform TextureTransform { scale 2 2 translation 0.5 0 } } "
+        "geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } "
+        "texCoord TextureCoordinate { point [0 0, 1 0, 0 1] } coordIndex [0 1 2] } }");
+    OptimizeWorld(w, {});
+    ASSERT_EQ(w.world->children.getNum(), 1);
+    auto* shape = static_cast<YvShape*>(w.world->children.get1Value(0));
+    auto* set = static_cast<Yv2IndexedFaceSet*>(shape->geometry.getValue());
+    auto* texCoord = static_cast<YvTextureCoordinate*>(set->texCoord.getValue());
+    ASSERT_NE(texCoord, nullptr);
+    const float want[3][2] = {{1, 0}, {3, 0}, {1, 2}};
+    ASSERT_EQ(texCoord->point.getNum(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(texCoord->point.get1Value(i).x, want[i][0]) << i;
+        EXPECT_FLOAT_EQ(texCoord->point.get1Value(i).y, want[i][1]) << i;
+    }
+}
+
 TEST(YOptimizeTraversal, RoundCoordinatesAndSharedNodes) {
     PickWorld w(
         "Shape { geometry IndexedFaceSet { coord Coordinate { point [0.12345 0 0, 1.00099 0 0, 0 1 0] } "
@@ -223,6 +245,11 @@ TEST(YOptimizeTraversal, PoolsGiveTheFirstEqualEntryInPoolOrder) {
             return (t.*pool).getNum() > before ? nullptr : (set.get()->*field).getValue();
         };
     };
+    // A node whose one list of points holds the given ones.
+    auto withList = [](auto* node, auto field, std::vector<Point3> points) -> YvNode* {
+        (node->*field).setValues(int32_t(points.size()), points.data());
+        return node;
+    };
     struct Case {
         const char* name;
         Make make;
@@ -261,12 +288,7 @@ TEST(YOptimizeTraversal, PoolsGiveTheFirstEqualEntryInPoolOrder) {
          [](YOptimizeTraversal& t) -> YvMFNode& { return t.appearancePool; },
          [](YOptimizeTraversal& t, YvNode* n) { return t.FindPooledAppearance(n, n); }, false},
         {"coordinate",
-         [](float v) {
-             auto* c = new YvCoordinate();
-             const Point3 p[2] = {{v, 1, 2}, {3, v, 0}};
-             c->point.setValues(2, p);
-             return c;
-         },
+         [&](float v) { return withList(new YvCoordinate(), &YvCoordinate::point, {{v, 1, 2}, {3, v, 0}}); },
          [](YOptimizeTraversal& t) -> YvMFNode& { return t.coordinatePool; },
          faceSetSharing(&Yv2IndexedFaceSet::coord, &YOptimizeTraversal::coordinatePool), true},
         {"texture coordinate",
@@ -278,22 +300,10 @@ TEST(YOptimizeTraversal, PoolsGiveTheFirstEqualEntryInPoolOrder) {
          },
          [](YOptimizeTraversal& t) -> YvMFNode& { return t.texCoordPool; },
          faceSetSharing(&Yv2IndexedFaceSet::texCoord, &YOptimizeTraversal::texCoordPool), true},
-        {"normal",
-         [](float v) {
-             auto* n = new Yv2Normal();
-             const Point3 p[1] = {{v, 0, 1}};
-             n->vector.setValues(1, p);
-             return n;
-         },
+        {"normal", [&](float v) { return withList(new Yv2Normal(), &Yv2Normal::vector, {{v, 0, 1}}); },
          [](YOptimizeTraversal& t) -> YvMFNode& { return t.normalPool; },
          faceSetSharing(&Yv2IndexedFaceSet::normal, &YOptimizeTraversal::normalPool), true},
-        {"color",
-         [](float v) {
-             auto* c = new YvColor();
-             const Point3 p[1] = {{v, v, 1}};
-             c->color.setValues(1, p);
-             return c;
-         },
+        {"color", [&](float v) { return withList(new YvColor(), &YvColor::color, {{v, v, 1}}); },
          [](YOptimizeTraversal& t) -> YvMFNode& { return t.colorPool; },
          faceSetSharing(&Yv2IndexedFaceSet::color, &YOptimizeTraversal::colorPool), true},
     };
