@@ -55,24 +55,6 @@ void DropDegenerateFaces(YShell& shell) {
     shell.SetFaceList(list);
 }
 
-// A shell of the caller's own to change: the geometry node's cached shell may
-// be drawn elsewhere (USE) and must stay as it is.
-YvRef<YShell> OwnCopy(YShell& shell) {
-    YvRef<YShell> copy(shell.Copy(nullptr));
-    return copy;
-}
-
-// The merged geometry of node as a shell the caller may change.
-bool OwnShellOf(YvNode& node, YView* browser, const OptimizerSettings& settings, YvRef<YShell>& shell,
-                bool& closed) {
-    YvRef<YShell> found;
-    if (!BuildShellOf(node, browser, settings, found, closed)) return false;
-    shell = node.IsA(&YvNodeShell::classType) && found.get() == static_cast<YvNodeShell&>(node).getShell()
-                ? OwnCopy(*found)
-                : found;
-    return shell.get() != nullptr;
-}
-
 // Step 5 of Combine and the hull: the face set of the shell's kind.
 YvNode* FaceSetOf(YShell& shell, bool solid) {
     if (shell.IsA(&YShellI::classType))
@@ -293,13 +275,9 @@ bool BuildShellOf(YvNode& node, YView* browser, const OptimizerSettings& setting
     return true;
 }
 
-YvNode* CombineToIndexedFaceSet(YvNode& node, YView* browser, const OptimizerSettings& settings) {
-    YvRef<YShell> shell;
-    bool closed = false;
-    if (!OwnShellOf(node, browser, settings, shell, closed)) {
-        ReportError(theReporter, "%s", nodeops::kCantOperate);
-        return nullptr;
-    }
+YvNode* CombineToIndexedFaceSet(YShell& source, bool closed, const OptimizerSettings& settings) {
+    YvRef<YShell> shell(source.Copy(nullptr));
+    if (!shell) return nullptr;
     if (settings.compressIfs && shell->faceColors.count == 0) DropDegenerateFaces(*shell);
     if (settings.roundCoordinates) {
         shell->vertices.Quantize(settings.intScale, 1 / settings.intScale);
@@ -314,17 +292,12 @@ YvNode* CombineToIndexedFaceSet(YvNode& node, YView* browser, const OptimizerSet
     return FaceSetOf(*shell, closed);
 }
 
-YvNode* ConvexHullIndexedFaceSet(YvNode& node, YView* browser, const OptimizerSettings& settings) {
-    YvRef<YShell> shell;
-    bool closed = false;
-    if (!OwnShellOf(node, browser, settings, shell, closed)) {
-        ReportError(theReporter, "%s", nodeops::kCantOperate);
-        return nullptr;
-    }
+YvNode* ConvexHullIndexedFaceSet(YShell& source) {
     // The hull's faces index positions: an indexed shell becomes one vertex
-    // per position first.
-    if (shell->IsA(&YShellI::classType))
-        shell = static_cast<YShellI&>(*shell).ConvertToShell(nullptr, true);
+    // per position.
+    YvRef<YShell> shell(source.IsA(&YShellI::classType) ? static_cast<YShellI&>(source).ConvertToShell(nullptr, true)
+                                                        : source.Copy(nullptr));
+    if (!shell) return nullptr;
     int triangleCount = 0;
     std::vector<int32_t> triangles;
     ComputeConvexHull(shell->vertices.count, shell->vertices.data, triangleCount, triangles);

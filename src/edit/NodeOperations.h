@@ -47,21 +47,23 @@ bool SetGroupBoundingBox(YvNode& node, bool expand);
 bool NormalizeTransform(YvNode& node, bool merge);
 
 // The merged geometry of a node in its own coordinates: a geometry node's own
-// shell with its closed property, else the shell a build-shell traversal
-// collects (degenerate faces removed; closed). With roundCoordinates the
-// traversal shares vertices within the square of intScale, which becomes the
-// process-wide merge tolerance. False when there is none.
+// cached shell with its closed property, else the shell a build-shell
+// traversal collects (degenerate faces removed; closed). With
+// roundCoordinates the traversal shares vertices within the square of
+// intScale, which becomes the process-wide merge tolerance. False when there
+// is none.
 bool BuildShellOf(YvNode& node, YView* browser, const OptimizerSettings& settings, YvRef<YShell>& shell,
                   bool& closed);
 
-// One IndexedFaceSet of all geometry under node, compressed and rounded as the
-// settings ask; null (kCantOperate reported) when the node has no geometry.
-YvNode* CombineToIndexedFaceSet(YvNode& node, YView* browser, const OptimizerSettings& settings);
+// One IndexedFaceSet of a merged shell, compressed and rounded as the settings
+// ask, solid when closed. The shell itself stays as it is (a geometry node's
+// own shell may be drawn elsewhere). Null when no face set could be made.
+YvNode* CombineToIndexedFaceSet(YShell& shell, bool closed, const OptimizerSettings& settings);
 
 // One solid IndexedFaceSet named "_ConvexHull" of the triangles of the convex
-// hull of all geometry under node (the merged geometry itself when the hull
-// has no triangles); null (kCantOperate reported) without geometry.
-YvNode* ConvexHullIndexedFaceSet(YvNode& node, YView* browser, const OptimizerSettings& settings);
+// hull of the shell's points (of the shell itself when the hull has no
+// triangles). The shell stays as it is.
+YvNode* ConvexHullIndexedFaceSet(YShell& shell);
 
 // Runs the optimiser with the settings over the nodes, with status lines and,
 // when a BSP tree is built, a trace of the BSP statistics. With single the

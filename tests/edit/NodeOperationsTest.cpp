@@ -3,6 +3,7 @@
 // check that repairs interpolator and NURBS fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -71,6 +72,21 @@ Yv2IndexedFaceSet& FaceSet(YvNode* node) {
 
 const YvMFVec3f& Points(Yv2IndexedFaceSet& set) {
     return static_cast<YvCoordinate*>(set.coord.getValue())->point;
+}
+
+// The editor's steps: the node's merged shell, then the face set made of it.
+YvNode* Combine(YvNode& node, YView* browser, const OptimizerSettings& settings) {
+    YvRef<YShell> shell;
+    bool closed = false;
+    if (!BuildShellOf(node, browser, settings, shell, closed)) return nullptr;
+    return CombineToIndexedFaceSet(*shell, closed, settings);
+}
+
+YvNode* Hull(YvNode& node, YView* browser) {
+    YvRef<YShell> shell;
+    bool closed = false;
+    if (!BuildShellOf(node, browser, OptimizerSettings(), shell, closed)) return nullptr;
+    return ConvexHullIndexedFaceSet(*shell);
 }
 
 const char* const kTwoBoxes =
@@ -177,7 +193,7 @@ TEST(NodeOperations, CombineKeepsWorldPositionsAndRoundsToTheGrid) {
         OptimizerSettings settings;
         settings.roundCoordinates = round;
         const float tolerance = GetShellMergeTolerance();
-        YvRef<YvNode> set(CombineToIndexedFaceSet(t, w.browser.get(), settings));
+        YvRef<YvNode> set(Combine(t, w.browser.get(), settings));
         SetShellMergeTolerance(tolerance);
         const YvMFVec3f& points = Points(FaceSet(set.get()));
         ASSERT_GT(points.getNum(), 0);
@@ -211,21 +227,23 @@ TEST(NodeOperations, CombineLeavesAGeometryNodesOwnShellAlone) {
     settings.roundCoordinates = true;
     settings.intScale = 0.01f;
     const float tolerance = GetShellMergeTolerance();
-    YvRef<YvNode> set(CombineToIndexedFaceSet(face, w.browser.get(), settings));
+    YvRef<YvNode> set(Combine(face, w.browser.get(), settings));
     SetShellMergeTolerance(tolerance);
     EXPECT_FLOAT_EQ(Points(FaceSet(set.get())).get1Value(0).x, 0.12f);
     EXPECT_EQ(FaceSet(set.get()).coordIndex.getNum(), 4) << "the degenerate face is dropped";
+    YvRef<YvNode> hull(Hull(face, w.browser.get()));
+    ASSERT_TRUE(hull);
     EXPECT_FLOAT_EQ(face.getShell()->vertices[0].x, vertices[0].x);
-    EXPECT_EQ(face.getShell()->faces.count, faces.count);
+    ASSERT_EQ(face.getShell()->faces.count, faces.count);
+    EXPECT_TRUE(std::equal(faces.data, faces.data + faces.count, face.getShell()->faces.data));
 }
 
-TEST(NodeOperations, WithoutGeometryNothingIsMade) {
+TEST(NodeOperations, WithoutGeometryThereIsNoShell) {
     PickWorld w("DEF G Group { children DirectionalLight {} }");
-    testsupport::CapturingReporter reporter;
-    OptimizerSettings settings;
-    EXPECT_EQ(CombineToIndexedFaceSet(*w.Find("G"), w.browser.get(), settings), nullptr);
-    EXPECT_EQ(ConvexHullIndexedFaceSet(*w.Find("G"), w.browser.get(), settings), nullptr);
-    EXPECT_EQ(reporter.errors, (Strings{nodeops::kCantOperate, nodeops::kCantOperate}));
+    YvRef<YShell> shell;
+    bool closed = false;
+    EXPECT_FALSE(BuildShellOf(*w.Find("G"), w.browser.get(), OptimizerSettings(), shell, closed));
+    EXPECT_EQ(shell.get(), nullptr);
 }
 
 TEST(NodeOperations, ConvexHullIsASolidSetOfTriangles) {
@@ -235,7 +253,7 @@ TEST(NodeOperations, ConvexHullIsASolidSetOfTriangles) {
     for (const char* name : {"S", "T"}) {
         YvNode& node = *w.Find(name);
         const Box3 before = WorldBox(node, w.browser.get());
-        YvRef<YvNode> set(ConvexHullIndexedFaceSet(node, w.browser.get(), OptimizerSettings()));
+        YvRef<YvNode> set(Hull(node, w.browser.get()));
         Yv2IndexedFaceSet& hull = FaceSet(set.get());
         EXPECT_STREQ(hull.getName().getString(), "_ConvexHull") << name;
         EXPECT_TRUE(hull.solid.getValue()) << name;
@@ -244,8 +262,9 @@ TEST(NodeOperations, ConvexHullIsASolidSetOfTriangles) {
         ASSERT_EQ(index.getNum() % 4, 0) << name;
         for (int32_t i = 3; i < index.getNum(); i += 4) EXPECT_EQ(index.getValues()[i], -1) << name << " at " << i;
         // Colours of the merged faces have no hull faces to go to.
-        if (auto* color = static_cast<YvColor*>(hull.color.getValue()); color && !hull.colorPerVertex.getValue())
+        if (auto* color = static_cast<YvColor*>(hull.color.getValue()); color && !hull.colorPerVertex.getValue()) {
             EXPECT_EQ(color->color.getNum(), index.getNum() / 4) << name;
+        }
         Box3 after;
         ASSERT_TRUE(Points(hull).getBBox(after)) << name;
         for (int k = 0; k < 3; ++k) {
