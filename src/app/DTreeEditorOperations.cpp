@@ -11,6 +11,8 @@
 #include "edit/NodeOperations.h"
 #include "edit/OptimizerSettings.h"
 #include "edit/YNodeClipboard.h"
+#include "vrml/YvAnchor.h"
+#include "vrml/nodes/grouping/Yv2Transform.h"
 #include "vrml/nodes/grouping/YvGroup.h"
 
 namespace {
@@ -60,7 +62,8 @@ bool DTreeEditor::OnNodeOperation(int id) {
     case kConvertAnchor:
     case kConvertTransform: {
         copySelection();
-        YvNodeRef group(MakeGroupAround(clipboard->content, id == kConvertAnchor));
+        YvNodeRef group(ConvertGroupTo(nullptr, clipboard->content,
+                                       id == kConvertAnchor ? &Yv2Anchor::classType : &Yv2Transform::classType));
         if (!pasteNode(group.get(), true)) {
             ReportError(reporter, "%s", nodeops::kCantConvert);
             return true;

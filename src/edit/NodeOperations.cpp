@@ -18,7 +18,6 @@
 #include "media/YvTexture.h"
 #include "platform/MessageBox.h"
 #include "render/RenderTexture.h"
-#include "vrml/YvAnchor.h"
 #include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
 #include "vrml/nodes/geometry/YvNodeShell.h"
 #include "vrml/nodes/geometry/YvNurbsGroup.h"
@@ -219,13 +218,6 @@ void TraceTexture(YvTexture& node) {
 }
 
 }  // namespace
-
-YvNode* MakeGroupAround(const YvMFNode& content, bool anchor) {
-    Yv2Group* group = anchor ? static_cast<Yv2Group*>(new Yv2Anchor()) : new Yv2Transform();
-    for (int32_t i = 0; i < content.getNum(); ++i)
-        if (YvNode* child = content.get1Value(i)) group->children.append(child);
-    return group;
-}
 
 bool SetGroupBoundingBox(YvNode& node, bool expand) {
     if (!node.IsA(&Yv2Group::classType)) return false;

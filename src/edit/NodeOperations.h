@@ -1,8 +1,8 @@
-// The tree editor's operations on one node: conversion into an Anchor or
-// Transform, the bounding-box fields of groups, normalising a Transform to a
-// unit box, merging all geometry under a node into one IndexedFaceSet, its
-// convex hull, the optimiser on a subtree and the check that repairs
-// interpolator and NURBS fields and reports geometry statistics.
+// The tree editor's operations on one node: the bounding-box fields of
+// groups, normalising a Transform to a unit box, merging all geometry under a
+// node into one IndexedFaceSet, its convex hull, the optimiser on a subtree
+// and the check that repairs interpolator and NURBS fields and reports
+// geometry statistics.
 //
 // Each function works on nodes only; the editor stages what they return in the
 // clipboard and pastes it. Refusals that the function itself finds are
@@ -27,11 +27,7 @@ inline constexpr const char kCantConvert[] = "Can\xC2\xB4t do convert operation 
 inline constexpr const char kCantConvertToSeparator[] = "Can\xC2\xB4t convert this object to a Separator";
 inline constexpr const char kCantOperate[] = "Can\xC2\xB4t do operation on this object ";
 inline constexpr const char kNeedTransform[] = "Can\xC2\xB4t do operation on this object, need a transform node ";
-inline constexpr const char kNothingToPaste[] = "Nothing to paste";
 }  // namespace nodeops
-
-// A new Anchor (anchor) or Transform whose children are the given nodes.
-YvNode* MakeGroupAround(const YvMFNode& content, bool anchor);
 
 // Sets a VRML 2.0 group's bboxCenter and bboxSize from the box of its
 // children (-1 -1 -1 for an empty box). With expand, the group's current box

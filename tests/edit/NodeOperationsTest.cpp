@@ -1,6 +1,6 @@
-// The tree editor's node operations on worlds given as text: conversions,
-// group boxes, normalising, combining, hulls, optimising a subtree and the
-// check that repairs interpolator and NURBS fields.
+// The tree editor's node operations on worlds given as text: group boxes,
+// normalising, combining, hulls, optimising a subtree and the check that
+// repairs interpolator and NURBS fields.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,22 +94,6 @@ const char* const kTwoBoxes =
     "Shape { geometry Box {} } Transform { translation 3 0 0 children Shape { geometry Box { size 1 1 1 } } } ] }";
 
 }  // namespace
-
-TEST(NodeOperations, ConvertWrapsTheContentInANewGroup) {
-    PickWorld w("DEF A Shape { geometry Box {} } DEF B Group {}");
-    YvMFNode content;
-    content.setNum(0);
-    content.append(w.Find("A"));
-    content.append(w.Find("B"));
-    for (bool anchor : {false, true}) {
-        YvRef<YvNode> group(MakeGroupAround(content, anchor));
-        EXPECT_STREQ(group->getTypeName(), anchor ? "Anchor" : "Transform");
-        const YvMFNode& children = static_cast<Yv2Group&>(*group).children;
-        ASSERT_EQ(children.getNum(), 2) << anchor;
-        EXPECT_EQ(children.get1Value(0), w.Find("A"));
-        EXPECT_EQ(children.get1Value(1), w.Find("B"));
-    }
-}
 
 TEST(NodeOperations, GroupBoxesAreUpdatedAndExpanded) {
     struct Case {
