@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,8 @@
 #include "edit/YBuildShellTraversal.h"
 #include "interaction/PickWorld.h"
 #include "interaction/YvInterpolator.h"
-#include "platform/MessageBox.h"
 #include "support/CapturingReporter.h"
+#include "support/ScriptedQuestions.h"
 #include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
 #include "vrml/nodes/geometry/YvNurbsGroup.h"
 #include "vrml/nodes/geometry/YvNurbsSurface.h"
@@ -28,25 +27,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Yes/No questions answered from a list (No once it runs out); each question
-// runs `onAsk` first, so that a test sees the node as the question finds it.
-struct ScriptedQuestions {
-    ScriptedQuestions() {
-        previous = platform::SetMessageBoxHandler([this](platform::BoxKind, const char* text) {
-            asked.emplace_back(text);
-            if (onAsk) onAsk();
-            if (answers.empty()) return platform::BoxAnswer::No;
-            const bool yes = answers.front();
-            answers.pop_front();
-            return yes ? platform::BoxAnswer::Yes : platform::BoxAnswer::No;
-        });
-    }
-    ~ScriptedQuestions() { platform::SetMessageBoxHandler(previous); }
-    platform::MessageBoxHandler previous;
-    std::deque<bool> answers;
-    Strings asked;
-    std::function<void()> onAsk;
-};
+using testsupport::ScriptedQuestions;
 
 std::vector<float> Values(const YvMFFloat& field) {
     return std::vector<float>(field.getValues(), field.getValues() + field.getNum());
