@@ -156,6 +156,20 @@ TEST_F(WindowTreeEditor, CutAndPastePlaceByTheSelection) {
     EXPECT_EQ(Dump(*editor, TChildren()), "A Shape\nB Shape\nA Shape\n") << "pasted items use a fresh dictionary";
     EXPECT_EQ(editor->editCount, 3);
 
+    // The Delete key cuts the selection like Cut.
+    Select("B Shape", TChildren());
+    YvNode* b = Node("B");
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_DELETE;
+    wxTreeEvent press(wxEVT_TREE_KEY_DOWN, editor->tree);
+    press.SetKeyEvent(key);
+    editor->tree->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(ChildrenOf("T").find(b), -1);
+    EXPECT_EQ(view->clipboard->content.get1Value(0), b);
+    editor->SelectItem(TChildren());
+    editor->DoCommand(DTreeEditor::kPaste);
+    EXPECT_EQ(ChildrenOf("T").get1Value(0), b);
+
     // A Box pasted beside a node is wrapped in a Shape with the remembered
     // Appearance, which becomes the content; on the field item it goes in bare.
     view->clipboard->Add(Node("look"));
@@ -163,7 +177,7 @@ TEST_F(WindowTreeEditor, CutAndPastePlaceByTheSelection) {
     view->clipboard->Add(box.get());
     Select("B Shape");
     editor->DoCommand(DTreeEditor::kPaste);
-    auto* wrapper = dynamic_cast<YvShape*>(ChildrenOf("T").get1Value(2));
+    auto* wrapper = dynamic_cast<YvShape*>(ChildrenOf("T").get1Value(ChildrenOf("T").find(Node("B")) + 1));
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(wrapper->geometry.getValue(), box.get());
     EXPECT_EQ(wrapper->appearance.getValue(), Node("look"));
@@ -296,6 +310,12 @@ TEST_F(WindowTreeEditor, DisplayModesAndPaths) {
     EXPECT_TRUE(editor->SelectPath(path, 3));
     EXPECT_EQ(editor->ItemText(editor->SelectedItem()), "B Shape");
     EXPECT_EQ(editor->selection.node, Node("B"));
+    // ExpandPath walks filled items and fills the last one with its fields.
+    TreeItem t = Item("T Transform");
+    editor->DeleteChildren(t);
+    EXPECT_FALSE(editor->ExpandPath(path, 3)) << "T has no items left to walk";
+    EXPECT_TRUE(editor->ExpandPath(path, 2));
+    EXPECT_NE(Item("translation 0 1 0 # exposedField SFVec3f", t), nullptr);
 }
 
 TEST_F(WindowTreeEditor, ItemsOutliveTheirWorld) {
