@@ -3,6 +3,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/imaglist.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -71,6 +72,7 @@ wxImageList* MakeImageList() {
     wxImage strip;
     const std::string path = platform::DataRoot() + "mWstuff/TreeItems.png";
     wxLogNull quiet;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     if (wxFileExists(path) && strip.LoadFile(path, wxBITMAP_TYPE_PNG) && strip.GetHeight() == 16 &&
         strip.GetWidth() >= 16 * kImageCount) {
         strip.SetMaskColour(255, 255, 255);
@@ -916,6 +918,9 @@ bool DTreeEditor::DoCommand(int id) {
 bool DTreeEditor::UpdateCommand(int id, bool& enabled, int& check) {
     enabled = true;
     check = -1;
+    // The record is read afresh: the item it was read from may be gone.
+    selection = TreeItemInfo(this);
+    selection.Read(SelectedItem());
     switch (id) {
     case kPaste:
     case kPasteClone:
