@@ -12,6 +12,7 @@
 #include "vrml/nodes/geometry/YvBox.h"
 #include "vrml/nodes/geometry/YvShape.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
+#include "vrml/nodes/grouping/YvGroup.h"
 
 namespace {
 
@@ -445,4 +446,63 @@ TEST_F(WindowTreeEditor, LibraryShowsFlatGroupsOnTheSameClipboard) {
     EXPECT_EQ(group->children.find(chair), -1);
     EXPECT_EQ(view->clipboard->content.get1Value(0), chair);
     EXPECT_NE(Console().find("Can\xC2\xB4t do move operation on this object"), std::string::npos) << Console();
+}
+
+TEST_F(WindowTreeEditor, ReplaceTakesThePlaceOfTheSelectedNode) {
+    Open();
+    // In an MFNode field: the element is set and the old item goes.
+    TreeItemInfo item(editor), parent(editor);
+    ASSERT_TRUE(item.Read(Item("A Shape")));
+    parent.ReadParent(item);
+    YvNodeRef box = new YvBox;
+    ASSERT_TRUE(editor->PasteAt(parent, item, box.get(), true));
+    auto* wrapper = dynamic_cast<YvShape*>(ChildrenOf("T").get1Value(0));
+    ASSERT_NE(wrapper, nullptr) << "geometry is wrapped in a Shape";
+    EXPECT_EQ(wrapper->geometry.getValue(), box.get());
+    EXPECT_EQ(ChildrenOf("T").getNum(), 2);
+    EXPECT_EQ(Dump(*editor, TChildren()), "Shape\nB Shape\n");
+    EXPECT_EQ(editor->ItemText(editor->SelectedItem()), "Shape");
+
+    // An SFNode field: the node below it is replaced, first under the field.
+    editor->OnItemDoubleClick(editor->SelectedItem());
+    TreeItem geometry = Item("geometry Box{ } # exposedField SFNode");
+    ASSERT_NE(geometry, nullptr) << Dump(*editor);
+    ASSERT_TRUE(item.Read(editor->FirstChild(geometry)));
+    parent.ReadParent(item);
+    YvNodeRef other = new YvBox;
+    ASSERT_TRUE(editor->PasteAt(parent, item, other.get(), false));
+    EXPECT_EQ(wrapper->geometry.getValue(), other.get());
+    EXPECT_EQ(Dump(*editor, geometry), "Box\n");
+}
+
+TEST_F(WindowTreeEditor, Vrml1GroupsTakePastesAmongTheirChildren) {
+    Open("#VRML V1.0 ascii\nSeparator { DEF c Cube { } DEF k Cone { } }\n");
+    TreeItem separator = Item("Separator");
+    ASSERT_NE(separator, nullptr) << Dump(*editor);
+    EXPECT_EQ(Dump(*editor, separator), "c Cube\nk Cone\n");
+    TreeItemInfo info(editor);
+    info.Read(separator);
+    auto* sep = dynamic_cast<YvGroup*>(info.node);
+    ASSERT_NE(sep, nullptr);
+    Select("c Cube");
+    editor->DoCommand(DTreeEditor::kCopy);
+    Select("k Cone");
+    editor->DoCommand(DTreeEditor::kPaste);
+    ASSERT_EQ(sep->getNumChildren(), 3);
+    EXPECT_EQ(sep->getChild(2), Node("c"));
+    // Paste into the group item appends; Paste puts it after the group; a cut
+    // takes the child out.
+    editor->SelectItem(separator);
+    editor->DoCommand(DTreeEditor::kPasteInto);
+    EXPECT_EQ(sep->getNumChildren(), 4);
+    editor->SelectItem(separator);
+    editor->DoCommand(DTreeEditor::kPaste);
+    // Beside a node of an MFNode field a geometry node comes wrapped in a Shape.
+    auto* wrapped = dynamic_cast<YvShape*>(scene->children.get1Value(scene->children.find(sep) + 1));
+    ASSERT_NE(wrapped, nullptr) << Dump(*editor);
+    EXPECT_EQ(wrapped->geometry.getValue(), Node("c"));
+    Select("k Cone");
+    editor->DoCommand(DTreeEditor::kCut);
+    EXPECT_EQ(sep->findChild(Node("k")), -1);
+    EXPECT_EQ(Dump(*editor, separator), "c Cube\nc Cube\nc Cube\n");
 }
