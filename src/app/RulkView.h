@@ -26,6 +26,7 @@ class DMaterialDialog;
 class DParametrizationDialog;
 class DTextureOptionsDialog;
 class DTimeDialog;
+class DTransformSheet;
 class DViewpointsDialog;
 struct RenderToFileValues;
 struct WwwOptions;
@@ -35,6 +36,7 @@ struct Direct3DOptions;
 class Settings;
 class YParameter;
 class wxDialog;
+struct YTreeEditorFollower;
 
 class CRulkView : public ReporterViewHost, public YViewHost {
 public:
@@ -226,6 +228,18 @@ public:
     bool parameterInUse = false;
     bool parameterDisplaySurface = false, parameterDisplayMapped = false;
     std::string lastMaterialPath;  // this run's last material file
+
+    // ---- The transform tool sheet (RulkViewTransformSheet.cpp) ----
+    // Re-shows the view's sheet, or makes one with pages (DTransformSheet's
+    // page bits: F8 all five, the tree editor's "Transform it" the first three).
+    void ShowTransformSheet(int pages);
+    // Message 0x465: the closed sheet is destroyed.
+    void OnTransformSheetClosed(void* sheet);
+    // Destroys the sheet at once, its handler taken back first.
+    void CloseTransformSheet();
+    // What the sheet's handlers tell an open tree editor.
+    YTreeEditorFollower TreeEditorFollower();
+    DTransformSheet* transformSheet = nullptr;
 
 private:
     enum class LoadKind { File, Url };

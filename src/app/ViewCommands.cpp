@@ -9,6 +9,7 @@
 #include "app/DDrawingStyleSheet.h"
 #include "app/DInfoDialog.h"
 #include "app/DRenderToFileDialog.h"
+#include "app/DTransformSheet.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "base/Reporter.h"
@@ -132,10 +133,9 @@ bool CRulkView::OnCommand(int id) {
     case cmd::kConvertToVrml: OptimizeWorld(); return true;
     case cmd::kTreeEditor:
     case cmd::kLibrary:
-    case cmd::kTransform:
-        // The tree editor, the library and the transform sheet come with the
-        // scene-editing tools.
+        // The tree editor and the library come with the scene-editing tools.
         return true;
+    case cmd::kTransform: ShowTransformSheet(DTransformSheet::kAllPages); return true;
     case cmd::kObjectInfo: OnObjectInfo(); return true;
     case cmd::kConsole: ShowConsole(); return true;
     case cmd::kRenderToImage: OnRenderToImage(); return true;
