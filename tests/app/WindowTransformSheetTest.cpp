@@ -22,10 +22,6 @@ const char* const kTransformWorld =
     "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n"
     "DEF T Transform { children Shape { geometry Box { size 4 4 4 } } }\n";
 
-// The selection settings back at their start values after a test.
-struct SelectionReset {
-    ~SelectionReset() { TransformSelection() = YTransformSelection(); }
-};
 
 void Check(wxWindow* page, int id, bool on) {
     auto* box = dynamic_cast<wxCheckBox*>(page->FindWindow(id));
@@ -52,16 +48,32 @@ H* Installed(CRulkView& view) {
     return dynamic_cast<H*>(view.browser->activeHandler.get());
 }
 
+class WindowTransformSheet : public WindowTest {
+protected:
+    // The selection settings go back to their start values after each test.
+    void TearDown() override {
+        WindowTest::TearDown();
+        TransformSelection() = YTransformSelection();
+    }
+    // The program started on world, then the sheet opened with F8.
+    void OpenSheet(const char* world) {
+        WriteWorld("world.wrl", world);
+        Start();
+        if (!frame) return;
+        view = frame->View();
+        Command(cmd::kTransform);
+        sheet = view->transformSheet;
+    }
+    CRulkView* view = nullptr;
+    DTransformSheet* sheet = nullptr;
+};
+
 }  // namespace
 
-TEST_F(WindowTest, TransformSheetPagesSwapTheirHandlersAndStatusTexts) {
-    SelectionReset reset;
-    WriteWorld("world.wrl", kTransformWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    Command(cmd::kTransform);
-    DTransformSheet* sheet = view.transformSheet;
+TEST_F(WindowTransformSheet, PagesSwapTheirHandlersAndStatusTexts) {
+    OpenSheet(kTransformWorld);
     ASSERT_NE(sheet, nullptr);
+    CRulkView& view = *this->view;
     EXPECT_EQ(sheet->GetTitle(), "Transform");
     ASSERT_EQ(sheet->Pages()->GetPageCount(), 5u);
     const char* captions[] = {"Position", "Scale", "Rotation", "Selection Mode", "New Object"};
@@ -136,14 +148,10 @@ TEST_F(WindowTest, TransformSheetPagesSwapTheirHandlersAndStatusTexts) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(WindowTest, TransformSheetEnterHandsTheTypedValueToTheHandler) {
-    SelectionReset reset;
-    WriteWorld("world.wrl", kTransformWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    Command(cmd::kTransform);
-    DTransformSheet* sheet = view.transformSheet;
+TEST_F(WindowTransformSheet, EnterHandsTheTypedValueToTheHandler) {
+    OpenSheet(kTransformWorld);
     ASSERT_NE(sheet, nullptr);
+    CRulkView& view = *this->view;
     auto* move = Installed<YMoveTransformHandler>(view);
     ASSERT_TRUE(move);
     // A press at the window's centre picks the box: its value is shown.
@@ -166,14 +174,10 @@ TEST_F(WindowTest, TransformSheetEnterHandsTheTypedValueToTheHandler) {
     EXPECT_EQ(view.transformSheet, sheet);
 }
 
-TEST_F(WindowTest, TransformSheetSelectionModeTakesKnownNamesOnLeaving) {
-    SelectionReset reset;
-    WriteWorld("world.wrl", kGoodWorld);
-    Start();
-    CRulkView& view = *frame->View();
-    Command(cmd::kTransform);
-    DTransformSheet* sheet = view.transformSheet;
+TEST_F(WindowTransformSheet, SelectionModeTakesKnownNamesOnLeaving) {
+    OpenSheet(kGoodWorld);
     ASSERT_NE(sheet, nullptr);
+    CRulkView& view = *this->view;
     wxWindow* page = sheet->Page(DTransformSheet::kSelectionMode);
     auto* combo = dynamic_cast<wxComboBox*>(page->FindWindow(DTransformMode::kMode));
     ASSERT_NE(combo, nullptr);
@@ -200,8 +204,7 @@ TEST_F(WindowTest, TransformSheetSelectionModeTakesKnownNamesOnLeaving) {
     EXPECT_EQ(combo->GetValue(), "bottom shape single");
 }
 
-TEST_F(WindowTest, TransformSheetNewObjectListsTheLibrarySortedAndInsertsTheChoice) {
-    SelectionReset reset;
+TEST_F(WindowTransformSheet, NewObjectListsTheLibrarySortedAndInsertsTheChoice) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();
     CRulkView& view = *frame->View();
@@ -210,7 +213,7 @@ TEST_F(WindowTest, TransformSheetNewObjectListsTheLibrarySortedAndInsertsTheChoi
                        " DEF ball Shape { geometry Sphere { } } ] }\n");
     ASSERT_TRUE(view.browser->LoadObjectLibrary(library.c_str()));
     Command(cmd::kTransform);
-    DTransformSheet* sheet = view.transformSheet;
+    sheet = view.transformSheet;
     ASSERT_NE(sheet, nullptr);
     auto* page = static_cast<DTransformNewObject*>(sheet->Page(DTransformSheet::kNewObject));
     wxComboBox* types = page->ObjectTypes();
@@ -239,12 +242,12 @@ TEST_F(WindowTest, TransformSheetNewObjectListsTheLibrarySortedAndInsertsTheChoi
     EXPECT_TRUE(inserter->copyInstances);
 }
 
-TEST_F(WindowTest, TransformSheetCanBeMadeWithTheTransformPagesOnly) {
+TEST_F(WindowTransformSheet, CanBeMadeWithTheTransformPagesOnly) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();
     CRulkView& view = *frame->View();
     view.ShowTransformSheet(DTransformSheet::kTransformPages);
-    DTransformSheet* sheet = view.transformSheet;
+    sheet = view.transformSheet;
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->Pages()->GetPageCount(), 3u);
     EXPECT_EQ(sheet->Pages()->GetPageText(2), "Rotation");

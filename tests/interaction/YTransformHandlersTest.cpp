@@ -353,3 +353,56 @@ TEST(YTransformHandlers, ClicksInsertTheTemplateInANewTransform) {
         EXPECT_EQ(ChildOf(last, 0), h->templateNode.get());
     }
 }
+
+TEST(YTransformHandlers, AnOpenTreeEditorFollowsThePick) {
+    SelectionScope scope(4, false);
+    EditWorld w("DEF G Group { children DEF S Shape { geometry Box { size 2 2 2 } } }\n");
+    std::vector<int> expanded, selected;
+    std::vector<YvNode*> selectedTails;
+    YvRef<YMoveTransformHandler> h(new YMoveTransformHandler(w.browser.get()));
+    h->treeEditor.expandPath = [&](const YvNodePath& p) { expanded.push_back(p.length()); };
+    h->treeEditor.selectPath = [&](const YvNodePath& p) {
+        selected.push_back(p.length());
+        selectedTails.push_back(p.getTail());
+    };
+    ASSERT_EQ(h->OnLButtonDown(1, w.Ndc(Point3(0, 0, 1))), 0);
+    // scene, G, the new Transform, S, Box: expanded along all of it, selected
+    // up to the new Transform.
+    EXPECT_EQ(expanded, std::vector<int>{5});
+    EXPECT_EQ(selected, std::vector<int>{3});
+    EXPECT_EQ(selectedTails, std::vector<YvNode*>{h->editedNode.get()});
+}
+
+TEST(YTransformHandlers, MapPointUsesTheScreenOrAPlaneInWorldOrLocalSpace) {
+    SelectionScope scope(3, false);
+    EditWorld w("DEF Up Transform { translation 0 0 -2 children"
+                " DEF T Transform { children Shape { geometry Box { size 2 2 2 } } } }\n");
+    YvRef<YMoveTransformHandler> h(new YMoveTransformHandler(w.browser.get()));
+    ASSERT_EQ(h->OnLButtonDown(1, w.Ndc(Point3(0, 0, -1))), 0);
+    struct Case {
+        int mode;
+        Point3 world;  // where the pointer ray meets the plane z = 0 (modes 1, 2)
+        float worldZ, localZ;
+    } cases[] = {{1, {1, 1, 0}, 0, 2}, {2, {1, 1, -2}, -2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        h->mapMode = c.mode;
+        Point3 world, local;
+        EXPECT_EQ(h->MapPoint(w.Ndc(c.world), world, local), 1);
+        EXPECT_NEAR(world.x, c.world.x, 1e-3);
+        EXPECT_NEAR(world.y, c.world.y, 1e-3);
+        EXPECT_NEAR(world.z, c.worldZ, 1e-3);
+        EXPECT_NEAR(local.z, c.localZ, 1e-3);
+    }
+    // Screen mode: the point at the given depth, whatever the plane.
+    h->mapMode = 0;
+    Point3 depth = TransformPoint(w.browser->displayCamera->GetViewProjection(), Point3(1, 1, 3));
+    Point3 world, local;
+    EXPECT_EQ(h->MapPoint(depth, world, local), 1);
+    EXPECT_NEAR(world.z, 3, 1e-3);
+    EXPECT_NEAR(local.z, 5, 1e-3);
+    // A plane along the pointer ray keeps the unprojected point.
+    h->mapMode = 1;
+    h->plane = Plane3(1, 0, 0, 0);
+    EXPECT_EQ(h->MapPoint(w.Ndc(Point3(0, 0, 0)), world, local), 0);
+}
