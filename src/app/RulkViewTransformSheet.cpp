@@ -1,6 +1,7 @@
 // The view's transform tool sheet: one per view, made on first use, re-shown
 // by the next command, destroyed when it has closed itself.
 #include "app/DTransformSheet.h"
+#include "app/DTreeEditor.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 
@@ -26,7 +27,15 @@ void CRulkView::CloseTransformSheet() {
 }
 
 YTreeEditorFollower CRulkView::TreeEditorFollower() {
-    // The world's tree editor comes with the scene-editing tools; until then
-    // no editor follows the picks.
-    return {};
+    // The world's tree editor, while it is shown, follows the picks. It is
+    // looked up at each call: it may open or close while the sheet is there.
+    auto shown = [this]() { return treeEditor && treeEditor->IsShown() ? treeEditor : nullptr; };
+    YTreeEditorFollower follower;
+    follower.selectPath = [shown](const YvNodePath& path) {
+        if (DTreeEditor* editor = shown(); editor && path.length() > 0) editor->SelectPath(&path[0], path.length());
+    };
+    follower.expandPath = [shown](const YvNodePath& path) {
+        if (DTreeEditor* editor = shown(); editor && path.length() > 0) editor->ExpandPath(&path[0], path.length());
+    };
+    return follower;
 }

@@ -9,6 +9,8 @@
 
 #include "app/Commands.h"
 #include "app/DTransformSheet.h"
+#include "app/DTreeEditor.h"
+#include "edit/TreeItems.h"
 #include "interaction/YTransformHandlers.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/geometry/YvShape.h"
@@ -256,4 +258,18 @@ TEST_F(WindowTransformSheet, CanBeMadeWithTheTransformPagesOnly) {
     Command(cmd::kTransform);
     EXPECT_EQ(view.transformSheet, sheet);
     EXPECT_EQ(sheet->Pages()->GetPageCount(), 3u);
+}
+
+TEST_F(WindowTransformSheet, AnOpenTreeEditorSelectsThePickedTransform) {
+    OpenSheet(kTransformWorld);
+    ASSERT_NE(sheet, nullptr);
+    CRulkView& view = *this->view;
+    Command(cmd::kTreeEditor);
+    ASSERT_NE(view.treeEditor, nullptr);
+    auto* move = Installed<YMoveTransformHandler>(view);
+    ASSERT_TRUE(move);
+    ASSERT_EQ(move->OnLButtonDown(1, Point3(0, 0, 0)), 0);
+    TreeItemInfo item(view.treeEditor), parent(view.treeEditor);
+    ASSERT_TRUE(view.treeEditor->ReadSelection(item, parent));
+    EXPECT_EQ(item.node, view.browser->GetScene()->findNode(YvAtom("T")));
 }
