@@ -10,6 +10,7 @@
 #include "interaction/YTransformHandlers.h"
 #include "support/CapturingReporter.h"
 #include "support/FakeHost.h"
+#include "vrml/Yv2Inline.h"
 #include "vrml/nodes/geometry/YvShape.h"
 #include "vrml/nodes/grouping/Yv2Transform.h"
 #include "vrml/nodes/grouping/YvGroup.h"
@@ -405,4 +406,32 @@ TEST(YTransformHandlers, MapPointUsesTheScreenOrAPlaneInWorldOrLocalSpace) {
     h->mapMode = 1;
     h->plane = Plane3(1, 0, 0, 0);
     EXPECT_EQ(h->MapPoint(w.Ndc(Point3(0, 0, 0)), world, local), 0);
+}
+
+TEST(YTransformHandlers, SelectionStopsAtAnInlineUnlessAskedToGoInside) {
+    struct Case {
+        int mode;
+        bool inside;
+        const char* expected;
+    } cases[] = {{0, false, "Outer"}, {3, false, "Outer"}, {4, false, "Outer"}, {3, true, "InInline"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.inside ? " inside" : ""));
+        SelectionScope scope(c.mode, c.inside);
+        EditWorld w("DEF Outer Transform { children DEF I Inline { url \"content.wrl\" } }\n");
+        // The inline's content as if it had been loaded.
+        auto* in = static_cast<Yv2Inline*>(w.Find("I"));
+        ASSERT_TRUE(in);
+        YvRef<Yv2Transform> inner(new Yv2Transform());
+        inner->setName(YvAtom("InInline"), true);
+        YvNodeRef shape(new YvShape());
+        static_cast<YvShape*>(shape.get())->geometry.setValue(YvNode::createBuiltinNode("Box", true));
+        inner->addChild(shape.get());
+        in->addChild(inner.get());
+        in->request.state = YFileRequest::kRead;
+
+        YvRef<YMoveTransformHandler> h(new YMoveTransformHandler(w.browser.get()));
+        ASSERT_EQ(h->OnLButtonDown(1, w.Ndc(Point3(0, 0, 1))), 0);
+        ASSERT_TRUE(h->editedNode);
+        EXPECT_STREQ(h->editedNode->getName().getString(), c.expected);
+    }
 }
