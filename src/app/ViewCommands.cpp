@@ -326,35 +326,36 @@ void CRulkView::OptimizeWorld() {
     Invalidate();
 }
 
+namespace {
+
+// Shows an open editor again as it is (not refilled); true when there was one.
+bool ShowAgain(DTreeEditor* editor) {
+    if (!editor) return false;
+    editor->ExpandRoot();
+    editor->Show();
+    editor->Raise();
+    return true;
+}
+
+}  // namespace
+
 void CRulkView::OnTreeEditor() {
-    if (treeEditor) {
-        treeEditor->ExpandRoot();
-        treeEditor->Show();
-        treeEditor->Raise();
-        return;
-    }
+    if (ShowAgain(treeEditor)) return;
     treeEditor = new DTreeEditor(frame_, this);
     treeEditor->clipboard = clipboard.get();
     if (clipboard) clipboard->editor = treeEditor;
     treeEditor->Fill(nullptr);
-    treeEditor->ExpandRoot();
-    treeEditor->Show();
+    ShowAgain(treeEditor);
 }
 
 void CRulkView::OnLibrary() {
-    if (libraryEditor) {
-        libraryEditor->ExpandRoot();
-        libraryEditor->Show();
-        libraryEditor->Raise();
-        return;
-    }
+    if (ShowAgain(libraryEditor)) return;
     libraryEditor = new DTreeEditor(frame_, this);
     libraryEditor->clipboard = clipboard.get();
     libraryEditor->flatGroups = true;
     libraryEditor->shownScene = browser ? browser->GetObjectLibraryScene() : nullptr;
     libraryEditor->Fill(nullptr);
-    libraryEditor->ExpandRoot();
-    libraryEditor->Show();
+    ShowAgain(libraryEditor);
 }
 
 void CRulkView::CloseTreeEditors() {
