@@ -9,6 +9,7 @@
 #include "app/DDrawingStyleSheet.h"
 #include "app/DInfoDialog.h"
 #include "app/DRenderToFileDialog.h"
+#include "app/DTransformSheet.h"
 #include "app/DTreeEditor.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
@@ -134,9 +135,7 @@ bool CRulkView::OnCommand(int id) {
     case cmd::kConvertToVrml: OptimizeWorld(); return true;
     case cmd::kTreeEditor: OnTreeEditor(); return true;
     case cmd::kLibrary: OnLibrary(); return true;
-    case cmd::kTransform:
-        // The transform sheet comes with the scene-editing tools.
-        return true;
+    case cmd::kTransform: ShowTransformSheet(DTransformSheet::kAllPages); return true;
     case cmd::kObjectInfo: OnObjectInfo(); return true;
     case cmd::kConsole: ShowConsole(); return true;
     case cmd::kRenderToImage: OnRenderToImage(); return true;
