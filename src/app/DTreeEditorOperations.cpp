@@ -5,7 +5,9 @@
 #include <wx/utils.h>
 
 #include "app/DOptimizerSettings.h"
+#include "app/DTransformSheet.h"
 #include "app/DTreeEditor.h"
+#include "app/RulkView.h"
 #include "base/Reporter.h"
 #include "core/geometry/YShell.h"
 #include "edit/NodeOperations.h"
@@ -166,7 +168,10 @@ bool DTreeEditor::OnNodeOperation(int id) {
         NoteEdit();
         return true;
     }
-    case kTransformIt: return false;
+    case kTransformIt:
+        // The selection does not matter: the sheet edits what the user picks.
+        if (view) view->ShowTransformSheet(DTransformSheet::kTransformPages);
+        return true;
     case kOptimizerSettings: ShowOptimizerSettings(this); return true;
     default: return false;
     }

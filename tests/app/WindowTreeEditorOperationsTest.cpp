@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include <wx/notebook.h>
+
+#include "app/DTransformSheet.h"
 #include "app/DTreeEditor.h"
 #include "edit/NodeOperations.h"
 #include "edit/OptimizerSettings.h"
@@ -176,6 +179,18 @@ TEST_F(TreeEditorOperations, CheckNodeRepairsAsksAndRefuses) {
     ASSERT_TRUE(Select({"G"}));
     editor->DoCommand(DTreeEditor::kCheckNode);
     EXPECT_EQ(Reported(nodeops::kCantConvert), 1);
+}
+
+TEST_F(TreeEditorOperations, TransformItOpensTheSheetWithThreePages) {
+    Open("DEF G Group {}");
+    editor->DoCommand(DTreeEditor::kTransformIt);
+    DTransformSheet* sheet = frame->View()->transformSheet;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->IsShown());
+    EXPECT_EQ(sheet->GetTitle().utf8_string(), "Transform");
+    EXPECT_EQ(sheet->Pages()->GetPageCount(), 3u);
+    editor->DoCommand(DTreeEditor::kTransformIt);
+    EXPECT_EQ(frame->View()->transformSheet, sheet) << "shown again, not made again";
 }
 
 }  // namespace
