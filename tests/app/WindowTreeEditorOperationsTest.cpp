@@ -39,7 +39,7 @@ TreeItem FindFieldItem(DTreeEditor& editor, TreeItem nodeItem, const YvField* fi
     return nullptr;
 }
 
-class TreeEditorOperations : public WindowTest {
+class WindowTreeEditorOperations : public WindowTest {
 protected:
     // Starts on the world and opens its tree editor.
     void Open(const std::string& body) {
@@ -89,7 +89,7 @@ protected:
     YvScene* world = nullptr;
 };
 
-TEST_F(TreeEditorOperations, ConvertToTransformAndAnchorTakeTheNodesPlace) {
+TEST_F(WindowTreeEditorOperations, ConvertToTransformAndAnchorTakeTheNodesPlace) {
     Open("DEF G Group { children [ DEF A Shape { geometry Box {} } DEF B Shape { geometry Sphere {} } ] }");
     const int edits = editor->editCount;
     ASSERT_TRUE(Select({"G", "B"}));
@@ -111,7 +111,7 @@ TEST_F(TreeEditorOperations, ConvertToTransformAndAnchorTakeTheNodesPlace) {
     EXPECT_EQ(Reported(nodeops::kCantConvertToSeparator), 1);
 }
 
-TEST_F(TreeEditorOperations, CombineAndHullReplaceTheSelectedNode) {
+TEST_F(WindowTreeEditorOperations, CombineAndHullReplaceTheSelectedNode) {
     Open("DEF G Group { children [ DEF T Transform { translation 0.123456 0 0 scale 2 1 1 children [ "
          "Shape { geometry Box {} } Transform { translation 3 0 0 children Shape { geometry Box {} } } ] } "
          "DEF S Shape { geometry Box {} } ] }");
@@ -148,7 +148,7 @@ TEST_F(TreeEditorOperations, CombineAndHullReplaceTheSelectedNode) {
     EXPECT_EQ(Reported(nodeops::kNeedTransform), 1);
 }
 
-TEST_F(TreeEditorOperations, OptimizeAFieldReplacesItsNodes) {
+TEST_F(WindowTreeEditorOperations, OptimizeAFieldReplacesItsNodes) {
     Open("DEF G Group { children [ Transform { translation 1 0 0 children Shape { geometry Box {} } } "
          "Group { children Shape { geometry Sphere {} } } ] }");
     ASSERT_TRUE(SelectField({"G"}, &static_cast<Yv2Group*>(Named("G"))->children));
@@ -161,7 +161,7 @@ TEST_F(TreeEditorOperations, OptimizeAFieldReplacesItsNodes) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(TreeEditorOperations, CheckNodeRepairsAsksAndRefuses) {
+TEST_F(WindowTreeEditorOperations, CheckNodeRepairsAsksAndRefuses) {
     Open("DEF G Group { children [ DEF I PositionInterpolator { key [0 1] keyValue [0 0 0, 1 0 0, 2 0 0] } ] }");
     const int edits = editor->editCount;
     ASSERT_TRUE(Select({"G", "I"}));
@@ -181,7 +181,7 @@ TEST_F(TreeEditorOperations, CheckNodeRepairsAsksAndRefuses) {
     EXPECT_EQ(Reported(nodeops::kCantConvert), 1);
 }
 
-TEST_F(TreeEditorOperations, TransformItOpensTheSheetWithThreePages) {
+TEST_F(WindowTreeEditorOperations, TransformItOpensTheSheetWithThreePages) {
     Open("DEF G Group {}");
     editor->DoCommand(DTreeEditor::kTransformIt);
     DTransformSheet* sheet = frame->View()->transformSheet;
