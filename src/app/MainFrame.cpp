@@ -21,6 +21,7 @@
 #include "app/SceneDialogCommands.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
+#include "mWstuff/ChatContainerDlg.h"
 #include "media/YFile.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
@@ -85,6 +86,9 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+    chatTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, [](wxTimerEvent&) { PollChat(); }, chatTimer_.GetId());
+    chatTimer_.Start(50);
     // The browser's device follows where the window is and gets its palette
     // back when the window is activated.
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
@@ -114,6 +118,7 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
 
 CMainFrame::~CMainFrame() {
     meter_.Stop();
+    chatTimer_.Stop();
     if (recent_) recent_->RemoveMenu(GetMenuBar()->GetMenu(static_cast<int>(MenuId::File)));
 }
 
@@ -212,6 +217,8 @@ void CMainFrame::ShowChatBar(bool show) {
     Layout();
 }
 
+void CMainFrame::AddChatLine(const std::string& text) { chatCombo_->Append(wxString::FromUTF8(text)); }
+
 void CMainFrame::SetUrlList(const std::vector<std::string>& urls) {
     wxString text = urlCombo_->GetValue();
     urlCombo_->Clear();
@@ -223,6 +230,7 @@ void CMainFrame::AddRecentFile(const std::string& path) { recent_->AddFileToHist
 
 void CMainFrame::EndProgram(int code) {
     meter_.Stop();
+    chatTimer_.Stop();
     ended_ = true;
     if (onEnd) onEnd(code);
     Destroy();
@@ -340,6 +348,7 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
 
 void CMainFrame::OnClose(wxCloseEvent&) {
     meter_.Stop();
+    chatTimer_.Stop();
     if (settings_.GetInt("tovel", "saveWindowSize", 1) && !IsIconized() && !IsMaximized()) {
         wxSize size = GetSize();
         settings_.SetInt("tovel", "WinSizeX", size.x);

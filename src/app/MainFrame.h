@@ -4,6 +4,7 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "app/LoadMeter.h"
 
@@ -52,6 +53,8 @@ public:
     void SetStatusText(const wxString& text, int number = 0) override;
     void SetStatusText(const std::string& text) { SetStatusText(wxString::FromUTF8(text)); }
     void ShowChatBar(bool show);
+    // A line at the end of the chat bar's list.
+    void AddChatLine(const std::string& text);
     void SetUrlList(const std::vector<std::string>& urls);
     void AddRecentFile(const std::string& path);
 
@@ -97,4 +100,6 @@ private:
     int meterResources_[2] = {224, 224};
     wxStaticBitmap* meterPanes_[2] = {nullptr, nullptr};
     bool ended_ = false;
+    // Runs the chat connection on the user-interface thread.
+    wxTimer chatTimer_;
 };
