@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,66 @@ TEST(mWIrcConnection, RefusedConnectionReachesEveryNode) {
     ASSERT_EQ(one.errors->values.size(), 1u);
     EXPECT_NE(one.errors->values[0].find("refused"), std::string::npos) << one.errors->values[0];
     EXPECT_EQ(two.errors->values, one.errors->values);
+}
+
+// A control that is always connected and raises the events a test gives it.
+class ScriptedControl : public ChatControl {
+public:
+    int32_t ConnectionState() const override { return kConnected; }
+    void Login(const std::string&, const std::string&) override {}
+    void Poll() override {}
+    void JoinChannel(ChatChannel& channel) override { channel.SetState(ChatChannel::kJoined); }
+    void LeaveChannel(ChatChannel& channel) override { channel.SetState(ChatChannel::kLeaving); }
+    void SendToChannel(ChatChannel&, int32_t, const std::string& message) override { sent.push_back(message); }
+    void Fire(int32_t id, int32_t position, const std::string& nick, const std::string& text, bool isString = true) {
+        ChatEvent e;
+        e.id = id;
+        e.channel = Channels().Item(position);
+        e.nick = nick;
+        e.text = text;
+        e.textIsString = isString;
+        Raise(e);
+    }
+    Strings sent;
+};
+
+TEST(mWIrcConnection, DialogRoutesEventsThroughItsTable) {
+    ChatBrowser b;
+    auto owned = std::make_unique<ScriptedControl>();
+    ScriptedControl* control = owned.get();
+    b.Dialog().UseControl(std::move(owned));
+    ChatNode one(b.view.get(), "h:1", "one", "me"), two(b.view.get(), "h:1", "two", "me");
+    one.Enter(true);
+    two.Enter(true);
+    ASSERT_EQ(b.RoomState("#two"), ChatChannel::kJoined) << "joined at once when connected";
+    two.Say("hi");
+    EXPECT_EQ(control->sent, Strings{"hi"});
+
+    // A message that is not a string is ignored completely.
+    control->Fire(ChatEvent::kMessage, 2, "bob", "", false);
+    EXPECT_TRUE(two.from->values.empty());
+    EXPECT_TRUE(b.host.chatLines.empty());
+    control->Fire(ChatEvent::kMessage, 2, "bob", "yo");
+    EXPECT_EQ(two.from->values, Strings{"bob"});
+    EXPECT_EQ(two.received->values, Strings{"yo"});
+    EXPECT_TRUE(one.received->values.empty());
+    EXPECT_EQ(b.host.chatLines, Strings{"yo"});
+
+    // A control error reaches every node of the table once; a channel error
+    // only the channel's node.
+    control->Fire(ChatEvent::kError, 0, "", "lost");
+    control->Fire(ChatEvent::kChannelError, 1, "", "banned");
+    EXPECT_EQ(one.errors->values, (Strings{"lost", "banned"}));
+    EXPECT_EQ(two.errors->values, Strings{"lost"});
+
+    // The state 0 of the first channel removes it; the second moves down
+    // with its table entry.
+    control->Fire(ChatEvent::kChannelState, 1, "", "");
+    EXPECT_EQ(b.Channels()->Count(), 1);
+    EXPECT_EQ(b.Dialog().Entry(1), two.node.get());
+    control->Fire(ChatEvent::kMemberLeft, 1, "bob", "");
+    EXPECT_EQ(two.gone->values, Strings{"bob"});
+    EXPECT_TRUE(one.gone->values.empty());
 }
 
 // ---- With a real server ----
