@@ -170,6 +170,14 @@ private:
         Queue(ChatEvent::kStateChanged, nullptr, state);
     }
 
+    // Our own join or leave confirmed: the member list starts afresh.
+    void SetChannelState(ChatChannel& channel, int32_t state) {
+        if (channel.State() == state) return;
+        channel.SetState(state);
+        channel.members.clear();
+        Queue(ChatEvent::kChannelState, &channel, state);
+    }
+
     void StartLogin() {
         loginPending_ = false;
         std::string error;
@@ -215,10 +223,7 @@ private:
         } else if (m.command == "JOIN" && !nick.empty()) {
             for (ChatChannel* c : Named(m.Param(0), fromMe ? -1 : ChatChannel::kJoined)) {
                 if (fromMe) {
-                    if (c->State() == ChatChannel::kJoined) continue;
-                    c->SetState(ChatChannel::kJoined);
-                    c->members.clear();
-                    Queue(ChatEvent::kChannelState, c, ChatChannel::kJoined);
+                    SetChannelState(*c, ChatChannel::kJoined);
                 } else {
                     AddMember(*c, nick);
                     Queue(ChatEvent::kMemberEntered, c, 0, nick);
@@ -227,10 +232,7 @@ private:
         } else if (m.command == "PART" && !nick.empty()) {
             for (ChatChannel* c : Named(m.Param(0), fromMe ? -1 : ChatChannel::kJoined)) {
                 if (fromMe) {
-                    if (c->State() == ChatChannel::kLeft) continue;
-                    c->SetState(ChatChannel::kLeft);
-                    c->members.clear();
-                    Queue(ChatEvent::kChannelState, c, ChatChannel::kLeft);
+                    SetChannelState(*c, ChatChannel::kLeft);
                 } else {
                     RemoveMember(*c, nick);
                     Queue(ChatEvent::kMemberLeft, c, 0, nick);
@@ -249,11 +251,7 @@ private:
             for (ChatChannel* c : Named(m.Param(0), ChatChannel::kJoined)) {
                 RemoveMember(*c, victim);
                 Queue(ChatEvent::kMemberGone, c, 0, victim, IrcStripControls(m.Param(2)), nick);
-                if (meKicked) {
-                    c->SetState(ChatChannel::kLeft);
-                    c->members.clear();
-                    Queue(ChatEvent::kChannelState, c, ChatChannel::kLeft);
-                }
+                if (meKicked) SetChannelState(*c, ChatChannel::kLeft);
             }
         } else if (m.command == "NICK" && !nick.empty()) {
             const std::string renamed = IrcStripControls(m.Param(0));
