@@ -88,7 +88,6 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
     chatTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, [](wxTimerEvent&) { PollChat(); }, chatTimer_.GetId());
-    chatTimer_.Start(50);
     // The browser's device follows where the window is and gets its palette
     // back when the window is activated.
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
@@ -240,6 +239,8 @@ bool CMainFrame::IdleStep(int count) {
     if (ended_ || !IsShown() || IsIconized()) return false;
     MessageQueue::Instance().DispatchPending();
     if (ended_) return false;
+    // The chat connection runs from the first room a world entered on.
+    if (!chatTimer_.IsRunning() && view_->browser && view_->browser->chatDialog) chatTimer_.Start(50);
     if (CRulkView::startPending) {
         view_->OnDraw();
         return !ended_;

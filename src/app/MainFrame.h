@@ -100,6 +100,7 @@ private:
     int meterResources_[2] = {224, 224};
     wxStaticBitmap* meterPanes_[2] = {nullptr, nullptr};
     bool ended_ = false;
-    // Runs the chat connection on the user-interface thread.
+    // Runs the chat connection on the user-interface thread once a world
+    // entered a chat room.
     wxTimer chatTimer_;
 };
