@@ -16,7 +16,7 @@
 class wxComboBox;
 class wxFileHistory;
 class wxPanel;
-class wxStaticBitmap;
+class BitmapStatusBar;
 class CRulkView;
 class Settings;
 class ViewCanvas;
@@ -47,6 +47,7 @@ public:
     wxPanel* UrlBar() const { return urlBar_; }
     wxPanel* ChatBar() const { return chatBar_; }
     wxComboBox* UrlCombo() const { return urlCombo_; }
+    wxComboBox* ChatCombo() const { return chatCombo_; }
     wxFileHistory* RecentFiles() const { return recent_.get(); }
 
     // Pane 0, repainted at once.
@@ -55,6 +56,8 @@ public:
     void ShowChatBar(bool show);
     // A line at the end of the chat bar's list.
     void AddChatLine(const std::string& text);
+    // The chat combo box's edit text to the end of its drop-down list.
+    void AppendChatEditText();
     void SetUrlList(const std::vector<std::string>& urls);
     void AddRecentFile(const std::string& path);
 
@@ -69,9 +72,9 @@ public:
     bool IdleStep(int count);
 
     // The load meter's panes 1 (processor) and 2 (memory): the bitmap
-    // resource each shows (224..231). The meter's thread hands new values to
-    // the user-interface thread, which alone sets them.
-    int MeterPaneResource(int pane) const { return pane == 1 || pane == 2 ? meterResources_[pane - 1] : 0; }
+    // resource each shows (224..231), the status bar's pane data. The meter's
+    // thread hands new values to the user-interface thread, which alone sets them.
+    int MeterPaneResource(int pane) const;
     void SetMeterPanes(int cpuResource, int memoryResource);
     void StopLoadMeter() { meter_.Stop(); }
 
@@ -85,7 +88,6 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
     void StartLoadMeter();
-    void PlaceMeterPanes();
 
     Settings& settings_;
     ViewCanvas* canvas_ = nullptr;
@@ -97,8 +99,7 @@ private:
     std::unique_ptr<CRulkView> view_;
     int idleCount_ = 0;
     LoadMeter meter_;
-    int meterResources_[2] = {224, 224};
-    wxStaticBitmap* meterPanes_[2] = {nullptr, nullptr};
+    BitmapStatusBar* statusBar_ = nullptr;
     bool ended_ = false;
     // Runs the chat connection on the user-interface thread once a world
     // entered a chat room.

@@ -24,7 +24,7 @@ TEST_F(WindowTest, ChatTextsReachTheChatBar) {
     ASSERT_NE(chat, nullptr);
     YvSFBool enter(true);
     chat->enterRoom(&enter);
-    auto* list = wxDynamicCast(frame->ChatBar()->FindWindow(cmd::kChatCombo), wxComboBox);
+    wxComboBox* list = frame->ChatCombo();
     ASSERT_NE(list, nullptr);
     const bool welcomed = Pump([&] {
         for (unsigned i = 0; i < list->GetCount(); ++i)
