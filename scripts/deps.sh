@@ -16,6 +16,7 @@ packages=(
   libwxgtk3.2-dev libwxgtk-gl3.2-1 libglx-mesa0 xvfb xauth
   shared-mime-info xdg-utils
   libwebkit2gtk-4.1-dev
+  ngircd
 )
 
 missing=()
@@ -32,6 +33,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The chat tests start an IRC server of their own: the system's ngircd service
+# stays stopped and disabled.
+if dpkg-query -W -f='${Status}' ngircd 2>/dev/null | grep -q 'install ok installed'; then
+  if command -v systemctl >/dev/null 2>&1; then
+    $SUDO systemctl disable --now ngircd >/dev/null 2>&1 || true
+  fi
+  if command -v service >/dev/null 2>&1; then $SUDO service ngircd stop >/dev/null 2>&1 || true; fi
+  if command -v update-rc.d >/dev/null 2>&1; then $SUDO update-rc.d ngircd disable >/dev/null 2>&1 || true; fi
 fi
 
 # A locale with a decimal comma, so tests can check that text formats ignore it.

@@ -21,6 +21,7 @@
 #include "app/SceneDialogCommands.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
+#include "mWstuff/ChatContainerDlg.h"
 #include "media/YFile.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
@@ -88,6 +89,8 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+    chatTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, [](wxTimerEvent&) { PollChat(); }, chatTimer_.GetId());
     // The browser's device follows where the window is and gets its palette
     // back when the window is activated.
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
@@ -117,6 +120,7 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
 
 CMainFrame::~CMainFrame() {
     meter_.Stop();
+    chatTimer_.Stop();
     if (recent_) recent_->RemoveMenu(GetMenuBar()->GetMenu(static_cast<int>(MenuId::File)));
 }
 
@@ -215,6 +219,8 @@ void CMainFrame::ShowChatBar(bool show) {
     Layout();
 }
 
+void CMainFrame::AddChatLine(const std::string& text) { chatCombo_->Append(wxString::FromUTF8(text)); }
+
 void CMainFrame::AppendChatEditText() { chatCombo_->Append(chatCombo_->GetValue()); }
 
 void CMainFrame::SetUrlList(const std::vector<std::string>& urls) {
@@ -228,6 +234,7 @@ void CMainFrame::AddRecentFile(const std::string& path) { recent_->AddFileToHist
 
 void CMainFrame::EndProgram(int code) {
     meter_.Stop();
+    chatTimer_.Stop();
     ended_ = true;
     if (onEnd) onEnd(code);
     Destroy();
@@ -237,6 +244,8 @@ bool CMainFrame::IdleStep(int count) {
     if (ended_ || !IsShown() || IsIconized()) return false;
     MessageQueue::Instance().DispatchPending();
     if (ended_) return false;
+    // The chat connection runs from the first room a world entered on.
+    if (!chatTimer_.IsRunning() && view_->browser && view_->browser->chatDialog) chatTimer_.Start(50);
     if (CRulkView::startPending) {
         view_->OnDraw();
         return !ended_;
@@ -346,6 +355,7 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
 
 void CMainFrame::OnClose(wxCloseEvent&) {
     meter_.Stop();
+    chatTimer_.Stop();
     if (settings_.GetInt("tovel", "saveWindowSize", 1) && !IsIconized() && !IsMaximized()) {
         wxSize size = GetSize();
         settings_.SetInt("tovel", "WinSizeX", size.x);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "app/LoadMeter.h"
 
@@ -53,6 +54,8 @@ public:
     void SetStatusText(const wxString& text, int number = 0) override;
     void SetStatusText(const std::string& text) { SetStatusText(wxString::FromUTF8(text)); }
     void ShowChatBar(bool show);
+    // A line at the end of the chat bar's list.
+    void AddChatLine(const std::string& text);
     // The chat combo box's edit text to the end of its drop-down list.
     void AppendChatEditText();
     void SetUrlList(const std::vector<std::string>& urls);
@@ -98,4 +101,7 @@ private:
     LoadMeter meter_;
     BitmapStatusBar* statusBar_ = nullptr;
     bool ended_ = false;
+    // Runs the chat connection on the user-interface thread once a world
+    // entered a chat room.
+    wxTimer chatTimer_;
 };

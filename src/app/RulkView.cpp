@@ -437,6 +437,8 @@ void CRulkView::Trace(const char* text) {
     if (Reporter* r = GetReporter()) r->Trace(text);
 }
 
+void CRulkView::AddChatLine(const char* text) { frame_->AddChatLine(text ? text : ""); }
+
 bool CRulkView::AppendToConsole(const char* text) {
     if (!consoleDialog) return false;
     consoleDialog->Append(text);

@@ -144,6 +144,7 @@ public:
     // YViewHost (and the sink's host: SetStatusText).
     void SetStatusText(const char* text, int level) override;
     void Trace(const char* text) override;
+    void AddChatLine(const char* text) override;
     int GetStatusLevel() override { return status.level; }
     const char* GetStatusText() override { return status.text.c_str(); }
     Reporter* GetReporter() override;

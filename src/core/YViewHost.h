@@ -29,6 +29,8 @@ public:
     virtual void Invalidate() = 0;
     // Ends a busy cursor shown while a viewpoint is bound.
     virtual void RestoreCursor() = 0;
+    // Appends a line to the list of the window's chat bar.
+    virtual void AddChatLine(const char* text) {}
     // Shows the link cursor over a web page on a texture (on) or the normal one.
     virtual void SetLinkCursor(bool on) {}
     // The main frame's chat bar: shown or hidden at once; the text standing in

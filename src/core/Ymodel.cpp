@@ -16,6 +16,7 @@
 #include "interaction/YvAreaSensors.h"
 #include "interaction/YvEvent.h"
 #include "interaction/YvSensor.h"
+#include "mWstuff/ChatContainerDlg.h"
 #include "media/YvMovieTexture.h"
 #include "media/YvSound.h"
 #include "media/YvTexture.h"
@@ -152,6 +153,7 @@ YView::YView() {
 }
 
 YView::~YView() {
+    if (ChatContainerDlg* chat = ChatContainerDlg::Find()) chat->DetachView(this);
     ReleaseScriptSink();
     ReleaseWorldState();
     SetScene(nullptr);
@@ -239,6 +241,10 @@ void YView::SetStatusText(const char* text, int level) {
 
 void YView::Trace(const char* text) {
     if (host) host->Trace(text);
+}
+
+void YView::AddChatLine(const char* text) {
+    if (host) host->AddChatLine(text);
 }
 
 int YView::GetStatusLevel() const { return host ? host->GetStatusLevel() : 0; }

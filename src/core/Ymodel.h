@@ -66,6 +66,7 @@ namespace yvcom {
 class BrowserObserver;
 }
 class WebBrowserContainerDlg;
+class ChatContainerDlg;
 
 // Deletes the sound device (YViewSound.cpp), so that this header needs only
 // its name.
@@ -143,6 +144,8 @@ public:
     void SetStatusText(const char* text, int level);
     void Trace(const char* text);
     int GetStatusLevel() const;
+    // A line for the list of the window's chat bar.
+    void AddChatLine(const char* text);
     // The host's message sink, else the global one.
     Reporter* GetReporter() const override;
     int Invalidate();
@@ -756,6 +759,9 @@ public:
     bool IsWorldFromLocalFile() const;
     std::unique_ptr<WebBrowserContainerDlg, YHtmlPageDeleter> htmlPages[kHtmlPageCount];
     uint16_t lastHtmlPageId = 0;
+    // The program's chat dialog once a chat node of this browser entered a
+    // room (not owned).
+    ChatContainerDlg* chatDialog = nullptr;
     uint8_t linkCursor = 0;
 
     // The script services behind the Browser object of scripts: scriptOps

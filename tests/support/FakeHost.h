@@ -1,5 +1,5 @@
 // A YViewHost for tests without a window: records status texts and levels,
-// navigation modes and LoadUrl calls, and serves registry values from maps.
+// navigation modes, chat bar lines and LoadUrl calls, and serves registry values from maps.
 #pragma once
 
 #include <map>
@@ -29,6 +29,7 @@ public:
     void Invalidate() override { ++invalidations; }
     void RestoreCursor() override { ++cursorRestores; }
     void SetLinkCursor(bool on) override { linkCursors.push_back(on); }
+    void AddChatLine(const char* text) override { chatLines.push_back(text ? text : ""); }
     int SetNavigationMode(int mode) override {
         modes.push_back(mode);
         return mode;
@@ -62,7 +63,7 @@ public:
     Reporter* reporter = theReporter;
     std::string statusText;
     int statusLevel = 0;
-    std::vector<std::string> statusTexts, traces, modeNames;
+    std::vector<std::string> statusTexts, traces, modeNames, chatLines;
     std::vector<int> modes;
     std::vector<bool> linkCursors;
     std::vector<LoadCall> loads;

@@ -1,5 +1,10 @@
 #include "mWstuff/nodes/mWIrcConnection.h"
 
+#include "core/Ymodel.h"
+#include "mWstuff/ChatContainerDlg.h"
+#include "platform/IrcClient.h"
+#include "platform/Settings.h"
+
 RT_DEFINE_TYPE(mWIrcConnection, YvNode);
 
 namespace {
@@ -27,10 +32,90 @@ YvClassFields mWIrcConnection::fields(kIrcConnectionFields);
 
 mWIrcConnection::mWIrcConnection() { fields.attach(this); }
 
+mWIrcConnection::~mWIrcConnection() {
+    if (ChatContainerDlg* dialog = ChatContainerDlg::Find()) dialog->Forget(this);
+}
+
 YvFieldData* mWIrcConnection::getFieldData() { return fields.data(); }
 
-int mWIrcConnection::enterRoom(YvField*) { return 0; }
+namespace {
 
-int mWIrcConnection::roomTopic(YvField*) { return 0; }
+bool IsEmpty(const YvSFString& field) {
+    const char* text = field.getValue();
+    return !text || !*text;
+}
 
-int mWIrcConnection::sendMessage(YvField*) { return 0; }
+// Stores text without the change reaction and without an event.
+void StoreQuietly(YvSFString& field, const std::string& text) {
+    const bool notify = field.enableNotify(false);
+    field.setValue(text.c_str());
+    field.enableNotify(notify);
+}
+
+}  // namespace
+
+std::string mWIrcConnection::ChannelName() const {
+    const char* room = room_name.getValue();
+    return std::string("#") + (room ? room : "");
+}
+
+void mWIrcConnection::SendString(YvSFString& field, const std::string& text) { field.setValue(text.c_str()); }
+
+int mWIrcConnection::enterRoom(YvField* value) {
+    YView* view = getBrowser();
+    if (!view || !value || !value->IsA(&YvSFBool::classType)) return 0;
+    const bool enter = static_cast<const YvSFBool*>(value)->getValue();
+    if (IsEmpty(irc_serverUrl) || IsEmpty(room_name) || IsEmpty(this_participantAlias)) {
+        SendError("irc: one or more of irc_serverUrl/room_name/this_participantAlias missing");
+        return 0;
+    }
+    const Settings& settings = AppSettings();
+    if (settings.GetInt("Irc", "override", 1) != 0) {
+        StoreQuietly(irc_serverUrl, settings.GetString("Irc", "server", ""));
+        StoreQuietly(this_participantAlias, settings.GetString("Irc", "nick", "myNick"));
+    }
+    // Names go into protocol commands as they are: anything that could end
+    // or split a command is refused.
+    const std::string channel = ChannelName();
+    if (!IrcValidName(channel)) {
+        SendError("irc: room_name holds characters a chat room name cannot have");
+        return 0;
+    }
+    const std::string nick = this_participantAlias.getValue() ? this_participantAlias.getValue() : "";
+    if (enter && !IrcValidName(nick)) {
+        SendError("irc: this_participantAlias holds characters a nickname cannot have");
+        return 0;
+    }
+    ChatContainerDlg& dialog = ChatContainerDlg::Instance();
+    if (!view->chatDialog || !dialog.Created()) {
+        dialog.Create(view);
+        view->chatDialog = &dialog;
+    }
+    if (!enter) {
+        dialog.Leave(channel);
+        return 1;
+    }
+    ChatControl* control = dialog.Control();
+    if (control->ConnectionState() != ChatControl::kConnected)
+        control->Login(irc_serverUrl.getValue() ? irc_serverUrl.getValue() : "", nick);
+    dialog.Enter(this, channel);
+    return 1;
+}
+
+int mWIrcConnection::roomTopic(YvField*) {
+    if (!getBrowser()) return 0;
+    SendError("irc: set_roomTopic not implemented yet");
+    return 1;
+}
+
+int mWIrcConnection::sendMessage(YvField* value) {
+    YView* view = getBrowser();
+    if (!view || !value || !value->IsA(&YvSFString::classType)) return 0;
+    const char* text = static_cast<const YvSFString*>(value)->getValue();
+    ChatContainerDlg* dialog = view->chatDialog;
+    if (!dialog || !dialog->Send(ChannelName(), text ? text : "")) {
+        SendError("irc: login first");
+        return 0;
+    }
+    return 1;
+}
