@@ -221,6 +221,7 @@ void CRulkView::OnDestroy() {
     }
     if (openUrlDialog) openUrlDialog->SaveHistory(settings_);
     CloseSceneDialogs();
+    CloseGeometryDialogs(false);
     if (consoleDialog) {
         consoleDialog->Destroy();
         consoleDialog = nullptr;
@@ -410,6 +411,7 @@ bool CRulkView::AppendToConsole(const char* text) {
 void CRulkView::CloseModelessDialogs() {
     if (consoleDialog) consoleDialog->Hide();
     CloseSceneDialogs();
+    CloseGeometryDialogs(false);
 }
 
 void CRulkView::SetFrameStatusText(const char* text) { frame_->SetStatusText(std::string(text ? text : "")); }
