@@ -12,9 +12,11 @@
 #include "app/DOpenUrlDialog.h"
 #include "app/MainFrame.h"
 #include "app/DTimeDialog.h"
+#include "app/DTransformSheet.h"
 #include "app/StartWorld.h"
 #include "app/ViewCanvas.h"
 #include "base/Reporter.h"
+#include "edit/YNodeClipboard.h"
 #include "core/YvSceneInfo.h"
 #include "core/geometry/YParameter.h"
 #include "media/FileTypes.h"
@@ -51,6 +53,7 @@ CRulkView::~CRulkView() {
 int CRulkView::OnCreate() {
     browser = YvRef<YView>(new YView());
     browser->host = this;
+    clipboard = std::make_unique<YNodeClipboard>(browser.get());
     ReadSettings(settings_, viewSettings, &browserSettings, nav);
     ApplyBrowserSettings(browserSettings, *browser);
     settings_.GetInt("tovel", "Zbuffer16", 0);  // read, without effect
@@ -226,6 +229,9 @@ void CRulkView::OnDestroy() {
     if (openUrlDialog) openUrlDialog->SaveHistory(settings_);
     CloseSceneDialogs();
     CloseGeometryDialogs(false);
+    CloseTransformSheet();
+    CloseTreeEditors();
+    clipboard.reset();  // its nodes go while their browser is still there
     if (consoleDialog) {
         consoleDialog->Destroy();
         consoleDialog = nullptr;
@@ -331,6 +337,10 @@ int CRulkView::OnReadFileCompleted(intptr_t, YFile* file) {
 void CRulkView::OnMessage(const PostedMessage& message) {
     if (message.message == YFile::kCompletionMessage) {
         OnReadFileCompleted(message.wParam, static_cast<YFile*>(message.lParam));
+        return;
+    }
+    if (message.message == DTransformSheet::kClosedMessage) {
+        OnTransformSheetClosed(message.lParam);
         return;
     }
     if (message.release && message.lParam) message.release(message.lParam);

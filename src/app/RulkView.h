@@ -32,7 +32,10 @@ class DMaterialDialog;
 class DParametrizationDialog;
 class DTextureOptionsDialog;
 class DTimeDialog;
+class DTransformSheet;
 class DViewpointsDialog;
+class DTreeEditor;
+class YNodeClipboard;
 struct RenderToFileValues;
 struct WwwOptions;
 struct PreferencesValues;
@@ -41,6 +44,7 @@ struct Direct3DOptions;
 class Settings;
 class YParameter;
 class wxDialog;
+struct YTreeEditorFollower;
 
 class CRulkView : public ReporterViewHost, public YViewHost {
 public:
@@ -239,6 +243,30 @@ public:
     bool parameterInUse = false;
     bool parameterDisplaySurface = false, parameterDisplayMapped = false;
     std::string lastMaterialPath;  // this run's last material file
+
+    // ---- Scene editing (ViewCommands.cpp) ----
+    // F7: the world's tree editor, made and filled on first use, afterwards
+    // only shown again (not refilled).
+    void OnTreeEditor();
+    // "Open Library": the object library's tree editor (flat groups).
+    void OnLibrary();
+    // The editors go before the browser does.
+    void CloseTreeEditors();
+    std::unique_ptr<YNodeClipboard> clipboard;  // made with the window, one per view
+    DTreeEditor* treeEditor = nullptr;
+    DTreeEditor* libraryEditor = nullptr;
+
+    // ---- The transform tool sheet (RulkViewTransformSheet.cpp) ----
+    // Re-shows the view's sheet, or makes one with pages (DTransformSheet's
+    // page bits: F8 all five, the tree editor's "Transform it" the first three).
+    void ShowTransformSheet(int pages);
+    // Message 0x465: the closed sheet is destroyed.
+    void OnTransformSheetClosed(void* sheet);
+    // Destroys the sheet at once, its handler taken back first.
+    void CloseTransformSheet();
+    // What the sheet's handlers tell an open tree editor.
+    YTreeEditorFollower TreeEditorFollower();
+    DTransformSheet* transformSheet = nullptr;
 
     // ---- Object creation and geometry commands (RulkViewGeometryCommands.cpp) ----
     // The frame's entries: HandleGeometryCommand runs id when it is one of these

@@ -9,10 +9,13 @@
 #include "app/DDrawingStyleSheet.h"
 #include "app/DInfoDialog.h"
 #include "app/DRenderToFileDialog.h"
+#include "app/DTransformSheet.h"
+#include "app/DTreeEditor.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "base/Reporter.h"
 #include "edit/OptimizerSettings.h"
+#include "edit/YNodeClipboard.h"
 #include "edit/YOptimizeTraversal.h"
 #include "platform/Clock.h"
 #include "render/RenderState.h"
@@ -130,12 +133,9 @@ bool CRulkView::OnCommand(int id) {
     case cmd::kLoadAllInlines: LoadAllInlines(); return true;
     case cmd::kOptimize:
     case cmd::kConvertToVrml: OptimizeWorld(); return true;
-    case cmd::kTreeEditor:
-    case cmd::kLibrary:
-    case cmd::kTransform:
-        // The tree editor, the library and the transform sheet come with the
-        // scene-editing tools.
-        return true;
+    case cmd::kTreeEditor: OnTreeEditor(); return true;
+    case cmd::kLibrary: OnLibrary(); return true;
+    case cmd::kTransform: ShowTransformSheet(DTransformSheet::kAllPages); return true;
     case cmd::kObjectInfo: OnObjectInfo(); return true;
     case cmd::kConsole: ShowConsole(); return true;
     case cmd::kRenderToImage: OnRenderToImage(); return true;
@@ -324,4 +324,46 @@ void CRulkView::OptimizeWorld() {
     browser->UpdateSceneInfo(false);
     ReportStatus(theReporter, "Optimizing Tree done");
     Invalidate();
+}
+
+namespace {
+
+// Shows an open editor again as it is (not refilled); true when there was one.
+bool ShowAgain(DTreeEditor* editor) {
+    if (!editor) return false;
+    editor->ExpandRoot();
+    editor->Show();
+    editor->Raise();
+    return true;
+}
+
+}  // namespace
+
+void CRulkView::OnTreeEditor() {
+    if (ShowAgain(treeEditor)) return;
+    treeEditor = new DTreeEditor(frame_, this);
+    treeEditor->clipboard = clipboard.get();
+    if (clipboard) clipboard->editor = treeEditor;
+    treeEditor->Fill(nullptr);
+    ShowAgain(treeEditor);
+}
+
+void CRulkView::OnLibrary() {
+    if (ShowAgain(libraryEditor)) return;
+    libraryEditor = new DTreeEditor(frame_, this);
+    libraryEditor->clipboard = clipboard.get();
+    libraryEditor->flatGroups = true;
+    libraryEditor->shownScene = browser ? browser->GetObjectLibraryScene() : nullptr;
+    libraryEditor->Fill(nullptr);
+    ShowAgain(libraryEditor);
+}
+
+void CRulkView::CloseTreeEditors() {
+    for (DTreeEditor** editor : {&treeEditor, &libraryEditor}) {
+        if (!*editor) continue;
+        (*editor)->tree->DeleteAllItems();
+        (*editor)->Destroy();
+        *editor = nullptr;
+    }
+    if (clipboard) clipboard->editor = nullptr;
 }
