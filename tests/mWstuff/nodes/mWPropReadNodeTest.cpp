@@ -10,29 +10,14 @@
 #include "core/BrowserFixture.h"
 #include "mWstuff/nodes/mWPropReadNode.h"
 #include "platform/MessageBox.h"
+#include "support/ScriptedQuestions.h"
 #include "vrml/YvNodeRef.h"
 
 using Strings = std::vector<std::string>;
 
 namespace {
 
-// Yes/No questions answered from a list (No once it runs out) and recorded.
-struct ScriptedQuestions {
-    ScriptedQuestions() {
-        previous = platform::SetMessageBoxHandler([this](platform::BoxKind, const char* text) {
-            asked.emplace_back(text);
-            if (platform::ShownBoxButtons() != platform::BoxButtons::YesNo || answers.empty())
-                return platform::BoxAnswer::No;
-            const bool yes = answers.front();
-            answers.pop_front();
-            return yes ? platform::BoxAnswer::Yes : platform::BoxAnswer::No;
-        });
-    }
-    ~ScriptedQuestions() { platform::SetMessageBoxHandler(previous); }
-    platform::MessageBoxHandler previous;
-    std::deque<bool> answers;
-    Strings asked;
-};
+using testsupport::ScriptedQuestions;
 
 Strings Values(const YvMFString& field) {
     Strings out;

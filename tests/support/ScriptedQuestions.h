@@ -1,0 +1,33 @@
+// Yes/No questions answered from a list (No once it runs out) and recorded;
+// installed as the message-box handler for its lifetime.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+
+namespace testsupport {
+
+struct ScriptedQuestions {
+    ScriptedQuestions() {
+        previous = platform::SetMessageBoxHandler([this](platform::BoxKind, const char* text) {
+            asked.emplace_back(text);
+            if (platform::ShownBoxButtons() != platform::BoxButtons::YesNo || answers.empty())
+                return platform::BoxAnswer::No;
+            const bool yes = answers.front();
+            answers.pop_front();
+            return yes ? platform::BoxAnswer::Yes : platform::BoxAnswer::No;
+        });
+    }
+    ~ScriptedQuestions() { platform::SetMessageBoxHandler(previous); }
+    ScriptedQuestions(const ScriptedQuestions&) = delete;
+    ScriptedQuestions& operator=(const ScriptedQuestions&) = delete;
+
+    platform::MessageBoxHandler previous;
+    std::deque<bool> answers;
+    std::vector<std::string> asked;
+};
+
+}  // namespace testsupport
