@@ -12,6 +12,7 @@
 #include "app/StartWorld.h"
 #include "app/ViewCanvas.h"
 #include "base/Reporter.h"
+#include "edit/YNodeClipboard.h"
 #include "core/YvSceneInfo.h"
 #include "core/geometry/YParameter.h"
 #include "media/FileTypes.h"
@@ -48,6 +49,7 @@ CRulkView::~CRulkView() {
 int CRulkView::OnCreate() {
     browser = YvRef<YView>(new YView());
     browser->host = this;
+    clipboard = std::make_unique<YNodeClipboard>(browser.get());
     ReadSettings(settings_, viewSettings, &browserSettings, nav);
     ApplyBrowserSettings(browserSettings, *browser);
     settings_.GetInt("tovel", "Zbuffer16", 0);  // read, without effect
@@ -221,6 +223,8 @@ void CRulkView::OnDestroy() {
     }
     if (openUrlDialog) openUrlDialog->SaveHistory(settings_);
     CloseSceneDialogs();
+    CloseTreeEditors();
+    clipboard.reset();  // its nodes go while their browser is still there
     if (consoleDialog) {
         consoleDialog->Destroy();
         consoleDialog = nullptr;

@@ -27,6 +27,8 @@ class DParametrizationDialog;
 class DTextureOptionsDialog;
 class DTimeDialog;
 class DViewpointsDialog;
+class DTreeEditor;
+class YNodeClipboard;
 struct RenderToFileValues;
 struct WwwOptions;
 struct PreferencesValues;
@@ -226,6 +228,18 @@ public:
     bool parameterInUse = false;
     bool parameterDisplaySurface = false, parameterDisplayMapped = false;
     std::string lastMaterialPath;  // this run's last material file
+
+    // ---- Scene editing (ViewCommands.cpp) ----
+    // F7: the world's tree editor, made and filled on first use, afterwards
+    // only shown again (not refilled).
+    void OnTreeEditor();
+    // "Open Library": the object library's tree editor (flat groups).
+    void OnLibrary();
+    // The editors go before the browser does.
+    void CloseTreeEditors();
+    std::unique_ptr<YNodeClipboard> clipboard;  // made with the window, one per view
+    DTreeEditor* treeEditor = nullptr;
+    DTreeEditor* libraryEditor = nullptr;
 
 private:
     enum class LoadKind { File, Url };

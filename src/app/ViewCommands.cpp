@@ -9,10 +9,12 @@
 #include "app/DDrawingStyleSheet.h"
 #include "app/DInfoDialog.h"
 #include "app/DRenderToFileDialog.h"
+#include "app/DTreeEditor.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "base/Reporter.h"
 #include "edit/OptimizerSettings.h"
+#include "edit/YNodeClipboard.h"
 #include "edit/YOptimizeTraversal.h"
 #include "platform/Clock.h"
 #include "render/RenderState.h"
@@ -130,11 +132,10 @@ bool CRulkView::OnCommand(int id) {
     case cmd::kLoadAllInlines: LoadAllInlines(); return true;
     case cmd::kOptimize:
     case cmd::kConvertToVrml: OptimizeWorld(); return true;
-    case cmd::kTreeEditor:
-    case cmd::kLibrary:
+    case cmd::kTreeEditor: OnTreeEditor(); return true;
+    case cmd::kLibrary: OnLibrary(); return true;
     case cmd::kTransform:
-        // The tree editor, the library and the transform sheet come with the
-        // scene-editing tools.
+        // The transform sheet comes with the scene-editing tools.
         return true;
     case cmd::kObjectInfo: OnObjectInfo(); return true;
     case cmd::kConsole: ShowConsole(); return true;
@@ -324,4 +325,45 @@ void CRulkView::OptimizeWorld() {
     browser->UpdateSceneInfo(false);
     ReportStatus(theReporter, "Optimizing Tree done");
     Invalidate();
+}
+
+void CRulkView::OnTreeEditor() {
+    if (treeEditor) {
+        treeEditor->ExpandRoot();
+        treeEditor->Show();
+        treeEditor->Raise();
+        return;
+    }
+    treeEditor = new DTreeEditor(frame_, this);
+    treeEditor->clipboard = clipboard.get();
+    if (clipboard) clipboard->editor = treeEditor;
+    treeEditor->Fill(nullptr);
+    treeEditor->ExpandRoot();
+    treeEditor->Show();
+}
+
+void CRulkView::OnLibrary() {
+    if (libraryEditor) {
+        libraryEditor->ExpandRoot();
+        libraryEditor->Show();
+        libraryEditor->Raise();
+        return;
+    }
+    libraryEditor = new DTreeEditor(frame_, this);
+    libraryEditor->clipboard = clipboard.get();
+    libraryEditor->flatGroups = true;
+    libraryEditor->shownScene = browser ? browser->GetObjectLibraryScene() : nullptr;
+    libraryEditor->Fill(nullptr);
+    libraryEditor->ExpandRoot();
+    libraryEditor->Show();
+}
+
+void CRulkView::CloseTreeEditors() {
+    for (DTreeEditor** editor : {&treeEditor, &libraryEditor}) {
+        if (!*editor) continue;
+        (*editor)->tree->DeleteAllItems();
+        (*editor)->Destroy();
+        *editor = nullptr;
+    }
+    if (clipboard) clipboard->editor = nullptr;
 }

@@ -109,7 +109,7 @@ TEST(YTraversal, DispatchReachesTheSlotOfEachKind) {
         {"ray select", &raySelect, 103, 4},
         {"optimize", &optimize, 105, -1},
         {"build shell", &buildShell, 106, -1},
-        {"display tree", &displayTree, 101, -1},
+        {"display tree", &displayTree, 101, 1},  // a native object gets an item
         {"writer", &writer, 107, -1},
     };
     SlotProbe probe;
