@@ -290,6 +290,7 @@ Reporter* DTreeEditor::GetReporter() { return view ? view->GetReporter() : theRe
 int DTreeEditor::Fill(YvPtrDict* dictionary) {
     YDisplayTreeTraversal t(dictionary);
     t.editor = this;
+    t.browser = Browser();
     t.mode = displayMode;
     if (shownScene || flatGroups) return t.Run(shownScene.get());
     YView* browser = Browser();
@@ -299,6 +300,7 @@ int DTreeEditor::Fill(YvPtrDict* dictionary) {
 int DTreeEditor::AddNodeItems(TreeItem parent, TreeItem insertAfter, YvNode* node, TreeItem& item) {
     YDisplayTreeTraversal t;
     t.editor = this;
+    t.browser = Browser();
     t.parentItem = parent ? parent : kTreeRoot;
     t.insertAfter = insertAfter;
     const int result = t.Run(node);
@@ -316,7 +318,7 @@ int DTreeEditor::ExpandNode(TreeItem item, YvNode* node, bool showAll) {
     if (!node->getFieldData()) return 0;
     if (!showAll && (dynamic_cast<YvScript*>(node) || (dynamic_cast<YvProto*>(node) && !dynamic_cast<YvExternProto*>(node))))
         showAll = true;
-    const bool flat = flatGroups && dynamic_cast<Yv2Group*>(node);
+    const bool flat = flatGroups && IsVrml2Group(node);
     int made = 0;
     TreeItem after = kTreeFirst;
     // The nodes below a node-valued field item: an MFNode shares the editor's
@@ -325,6 +327,7 @@ int DTreeEditor::ExpandNode(TreeItem item, YvNode* node, bool showAll) {
         const bool single = dynamic_cast<YvSFNode*>(field) != nullptr;
         YDisplayTreeTraversal t(single ? nullptr : names.get());
         t.editor = this;
+        t.browser = Browser();
         t.TraverseFieldUnder(under, field);
     };
     const int count = node->getNumFields();
@@ -379,6 +382,7 @@ int DTreeEditor::ExpandNode(TreeItem item, YvNode* node, bool showAll) {
     auto nodesUnder = [this](TreeItem under, YvNode* owner, YvPtrDict* dictionary) {
         YDisplayTreeTraversal t(dictionary);
         t.editor = this;
+        t.browser = Browser();
         t.TraverseUnder(under, owner);
     };
     if (flat) {
@@ -388,6 +392,7 @@ int DTreeEditor::ExpandNode(TreeItem item, YvNode* node, bool showAll) {
         {
             YDisplayTreeTraversal t(names.get());
             t.editor = this;
+            t.browser = Browser();
             t.TraverseFieldUnder(body, &instance->body);
         }
         TreeItem proto = textItem("PROTO ", nullptr);
@@ -640,10 +645,15 @@ bool DTreeEditor::PasteAt(TreeItemInfo& parent, TreeItemInfo& item, YvNode* give
     } else if (item.kind == kItemGroup) {
         if (node) static_cast<YvGroup*>(item.node)->addChild(node.get());
         under = item.item;
-    } else if (item.IsNodeItem() && dynamic_cast<Yv2Group*>(item.node)) {
-        auto* group = static_cast<Yv2Group*>(item.node);
-        place = node && group->children.find(node.get()) < 0;
-        if (place) group->addChild(node.get());
+    } else if (item.IsNodeItem() && IsVrml2Group(item.node)) {
+        YvMFNode* children = ChildListOf(item.node);
+        place = node && children->find(node.get()) < 0;
+        if (place) {
+            if (auto* group = dynamic_cast<Yv2Group*>(item.node))
+                group->addChild(node.get());
+            else
+                static_cast<YvScene*>(item.node)->addChild(node.get());
+        }
         under = item.item;
     } else if (item.IsFieldItem() && item.IsSFNodeField()) {
         static_cast<YvSFNode*>(item.field)->setValue(node.get());
@@ -763,11 +773,11 @@ void DTreeEditor::DropItem(TreeItem dragged, TreeItem drop, bool copy) {
         itemParent.ReadParent(item);
         targetParent.ReadParent(target);
     }
-    bool done = false;
+    bool done = false, cut = false;
     if (copy) {
         done = CopyItem(itemParent, item) && PasteAt(targetParent, target, nullptr, false);
     } else if (CutItem(itemParent, item)) {
-        NoteEdit();
+        cut = true;
         if (target.IsNodeItem()) {
             targetParent = TreeItemInfo(this);
             target.Read(drop);
@@ -776,11 +786,8 @@ void DTreeEditor::DropItem(TreeItem dragged, TreeItem drop, bool copy) {
         done = PasteAt(targetParent, target, nullptr, false);
     }
     if (tree->GetItemParent(Id(drop)).IsOk()) tree->SetItemDropHighlight(Id(drop), false);
-    if (!done) {
-        ReportError(GetReporter(), "%s", kCantMove);
-        return;
-    }
-    NoteEdit();
+    if (done || cut) NoteEdit();  // a cut whose paste failed stays done
+    if (!done) ReportError(GetReporter(), "%s", kCantMove);
 }
 
 void DTreeEditor::OnItemDoubleClick(TreeItem handle) {

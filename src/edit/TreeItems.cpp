@@ -3,7 +3,9 @@
 #include "vrml/YvField.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNode.h"
+#include "vrml/Yv2Inline.h"
 #include "vrml/YvProto.h"
+#include "vrml/YvScene.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/nodes/grouping/YvGroup.h"
@@ -47,8 +49,14 @@ void TreeItemTree::DeleteChildren(TreeItem item) {
     while (TreeItem child = FirstChild(item)) DeleteItem(child);
 }
 
+bool IsVrml2Group(const YvNode* node) {
+    return dynamic_cast<const Yv2Group*>(node) ||
+           (dynamic_cast<const YvScene*>(node) && !dynamic_cast<const Yv2Inline*>(node));
+}
+
 YvMFNode* ChildListOf(YvNode* node) {
     if (auto* group = dynamic_cast<Yv2Group*>(node)) return &group->children;
+    if (IsVrml2Group(node)) return &static_cast<YvScene*>(node)->children;
     if (auto* proto = dynamic_cast<YvProto*>(node)) return &proto->body;
     if (auto* choice = dynamic_cast<Yv2Switch*>(node)) return &choice->choice;
     if (auto* lod = dynamic_cast<Yv2LOD*>(node)) return &lod->level;

@@ -118,6 +118,8 @@ struct TreeItemInfo {
     YvMFNode* HolderList() const;
 };
 
+// A VRML 2.0 group: the Group family and the scene root (not an Inline).
+bool IsVrml2Group(const YvNode* node);
 // The list of a VRML 2.0 node that holds child nodes: `children` of a group,
 // the body of a PROTO definition, `choice` of a Switch, `level` of an LOD; null
 // for other nodes.

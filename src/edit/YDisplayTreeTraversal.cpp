@@ -99,8 +99,8 @@ TreeItem YDisplayTreeTraversal::AddNodeItem(YvNode* node, bool& isNew, int kind)
 }
 
 int YDisplayTreeTraversal::GraphReferences(YvNode* node) {
-    YView* browser = node->getBrowser();
-    YvNode* root = browser ? browser->GetScene() : nullptr;
+    YView* world = node->getBrowser() ? node->getBrowser() : browser;
+    YvNode* root = world ? world->GetScene() : nullptr;
     if (!root) return -1;
     if (!graph_ || graphRoot_ != root) {
         graph_ = std::make_unique<std::unordered_map<const YvNode*, int>>();
@@ -289,7 +289,7 @@ int YNode::Do(YDisplayTreeTraversal& t) {
         if (mode == 2) return Flattened(t, node);
         return ListedWithChildren(t, node, false);
     }
-    if (dynamic_cast<Yv2Group*>(node) || dynamic_cast<YvScene*>(node)) {
+    if (IsVrml2Group(node)) {
         if (mode != 0) return Flattened(t, node);
         bool isNew = false;
         t.AddNodeItem(node, isNew, kItemGroup);
