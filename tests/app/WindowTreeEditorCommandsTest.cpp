@@ -71,7 +71,7 @@ struct DialogAnswers {
     std::vector<std::string> shown;
 };
 
-class WindowTreeEditor : public WindowTest {
+class WindowTreeEditorCommands : public WindowTest {
 protected:
 
     DTreeEditor& Open() {
@@ -109,7 +109,7 @@ protected:
 
 }  // namespace
 
-TEST_F(WindowTreeEditor, NewPlacesAnUnnamedNodeAfterTheSelectionWithAllItsFields) {
+TEST_F(WindowTreeEditorCommands, NewPlacesAnUnnamedNodeAfterTheSelectionWithAllItsFields) {
     DTreeEditor& editor = Open();
     DialogAnswers answers;
     Fill(editor, "a Transform");
@@ -134,7 +134,7 @@ TEST_F(WindowTreeEditor, NewPlacesAnUnnamedNodeAfterTheSelectionWithAllItsFields
     EXPECT_EQ(answers.shown, (std::vector<std::string>{"new node", "new node"}));
 }
 
-TEST_F(WindowTreeEditor, RenameGivesAValidNameAndANewItem) {
+TEST_F(WindowTreeEditorCommands, RenameGivesAValidNameAndANewItem) {
     DTreeEditor& editor = Open();
     DialogAnswers answers;
     Fill(editor, "a Transform");
@@ -154,7 +154,7 @@ TEST_F(WindowTreeEditor, RenameGivesAValidNameAndANewItem) {
     EXPECT_EQ(answers.shown.size(), 1u);
 }
 
-TEST_F(WindowTreeEditor, InsertFilePlacesWhatTheFileBecomes) {
+TEST_F(WindowTreeEditorCommands, InsertFilePlacesWhatTheFileBecomes) {
     DTreeEditor& editor = Open();
     WriteFile(work / "two.wrl", "#VRML V2.0 utf8\nDEF p Shape { geometry Sphere {} }\nDEF q Shape { geometry Cone {} }\n");
     Fill(editor, "a Transform");
@@ -197,7 +197,7 @@ TEST_F(WindowTreeEditor, InsertFilePlacesWhatTheFileBecomes) {
     EXPECT_EQ(editor.editCount, 2);
 }
 
-TEST_F(WindowTreeEditor, SaveAsWritesTheNodeAndMayReplaceItByAnInline) {
+TEST_F(WindowTreeEditorCommands, SaveAsWritesTheNodeAndMayReplaceItByAnInline) {
     DTreeEditor& editor = Open();
     Fill(editor, "a Transform");
     YvNode* b = Find("b");
@@ -235,7 +235,7 @@ TEST_F(WindowTreeEditor, SaveAsWritesTheNodeAndMayReplaceItByAnInline) {
     EXPECT_NE(Reported().find("Can only save a selected node"), std::string::npos) << Reported();
 }
 
-TEST_F(WindowTreeEditor, FieldValuesAreEditedAsTextColourOrElement) {
+TEST_F(WindowTreeEditorCommands, FieldValuesAreEditedAsTextColourOrElement) {
     DTreeEditor& editor = Open();
     DialogAnswers answers;
     Fill(editor, "a Transform");
