@@ -121,6 +121,14 @@ bool WriteNode(YvNode& node, const char* path, YView* browser) {
 
 bool IsMultiple(const YvField& field) { return field.IsA(&YvMField::classType); }
 
+// A list whose elements have no text form (nodes) has none as a whole either.
+bool AllElementsHaveText(const YvMField& list) {
+    YvString text;
+    for (int32_t i = 0; i < list.getNum(); ++i)
+        if (!list.get1(text, i)) return false;
+    return true;
+}
+
 bool IsColour(const YvField& field) { return field.getType() == kYvSFColor || field.getType() == kYvMFColor; }
 
 }  // namespace
@@ -207,7 +215,7 @@ FieldEdit BeginFieldEdit(YvField* field, int element, int mode) {
         else if (list.getNum() == 1)
             edit.editable = list.get1(text, 0) != 0;
         else
-            edit.editable = list.getNum() <= kMostEditedValues && list.get(text) != 0;
+            edit.editable = list.getNum() <= kMostEditedValues && AllElementsHaveText(list) && list.get(text) != 0;
     }
     if (edit.editable) {
         edit.text = text.getString() ? text.getString() : "";

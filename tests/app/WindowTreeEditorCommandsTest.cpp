@@ -80,8 +80,12 @@ protected:
         Command(cmd::kTreeEditor);
         DTreeEditor* editor = frame->View()->treeEditor;
         EXPECT_NE(editor, nullptr);
-        // The world shows as one item whose fields hold the top-level nodes.
-        if (editor) Fill(*editor, "Scene");
+        // The world shows as one item whose fields hold the top-level nodes;
+        // every test works below the Transform.
+        if (editor) {
+            Fill(*editor, "Scene");
+            Fill(*editor, "a Transform");
+        }
         return *editor;
     }
     YvNode* Find(const char* name) { return frame->View()->browser->GetScene()->findNode(YvAtom(name)); }
@@ -112,7 +116,6 @@ protected:
 TEST_F(WindowTreeEditorCommands, NewPlacesAnUnnamedNodeAfterTheSelectionWithAllItsFields) {
     DTreeEditor& editor = Open();
     DialogAnswers answers;
-    Fill(editor, "a Transform");
     Select(editor, "b Shape");
     answers.text = "Transform";
     editor.DoCommand(DTreeEditor::kNew);
@@ -137,7 +140,6 @@ TEST_F(WindowTreeEditorCommands, NewPlacesAnUnnamedNodeAfterTheSelectionWithAllI
 TEST_F(WindowTreeEditorCommands, RenameGivesAValidNameAndANewItem) {
     DTreeEditor& editor = Open();
     DialogAnswers answers;
-    Fill(editor, "a Transform");
     Select(editor, "b Shape");
     answers.text = "a b";
     editor.DoCommand(DTreeEditor::kRename);
@@ -157,7 +159,6 @@ TEST_F(WindowTreeEditorCommands, RenameGivesAValidNameAndANewItem) {
 TEST_F(WindowTreeEditorCommands, InsertFilePlacesWhatTheFileBecomes) {
     DTreeEditor& editor = Open();
     WriteFile(work / "two.wrl", "#VRML V2.0 utf8\nDEF p Shape { geometry Sphere {} }\nDEF q Shape { geometry Cone {} }\n");
-    Fill(editor, "a Transform");
 
     // A cancelled file dialog inserts nothing.
     DialogAnswers answers;
@@ -199,7 +200,6 @@ TEST_F(WindowTreeEditorCommands, InsertFilePlacesWhatTheFileBecomes) {
 
 TEST_F(WindowTreeEditorCommands, SaveAsWritesTheNodeAndMayReplaceItByAnInline) {
     DTreeEditor& editor = Open();
-    Fill(editor, "a Transform");
     YvNode* b = Find("b");
     Select(editor, "b Shape");
     EXPECT_FALSE(SaveNodeTo(editor, work / "b.txt"));
@@ -238,7 +238,6 @@ TEST_F(WindowTreeEditorCommands, SaveAsWritesTheNodeAndMayReplaceItByAnInline) {
 TEST_F(WindowTreeEditorCommands, FieldValuesAreEditedAsTextColourOrElement) {
     DTreeEditor& editor = Open();
     DialogAnswers answers;
-    Fill(editor, "a Transform");
     Fill(editor, "k Material");
     Fill(editor, "c Coordinate");
 

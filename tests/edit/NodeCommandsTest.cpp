@@ -249,7 +249,7 @@ TEST(NodeCommands, FieldEditStartsFromTheValueText) {
     PickWorld world(
         "DEF T Transform { translation 0 1 0 }\nDEF M Material { diffuseColor 1 0 0 }\n"
         "DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nDEF F Coordinate { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0, 2 2 2 ] }\n"
-        "DEF K Color { color [ 1 0 0, 0 0 1 ] }\nDEF S Shape { geometry Box {} }\nDEF W WorldInfo { title \"hall\" }");
+        "DEF K Color { color [ 1 0 0, 0 0 1 ] }\nDEF S Shape { geometry Box {} }\nDEF G Group { children [ Shape {} Shape {} ] }\nDEF W WorldInfo { title \"hall\" }");
     struct Case {
         const char* name;
         const char* node;
@@ -271,6 +271,7 @@ TEST(NodeCommands, FieldEditStartsFromTheValueText) {
         {"element past the end", "F", "point", 5, 0, false, 0, "[ ....]", "New MFVec3f Field value"},
         {"colour element", "K", "color", 1, 0, true, 2, "0 0 1", "New MFColor Field value"},
         {"node", "S", "geometry", -1, 0, false, 0, "[ ....]", "New SFNode Field value"},
+        {"nodes", "G", "children", -1, 0, false, 0, "[ ....]", "New MFNode Field value"},
         {"string", "W", "title", -1, 0, true, 0, "hall", "New SFString Field value"},
     };
     for (const Case& c : cases) {
