@@ -9,10 +9,10 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/statbmp.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "app/BitmapStatusBar.h"
 #include "app/Commands.h"
 #include "app/DAboutDialog.h"
 #include "app/DTipDialog.h"
@@ -66,7 +66,10 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     BuildMenus();
     BuildToolBar();
     BuildBars();
-    wxStatusBar* status = CreateStatusBar(3);
+    statusBar_ = new BitmapStatusBar(this);
+    statusBar_->SetFieldsCount(3);
+    SetStatusBar(statusBar_);
+    wxStatusBar* status = statusBar_;
     const int widths[] = {-1, 12, 12};
     const int styles[] = {wxSB_FLAT, wxSB_FLAT, wxSB_FLAT};
     status->SetStatusWidths(3, widths);
@@ -212,6 +215,8 @@ void CMainFrame::ShowChatBar(bool show) {
     Layout();
 }
 
+void CMainFrame::AppendChatEditText() { chatCombo_->Append(chatCombo_->GetValue()); }
+
 void CMainFrame::SetUrlList(const std::vector<std::string>& urls) {
     wxString text = urlCombo_->GetValue();
     urlCombo_->Clear();
@@ -305,6 +310,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         return;
     }
     case cmd::kSendVemka: view_->SendToWorldInterface("vemka"); return;
+    case cmd::kChatTalk: view_->SendChatToWorldInterface(chatCombo_->GetValue().utf8_string()); return;
     default: event.Skip();
     }
 }
@@ -359,52 +365,18 @@ void CMainFrame::OnClose(wxCloseEvent&) {
 // ---------------------------------------------------------------------------
 // The load meter in status-bar panes 1 and 2.
 
-namespace {
-
-// A meter bitmap: 12 x 16 pixels, a pink column of the resource's height
-// rising from the bottom over red.
-wxBitmap MeterBitmap(int resource) {
-    constexpr int kWidth = 12, kHeight = 16;
-    wxImage image(kWidth, kHeight);
-    const int rows = MeterColumnRows(resource);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            if (y >= kHeight - rows)
-                image.SetRGB(x, y, 255, 124, 128);
-            else
-                image.SetRGB(x, y, 255, 0, 0);
-        }
-    return wxBitmap(image);
-}
-
-}  // namespace
-
 void CMainFrame::StartLoadMeter() {
-    wxStatusBar* status = GetStatusBar();
-    for (int i = 0; i < 2; ++i) meterPanes_[i] = new wxStaticBitmap(status, wxID_ANY, MeterBitmap(meterResources_[i]));
-    PlaceMeterPanes();
-    status->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        PlaceMeterPanes();
-        event.Skip();
-    });
+    for (int pane = 1; pane <= 2; ++pane) statusBar_->SetPaneData(pane, uintptr_t(MeterResource(0)));
     // The thread never touches a window: its values reach the panes as calls
     // queued to this frame, which the frame's destruction discards.
     meter_.Start([this](int cpu, int memory) { CallAfter([this, cpu, memory] { SetMeterPanes(cpu, memory); }); });
 }
 
-void CMainFrame::PlaceMeterPanes() {
-    wxStatusBar* status = GetStatusBar();
-    for (int i = 0; i < 2; ++i) {
-        wxRect rect;
-        if (meterPanes_[i] && status->GetFieldRect(i + 1, rect)) meterPanes_[i]->SetSize(rect);
-    }
-}
+int CMainFrame::MeterPaneResource(int pane) const { return int(statusBar_->GetPaneData(pane)); }
 
 void CMainFrame::SetMeterPanes(int cpuResource, int memoryResource) {
     const int resources[2] = {cpuResource, memoryResource};
-    for (int i = 0; i < 2; ++i) {
-        if (resources[i] == meterResources_[i]) continue;
-        meterResources_[i] = resources[i];
-        if (meterPanes_[i]) meterPanes_[i]->SetBitmap(MeterBitmap(resources[i]));
-    }
+    for (int pane = 1; pane <= 2; ++pane)
+        if (MeterPaneResource(pane) != resources[pane - 1])
+            statusBar_->SetPaneData(pane, uintptr_t(resources[pane - 1]));
 }

@@ -15,7 +15,7 @@
 class wxComboBox;
 class wxFileHistory;
 class wxPanel;
-class wxStaticBitmap;
+class BitmapStatusBar;
 class CRulkView;
 class Settings;
 class ViewCanvas;
@@ -46,12 +46,15 @@ public:
     wxPanel* UrlBar() const { return urlBar_; }
     wxPanel* ChatBar() const { return chatBar_; }
     wxComboBox* UrlCombo() const { return urlCombo_; }
+    wxComboBox* ChatCombo() const { return chatCombo_; }
     wxFileHistory* RecentFiles() const { return recent_.get(); }
 
     // Pane 0, repainted at once.
     void SetStatusText(const wxString& text, int number = 0) override;
     void SetStatusText(const std::string& text) { SetStatusText(wxString::FromUTF8(text)); }
     void ShowChatBar(bool show);
+    // The chat combo box's edit text to the end of its drop-down list.
+    void AppendChatEditText();
     void SetUrlList(const std::vector<std::string>& urls);
     void AddRecentFile(const std::string& path);
 
@@ -66,9 +69,9 @@ public:
     bool IdleStep(int count);
 
     // The load meter's panes 1 (processor) and 2 (memory): the bitmap
-    // resource each shows (224..231). The meter's thread hands new values to
-    // the user-interface thread, which alone sets them.
-    int MeterPaneResource(int pane) const { return pane == 1 || pane == 2 ? meterResources_[pane - 1] : 0; }
+    // resource each shows (224..231), the status bar's pane data. The meter's
+    // thread hands new values to the user-interface thread, which alone sets them.
+    int MeterPaneResource(int pane) const;
     void SetMeterPanes(int cpuResource, int memoryResource);
     void StopLoadMeter() { meter_.Stop(); }
 
@@ -82,7 +85,6 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
     void StartLoadMeter();
-    void PlaceMeterPanes();
 
     Settings& settings_;
     ViewCanvas* canvas_ = nullptr;
@@ -94,7 +96,6 @@ private:
     std::unique_ptr<CRulkView> view_;
     int idleCount_ = 0;
     LoadMeter meter_;
-    int meterResources_[2] = {224, 224};
-    wxStaticBitmap* meterPanes_[2] = {nullptr, nullptr};
+    BitmapStatusBar* statusBar_ = nullptr;
     bool ended_ = false;
 };

@@ -1,9 +1,12 @@
 #include "app/RulkView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include <wx/combobox.h>
 
 #include "app/DConsoleDialog.h"
 #include "app/DOpenUrlDialog.h"
@@ -109,8 +112,9 @@ void CRulkView::OnDraw() {
                 return;
             }
         }
-        urlList = ReadUrlList(kUrlListPath);
-        frame_->SetUrlList(urlList);
+        urlCompletion.urls = ReadUrlList(kUrlListPath);
+        frame_->SetUrlList(urlCompletion.urls);
+        urlCompletion.Install(frame_->UrlCombo());
         if (!pendingArgument.empty()) {
             std::string argument = std::move(pendingArgument);
             pendingArgument.clear();
@@ -230,7 +234,7 @@ void CRulkView::OnDestroy() {
         consoleDialog = nullptr;
     }
     if (settings_.GetInt("Themes", "saveonshutdown", 1)) SaveSession();
-    WriteUrlList(kUrlListPath, urlList);
+    WriteUrlList(kUrlListPath, urlCompletion.urls);
     if (browser) {
         browser->Term();
         browser->host = nullptr;
@@ -351,19 +355,41 @@ int CRulkView::LoadUrl(const char*, const YvMFString& urls, const YvMFString& pa
     return opened(OpenUrl(resolved, 0, false));
 }
 
-void CRulkView::SendToWorldInterface(const std::string& text) {
+namespace {
+// The node under the DEF name "mWUserWorldInterface" in the current world's
+// top-level scene; without one the user is told and null comes back.
+mWUserWorldInterface* FindWorldInterface(YView* browser) {
     YvScene* scene = browser ? browser->GetScene() : nullptr;
     YvNode* node = scene ? scene->findNode(YvAtom("mWUserWorldInterface")) : nullptr;
     if (!node || !node->IsA(&mWUserWorldInterface::classType)) {
         ShowMessage("severe: no mWUWI");
-        return;
+        return nullptr;
     }
+    return static_cast<mWUserWorldInterface*>(node);
+}
+}  // namespace
+
+void CRulkView::SendToWorldInterface(const std::string& text) {
+    mWUserWorldInterface* node = FindWorldInterface(browser.get());
+    if (!node) return;
     YvSFString value(text.c_str());
-    static_cast<mWUserWorldInterface*>(node)->guiStringIn(&value);
-    for (const std::string& url : urlList)
-        if (url == text) return;
-    urlList.push_back(text);
-    frame_->SetUrlList(urlList);
+    node->guiStringIn(&value);
+    std::vector<std::string>& urls = urlCompletion.urls;
+    if (std::find(urls.begin(), urls.end(), text) != urls.end()) return;
+    urls.push_back(text);
+    frame_->SetUrlList(urls);
+}
+
+void CRulkView::SendChatToWorldInterface(const std::string& text) {
+    if (mWUserWorldInterface* node = FindWorldInterface(browser.get())) node->SendIRCMessage(text.c_str());
+}
+
+void CRulkView::ShowChatBar(bool show) {
+    if (frame_) frame_->ShowChatBar(show);
+}
+
+void CRulkView::AppendChatEditText() {
+    if (frame_) frame_->AppendChatEditText();
 }
 
 void CRulkView::ShowOpenUrlDialog() {

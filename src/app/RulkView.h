@@ -11,6 +11,7 @@
 
 #include "app/OpenUrlValues.h"
 #include "app/ReporterView.h"
+#include "app/UrlAutoComplete.h"
 #include "app/ViewHost.h"
 #include "app/ViewSettings.h"
 #include "core/YViewHost.h"
@@ -71,8 +72,11 @@ public:
     int OpenUrl(const std::string& url, int reload, bool userStarted = true);
     // Message 0x464: a download for this window finished. Always 1.
     int OnReadFileCompleted(intptr_t status, YFile* file);
-    // The URL bar's text to the world's "mWUserWorldInterface" node.
+    // The URL bar's text to the world's "mWUserWorldInterface" node (its
+    // guiStringIn), then to the URL list when the list does not hold it.
     void SendToWorldInterface(const std::string& text);
+    // Talk!: the chat bar's text as that node's IRCSendMessage.
+    void SendChatToWorldInterface(const std::string& text);
     void ShowOpenUrlDialog();
     void ResetView();
     void Abort();
@@ -150,6 +154,8 @@ public:
                 const char* baseUrl) override;
     bool ReadRegistryInt(const char* name, int* value) override;
     bool ReadRegistryString(const char* name, std::string* value) override;
+    void ShowChatBar(bool show) override;
+    void AppendChatEditText() override;
 
     // ReporterViewHost.
     void SetFrameStatusText(const char* text) override;
@@ -166,7 +172,9 @@ public:
     StatusState status;
     ViewSettings viewSettings;
     BrowserSettings browserSettings;
-    std::vector<std::string> urlList;  // the URL bar's list, kept in entries.txt
+    // The URL bar's completion, watching its combo box from the first draw on;
+    // its urls are the URL bar's list, kept in entries.txt.
+    UrlAutoComplete urlCompletion;
     std::unique_ptr<ReporterView> reporterView;
     Reporter* savedReporter = nullptr;
     DOpenUrlDialog* openUrlDialog = nullptr;

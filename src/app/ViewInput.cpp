@@ -288,9 +288,12 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
     if (YvScene* scene = b.GetScene()) {
         if (YvNode* world = scene->findNode(YvAtom("mWUserWorldInterface"))) {
             YvField* f = world->getFieldData()->getField(world, "overrideKeyCode");
+            // The world claims this one key press: the flag goes back to FALSE
+            // through the ordinary setter (its routes see it) and the key is
+            // left to the window's default handling.
             if (f && f->getType() == kYvSFBool && static_cast<YvSFBool*>(f)->getValue()) {
                 static_cast<YvSFBool*>(f)->setValue(false);
-                return true;
+                return false;
             }
         }
     }

@@ -31,6 +31,10 @@ public:
     virtual void RestoreCursor() = 0;
     // Shows the link cursor over a web page on a texture (on) or the normal one.
     virtual void SetLinkCursor(bool on) {}
+    // The main frame's chat bar: shown or hidden at once; the text standing in
+    // its edit field appended to its drop-down list.
+    virtual void ShowChatBar(bool show) {}
+    virtual void AppendChatEditText() {}
     // Switches the navigation mode (1 walk, 4 examine, ...); returns the mode.
     virtual int SetNavigationMode(int mode) = 0;
     // Switches to the mode of that name; 0 when the name is not known.

@@ -8,6 +8,7 @@
 
 #include "app/ViewInput.h"
 #include "core/Ymodel.h"
+#include "interaction/EventRecorder.h"
 #include "interaction/PickWorld.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
 
@@ -144,18 +145,24 @@ TEST(ViewInput, TogglesModesAndTheWorldsClaimOnTheNextKey) {
     EXPECT_EQ(rig.host.modes, (std::vector<int>{12, 1}));
     EXPECT_FALSE(rig.input.OnKeyDown('Q', 1, 0));
 
-    // A world interface node with overrideKeyCode TRUE takes one key.
+    // A world interface node with overrideKeyCode TRUE lets one key press pass
+    // to the window (not handled) and resets the flag where its routes see it;
+    // the next press is the view's again.
     YvNode* world = rig.w.Find("mWUserWorldInterface");
     ASSERT_NE(world, nullptr);
     YvField* f = world->getFieldData()->getField(world, "overrideKeyCode");
     ASSERT_NE(f, nullptr);
     {
         static_cast<YvSFBool*>(f)->setValue(true);
-        EXPECT_TRUE(rig.input.OnKeyDown('C', 1, 0));
+        EventRecorder rec;
+        rec.watch(*f, "overrideKeyCode");
+        EXPECT_FALSE(rig.input.OnKeyDown('C', 1, 0));
         EXPECT_EQ(b.collisionEnabled, 0);
         EXPECT_FALSE(static_cast<YvSFBool*>(f)->getValue());
-        rig.input.OnKeyDown('C', 1, 0);
+        EXPECT_EQ(rec.take(), (std::vector<std::string>{"overrideKeyCode=FALSE"}));
+        EXPECT_TRUE(rig.input.OnKeyDown('C', 1, 0));
         EXPECT_EQ(b.collisionEnabled, 1);
+        EXPECT_TRUE(rec.take().empty());
     }
 }
 

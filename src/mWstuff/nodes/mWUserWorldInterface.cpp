@@ -1,5 +1,7 @@
 #include "mWstuff/nodes/mWUserWorldInterface.h"
 
+#include "core/YViewHost.h"
+#include "core/Ymodel.h"
 #include "interaction/YvFieldForward.h"
 
 RT_DEFINE_TYPE(mWUserWorldInterface, YvEvent);
@@ -41,9 +43,23 @@ mWUserWorldInterface::mWUserWorldInterface() { fields.attach(this); }
 
 YvFieldData* mWUserWorldInterface::getFieldData() { return fields.data(); }
 
-int mWUserWorldInterface::setIRCBarVisible(YvField*) { return 0; }
+namespace {
+YViewHost* HostOf(const YvNode& node) {
+    YView* browser = node.getBrowser();
+    return browser ? browser->host : nullptr;
+}
+}  // namespace
 
-int mWUserWorldInterface::setIRCMessage(YvField*) { return 0; }
+int mWUserWorldInterface::setIRCBarVisible(YvField* value) {
+    if (!value || !value->IsA(&YvSFBool::classType)) return 0;
+    if (YViewHost* host = HostOf(*this)) host->ShowChatBar(static_cast<const YvSFBool*>(value)->getValue());
+    return 1;
+}
+
+int mWUserWorldInterface::setIRCMessage(YvField*) {
+    if (YViewHost* host = HostOf(*this)) host->AppendChatEditText();
+    return 1;
+}
 
 int mWUserWorldInterface::setFocusNode(YvField* value) {
     if (!value || !value->IsA(&YvSFNode::classType)) return 0;
@@ -59,4 +75,11 @@ int mWUserWorldInterface::guiStringIn(YvField* value) {
     guiMFStringOut.enableNotify(notify);
     yvForwardChanged(guiMFStringOut);
     return 1;
+}
+
+void mWUserWorldInterface::SendIRCMessage(const char* text) {
+    const bool notify = IRCSendMessage.enableNotify(false);
+    IRCSendMessage.setValue(text);
+    IRCSendMessage.enableNotify(notify);
+    yvForwardChanged(IRCSendMessage);
 }

@@ -14,14 +14,18 @@ public:
     mWUserWorldInterface();
     YvFieldData* getFieldData() override;
 
-    // Handlers. setIRCBarVisible and setIRCMessage act on the main frame's chat
-    // bar, which this build does not have yet: they change nothing.
+    // Handlers. setIRCBarVisible shows or hides the main frame's chat bar at
+    // once; setIRCMessage appends the text standing in the chat bar's edit
+    // field (not the event's) to the bar's list. Both reach the window through
+    // the browser's host and do nothing without one.
     int setIRCBarVisible(YvField* value);
     int setIRCMessage(YvField* value);
     // CurrentFocusNode = the node received (the ordinary setter, sent).
     int setFocusNode(YvField* value);
     // guiMFStringOut = [the string], marked changed and sent to its routes.
     int guiStringIn(YvField* value);
+    // Talk!: IRCSendMessage = text, marked changed and sent to its routes.
+    void SendIRCMessage(const char* text);
 
     YvSFString IRCSendMessage;
     YvSFNode CurrentFocusNode;
