@@ -3,6 +3,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/imaglist.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -71,6 +72,7 @@ wxImageList* MakeImageList() {
     wxImage strip;
     const std::string path = platform::DataRoot() + "mWstuff/TreeItems.png";
     wxLogNull quiet;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     if (wxFileExists(path) && strip.LoadFile(path, wxBITMAP_TYPE_PNG) && strip.GetHeight() == 16 &&
         strip.GetWidth() >= 16 * kImageCount) {
         strip.SetMaskColour(255, 255, 255);
@@ -186,6 +188,11 @@ DTreeEditor::DTreeEditor(wxWindow* parent, CRulkView* owningView)
     tree->Bind(wxEVT_TREE_KEY_DOWN, &DTreeEditor::OnKeyDown, this);
     tree->Bind(wxEVT_MOTION, &DTreeEditor::OnMouseMove, this);
     tree->Bind(wxEVT_LEFT_UP, &DTreeEditor::OnLeftUp, this);
+    tree->Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent& event) {
+        int flags = 0;
+        const wxTreeItemId item = tree->HitTest(event.GetPosition(), flags);
+        if (item.IsOk()) OnItemRightDoubleClick(item.GetID());
+    });
     selection.tree = this;
 }
 
@@ -288,9 +295,7 @@ YView* DTreeEditor::Browser() { return view ? view->browser.get() : nullptr; }
 Reporter* DTreeEditor::GetReporter() { return view ? view->GetReporter() : theReporter; }
 
 int DTreeEditor::Fill(YvPtrDict* dictionary) {
-    YDisplayTreeTraversal t(dictionary);
-    t.editor = this;
-    t.browser = Browser();
+    YDisplayTreeTraversal t(this, Browser(), dictionary);
     t.mode = displayMode;
     if (shownScene || flatGroups) return t.Run(shownScene.get());
     YView* browser = Browser();
@@ -298,9 +303,7 @@ int DTreeEditor::Fill(YvPtrDict* dictionary) {
 }
 
 int DTreeEditor::AddNodeItems(TreeItem parent, TreeItem insertAfter, YvNode* node, TreeItem& item) {
-    YDisplayTreeTraversal t;
-    t.editor = this;
-    t.browser = Browser();
+    YDisplayTreeTraversal t(this, Browser());
     t.parentItem = parent ? parent : kTreeRoot;
     t.insertAfter = insertAfter;
     const int result = t.Run(node);
@@ -325,10 +328,7 @@ int DTreeEditor::ExpandNode(TreeItem item, YvNode* node, bool showAll) {
     // dictionary, an SFNode gets a fresh one.
     auto listNodes = [this](TreeItem under, YvField* field) {
         const bool single = dynamic_cast<YvSFNode*>(field) != nullptr;
-        YDisplayTreeTraversal t(single ? nullptr : names.get());
-        t.editor = this;
-        t.browser = Browser();
-        t.TraverseFieldUnder(under, field);
+        YDisplayTreeTraversal(this, Browser(), single ? nullptr : names.get()).TraverseFieldUnder(under, field);
     };
     const int count = node->getNumFields();
     for (int i = 0; i < count; ++i) {
@@ -379,22 +379,13 @@ int DTreeEditor::ExpandNode(TreeItem item, YvNode* node, bool showAll) {
         ++made;
         return AddItem(item, text, std::move(data), kTreeLast, false, field ? kItemField : kItemText);
     };
-    auto nodesUnder = [this](TreeItem under, YvNode* owner, YvPtrDict* dictionary) {
-        YDisplayTreeTraversal t(dictionary);
-        t.editor = this;
-        t.browser = Browser();
-        t.TraverseUnder(under, owner);
+    auto nodesUnder = [this](TreeItem under, YvNode* owner) {
+        YDisplayTreeTraversal(this, Browser(), names.get()).TraverseUnder(under, owner);
     };
     if (flat) {
-        nodesUnder(item, node, names.get());
+        nodesUnder(item, node);
     } else if (auto* instance = dynamic_cast<YvProtoInstance*>(node)) {
-        TreeItem body = textItem("instance", &instance->body);
-        {
-            YDisplayTreeTraversal t(names.get());
-            t.editor = this;
-            t.browser = Browser();
-            t.TraverseFieldUnder(body, &instance->body);
-        }
+        listNodes(textItem("instance", &instance->body), &instance->body);
         TreeItem proto = textItem("PROTO ", nullptr);
         if (YvProto* definition = instance->getProtoNode()) {
             TreeItem made1 = nullptr;
@@ -408,7 +399,7 @@ int DTreeEditor::ExpandNode(TreeItem item, YvNode* node, bool showAll) {
             AddNodeItems(defining, kTreeLast, external->proto.get(), made1);
         }
     } else if (dynamic_cast<YvGroup*>(node)) {
-        nodesUnder(item, node, names.get());
+        nodesUnder(item, node);
     }
     return made;
 }
@@ -433,6 +424,20 @@ int DTreeEditor::MakeElementItems(TreeItem item, YvMField* field) {
     return count;
 }
 
+TreeItem DTreeEditor::FindPathChild(TreeItem current, const YvNodePathEntry* entries, int next, bool& advanced) {
+    advanced = false;
+    for (TreeItem child = FirstChild(current); child; child = NextSibling(child)) {
+        TreeItemInfo c(this);
+        c.Read(child);
+        if (c.IsFieldItem() && next > 0 && c.field == entries[next - 1].field) return child;
+        if (c.IsNodeItem() && c.node == entries[next].node.get()) {
+            advanced = true;
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 bool DTreeEditor::SelectPath(const YvNodePathEntry* entries, int count) {
     TreeItem current = kTreeRoot;
     int next = 0;
@@ -444,18 +449,8 @@ bool DTreeEditor::SelectPath(const YvNodePathEntry* entries, int count) {
             ExpandNode(current, info.node, false);
             ExpandItem(current);
         }
-        TreeItem found = nullptr;
         bool advanced = false;
-        for (TreeItem child = FirstChild(current); child && !found; child = NextSibling(child)) {
-            TreeItemInfo c(this);
-            c.Read(child);
-            if (c.IsFieldItem() && next > 0 && c.field == entries[next - 1].field) {
-                found = child;
-            } else if (c.IsNodeItem() && c.node == entries[next].node.get()) {
-                found = child;
-                advanced = true;
-            }
-        }
+        TreeItem found = FindPathChild(current, entries, next, advanced);
         if (!found) return false;
         if (advanced && ++next == count) {
             SelectItem(found);
@@ -471,18 +466,8 @@ bool DTreeEditor::ExpandPath(const YvNodePathEntry* entries, int count) {
     int next = 0;
     while (entries && next < count && HasChildren(current)) {
         ExpandItem(current);
-        TreeItem found = nullptr;
         bool advanced = false;
-        for (TreeItem child = FirstChild(current); child && !found; child = NextSibling(child)) {
-            TreeItemInfo c(this);
-            c.Read(child);
-            if (c.IsFieldItem() && next > 0 && c.field == entries[next - 1].field) {
-                found = child;
-            } else if (c.IsNodeItem() && c.node == entries[next].node.get()) {
-                found = child;
-                advanced = true;
-            }
-        }
+        TreeItem found = FindPathChild(current, entries, next, advanced);
         if (!found) return false;
         if (advanced && ++next == count) {
             ExpandNode(found, entries[count - 1].node.get(), false);
@@ -933,6 +918,9 @@ bool DTreeEditor::DoCommand(int id) {
 bool DTreeEditor::UpdateCommand(int id, bool& enabled, int& check) {
     enabled = true;
     check = -1;
+    // The record is read afresh: the item it was read from may be gone.
+    selection = TreeItemInfo(this);
+    selection.Read(SelectedItem());
     switch (id) {
     case kPaste:
     case kPasteClone:

@@ -195,6 +195,10 @@ private:
     void OnPasteCommand(bool clone);
     void OnCutCommand();
 
+    // The child of current on the path's way: the field of entry next - 1 or
+    // the node of entry next (advanced).
+    TreeItem FindPathChild(TreeItem current, const YvNodePathEntry* entries, int next, bool& advanced);
+
     std::map<const YvNode*, int> itemHolds_;
     friend class TreeEditorItemData;
 };

@@ -12,6 +12,7 @@
 #include "app/DOpenUrlDialog.h"
 #include "app/MainFrame.h"
 #include "app/DTimeDialog.h"
+#include "app/DTransformSheet.h"
 #include "app/StartWorld.h"
 #include "app/ViewCanvas.h"
 #include "base/Reporter.h"
@@ -227,6 +228,7 @@ void CRulkView::OnDestroy() {
     }
     if (openUrlDialog) openUrlDialog->SaveHistory(settings_);
     CloseSceneDialogs();
+    CloseTransformSheet();
     CloseTreeEditors();
     clipboard.reset();  // its nodes go while their browser is still there
     if (consoleDialog) {
@@ -334,6 +336,10 @@ int CRulkView::OnReadFileCompleted(intptr_t, YFile* file) {
 void CRulkView::OnMessage(const PostedMessage& message) {
     if (message.message == YFile::kCompletionMessage) {
         OnReadFileCompleted(message.wParam, static_cast<YFile*>(message.lParam));
+        return;
+    }
+    if (message.message == DTransformSheet::kClosedMessage) {
+        OnTransformSheetClosed(message.lParam);
         return;
     }
     if (message.release && message.lParam) message.release(message.lParam);

@@ -27,6 +27,7 @@ class DMaterialDialog;
 class DParametrizationDialog;
 class DTextureOptionsDialog;
 class DTimeDialog;
+class DTransformSheet;
 class DViewpointsDialog;
 class DTreeEditor;
 class YNodeClipboard;
@@ -38,6 +39,7 @@ struct Direct3DOptions;
 class Settings;
 class YParameter;
 class wxDialog;
+struct YTreeEditorFollower;
 
 class CRulkView : public ReporterViewHost, public YViewHost {
 public:
@@ -248,6 +250,18 @@ public:
     std::unique_ptr<YNodeClipboard> clipboard;  // made with the window, one per view
     DTreeEditor* treeEditor = nullptr;
     DTreeEditor* libraryEditor = nullptr;
+
+    // ---- The transform tool sheet (RulkViewTransformSheet.cpp) ----
+    // Re-shows the view's sheet, or makes one with pages (DTransformSheet's
+    // page bits: F8 all five, the tree editor's "Transform it" the first three).
+    void ShowTransformSheet(int pages);
+    // Message 0x465: the closed sheet is destroyed.
+    void OnTransformSheetClosed(void* sheet);
+    // Destroys the sheet at once, its handler taken back first.
+    void CloseTransformSheet();
+    // What the sheet's handlers tell an open tree editor.
+    YTreeEditorFollower TreeEditorFollower();
+    DTransformSheet* transformSheet = nullptr;
 
 private:
     enum class LoadKind { File, Url };

@@ -9,6 +9,7 @@
 #include "app/DDrawingStyleSheet.h"
 #include "app/DInfoDialog.h"
 #include "app/DRenderToFileDialog.h"
+#include "app/DTransformSheet.h"
 #include "app/DTreeEditor.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
@@ -134,9 +135,7 @@ bool CRulkView::OnCommand(int id) {
     case cmd::kConvertToVrml: OptimizeWorld(); return true;
     case cmd::kTreeEditor: OnTreeEditor(); return true;
     case cmd::kLibrary: OnLibrary(); return true;
-    case cmd::kTransform:
-        // The transform sheet comes with the scene-editing tools.
-        return true;
+    case cmd::kTransform: ShowTransformSheet(DTransformSheet::kAllPages); return true;
     case cmd::kObjectInfo: OnObjectInfo(); return true;
     case cmd::kConsole: ShowConsole(); return true;
     case cmd::kRenderToImage: OnRenderToImage(); return true;
@@ -327,35 +326,36 @@ void CRulkView::OptimizeWorld() {
     Invalidate();
 }
 
+namespace {
+
+// Shows an open editor again as it is (not refilled); true when there was one.
+bool ShowAgain(DTreeEditor* editor) {
+    if (!editor) return false;
+    editor->ExpandRoot();
+    editor->Show();
+    editor->Raise();
+    return true;
+}
+
+}  // namespace
+
 void CRulkView::OnTreeEditor() {
-    if (treeEditor) {
-        treeEditor->ExpandRoot();
-        treeEditor->Show();
-        treeEditor->Raise();
-        return;
-    }
+    if (ShowAgain(treeEditor)) return;
     treeEditor = new DTreeEditor(frame_, this);
     treeEditor->clipboard = clipboard.get();
     if (clipboard) clipboard->editor = treeEditor;
     treeEditor->Fill(nullptr);
-    treeEditor->ExpandRoot();
-    treeEditor->Show();
+    ShowAgain(treeEditor);
 }
 
 void CRulkView::OnLibrary() {
-    if (libraryEditor) {
-        libraryEditor->ExpandRoot();
-        libraryEditor->Show();
-        libraryEditor->Raise();
-        return;
-    }
+    if (ShowAgain(libraryEditor)) return;
     libraryEditor = new DTreeEditor(frame_, this);
     libraryEditor->clipboard = clipboard.get();
     libraryEditor->flatGroups = true;
     libraryEditor->shownScene = browser ? browser->GetObjectLibraryScene() : nullptr;
     libraryEditor->Fill(nullptr);
-    libraryEditor->ExpandRoot();
-    libraryEditor->Show();
+    ShowAgain(libraryEditor);
 }
 
 void CRulkView::CloseTreeEditors() {

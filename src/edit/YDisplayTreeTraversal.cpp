@@ -28,6 +28,12 @@ RT_DEFINE_TYPE(YDisplayTreeTraversal, YGeometryTraversal);
 YDisplayTreeTraversal::YDisplayTreeTraversal(YvPtrDict* dictionary)
     : borrowed(dictionary != nullptr), names(dictionary ? dictionary : new YvPtrDict(kNameBuckets)) {}
 
+YDisplayTreeTraversal::YDisplayTreeTraversal(TreeItemTree* receiver, YView* view, YvPtrDict* dictionary)
+    : YDisplayTreeTraversal(dictionary) {
+    editor = receiver;
+    browser = view;
+}
+
 YDisplayTreeTraversal::~YDisplayTreeTraversal() {
     if (!borrowed) delete names;
 }

@@ -12,6 +12,7 @@
 #include "edit/TreeItems.h"
 #include "vrml/YTraversal.h"
 
+class YView;
 class YvNode;
 class YvPtrDict;
 
@@ -22,6 +23,8 @@ public:
 
     // Borrows dictionary when one is given, else makes its own.
     explicit YDisplayTreeTraversal(YvPtrDict* dictionary = nullptr);
+    // The same for an editor and a browser (the world's scene for names).
+    YDisplayTreeTraversal(TreeItemTree* receiver, YView* view, YvPtrDict* dictionary = nullptr);
     ~YDisplayTreeTraversal() override;
     YDisplayTreeTraversal(const YDisplayTreeTraversal&) = delete;
     YDisplayTreeTraversal& operator=(const YDisplayTreeTraversal&) = delete;

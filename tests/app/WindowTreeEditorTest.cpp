@@ -12,6 +12,7 @@
 #include "vrml/nodes/geometry/YvBox.h"
 #include "vrml/nodes/geometry/YvShape.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
+#include "vrml/nodes/grouping/YvGroup.h"
 
 namespace {
 
@@ -156,6 +157,20 @@ TEST_F(WindowTreeEditor, CutAndPastePlaceByTheSelection) {
     EXPECT_EQ(Dump(*editor, TChildren()), "A Shape\nB Shape\nA Shape\n") << "pasted items use a fresh dictionary";
     EXPECT_EQ(editor->editCount, 3);
 
+    // The Delete key cuts the selection like Cut.
+    Select("B Shape", TChildren());
+    YvNode* b = Node("B");
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_DELETE;
+    wxTreeEvent press(wxEVT_TREE_KEY_DOWN, editor->tree);
+    press.SetKeyEvent(key);
+    editor->tree->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(ChildrenOf("T").find(b), -1);
+    EXPECT_EQ(view->clipboard->content.get1Value(0), b);
+    editor->SelectItem(TChildren());
+    editor->DoCommand(DTreeEditor::kPaste);
+    EXPECT_EQ(ChildrenOf("T").get1Value(0), b);
+
     // A Box pasted beside a node is wrapped in a Shape with the remembered
     // Appearance, which becomes the content; on the field item it goes in bare.
     view->clipboard->Add(Node("look"));
@@ -163,7 +178,7 @@ TEST_F(WindowTreeEditor, CutAndPastePlaceByTheSelection) {
     view->clipboard->Add(box.get());
     Select("B Shape");
     editor->DoCommand(DTreeEditor::kPaste);
-    auto* wrapper = dynamic_cast<YvShape*>(ChildrenOf("T").get1Value(2));
+    auto* wrapper = dynamic_cast<YvShape*>(ChildrenOf("T").get1Value(ChildrenOf("T").find(Node("B")) + 1));
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(wrapper->geometry.getValue(), box.get());
     EXPECT_EQ(wrapper->appearance.getValue(), Node("look"));
@@ -296,6 +311,12 @@ TEST_F(WindowTreeEditor, DisplayModesAndPaths) {
     EXPECT_TRUE(editor->SelectPath(path, 3));
     EXPECT_EQ(editor->ItemText(editor->SelectedItem()), "B Shape");
     EXPECT_EQ(editor->selection.node, Node("B"));
+    // ExpandPath walks filled items and fills the last one with its fields.
+    TreeItem t = Item("T Transform");
+    editor->DeleteChildren(t);
+    EXPECT_FALSE(editor->ExpandPath(path, 3)) << "T has no items left to walk";
+    EXPECT_TRUE(editor->ExpandPath(path, 2));
+    EXPECT_NE(Item("translation 0 1 0 # exposedField SFVec3f", t), nullptr);
 }
 
 TEST_F(WindowTreeEditor, ItemsOutliveTheirWorld) {
@@ -425,4 +446,63 @@ TEST_F(WindowTreeEditor, LibraryShowsFlatGroupsOnTheSameClipboard) {
     EXPECT_EQ(group->children.find(chair), -1);
     EXPECT_EQ(view->clipboard->content.get1Value(0), chair);
     EXPECT_NE(Console().find("Can\xC2\xB4t do move operation on this object"), std::string::npos) << Console();
+}
+
+TEST_F(WindowTreeEditor, ReplaceTakesThePlaceOfTheSelectedNode) {
+    Open();
+    // In an MFNode field: the element is set and the old item goes.
+    TreeItemInfo item(editor), parent(editor);
+    ASSERT_TRUE(item.Read(Item("A Shape")));
+    parent.ReadParent(item);
+    YvNodeRef box = new YvBox;
+    ASSERT_TRUE(editor->PasteAt(parent, item, box.get(), true));
+    auto* wrapper = dynamic_cast<YvShape*>(ChildrenOf("T").get1Value(0));
+    ASSERT_NE(wrapper, nullptr) << "geometry is wrapped in a Shape";
+    EXPECT_EQ(wrapper->geometry.getValue(), box.get());
+    EXPECT_EQ(ChildrenOf("T").getNum(), 2);
+    EXPECT_EQ(Dump(*editor, TChildren()), "Shape\nB Shape\n");
+    EXPECT_EQ(editor->ItemText(editor->SelectedItem()), "Shape");
+
+    // An SFNode field: the node below it is replaced, first under the field.
+    editor->OnItemDoubleClick(editor->SelectedItem());
+    TreeItem geometry = Item("geometry Box{ } # exposedField SFNode");
+    ASSERT_NE(geometry, nullptr) << Dump(*editor);
+    ASSERT_TRUE(item.Read(editor->FirstChild(geometry)));
+    parent.ReadParent(item);
+    YvNodeRef other = new YvBox;
+    ASSERT_TRUE(editor->PasteAt(parent, item, other.get(), false));
+    EXPECT_EQ(wrapper->geometry.getValue(), other.get());
+    EXPECT_EQ(Dump(*editor, geometry), "Box\n");
+}
+
+TEST_F(WindowTreeEditor, Vrml1GroupsTakePastesAmongTheirChildren) {
+    Open("#VRML V1.0 ascii\nSeparator { DEF c Cube { } DEF k Cone { } }\n");
+    TreeItem separator = Item("Separator");
+    ASSERT_NE(separator, nullptr) << Dump(*editor);
+    EXPECT_EQ(Dump(*editor, separator), "c Cube\nk Cone\n");
+    TreeItemInfo info(editor);
+    info.Read(separator);
+    auto* sep = dynamic_cast<YvGroup*>(info.node);
+    ASSERT_NE(sep, nullptr);
+    Select("c Cube");
+    editor->DoCommand(DTreeEditor::kCopy);
+    Select("k Cone");
+    editor->DoCommand(DTreeEditor::kPaste);
+    ASSERT_EQ(sep->getNumChildren(), 3);
+    EXPECT_EQ(sep->getChild(2), Node("c"));
+    // Paste into the group item appends; Paste puts it after the group; a cut
+    // takes the child out.
+    editor->SelectItem(separator);
+    editor->DoCommand(DTreeEditor::kPasteInto);
+    EXPECT_EQ(sep->getNumChildren(), 4);
+    editor->SelectItem(separator);
+    editor->DoCommand(DTreeEditor::kPaste);
+    // Beside a node of an MFNode field a geometry node comes wrapped in a Shape.
+    auto* wrapped = dynamic_cast<YvShape*>(scene->children.get1Value(scene->children.find(sep) + 1));
+    ASSERT_NE(wrapped, nullptr) << Dump(*editor);
+    EXPECT_EQ(wrapped->geometry.getValue(), Node("c"));
+    Select("k Cone");
+    editor->DoCommand(DTreeEditor::kCut);
+    EXPECT_EQ(sep->findChild(Node("k")), -1);
+    EXPECT_EQ(Dump(*editor, separator), "c Cube\nc Cube\nc Cube\n");
 }

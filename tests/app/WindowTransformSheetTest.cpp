@@ -1,0 +1,275 @@
+// The "Transform" tool sheet in the program's window under a virtual display:
+// opened with F8, its pages switched, its controls changed and closed.
+#include "WindowFixture.h"
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+
+#include "app/Commands.h"
+#include "app/DTransformSheet.h"
+#include "app/DTreeEditor.h"
+#include "edit/TreeItems.h"
+#include "interaction/YTransformHandlers.h"
+#include "vrml/YvScene.h"
+#include "vrml/nodes/geometry/YvShape.h"
+#include "vrml/nodes/grouping/Yv2Transform.h"
+
+namespace {
+
+using namespace windowtest;
+
+const char* const kTransformWorld =
+    "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n"
+    "DEF T Transform { children Shape { geometry Box { size 4 4 4 } } }\n";
+
+
+void Check(wxWindow* page, int id, bool on) {
+    auto* box = dynamic_cast<wxCheckBox*>(page->FindWindow(id));
+    ASSERT_NE(box, nullptr) << id;
+    box->SetValue(on);
+    wxCommandEvent event(wxEVT_CHECKBOX, id);
+    event.SetEventObject(box);
+    event.SetInt(on ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(event);
+}
+
+void SelectEntry(wxComboBox* combo, const char* text) {
+    const int index = combo->FindString(text, true);
+    ASSERT_NE(index, wxNOT_FOUND) << text;
+    combo->SetSelection(index);
+    wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
+    event.SetEventObject(combo);
+    event.SetInt(index);
+    combo->GetEventHandler()->ProcessEvent(event);
+}
+
+template <class H>
+H* Installed(CRulkView& view) {
+    return dynamic_cast<H*>(view.browser->activeHandler.get());
+}
+
+class WindowTransformSheet : public WindowTest {
+protected:
+    // The selection settings go back to their start values after each test.
+    void TearDown() override {
+        WindowTest::TearDown();
+        TransformSelection() = YTransformSelection();
+    }
+    // The program started on world, then the sheet opened with F8.
+    void OpenSheet(const char* world) {
+        WriteWorld("world.wrl", world);
+        Start();
+        if (!frame) return;
+        view = frame->View();
+        Command(cmd::kTransform);
+        sheet = view->transformSheet;
+    }
+    CRulkView* view = nullptr;
+    DTransformSheet* sheet = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WindowTransformSheet, PagesSwapTheirHandlersAndStatusTexts) {
+    OpenSheet(kTransformWorld);
+    ASSERT_NE(sheet, nullptr);
+    CRulkView& view = *this->view;
+    EXPECT_EQ(sheet->GetTitle(), "Transform");
+    ASSERT_EQ(sheet->Pages()->GetPageCount(), 5u);
+    const char* captions[] = {"Position", "Scale", "Rotation", "Selection Mode", "New Object"};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(sheet->Pages()->GetPageText(i), captions[i]);
+
+    // Position is active at once.
+    YvRef<YEventHandler> first(Installed<YMoveTransformHandler>(view));
+    ASSERT_TRUE(first);
+    auto* move = static_cast<YMoveTransformHandler*>(first.get());
+    EXPECT_EQ(move->fieldSelector, 0);
+    EXPECT_EQ(move->axisMask, 7);
+    EXPECT_EQ(move->mapMode, 0);
+    EXPECT_FALSE(move->uniformScale);
+    EXPECT_EQ(view.status.text, "Select and drag translates object");
+
+    // Unchecking x reaches the installed handler at once; so does a space.
+    wxWindow* position = sheet->Page(DTransformSheet::kPosition);
+    Check(position, DTransformPosition::kX, false);
+    EXPECT_EQ(move->axisMask, 6);
+
+    sheet->SelectPage(1);
+    auto* scale = Installed<YMoveTransformHandler>(view);
+    ASSERT_TRUE(scale);
+    EXPECT_NE(scale, move);
+    EXPECT_EQ(first->refCount, 1);  // only this test holds the Position handler now
+    EXPECT_EQ(move->ownerPage, nullptr);
+    EXPECT_EQ(scale->fieldSelector, 2);
+    EXPECT_TRUE(scale->uniformScale);
+    EXPECT_EQ(scale->axisMask, 7);
+    EXPECT_EQ(view.status.text, "Select and drag scales object");
+
+    sheet->SelectPage(2);
+    auto* rotation = Installed<YMoveTransformHandler>(view);
+    ASSERT_TRUE(rotation);
+    EXPECT_EQ(rotation->fieldSelector, 4);
+    EXPECT_EQ(rotation->axisMask, 4);
+    EXPECT_FALSE(rotation->trackball);
+    Check(sheet->Page(DTransformSheet::kRotation), DTransformRotation::kTrackball, true);
+    EXPECT_TRUE(rotation->trackball);
+
+    // The selection-mode page installs nothing.
+    sheet->SelectPage(3);
+    EXPECT_FALSE(view.browser->activeHandler);
+    EXPECT_EQ(view.status.text, "");
+
+    sheet->SelectPage(4);
+    auto* inserter = Installed<YNewObjectHandler>(view);
+    ASSERT_TRUE(inserter);
+    EXPECT_EQ(inserter->targetGroup.get(), view.browser->GetScene());
+    EXPECT_FALSE(inserter->copyInstances);
+    ASSERT_TRUE(inserter->templateNode && inserter->templateNode->IsA(&YvShape::classType));
+    YvNode* geometry = static_cast<YvShape*>(inserter->templateNode.get())->geometry.getValue();
+    ASSERT_TRUE(geometry);
+    EXPECT_STREQ(geometry->getTypeName(), "Box");
+    EXPECT_EQ(view.status.text, "Click to insert new objects");
+
+    // Back on Position the page's own values hold: x stays off.
+    sheet->SelectPage(0);
+    EXPECT_EQ(Installed<YMoveTransformHandler>(view)->axisMask, 6);
+
+    // Closing takes the handler back; the view then destroys the sheet.
+    sheet->Close();
+    EXPECT_FALSE(view.browser->activeHandler);
+    EXPECT_EQ(view.status.text, "");
+    EXPECT_TRUE(Pump([&] { return view.transformSheet == nullptr; }));
+
+    // The next command makes a new sheet with start values.
+    Command(cmd::kTransform);
+    ASSERT_NE(view.transformSheet, nullptr);
+    EXPECT_NE(view.transformSheet, sheet);
+    EXPECT_EQ(Installed<YMoveTransformHandler>(view)->axisMask, 7);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTransformSheet, EnterHandsTheTypedValueToTheHandler) {
+    OpenSheet(kTransformWorld);
+    ASSERT_NE(sheet, nullptr);
+    CRulkView& view = *this->view;
+    auto* move = Installed<YMoveTransformHandler>(view);
+    ASSERT_TRUE(move);
+    // A press at the window's centre picks the box: its value is shown.
+    ASSERT_EQ(move->OnLButtonDown(1, Point3(0, 0, 0)), 0);
+    wxWindow* page = sheet->Page(DTransformSheet::kPosition);
+    auto* edit = dynamic_cast<wxTextCtrl*>(page->FindWindow(DTransformPosition::kValue));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetValue(), "0 0 0");
+
+    edit->ChangeValue("1 2 3");
+    wxKeyEvent enter(wxEVT_CHAR_HOOK);
+    enter.m_keyCode = WXK_RETURN;
+    page->GetEventHandler()->ProcessEvent(enter);
+    auto* t = static_cast<Yv2Transform*>(view.browser->GetScene()->findNode(YvAtom("T")));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->translation.x, 1);
+    EXPECT_EQ(t->translation.y, 2);
+    EXPECT_EQ(t->translation.z, 3);
+    EXPECT_TRUE(sheet->IsShown());
+    EXPECT_EQ(view.transformSheet, sheet);
+}
+
+TEST_F(WindowTransformSheet, SelectionModeTakesKnownNamesOnLeaving) {
+    OpenSheet(kGoodWorld);
+    ASSERT_NE(sheet, nullptr);
+    CRulkView& view = *this->view;
+    wxWindow* page = sheet->Page(DTransformSheet::kSelectionMode);
+    auto* combo = dynamic_cast<wxComboBox*>(page->FindWindow(DTransformMode::kMode));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCount(), 6u);
+
+    struct Case {
+        const char* typed;
+        bool inside;
+        int mode;
+    } cases[] = {{"face", true, 10}, {"xyz", false, 10}, {"bottom shape single", false, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sheet->SelectPage(3);
+        combo->SetValue(c.typed);
+        Check(page, DTransformMode::kInsideInlines, c.inside);
+        sheet->SelectPage(0);
+        EXPECT_EQ(TransformSelection().mode, c.mode);
+        EXPECT_EQ(TransformSelection().insideInlines, c.inside);
+        // A new handler copies both.
+        EXPECT_EQ(Installed<YMoveTransformHandler>(view)->selectMode, c.mode);
+    }
+    // Coming back shows the current mode's name.
+    sheet->SelectPage(3);
+    EXPECT_EQ(combo->GetValue(), "bottom shape single");
+}
+
+TEST_F(WindowTransformSheet, NewObjectListsTheLibrarySortedAndInsertsTheChoice) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    const std::string library = work / "lib.wrl";
+    WriteFile(library, "#VRML V2.0 utf8\nDEF Objects Group { children [ DEF door Transform { }"
+                       " DEF ball Shape { geometry Sphere { } } ] }\n");
+    ASSERT_TRUE(view.browser->LoadObjectLibrary(library.c_str()));
+    Command(cmd::kTransform);
+    sheet = view.transformSheet;
+    ASSERT_NE(sheet, nullptr);
+    auto* page = static_cast<DTransformNewObject*>(sheet->Page(DTransformSheet::kNewObject));
+    wxComboBox* types = page->ObjectTypes();
+    const char* order[] = {"ball Shape", "Box", "Cone", "Cylinder", "door Transform", "Sphere"};
+    const intptr_t data[] = {2, 0, 0, 0, 1, 0};
+    ASSERT_EQ(types->GetCount(), 6u);
+    for (unsigned i = 0; i < 6; ++i) {
+        EXPECT_EQ(types->GetString(i), order[i]);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(types->GetClientData(i)), data[i]) << order[i];
+    }
+    EXPECT_EQ(types->GetStringSelection(), "Box");
+
+    sheet->SelectPage(4);
+    auto* inserter = Installed<YNewObjectHandler>(view);
+    ASSERT_TRUE(inserter);
+    YvMFNode* objects = view.browser->GetObjectLibrary();
+    ASSERT_TRUE(objects);
+    SelectEntry(types, "door Transform");
+    EXPECT_EQ(inserter->templateNode.get(), objects->get1Value(0));
+    SelectEntry(types, "Cone");
+    ASSERT_TRUE(inserter->templateNode && inserter->templateNode->IsA(&YvShape::classType));
+    EXPECT_STREQ(static_cast<YvShape*>(inserter->templateNode.get())->geometry.getValue()->getTypeName(), "Cone");
+
+    // Unsharing reaches the handler at once.
+    Check(page, DTransformNewObject::kShare, false);
+    EXPECT_TRUE(inserter->copyInstances);
+}
+
+TEST_F(WindowTransformSheet, CanBeMadeWithTheTransformPagesOnly) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    view.ShowTransformSheet(DTransformSheet::kTransformPages);
+    sheet = view.transformSheet;
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->Pages()->GetPageCount(), 3u);
+    EXPECT_EQ(sheet->Pages()->GetPageText(2), "Rotation");
+    EXPECT_EQ(sheet->Page(DTransformSheet::kNewObject), nullptr);
+    // The command re-shows the existing sheet.
+    Command(cmd::kTransform);
+    EXPECT_EQ(view.transformSheet, sheet);
+    EXPECT_EQ(sheet->Pages()->GetPageCount(), 3u);
+}
+
+TEST_F(WindowTransformSheet, AnOpenTreeEditorSelectsThePickedTransform) {
+    OpenSheet(kTransformWorld);
+    ASSERT_NE(sheet, nullptr);
+    CRulkView& view = *this->view;
+    Command(cmd::kTreeEditor);
+    ASSERT_NE(view.treeEditor, nullptr);
+    auto* move = Installed<YMoveTransformHandler>(view);
+    ASSERT_TRUE(move);
+    ASSERT_EQ(move->OnLButtonDown(1, Point3(0, 0, 0)), 0);
+    TreeItemInfo item(view.treeEditor), parent(view.treeEditor);
+    ASSERT_TRUE(view.treeEditor->ReadSelection(item, parent));
+    EXPECT_EQ(item.node, view.browser->GetScene()->findNode(YvAtom("T")));
+}
