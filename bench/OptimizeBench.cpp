@@ -3,9 +3,17 @@
 // Materials of 200 distinct values, some TouchSensors and routed TimeSensors:
 // with the default settings, and with "Share Coord TexCoord" and "round
 // coordinates" on. The rate counter gives input Shapes per second.
+//
+// Each run times one whole command on a freshly read world (reading and
+// freeing the world are not timed; the shells the command builds are). Several
+// runs are reported with their median, minimum and spread, as single runs vary
+// with the load of the machine; the CPU column shows the time the command had
+// the core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/Ymodel.h"
 #include "edit/YOptimizeTraversal.h"
@@ -104,7 +112,18 @@ void Optimize(benchmark::State& state, bool shareAndRound) {
 void BM_OptimizeWorld(benchmark::State& state) { Optimize(state, false); }
 void BM_OptimizeWorldShareAndRound(benchmark::State& state) { Optimize(state, true); }
 
+// The fastest of the runs.
+double Least(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
 }  // namespace
 
-BENCHMARK(BM_OptimizeWorld)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OptimizeWorldShareAndRound)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OptimizeWorld)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Least);
+BENCHMARK(BM_OptimizeWorldShareAndRound)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Least);

@@ -139,9 +139,11 @@ public:
     void NoteEdit();
     // Field editing, mode 0 plain, 1 as string, 2 as colour.
     void EditField(int mode);
-    // The merged shell of a node (operations).
-    bool BuildShellOf(YvNode* node, YShell*& shell, bool& closed);
-    void NormalizeTransform(YvNode* node, bool merge);
+    // The merged shell of a node with the optimiser's settings (operations).
+    bool BuildShellOf(YvNode* node, YvRef<YShell>& shell, bool& closed);
+    // Scales and moves a Transform so that its children fill a cube of edge 2
+    // around the origin; reports and returns false when it cannot.
+    bool NormalizeTransform(YvNode* node, bool merge);
 
     // ---- Commands ----
     // Every command of the editor's menus; true when handled.

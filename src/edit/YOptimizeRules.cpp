@@ -3,7 +3,6 @@
 // replacement, or dissolves it into its children, whose results then land in
 // the enclosing level. Rules are chosen from one ordered table, most specific
 // class first, and cached per class.
-#include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -138,7 +137,7 @@ void DropDegenerateFaces(YShell& shell) {
     IntArray list;
     list.AppendRange(shell.faces.count, shell.faces.data);
     RemoveDegenerateFaces(list);
-    shell.SetFaceList(list);
+    shell.SetFaceList(std::move(list));
 }
 
 // Fields of the converted face set that every geometry rule sets alike; the
@@ -527,17 +526,9 @@ int ShapeRule(YvNode& node, Opt& t) {
             copy->appearance.setValue(appearance.get());
             if (!appearance) copy->appearance.setDefault(true);
             copy->geometry.setValue(geometry.get());
-            int at = -1;
-            for (int i = 0; i < t.ResultCount() && at < 0; ++i) {
-                YvNode* r = t.Result(i);
-                if (!r->IsA(&YvShape::classType)) continue;
-                auto* other = static_cast<YvAppearance*>(static_cast<YvShape*>(r)->appearance.getValue());
-                if (!appearance || !other) continue;
-                YvNode* texture = static_cast<YvAppearance*>(appearance.get())->texture.getValue();
-                if (other == appearance.get() || (texture && other->texture.getValue() == texture)) at = i;
-            }
+            const int at = t.FindShapeSharingAppearance(appearance.get());
             if (at >= 0) {
-                t.results.insert(t.resultsStart + at + 1, copy);
+                t.InsertResult(at + 1, copy);
                 t.resultFlags |= Opt::kGeometry;
             } else {
                 t.AddResult(copy, Opt::kGeometry | (geometryFlags & Opt::kRootFrame));
@@ -579,14 +570,9 @@ int AppearanceRule(YvNode& node, Opt& t) {
         copy->textureTransform.setValue(nullptr);
         copy->textureTransform.setDefault(true);
     }
-    for (int i = 0; i < t.appearancePool.getNum(); ++i) {
-        auto* p = static_cast<YvAppearance*>(t.appearancePool.get1Value(i));
-        if (p == &appearance || (p->material.getValue() == copy->material.getValue() &&
-                                 p->texture.getValue() == copy->texture.getValue() &&
-                                 p->textureTransform.getValue() == copy->textureTransform.getValue())) {
-            t.AddResult(p, Opt::kRootFrame);
-            return 1;
-        }
+    if (YvNode* pooled = t.FindPooledAppearance(&appearance, copy)) {
+        t.AddResult(pooled, Opt::kRootFrame);
+        return 1;
     }
     t.appearancePool.append(copy);
     t.AddResult(copy, Opt::kRootFrame);
@@ -644,8 +630,11 @@ int TextureTransformRule(YvNode& node, Opt& t) {
             return 0;
         }
     }
-    Matrix4 m;
-    transform.getMatrix(m);
+    if (!transform.cachedMatrixValid) {
+        transform.computeMatrix(transform.cachedMatrix);
+        transform.cachedMatrixValid = true;
+    }
+    const Matrix4& m = transform.cachedMatrix;
     auto* current = static_cast<YTextureMatrixStack*>(t.GetElement(YTextureMatrixStack::Kind()));
     const Matrix4 product = current ? MatrixProduct(m, current->matrix) : m;
     if (current && current->level == t.level) {
@@ -731,81 +720,6 @@ void YOptimizeTraversal::EmitGeometry(YvNode* geometry, int32_t flags) {
     shape->appearance.setValue(shared.get());
     shape->geometry.setValue(geometry);
     AddResultUnderMatrix(shape, flags | kGeometry);
-}
-
-namespace {
-
-// FNV-1a over the values; zeros of either sign hash alike, as they compare equal.
-uint64_t HashValues(const float* values, int n) {
-    uint64_t h = 1469598103934665603ull;
-    for (int i = 0; i < n; ++i) {
-        float v = values[i] == 0.0f ? 0.0f : values[i];
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        h = (h ^ bits) * 1099511628211ull;
-    }
-    return h;
-}
-
-uint64_t HashPoints(const Point3* points, int n) {
-    return points ? HashValues(&points->x, 3 * n) : HashValues(nullptr, 0);
-}
-
-// The node in the field replaced by the first pooled node equal to it, or
-// pooled itself.
-template <class Equal>
-void ShareNode(YvSFNode& field, YvMFNode& pool, std::unordered_map<uint64_t, std::vector<YvNode*>>& index,
-               uint64_t hash, Equal equal) {
-    YvNode* node = field.getValue();
-    std::vector<YvNode*>& bucket = index[hash];
-    for (YvNode* p : bucket)
-        if (p == node || equal(p, node)) {
-            if (p != node) field.setValue(p);
-            return;
-        }
-    pool.append(node);
-    bucket.push_back(node);
-}
-
-}  // namespace
-
-bool YOptimizeTraversal::ShareGeometryNodes(Yv2IndexedFaceSet* set) {
-    if (!shareNodes) return false;
-    if (auto* c = static_cast<YvCoordinate*>(set->coord.getValue()))
-        ShareNode(set->coord, coordinatePool, coordinateIndex_,
-                  HashPoints(c->point.getValues(), c->point.getNum()), [](YvNode* a, YvNode* b) {
-                      return static_cast<YvCoordinate*>(a)->point.equals(static_cast<YvCoordinate*>(b)->point);
-                  });
-    if (auto* tc = static_cast<YvTextureCoordinate*>(set->texCoord.getValue())) {
-        std::vector<float> xy;
-        for (int i = 0; i < tc->point.getNum(); ++i) {
-            const Point3 p = tc->point.get1Value(i);
-            xy.push_back(p.x);
-            xy.push_back(p.y);
-        }
-        ShareNode(set->texCoord, texCoordPool, texCoordIndex_, HashValues(xy.data(), int(xy.size())),
-                  [](YvNode* a, YvNode* b) {
-                      const YvMFVec2f& p = static_cast<YvTextureCoordinate*>(a)->point;
-                      const YvMFVec2f& q = static_cast<YvTextureCoordinate*>(b)->point;
-                      if (p.getNum() != q.getNum()) return false;
-                      for (int i = 0; i < p.getNum(); ++i) {
-                          const Point3 a2 = p.get1Value(i), b2 = q.get1Value(i);
-                          if (a2.x != b2.x || a2.y != b2.y) return false;
-                      }
-                      return true;
-                  });
-    }
-    if (auto* n = static_cast<Yv2Normal*>(set->normal.getValue()))
-        ShareNode(set->normal, normalPool, normalIndex_, HashPoints(n->vector.getValues(), n->vector.getNum()),
-                  [](YvNode* a, YvNode* b) {
-                      return static_cast<Yv2Normal*>(a)->vector.equals(static_cast<Yv2Normal*>(b)->vector);
-                  });
-    if (auto* c = static_cast<YvColor*>(set->color.getValue()))
-        ShareNode(set->color, colorPool, colorIndex_, HashPoints(c->color.getValues(), c->color.getNum()),
-                  [](YvNode* a, YvNode* b) {
-                      return static_cast<YvColor*>(a)->color.equals(static_cast<YvColor*>(b)->color);
-                  });
-    return true;
 }
 
 namespace {

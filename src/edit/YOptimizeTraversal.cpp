@@ -1,6 +1,9 @@
 #include "edit/YOptimizeTraversal.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "core/geometry/YShell.h"
@@ -36,7 +39,197 @@ void QuantizePoint(Point3& p, double s) {
     p.Set(step * std::trunc(p.x * scale), step * std::trunc(p.y * scale), step * std::trunc(p.z * scale));
 }
 
-YOptimizeTraversal::YOptimizeTraversal() {
+size_t PoolIndex::Table::SlotOf(uint64_t key) const {
+    // Fibonacci hashing spreads keys such as node addresses over the slots.
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+}
+
+PoolIndex::Table::Slot* PoolIndex::Table::Find(uint64_t key) {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = SlotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
+        Slot& slot = slots_[i];
+        if (slot.first < 0) return nullptr;
+        if (slot.key == key) return &slot;
+    }
+}
+
+PoolIndex::Table::Slot& PoolIndex::Table::Insert(uint64_t key) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        // Grown to keep at most half of the slots in use.
+        std::vector<Slot> old(std::max<size_t>(16, 2 * slots_.size()), Slot{0, -1, -1});
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.first >= 0) {
+                size_t i = SlotOf(slot.key);
+                while (slots_[i].first >= 0) i = (i + 1) & (slots_.size() - 1);
+                slots_[i] = slot;
+            }
+    }
+    size_t i = SlotOf(key);
+    while (slots_[i].first >= 0 && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i].first < 0) {
+        slots_[i].key = key;
+        ++used_;
+    }
+    return slots_[i];
+}
+
+void PoolIndex::Table::Clear() {
+    slots_.clear();
+    used_ = 0;
+}
+
+void PoolIndex::CatchUp(const YvMFNode& pool) {
+    if (pool.getNum() < indexed_) {
+        // The list lost entries: index it afresh.
+        indexed_ = 0;
+        chains_.Clear();
+        positions_.Clear();
+        next_.clear();
+    }
+    for (; indexed_ < pool.getNum(); ++indexed_) {
+        YvNode* node = pool.get1Value(indexed_);
+        next_.push_back(-1);
+        if (!node) continue;
+        Table::Slot& position = positions_.Insert(uint64_t(reinterpret_cast<uintptr_t>(node)));
+        if (position.first < 0) position.first = position.last = indexed_;
+        uint64_t hash;
+        if (!hashOf_(node, hash)) continue;
+        Table::Slot& chain = chains_.Insert(hash);
+        if (chain.first < 0) chain.first = indexed_;
+        else next_[size_t(chain.last)] = indexed_;
+        chain.last = indexed_;
+    }
+}
+
+YvNode* PoolIndex::Find(const YvMFNode& pool, const YvNode* self, YvNode* probe) {
+    CatchUp(pool);
+    int32_t best = INT32_MAX;
+    if (const Table::Slot* position = positions_.Find(uint64_t(reinterpret_cast<uintptr_t>(self))))
+        best = position->first;
+    uint64_t hash;
+    if (probe && hashOf_(probe, hash))
+        if (const Table::Slot* chain = chains_.Find(hash))
+            for (int32_t i = chain->first; i >= 0 && i < best; i = next_[size_t(i)])
+                if (equal_(pool.get1Value(i), probe)) {
+                    best = i;
+                    break;
+                }
+    return best == INT32_MAX ? nullptr : pool.get1Value(best);
+}
+
+namespace {
+
+// FNV-1a over the values; zeros of either sign hash alike, as they compare equal.
+uint64_t HashFloats(const float* values, int64_t n, uint64_t h = 1469598103934665603ull) {
+    for (int64_t i = 0; i < n; ++i) {
+        const float v = values[i] == 0.0f ? 0.0f : values[i];
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    }
+    return h;
+}
+
+uint64_t HashBytes(const void* data, size_t n, uint64_t h) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+bool SameColor(const YvSFColor& x, const YvSFColor& y) {
+    return x.red == y.red && x.green == y.green && x.blue == y.blue;
+}
+
+bool SameMaterial(Yv2Material& a, Yv2Material& b) {
+    return a.ambientIntensity.getValue() == b.ambientIntensity.getValue() && SameColor(a.diffuseColor, b.diffuseColor) &&
+           SameColor(a.specularColor, b.specularColor) && SameColor(a.emissiveColor, b.emissiveColor) &&
+           a.shininess.getValue() == b.shininess.getValue() && a.transparency.getValue() == b.transparency.getValue();
+}
+
+bool HashMaterial(YvNode* node, uint64_t& hash) {
+    if (!node->IsA(&Yv2Material::classType)) return false;
+    auto* m = static_cast<Yv2Material*>(node);
+    const float values[] = {m->ambientIntensity.getValue(), m->diffuseColor.red,  m->diffuseColor.green,
+                            m->diffuseColor.blue,          m->specularColor.red, m->specularColor.green,
+                            m->specularColor.blue,         m->emissiveColor.red, m->emissiveColor.green,
+                            m->emissiveColor.blue,         m->shininess.getValue(), m->transparency.getValue()};
+    hash = HashFloats(values, 12);
+    return true;
+}
+
+bool EqualMaterial(YvNode* pooled, YvNode* probe) {
+    return SameMaterial(*static_cast<Yv2Material*>(pooled), *static_cast<Yv2Material*>(probe));
+}
+
+bool HashTexture(YvNode* node, uint64_t& hash) {
+    if (!node->IsA(&YvImageTexture::classType)) return false;
+    auto* t = static_cast<YvImageTexture*>(node);
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < t->url.getNum(); ++i) {
+        const char* text = t->url.getString(i);
+        h = HashBytes(text, std::strlen(text) + 1, h);
+    }
+    const unsigned char repeat[] = {t->repeatS.getValue(), t->repeatT.getValue()};
+    hash = HashBytes(repeat, sizeof repeat, h);
+    return true;
+}
+
+bool EqualTexture(YvNode* pooled, YvNode* probe) {
+    auto* p = static_cast<YvImageTexture*>(pooled);
+    auto* t = static_cast<YvImageTexture*>(probe);
+    return p->url.equals(t->url) && p->repeatS.getValue() == t->repeatS.getValue() &&
+           p->repeatT.getValue() == t->repeatT.getValue();
+}
+
+bool HashAppearance(YvNode* node, uint64_t& hash) {
+    auto* a = static_cast<YvAppearance*>(node);
+    const void* parts[] = {a->material.getValue(), a->texture.getValue(), a->textureTransform.getValue()};
+    hash = HashBytes(parts, sizeof parts, 1469598103934665603ull);
+    return true;
+}
+
+bool EqualAppearance(YvNode* pooled, YvNode* probe) {
+    auto* p = static_cast<YvAppearance*>(pooled);
+    auto* a = static_cast<YvAppearance*>(probe);
+    return p->material.getValue() == a->material.getValue() && p->texture.getValue() == a->texture.getValue() &&
+           p->textureTransform.getValue() == a->textureTransform.getValue();
+}
+
+// The geometry property nodes compare by one list of values, of `n` floats
+// per entry: Coordinate points, TextureCoordinate points (x and y), Normal
+// vectors, Color colours.
+template <class Member>
+struct MemberOf;
+template <class Node, class List>
+struct MemberOf<List Node::*> {
+    using NodeType = Node;
+};
+
+template <auto field, int n>
+bool HashList(YvNode* node, uint64_t& hash) {
+    using Node = typename MemberOf<decltype(field)>::NodeType;
+    const auto& list = static_cast<Node*>(node)->*field;
+    hash = HashFloats(reinterpret_cast<const float*>(list.getValues()), n * int64_t(list.getNum()));
+    return true;
+}
+
+template <auto field>
+bool EqualList(YvNode* pooled, YvNode* probe) {
+    using Node = typename MemberOf<decltype(field)>::NodeType;
+    return (static_cast<Node*>(pooled)->*field).equals(static_cast<Node*>(probe)->*field);
+}
+
+}  // namespace
+
+YOptimizeTraversal::YOptimizeTraversal()
+    : appearanceIndex_(HashAppearance, EqualAppearance),
+      materialIndex_(HashMaterial, EqualMaterial),
+      textureIndex_(HashTexture, EqualTexture),
+      coordinateIndex_(HashList<&YvCoordinate::point, 3>, EqualList<&YvCoordinate::point>),
+      texCoordIndex_(HashList<&YvTextureCoordinate::point, 2>, EqualList<&YvTextureCoordinate::point>),
+      normalIndex_(HashList<&Yv2Normal::vector, 3>, EqualList<&Yv2Normal::vector>),
+      colorIndex_(HashList<&YvColor::color, 3>, EqualList<&YvColor::color>) {
     // Inlines met with keepInlines are loaded on the spot.
     loadInlines = 2;
     currentAppearance = nullptr;
@@ -110,6 +303,77 @@ int YOptimizeTraversal::TraverseNodes(const YvMFNode& nodes) {
     return result;
 }
 
+void YOptimizeTraversal::TruncateResults(int32_t length) {
+    if (results.getNum() <= length) return;
+    results.setNum(length);
+    if (length >= sharingMemoEnd_) return;
+    sharingMemoEnd_ = 0;
+    for (auto it = sharingMemo_.begin(); it != sharingMemo_.end();) {
+        if (it->second.at >= length) {
+            it = sharingMemo_.erase(it);
+            continue;
+        }
+        sharingMemoEnd_ = std::max(sharingMemoEnd_, it->second.at + 1);
+        ++it;
+    }
+}
+
+namespace {
+
+// Whether node is a Shape whose appearance is `appearance` or has `texture`
+// (when that is not null).
+bool SharesAppearance(YvNode* node, YvNode* appearance, YvNode* texture) {
+    if (!node || !node->IsA(&YvShape::classType)) return false;
+    auto* other = static_cast<YvAppearance*>(static_cast<YvShape*>(node)->appearance.getValue());
+    return other && (other == appearance || (texture && other->texture.getValue() == texture));
+}
+
+}  // namespace
+
+int YOptimizeTraversal::FindShapeSharingAppearance(YvNode* appearance) {
+    if (!appearance) return -1;
+    YvNode* texture = static_cast<YvAppearance*>(appearance)->texture.getValue();
+    const int32_t start = resultsStart, end = results.getNum();
+    // A memo that lies in this level and covers its start answers at once.
+    if (auto it = sharingMemo_.find(appearance); it != sharingMemo_.end()) {
+        const SharingMemo& m = it->second;
+        if (m.checkedFrom <= start && m.at >= start && m.at < end && results.get1Value(m.at) == m.shape.get())
+            return m.at - start;
+    }
+    for (int32_t i = start; i < end; ++i) {
+        YvNode* node = results.get1Value(i);
+        if (!SharesAppearance(node, appearance, texture)) continue;
+        SharingMemo& m = sharingMemo_[appearance];
+        m.appearance = appearance;
+        m.shape = node;
+        m.at = i;
+        m.checkedFrom = start;
+        sharingMemoEnd_ = std::max(sharingMemoEnd_, i + 1);
+        return i - start;
+    }
+    return -1;
+}
+
+void YOptimizeTraversal::InsertResult(int i, YvNode* node) {
+    const int32_t at = resultsStart + i;
+    results.insert(at, node);
+    if (at >= sharingMemoEnd_) return;
+    for (auto& [key, m] : sharingMemo_) {
+        if (m.at < at) continue;
+        if (SharesAppearance(node, m.appearance.get(),
+                             static_cast<YvAppearance*>(m.appearance.get())->texture.getValue())) {
+            m.shape = node;
+            m.checkedFrom = std::min(m.checkedFrom, at);
+            m.at = at;
+            continue;
+        }
+        if (m.checkedFrom > at) ++m.checkedFrom;
+        ++m.at;
+    }
+    sharingMemoEnd_ = 0;
+    for (const auto& [key, m] : sharingMemo_) sharingMemoEnd_ = std::max(sharingMemoEnd_, m.at + 1);
+}
+
 YOptimizeTraversal::ResultMark YOptimizeTraversal::SaveResults() {
     const ResultMark mark{resultsStart, resultFlags};
     resultsStart = results.getNum();
@@ -118,7 +382,7 @@ YOptimizeTraversal::ResultMark YOptimizeTraversal::SaveResults() {
 }
 
 void YOptimizeTraversal::RestoreResults(const ResultMark& mark) {
-    if (results.getNum() > resultsStart) results.setNum(resultsStart);
+    TruncateResults(resultsStart);
     resultsStart = mark.start;
     resultFlags = mark.flags;
 }
@@ -143,7 +407,7 @@ void AddAll(YvMFNode& target, const YvMFNode& list, int first) {
 
 int YOptimizeTraversal::TakeResult(YvMFNode& target) {
     AddAll(target, results, resultsStart);
-    if (results.getNum() > resultsStart) results.setNum(resultsStart);
+    TruncateResults(resultsStart);
     const int32_t flags = resultFlags;
     resultFlags = 0;
     return flags;
@@ -163,7 +427,7 @@ int YOptimizeTraversal::TakeResults(YvMFNode& target) {
     if (candidates.getNum() > 0)
         if (YvNode* tree = buildBspTree(candidates)) others.append(tree);
     AddAll(target, others, 0);
-    if (results.getNum() > resultsStart) results.setNum(resultsStart);
+    TruncateResults(resultsStart);
     const int32_t flags = resultFlags;
     resultFlags = 0;
     return flags;
@@ -205,7 +469,7 @@ int YOptimizeTraversal::TakeSingleResult(YvRef<YvNode>& out) {
     } else {
         out = nullptr;
     }
-    if (results.getNum() > resultsStart) results.setNum(resultsStart);
+    TruncateResults(resultsStart);
     resultFlags = 0;
     return flags;
 }
@@ -297,55 +561,50 @@ void YOptimizeTraversal::AddResultUnderMatrix(YvNode* node, int32_t flags) {
 }
 
 bool YOptimizeTraversal::ShareAppearance(YvNode* appearance, YvRef<YvNode>& out) {
-    auto* a = static_cast<YvAppearance*>(appearance);
-    for (int i = 0; i < appearancePool.getNum(); ++i) {
-        auto* p = static_cast<YvAppearance*>(appearancePool.get1Value(i));
-        if (p == a || (p->material.getValue() == a->material.getValue() &&
-                       p->texture.getValue() == a->texture.getValue() &&
-                       p->textureTransform.getValue() == a->textureTransform.getValue())) {
-            out = p;
-            return true;
-        }
+    if (YvNode* found = FindPooledAppearance(appearance, appearance)) {
+        out = found;
+        return true;
     }
-    appearancePool.append(a);
-    out = a;
+    appearancePool.append(appearance);
+    out = appearance;
     return false;
+}
+
+YvNode* YOptimizeTraversal::FindPooledAppearance(const YvNode* self, YvNode* probe) {
+    return appearanceIndex_.Find(appearancePool, self, probe);
+}
+
+YvNode* YOptimizeTraversal::FindPooledMaterial(YvNode* material) {
+    return materialIndex_.Find(materialPool, material, material);
+}
+
+YvNode* YOptimizeTraversal::FindPooledTexture(YvNode* texture) {
+    return textureIndex_.Find(texturePool, texture, texture);
 }
 
 namespace {
 
-bool SameMaterial(Yv2Material& a, Yv2Material& b) {
-    auto same = [](const YvSFColor& x, const YvSFColor& y) {
-        return x.red == y.red && x.green == y.green && x.blue == y.blue;
-    };
-    return a.ambientIntensity.getValue() == b.ambientIntensity.getValue() && same(a.diffuseColor, b.diffuseColor) &&
-           same(a.specularColor, b.specularColor) && same(a.emissiveColor, b.emissiveColor) &&
-           a.shininess.getValue() == b.shininess.getValue() && a.transparency.getValue() == b.transparency.getValue();
+// The node in the field replaced by the first pooled node equal to it, or
+// pooled itself.
+void ShareNode(YvSFNode& field, YvMFNode& pool, PoolIndex& index) {
+    YvNode* node = field.getValue();
+    if (!node) return;
+    if (YvNode* found = index.Find(pool, node, node)) {
+        if (found != node) field.setValue(found);
+        return;
+    }
+    pool.append(node);
 }
 
 }  // namespace
 
-YvNode* YOptimizeTraversal::FindPooledMaterial(YvNode* material) {
-    auto* m = static_cast<Yv2Material*>(material);
-    for (int i = 0; i < materialPool.getNum(); ++i) {
-        YvNode* p = materialPool.get1Value(i);
-        if (p == m || (p->IsA(&Yv2Material::classType) && SameMaterial(*static_cast<Yv2Material*>(p), *m))) return p;
-    }
-    return nullptr;
-}
-
-YvNode* YOptimizeTraversal::FindPooledTexture(YvNode* texture) {
-    auto* t = static_cast<YvImageTexture*>(texture);
-    for (int i = 0; i < texturePool.getNum(); ++i) {
-        YvNode* p = texturePool.get1Value(i);
-        if (p == t) return p;
-        if (!p->IsA(&YvImageTexture::classType)) continue;
-        auto* q = static_cast<YvImageTexture*>(p);
-        if (q->url.equals(t->url) && q->repeatS.getValue() == t->repeatS.getValue() &&
-            q->repeatT.getValue() == t->repeatT.getValue())
-            return p;
-    }
-    return nullptr;
+bool YOptimizeTraversal::ShareGeometryNodes(Yv2IndexedFaceSet* set) {
+    if (!shareNodes) return false;
+    ShareNode(set->coord, coordinatePool, coordinateIndex_);
+    ShareNode(set->texCoord, texCoordPool, texCoordIndex_);
+    ShareNode(set->normal, normalPool, normalIndex_);
+    ShareNode(set->color, colorPool, colorIndex_);
+    return true;
 }
 
 void YOptimizeTraversal::QuantizeShell(YShell& shell) const {

@@ -27,6 +27,54 @@ class Yv2Transform;
 class YvScene;
 struct OptimizerSettings;
 
+// A search index over one pool list. Entries are chained by a hash of the
+// values a pool compares them by, each chain in pool order, and found by node
+// too, so a search gives what walking the list would: the first entry that is
+// the node itself or equal to it. Entries appended to the list since the last
+// search are indexed first, so the pools stay plain lists.
+class PoolIndex {
+public:
+    // The hash of the values an entry is compared by; false for an entry of
+    // another class, which is found by node only.
+    using HashOf = bool (*)(YvNode* node, uint64_t& hash);
+    // Whether a pooled entry equals the probe; both hash alike when they do.
+    using Equal = bool (*)(YvNode* pooled, YvNode* probe);
+
+    PoolIndex(HashOf hashOf, Equal equal) : hashOf_(hashOf), equal_(equal) {}
+    // The first entry of pool that is self or equals probe; null when none.
+    YvNode* Find(const YvMFNode& pool, const YvNode* self, YvNode* probe);
+
+private:
+    void CatchUp(const YvMFNode& pool);
+
+    // An open-addressing table from a 64-bit key to the first and last entry
+    // of a chain, flat so that a search touches few cache lines.
+    class Table {
+    public:
+        struct Slot {
+            uint64_t key;
+            int32_t first, last;  // first < 0: an empty slot
+        };
+        // The slot of key, or null.
+        Slot* Find(uint64_t key);
+        // The slot of key, made empty-chained (first < 0) when new.
+        Slot& Insert(uint64_t key);
+        void Clear();
+
+    private:
+        size_t SlotOf(uint64_t key) const;
+        std::vector<Slot> slots_;
+        size_t used_ = 0;
+    };
+
+    HashOf hashOf_;
+    Equal equal_;
+    int32_t indexed_ = 0;
+    Table chains_;               // value hash -> chain of entries
+    Table positions_;            // node address -> its first entry
+    std::vector<int32_t> next_;  // per entry, the next entry of its chain
+};
+
 class YOptimizeTraversal : public YRenderTraversal {
     RT_DECLARE_TYPE()
 public:
@@ -88,6 +136,9 @@ public:
     YvNode* FindPooledMaterial(YvNode* material);
     // The texture pool's first image texture with equal url list and repeat flags.
     YvNode* FindPooledTexture(YvNode* texture);
+    // The appearance pool's first entry that is self or has the material,
+    // texture and textureTransform nodes of probe.
+    YvNode* FindPooledAppearance(const YvNode* self, YvNode* probe);
     // Snaps the shell's vertices to the grid of intScale.
     void QuantizeShell(YShell& shell) const;
 
@@ -123,6 +174,12 @@ public:
     void RestoreResults(const ResultMark& mark);
     int ResultCount() const { return results.getNum() - resultsStart; }
     YvNode* Result(int i) const { return results.get1Value(resultsStart + i); }
+    // The index in the current level of the first result that is a Shape whose
+    // appearance is `appearance` or has its texture (when that is not null);
+    // -1 when there is none or `appearance` is null.
+    int FindShapeSharingAppearance(YvNode* appearance);
+    // Inserts node into the results at index i of the current level.
+    void InsertResult(int i, YvNode* node);
 
     YvMFNode appearancePool;
     YvMFNode materialPool;
@@ -134,11 +191,24 @@ public:
     YvMFNode routedTransforms;
 
 private:
-    // The entries of the geometry pools by a hash of their values, each bucket
-    // in pool order, so that the first equal entry of a pool is found without
-    // walking the pool.
-    using PoolIndex = std::unordered_map<uint64_t, std::vector<YvNode*>>;
-    PoolIndex coordinateIndex_, texCoordIndex_, normalIndex_, colorIndex_;
+    // Shortens the results to length entries.
+    void TruncateResults(int32_t length);
+
+    // What the searches for Shapes sharing an appearance found, so that the
+    // Shapes of a long level are not walked again for every Shape: the first
+    // matching result (at `at`, the node `shape`) and that none of
+    // [checkedFrom, at) matches. Shortening the results forgets the memos past
+    // the new end; an insertion moves them. Appearance and Shape are held, so
+    // their addresses stay theirs.
+    struct SharingMemo {
+        YvRef<YvNode> appearance, shape;
+        int32_t at, checkedFrom;
+    };
+    std::unordered_map<const YvNode*, SharingMemo> sharingMemo_;
+    int32_t sharingMemoEnd_ = 0;  // above every memo's `at`
+
+    PoolIndex appearanceIndex_, materialIndex_, textureIndex_, coordinateIndex_, texCoordIndex_, normalIndex_,
+        colorIndex_;
 };
 
 // The whole-world optimisation with a prepared traversal: the compatibility mode

@@ -7,16 +7,20 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/geometry/YShell.h"
 #include "edit/OptimizerSettings.h"
 #include "edit/YBuildShellTraversal.h"
 #include "edit/YOptimizeTraversal.h"
 #include "interaction/PickWorld.h"
+#include "media/YvTexture.h"
 #include "support/SceneWriting.h"
 #include "support/TempDir.h"
 #include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
+#include "vrml/nodes/geometry/YvMaterial.h"
 #include "vrml/nodes/geometry/YvShape.h"
 #include "vrml/nodes/grouping/YvBspBuild.h"
 
@@ -92,6 +96,28 @@ TEST(YOptimizeTraversal, WorldsMatchTheirGoldenFiles) {
          "#VRML V1.0 ascii\nSeparator { Cube {} WWWAnchor { name \"next.wrl\" description \"Next\" "
          "Cube { width 3 } Cube { width 4 } } }",
          {}},
+        // Shapes go right after the first Shape of their level with the same
+        // appearance or texture: levels of dissolved groups, a level kept for
+        // its sensor, appearances sharing a texture and a Shape without one.
+        {"shapes-sharing-appearances", true,
+         "Transform { translation 1 0 0 children [\n"
+         "Shape { appearance DEF PA Appearance { material Material { diffuseColor 1 0 0 } "
+         "texture DEF T ImageTexture { url \"t.png\" } } geometry Box { size 1 1 1 } }\n"
+         "Shape { appearance DEF PB Appearance { material Material { diffuseColor 0 1 0 } } "
+         "geometry Box { size 2 2 2 } }\n"
+         "Group { children [ Shape { appearance USE PB geometry Box { size 3 3 3 } } "
+         "Shape { appearance Appearance { material Material { diffuseColor 0 0 1 } texture USE T } "
+         "geometry Box { size 4 4 4 } } ] }\n"
+         "Group { children [ TouchSensor {} Shape { appearance USE PA geometry Box { size 5 5 5 } } "
+         "Shape { appearance USE PB geometry Box { size 6 6 6 } } "
+         "Shape { appearance USE PB geometry Box { size 7 7 7 } } ] }\n"
+         "Shape { appearance USE PB geometry Box { size 8 8 8 } }\n"
+         "Shape { geometry Box { size 9 9 9 } }\n"
+         "Shape { appearance USE PA geometry Box { size 10 10 10 } }\n"
+         "] }\n"
+         "Shape { appearance USE PB geometry Box { size 11 11 11 } }\n"
+         "Shape { appearance Appearance { texture USE T } geometry Box { size 12 12 12 } }\n",
+         {}},
         {"compatibility-mode", true,
          "PROTO P [] { Group {} }\nScript { url \"vrmlscript: function f() {}\" } PointLight {} SpotLight {}\n"
          "Shape { appearance Appearance { texture PixelTexture {} textureTransform TextureTransform { scale 2 2 } "
@@ -159,6 +185,27 @@ TEST(YOptimizeTraversal, InlinesAreReplacedByTheirContentOrKept) {
     }
 }
 
+TEST(YOptimizeTraversal, TextureTransformsAreFoldedIntoTheTextureCoordinates) {
+    // A TextureTransform met for the first time, whose matrix was never
+    // computed: the coordinates are translated, then scaled.
+    PickWorld w(
+        "Shape { appearance Appearance { textureTransform TextureTransform { scale 2 2 translation 0.5 0 } } "
+        "geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } "
+        "texCoord TextureCoordinate { point [0 0, 1 0, 0 1] } coordIndex [0 1 2] } }");
+    OptimizeWorld(w, {});
+    ASSERT_EQ(w.world->children.getNum(), 1);
+    auto* shape = static_cast<YvShape*>(w.world->children.get1Value(0));
+    auto* set = static_cast<Yv2IndexedFaceSet*>(shape->geometry.getValue());
+    auto* texCoord = static_cast<YvTextureCoordinate*>(set->texCoord.getValue());
+    ASSERT_NE(texCoord, nullptr);
+    const float want[3][2] = {{1, 0}, {3, 0}, {1, 2}};
+    ASSERT_EQ(texCoord->point.getNum(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(texCoord->point.get1Value(i).x, want[i][0]) << i;
+        EXPECT_FLOAT_EQ(texCoord->point.get1Value(i).y, want[i][1]) << i;
+    }
+}
+
 TEST(YOptimizeTraversal, RoundCoordinatesAndSharedNodes) {
     PickWorld w(
         "Shape { geometry IndexedFaceSet { coord Coordinate { point [0.12345 0 0, 1.00099 0 0, 0 1 0] } "
@@ -178,6 +225,116 @@ TEST(YOptimizeTraversal, RoundCoordinatesAndSharedNodes) {
     auto* coord = static_cast<YvCoordinate*>(coordOf(0));
     EXPECT_FLOAT_EQ(coord->point.get1Value(0).x, 0.123f);
     EXPECT_FLOAT_EQ(coord->point.get1Value(1).x, 1.0f);
+}
+
+TEST(YOptimizeTraversal, PoolsGiveTheFirstEqualEntryInPoolOrder) {
+    // Each pool is filled by appending to its list directly, as any code may;
+    // a search then gives what walking the list would: the first entry that is
+    // the node itself or equal to it.
+    using Make = std::function<YvNode*(float)>;
+    using Pool = std::function<YvMFNode&(YOptimizeTraversal&)>;
+    // The pooled node that takes the node's place, or null when the node is new.
+    using Share = std::function<YvNode*(YOptimizeTraversal&, YvNode*)>;
+    std::map<float, YvRef<YvNode>> materials;  // one material per value, for appearances
+    auto faceSetSharing = [](YvSFNode Yv2IndexedFaceSet::*field, YvMFNode YOptimizeTraversal::*pool) {
+        return [field, pool](YOptimizeTraversal& t, YvNode* node) -> YvNode* {
+            YvRef<Yv2IndexedFaceSet> set(new Yv2IndexedFaceSet());
+            (set.get()->*field).setValue(node);
+            const int before = (t.*pool).getNum();
+            t.ShareGeometryNodes(set.get());
+            return (t.*pool).getNum() > before ? nullptr : (set.get()->*field).getValue();
+        };
+    };
+    // A node whose one list of points holds the given ones.
+    auto withList = [](auto* node, auto field, std::vector<Point3> points) -> YvNode* {
+        (node->*field).setValues(int32_t(points.size()), points.data());
+        return node;
+    };
+    struct Case {
+        const char* name;
+        Make make;
+        Pool pool;
+        Share share;
+        bool numeric;  // compared by float values: zeros of either sign are equal, NaN never
+    };
+    const Case cases[] = {
+        {"material",
+         [](float v) {
+             auto* m = new Yv2Material();
+             m->diffuseColor.setValue(v, 0.5f, v);
+             m->shininess.setValue(v);
+             return m;
+         },
+         [](YOptimizeTraversal& t) -> YvMFNode& { return t.materialPool; },
+         [](YOptimizeTraversal& t, YvNode* n) { return t.FindPooledMaterial(n); }, true},
+        {"texture",
+         [](float v) {
+             auto* x = new YvImageTexture();
+             const std::string url = std::to_string(v);
+             const char* text = url.c_str();
+             x->url.setValues(1, &text);
+             x->repeatT.setValue(v > 0.3f);
+             return x;
+         },
+         [](YOptimizeTraversal& t) -> YvMFNode& { return t.texturePool; },
+         [](YOptimizeTraversal& t, YvNode* n) { return t.FindPooledTexture(n); }, false},
+        {"appearance",
+         [&materials](float v) {
+             if (!materials[v]) materials[v] = new Yv2Material();
+             auto* a = new YvAppearance();
+             a->material.setValue(materials[v].get());
+             return a;
+         },
+         [](YOptimizeTraversal& t) -> YvMFNode& { return t.appearancePool; },
+         [](YOptimizeTraversal& t, YvNode* n) { return t.FindPooledAppearance(n, n); }, false},
+        {"coordinate",
+         [&](float v) { return withList(new YvCoordinate(), &YvCoordinate::point, {{v, 1, 2}, {3, v, 0}}); },
+         [](YOptimizeTraversal& t) -> YvMFNode& { return t.coordinatePool; },
+         faceSetSharing(&Yv2IndexedFaceSet::coord, &YOptimizeTraversal::coordinatePool), true},
+        {"texture coordinate",
+         [](float v) {
+             auto* c = new YvTextureCoordinate();
+             const YvVec2 p[2] = {{v, 1}, {0, v}};
+             c->point.setValues(2, p);
+             return c;
+         },
+         [](YOptimizeTraversal& t) -> YvMFNode& { return t.texCoordPool; },
+         faceSetSharing(&Yv2IndexedFaceSet::texCoord, &YOptimizeTraversal::texCoordPool), true},
+        {"normal", [&](float v) { return withList(new Yv2Normal(), &Yv2Normal::vector, {{v, 0, 1}}); },
+         [](YOptimizeTraversal& t) -> YvMFNode& { return t.normalPool; },
+         faceSetSharing(&Yv2IndexedFaceSet::normal, &YOptimizeTraversal::normalPool), true},
+        {"color", [&](float v) { return withList(new YvColor(), &YvColor::color, {{v, v, 1}}); },
+         [](YOptimizeTraversal& t) -> YvMFNode& { return t.colorPool; },
+         faceSetSharing(&Yv2IndexedFaceSet::color, &YOptimizeTraversal::colorPool), true},
+    };
+    for (const Case& c : cases) {
+        YOptimizeTraversal t;
+        t.shareNodes = 1;
+        YvMFNode& pool = c.pool(t);
+        YvRef<YvNode> a(c.make(0.25f)), b(c.make(0.5f)), again(c.make(0.25f));
+        for (YvNode* n : {a.get(), b.get(), again.get()}) pool.append(n);
+        YvRef<YvNode> probe(c.make(0.25f));
+        EXPECT_EQ(c.share(t, probe.get()), a.get()) << c.name << ": the first equal entry";
+        EXPECT_EQ(c.share(t, again.get()), a.get()) << c.name << ": an earlier equal entry before the node itself";
+        EXPECT_EQ(c.share(t, b.get()), b.get()) << c.name << ": the node itself";
+        YvRef<YvNode> later(c.make(0.5f));
+        pool.append(later.get());
+        EXPECT_EQ(c.share(t, later.get()), b.get()) << c.name << ": an entry appended after a search";
+        YvRef<YvNode> other(c.make(0.75f));
+        EXPECT_EQ(c.share(t, other.get()), nullptr) << c.name << ": no equal entry";
+        pool.setNum(1);
+        YvRef<YvNode> gone(c.make(0.5f));
+        EXPECT_EQ(c.share(t, gone.get()), nullptr) << c.name << ": entries taken off the list are not found";
+        EXPECT_EQ(c.share(t, probe.get()), a.get()) << c.name << ": after the list shrank";
+        if (!c.numeric) continue;
+        YvRef<YvNode> zero(c.make(0.0f)), negativeZero(c.make(-0.0f));
+        pool.append(zero.get());
+        EXPECT_EQ(c.share(t, negativeZero.get()), zero.get()) << c.name << ": -0 equals 0";
+        YvRef<YvNode> nan(c.make(std::nanf(""))), otherNan(c.make(std::nanf("")));
+        pool.append(nan.get());
+        EXPECT_EQ(c.share(t, nan.get()), nan.get()) << c.name << ": NaN found as the node itself";
+        EXPECT_EQ(c.share(t, otherNan.get()), nullptr) << c.name << ": NaN equals nothing";
+    }
 }
 
 TEST(YOptimizeTraversal, ApplySettings) {

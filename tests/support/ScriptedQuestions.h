@@ -1,8 +1,10 @@
-// Yes/No questions answered from a list (No once it runs out) and recorded;
-// installed as the message-box handler for its lifetime.
+// Yes/No questions for tests: answered from a list (No once it runs out, and
+// for boxes with other buttons) and recorded; onAsk, when set, runs as each
+// question is shown, so that a test sees the state the question finds.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ struct ScriptedQuestions {
     ScriptedQuestions() {
         previous = platform::SetMessageBoxHandler([this](platform::BoxKind, const char* text) {
             asked.emplace_back(text);
+            if (onAsk) onAsk();
             if (platform::ShownBoxButtons() != platform::BoxButtons::YesNo || answers.empty())
                 return platform::BoxAnswer::No;
             const bool yes = answers.front();
@@ -28,6 +31,7 @@ struct ScriptedQuestions {
     platform::MessageBoxHandler previous;
     std::deque<bool> answers;
     std::vector<std::string> asked;
+    std::function<void()> onAsk;
 };
 
 }  // namespace testsupport

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,47 +119,67 @@ YShellI* YShellI::Compact(YShellI& source, YShellI* target, bool withFaceAttribu
     }
     const PointArray* arrays[4] = {&source.vertices, &source.vertexNormals, &source.vertexColors,
                                    &source.vertexParameters};
-    int32_t counts[4];
-    source.GetAttributeCounts(counts);
-    std::vector<int32_t> maps[4];
-    for (int a = 0; a < 4; ++a) maps[a].assign(size_t(std::max(arrays[a]->count, counts[a])), -1);
-    auto fields = [](VertexRecord& r) { return std::array<int32_t*, 4>{&r.position, &r.normal, &r.color, &r.parameter}; };
+    // Each map runs over its attribute list and every index a used record names
+    // (unused records name nothing that is kept): -1 for an entry no used record
+    // names, else its index in the kept list.
+    int32_t highest[4] = {-1, -1, -1, -1};
     for (int i = 0; i < records.count; ++i) {
         if (!usedRecord[size_t(i)]) continue;
-        auto f = fields(records[i]);
-        for (int a = 0; a < 4; ++a)
-            if (Valid(*f[size_t(a)], int(maps[a].size()))) maps[a][size_t(*f[size_t(a)])] = 0;
+        const VertexRecord& r = records[i];
+        highest[0] = std::max(highest[0], r.position);
+        highest[1] = std::max(highest[1], r.normal);
+        highest[2] = std::max(highest[2], r.color);
+        highest[3] = std::max(highest[3], r.parameter);
     }
+    std::vector<int32_t> maps[4];
+    for (int a = 0; a < 4; ++a) {
+        const size_t named = highest[a] == INT32_MAX ? size_t(INT32_MAX) : size_t(highest[a] + 1);
+        maps[a].assign(std::max(size_t(arrays[a]->count), named), -1);
+    }
+    auto mark = [](std::vector<int32_t>& map, int32_t v) {
+        if (size_t(uint32_t(v)) < map.size()) map[size_t(v)] = 0;
+    };
+    for (int i = 0; i < records.count; ++i) {
+        if (!usedRecord[size_t(i)]) continue;
+        const VertexRecord& r = records[i];
+        mark(maps[0], r.position);
+        mark(maps[1], r.normal);
+        mark(maps[2], r.color);
+        mark(maps[3], r.parameter);
+    }
+    // Every kept list is sized once: growing them entry by entry reallocated
+    // each of them several times per shell.
     PointArray kept[4];
     for (int a = 0; a < 4; ++a) {
         int next = 0;
+        for (int32_t& m : maps[a])
+            if (m >= 0) m = next++;
+        kept[a].Allocate(next);
         for (size_t j = 0; j < maps[a].size(); ++j) {
-            if (maps[a][j] < 0) continue;
-            maps[a][j] = next++;
-            if (Valid(int(j), arrays[a]->count)) kept[a].Append((*arrays[a])[int(j)]);
-            else kept[a].Append(Point3(0, 0, 0));
+            const int32_t m = maps[a][j];
+            if (m >= 0) kept[a][m] = Valid(int(j), arrays[a]->count) ? (*arrays[a])[int(j)] : Point3(0, 0, 0);
         }
     }
-    target->SetVertices(kept[0]);
-    if (kept[1].count > 0 && source.vertexNormals.count > 0) target->SetVertexNormals(kept[1], false);
-    if (kept[3].count > 0 && source.vertexParameters.count > 0) target->SetVertexParameters(kept[3]);
-    if (kept[2].count > 0 && source.vertexColors.count > 0) target->SetVertexColors(kept[2]);
+    target->SetVertices(std::move(kept[0]));
+    if (kept[1].count > 0 && source.vertexNormals.count > 0) target->SetVertexNormals(std::move(kept[1]));
+    if (kept[3].count > 0 && source.vertexParameters.count > 0) target->SetVertexParameters(std::move(kept[3]));
+    if (kept[2].count > 0 && source.vertexColors.count > 0) target->SetVertexColors(std::move(kept[2]));
 
     YArray<VertexRecord> out;
+    out.Reserve(int(std::count(usedRecord.begin(), usedRecord.end(), char(1))));
     std::vector<int32_t> recordMap(size_t(records.count), -1);
     for (int i = 0; i < records.count; ++i) {
         if (!usedRecord[size_t(i)]) continue;
-        const int self = out.count;
-        VertexRecord r = records[i];
-        auto f = fields(r);
-        for (int a = 0; a < 4; ++a) {
-            int32_t& v = *f[size_t(a)];
-            v = Valid(v, int(maps[a].size())) ? maps[a][size_t(v)] : self;
-        }
+        const int32_t self = out.count;
+        const VertexRecord& r = records[i];
+        auto remap = [self](const std::vector<int32_t>& map, int32_t v) {
+            return size_t(uint32_t(v)) < map.size() ? map[size_t(v)] : self;
+        };
         recordMap[size_t(i)] = self;
-        out.Append(r);
+        out.Append(VertexRecord{remap(maps[0], r.position), remap(maps[1], r.normal), remap(maps[2], r.color),
+                                remap(maps[3], r.parameter)});
     }
-    target->SetVertexRecords(out);
+    target->SetVertexRecords(std::move(out));
     IntArray list;
     list.Assign(source.faces.count, source.faces.data);
     FaceWalker rewrite(source.faces);
@@ -167,7 +188,7 @@ YShellI* YShellI::Compact(YShellI& source, YShellI* target, bool withFaceAttribu
             int32_t r = e.indices[k];
             list[e.offset + 1 + k] = Valid(r, records.count) && recordMap[size_t(r)] >= 0 ? recordMap[size_t(r)] : 0;
         }
-    target->SetFaceList(list);
+    target->SetFaceList(std::move(list));
     target->Update();
     if (!(source.props & kFaceted) && target->vertexNormals.count > 0) target->stale &= ~kStaleVertexNormals;
     if (withFaceAttributes) {

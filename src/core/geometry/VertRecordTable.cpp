@@ -18,9 +18,17 @@ void VertRecordTable::Init(YArray<VertexRecord>* records, int bucketCount) {
     }
 }
 
+void VertRecordTable::Reserve(int n) {
+    if (!records_ || n <= records_->count) return;
+    records_->Reserve(n);
+    next_.reserve(size_t(n));
+}
+
 int VertRecordTable::FindOrAdd(const VertexRecord& record, bool add) {
     if (!records_) return -1;
-    const size_t b = size_t(std::abs(int64_t(record.position)) % int64_t(heads_.size()));
+    // A position below the bucket count is its own bucket: no division.
+    const size_t p = size_t(std::abs(int64_t(record.position)));
+    const size_t b = p < heads_.size() ? p : p % heads_.size();
     for (int32_t i = heads_[b]; i >= 0; i = next_[size_t(i)])
         if ((*records_)[i] == record) return i;
     if (!add) return -1;

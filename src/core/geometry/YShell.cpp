@@ -2,6 +2,7 @@
 #include "core/geometry/YShell.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 RT_DEFINE_TYPE(YObject, YvNode);
@@ -158,6 +159,29 @@ void YShell::SetVertices(int n, const Point3* points) {
     stale |= kStaleBox;
 }
 
+void YShell::SetVertices(PointArray&& points) {
+    if (points.count != vertices.count) changed |= kChangedVertexCount;
+    vertices = std::move(points);
+    changed |= kChangedVertices;
+    stale |= kStaleBox;
+}
+
+void YShell::SetVertexNormals(PointArray&& normals) {
+    vertexNormals = std::move(normals);
+    changed |= kChangedVertexAttributes;
+    stale &= ~kStaleVertexNormals;
+}
+
+void YShell::SetVertexColors(PointArray&& colors) {
+    vertexColors = std::move(colors);
+    changed |= kChangedVertexAttributes;
+}
+
+void YShell::SetVertexParameters(PointArray&& parameters) {
+    vertexParameters = std::move(parameters);
+    changed |= kChangedVertexAttributes;
+}
+
 void YShell::SetVerticesNoCopy(int n, Point3* points) {
     if (n != vertices.count) changed |= kChangedVertexCount;
     vertices.Borrow(n < 0 ? 0 : n, points);
@@ -240,6 +264,13 @@ void YShell::SetFaceColorIndices(int n, const int32_t* indices) {
 
 void YShell::SetFaceList(int n, const int32_t* list) {
     CopyInts(faces, n, list);
+    faceCount = 0;
+    changed |= kChangedFaces;
+    props &= ~(kAllTriangles | kHasHoles);
+}
+
+void YShell::SetFaceList(IntArray&& list) {
+    faces = std::move(list);
     faceCount = 0;
     changed |= kChangedFaces;
     props &= ~(kAllTriangles | kHasHoles);

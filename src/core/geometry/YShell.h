@@ -164,6 +164,13 @@ public:
     // Setters. Each copies (growing exactly) unless it borrows the caller's buffer.
     virtual void SetVertices(int n, const Point3* points);
     void SetVertices(const PointArray& points) { SetVertices(points.count, points.data); }
+    // The rvalue setters take the caller's array over instead of copying it; the
+    // shell changes as with the copying setters.
+    void SetVertices(PointArray&& points);
+    void SetVertexNormals(PointArray&& normals);  // not normalised
+    void SetVertexColors(PointArray&& colors);
+    void SetVertexParameters(PointArray&& parameters);
+    void SetFaceList(IntArray&& list);
     virtual void SetVerticesNoCopy(int n, Point3* points);
     virtual void SetVertexNormals(int n, const Point3* normals, bool normalise);
     void SetVertexNormals(const PointArray& normals, bool normalise) {

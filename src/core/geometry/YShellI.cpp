@@ -111,6 +111,12 @@ void YShellI::SetVertexRecords(int n, const VertexRecord* records) {
     changed |= kChangedRecords | kChangedVertices;
 }
 
+void YShellI::SetVertexRecords(YArray<VertexRecord>&& records) {
+    if (records.count != vertexRecords.count) changed |= kChangedVertexCount;
+    vertexRecords = std::move(records);
+    changed |= kChangedRecords | kChangedVertices;
+}
+
 int YShellI::AddVert(const VertexRecord& record, bool share) {
     if (share) {
         for (int i = 0; i < vertexRecords.count; ++i)

@@ -48,6 +48,8 @@ public:
 
     void SetVertexRecords(int n, const VertexRecord* records);
     void SetVertexRecords(const YArray<VertexRecord>& records) { SetVertexRecords(records.count, records.data); }
+    // Takes the records over without copying them.
+    void SetVertexRecords(YArray<VertexRecord>&& records);
     // With share, the first record with the same position and normal; else appends.
     int AddVert(const VertexRecord& record, bool share);
     void PositionIndicesOf(int n, const int32_t* recordIndices, int32_t* out) const;
@@ -111,6 +113,8 @@ public:
 class VertRecordTable {
 public:
     void Init(YArray<VertexRecord>* records, int bucketCount);
+    // Room for n records in all, so that adding them does not reallocate.
+    void Reserve(int n);
     // Index of a record equal in all four indices; appended when none and `add`, else -1.
     int FindOrAdd(const VertexRecord& record, bool add);
     void Clear();

@@ -58,6 +58,34 @@ TEST(YShellI, ConvertAndCompact) {
     EXPECT_EQ(Ints(compact->faces), (std::vector<int32_t>{3, 0, 1, 2}));
 }
 
+TEST(YShellI, CompactKeepsTheUsedAttributesInTheirOrder) {
+    // Record 1 is unused; record 2 names no normal and gets its own new index;
+    // record 3 names a parameter beyond the list, which becomes 0 0 0.
+    YvRef<YShellI> s = new YShellI();
+    const Point3 p[5] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+    const Point3 n[3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+    const Point3 c[2] = {{1, 0, 0}, {0, 1, 0}};
+    const Point3 t[3] = {{0.1f, 0, 0}, {0.2f, 0, 0}, {0.3f, 0, 0}};
+    const VertexRecord r[4] = {{4, 2, 1, 0}, {3, 0, 0, 7}, {0, -1, 1, 2}, {2, 2, 0, 7}};
+    const int32_t f[4] = {3, 3, 0, 2};
+    s->SetVertices(5, p);
+    s->SetVertexNormals(3, n, false);
+    s->SetVertexColors(2, c);
+    s->SetVertexParameters(3, t);
+    s->SetVertexRecords(4, r);
+    s->SetFaceList(4, f);
+    YvRef<YShellI> compact = YShellI::Compact(*s, nullptr, true, false);
+    auto points = [](const PointArray& a) { return std::vector<Point3>(a.begin(), a.end()); };
+    EXPECT_EQ(points(compact->vertices), (std::vector<Point3>{p[0], p[2], p[4]}));
+    EXPECT_EQ(points(compact->vertexNormals), (std::vector<Point3>{n[2]}));
+    EXPECT_EQ(points(compact->vertexColors), (std::vector<Point3>{c[0], c[1]}));
+    EXPECT_EQ(points(compact->vertexParameters), (std::vector<Point3>{t[0], t[2], Point3(0, 0, 0)}));
+    const std::vector<VertexRecord> records(compact->vertexRecords.begin(), compact->vertexRecords.end());
+    EXPECT_EQ(records, (std::vector<VertexRecord>{{2, 0, 1, 0}, {0, 1, 1, 1}, {1, 0, 0, 2}}));
+    EXPECT_EQ(Ints(compact->faces), (std::vector<int32_t>{3, 2, 0, 1}));
+    EXPECT_EQ(compact->GetFaceCount(), 1);
+}
+
 TEST(YShellI, CompactMergesPositionsCloserThanTheTolerance) {
     // Pairs closer than 0.003, also across cell borders and on the negative
     // side, merge into the higher index; points 0.004 apart and a point that

@@ -9,7 +9,6 @@
 
 #include "core/BrowserFixture.h"
 #include "mWstuff/nodes/mWPropReadNode.h"
-#include "platform/MessageBox.h"
 #include "support/ScriptedQuestions.h"
 #include "vrml/YvNodeRef.h"
 

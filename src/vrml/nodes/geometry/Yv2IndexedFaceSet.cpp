@@ -161,6 +161,9 @@ int Yv2IndexedFaceSet::BuildShell(YTraversal& t) {
         indexed->SetVerticesNoCopy(nCoord, points);
         VertRecordTable table;
         table.Init(&indexed->vertexRecords, nCoord);
+        // With a normal or colour per face nearly every corner has a record of
+        // its own; else most corners share the record of their coordinate.
+        table.Reserve(faceNormals || faceColors ? length : nCoord);
         int face = 0;
         for (int p = 0; p < length; ++p) {
             const int32_t v = indices[p];
