@@ -297,7 +297,7 @@ public:
     void OnCombineObjects();
     void OnTriangulate();
     void OnFlipNormals();
-    // The time and viewpoints dialogs that exist show the new world.
+    // The time, viewpoints and tree-editor dialogs that exist show the new world.
     void ReloadWorldDialogs();
     // Destroys the deformer and Morph dialogs (keepMorph: the Morph dialog stays).
     void CloseGeometryDialogs(bool keepMorph);

@@ -13,6 +13,7 @@
 #include "app/DMorphDialog.h"
 #include "app/DSphereDeformerDialog.h"
 #include "app/DTimeDialog.h"
+#include "app/DTreeEditor.h"
 #include "app/DViewpointsDialog.h"
 #include "app/MainFrame.h"
 #include "app/ObjectCreation.h"
@@ -84,6 +85,9 @@ void CRulkView::ReloadWorldDialogs() {
         viewpointsDialog->FillList();
         viewpointsDialog->ToControls();
     }
+    // The editors show the new world (the library editor its library again).
+    for (DTreeEditor* editor : {treeEditor, libraryEditor})
+        if (editor) editor->RefreshTree();
 }
 
 void CRulkView::CloseGeometryDialogs(bool keepMorph) {

@@ -11,6 +11,7 @@
 #include "app/DFontLogoDialog.h"
 #include "app/DMorphDialog.h"
 #include "app/DSphereDeformerDialog.h"
+#include "app/DTreeEditor.h"
 #include "app/DFloatSlider.h"
 #include "app/DialogControls.h"
 #include "core/geometry/YDeformer.h"
@@ -107,6 +108,8 @@ TEST_F(WindowTest, GeometryHeightFieldBecomesTheWorld) {
     WriteFile(image, std::string("P6\n2 2\n255\n") + std::string("\0\0\0\xff\xff\xff\x80\x80\x80\0\0\0", 12));
     Start();
     CRulkView& view = *frame->View();
+    Command(cmd::kTreeEditor);
+    ASSERT_NE(view.treeEditor, nullptr);
     // What the file chooser's OK leads to.
     view.CreateHeightField(image);
     EXPECT_EQ(view.lastHeightFieldPath, image);
@@ -118,6 +121,17 @@ TEST_F(WindowTest, GeometryHeightFieldBecomesTheWorld) {
     ASSERT_NE(texture, nullptr);
     EXPECT_STREQ(texture->filename.getValue(), image.c_str());
     EXPECT_FALSE(view.browser->object);
+    // The open tree editor shows the new world.
+    DTreeEditor& editor = *view.treeEditor;
+    const TreeItem scene = editor.FirstChild(kTreeRoot);
+    ASSERT_TRUE(scene);
+    editor.OnItemDoubleClick(scene);
+    std::function<bool(TreeItem)> showsTexture = [&](TreeItem under) {
+        for (TreeItem i = editor.FirstChild(under); i; i = editor.NextSibling(i))
+            if (editor.ItemText(i).find("Texture2") != std::string::npos || showsTexture(i)) return true;
+        return false;
+    };
+    EXPECT_TRUE(showsTexture(scene));
     // The world draws without complaint.
     const uint32_t drawn = view.browser->frameCount;
     ASSERT_TRUE(Pump([&] { return view.browser->frameCount > drawn; }));
