@@ -91,6 +91,16 @@ constexpr int kTreeEditor = 32849;
 constexpr int kLibrary = 32974;
 constexpr int kTransform = 32899;
 
+// Object creation and geometry commands.
+constexpr int kNewObject = 57600;
+constexpr int kNewFontLogo = 32827;
+constexpr int kSphereDeformer = 32810;
+constexpr int kDisableDeformers = 32812;
+constexpr int kMorph = 32830;
+constexpr int kCombineObjects = 32825;
+constexpr int kTriangulate = 32826;
+constexpr int kFlipNormals = 32822;
+
 // Options and dialogs.
 constexpr int kPreferences = 32977;
 constexpr int kDirect3D = 32888;

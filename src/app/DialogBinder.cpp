@@ -2,6 +2,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -35,6 +36,15 @@ bool ParseInt(const wxString& text, long& out) {
     return *end == 0;
 }
 
+// The framework's length check of a text control.
+std::function<bool()> MaxCharsCheck(wxTextEntry* entry, size_t maxChars) {
+    return [entry, maxChars] {
+        if (!maxChars || entry->GetValue().utf8_string().size() <= maxChars) return true;
+        ShowMessage("Please enter no more than %zu characters.", maxChars);
+        return false;
+    };
+}
+
 }  // namespace
 
 void DialogBinder::Check(wxSizer* sizer, int id, const char* caption, int* value) {
@@ -44,17 +54,25 @@ void DialogBinder::Check(wxSizer* sizer, int id, const char* caption, int* value
                          [box, value] { *value = box->GetValue() ? 1 : 0; }});
 }
 
-void DialogBinder::Text(wxSizer* sizer, int id, const char* label, std::string* value, size_t maxChars) {
-    auto* edit = new wxTextCtrl(parent_, id, "", wxDefaultPosition, wxSize(220, -1));
+void DialogBinder::Text(wxSizer* sizer, int id, const char* label, std::string* value, size_t maxChars,
+                        long style) {
+    auto* edit = new wxTextCtrl(parent_, id, "", wxDefaultPosition,
+                                wxSize(220, (style & wxTE_MULTILINE) ? 60 : -1), style);
     if (maxChars) edit->SetMaxLength(maxChars);
     AddLabelled(parent_, sizer, label, edit);
     bindings_.push_back({[edit, value] { edit->ChangeValue(wxString::FromUTF8(*value)); },
-                         [edit, maxChars] {
-                             if (!maxChars || edit->GetValue().utf8_string().size() <= maxChars) return true;
-                             ShowMessage("Please enter no more than %zu characters.", maxChars);
-                             return false;
-                         },
+                         MaxCharsCheck(edit, maxChars),
                          [edit, value] { *value = edit->GetValue().utf8_string(); }});
+}
+
+void DialogBinder::ComboText(wxSizer* sizer, int id, const char* label, const std::vector<const char*>& items,
+                             std::string* value, size_t maxChars) {
+    auto* combo = new wxComboBox(parent_, id, "", wxDefaultPosition, wxSize(220, -1));
+    for (const char* item : items) combo->Append(wxString::FromUTF8(item));
+    AddLabelled(parent_, sizer, label, combo);
+    bindings_.push_back({[combo, value] { combo->ChangeValue(wxString::FromUTF8(*value)); },
+                         MaxCharsCheck(combo, maxChars),
+                         [combo, value] { *value = combo->GetValue().utf8_string(); }});
 }
 
 void DialogBinder::Int(wxSizer* sizer, int id, const char* label, int* value, int min, int max) {

@@ -18,7 +18,11 @@ public:
 
     // Each adds its control (with its label, where given) to sizer.
     void Check(wxSizer* sizer, int id, const char* caption, int* value);
-    void Text(wxSizer* sizer, int id, const char* label, std::string* value, size_t maxChars = 0);
+    // style: further edit styles (wxTE_MULTILINE for a text of several lines).
+    void Text(wxSizer* sizer, int id, const char* label, std::string* value, size_t maxChars = 0, long style = 0);
+    // An editable combo box offering items; the value is its text.
+    void ComboText(wxSizer* sizer, int id, const char* label, const std::vector<const char*>& items,
+                   std::string* value, size_t maxChars);
     void Int(wxSizer* sizer, int id, const char* label, int* value, int min, int max);
     void Float(wxSizer* sizer, int id, const char* label, float* value);
     // A drop-down list of items; the value is the selected item's index.

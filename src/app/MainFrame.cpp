@@ -264,6 +264,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     const int id = cmd::FromWxId(event.GetId());
     if (view_->OnCommand(id)) return;
     if (HandleSceneDialogCommand(*view_, id)) return;
+    if (view_->HandleGeometryCommand(id)) return;
     if (id >= cmd::kRecentFile1 && id < cmd::kRecentFile1 + 4) {
         view_->ReadFile(recent_->GetHistoryFile(static_cast<size_t>(id - cmd::kRecentFile1)).utf8_string());
         return;
@@ -329,6 +330,11 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     bool enabled = true;
     int check = -1;
     if (view_->UpdateCommand(id, enabled, check)) {
+        event.Enable(enabled);
+        if (check >= 0) event.Check(check != 0);
+        return;
+    }
+    if (view_->UpdateGeometryCommand(id, enabled, check)) {
         event.Enable(enabled);
         if (check >= 0) event.Check(check != 0);
         return;

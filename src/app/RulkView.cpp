@@ -228,6 +228,7 @@ void CRulkView::OnDestroy() {
     }
     if (openUrlDialog) openUrlDialog->SaveHistory(settings_);
     CloseSceneDialogs();
+    CloseGeometryDialogs(false);
     CloseTransformSheet();
     CloseTreeEditors();
     clipboard.reset();  // its nodes go while their browser is still there
@@ -448,6 +449,7 @@ bool CRulkView::AppendToConsole(const char* text) {
 void CRulkView::CloseModelessDialogs() {
     if (consoleDialog) consoleDialog->Hide();
     CloseSceneDialogs();
+    CloseGeometryDialogs(false);
 }
 
 void CRulkView::SetFrameStatusText(const char* text) { frame_->SetStatusText(std::string(text ? text : "")); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ObjectCreation.h"
 #include "app/OpenUrlValues.h"
 #include "app/ReporterView.h"
 #include "app/UrlAutoComplete.h"
@@ -21,6 +22,10 @@
 class CMainFrame;
 class ViewCanvas;
 class DConsoleDialog;
+class DCreateObjectDialog;
+class DFontLogoDialog;
+class DMorphDialog;
+class DSphereDeformerDialog;
 class DOpenUrlDialog;
 class DFogDialog;
 class DMaterialDialog;
@@ -263,6 +268,46 @@ public:
     // What the sheet's handlers tell an open tree editor.
     YTreeEditorFollower TreeEditorFollower();
     DTransformSheet* transformSheet = nullptr;
+
+    // ---- Object creation and geometry commands (RulkViewGeometryCommands.cpp) ----
+    // The frame's entries: HandleGeometryCommand runs id when it is one of these
+    // commands; UpdateGeometryCommand gives its state (check -1: no mark).
+    bool HandleGeometryCommand(int id);
+    bool UpdateGeometryCommand(int id, bool& enabled, int& check) const;
+    // Create Object: the dialog, then CreateObjectFromDialog on OK.
+    void OnNewObject();
+    // The shape of createObjectValues as the world, the height field through
+    // its file chooser; unknown types and shapes not built are named in a box.
+    void CreateObjectFromDialog();
+    // The height-field scene of the image at path becomes the world.
+    void CreateHeightField(const std::string& path);
+    // Font logo: the dialog, the font chooser when no font is set, then BuildFontLogo.
+    void OnNewFontLogo();
+    // The logo of fontLogoValues as the world; false (reported) when no font opens.
+    bool BuildFontLogo();
+    void OnSphereDeformer();
+    void OnDisableDeformers();
+    // The deformer dialog's values were applied: Drag makes dragging move the deformer.
+    void OnSphereDeformerChanged();
+    // The world's first Morph node in the Morph dialog; a single object is put
+    // under a new one first, and a world without one may be combined.
+    void OnMorph();
+    // "Enable animation now ?" while the animation clock stands.
+    void AskToStartAnimation();
+    void OnCombineObjects();
+    void OnTriangulate();
+    void OnFlipNormals();
+    // The time, viewpoints and tree-editor dialogs that exist show the new world.
+    void ReloadWorldDialogs();
+    // Destroys the deformer and Morph dialogs (keepMorph: the Morph dialog stays).
+    void CloseGeometryDialogs(bool keepMorph);
+    CreateObjectValues createObjectValues;
+    FontLogoValues fontLogoValues;
+    DCreateObjectDialog* createObjectDialog = nullptr;
+    DFontLogoDialog* fontLogoDialog = nullptr;
+    DSphereDeformerDialog* sphereDeformerDialog = nullptr;
+    DMorphDialog* morphDialog = nullptr;
+    std::string lastHeightFieldPath;  // this run's last height-field image
 
 private:
     enum class LoadKind { File, Url };

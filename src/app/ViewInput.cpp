@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
 #include "core/YvSceneInfo.h"
 #include "interaction/YEventHandler.h"
@@ -231,6 +232,16 @@ int ViewInput::NavigateDrag(uint32_t flags, float dx, float dy) {
     const float factor = z >= 0 ? 1 + z : 1 / (1 - z);
     const bool shift = flags & kMkShift, ctrl = flags & kMkControl;
     const Point3 before = c.eye;
+    if (activeDragMode == 13) {
+        // The drag moves the sphere deformer in the view's plane (Shift: in x and z).
+        if (!b.objectDeformer) return 0;
+        const float x = c.pixelWidth > 0 ? dx * c.width / c.pixelWidth : dx;
+        const float y = c.pixelHeight > 0 ? dy * c.height / c.pixelHeight : dy;
+        b.objectDeformer->Translate(shift ? Point3(x, 0, y) : Point3(x, y, 0));
+        b.objectDeformer->changed = 1;
+        host.Invalidate();
+        return 1;
+    }
     switch (activeDragMode) {
         case 1:
         case 5:

@@ -5,6 +5,7 @@
 
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
+#include "core/geometry/YDeformer.h"
 #include "core/YBuiltInScenes.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
@@ -481,7 +482,18 @@ void YView::Redraw() {
         // material under the frame's cameras and lights.
         DrawBackground(drawn);
         YvRef<YObject> shown = objectShell ? objectShell : object;
-        if (auto* shell = dynamic_cast<YShell*>(shown.get())) shell->Update();
+        auto* shell = dynamic_cast<YShell*>(shown.get());
+        if (shell) shell->Update();
+        // The deformer moves a copy of the points into the shell for this frame.
+        PointArray undeformed;
+        const bool deform = objectDeformer && shell && shell->vertices.count > 0;
+        if (deform) {
+            undeformed.AppendRange(shell->vertices.count, shell->vertices.data);
+            shell->vertices.MakeOwned();
+            objectDeformer->Deform(undeformed.count, undeformed.data, shell->vertices.data);
+            shell->changed |= YShell::kChangedVertices;
+            shell->Update();
+        }
         rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
         SwitchOffBlending();
         {
@@ -497,6 +509,10 @@ void YView::Redraw() {
         }
         // What the object queued reaches the device before the scene ends.
         rs.FlushExecuteBuffer();
+        if (deform) {
+            std::copy(undeformed.data, undeformed.data + undeformed.count, shell->vertices.data);
+            shell->changed |= YShell::kChangedVertices;
+        }
         if (foreground.getNum()) {
             // The foreground's shapes set their own facing; the object keeps its
             // own for the next frame.

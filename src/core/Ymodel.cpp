@@ -1,3 +1,4 @@
+#include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
 
 #include <algorithm>

@@ -56,6 +56,7 @@ class YRaySelectTraversal;
 class YShell;
 class CollisionVolume;
 class RapidContext;
+class YSphereDeformer;
 class YTraversal;
 class YViewHost;
 class YvProto;
@@ -814,6 +815,9 @@ public:
     // the object built from it for drawing; both go whenever the world changes.
     YvRef<YObject> object;
     YvRef<YObject> objectShell;
+    // The sphere deformer of the editing commands: while it exists, each frame
+    // draws a single object with its points pushed by it (and puts them back).
+    std::unique_ptr<YSphereDeformer> objectDeformer;
     std::unique_ptr<YvSceneInfo> sceneInfo;
     int32_t sceneInfoState = 0;  // 0 nothing to do, 1 rebuild, 2 rebuild and initialise scripts
     Box3 sceneBox{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};  // empty

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/ViewInput.h"
+#include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
 #include "interaction/EventRecorder.h"
 #include "interaction/PickWorld.h"
@@ -242,4 +243,25 @@ TEST(ViewInput, PopupCommandsGoToViewpointsAndSeek) {
     ASSERT_TRUE(b.viewpointAnimation);
     EXPECT_NEAR(b.viewpointAnimation->to.position.z, 0.5f + 2.5f, 1e-3f);
     EXPECT_EQ(b.boundViewpoint.getValue(), nullptr);
+}
+
+// Mouse mode 13 moves the sphere deformer by the drag, scaled from pixels to
+// the camera's window: in x and y, or in x and z with Shift.
+TEST(ViewInput, DeformerDragMovesTheDeformer) {
+    InputRig rig("Group { }");
+    rig.LookAtOriginFrom10();  // 8 units over 64 pixels
+    rig.input.activeDragMode = 13;
+    EXPECT_EQ(rig.input.NavigateDrag(0, 8, 16), 0) << "no deformer, nothing to move";
+    rig.w.browser->objectDeformer = std::make_unique<YSphereDeformer>(5.0f, 0, 0, 3.0f, 0.5f);
+    YSphereDeformer& d = *rig.w.browser->objectDeformer;
+    EXPECT_EQ(rig.input.NavigateDrag(0, 8, 16), 1);
+    EXPECT_FLOAT_EQ(d.center.x, 6);
+    EXPECT_FLOAT_EQ(d.center.y, 2);
+    EXPECT_FLOAT_EQ(d.center.z, 0);
+    rig.input.NavigateDrag(kMkShift, -8, 8);
+    EXPECT_FLOAT_EQ(d.center.x, 5);
+    EXPECT_FLOAT_EQ(d.center.y, 2);
+    EXPECT_FLOAT_EQ(d.center.z, 1);
+    EXPECT_EQ(rig.camera().eye.z, 10) << "the camera stays";
+    EXPECT_GT(rig.host.invalidations, 0);
 }

@@ -43,7 +43,9 @@ public:
     int DeformPoint(const Point3& in, Point3& out) override;
 
     float radius;
-    float strength;
+    float strength;  // the scale of the push
+    int32_t display = 1;  // the deformer is shown (an editing aid)
+    int32_t changed = 0;  // set by edits of its values or frame, for whoever shows it
 };
 
 // The free deforms: the identity copies in to out and returns 0; the taper

@@ -367,4 +367,7 @@ int YShell::GetFaceList(IntArray& list) const {
 void YShell::MarkFacesChanged() {
     faceCount = 0;
     changed |= kChangedFaces;
+    // The marks derived from the old list go with it (GetFaceCount sets them
+    // again): a shell counted while empty would else pass for all triangles.
+    props &= ~(kAllTriangles | kHasHoles);
 }

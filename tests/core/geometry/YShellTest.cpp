@@ -255,6 +255,20 @@ TEST(YShell, CopyAndAddShell) {
     EXPECT_EQ(s->CopyVertices(2, out), 2);
 }
 
+// A shell that was empty when first counted takes quads added later as quads:
+// triangulation then splits them.
+TEST(YShell, AddedFacesAreCountedAfresh) {
+    YvRef<YShell> merged(new YShell());
+    EXPECT_EQ(merged->GetFaceCount(), 0);
+    YvRef<YShell> quad = QuadShell();
+    merged->AddShell(*quad, false, nullptr);
+    EXPECT_FALSE(merged->props & YShell::kAllTriangles);
+    merged->TriangulateFaces();
+    EXPECT_EQ(Ints(merged->faces).size(), 8u);
+    EXPECT_EQ(merged->faces[0], 3);
+    EXPECT_EQ(merged->faces[4], 3);
+}
+
 TEST(YShell, CollisionModelFansOuterContours) {
     const Point3 v[12] = {{0, 0, 0}, {4, 0, 0}, {5, 2, 0}, {2, 4, 0}, {-1, 2, 0}, {1, 1, 0},
                           {1, 2, 0}, {2, 1, 0}, {9, 9, 9}, {10, 9, 9}, {9, 10, 9}, {0, 0, 0}};
