@@ -1,5 +1,8 @@
 #include "vrml/YvNodeReader.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvNodeMessages.h"
@@ -41,6 +44,29 @@ private:
     YvTokenReader& reader_;
 };
 
+// Keeps a node on the reader's list of open bodies while its body is read.
+class OpenBody {
+public:
+    OpenBody(YvTokenReader& reader, YvNode* node) : reader_(reader) { reader_.pushOpenNode(node); }
+    ~OpenBody() { reader_.popOpenNode(); }
+    OpenBody(const OpenBody&) = delete;
+    OpenBody& operator=(const OpenBody&) = delete;
+
+private:
+    YvTokenReader& reader_;
+};
+
+// A USE of a node whose body is still open would make the node contain
+// itself, which every walk of the scene would follow for ever. A Script's
+// fields are the exception: a Script naming itself or an enclosing node is a
+// reference for its code, not a child.
+bool isUseInsideItself(const YvTokenReader& reader, const YvNode* node) {
+    const std::vector<YvNode*>& open = reader.getOpenNodes();
+    if (open.empty() || std::find(open.begin(), open.end(), node) == open.end()) return false;
+    static const RtType* const script = RtType::FindByName("YvScript");
+    return !(script && open.back()->IsA(script));
+}
+
 }  // namespace
 
 void install() {
@@ -73,6 +99,11 @@ bool readNodeValueAfterWord(YvTokenReader& reader, const YvAtom& first, YvNode*&
             if (!node) {
                 reader.reportError(YvNodeMsg::kUnknownReference, YvReaderMsg::kUnknownReference, name.getString());
                 return false;
+            }
+            if (isUseInsideItself(reader, node)) {
+                // Left out; the rest of the body reads on.
+                reader.reportError(YvNodeMsg::kSyntaxError, YvReaderMsg::kUseInsideItself, name.getString());
+                node = nullptr;
             }
             return true;
         }
@@ -175,6 +206,7 @@ bool readNodeBody(YvTokenReader& reader, const YvAtom& typeName, const YvAtom& d
     bool ok;
     {
         YvNodeHold hold(node);  // routes in the body see the node as held
+        OpenBody open(reader, node);
         ok = node->readInstance(reader);
     }
     if (!ok) {

@@ -16,9 +16,11 @@ constexpr const char* kExpectedNonStandard = "(%s) Expected '%c'; got '%c', non 
 constexpr const char* kExtraData = "(%s) Expected '%c'; got '%c', ingoring extra data";
 constexpr const char* kExtraCharacters = "Extra characters ('%c') found in input";
 constexpr const char* kUnknownClass = "Unknown class \"%s\"";
-// Our own: the nesting limit, and a declaration this program cannot read yet.
+// Our own: the nesting limit, a declaration this program cannot read yet, and
+// a node used inside its own body (it would contain itself).
 constexpr const char* kNestedTooDeep = "Nodes nested deeper than %d levels";
 constexpr const char* kNoProtoReader = "%s declarations are not supported";
+constexpr const char* kUseInsideItself = "USE %s inside its own definition ignored";
 
 // ROUTE statements.
 constexpr const char* kRouteDotSource = "Couldn't read ROUTE source event, '.' expected .\n";

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "vrml/YvAtom.h"
 
@@ -299,6 +300,10 @@ public:
     int getNesting() const { return nesting_; }
     void enterNode() { ++nesting_; }
     void leaveNode() { --nesting_; }
+    // Nodes whose bodies are being read, innermost last.
+    void pushOpenNode(YvNode* node) { openNodes_.push_back(node); }
+    void popOpenNode() { openNodes_.pop_back(); }
+    const std::vector<YvNode*>& getOpenNodes() const { return openNodes_; }
     // Counts a line end read with getChar.
     void countLine() { ++line_; }
 
@@ -335,5 +340,6 @@ private:
     YvScene* scene_ = nullptr;
     YvProto* proto_ = nullptr;
     int nesting_ = 0;
+    std::vector<YvNode*> openNodes_;
     bool searchOuter_ = false;
 };

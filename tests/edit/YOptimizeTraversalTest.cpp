@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -335,6 +336,20 @@ TEST(YOptimizeTraversal, PoolsGiveTheFirstEqualEntryInPoolOrder) {
         EXPECT_EQ(c.share(t, nan.get()), nan.get()) << c.name << ": NaN found as the node itself";
         EXPECT_EQ(c.share(t, otherNan.get()), nullptr) << c.name << ": NaN equals nothing";
     }
+}
+
+// A world whose group names itself among its children is read without the
+// cycle, so the whole-world optimisation ends.
+TEST(YOptimizeTraversal, AWorldWithAGroupUsedInsideItselfIsOptimised) {
+    const std::string path = std::string(TOVEL_WORLDS_DIR) + "/xj3d/vrml97/field2.wrl";
+    std::ifstream file(path);
+    if (!file) GTEST_SKIP() << "no sample world " << path;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    PickWorld w(text);
+    bool reported = false;
+    for (const std::string& m : w.messages) reported = reported || m.find("USE grp inside") != std::string::npos;
+    EXPECT_TRUE(reported);
+    OptimizeWorld(w, nullptr);  // the world holds no geometry: only that it ends matters
 }
 
 TEST(YOptimizeTraversal, ApplySettings) {

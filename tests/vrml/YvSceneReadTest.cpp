@@ -3,7 +3,9 @@
 // nesting limit and createVrmlFromString.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -33,6 +35,24 @@ struct ReadScene {
 };
 
 std::string typeOf(YvNode* node) { return node ? node->getTypeName() : "(null)"; }
+
+// True when `target` can be reached through the node fields of `from`.
+bool reaches(YvNode* from, const YvNode* target, std::set<YvNode*>& seen) {
+    if (!from || !seen.insert(from).second) return false;
+    for (int i = 0; i < from->getNumFields(); ++i) {
+        YvField* field = from->getField(i);
+        if (!field) continue;
+        std::vector<YvNode*> values;
+        if (field->getType() == kYvSFNode) values.push_back(static_cast<YvSFNode*>(field)->getValue());
+        if (field->getType() == kYvMFNode) {
+            auto* list = static_cast<YvMFNode*>(field);
+            for (int32_t k = 0; k < list->getNum(); ++k) values.push_back(list->get1Value(k));
+        }
+        for (YvNode* value : values)
+            if (value == target || reaches(value, target, seen)) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -148,6 +168,42 @@ TEST(YvSceneRead, DeeplyNestedNodesAreRefusedNotOverflowed) {
     bool limit = false;
     for (const std::string& m : r.in.sink.messages) limit = limit || m.find("nested deeper than") != std::string::npos;
     EXPECT_TRUE(limit);
+}
+
+// A USE inside the body of the node it names is left out with a message, so
+// that no node contains itself; a Script's own fields may name the Script or
+// an enclosing node, as scripts commonly do.
+TEST(YvSceneRead, AUseInsideItsOwnDefinitionIsLeftOutExceptInAScript) {
+    struct Case {
+        const char* text;  // followed by "DEF After Shape { }"
+        const char* name;  // the node used inside itself
+        bool kept;         // the USE stays (and nothing is reported)
+    };
+    const Case cases[] = {
+        {"DEF grp Group { children [ Shape {} USE grp ] }", "grp", false},
+        {"DEF grp Group { children [ Transform { children [ USE grp Shape {} ] } ] }", "grp", false},
+        {"DEF sh Shape { geometry USE sh }", "sh", false},
+        {"DEF s Script { field SFNode self USE s }", "s", true},
+        {"DEF g Group { children [ Script { field SFNode owner USE g } ] }", "g", true},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string(c.text) + "\nDEF After Shape { }\n";
+        ReadScene r(text.c_str(), true);
+        EXPECT_TRUE(r.ok) << c.text;
+        ASSERT_EQ(r.count(), 2) << c.text;
+        EXPECT_EQ(r.child(1), r.scene->findNode(YvAtom("After"))) << c.text;
+        YvNode* node = r.scene->findNode(YvAtom(c.name));
+        ASSERT_NE(node, nullptr) << c.text;
+        std::set<YvNode*> seen;
+        EXPECT_EQ(reaches(node, node, seen), c.kept) << c.text;
+        const std::string message = c.kept ? "" : "USE " + std::string(c.name) + " inside its own definition ignored";
+        EXPECT_EQ(r.in.sink.last(), message) << c.text;
+    }
+    // The rest of the body around a left-out USE is read.
+    ReadScene r("DEF grp Group { children [ Shape {} USE grp Transform {} ] }", true);
+    auto* children = static_cast<YvMFNode*>(r.child(0)->getField("children"));
+    EXPECT_EQ(typeOf(children->get1Value(0)), "Shape");
+    EXPECT_EQ(typeOf(children->get1Value(children->getNum() - 1)), "Transform");
 }
 
 namespace {
