@@ -16,6 +16,8 @@
 #include "app/RulkView.h"
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
+#include "edit/NodeCommands.h"
+#include "edit/NodeOperations.h"
 #include "edit/YDisplayTreeTraversal.h"
 #include "edit/YNodeClipboard.h"
 #include "platform/DataRoot.h"
@@ -55,13 +57,8 @@ private:
 
 namespace {
 
-const char* const kCantCut = "Can\xC2\xB4t do cut operation on this object";
-const char* const kCantCopy = "Can\xC2\xB4t do copy operation on this object";
-const char* const kCantPaste = "Can\xC2\xB4t do paste operation on this object";
-const char* const kCantPasteInto = "Can\xC2\xB4t do paste into operation on this object";
-const char* const kCantMove = "Can\xC2\xB4t do move operation on this object";
-const char* const kNothingToPaste = "Nothing to paste";
-const char* const kNotSupported = "Operation not supported in this version";
+using namespace nodeops;
+using nodecommand::kNotSupported;
 
 constexpr int kImageCount = 8;
 

@@ -15,6 +15,7 @@
 #include "app/TreeEditorCommands.h"
 #include "base/Reporter.h"
 #include "edit/NodeCommands.h"
+#include "edit/NodeOperations.h"
 #include "edit/YNodeClipboard.h"
 #include "platform/MessageBox.h"
 #include "vrml/YvField.h"
@@ -22,12 +23,9 @@
 #include "vrml/YvSFNode.h"
 
 using namespace nodecommand;
+using namespace nodeops;
 
 namespace {
-
-const char* const kNothingToPaste = "Nothing to paste";
-const char* const kCantPaste = "Can\u00b4t do paste operation on this object";
-const char* const kCantCopy = "Can\u00b4t do copy operation on this object";
 
 const char* const kInsertFilter =
     "VRML-Files (*.wrl)|*.wrl|Image-Files (*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png)|"

@@ -19,7 +19,11 @@ class YvMFNode;
 class YvNode;
 struct OptimizerSettings;
 
+// The tree editor's texts: refused operations and an empty clipboard.
 namespace nodeops {
+inline constexpr const char kNothingToPaste[] = "Nothing to paste";
+inline constexpr const char kCantPasteInto[] = "Can\xC2\xB4t do paste into operation on this object";
+inline constexpr const char kCantMove[] = "Can\xC2\xB4t do move operation on this object";
 inline constexpr const char kCantCopy[] = "Can\xC2\xB4t do copy operation on this object";
 inline constexpr const char kCantCut[] = "Can\xC2\xB4t do cut operation on this object";
 inline constexpr const char kCantPaste[] = "Can\xC2\xB4t do paste operation on this object";
