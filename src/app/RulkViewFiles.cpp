@@ -1,6 +1,4 @@
 // Writing the world: the session's saved.wrl and Save As by file type.
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "app/DAboutDialog.h"
@@ -12,6 +10,7 @@
 #include "core/geometry/ShellVrml.h"
 #include "core/geometry/YShell.h"
 #include "edit/YBuildShellTraversal.h"
+#include "media/FileTypes.h"
 #include "vrml/YvScene.h"
 #include "platform/Settings.h"
 #include "vrml/YioTraversal.h"
@@ -19,15 +18,6 @@
 namespace {
 
 const char* const kNothingToSave = "Current object is empty, nothing to save.";
-
-std::string LowerExtension(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
 
 }  // namespace
 

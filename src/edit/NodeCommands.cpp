@@ -95,13 +95,6 @@ YvRef<YvNode> SoundFor(const std::string& path, YView* browser) {
     return YvRef<YvNode>(sound.get());
 }
 
-std::string LowerExtension(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return ToLower(path.substr(dot + 1));
-}
-
 bool WriteNode(YvNode& node, const char* path, YView* browser) {
     YioTraversal writer(path, "w");
     if (!writer.stream || !writer.stream->IsWriting()) return false;

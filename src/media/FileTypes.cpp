@@ -95,6 +95,13 @@ const char* FindExtension(const char* path) {
     return dot;
 }
 
+std::string LowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return ToLower(path.substr(dot + 1));
+}
+
 int32_t FileTypeFromPath(const char* path) {
     const char* dot = FindExtension(path);
     if (!dot) return 0;

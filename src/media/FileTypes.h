@@ -44,6 +44,8 @@ enum FileTypeCode : int32_t {
 // Pointer to the '.' that starts the path's extension, or null. The '.' counts only
 // after the last '_', '/' and '\'.
 const char* FindExtension(const char* path);
+// The lower-cased text after the last '.' of the file name (not of a folder), or "".
+std::string LowerExtension(const std::string& path);
 // Code of the path's lower-cased extension; 0 for none or an unknown one.
 int32_t FileTypeFromPath(const char* path);
 inline int32_t FileTypeFromPath(const std::string& path) { return FileTypeFromPath(path.c_str()); }
