@@ -1,192 +1,36 @@
+// The engine's side of downloads: the module tovel_download (DownloadCurl.cpp)
+// is loaded when the first download starts and every transfer goes through it.
 #include "platform/Download.h"
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <curl/curl.h>
 #include <mutex>
-#include <unistd.h>
+
+#include "platform/DynamicLibrary.h"
 
 namespace {
 
-struct Transfer {
-    FILE* file = nullptr;
-    int64_t written = 0;
-    int64_t maxBytes = 0;
-    bool tooLarge = false;
-    bool aborted = false;
-    DownloadObserver* observer = nullptr;
-    std::string url;
-    bool typeSent = false;
-    CURL* curl = nullptr;
-};
-
-size_t WriteData(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    size_t bytes = size * count;
-    if (t->maxBytes > 0 && t->written + int64_t(bytes) > t->maxBytes) {
-        t->tooLarge = true;
-        return 0;
-    }
-    if (!t->typeSent && t->observer) {
-        char* type = nullptr;
-        if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
-            t->typeSent = true;
-            // Only the type itself: parameters after ';' are not part of it.
-            std::string mime(type);
-            size_t semi = mime.find(';');
-            if (semi != std::string::npos) mime.erase(semi);
-            while (!mime.empty() && mime.back() == ' ') mime.pop_back();
-            t->observer->OnContentType(mime);
-        }
-    }
-    size_t done = std::fwrite(data, 1, bytes, t->file);
-    t->written += int64_t(done);
-    return done;
-}
-
-int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* t = static_cast<Transfer*>(user);
-    if (!t->observer) return 0;
-    if (!t->observer->OnProgress(kProgressDownloading, int64_t(now), int64_t(total), t->url)) {
-        t->aborted = true;
-        return 1;
-    }
-    return 0;
-}
-
-int32_t CodeFromHttpStatus(long status) {
-    switch (status) {
-    case 401:
-    case 407: return kDownloadAuthenticationRequired;
-    case 403:
-    case 404:
-    case 410: return kDownloadResourceNotFound;
-    case 400:
-    case 405:
-    case 414: return kDownloadInvalidRequest;
-    case 408:
-    case 504: return kDownloadConnectionTimeout;
-    default: return kDownloadFailure;
-    }
-}
-
-int32_t CodeFromCurl(CURLcode rc) {
-    switch (rc) {
-    case CURLE_OK: return kDownloadOk;
-    case CURLE_URL_MALFORMAT: return kDownloadInvalidUrl;
-    case CURLE_UNSUPPORTED_PROTOCOL: return kDownloadUnknownProtocol;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_REMOTE_FILE_NOT_FOUND: return kDownloadResourceNotFound;
-    case CURLE_COULDNT_CONNECT: return kDownloadCannotConnect;
-    case CURLE_OPERATION_TIMEDOUT: return kDownloadConnectionTimeout;
-    case CURLE_LOGIN_DENIED:
-    case CURLE_REMOTE_ACCESS_DENIED: return kDownloadAuthenticationRequired;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE: return kDownloadSecurityProblem;
-    case CURLE_ABORTED_BY_CALLBACK: return kDownloadAborted;
-    default: return kDownloadFailure;
-    }
-}
-
 std::once_flag g_initOnce;
+const DownloadModule* g_module = nullptr;
+std::string g_moduleError;
 
 }  // namespace
 
 void InitDownloads() {
-    std::call_once(g_initOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(g_initOnce, [] {
+        auto entry = reinterpret_cast<DownloadModuleEntry>(
+            platform::LoadModuleEntry(kDownloadModuleName, kDownloadModuleEntry, &g_moduleError));
+        g_module = entry ? entry() : nullptr;
+        if (g_module) g_module->init();
+    });
 }
 
 DownloadResult Downloader::Download(const std::string& url, const std::string& target,
                                     const DownloadOptions& options, DownloadObserver* observer) {
-    DownloadResult result;
     InitDownloads();
-    std::string temp = target + ".partXXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        result.code = kDownloadFailure;
-        result.errorText = "cannot create a file for the download";
-        return result;
-    }
-    Transfer t;
-    t.file = fdopen(fd, "wb");
-    if (!t.file) {
-        close(fd);
-        unlink(temp.c_str());
-        result.code = kDownloadFailure;
-        result.errorText = "cannot create a file for the download";
-        return result;
-    }
-    t.maxBytes = options.maxBytes;
-    t.observer = observer;
-    t.url = url;
-
-    CURL* curl = curl_easy_init();
-    t.curl = curl;
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(options.maxRedirects));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
-    if (options.maxBytes > 0)
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "tovel");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    struct curl_slist* headers = nullptr;
-    if (options.newestVersion) {
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
-        headers = curl_slist_append(headers, "Pragma: no-cache");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    }
-
-    CURLcode rc = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpStatus);
-    curl_off_t fileTime = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime > 0)
-        result.lastModified = int64_t(fileTime);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
-
-    bool closed = std::fclose(t.file) == 0;
-    if (t.aborted) {
-        result.code = kDownloadAborted;
-        result.errorText = "aborted";
-    } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-        result.code = kDownloadFailure;
-        result.errorText = "the content is larger than the download limit";
-    } else if (rc != CURLE_OK) {
-        result.code = CodeFromCurl(rc);
-        result.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
-    } else if (result.httpStatus >= 400) {
-        result.code = CodeFromHttpStatus(result.httpStatus);
-        result.errorText = "HTTP status " + std::to_string(result.httpStatus);
-    } else if (!closed) {
-        result.code = kDownloadFailure;
-        result.errorText = "cannot write the downloaded file";
-    }
-    if (result.code != kDownloadOk || std::rename(temp.c_str(), target.c_str()) != 0) {
-        if (result.code == kDownloadOk) {
-            result.code = kDownloadFailure;
-            result.errorText = "cannot write the downloaded file";
-        }
-        unlink(temp.c_str());
-        return result;
-    }
-    if (observer) observer->OnProgress(kProgressEnded, t.written, t.written, url);
+    if (g_module) return g_module->download(url, target, options, observer);
+    DownloadResult result;
+    result.code = kDownloadFailure;
+    result.errorText = g_moduleError + " Nothing is downloaded.";
     return result;
 }
 

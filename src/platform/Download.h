@@ -1,5 +1,6 @@
 // Downloading a URL into a local file on the calling (worker) thread. Only this
-// layer knows the transfer library. The file is written under a temporary name
+// layer knows the transfer library, which lives in a module of its own
+// (tovel_download, on libcurl) loaded when the first download starts. The file is written under a temporary name
 // and renamed when complete, so a reader never sees a partial file; a failed or
 // refused transfer leaves nothing behind.
 #pragma once
@@ -72,3 +73,14 @@ void SetDownloader(Downloader* downloader);
 
 // The loader's name of a result code, null when it has none.
 const char* DownloadErrorName(int32_t code);
+
+// What the module tovel_download exports, under the name kDownloadModuleEntry:
+// a function that returns its table.
+struct DownloadModule {
+    void (*init)();  // once, before the first transfer
+    DownloadResult (*download)(const std::string& url, const std::string& target, const DownloadOptions& options,
+                               DownloadObserver* observer);
+};
+using DownloadModuleEntry = const DownloadModule* (*)();
+constexpr const char* kDownloadModuleName = "tovel_download";
+constexpr const char* kDownloadModuleEntry = "TovelDownloadModule";

@@ -1,7 +1,8 @@
 // The web view on WebKitGTK: a WebKitWebView in a GtkOffscreenWindow, on the
 // GTK main loop that the window's toolkit runs. Pages get no scripts of their
 // own, no file access, no new windows, no downloads and no script dialogs, and
-// keep nothing between runs (an ephemeral context).
+// keep nothing between runs (an ephemeral context). Built into the module
+// tovel_webview, which the engine loads on first use (WebView.cpp).
 #include "platform/WebView.h"
 
 #include <cairo.h>
@@ -15,6 +16,8 @@
 #include <thread>
 
 namespace {
+
+bool GtkRunUntil(const std::function<bool()>& done, int timeoutMs);
 
 constexpr int kScriptTimeoutMs = 5000;
 constexpr int kCaptureTimeoutMs = 5000;
@@ -88,7 +91,7 @@ WebKitUserContentFilter* PrivateHostFilter() {
                 r->done = true;
             },
             &result);
-        WebView::RunUntil([&] { return result.done; }, kScriptTimeoutMs);
+        GtkRunUntil([&] { return result.done; }, kScriptTimeoutMs);
         g_bytes_unref(bytes);
         g_object_unref(store);
         std::error_code error;
@@ -207,7 +210,7 @@ public:
                 delete held;
             },
             holder);
-        RunUntil([&] { return result->done; }, kScriptTimeoutMs);
+        GtkRunUntil([&] { return result->done; }, kScriptTimeoutMs);
         return result->done ? result->text : std::nullopt;
     }
 
@@ -228,7 +231,7 @@ public:
                 delete held;
             },
             holder);
-        RunUntil([&] { return result->done; }, kCaptureTimeoutMs);
+        GtkRunUntil([&] { return result->done; }, kCaptureTimeoutMs);
         if (!result->surface) return false;
         cairo_surface_t* surface = result->surface;
         result->surface = nullptr;
@@ -324,29 +327,12 @@ private:
     bool blocked_ = false;
 };
 
-}  // namespace
-
-void ConvertCaptureToRgba(const uint8_t* argb, int width, int height, int stride, int size, uint8_t* out) {
-    const int w = std::min(width, size), h = std::min(height, size);
-    std::fill(out, out + size_t(size) * size * 4, uint8_t(255));
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = argb + size_t(y) * stride;
-        uint8_t* dst = out + size_t(size - 1 - y) * size * 4;
-        for (int x = 0; x < w; ++x, src += 4, dst += 4) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            dst[3] = 255;
-        }
-    }
-}
-
-bool WebView::Available() {
+bool GtkAvailable() {
     static const bool available = gtk_init_check(nullptr, nullptr);
     return available;
 }
 
-bool WebView::RunUntil(const std::function<bool()>& done, int timeoutMs) {
+bool GtkRunUntil(const std::function<bool()>& done, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -355,7 +341,14 @@ bool WebView::RunUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-std::unique_ptr<WebView> WebView::Create(int size, Callbacks callbacks) {
-    if (!Available()) return nullptr;
+std::unique_ptr<WebView> GtkCreate(int size, WebView::Callbacks callbacks) {
+    if (!GtkAvailable()) return nullptr;
     return std::make_unique<GtkWebView>(size, std::move(callbacks));
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const WebViewModule* TovelWebViewModule() {
+    static const WebViewModule module{GtkAvailable, GtkRunUntil, GtkCreate};
+    return &module;
 }
