@@ -94,9 +94,18 @@ int YView::ReadFile(const char* path) {
     int32_t code = FileTypeFromPath(path);
     const std::string extension = Lower(FindExtension(path) ? FindExtension(path) + 1 : "");
     if (extension == "z" || extension == "gz" || extension == "wrz" || extension == "wgz") {
+        // A compressed world goes to the VRML reader as it is: the reader unpacks
+        // while it reads, so nothing is written and names in the world resolve
+        // against the file's own folder.
+        const std::string inner(path, size_t(FindExtension(path) - path));
+        if (extension == "wrz" || extension == "wgz" || FileTypeFromPath(inner) == kFileTypeVrml)
+            return ReadModel(path, kFileTypeVrml, nullptr);
+        // Other content is unpacked for its reader as the loader does it: into the
+        // cache folder, never beside the source, where a file of the unpacked name
+        // may be another file altogether.
         std::string unpacked;
         int32_t unpackedCode = code;
-        if (GunzipToLocalFile(path, unpacked, unpackedCode, false, true) >= 0 && !unpacked.empty() &&
+        if (GunzipToLocalFile(path, unpacked, unpackedCode, true, true) >= 0 && !unpacked.empty() &&
             unpacked != path)
             return ReadFile(unpacked.c_str());
         code = unpackedCode;

@@ -1,4 +1,4 @@
-// The inventory walk over worlds read from text and over a real world: what
+// The inventory walk over worlds read from text and over a world file: what
 // is counted, listed and remembered as the first of its kind, and the unload
 // of old inlines.
 #include <gtest/gtest.h>
@@ -215,8 +215,8 @@ TEST(YvSceneInfo, UnloadOldInlines) {
     EXPECT_EQ(info.inlines.getNum(), 0);
 }
 
-TEST(YvSceneInfo, ARealWorld) {
-    const std::string path = std::string(TOVEL_WORLDS_DIR) + "/xj3d/Appearance/fog_color_change.wrl";
+TEST(YvSceneInfo, AWorldFromAFile) {
+    const std::string path = std::string(TOVEL_SOURCE_DIR) + "/tests/core/worlds/fog-colour-change.wrl";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -224,7 +224,7 @@ TEST(YvSceneInfo, ARealWorld) {
     ASSERT_TRUE(scene);
     Inventory inv(scene.get());
     YvSceneInfo& info = inv.info();
-    EXPECT_EQ(info.nodeCount, 84) << "67 nodes and 17 meshes: every use of the shared Box counts";
+    EXPECT_EQ(info.nodeCount, 25) << "the scene, 21 nodes and 3 meshes: every use of the shared Box counts";
     ASSERT_EQ(info.viewpoints.getNum(), 1);
     EXPECT_STREQ(static_cast<YvViewpoint*>(info.viewpoints.get1Value(0))->description.getValue(), "Default location");
     ASSERT_EQ(info.lights.getNum(), 1);

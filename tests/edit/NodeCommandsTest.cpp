@@ -195,8 +195,9 @@ TEST(NodeCommands, SavedNodeMatchesItsGoldenFileAndReadsBack) {
     const std::string written = ReadFile(path);
     const std::string goldenPath = kGolden + "saved-node.wrl";
     const std::string golden = ReadFile(goldenPath);
-    // Without its golden file the test writes one from its output and fails.
-    if (golden.empty()) std::ofstream(goldenPath) << written;
+    // Without its golden file the test fails: the output shown is the text to
+    // check in after reading it through.
+    EXPECT_FALSE(golden.empty()) << "no golden file " << goldenPath;
     EXPECT_EQ(written, golden);
     EXPECT_FALSE(Exists(path + ".tmp"));
 

@@ -5,6 +5,7 @@
 #include "media/ImageFixtures.h"
 #include "media/ImageReaders.h"
 #include "support/CapturingReporter.h"
+#include "support/Corpus.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -462,10 +463,12 @@ TEST_F(ImageFileTest, DispatchConvertsByLoadFlags) {
 // cut short, bytes mangled) are refused with a reason.
 TEST_F(ImageFileTest, SampleWorldImagesRead) {
     namespace fs = std::filesystem;
+    const auto corpus = testsupport::WorldsCorpus();
+    if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
     const std::set<std::string> damaged = {"x3d2-s.jpg", "burnedWood.jpg", "burnedWoodBump.jpg",
                                            "4_color.png"};
     std::vector<std::string> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(TOVEL_WORLDS_DIR))
+    for (const auto& entry : fs::recursive_directory_iterator(*corpus))
         if (entry.is_regular_file()) paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
     std::map<int, int> perType;

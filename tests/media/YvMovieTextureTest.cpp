@@ -18,6 +18,7 @@
 #include "media/YSoundDevice.h"
 #include "media/YvMovieTexture.h"
 #include "support/CapturingReporter.h"
+#include "support/Corpus.h"
 #include "support/LoaderFixture.h"
 #include "support/MovieWriter.h"
 #include "support/TestHttpServer.h"
@@ -302,15 +303,18 @@ TEST_F(MovieDownloadTest, DownloadedMoviesPlayAndABadOneMovesOnToTheNextUrl) {
     b.view->Term();
 }
 
-TEST(MultimediaStreamFile, ARealMpegMoviePlaysItsFramesInOrder) {
+namespace {
+
+// Plays the movie at path to its end and once more from the start: frames come
+// in time order, in textures whose sides are powers of two.
+void PlaysItsFramesInOrder(const std::string& path) {
+    SCOPED_TRACE(path);
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
     MultimediaStream stream;
-    const std::string path = TOVEL_WORLDS_DIR "/xj3d/movie/MovieTextureTest.mpg";
     ASSERT_EQ(stream.Open(20, path.c_str(), b.view->renderState.get(), nullptr), 0);
     ASSERT_TRUE(stream.HasVideo());
     EXPECT_GT(stream.Duration(), 0);
-    // Texture sizes are powers of two.
     EXPECT_EQ(stream.Width() & (stream.Width() - 1), 0);
     EXPECT_EQ(stream.Height() & (stream.Height() - 1), 0);
     double last = -1;
@@ -336,6 +340,24 @@ TEST(MultimediaStreamFile, ARealMpegMoviePlaysItsFramesInOrder) {
     }
     EXPECT_TRUE(first);
     EXPECT_LT(stream.CurrentTime(), 0.05);
+}
+
+}  // namespace
+
+// A compressed movie of a size that is no power of two, with key frames only
+// now and then.
+TEST(MultimediaStreamFile, ACompressedMoviePlaysItsFramesInOrder) {
+    TempDir dir;
+    ASSERT_TRUE(movietest::WriteMovie(dir / "odd.avi", 40, 30, 10, 25,
+                                      [](int i) { return uint32_t(i * 40503u) & 0xFFFFFFu; }, "mpeg4"));
+    PlaysItsFramesInOrder(dir / "odd.avi");
+}
+
+// An MPEG movie written elsewhere.
+TEST(MultimediaStreamFile, TheCorpusMpegMoviePlaysItsFramesInOrder) {
+    const auto corpus = testsupport::WorldsCorpus();
+    if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
+    PlaysItsFramesInOrder((*corpus / "xj3d/movie/MovieTextureTest.mpg").string());
 }
 
 namespace {
