@@ -275,6 +275,7 @@ const char* ScriptCall::functionName(const ScriptCall* context) {
 void ScriptCall::setStepBudget(int64_t steps) { gStepBudget = steps; }
 int64_t ScriptCall::getStepBudget() { return gStepBudget; }
 bool ScriptCall::stopping() { return gRun.stopping; }
+void ScriptCall::stop() { stopAll(); }
 
 bool ScriptCall::step(ScriptCall* context) {
     if (gRun.stopping) return false;

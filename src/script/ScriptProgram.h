@@ -181,6 +181,11 @@ public:
     static bool step(ScriptCall* context);
     // True while a spent budget or depth makes every activation unwind.
     static bool stopping();
+    // Makes every activation of the current call from outside unwind, after a
+    // script error has been reported.
+    static void stop();
+    // Longest string a script may build (bytes).
+    static constexpr int64_t kMaxStringLength = int64_t(32) << 20;
 
 protected:
     // Runs the function with the arguments already in place of the frame.
