@@ -186,6 +186,11 @@ public:
     static void stop();
     // Longest string a script may build (bytes).
     static constexpr int64_t kMaxStringLength = int64_t(32) << 20;
+    // Longest time a call from outside may run, and all calls of one frame
+    // together (ScriptFrameBudget); past it the call stops as past its steps.
+    static constexpr int kTimeBudgetMs = 100;
+    // True when a call ran out of its steps or time since the last question.
+    static bool takeBudgetExceeded();
 
 protected:
     // Runs the function with the arguments already in place of the frame.
@@ -197,6 +202,20 @@ protected:
     ScriptArray arguments_;
     ScriptValue* frame_ = nullptr;
     ScriptValue returnSlot_;
+};
+
+// Opens a frame's allowance of script time for the life of the scope: the calls
+// from outside made meanwhile end together within ScriptCall::kTimeBudgetMs. A
+// nested scope changes nothing.
+class ScriptFrameBudget {
+public:
+    ScriptFrameBudget();
+    ~ScriptFrameBudget();
+    ScriptFrameBudget(const ScriptFrameBudget&) = delete;
+    ScriptFrameBudget& operator=(const ScriptFrameBudget&) = delete;
+
+private:
+    bool outer_;
 };
 
 // A call by name of a function defined later in the text, or of a built-in.
