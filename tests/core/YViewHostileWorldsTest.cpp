@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/BrowserFixture.h"
+#include "core/geometry/YShell.h"
 #include "edit/MemoryTree.h"
 #include "edit/OptimizerSettings.h"
 #include "edit/YBuildShellTraversal.h"

@@ -262,7 +262,7 @@ TEST_F(GifImageTest, PicturesAndAnimationsStayWithinThePixelLimit) {
         EXPECT_EQ(animation.Read(Write(Gif(c.screen, c.screen, kFour, frames)).c_str()), 2) << c.name;
         ASSERT_EQ(animation.frames.count, c.kept) << c.name;
         EXPECT_EQ(animation.startTimes.count, c.kept) << c.name;
-        EXPECT_EQ(Row(*animation.frames[c.kept - 1], 0), std::vector<int>(size_t(c.screen), c.kept - 1))
+        EXPECT_EQ(Row(*animation.frames[c.kept - 1], 0), std::vector<int>(size_t(c.screen), (c.kept - 1) % 4))
             << c.name;
         ASSERT_EQ(reporter.traces.size(), 1u) << c.name;
         EXPECT_NE(reporter.traces[0].find(std::to_string(c.kept) + " frames are kept"), std::string::npos)

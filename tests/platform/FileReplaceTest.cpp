@@ -22,8 +22,9 @@ namespace {
 bool WriteText(const char* path, size_t bytes) {
     AStream s(path, "w");
     if (!s.file) return false;
-    const std::string line = std::string(63, 'x') + "\n";
-    for (size_t i = 0; i < bytes / 64; ++i) s.PrintText(line.c_str());
+    // A comment line: its mark, 62 bytes and the line end.
+    const std::string line(62, 'x');
+    for (size_t i = 0; i < bytes / 64; ++i) s.WriteComment(line.c_str());
     s.Flush();
     return s.status >= 0;
 }
