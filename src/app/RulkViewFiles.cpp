@@ -12,6 +12,7 @@
 #include "edit/YBuildShellTraversal.h"
 #include "media/FileTypes.h"
 #include "vrml/YvScene.h"
+#include "platform/FileReplace.h"
 #include "platform/Settings.h"
 #include "vrml/YioTraversal.h"
 
@@ -24,9 +25,7 @@ const char* const kNothingToSave = "Current object is empty, nothing to save.";
 bool CRulkView::WriteThroughTemporary(const std::string& path, const std::function<bool(const char*)>& write) {
     // Written beside the target and moved over it when complete, so that a
     // failed write never leaves a cut-off file in its place.
-    const std::string temp = path + ".tmp";
-    if (write(temp.c_str()) && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
+    if (platform::ReplaceFile(path, write) == platform::ReplaceResult::kWritten) return true;
     ReportError(GetReporter(), "Can't write file %s", path.c_str());
     return false;
 }

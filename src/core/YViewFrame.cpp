@@ -22,6 +22,7 @@
 #include "core/geometry/YShell.h"
 #include "vrml/YTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
+#include "script/ScriptProgram.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/grouping/YvLayer.h"
 #include "vrml/nodes/grouping/YvOcclusion.h"
@@ -297,6 +298,8 @@ void YView::DrawBackground(YCamera& drawn) {
 void YView::Redraw() {
     // 1. Guard: a usable device, and no frame in progress.
     if (!DeviceReady() || device->paused || !renderState || renderState->sceneNesting > 0) return;
+    // Scripts run by this frame share one allowance of time.
+    ScriptFrameBudget scriptTime;
     RenderState& rs = *renderState;
     // 2. Lost surfaces.
     bool restored = false;

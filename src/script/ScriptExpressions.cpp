@@ -276,7 +276,16 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
     }
     if (op_ == kOpAdd) {
         YvString text = textOf(left);
-        text += textOf(right).getString();
+        YvString tail = textOf(right);
+        // A string doubled in a loop would reach the memory's end in a few dozen
+        // steps: the sum is refused as a script error well before that.
+        if (int64_t(text.getLength()) + tail.getLength() > ScriptCall::kMaxStringLength) {
+            ReportWarning(theReporter, "script error: string too long in %s", fn(context));
+            ScriptCall::stop();
+            out.clear();
+            return;
+        }
+        text += tail.getString();
         out.setObject(ScriptFieldObject::newString(text.getString()));
         return;
     }

@@ -156,6 +156,35 @@ TEST(ScriptNode, EventsProcessedRunsOncePerCascade) {
     EXPECT_EQ(w.text("S", "calls"), "2");
 }
 
+// An endless loop driven every frame: each call stops at the budget, and after
+// a few such calls the Script is no longer called and says so once. Another
+// Script driven by the same sensor goes on.
+TEST(ScriptNode, AScriptThatKeepsRunningTooLongIsNoLongerCalled) {
+    const int64_t budget = ScriptCall::getStepBudget();
+    ScriptCall::setStepBudget(20000);
+    {
+        ScriptWorld w(world(
+            "DEF T TimeSensor { loop TRUE }\n"
+            "DEF S Script { eventIn SFTime tick field SFInt32 calls 0\n"
+            "  url \"vrmlscript: function tick() { calls = calls + 1; while (true) { } }\" }\n"
+            "DEF G Script { eventIn SFTime tick field SFInt32 calls 0\n"
+            "  url \"vrmlscript: function tick() { calls = calls + 1; }\" }\n"
+            "ROUTE T.time TO S.tick ROUTE T.time TO G.tick\n"));
+        for (int frame = 1; frame <= 6; ++frame) w.Step(0.1 * frame);
+        EXPECT_EQ(w.text("S", "calls"), std::to_string(YvScript::kMaxOverruns));
+        EXPECT_EQ(w.text("G", "calls"), "6");
+        int steps = 0, stopped = 0;
+        for (const std::string& text : w.warnings()) {
+            steps += text.find("too many steps in tick") != std::string::npos;
+            stopped += text.find("is no longer called") != std::string::npos;
+        }
+        EXPECT_EQ(steps, YvScript::kMaxOverruns);
+        EXPECT_EQ(stopped, 1);
+        EXPECT_TRUE(w.script("S")->overrunStopped());
+    }
+    ScriptCall::setStepBudget(budget);
+}
+
 TEST(ScriptNode, WhichFieldsCallFunctions) {
     ScriptWorld w(world(
         "DEF S Script { eventIn SFInt32 plain eventIn SFInt32 ro field SFString log \"\"\n"
