@@ -132,7 +132,10 @@ TEST(YvMovieTextureTime, AnAnimationPastTheByteCapIsABadFile) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
     // Many one-pixel frames on a large screen: each frame is kept at the
-    // screen's (texture) size.
+    // screen's (texture) size. The pixel limit, which would otherwise end the
+    // animation early with the frames read so far, is raised so that the
+    // byte cap decides.
+    imagetest::PixelLimitScope limit(int64_t(1) << 30);
     std::vector<GifFrame> frames(160);
     for (GifFrame& f : frames) {
         f.pixels = {1};
