@@ -67,26 +67,31 @@ void scriptReleaseArguments(ScriptArray& list) {
 
 ScriptConstant::~ScriptConstant() { std::free(text_); }
 
-ScriptValue* ScriptLocalVar::frameSlot(ScriptCall* context, int32_t slot) {
+namespace {
+// The frame slot of a running call, inline for the variable nodes.
+inline ScriptValue* slotOf(ScriptCall* context, int32_t slot) {
     if (!context || !context->getFrame() || !context->getFunction()) return nullptr;
     if (slot < 0 || slot >= context->getFunction()->getFrameSize()) return nullptr;
     return context->getFrame() + slot;
 }
+}  // namespace
+
+ScriptValue* ScriptLocalVar::frameSlot(ScriptCall* context, int32_t slot) { return slotOf(context, slot); }
 
 void ScriptLocalVar::eval(ScriptValue& out, ScriptCall* context) {
-    if (ScriptValue* value = slot(context)) out.assign(*value);
+    if (ScriptValue* value = slotOf(context, slot_)) out.assign(*value);
     else out.setZero();
 }
 
 void ScriptLocalVar::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
-    if (ScriptValue* target = slot(context)) {
+    if (ScriptValue* target = slotOf(context, slot_)) {
         if (target != &value) target->assign(value);
     }
     if (&out != &value) out.assign(value);
 }
 
 ScriptObject* ScriptLocalVar::evalObject(ScriptCall* context, ScriptValue& temp) {
-    if (ScriptValue* value = slot(context)) {
+    if (ScriptValue* value = slotOf(context, slot_)) {
         temp.assign(*value);
         if (ScriptObject* object = temp.getObject()) return object;
     }
@@ -280,6 +285,24 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
     left_->eval(left, context);
     right_->eval(right, context);
     if (left.isNumber() && right.isNumber()) {
+        // The common operators inline; the rest and the failures through apply.
+        const double a = left.getNumber();
+        const double b = right.getNumber();
+        switch (op_) {
+        case kOpAdd: out.setNumber(a + b); return;
+        case kOpSub: out.setNumber(a - b); return;
+        case kOpMul: out.setNumber(a * b); return;
+        case kOpMod: {
+            const int32_t l = scriptToInt32(a);
+            const int32_t r = scriptToInt32(b);
+            if (r != 0 && !(l == INT32_MIN && r == -1)) {
+                out.setNumber(double(l % r));
+                return;
+            }
+            break;
+        }
+        default: break;
+        }
         double result = 0;
         if (apply(op_, left.getNumber(), right.getNumber(), result, context)) {
             out.setNumber(result);
@@ -433,7 +456,7 @@ void ScriptIncDecExpr::eval(ScriptValue& out, ScriptCall* context) {
         return;
     }
     // A local holding a number changes in place.
-    if (ScriptValue* slot = local_ ? local_->slot(context) : nullptr; slot && slot->isNumber()) {
+    if (ScriptValue* slot = local_ ? slotOf(context, local_->getSlot()) : nullptr; slot && slot->isNumber()) {
         const double before = slot->getNumber();
         const double after = before + (increment_ ? 1.0 : -1.0);
         slot->setNumber(after);
