@@ -85,7 +85,9 @@ struct RunState {
     bool exceeded = false;   // a call ran out of steps or time since last asked
     FrameStack frames;
 };
-thread_local RunState gRun;
+// The engine library is loaded with the program, never opened later, so its
+// thread state sits in the static TLS block and is reached without a call.
+thread_local RunState gRun __attribute__((tls_model("initial-exec")));
 
 void stopAll() { gRun.stopping = true; }
 
