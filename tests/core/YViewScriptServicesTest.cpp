@@ -3,12 +3,15 @@
 // mode by name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/BrowserFixture.h"
 #include "script/YvScript.h"
+#include "support/TempDir.h"
 #include "support/TestClock.h"
+#include "vrml/Yv2Inline.h"
 #include "vrml/YvRoute.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
 
@@ -144,6 +147,34 @@ TEST(YViewScriptServices, NodesFromTextNeedAWorld) {
     EXPECT_EQ(b.view->CreateVrmlFromString("Group { children [ ", nullptr), nullptr);
 }
 
+TEST(YViewScriptServices, NodesFromTextResolveAgainstTheScriptsOwnBase) {
+    TempDir dir;
+    WriteFile(dir / "sub/part.wrl", "#VRML V2.0 utf8\nGroup {}\n");
+    HostedBrowser b;
+    b.World(("file://" + dir.path() + "world.wrl").c_str());
+    struct Case {
+        const char* name;
+        std::string scriptBase;  // empty: no script
+        std::string resolved;
+    };
+    const Case cases[] = {
+        {"a script in a sub-folder", "file://" + dir.path() + "sub/script.wrl", "sub/part.wrl"},
+        {"without a script the world's base", "", "part.wrl"},
+    };
+    for (const Case& c : cases) {
+        YvRef<YvScript> script{new YvScript()};
+        script->setBaseUrl(c.scriptBase.c_str());
+        YvMFNode* nodes =
+            b.view->CreateVrmlFromString("Inline { url \"part.wrl\" }", c.scriptBase.empty() ? nullptr : script.get());
+        ASSERT_NE(nodes, nullptr) << c.name;
+        ASSERT_EQ(nodes->getNum(), 1) << c.name;
+        auto* inlineNode = static_cast<Yv2Inline*>(nodes->get1Value(0));
+        const std::string url = inlineNode->getInlineWorldUrl() ? inlineNode->getInlineWorldUrl() : "";
+        EXPECT_NE(url.find(dir.path() + c.resolved), std::string::npos) << c.name << ": " << url;
+        delete nodes;
+    }
+}
+
 TEST(YViewScriptServices, DeleteRouteAlsoCutsAConnectionMadeWithoutARoute) {
     HostedBrowser b;
     YvScene* world = b.World("http://example.org/world.wrl");
@@ -270,6 +301,21 @@ TEST(YViewScriptServices, KeysViewpointsDescriptionAndNavigationMode) {
         float r[4];
         EXPECT_EQ(v.GetViewpointByValue(p, r, c.mode), 1);
         EXPECT_EQ(p.x, c.x) << c.mode;
+    }
+
+    // Setting by value and reading back gives the same eye and orientation
+    // for the camera each mode picks; the other camera stays.
+    const float quarterTurn[4] = {0, 1, 0, 1.5707963f};
+    for (int mode : {0, 1}) {
+        const Point3 before = (mode == 1 ? v.camera : v.displayCamera)->eye;
+        EXPECT_EQ(v.SetViewpointByValue(Point3(4, 5, 6), quarterTurn, mode), 1);
+        Point3 p;
+        float r[4];
+        v.GetViewpointByValue(p, r, mode);
+        EXPECT_EQ(p.x, 4.0f) << mode;
+        EXPECT_NEAR(r[1] * r[3], quarterTurn[3], 1e-4) << mode;
+        EXPECT_NEAR(std::fabs(r[0]) + std::fabs(r[2]), 0, 1e-4) << mode;
+        EXPECT_EQ((mode == 1 ? v.camera : v.displayCamera)->eye.x, before.x) << mode;
     }
 
     v.SetDescription("over the hill");
