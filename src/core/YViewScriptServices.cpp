@@ -21,6 +21,7 @@
 #include "render/YLoadInlinesTraversal.h"
 #include "script/YvScript.h"
 #include "vrml/WallClock.h"
+#include "vrml/YvElement.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
 
@@ -123,6 +124,9 @@ void YView::LoadInlinesOf(YvScene* newScene) {
     if (!newScene) return;
     YLoadInlinesTraversal t;
     SetupLoadTraversal(t);
+    // The new nodes' relative urls resolve against the new scene's base (a
+    // script's own), not the current world's.
+    if (t.GetElement(YvWWWInlineElement::Kind())) YvSetElement(t, YvWWWInlineElement::Kind(), newScene);
     newScene->Traverse(&t);
 }
 

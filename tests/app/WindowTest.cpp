@@ -287,9 +287,9 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     // the browser then shows.
     EXPECT_EQ(view->SaveAs(work / "object.wrl"), 0);
     EXPECT_EQ(ReadFile(work / "object.wrl").rfind("#VRML V1.0 ascii\n", 0), 0u);
-    EXPECT_EQ(view->browser->object, nullptr);
+    EXPECT_FALSE(view->browser->object);
     EXPECT_NE(view->browser->GetScene(), nullptr);
-    EXPECT_EQ(view->browser->yworld, nullptr) << "the group database went with the object";
+    EXPECT_FALSE(view->browser->yworld) << "the group database went with the object";
     EXPECT_TRUE(messages.empty());
 
     ASSERT_EQ(view->ReadFile(work / "copy.3dv"), 1) << "the written object reads back as an object";

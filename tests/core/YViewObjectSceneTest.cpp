@@ -233,9 +233,9 @@ TEST(YViewObjectScene, AWorldChangeFreesTheObjectDeformer) {
     v.view->SetObject(new YShell(4, kSquare, 5, kFace), false);
     v.view->objectDeformer = std::make_unique<YSphereDeformer>(0.0f, 0.0f, 0.0f, 1.0f, 0.5f);
     v.view->SetObject(new YShell(4, kSquare, 5, kFace), false);
-    EXPECT_EQ(v.view->objectDeformer, nullptr) << "another object";
+    EXPECT_FALSE(v.view->objectDeformer) << "another object";
     v.view->objectDeformer = std::make_unique<YSphereDeformer>(0.0f, 0.0f, 0.0f, 1.0f, 0.5f);
     YvRef<YvScene> world(new YvScene());
     v.view->SetScene(world.get(), true);
-    EXPECT_EQ(v.view->objectDeformer, nullptr) << "a scene";
+    EXPECT_FALSE(v.view->objectDeformer) << "a scene";
 }
