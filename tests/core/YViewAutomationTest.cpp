@@ -11,6 +11,7 @@
 using namespace browsertest;
 using namespace yvcom;
 constexpr platform::HRESULT kOk = platform::S_OK;
+using platform::Variant;
 
 namespace {
 
@@ -202,7 +203,9 @@ TEST(YViewAutomation, OperationsByName) {
     for (const Case& c : cases) {
         Variant result;
         EXPECT_EQ(call(c.name, c.args, &result), kOk) << platform::WideToMultiByte(c.name);
-        if (!c.result.empty()) EXPECT_EQ(text(result), c.result) << platform::WideToMultiByte(c.name);
+        if (!c.result.empty()) {
+            EXPECT_EQ(text(result), c.result) << platform::WideToMultiByte(c.name);
+        }
     }
     EXPECT_EQ(v.navigationSpeedDefault, 3.0f);
     EXPECT_EQ(v.visibilityLimitDefault, 70.0f);
@@ -211,7 +214,8 @@ TEST(YViewAutomation, OperationsByName) {
 
     Variant eventOut;
     EXPECT_EQ(call(u"getEventOut", {Variant::fromString(u"viewpointPosition")}, &eventOut), kOk);
-    EXPECT_TRUE(eventOut.holdsInterface());
+    platform::IUnknown* held = nullptr;
+    EXPECT_TRUE(eventOut.toUnknown(held) && held) << "the eventOut's interface";
     Variant sinkTaken;
     EXPECT_EQ(call(u"setEventSink", {Variant::null(), Variant::fromInt(4)}, &sinkTaken), kOk);
     bool taken = false;

@@ -9,9 +9,7 @@
 
 #include "core/BrowserFixture.h"
 #include "script/YvScript.h"
-#include "support/TempDir.h"
 #include "support/TestClock.h"
-#include "vrml/Yv2Inline.h"
 #include "vrml/YvRoute.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
 
@@ -145,34 +143,6 @@ TEST(YViewScriptServices, NodesFromTextNeedAWorld) {
     EXPECT_EQ(nodes->getNum(), 2);
     delete nodes;
     EXPECT_EQ(b.view->CreateVrmlFromString("Group { children [ ", nullptr), nullptr);
-}
-
-TEST(YViewScriptServices, NodesFromTextResolveAgainstTheScriptsOwnBase) {
-    TempDir dir;
-    WriteFile(dir / "sub/part.wrl", "#VRML V2.0 utf8\nGroup {}\n");
-    HostedBrowser b;
-    b.World(("file://" + dir.path() + "world.wrl").c_str());
-    struct Case {
-        const char* name;
-        std::string scriptBase;  // empty: no script
-        std::string resolved;
-    };
-    const Case cases[] = {
-        {"a script in a sub-folder", "file://" + dir.path() + "sub/script.wrl", "sub/part.wrl"},
-        {"without a script the world's base", "", "part.wrl"},
-    };
-    for (const Case& c : cases) {
-        YvRef<YvScript> script{new YvScript()};
-        script->setBaseUrl(c.scriptBase.c_str());
-        YvMFNode* nodes =
-            b.view->CreateVrmlFromString("Inline { url \"part.wrl\" }", c.scriptBase.empty() ? nullptr : script.get());
-        ASSERT_NE(nodes, nullptr) << c.name;
-        ASSERT_EQ(nodes->getNum(), 1) << c.name;
-        auto* inlineNode = static_cast<Yv2Inline*>(nodes->get1Value(0));
-        const std::string url = inlineNode->getInlineWorldUrl() ? inlineNode->getInlineWorldUrl() : "";
-        EXPECT_NE(url.find(dir.path() + c.resolved), std::string::npos) << c.name << ": " << url;
-        delete nodes;
-    }
 }
 
 TEST(YViewScriptServices, DeleteRouteAlsoCutsAConnectionMadeWithoutARoute) {

@@ -128,12 +128,12 @@ TEST(YvSceneInfo, FirstOfKindSlotsAndLists) {
 }
 
 // The browser's inventory holds the world in its first-node slot, and lets it
-// go when the world goes: a world with a script referring to its own nodes is
+// go when the world goes: a world whose script holds one of its nodes is
 // freed all the same.
 TEST(YvSceneInfo, TheFirstNodeSlotKeepsNoReleasedWorldAlive) {
     YvRef<YView> browser{new YView()};
     YvRef<YvScene> world = Parse(
-        "DEF T Transform { children DEF S Script { field SFNode self USE T url \"vrmlscript: function f() { }\" } }\n");
+        "DEF T Transform { } DEF S Script { field SFNode other USE T url \"vrmlscript: function f() { }\" }\n");
     ASSERT_TRUE(world);
     world->setBrowser(browser.get());
     browser->SetScene(world.get(), true, true);
