@@ -195,7 +195,6 @@ void CRulkView::OnSphereDeformer() {
     spinning = 0;
     if (!browser->objectDeformer) browser->objectDeformer = std::make_unique<YSphereDeformer>(5.0f, 0, 0, 3.0f, 0.5f);
     if (!sphereDeformerDialog) sphereDeformerDialog = new DSphereDeformerDialog(frame_, *this);
-    sphereDeformerDialog->deformer = browser->objectDeformer.get();
     sphereDeformerDialog->Load();
     sphereDeformerDialog->Show();
 }

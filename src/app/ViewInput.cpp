@@ -117,12 +117,15 @@ void ViewInput::OnLButtonDown(int x, int y, uint32_t flags) {
         return;
     }
     if (dragMode == 5) {
+        // The avatar hears when a flight starts and ends.
         if (flyClicks == 0) {
             host.SetCursor(5);
             b.OnNavigationStart();
+            b.SetFlying(true);
             flyClicks = 1;
         } else {
             host.SetCursor(2);
+            b.SetFlying(false);
             flyClicks = 0;
             activeDragMode = 0;
         }

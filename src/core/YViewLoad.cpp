@@ -15,6 +15,8 @@
 #include "core/YBuiltInScenes.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "core/geometry/YDeformer.h"
+#include "vrml/YWorld.h"
 #include "core/geometry/ObjectFile.h"
 #include "core/geometry/ShellBuilders.h"
 #include "core/geometry/YShell.h"
@@ -272,6 +274,7 @@ int YView::ReleaseScene() {
         }
     };
     stopScripts(false);
+    if (sceneInfo) sceneInfo->firstNode.release();
     scene.release();
     stopScripts(true);
     if (sceneInfo) {
@@ -299,7 +302,10 @@ int YView::SetObject(YObject* newObject, bool fit) {
     }
     sceneReset = 1;
     sceneBox = Box3{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};
+    // The deformer belonged to the object shown so far.
+    objectDeformer.reset();
     DeleteObjectShell();
+    yworld.reset();
     object = newObject;
     if (!object) return -1;
     sceneChanged = 1;

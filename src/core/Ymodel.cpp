@@ -1,5 +1,6 @@
 #include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
+#include "vrml/YWorld.h"
 
 #include <algorithm>
 #include <cstdio>

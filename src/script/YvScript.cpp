@@ -560,7 +560,9 @@ int YvScript::Do(YPathTraversal& t) {
     if (request_.state != YFileRequest::kRead) loadUrl(t);
     if (state == kNone) chooseScript(nullptr);
     registerWith(t);
-    return traverseNodeFieldsWithPath(&t);
+    const int result = traverseNodeFieldsWithPath(&t);
+    if (t.initializeScripts && state == kCompiled) initialize();
+    return result;
 }
 
 int YvScript::Do(YglRenderTraversal& t) {

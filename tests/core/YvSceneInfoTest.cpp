@@ -124,6 +124,25 @@ TEST(YvSceneInfo, FirstOfKindSlotsAndLists) {
     EXPECT_EQ(Names(info.audioClips), "A");
     EXPECT_EQ(info.sounds.getNum(), 1);
     EXPECT_EQ(info.nodes.getNum(), 0) << "the general list is the browser's";
+    EXPECT_EQ(info.firstNode.get(), scene.get()) << "the first node of any kind is the world";
+}
+
+// The browser's inventory holds the world in its first-node slot, and lets it
+// go when the world goes: a world whose script holds one of its nodes is
+// freed all the same.
+TEST(YvSceneInfo, TheFirstNodeSlotKeepsNoReleasedWorldAlive) {
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world = Parse(
+        "DEF T Transform { } DEF S Script { field SFNode other USE T url \"vrmlscript: function f() { }\" }\n");
+    ASSERT_TRUE(world);
+    world->setBrowser(browser.get());
+    browser->SetScene(world.get(), true, true);
+    ASSERT_TRUE(browser->sceneInfo);
+    EXPECT_EQ(browser->sceneInfo->firstNode.get(), world.get());
+    YvRef<YvScene> next{new YvScene()};
+    browser->SetScene(next.get(), true, true);
+    EXPECT_EQ(world->getRefCount(), 1) << "only this test holds the old world";
+    browser->Term();
 }
 
 TEST(YvSceneInfo, NamedInfoAndCamerasSlotsOfAVrml1World) {

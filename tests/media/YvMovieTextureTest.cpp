@@ -306,6 +306,40 @@ TEST_F(MovieDownloadTest, DownloadedMoviesPlayAndABadOneMovesOnToTheNextUrl) {
     b.view->Term();
 }
 
+// Prefetching downloads movie files ahead of drawing but leaves streaming
+// media alone: such a url is never fetched as a file.
+TEST_F(MovieDownloadTest, PrefetchSkipsStreamingMedia) {
+    TestHttpServer server;
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    b.view->hwnd = window;
+    server.Add("/clip.rm", {200, "Content-Type: application/vnd.rn-realmedia\r\n", "stream"});
+    server.Add("/four.avi", {200, "Content-Type: video/x-msvideo\r\n", "not played here"});
+    struct Case {
+        const char* path;
+        int result, hits;
+    };
+    const Case cases[] = {{"/clip.rm", 0, 0}, {"/four.avi", 1, 1}};
+    for (const Case& c : cases) {
+        YvRef<YvMovieTexture> node(new YvMovieTexture());
+        const std::string url = server.Url(c.path);
+        node->url.setValues(1, std::vector<const char*>{url.c_str()}.data());
+        YTraversal t;
+        t.browser = b.view.get();
+        int result = 0;
+        for (int i = 0; i < 300 && result == 0; ++i) {
+            result = node->Prefetch(t);
+            MessageQueue::Instance().DispatchPending();
+            if (result == 0 && c.result) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!c.result && i > 20) break;
+        }
+        EXPECT_EQ(result, c.result) << c.path;
+        EXPECT_EQ(server.Hits(c.path), c.hits) << c.path;
+        if (!c.result) { EXPECT_EQ(node->request.state, YFileRequest::kNotStarted) << c.path; }
+    }
+    b.view->Term();
+}
+
 namespace {
 
 // Plays the movie at path to its end and once more from the start: frames come

@@ -4,6 +4,7 @@
 // Browser object's methods, and script objects served by the registry.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,6 +246,22 @@ TEST(ScriptNode, AUrlChangeShutsDownOnceAndTheNextTraversalStartsAgain) {
     s->Do(t);
     EXPECT_EQ(s->state, YvScript::kRunning);
     EXPECT_EQ(w.host.traces, (std::vector<std::string>{"init1", "down1", "init2"}));
+}
+
+TEST(ScriptNode, APathWalkStartsCompiledScriptsOnlyWhenAsked) {
+    ScriptWorld w(world(
+        "DEF S Script { url \"vrmlscript: function initialize() { Browser.print('init1'); }\" }\n"));
+    YvScript* s = w.script();
+    ASSERT_EQ(s->state, YvScript::kRunning);
+    s->url.set("\"vrmlscript: function initialize() { Browser.print('init2'); }\"");
+    for (uint8_t ask : {0, 1}) {
+        YPathTraversal t;
+        t.browser = w.browser.get();
+        t.initializeScripts = ask;
+        s->Traverse(&t);
+        EXPECT_EQ(s->state, ask ? YvScript::kRunning : YvScript::kCompiled) << int(ask);
+    }
+    EXPECT_EQ(w.host.traces, (std::vector<std::string>{"init1", "init2"}));
 }
 
 TEST(ScriptNode, AScriptThatChangesItsOwnUrlFinishesItsCallFirst) {
@@ -533,6 +550,12 @@ public:
     void CreateVrmlFromUrl(YView&, const YvMFString& urls, YvNode* node, const char* eventIn, YvNode*) override {
         calls.push_back(std::string("create ") + urls.getString(0) + " " + eventIn + (node ? " node" : ""));
     }
+    void SetViewpointByValue(YView&, int mode, const Point3& p, const float r[4]) override {
+        char text[96];
+        std::snprintf(text, sizeof text, "viewpoint %g %g %g %g %g %g %g mode %d", p.x, p.y, p.z, r[0], r[1], r[2],
+                      r[3], mode);
+        calls.push_back(text);
+    }
     std::vector<std::string> calls;
 };
 
@@ -567,6 +590,11 @@ TEST(ScriptNode, BrowserMethods) {
         "         if (v == 'light') { Browser.setHeadlight(0); return Browser.getHeadLight(); }\n"
         "         if (v == 'lightCase') return Browser.getHeadlight();\n"
         "         if (v == 'vpbad') { var p = new SFVec3f(9, 9, 9); Browser.getViewpointByValue(p, 3); return p; }\n"
+        "         if (v == 'vpset') return Browser.setViewpointByValue(new SFVec3f(3, 4, 5),"
+        "                                      new SFRotation(0, 1, 0, 0.5), 2);\n"
+        "         if (v == 'vpsetbad') return Browser.setViewpointByValue(new SFVec3f(3, 4, 5), 1);\n"
+        "         if (v == 'unload') return Browser.setUnloadMode(50, 0.25);\n"
+        "         if (v == 'unload1') return Browser.setUnloadMode(7);\n"
         "         if (v == 'vp') { var q = new SFVec3f(9, 9, 9); var r = new SFRotation(0, 0, 1, 0);\n"
         "                          Browser.getViewpointByValue(q, r); return q; }\n"
         "       }\" }\n"));
@@ -607,6 +635,9 @@ TEST(ScriptNode, BrowserMethods) {
         {"lightCase", "0", {bad + "getHeadlight in pick"}, -1},
         {"vpbad", "9 9 9", {"script error: bad argument value 1, SFRotation expected in pick "}, -1},
         {"vp", "0 1 2", {}, -1},
+        {"vpset", "0", {}, -1},
+        {"vpsetbad", "0", {"script error: bad argument value 1, SFRotation expected in pick "}, -1},
+        {"unload", "0", {}, -1},
     };
     for (const Case& c : cases) {
         w.log.messages.clear();
@@ -616,7 +647,12 @@ TEST(ScriptNode, BrowserMethods) {
         if (c.gravity >= 0) { EXPECT_EQ(w.browser->gravityEnabled, c.gravity) << c.run; }
     }
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"load a.wrl", "load b.wrl rel", "route out run",
-                                                   "create c.wrl run node"}));
+                                                   "create c.wrl run node", "viewpoint 3 4 5 0 1 0 0.5 mode 2"}));
+    EXPECT_EQ(w.browser->inlineUnloadThreshold, 50);
+    EXPECT_EQ(w.browser->inlineUnloadShare, 0.25f);
+    static_cast<YvSFString*>(w.field("S", "run"))->setValue("unload1");
+    EXPECT_EQ(w.browser->inlineUnloadThreshold, 7);
+    EXPECT_EQ(w.browser->inlineUnloadShare, 0.25f) << "no factor: the share stays";
     EXPECT_TRUE(contains(w.host.statusTexts, "hello"));
     auto* hit = static_cast<YvSFNode*>(w.field("S", "hit"))->getValue();
     ASSERT_TRUE(hit && hit->IsA(&YvRayHitInfo::classType));
