@@ -57,6 +57,7 @@ class YShell;
 class CollisionVolume;
 class RapidContext;
 class YSphereDeformer;
+class YParameter;
 class YTraversal;
 class YViewHost;
 class YvProto;
@@ -736,7 +737,8 @@ public:
     // The frame's sound steps: the device's commit after the time update, and
     // the listener moved to camera followed by a new ranking of the voices.
     void UpdateSoundDevice();
-    void MoveSoundListener(const YCamera& camera);
+    // The listener at the camera, at the frame's start time (milliseconds of the sound clock).
+    void MoveSoundListener(const YCamera& camera, uint32_t frameStartMs);
 
     // ---- Page pool (YViewPages.cpp) ----
     // Five hidden web pages lent to web textures by a 16-bit holder id; made
@@ -818,6 +820,10 @@ public:
     // The sphere deformer of the editing commands: while it exists, each frame
     // draws a single object with its points pushed by it (and puts them back).
     std::unique_ptr<YSphereDeformer> objectDeformer;
+    // The texture parametrisation of the Parametrization dialog: while enabled,
+    // the frame writes the single object's texture coordinates with it (again
+    // each frame for the mappings that follow the eye).
+    std::unique_ptr<YParameter> objectParameter;
     std::unique_ptr<YvSceneInfo> sceneInfo;
     int32_t sceneInfoState = 0;  // 0 nothing to do, 1 rebuild, 2 rebuild and initialise scripts
     Box3 sceneBox{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};  // empty
