@@ -177,7 +177,7 @@ TEST(WorldLooks, SpecularLightDrawsAHighlight) {
 // given, even with no light at all.
 TEST(WorldLooks, AColorNodeWithoutAppearanceIsUnlit) {
     for (const char* driver : {"RGB Emulation", "Direct3D HAL"})
-        for (const char* perVertex : {"TRUE"}) {
+        for (const char* perVertex : {"TRUE", "FALSE"}) {
             World w(std::string("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\nViewpoint { position 0 0 5 }\n"
                                 "Shape { geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, "
                                 "-1 1 0 ] } coordIndex [ 0 1 2 3 -1 ] colorPerVertex ") +
