@@ -231,9 +231,12 @@ void CRulkView::ApplyTextureOptions(const DTextureOptionsDialog& d) {
     Invalidate();
 }
 
+// The browser holds the parametrisation and applies it in its frame; the view
+// keeps one of its own only while there is no browser.
 YParameter& CRulkView::Parameter() {
-    if (!parameter) parameter = std::make_unique<YParameter>();
-    return *parameter;
+    std::unique_ptr<YParameter>& held = browser ? browser->objectParameter : parameter;
+    if (!held) held = std::make_unique<YParameter>();
+    return *held;
 }
 
 void CRulkView::OnParametrization() {

@@ -1,3 +1,4 @@
+#include "core/geometry/YParameter.h"
 #include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
 #include "vrml/YWorld.h"

@@ -58,6 +58,7 @@ class CollisionVolume;
 class RapidContext;
 class YSphereDeformer;
 class YWorld;
+class YParameter;
 class YTraversal;
 class YViewHost;
 class YvProto;
@@ -739,7 +740,8 @@ public:
     // The frame's sound steps: the device's commit after the time update, and
     // the listener moved to camera followed by a new ranking of the voices.
     void UpdateSoundDevice();
-    void MoveSoundListener(const YCamera& camera);
+    // The listener at the camera, at the frame's start time (milliseconds of the sound clock).
+    void MoveSoundListener(const YCamera& camera, uint32_t frameStartMs);
 
     // ---- Page pool (YViewPages.cpp) ----
     // Five hidden web pages lent to web textures by a 16-bit holder id; made
@@ -824,6 +826,10 @@ public:
     // A group database shown as the world (an imported drawing), or none; it
     // goes whenever the world changes.
     std::unique_ptr<YWorld> yworld;
+    // The texture parametrisation of the Parametrization dialog: while enabled,
+    // the frame writes the single object's texture coordinates with it (again
+    // each frame for the mappings that follow the eye).
+    std::unique_ptr<YParameter> objectParameter;
     std::unique_ptr<YvSceneInfo> sceneInfo;
     int32_t sceneInfoState = 0;  // 0 nothing to do, 1 rebuild, 2 rebuild and initialise scripts
     Box3 sceneBox{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};  // empty

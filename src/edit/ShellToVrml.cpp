@@ -343,6 +343,9 @@ bool ShellToShapesByColor(YShellI& shell, YvNode* material, YvNode* texture, YvN
                 current = &groups.back();
                 YvSFColor& target = emissive ? current->material->emissiveColor : current->material->diffuseColor;
                 target.setValue(c.x, c.y, c.z);
+                // Without a material the colour is drawn as given, unlit.
+                if (emissive && (!material || material == kYvNotApplied))
+                    current->material->diffuseColor.setValue(0, 0, 0);
             }
         }
         if (!current) continue;  // a hole before any face

@@ -686,11 +686,12 @@ TEST(YViewFrame, AnObjectWorldIsDrawnFramedAndLit) {
         ASSERT_EQ(c.size(), 3u);
         EXPECT_EQ(c != std::vector<int>({0, 0, 0}), p.covered) << p.x << ", " << p.y;
     }
-    // Lit, not black: the default diffuse colour (1, 0.5, 1) scaled by the light.
+    // Lit, not black: the default diffuse colour (1, 0.5, 1) scaled by the light,
+    // with a little of the default material's white specular on top.
     const std::vector<int> centre = b.Pixel(32, 32);
     EXPECT_GT(centre[0], 100);
     EXPECT_EQ(centre[0], centre[2]);
-    EXPECT_NEAR(centre[1], centre[0] / 2, 2);
+    EXPECT_NEAR(centre[1], centre[0] / 2, 6);
 }
 
 // A cube's front face fills the fitted frame. It stays lit and one-sided in every

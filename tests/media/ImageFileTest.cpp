@@ -279,6 +279,46 @@ TEST_F(ImageFileTest, TargaOriginsInterleaveAndRunsGiveTheSamePicture) {
     }
 }
 
+// 32-bit true-colour pixels keep their alpha, raw and run-length encoded alike;
+// a file whose alpha bytes are all 0 and that declares no alpha bits is opaque.
+TEST_F(ImageFileTest, Targa32BitPixelsKeepTheirAlpha) {
+    // 2 x 1, top row first: an opaque red pixel and a clear green one.
+    auto pixel = [](Bytes& b, unsigned r, unsigned g, unsigned bl, unsigned a) {
+        Put8(b, bl);
+        Put8(b, g);
+        Put8(b, r);
+        Put8(b, a);
+    };
+    Bytes raw = TargaHeader(2, 0, 0, 0, 0, 2, 1, 32, 0x20 | 0x08);
+    pixel(raw, 200, 0, 0, 255);
+    pixel(raw, 0, 200, 0, 0);
+    Bytes encoded = TargaHeader(10, 0, 0, 0, 0, 2, 1, 32, 0x20 | 0x08);
+    Put8(encoded, 0x80);  // a run of 1
+    pixel(encoded, 200, 0, 0, 255);
+    Put8(encoded, 0x00);  // a raw packet of 1
+    pixel(encoded, 0, 200, 0, 0);
+    Bytes unused = TargaHeader(2, 0, 0, 0, 0, 2, 1, 32, 0x20);
+    pixel(unused, 200, 0, 0, 0);
+    pixel(unused, 0, 200, 0, 0);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<int> row;
+    } cases[] = {
+        {"raw", raw, {200, 0, 0, 255, 0, 200, 0, 0}},
+        {"encoded", encoded, {200, 0, 0, 255, 0, 200, 0, 0}},
+        {"alpha unused", unused, {200, 0, 0, 255, 0, 200, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write("a.tga", c.bytes);
+        ImageBuffer image;
+        ASSERT_EQ(ReadImageFile(kFileTypeTarga, path.c_str(), &image), 0) << c.name;
+        EXPECT_EQ(image.format, ImageBuffer::RGBA32) << c.name;
+        EXPECT_EQ(Row(image, 0), c.row) << c.name;
+        image.FreeAll();
+    }
+}
+
 TEST_F(ImageFileTest, TargaRefusalsAndShortFiles) {
     Bytes tooMany = TargaHeader(1, 1, 0, 255, 24, 1, 1, 8, 0);
     tooMany += std::string(255 * 3 + 1, '\0');

@@ -341,9 +341,11 @@ void Yv2IndexedFaceSet::MakePartShapes(YTraversal& t) {
     YShell* shell = getShell();
     if (!shell || !shell->IsA(&YShellI::classType)) return;
     partKey_ = PartKeyOf(t);
+    // A shape without material is unlit: its face colours become emissive.
+    const bool unlit = !partKey_.material || partKey_.material == kYvNotApplied;
     ShellToShapesByColor(*static_cast<YShellI*>(shell), partKey_.material, partKey_.texture,
                          partKey_.textureTransform, solid.getValue(), !ccw.getValue(),
-                         shell->IsA(&YPolylineI::classType), partShapes);
+                         shell->IsA(&YPolylineI::classType) || unlit, partShapes);
     for (int i = 0; i < partShapes.getNum(); ++i)
         if (YvNode* part = partShapes.get1Value(i)) part->setBrowser(getBrowser());
 }
