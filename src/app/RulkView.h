@@ -136,9 +136,6 @@ public:
 
     // The current world to the theme's saved.wrl.
     void SaveSession();
-    // A single object shown as the world becomes the VRML 1.0 scene it stands
-    // for, shown in its place; false when there was no object to turn.
-    bool TurnObjectIntoScene();
     // Save As after its file dialog: by the extension of path. 0, or -1 when
     // nothing was written.
     int SaveAs(const std::string& path);

@@ -231,6 +231,9 @@ int NoHolds(const YvNode*) { return 0; }
 }  // namespace
 
 int YvSceneInfo::updateTimeSensors(double time) {
+    // A world that only its first-node slot still holds has been let go: the
+    // slot lets it go too, so that the nodes it alone kept leave the lists.
+    if (firstNode && HeldOnlyByList(firstNode.get(), 1)) firstNode.release();
     int result = 0;
     StepHeld<YvTimeSensor>(timeSensors, [&](YvTimeSensor* sensor) { sensor->updateTime(time), result = 1; }, NoHolds);
     timeSensors.removeUnreferenced(1);

@@ -390,8 +390,6 @@ TEST_F(WindowTest, SaveSessionWritesTheWorldOrTheObject) {
     ASSERT_EQ(view->ReadFile(work / "box.3dv"), 1);
     Command(cmd::kSaveSession);
     EXPECT_EQ(ReadFile(ThemeFile("saved.wrl")).rfind("#VRML V1.0 ascii\n", 0), 0u);
-    EXPECT_FALSE(view->browser->object) << "the object became the scene that was saved";
-    EXPECT_NE(view->browser->GetScene(), nullptr);
     ASSERT_EQ(view->ReadFile(ThemeFile("saved.wrl")), 0);
     EXPECT_NE(view->browser->GetScene(), nullptr);
     EXPECT_EQ(Console(), "");

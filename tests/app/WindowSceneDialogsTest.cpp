@@ -257,7 +257,7 @@ TEST_F(WindowTest, SceneDialogsBackgroundImageFromAFile) {
     std::string title, folder, file;
     ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
         if (auto* chooser = dynamic_cast<wxFileDialog*>(&dialog)) {
-            title = chooser->GetTitle().utf8_string();
+            title = chooser->GetMessage().utf8_string();
             folder = chooser->GetDirectory().utf8_string();
             file = chooser->GetFilename().utf8_string();
         }

@@ -276,6 +276,8 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     messages.clear();
     EXPECT_EQ(view->SaveAs(work / "copy.3dv"), 0);
     EXPECT_EQ(ReadFile(work / "copy.3dv").rfind(";Vorlix Version 1.0 Object\nshell {", 0), 0u);
+    EXPECT_EQ(view->SaveAs(work / "object.wrl"), 0);
+    EXPECT_EQ(ReadFile(work / "object.wrl").rfind("#VRML V2.0 utf8\n", 0), 0u);
     EXPECT_EQ(view->SaveAs(work / "object.3dw"), -1) << "there is no group database to write";
     EXPECT_FALSE(std::filesystem::exists(work / "object.3dw"));
     EXPECT_TRUE(messages.empty());
@@ -283,13 +285,6 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     ASSERT_NE(view->browser->yworld->OpenGroup("/drawing/layer"), nullptr);
     EXPECT_EQ(view->SaveAs(work / "object.3dw"), 0);
     EXPECT_EQ(ReadFile(work / "object.3dw").rfind(";Vorlix Version 1.1 World", 0), 0u) << ReadFile(work / "object.3dw");
-    // As VRML the object first becomes the VRML 1.0 scene it stands for, which
-    // the browser then shows.
-    EXPECT_EQ(view->SaveAs(work / "object.wrl"), 0);
-    EXPECT_EQ(ReadFile(work / "object.wrl").rfind("#VRML V1.0 ascii\n", 0), 0u);
-    EXPECT_FALSE(view->browser->object);
-    EXPECT_NE(view->browser->GetScene(), nullptr);
-    EXPECT_FALSE(view->browser->yworld) << "the group database went with the object";
     EXPECT_TRUE(messages.empty());
 
     ASSERT_EQ(view->ReadFile(work / "copy.3dv"), 1) << "the written object reads back as an object";
