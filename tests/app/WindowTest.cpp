@@ -23,7 +23,7 @@ TEST_F(WindowTest, StartsOnTheStartWorldAndShowsTheFrame) {
     Start();
     EXPECT_EQ(ReadFile(ThemeFile("world.wrl.bak")), kGoodWorld);
     ASSERT_NE(frame->View()->browser->GetScene(), nullptr);
-    EXPECT_STREQ(frame->View()->browser->GetWorldUrl(), "mWstuff/mWDefaultTheme/world.wrl");
+    EXPECT_STREQ(frame->View()->browser->GetWorldUrl(), ThemeFile("world.wrl").c_str());
     EXPECT_EQ(frame->UrlCombo()->GetCount(), 2u);
     EXPECT_EQ(frame->UrlCombo()->GetString(1).utf8_string(), longUrl);
 

@@ -31,8 +31,9 @@ std::vector<std::string> Strings(const YvMFString& list) {
 }
 
 struct ScopedDataRoot {
-    explicit ScopedDataRoot(const std::string& root) { platform::SetDataRoot(root); }
-    ~ScopedDataRoot() { platform::SetDataRoot(""); }
+    explicit ScopedDataRoot(const std::string& root) : previous(platform::SetDataRoot(root)) {}
+    ~ScopedDataRoot() { platform::SetDataRoot(previous); }
+    std::string previous;
 };
 
 void AddPngHandler() {
