@@ -53,7 +53,7 @@ void DConsoleDialog::Append(const char* message) {
         ShowWithoutActivating();
         // A modal box the user must answer stays in front of the console.
         for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog != this && dialog->IsModal())
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog != this && dialog->IsModal())
                 dialog->Raise();
     }
 }

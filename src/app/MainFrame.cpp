@@ -111,10 +111,17 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
         e.Skip();
         if (e.GetActive() && view_ && view_->browser) view_->browser->OnActivate();
     });
-    // Enter in a bar's combo box: the URL goes to the world, the chat text to "Talk!".
-    urlCombo_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
-        std::string text = urlCombo_->GetValue().utf8_string();
-        if (!text.empty()) view_->SendToWorldInterface(text);
+    // Enter in a bar's combo box: the URL goes to the world as with Go!, the
+    // chat text to "Talk!". The URL bar takes Enter before its text does, so
+    // an open completion list cannot swallow it.
+    urlCombo_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        const int key = e.GetKeyCode();
+        if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || e.HasAnyModifiers()) {
+            e.Skip();
+            return;
+        }
+        wxCommandEvent go(wxEVT_BUTTON, cmd::kUrlGo);
+        GetEventHandler()->ProcessEvent(go);
     });
     urlCombo_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
         canvas_->SetFocus();

@@ -91,7 +91,7 @@ TEST_F(WindowEverydayTest, TypedPathInTheUrlBarOpensThroughTheThemeWorld) {
         << frame->UrlCombo()->GetValue();
     EXPECT_TRUE(ComboHasFocus()) << "the typing stayed in the URL bar";
     sim.Char(WXK_RETURN);
-    EXPECT_TRUE(Pump([&] { return WorldUrl() == first; }, 10000)) << WorldUrl();
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == first; }, 10000)) << WorldUrl() << "\n" << Console();
     EXPECT_TRUE(complaints.texts.empty()) << complaints.texts.front();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
@@ -167,10 +167,18 @@ TEST_F(WindowEverydayTest, ViewpointsDialogFollowsAJump) {
     }
 }
 
-// The texts of the tree's top items.
+// The texts of the tree's items, depth first.
+void ItemsUnder(DTreeEditor& editor, TreeItem under, std::string& out) {
+    for (TreeItem i = editor.FirstChild(under); i; i = editor.NextSibling(i)) {
+        out += editor.ItemText(i) + "\n";
+        ItemsUnder(editor, i, out);
+    }
+}
+// The scene's items, the scene opened first (its children are listed lazily).
 std::string TopItems(DTreeEditor& editor) {
+    if (TreeItem root = editor.FirstChild(kTreeRoot)) editor.OnItemDoubleClick(root);
     std::string out;
-    for (TreeItem i = editor.FirstChild(kTreeRoot); i; i = editor.NextSibling(i)) out += editor.ItemText(i) + "\n";
+    ItemsUnder(editor, kTreeRoot, out);
     return out;
 }
 
