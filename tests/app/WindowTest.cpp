@@ -358,11 +358,11 @@ TEST_F(WindowTest, ConsoleShowsTheMessagesUntilTheUserHidesIt) {
     EXPECT_EQ(Console(), "");
     EXPECT_TRUE(boxes.empty());
 
-    // A world load hides the console; it stays the view's.
+    // A world load leaves the console open; it stays the view's.
     console->Show();
     WriteFile(work / "next.wrl", kGoodWorld);
     ASSERT_EQ(frame->View()->ReadFile(work / "next.wrl"), 0);
-    EXPECT_FALSE(console->IsShown());
+    EXPECT_TRUE(console->IsShown());
     EXPECT_EQ(frame->View()->consoleDialog, console);
 }
 
