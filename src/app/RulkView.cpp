@@ -292,8 +292,9 @@ int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool use
     if (result == YFile::kPending) return result;
     if (result >= 0) result = ReadLoaded(kind, request, name);
     loadRequest.reset();
-    // Also after a failure: a world that read only in part replaced the old one.
-    ReloadWorldDialogs();
+    // A world that read only in part replaced the old one: the dialogs must
+    // not go on showing (and holding) the old world's nodes.
+    if (result < 0) ReloadWorldDialogs();
     if (kind == LoadKind::File && status.level == 4) SetStatusText("", 0);
     return result;
 }
@@ -325,9 +326,9 @@ int CRulkView::OnReadFileCompleted(intptr_t, YFile* file) {
         file->threadStarted = false;
         int result = file->CompleteLoad(file->status);
         if (result != YFile::kPending) {
-            if (result >= 0) ReadLoaded(LoadKind::Url, file, file->GetUrl());
+            if (result >= 0) result = ReadLoaded(LoadKind::Url, file, file->GetUrl());
             loadRequest.reset();
-            ReloadWorldDialogs();
+            if (result < 0) ReloadWorldDialogs();
         }
     } else if (browser) {
         // A file that a createVrmlFromURL of the current world waits for.
