@@ -304,6 +304,8 @@ public:
     void OnFlipNormals();
     // The time, viewpoints and tree-editor dialogs that exist show the new world.
     void ReloadWorldDialogs();
+    // An open Viewpoints dialog shows the camera as it is now.
+    void RefreshViewpointsDialog();
     // Destroys the deformer and Morph dialogs (keepMorph: the Morph dialog stays).
     void CloseGeometryDialogs(bool keepMorph);
     CreateObjectValues createObjectValues;

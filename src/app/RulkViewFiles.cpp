@@ -5,6 +5,7 @@
 #include "app/DRenderToFileDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
+#include "app/StartWorld.h"
 #include "base/Reporter.h"
 #include "core/geometry/ObjectFile.h"
 #include "core/geometry/ShellVrml.h"
@@ -52,8 +53,7 @@ bool CRulkView::WriteWorld(const std::string& path) {
 
 void CRulkView::SaveSession() {
     if (!browser) return;
-    const std::string theme = settings_.GetString("Themes", "themedir", "mWDefaultTheme");
-    const std::string path = "mWstuff/" + theme + "/saved.wrl";
+    const std::string path = ThemeFolder(settings_) + "saved.wrl";
     if (browser->GetScene()) {
         WriteWorld(path);
     } else if (YShell* shell = dynamic_cast<YShell*>(browser->object.get())) {

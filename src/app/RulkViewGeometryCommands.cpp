@@ -90,6 +90,12 @@ void CRulkView::ReloadWorldDialogs() {
         if (editor) editor->RefreshTree();
 }
 
+void CRulkView::RefreshViewpointsDialog() {
+    if (!viewpointsDialog) return;
+    viewpointsDialog->camera = browser ? browser->camera.get() : nullptr;
+    viewpointsDialog->ToControls();
+}
+
 void CRulkView::CloseGeometryDialogs(bool keepMorph) {
     if (sphereDeformerDialog) {
         sphereDeformerDialog->Destroy();

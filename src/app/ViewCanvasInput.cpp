@@ -133,6 +133,7 @@ void ViewCanvas::BindInput() {
     Bind(wxEVT_LEFT_UP, [this, withInput](wxMouseEvent& e) {
         withInput([&](CanvasInput& in) {
             in.input.OnLButtonUp(e.GetX(), e.GetY(), MouseFlags(*in.view.browser, e));
+            in.view.RefreshViewpointsDialog();
         });
     });
     Bind(wxEVT_LEFT_DCLICK, [this, withInput](wxMouseEvent& e) {
@@ -167,7 +168,11 @@ void ViewCanvas::BindInput() {
             menu.AppendSubMenu(CreateCommandMenu(MenuId::Render), "Render");
             menu.AppendSubMenu(CreateCommandMenu(MenuId::Tools), "Tools");
             const int id = GetPopupMenuSelectionFromUser(menu, e.GetPosition());
-            if (id == wxID_NONE || in.input.OnPopupCommand(id)) return;
+            if (id == wxID_NONE) return;
+            if (in.input.OnPopupCommand(id)) {
+                in.view.RefreshViewpointsDialog();
+                return;
+            }
             // A menu-bar command: the frame runs it as if chosen there.
             wxCommandEvent command(wxEVT_MENU, id);
             if (wxWindow* frame = wxGetTopLevelParent(this)) frame->GetEventHandler()->ProcessEvent(command);
@@ -193,12 +198,20 @@ void ViewCanvas::BindInput() {
         }
     });
     Bind(wxEVT_KEY_DOWN, [this, withInput](wxKeyEvent& e) {
+        // A key that a menu entry shows is that entry's command, as it is with
+        // the focus anywhere else: it never reaches the view's own key table.
+        if (const int command = MenuAcceleratorCommand(e.GetKeyCode(), e.GetModifiers())) {
+            wxCommandEvent event(wxEVT_MENU, cmd::ToWxId(command));
+            if (wxWindow* frame = wxGetTopLevelParent(this)) frame->GetEventHandler()->ProcessEvent(event);
+            return;
+        }
         bool handled = false;
         withInput([&](CanvasInput& in) {
             SyncModifiers(*in.view.browser, e);
             in.view.browser->SetKeyState(KeyOf(e), true);
             uint32_t flags = (e.ShiftDown() ? kMkShift : 0u) | (e.ControlDown() ? kMkControl : 0u);
             handled = in.input.OnKeyDown(KeyOf(e), 1, flags);
+            if (handled) in.view.RefreshViewpointsDialog();
         });
         if (!handled) e.Skip();
     });

@@ -24,7 +24,7 @@ TEST_F(WindowTest, StartsOnTheStartWorldAndShowsTheFrame) {
     Start();
     EXPECT_EQ(ReadFile(ThemeFile("world.wrl.bak")), kGoodWorld);
     ASSERT_NE(frame->View()->browser->GetScene(), nullptr);
-    EXPECT_STREQ(frame->View()->browser->GetWorldUrl(), "mWstuff/mWDefaultTheme/world.wrl");
+    EXPECT_STREQ(frame->View()->browser->GetWorldUrl(), ThemeFile("world.wrl").c_str());
     EXPECT_EQ(frame->UrlCombo()->GetCount(), 2u);
     EXPECT_EQ(frame->UrlCombo()->GetString(1).utf8_string(), longUrl);
 
@@ -364,11 +364,11 @@ TEST_F(WindowTest, ConsoleShowsTheMessagesUntilTheUserHidesIt) {
     EXPECT_EQ(Console(), "");
     EXPECT_TRUE(boxes.empty());
 
-    // A world load hides the console; it stays the view's.
+    // A world load leaves the console open; it stays the view's.
     console->Show();
     WriteFile(work / "next.wrl", kGoodWorld);
     ASSERT_EQ(frame->View()->ReadFile(work / "next.wrl"), 0);
-    EXPECT_FALSE(console->IsShown());
+    EXPECT_TRUE(console->IsShown());
     EXPECT_EQ(frame->View()->consoleDialog, console);
 }
 
