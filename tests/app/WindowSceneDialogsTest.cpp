@@ -357,7 +357,7 @@ TEST_F(WindowTest, SceneDialogsParametrizationResetOnlyRewritesTexts) {
     SetControlText(d, DParametrizationDialog::kTranslate, "1 2 3");
     SetControlChecked(d, DParametrizationDialog::kEnable, true);
     Click(d, DParametrizationDialog::kApply);
-    YParameter& p = *view.parameter;
+    YParameter& p = view.Parameter();
     EXPECT_EQ(p.surfaceName, "sphere");
     EXPECT_EQ(p.sourceName, "vertex normal");
     EXPECT_EQ(p.mappingName, "none");
