@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <chrono>
 #include <thread>
 #include <zlib.h>
 
@@ -260,6 +261,8 @@ TEST_F(DownloadTest, CompletesAndIsServedFromTheCacheAfterwards) {
     EXPECT_EQ(f->fileKind, 4);
     EXPECT_EQ(ReadFile(f->fileToRead), kWorld);
     EXPECT_TRUE(TheUrlCache().IsInsideCache(f->cachedPath));
+    // The worker lets go of its request just after posting the message.
+    for (int i = 0; i < 5000 && f->RefCount() > 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(f->RefCount(), 2) << "the test and the message";
     ReleaseReceived();
     EXPECT_EQ(f->RefCount(), 1);

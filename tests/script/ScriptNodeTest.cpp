@@ -551,7 +551,7 @@ public:
         calls.push_back(std::string("create ") + urls.getString(0) + " " + eventIn + (node ? " node" : ""));
     }
     void SetViewpointByValue(YView&, int mode, const Point3& p, const float r[4]) override {
-        char text[96];
+        char text[160];
         std::snprintf(text, sizeof text, "viewpoint %g %g %g %g %g %g %g mode %d", p.x, p.y, p.z, r[0], r[1], r[2],
                       r[3], mode);
         calls.push_back(text);
