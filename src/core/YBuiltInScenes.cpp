@@ -110,6 +110,25 @@ Point3 SquarePathPoint(float t, float s) {
     return {s * (2 * (u - 3) - 1), -s, 0};
 }
 
+namespace {
+
+// The three appearances of the built-in scenes: a colour each with white
+// highlights, all with texture when one is given.
+void MakeStartAppearances(YvNodeRef (&appearances)[3], YvNode* texture) {
+    const Point3 diffuse[3] = {{0.9f, 0.4f, 0.3f}, {0.372549f, 0.247059f, 0.878431f}, {0.882353f, 0.439216f, 0}};
+    for (int i = 0; i < 3; ++i) {
+        auto* material = new Yv2Material();
+        material->diffuseColor.setValue(diffuse[i].x, diffuse[i].y, diffuse[i].z);
+        material->specularColor.setValue(1, 1, 1);
+        auto* appearance = new YvAppearance();
+        appearance->material.setValue(material);
+        if (texture) appearance->texture.setValue(texture);
+        appearances[i] = appearance;
+    }
+}
+
+}  // namespace
+
 YvScene* BuildDefaultStartScene(uint32_t seed) {
     StartRandom random(seed);
     auto* scene = new YvScene();
@@ -120,16 +139,8 @@ YvScene* BuildDefaultStartScene(uint32_t seed) {
     clock->loop.setValue(true);
     clock->cycleInterval.setValue(25);
     clock->startTime.setValue(1);
-    const Point3 diffuse[3] = {{0.9f, 0.4f, 0.3f}, {0.372549f, 0.247059f, 0.878431f}, {0.882353f, 0.439216f, 0}};
     YvNodeRef appearances[3];
-    for (int i = 0; i < 3; ++i) {
-        auto* material = new Yv2Material();
-        material->diffuseColor.setValue(diffuse[i].x, diffuse[i].y, diffuse[i].z);
-        material->specularColor.setValue(1, 1, 1);
-        auto* appearance = new YvAppearance();
-        appearance->material.setValue(material);
-        appearances[i] = appearance;
-    }
+    MakeStartAppearances(appearances, nullptr);
     const int32_t fractionOut = clock->getFieldIndex(&clock->fraction);
     for (int r = 0; r < 5; ++r) {
         for (int c = 0; c < 5; ++c) {
@@ -256,18 +267,9 @@ YvScene* BuildCarouselScene(uint32_t seed) {
     YvNodeHold hold(scene);
     scene->vrml2.setValue(true);
     YvRef<YvBox> box(new YvBox());
-    const Point3 diffuse[3] = {{0.9f, 0.4f, 0.3f}, {0.372549f, 0.247059f, 0.878431f}, {0.882353f, 0.439216f, 0}};
     YvNodeRef textures[3], appearances[3];
     for (int i = 0; i < 3; ++i) textures[i] = new YvImageTexture();
-    for (int i = 0; i < 3; ++i) {
-        auto* material = new Yv2Material();
-        material->diffuseColor.setValue(diffuse[i].x, diffuse[i].y, diffuse[i].z);
-        material->specularColor.setValue(1, 1, 1);
-        auto* appearance = new YvAppearance();
-        appearance->material.setValue(material);
-        appearance->texture.setValue(textures[1].get());
-        appearances[i] = appearance;
-    }
+    MakeStartAppearances(appearances, textures[1].get());
     YvRef<YvTimeSensor> clock(new YvTimeSensor());
     clock->loop.setValue(true);
     clock->cycleInterval.setValue(20);

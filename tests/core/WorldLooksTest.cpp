@@ -4,8 +4,6 @@
 // alpha, textured faces, rotated backgrounds, fog changes and the overlay.
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "render/RenderState.h"
 #include "render/RenderTexture.h"
 #include "support/CapturingReporter.h"
+#include "support/JpegWriter.h"
 #include "support/TestClock.h"
 #include "vrml/nodes/grouping/Yv2Transform.h"
 #include "vrml/nodes/grouping/YvBindable.h"
@@ -75,25 +74,7 @@ std::string Targa(bool encoded, bool withAlpha) {
 void WriteBrownJpeg(const std::string& path) {
     std::vector<unsigned char> rgb;
     for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {150, 90, 40});
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_stdio_dest(&c, f);
-    c.image_width = c.image_height = 16;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = rgb.data() + size_t(c.next_scanline) * 16 * 3;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    testsupport::WriteJpeg(path, 16, 16, 3, rgb);
 }
 
 // Two boxes 10 units apart far from the origin, red on the left, green on the right.
@@ -282,9 +263,7 @@ TEST(WorldLooks, AChangedFogIsAppliedInTheNextFrame) {
 // two passes for transparency.
 TEST(WorldLooks, TheOverlayIsDrawnInTwoPassMode) {
     Browser b;
-    WriteFile(b.programDir / "interface.wrl",
-              "#VRML V2.0 utf8\nTransform { translation 0 0 3 children Shape { appearance Appearance { material "
-              "Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry Box { size 0.2 0.2 0.2 } } }\n");
+    WriteFile(b.programDir / "interface.wrl", kOverlayBox);
     ASSERT_EQ(b.Start(), 0) << b.error;
     WriteFile(b.files / "w.wrl", kRedBox);
     ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);

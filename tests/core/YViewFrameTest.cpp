@@ -38,9 +38,7 @@ TEST(YViewFrame, AWorldReadFromAFileDrawsThroughRedraw) {
 
 TEST(YViewFrame, BackgroundColorInfoAndTheOverlayScene) {
     Browser b;
-    WriteFile(b.programDir / "interface.wrl",
-              "#VRML V2.0 utf8\nTransform { translation 0 0 3 children Shape { appearance Appearance { material "
-              "Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry Box { size 0.2 0.2 0.2 } } }\n");
+    WriteFile(b.programDir / "interface.wrl", kOverlayBox);
     ASSERT_EQ(b.Start(), 0) << b.error;
     ASSERT_EQ(b.view->foreground.getNum(), 1) << "interface.wrl of the program folder";
     WriteFile(b.files / "w.wrl", std::string(kRedBox) + "DEF BackgroundColor Info { string \"0.2 0.4 0.6\" }\n");

@@ -5,6 +5,7 @@
 #include "media/ImageFixtures.h"
 #include "media/ImageReaders.h"
 #include "support/CapturingReporter.h"
+#include "support/JpegWriter.h"
 #include "support/Corpus.h"
 #include "support/TempDir.h"
 
@@ -19,10 +20,9 @@
 #include <numeric>
 #include <set>
 #include <vector>
-// libjpeg's header needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 using namespace imagetest;
+using testsupport::WriteJpeg;
 
 namespace {
 
@@ -69,31 +69,6 @@ void WritePng(const std::string& path, const PngLayout& s) {
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-}
-
-void WriteJpeg(const std::string& path, int width, int height, int components,
-               const std::vector<unsigned char>& pixels) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_stdio_dest(&c, f);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = components;
-    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) +
-                       size_t(c.next_scanline) * size_t(width) * size_t(components);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
     std::fclose(f);
 }
 
