@@ -8,9 +8,9 @@ list(FILTER TOVEL_ENGINE_SOURCES EXCLUDE REGEX "/src/app/")
 list(FILTER TOVEL_ENGINE_SOURCES EXCLUDE REGEX "/src/mWstuff/mWDlls/")
 
 # Modules: the services whose system libraries are heavy to load (web pages,
-# sound, movies, downloads) are libraries of their own, which the engine opens on first
-# use (platform/DynamicLibrary.h), so that a process that never shows a page,
-# plays a sound or a movie never loads them. They sit beside the engine library
+# sound, MIDI, movies, downloads) are libraries of their own, which the engine
+# opens on first use (platform/DynamicLibrary.h), so that a process that never
+# shows a page, plays a sound or a movie never loads them. They sit beside the engine library
 # and link nothing of it; building the engine builds them.
 set(TOVEL_MODULE_DIR ${CMAKE_BINARY_DIR})
 add_custom_target(tovel_modules)
@@ -31,11 +31,14 @@ function(tovel_add_module target)
 endfunction()
 
 tovel_add_module(tovel_webview
-  SOURCES src/platform/WebViewGtk.cpp src/platform/CaptureToRgba.cpp
+  SOURCES src/platform/WebViewGtk.cpp src/platform/WebProxy.cpp src/platform/CaptureToRgba.cpp
   LIBRARIES PkgConfig::WEBKIT)
 tovel_add_module(tovel_sound
   SOURCES src/platform/SoundOpenAl.cpp
   LIBRARIES OpenAL::OpenAL)
+tovel_add_module(tovel_midi
+  SOURCES src/platform/MidiSynthFluid.cpp
+  LIBRARIES PkgConfig::FLUIDSYNTH)
 tovel_add_module(tovel_movie
   SOURCES src/platform/MovieDecoderFfmpeg.cpp
   LIBRARIES PkgConfig::FFMPEG Threads::Threads)

@@ -212,6 +212,11 @@ public:
     bool LoadMaterialFrom(const std::string& path);
     void OnEditBackgroundColor();
     void OnResetBackgroundImage();
+    // The file chooser (starting at the current background picture), then
+    // LoadBackgroundImageFrom; true when a picture was chosen.
+    bool LoadBackgroundImageFile();
+    // The picture at path becomes the background behind the world.
+    bool LoadBackgroundImageFrom(const std::string& path);
     void OnFogOptions();
     void OnTimeDialog();
     void OnAnimate();
@@ -299,6 +304,8 @@ public:
     void OnFlipNormals();
     // The time, viewpoints and tree-editor dialogs that exist show the new world.
     void ReloadWorldDialogs();
+    // An open Viewpoints dialog shows the camera as it is now.
+    void RefreshViewpointsDialog();
     // Destroys the deformer and Morph dialogs (keepMorph: the Morph dialog stays).
     void CloseGeometryDialogs(bool keepMorph);
     CreateObjectValues createObjectValues;

@@ -112,6 +112,10 @@ int YView::InitView() {
     }
     rs.UpdateBackgroundMaterial();
     rs.SetCamera(thirdPersonActive ? *thirdPersonCamera : *displayCamera);
+    // The new device gets every cached render state (specular highlights among
+    // them), then the ones the settings chose.
+    rs.ApplyAllStates();
+    rs.ApplyGlobalStates();
     // The bound Background and Fog are applied again once the bind stacks exist.
     backgroundChanged = 0;
     fogChanged = 0;

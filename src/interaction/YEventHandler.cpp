@@ -2,6 +2,10 @@
 
 #include "core/Ymodel.h"
 
+RT_DEFINE_TYPE(YEventHandler, RtRoot);
+RT_DEFINE_TYPE(YPathHandler, YEventHandler);
+RT_DEFINE_TYPE(YMultitSensorHandler, YEventHandler);
+
 bool YPathHandler::Pick(const YRay& ray) {
     if (!browser) return false;
     YRaySelectTraversal t;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Result codes of a download, in the numbering the loader reports.
@@ -37,6 +38,9 @@ struct DownloadOptions {
     long connectTimeoutSeconds = 30;
     long lowSpeedSeconds = 60;           // abort when under 1 byte/s for this long
     int64_t maxBytes = int64_t(256) << 20;  // larger content fails
+    // Asked for by a world from a public address: every connection, after
+    // each name lookup and each redirect, must go to a public address too.
+    bool publicOnly = false;
 };
 
 class DownloadObserver {
@@ -71,15 +75,40 @@ void InitDownloads();
 Downloader& TheDownloader();
 void SetDownloader(Downloader* downloader);
 
+// Whether an IP address (numeric text, v4 or v6) is public: not loopback,
+// link-local, private, unique-local, unspecified or multicast. A test may
+// install its own rule (by address and port; null restores the real one).
+bool IsPublicAddress(const std::string& ip, int port);
+using AddressClassifier = std::function<bool(const std::string& ip, int port)>;
+void SetAddressClassifier(AddressClassifier classifier);
+
+// Whether a world fetched from url came from a public address: an http, https
+// or ftp URL whose host has only public addresses (looked up on the calling
+// worker thread). Files and names that cannot be found are not public.
+bool IsPublicSource(const std::string& url);
+
 // The loader's name of a result code, null when it has none.
 const char* DownloadErrorName(int32_t code);
 
 // What the module tovel_download exports, under the name kDownloadModuleEntry:
 // a function that returns its table.
+struct sockaddr;
+// Whether a transfer asked to be public only may connect to address; ip then
+// holds the address as text, for the message of a refusal.
+using PublicAddressCheck = bool (*)(const sockaddr* address, std::string* ip);
+// The check itself, by IsPublicAddress or the rule a test installed; ip may
+// be null. Safe from any thread.
+bool IsPublicConnection(const sockaddr* address, std::string* ip);
 struct DownloadModule {
     void (*init)();  // once, before the first transfer
+    // options.publicOnly: every socket of the transfer is opened only after
+    // isPublic allows its address.
     DownloadResult (*download)(const std::string& url, const std::string& target, const DownloadOptions& options,
-                               DownloadObserver* observer);
+                               DownloadObserver* observer, PublicAddressCheck isPublic);
+    // The scheme, host and port (the scheme's default when the URL names
+    // none) of an absolute URL, as the transfers read it; false when it is no
+    // URL the library can read.
+    bool (*splitUrl)(const std::string& url, std::string& scheme, std::string& host, std::string& port);
 };
 using DownloadModuleEntry = const DownloadModule* (*)();
 constexpr const char* kDownloadModuleName = "tovel_download";

@@ -2,16 +2,19 @@
 // loads when the first download starts (Download.cpp).
 #include "platform/Download.h"
 
-#include <atomic>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
-#include <mutex>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
 struct Transfer {
+    PublicAddressCheck publicOnly = nullptr;  // set when only public addresses may be reached
+    std::string refusedAddress;               // a connection refused by publicOnly
     FILE* file = nullptr;
     int64_t written = 0;
     int64_t maxBytes = 0;
@@ -57,6 +60,20 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
     return 0;
 }
 
+// Every socket of a transfer is opened here, after the name lookup and again
+// after each redirect, with the address it will connect to.
+curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->publicOnly) {
+        std::string ip;
+        if (!t->publicOnly(&address->addr, &ip)) {
+            t->refusedAddress = ip.empty() ? "an address of another kind" : ip;
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 int32_t CodeFromHttpStatus(long status) {
     switch (status) {
     case 401:
@@ -97,7 +114,7 @@ int32_t CodeFromCurl(CURLcode rc) {
 void CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
 DownloadResult CurlDownload(const std::string& url, const std::string& target, const DownloadOptions& options,
-                            DownloadObserver* observer) {
+                            DownloadObserver* observer, PublicAddressCheck isPublic) {
     DownloadResult result;
     std::string temp = target + ".partXXXXXX";
     int fd = mkstemp(temp.data());
@@ -116,6 +133,7 @@ DownloadResult CurlDownload(const std::string& url, const std::string& target, c
         return result;
     }
     t.maxBytes = options.maxBytes;
+    t.publicOnly = options.publicOnly ? isPublic : nullptr;
     t.observer = observer;
     t.url = url;
 
@@ -141,6 +159,8 @@ DownloadResult CurlDownload(const std::string& url, const std::string& target, c
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t);
     struct curl_slist* headers = nullptr;
     if (options.newestVersion) {
         headers = curl_slist_append(headers, "Cache-Control: no-cache");
@@ -157,7 +177,11 @@ DownloadResult CurlDownload(const std::string& url, const std::string& target, c
     curl_slist_free_all(headers);
 
     bool closed = std::fclose(t.file) == 0;
-    if (t.aborted) {
+    if (rc != CURLE_OK && !t.refusedAddress.empty()) {
+        result.code = kDownloadSecurityProblem;
+        result.errorText = "a world from a public address may not fetch from the local or private address " +
+                           t.refusedAddress;
+    } else if (t.aborted) {
         result.code = kDownloadAborted;
         result.errorText = "aborted";
     } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
@@ -185,9 +209,24 @@ DownloadResult CurlDownload(const std::string& url, const std::string& target, c
     return result;
 }
 
+bool CurlSplitUrl(const std::string& url, std::string& scheme, std::string& host, std::string& port) {
+    std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
+    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    char* schemePart = nullptr;
+    char* hostPart = nullptr;
+    char* portPart = nullptr;
+    if (curl_url_get(parts.get(), CURLUPART_SCHEME, &schemePart, 0) == CURLUE_OK) scheme = schemePart;
+    if (curl_url_get(parts.get(), CURLUPART_HOST, &hostPart, 0) == CURLUE_OK) host = hostPart;
+    if (curl_url_get(parts.get(), CURLUPART_PORT, &portPart, CURLU_DEFAULT_PORT) == CURLUE_OK) port = portPart;
+    curl_free(schemePart);
+    curl_free(hostPart);
+    curl_free(portPart);
+    return true;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const DownloadModule* TovelDownloadModule() {
-    static const DownloadModule module{CurlInit, CurlDownload};
+    static const DownloadModule module{CurlInit, CurlDownload, CurlSplitUrl};
     return &module;
 }

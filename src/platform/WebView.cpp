@@ -13,7 +13,10 @@ const WebViewModule* Module(std::string* why = nullptr) {
         auto entry = reinterpret_cast<WebViewModuleEntry>(
             platform::LoadModuleEntry(kWebViewModuleName, kWebViewModuleEntry, &error));
         const WebViewModule* table = entry ? entry() : nullptr;
-        if (table) error.clear();
+        if (table) {
+            table->setAddressCheck(&IsPublicConnection);
+            error.clear();
+        }
         return table;
     }();
     if (!module && why) *why = error + " Web pages are not shown.";

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Download.h"
+
 // A picture in the toolkit's form (native-endian 32-bit ARGB, that is bytes
 // B G R A, rows top-down, stride bytes apart) into size x size R G B A pixels,
 // rows bottom-up, alpha 255; what the picture does not cover is white.
@@ -67,14 +69,19 @@ public:
     // The view's picture into out: size x size pixels, rows bottom-up, R G B A
     // with alpha 255; false when no picture came.
     virtual bool Capture(uint8_t* out) = 0;
-    // Blocks loads (documents and their parts) from loopback, link-local and
-    // private hosts, and from file URLs.
+    // Blocks loads (documents and their parts) from file URLs, and every
+    // connection to an address that is not public (IsPublicConnection),
+    // whatever host name or redirect led there. The view starts over, on an
+    // empty document, when this changes.
     virtual void SetPrivateHostsBlocked(bool blocked) = 0;
 };
 
 // What the module tovel_webview exports, under the name kWebViewModuleEntry: a
 // function that returns its table.
 struct WebViewModule {
+    // Called once, before any view is made: the rule for views that block
+    // private hosts.
+    void (*setAddressCheck)(PublicAddressCheck allowed);
     bool (*available)();
     bool (*runUntil)(const std::function<bool()>& done, int timeoutMs);
     std::unique_ptr<WebView> (*create)(int size, WebView::Callbacks callbacks);

@@ -1,8 +1,10 @@
 // The web view on WebKitGTK: a WebKitWebView in a GtkOffscreenWindow, on the
 // GTK main loop that the window's toolkit runs. Pages get no scripts of their
 // own, no file access, no new windows, no downloads and no script dialogs, and
-// keep nothing between runs (an ephemeral context). Built into the module
-// tovel_webview, which the engine loads on first use (WebView.cpp).
+// keep nothing between runs (an ephemeral context). Views that block private
+// hosts live in a context of their own whose every connection goes through the
+// proxy of WebProxy.h. Built into the module tovel_webview, which the engine
+// loads on first use (WebView.cpp).
 #include "platform/WebView.h"
 
 #include <cairo.h>
@@ -15,6 +17,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/WebProxy.h"
+
 namespace {
 
 bool GtkRunUntil(const std::function<bool()>& done, int timeoutMs);
@@ -23,27 +27,18 @@ constexpr int kScriptTimeoutMs = 5000;
 constexpr int kCaptureTimeoutMs = 5000;
 constexpr const char* kScriptWorld = "tovel";
 
-// Hosts that pages of worlds from the net may not reach. The rule language
-// has no alternatives, so each prefix is a rule of its own.
-const char* const kPrivatePrefixes[] = {
+// Addresses that pages of worlds from the net may not load: local files, and
+// addresses whose credentials hide the host. Hosts themselves are checked by
+// address, in the proxy such pages connect through (WebProxy.h). The rule
+// language has no alternatives, so each prefix is a rule of its own.
+const char* const kBlockedPrefixes[] = {
     "^file:",
-    "^[a-z]+://[^/]*@",  // credentials in the address hide the host
-    "^[a-z]+://localhost[:/.]",
-    "^[a-z]+://localhost$",
-    "^[a-z]+://127\\.",
-    "^[a-z]+://0\\.",
-    "^[a-z]+://10\\.",
-    "^[a-z]+://192\\.168\\.",
-    "^[a-z]+://169\\.254\\.",
-    "^[a-z]+://172\\.1[6-9]\\.",
-    "^[a-z]+://172\\.2[0-9]\\.",
-    "^[a-z]+://172\\.3[01]\\.",
-    "^[a-z]+://\\[",  // address literals of IPv6
+    "^[a-z]+://[^/]*@",
 };
 
-std::string PrivateHostRules() {
+std::string BlockedUrlRules() {
     std::string json = "[";
-    for (const char* prefix : kPrivatePrefixes) {
+    for (const char* prefix : kBlockedPrefixes) {
         if (json.size() > 1) json += ",";
         json += "{\"trigger\":{\"url-filter\":\"";
         for (const char* p = prefix; *p; ++p) {
@@ -55,35 +50,60 @@ std::string PrivateHostRules() {
     return json + "]";
 }
 
-// One ephemeral context for every view; downloads are cancelled.
-WebKitWebContext* SharedContext() {
-    static WebKitWebContext* context = [] {
-        WebKitWebContext* c = webkit_web_context_new_ephemeral();
-        webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-        g_signal_connect(c, "download-started",
-                         G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                             webkit_download_cancel(download);
-                         }),
-                         nullptr);
-        return c;
-    }();
+// The rule for connections of views that block private hosts; set by the
+// engine when it loads the module.
+PublicAddressCheck g_addressCheck = nullptr;
+
+void SetAddressCheck(PublicAddressCheck allowed) { g_addressCheck = allowed; }
+
+// An ephemeral context; downloads are cancelled. A guarded one makes every
+// connection through the proxy, which refuses addresses that are not public.
+WebKitWebContext* NewContext(bool guarded) {
+    WebKitWebContext* c = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    g_signal_connect(c, "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                         webkit_download_cancel(download);
+                     }),
+                     nullptr);
+    if (guarded) {
+        const int port = g_addressCheck ? platform::StartWebProxy(g_addressCheck) : 0;
+        // Without the proxy the views go through one that cannot exist (the
+        // name is reserved never to resolve): they then load nothing at all.
+        const std::string proxy =
+            port > 0 ? "http://127.0.0.1:" + std::to_string(port) : std::string("http://proxy.invalid:1");
+        WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(c),
+                                                               WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+        webkit_network_proxy_settings_free(settings);
+    }
+    return c;
+}
+
+// One context for the views of local worlds and one for those of worlds from
+// the net, each made when first needed.
+WebKitWebContext* SharedContext(bool guarded) {
+    static WebKitWebContext* open = nullptr;
+    static WebKitWebContext* closed = nullptr;
+    WebKitWebContext*& context = guarded ? closed : open;
+    if (!context) context = NewContext(guarded);
     return context;
 }
 
-// The compiled private-host filter, made once; null when it could not be made.
-WebKitUserContentFilter* PrivateHostFilter() {
+// The compiled filter of blocked addresses, made once; null when it could not be made.
+WebKitUserContentFilter* BlockedUrlFilter() {
     static WebKitUserContentFilter* filter = [] {
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("tovel-webfilter-" + std::to_string(getpid()));
         WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(dir.c_str());
-        const std::string rules = PrivateHostRules();
+        const std::string rules = BlockedUrlRules();
         GBytes* bytes = g_bytes_new(rules.data(), rules.size());
         struct Result {
             bool done = false;
             WebKitUserContentFilter* filter = nullptr;
         } result;
         webkit_user_content_filter_store_save(
-            store, "private-hosts", bytes, nullptr,
+            store, "blocked-urls", bytes, nullptr,
             +[](GObject* source, GAsyncResult* async, gpointer data) {
                 auto* r = static_cast<Result*>(data);
                 r->filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source),
@@ -103,84 +123,51 @@ WebKitUserContentFilter* PrivateHostFilter() {
 
 class GtkWebView : public WebView {
 public:
-    GtkWebView(int size, Callbacks callbacks) : size_(size), callbacks_(std::move(callbacks)) {
-        WebKitSettings* settings = webkit_settings_new();
-        webkit_settings_set_enable_javascript_markup(settings, FALSE);
-        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        webkit_settings_set_enable_developer_extras(settings, FALSE);
-        content_ = webkit_user_content_manager_new();
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
-                                             "user-content-manager", content_, "settings", settings, nullptr));
-        g_object_unref(settings);
-        g_object_ref_sink(view_);
-        window_ = gtk_offscreen_window_new();
-        gtk_window_set_default_size(GTK_WINDOW(window_), size, size);
-        gtk_widget_set_size_request(GTK_WIDGET(view_), size, size);
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-        gtk_widget_show_all(window_);
+    // The view itself is made on first use, on the context its rule asks for.
+    GtkWebView(int size, Callbacks callbacks) : size_(size), callbacks_(std::move(callbacks)) {}
 
-        g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
-        g_signal_connect(view_, "web-process-terminated",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-                             static_cast<GtkWebView*>(data)->requested_ = false;
-                         }),
-                         this);
-        g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
-        g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
-        g_signal_connect(view_, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer) {
-                             return gboolean(TRUE);  // handled: nothing is shown
-                         }),
-                         nullptr);
-        g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) {
-                             return static_cast<GtkWidget*>(nullptr);  // no new windows
-                         }),
-                         nullptr);
-        LoadHtml("", "");
-    }
-
-    ~GtkWebView() override {
-        if (idle_) g_source_remove(idle_);
-        g_signal_handlers_disconnect_by_data(view_, this);
-        webkit_web_view_stop_loading(view_);
-        gtk_widget_destroy(window_);
-        g_object_unref(view_);
-        g_object_unref(content_);
-    }
+    ~GtkWebView() override { Teardown(); }
 
     void Navigate(const std::string& url) override {
+        if (!View()) return;
         loaded_ = false;
         requested_ = true;
         webkit_web_view_load_uri(view_, url.c_str());
     }
     void LoadHtml(const std::string& html, const std::string& baseUrl) override {
+        if (!View()) return;
         loaded_ = false;
         requested_ = true;
         webkit_web_view_load_html(view_, html.c_str(), baseUrl.empty() ? "about:blank" : baseUrl.c_str());
     }
-    void GoBack() override { webkit_web_view_go_back(view_); }
-    void GoForward() override { webkit_web_view_go_forward(view_); }
-    void Reload() override { webkit_web_view_reload(view_); }
+    void GoBack() override {
+        if (View()) webkit_web_view_go_back(view_);
+    }
+    void GoForward() override {
+        if (View()) webkit_web_view_go_forward(view_);
+    }
+    void Reload() override {
+        if (View()) webkit_web_view_reload(view_);
+    }
     void Stop() override {
         requested_ = false;
-        webkit_web_view_stop_loading(view_);
+        if (view_) webkit_web_view_stop_loading(view_);
     }
     // The view's own loading flag drops for a moment between a load asked for
     // and its start, as when the first page replaces the empty document (and
     // the longer the more the machine is loaded); the request covers the gap.
-    bool Busy() const override { return requested_ || webkit_web_view_is_loading(view_); }
+    bool Busy() const override { return requested_ || (view_ && webkit_web_view_is_loading(view_)); }
     int ReadyState() const override {
-        if (webkit_web_view_is_loading(view_)) return 1;
+        if (view_ && webkit_web_view_is_loading(view_)) return 1;
         return loaded_ ? 4 : 0;
     }
     std::string Location() const override {
-        const char* uri = webkit_web_view_get_uri(view_);
+        const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
         return uri ? uri : "";
     }
 
     std::optional<std::string> RunScript(const std::string& script) override {
+        if (!View()) return std::nullopt;
         struct Result {
             bool done = false;
             std::optional<std::string> text;
@@ -215,6 +202,7 @@ public:
     }
 
     bool Capture(uint8_t* out) override {
+        if (!View()) return false;
         struct Result {
             bool done = false;
             cairo_surface_t* surface = nullptr;
@@ -250,16 +238,85 @@ public:
 
     void SetPrivateHostsBlocked(bool blocked) override {
         if (blocked == blocked_) return;
-        WebKitUserContentFilter* filter = PrivateHostFilter();
-        if (!filter) return;
-        if (blocked)
-            webkit_user_content_manager_add_filter(content_, filter);
-        else
-            webkit_user_content_manager_remove_filter(content_, filter);
+        // The two rules live in contexts of their own: the next use makes the
+        // view anew on the other one.
+        Teardown();
         blocked_ = blocked;
     }
 
 private:
+    // Makes the view, on the context of the current rule, showing an empty
+    // document; null when the rule's filter could not be made.
+    WebKitWebView* View() {
+        if (view_) return view_;
+        WebKitSettings* settings = webkit_settings_new();
+        webkit_settings_set_enable_javascript_markup(settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        content_ = webkit_user_content_manager_new();
+        if (blocked_) {
+            // No filter, no view: a page that could reach local files is not shown.
+            WebKitUserContentFilter* filter = BlockedUrlFilter();
+            if (!filter) {
+                g_object_unref(settings);
+                g_object_unref(content_);
+                content_ = nullptr;
+                return nullptr;
+            }
+            webkit_user_content_manager_add_filter(content_, filter);
+        }
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(blocked_),
+                                             "user-content-manager", content_, "settings", settings, nullptr));
+        g_object_unref(settings);
+        g_object_ref_sink(view_);
+        window_ = gtk_offscreen_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window_), size_, size_);
+        gtk_widget_set_size_request(GTK_WIDGET(view_), size_, size_);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        gtk_widget_show_all(window_);
+
+        g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+        g_signal_connect(view_, "web-process-terminated",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                             static_cast<GtkWebView*>(data)->requested_ = false;
+                         }),
+                         this);
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+        g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
+        g_signal_connect(view_, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer) {
+                             return gboolean(TRUE);  // handled: nothing is shown
+                         }),
+                         nullptr);
+        g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) {
+                             return static_cast<GtkWidget*>(nullptr);  // no new windows
+                         }),
+                         nullptr);
+        loaded_ = false;
+        requested_ = true;
+        webkit_web_view_load_html(view_, "", "about:blank");
+        return view_;
+    }
+
+    // Lets go of the view; the next use makes a new one.
+    void Teardown() {
+        if (!view_) return;
+        if (idle_) g_source_remove(idle_);
+        idle_ = 0;
+        g_signal_handlers_disconnect_by_data(view_, this);
+        webkit_web_view_stop_loading(view_);
+        gtk_widget_destroy(window_);
+        g_object_unref(view_);
+        g_object_unref(content_);
+        view_ = nullptr;
+        content_ = nullptr;
+        window_ = nullptr;
+        loaded_ = false;
+        requested_ = false;
+    }
+
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<GtkWebView*>(data);
         if (event == WEBKIT_LOAD_STARTED) self->requested_ = false;
@@ -349,6 +406,6 @@ std::unique_ptr<WebView> GtkCreate(int size, WebView::Callbacks callbacks) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const WebViewModule* TovelWebViewModule() {
-    static const WebViewModule module{GtkAvailable, GtkRunUntil, GtkCreate};
+    static const WebViewModule module{SetAddressCheck, GtkAvailable, GtkRunUntil, GtkCreate};
     return &module;
 }

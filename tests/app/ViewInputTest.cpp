@@ -265,3 +265,20 @@ TEST(ViewInput, DeformerDragMovesTheDeformer) {
     EXPECT_EQ(rig.camera().eye.z, 10) << "the camera stays";
     EXPECT_GT(rig.host.invalidations, 0);
 }
+
+// Fly mode spans two clicks: the first starts the flight, the second ends it,
+// and the browser is told both (the avatar hears beginFly and endFly).
+TEST(ViewInput, FlyModeTellsTheBrowserWhenAFlightStartsAndEnds) {
+    InputRig rig("Group { }");
+    rig.input.mouseMode = 5;
+    struct Click {
+        int flyClicks;
+        bool flying;
+    };
+    for (const Click& c : {Click{1, true}, Click{0, false}}) {
+        rig.input.OnLButtonDown(30, 30, kMkLButton);
+        rig.input.OnLButtonUp(30, 30, 0);
+        EXPECT_EQ(rig.input.flyClicks, c.flyClicks);
+        EXPECT_EQ(rig.w.browser->flying != 0, c.flying) << c.flyClicks;
+    }
+}
