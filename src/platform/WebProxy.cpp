@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -86,8 +87,8 @@ bool SplitHostPort(const std::string& text, const char* defaultPort, std::string
     return true;
 }
 
-// A connection to the first address of host that allowed accepts; -1 when
-// the name has none or none answers.
+// A connection to the first address of host that allowed accepts (any when
+// allowed is null); -1 when the name has none or none answers.
 int ConnectAllowed(const std::string& host, const std::string& port, PublicAddressCheck allowed) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -96,7 +97,7 @@ int ConnectAllowed(const std::string& host, const std::string& port, PublicAddre
     if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return -1;
     int fd = -1;
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-        if (!allowed(a->ai_addr, nullptr)) continue;
+        if (allowed && !allowed(a->ai_addr, nullptr)) continue;
         const int s = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (s < 0) continue;
         int rc = connect(s, a->ai_addr, a->ai_addrlen);
@@ -145,7 +146,40 @@ bool HeaderIs(const std::string& line, const char* name) {
     return line.size() > length && line[length] == ':' && strncasecmp(line.c_str(), name, length) == 0;
 }
 
-void Serve(int client, PublicAddressCheck allowed) {
+}  // namespace
+
+struct WebProxy::State {
+    PublicAddressCheck allowed = nullptr;
+    int listener = -1;
+    int port = 0;
+    std::mutex mutex;
+    bool guarded = false;
+    bool stopping = false;
+    std::map<int, bool> connections;  // open sockets, and whether made guarded
+
+    // A socket of a connection, made under the rule of the moment; false when
+    // the proxy stops, or was guarded after the connection began unguarded.
+    bool Add(int fd, bool madeGuarded) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopping || (guarded && !madeGuarded)) return false;
+        connections[fd] = madeGuarded;
+        return true;
+    }
+    void Remove(int fd) {
+        std::lock_guard<std::mutex> lock(mutex);
+        connections.erase(fd);
+    }
+};
+
+namespace {
+
+void Serve(int client, WebProxy::State& state) {
+    bool guarded;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        guarded = state.guarded;
+    }
+    const PublicAddressCheck allowed = guarded ? state.allowed : nullptr;
     std::string head, rest;
     if (!ReadHead(client, head, rest)) return;
     const size_t lineEnd = head.find("\r\n");
@@ -163,9 +197,10 @@ void Serve(int client, PublicAddressCheck allowed) {
         const int origin = ConnectAllowed(host, port, allowed);
         if (origin < 0) return Answer(client, "403 Forbidden");
         static const char kEstablished[] = "HTTP/1.1 200 Connection established\r\n\r\n";
-        if (SendAll(client, kEstablished, sizeof kEstablished - 1) &&
+        if (state.Add(origin, guarded) && SendAll(client, kEstablished, sizeof kEstablished - 1) &&
             (rest.empty() || SendAll(origin, rest.data(), rest.size())))
             Relay(client, origin);
+        state.Remove(origin);
         close(origin);
         return;
     }
@@ -196,46 +231,74 @@ void Serve(int client, PublicAddressCheck allowed) {
     out += "Connection: close\r\n\r\n";
     const int origin = ConnectAllowed(host, port, allowed);
     if (origin < 0) return Answer(client, "403 Forbidden");
-    if (SendAll(origin, out.data(), out.size()) && (rest.empty() || SendAll(origin, rest.data(), rest.size())))
+    if (state.Add(origin, guarded) && SendAll(origin, out.data(), out.size()) &&
+        (rest.empty() || SendAll(origin, rest.data(), rest.size())))
         Relay(client, origin);
+    state.Remove(origin);
     close(origin);
 }
 
 }  // namespace
 
-int StartWebProxy(PublicAddressCheck allowed) {
-    static std::once_flag once;
-    static int port = 0;
-    std::call_once(once, [allowed] {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            close(fd);
-            return;
-        }
-        port = ntohs(address.sin_port);
-        // The proxy serves for the rest of the run, a thread for each connection.
-        std::thread([fd, allowed] {
-            for (;;) {
-                const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client < 0) {
-                    if (errno != EINTR && errno != ECONNABORTED)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    continue;
+WebProxy::WebProxy(PublicAddressCheck allowed) : state_(std::make_shared<State>()) {
+    state_->allowed = allowed;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        return;
+    }
+    state_->listener = fd;
+    state_->port = ntohs(address.sin_port);
+    // A thread for each connection; they and the listening thread hold the
+    // state, so that they may end after the proxy.
+    std::thread([state = state_] {
+        for (;;) {
+            const int client = accept4(state->listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    if (state->stopping) break;
                 }
-                std::thread([client, allowed] {
-                    Serve(client, allowed);
-                    close(client);
-                }).detach();
+                if (errno != EINTR && errno != ECONNABORTED)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
             }
-        }).detach();
-    });
-    return port;
+            if (!state->Add(client, true)) {
+                close(client);
+                continue;
+            }
+            std::thread([state, client] {
+                Serve(client, *state);
+                state->Remove(client);
+                close(client);
+            }).detach();
+        }
+        close(state->listener);
+    }).detach();
+}
+
+WebProxy::~WebProxy() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->stopping = true;
+    // Wakes the listening thread and every relay; each closes its own sockets.
+    if (state_->listener >= 0) shutdown(state_->listener, SHUT_RDWR);
+    for (const auto& [fd, madeGuarded] : state_->connections) shutdown(fd, SHUT_RDWR);
+}
+
+int WebProxy::Port() const { return state_->port; }
+
+void WebProxy::SetGuarded(bool guarded) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (guarded && !state_->guarded)
+        for (const auto& [fd, madeGuarded] : state_->connections)
+            if (!madeGuarded) shutdown(fd, SHUT_RDWR);
+    state_->guarded = guarded;
 }
 
 }  // namespace platform

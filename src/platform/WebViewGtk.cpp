@@ -1,10 +1,10 @@
 // The web view on WebKitGTK: a WebKitWebView in a GtkOffscreenWindow, on the
 // GTK main loop that the window's toolkit runs. Pages get no scripts of their
 // own, no file access, no new windows, no downloads and no script dialogs, and
-// keep nothing between runs (an ephemeral context). Views that block private
-// hosts live in a context of their own whose every connection goes through the
-// proxy of WebProxy.h. Built into the module tovel_webview, which the engine
-// loads on first use (WebView.cpp).
+// keep nothing between runs (an ephemeral context of the view's own). Every
+// connection goes through the view's proxy (WebProxy.h), which holds pages of
+// worlds from the net to public addresses. Built into the module
+// tovel_webview, which the engine loads on first use (WebView.cpp).
 #include "platform/WebView.h"
 
 #include <cairo.h>
@@ -29,7 +29,7 @@ constexpr const char* kScriptWorld = "tovel";
 
 // Addresses that pages of worlds from the net may not load: local files, and
 // addresses whose credentials hide the host. Hosts themselves are checked by
-// address, in the proxy such pages connect through (WebProxy.h). The rule
+// the address they are reached at, in the view's proxy (WebProxy.h). The rule
 // language has no alternatives, so each prefix is a rule of its own.
 const char* const kBlockedPrefixes[] = {
     "^file:",
@@ -56,9 +56,11 @@ PublicAddressCheck g_addressCheck = nullptr;
 
 void SetAddressCheck(PublicAddressCheck allowed) { g_addressCheck = allowed; }
 
-// An ephemeral context; downloads are cancelled. A guarded one makes every
-// connection through the proxy, which refuses addresses that are not public.
-WebKitWebContext* NewContext(bool guarded) {
+// An ephemeral context of a view's own, whose every connection goes through
+// the view's proxy; downloads are cancelled. Without a proxy the view goes
+// through one that cannot exist (the name is reserved never to resolve), and
+// so loads nothing from the net.
+WebKitWebContext* NewContext(int proxyPort) {
     WebKitWebContext* c = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     g_signal_connect(c, "download-started",
@@ -66,28 +68,13 @@ WebKitWebContext* NewContext(bool guarded) {
                          webkit_download_cancel(download);
                      }),
                      nullptr);
-    if (guarded) {
-        const int port = g_addressCheck ? platform::StartWebProxy(g_addressCheck) : 0;
-        // Without the proxy the views go through one that cannot exist (the
-        // name is reserved never to resolve): they then load nothing at all.
-        const std::string proxy =
-            port > 0 ? "http://127.0.0.1:" + std::to_string(port) : std::string("http://proxy.invalid:1");
-        WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
-        webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(c),
-                                                               WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
-        webkit_network_proxy_settings_free(settings);
-    }
+    const std::string proxy =
+        proxyPort > 0 ? "http://127.0.0.1:" + std::to_string(proxyPort) : std::string("http://proxy.invalid:1");
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(c),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
     return c;
-}
-
-// One context for the views of local worlds and one for those of worlds from
-// the net, each made when first needed.
-WebKitWebContext* SharedContext(bool guarded) {
-    static WebKitWebContext* open = nullptr;
-    static WebKitWebContext* closed = nullptr;
-    WebKitWebContext*& context = guarded ? closed : open;
-    if (!context) context = NewContext(guarded);
-    return context;
 }
 
 // The compiled filter of blocked addresses, made once; null when it could not be made.
@@ -123,51 +110,87 @@ WebKitUserContentFilter* BlockedUrlFilter() {
 
 class GtkWebView : public WebView {
 public:
-    // The view itself is made on first use, on the context its rule asks for.
-    GtkWebView(int size, Callbacks callbacks) : size_(size), callbacks_(std::move(callbacks)) {}
+    GtkWebView(int size, Callbacks callbacks)
+        : size_(size), callbacks_(std::move(callbacks)), proxy_(g_addressCheck) {
+        WebKitSettings* settings = webkit_settings_new();
+        webkit_settings_set_enable_javascript_markup(settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        content_ = webkit_user_content_manager_new();
+        context_ = NewContext(proxy_.Port());
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                             "user-content-manager", content_, "settings", settings, nullptr));
+        g_object_unref(settings);
+        g_object_ref_sink(view_);
+        window_ = gtk_offscreen_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window_), size, size);
+        gtk_widget_set_size_request(GTK_WIDGET(view_), size, size);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        gtk_widget_show_all(window_);
 
-    ~GtkWebView() override { Teardown(); }
+        g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+        g_signal_connect(view_, "web-process-terminated",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                             static_cast<GtkWebView*>(data)->requested_ = false;
+                         }),
+                         this);
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+        g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
+        g_signal_connect(view_, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer) {
+                             return gboolean(TRUE);  // handled: nothing is shown
+                         }),
+                         nullptr);
+        g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) {
+                             return static_cast<GtkWidget*>(nullptr);  // no new windows
+                         }),
+                         nullptr);
+        LoadHtml("", "");
+    }
+
+    ~GtkWebView() override {
+        if (idle_) g_source_remove(idle_);
+        g_signal_handlers_disconnect_by_data(view_, this);
+        webkit_web_view_stop_loading(view_);
+        gtk_widget_destroy(window_);
+        g_object_unref(view_);
+        g_object_unref(content_);
+        g_object_unref(context_);
+    }
 
     void Navigate(const std::string& url) override {
-        if (!View()) return;
         loaded_ = false;
         requested_ = true;
         webkit_web_view_load_uri(view_, url.c_str());
     }
     void LoadHtml(const std::string& html, const std::string& baseUrl) override {
-        if (!View()) return;
         loaded_ = false;
         requested_ = true;
         webkit_web_view_load_html(view_, html.c_str(), baseUrl.empty() ? "about:blank" : baseUrl.c_str());
     }
-    void GoBack() override {
-        if (View()) webkit_web_view_go_back(view_);
-    }
-    void GoForward() override {
-        if (View()) webkit_web_view_go_forward(view_);
-    }
-    void Reload() override {
-        if (View()) webkit_web_view_reload(view_);
-    }
+    void GoBack() override { webkit_web_view_go_back(view_); }
+    void GoForward() override { webkit_web_view_go_forward(view_); }
+    void Reload() override { webkit_web_view_reload(view_); }
     void Stop() override {
         requested_ = false;
-        if (view_) webkit_web_view_stop_loading(view_);
+        webkit_web_view_stop_loading(view_);
     }
     // The view's own loading flag drops for a moment between a load asked for
     // and its start, as when the first page replaces the empty document (and
     // the longer the more the machine is loaded); the request covers the gap.
-    bool Busy() const override { return requested_ || (view_ && webkit_web_view_is_loading(view_)); }
+    bool Busy() const override { return requested_ || webkit_web_view_is_loading(view_); }
     int ReadyState() const override {
-        if (view_ && webkit_web_view_is_loading(view_)) return 1;
+        if (webkit_web_view_is_loading(view_)) return 1;
         return loaded_ ? 4 : 0;
     }
     std::string Location() const override {
-        const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+        const char* uri = webkit_web_view_get_uri(view_);
         return uri ? uri : "";
     }
 
     std::optional<std::string> RunScript(const std::string& script) override {
-        if (!View()) return std::nullopt;
         struct Result {
             bool done = false;
             std::optional<std::string> text;
@@ -202,7 +225,6 @@ public:
     }
 
     bool Capture(uint8_t* out) override {
-        if (!View()) return false;
         struct Result {
             bool done = false;
             cairo_surface_t* surface = nullptr;
@@ -238,85 +260,17 @@ public:
 
     void SetPrivateHostsBlocked(bool blocked) override {
         if (blocked == blocked_) return;
-        // The two rules live in contexts of their own: the next use makes the
-        // view anew on the other one.
-        Teardown();
+        proxy_.SetGuarded(blocked);
         blocked_ = blocked;
+        WebKitUserContentFilter* filter = BlockedUrlFilter();
+        if (!filter) return;
+        if (blocked)
+            webkit_user_content_manager_add_filter(content_, filter);
+        else
+            webkit_user_content_manager_remove_filter(content_, filter);
     }
 
 private:
-    // Makes the view, on the context of the current rule, showing an empty
-    // document; null when the rule's filter could not be made.
-    WebKitWebView* View() {
-        if (view_) return view_;
-        WebKitSettings* settings = webkit_settings_new();
-        webkit_settings_set_enable_javascript_markup(settings, FALSE);
-        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        webkit_settings_set_enable_developer_extras(settings, FALSE);
-        content_ = webkit_user_content_manager_new();
-        if (blocked_) {
-            // No filter, no view: a page that could reach local files is not shown.
-            WebKitUserContentFilter* filter = BlockedUrlFilter();
-            if (!filter) {
-                g_object_unref(settings);
-                g_object_unref(content_);
-                content_ = nullptr;
-                return nullptr;
-            }
-            webkit_user_content_manager_add_filter(content_, filter);
-        }
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(blocked_),
-                                             "user-content-manager", content_, "settings", settings, nullptr));
-        g_object_unref(settings);
-        g_object_ref_sink(view_);
-        window_ = gtk_offscreen_window_new();
-        gtk_window_set_default_size(GTK_WINDOW(window_), size_, size_);
-        gtk_widget_set_size_request(GTK_WIDGET(view_), size_, size_);
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-        gtk_widget_show_all(window_);
-
-        g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
-        g_signal_connect(view_, "web-process-terminated",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-                             static_cast<GtkWebView*>(data)->requested_ = false;
-                         }),
-                         this);
-        g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
-        g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
-        g_signal_connect(view_, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer) {
-                             return gboolean(TRUE);  // handled: nothing is shown
-                         }),
-                         nullptr);
-        g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) {
-                             return static_cast<GtkWidget*>(nullptr);  // no new windows
-                         }),
-                         nullptr);
-        loaded_ = false;
-        requested_ = true;
-        webkit_web_view_load_html(view_, "", "about:blank");
-        return view_;
-    }
-
-    // Lets go of the view; the next use makes a new one.
-    void Teardown() {
-        if (!view_) return;
-        if (idle_) g_source_remove(idle_);
-        idle_ = 0;
-        g_signal_handlers_disconnect_by_data(view_, this);
-        webkit_web_view_stop_loading(view_);
-        gtk_widget_destroy(window_);
-        g_object_unref(view_);
-        g_object_unref(content_);
-        view_ = nullptr;
-        content_ = nullptr;
-        window_ = nullptr;
-        loaded_ = false;
-        requested_ = false;
-    }
-
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<GtkWebView*>(data);
         if (event == WEBKIT_LOAD_STARTED) self->requested_ = false;
@@ -377,6 +331,8 @@ private:
     Callbacks callbacks_;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
+    WebKitWebContext* context_ = nullptr;
+    platform::WebProxy proxy_;
     GtkWidget* window_ = nullptr;
     guint idle_ = 0;
     bool loaded_ = false;
