@@ -71,8 +71,8 @@ public:
     virtual bool Capture(uint8_t* out) = 0;
     // Blocks loads (documents and their parts) from file URLs, and every
     // connection to an address that is not public (IsPublicConnection),
-    // whatever host name or redirect led there. The view starts over, on an
-    // empty document, when this changes.
+    // whatever host name or redirect led there. Turned on, it also ends the
+    // connections made before.
     virtual void SetPrivateHostsBlocked(bool blocked) = 0;
 };
 
