@@ -52,8 +52,6 @@ target_link_libraries(tovel_engine PUBLIC Threads::Threads ZLIB::ZLIB
   PRIVATE PNG::PNG JPEG::JPEG OpenGL::OpenGL OpenGL::EGL PkgConfig::FREETYPE
   PkgConfig::FONTCONFIG ${CMAKE_DL_LIBS})
 add_dependencies(tovel_engine tovel_modules)
-set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/DynamicLibrary.cpp PROPERTIES
-  COMPILE_DEFINITIONS "TOVEL_MODULE_DIR=\"${TOVEL_MODULE_DIR}\"")
 
 # The script scanner and grammar are generated at build time.
 find_package(BISON 3.0 REQUIRED)

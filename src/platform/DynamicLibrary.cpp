@@ -39,9 +39,6 @@ std::vector<std::string> ModuleFolders() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&LoadModuleEntry), &info) && info.dli_fname && info.dli_fname[0] == '/')
         add(FolderOf(info.dli_fname));
-#ifdef TOVEL_MODULE_DIR
-    add(TOVEL_MODULE_DIR);
-#endif
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) add(FolderOf(std::string(exe, size_t(n))));

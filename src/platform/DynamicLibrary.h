@@ -20,10 +20,10 @@ void FreeDynamicLibrary(void* library);
 
 // The entry point entry of the module name (the file name.so), loading the
 // module on first use; it stays loaded for the process's life. The module is
-// looked for in the folder of the engine library, then in the build's module
-// folder, then beside the program. Null when the module or its entry cannot be
-// loaded; error (when given) then says why, as a sentence for the user. Safe
-// from any thread.
+// looked for in the folder of the engine library, then beside the program;
+// never in the current folder nor in a folder fixed when building. Null when
+// the module or its entry cannot be loaded; error (when given) then says why,
+// as a sentence for the user. Safe from any thread.
 void* LoadModuleEntry(const char* name, const char* entry, std::string* error = nullptr);
 
 }  // namespace platform
