@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks that every #include "..." under src/ reaches only the including file's
 # own layer or a layer below it, and names file:line for every include that
-# runs upward. Allowed exceptions are listed in scripts/layers-exceptions.txt,
-# one line each with its reason.
+# runs upward. A forward declaration ("class YView;") of a class that a higher
+# layer defines counts as an upward include too: it keeps the dependency
+# without the include. Allowed exceptions are listed in
+# scripts/layers-exceptions.txt, one line each with its reason.
 #
 #   scripts/check-layers.sh            check src/; exit 1 on any upward include
 #   scripts/check-layers.sh --report   print counts per layer pair and folder pair
@@ -17,13 +19,13 @@ cd "$(dirname "$0")/.."
 # two layers of one rank are islands that may not include each other. Today's
 # folders and the ones they are moving to are both listed.
 LAYERS='
-0  base         src/base
+0  platform     src/platform
 0  plugin       src/mWstuff/mWDlls
-1  platform     src/platform
+1  base         src/base
 2  vrml         src/vrml
 3  geometry     src/geometry src/core/geometry src/core/collision
-4  render       src/render
-5  media        src/media
+4  media        src/media
+5  render       src/render
 6  interaction  src/interaction
 7  script       src/script
 8  nodes        src/nodes src/vrml/nodes src/mWstuff
@@ -55,7 +57,13 @@ exts=(--include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' --incl
 {
     # Every file that exists, to resolve includes written beside their file.
     find "${roots[@]}" -type f | sed 's/^/F /'
+    # Classes defined in headers, then every use of a header or a forward declaration.
+    grep -rnE --include='*.h' --include='*.hpp' \
+        '^[[:space:]]*(class|struct)[[:space:]]+[A-Za-z_][A-Za-z_0-9]*([[:space:]]+final)?[[:space:]]*(:[^:]|[{]|$)' src |
+        sed 's/^/D /' || true
     grep -rnE "${exts[@]}" '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${roots[@]}" | sed 's/^/I /' || true
+    grep -rnE "${exts[@]}" '^[[:space:]]*(class|struct)[[:space:]]+[A-Za-z_][A-Za-z_0-9]*[[:space:]]*;' "${roots[@]}" |
+        sed 's/^/W /' || true
 } | awk -v layers="$LAYERS" -v exfile="$EXCEPTIONS" -v report="$report" '
 function layer_of(path,    p, best) {
     # The longest table entry that is the path itself or one of its folders.
@@ -87,13 +95,50 @@ BEGIN {
         allowed[w[1] " " w[2]] = exfile ":" exline
     }
 }
-$1 == "F" { exists[$2] = 1; next }
-$1 == "I" {
+function split_location(    rest) {
+    # "X file:line:text" into file, lineno and text.
     rest = substr($0, 3)
     file = rest; sub(/:.*/, "", file)
     rest = substr(rest, length(file) + 2)
     lineno = rest; sub(/:.*/, "", lineno)
-    inc = rest; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
+    text = substr(rest, length(lineno) + 2)
+}
+function class_name(s) {
+    sub(/^[ \t]*(class|struct)[ \t]+/, "", s); sub(/[^A-Za-z_0-9].*/, "", s)
+    return s
+}
+function from_layer(f) {
+    # A test file takes the layer of the src/ folder it mirrors; "" for none.
+    if (f ~ /^tests\//) return layer_of("src/" substr(f, 7))
+    return layer_of(f)
+}
+function upward(from, to, what, key) {
+    if (rank[to] < rank[from] || lname[to] == lname[from]) return 0
+    if (key in allowed) { used[key] = 1; return 0 }
+    if (!report) printf "%s:%s: %s (%s -> %s)\n", file, lineno, what, lname[from], lname[to] | "sort -t: -k1,1 -k2,2n"
+    return 1
+}
+$1 == "F" { exists[$2] = 1; next }
+$1 == "D" {
+    split_location()
+    c = class_name(text); l = layer_of(file)
+    if (l == "") next
+    if (c in defined && lname[defined[c]] != lname[l]) ambiguous[c] = 1
+    defined[c] = l
+    next
+}
+$1 == "W" {
+    split_location()
+    c = class_name(text)
+    if (!(c in defined) || (c in ambiguous)) next
+    from = from_layer(file)
+    if (from == "") next
+    if (upward(from, defined[c], "declares " c, file " class " c)) ++forward
+    next
+}
+$1 == "I" {
+    split_location()
+    inc = text; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
     ++total
 
     # Resolve as the compiler does: beside the file first, then from src/ and tests/.
@@ -105,13 +150,11 @@ $1 == "I" {
     else next  # a generated header beside its sources (the script grammar)
 
     testfile = (file ~ /^tests\//)
-    if (testfile) {
-        if (target ~ /^tests\//) next          # test support and fixtures
-        from = layer_of("src/" substr(file, 7))
-        if (from == "") next                   # support, fuzz: not a mirror
-    } else {
-        from = layer_of(file)
-        if (from == "") { printf "%s:%s: no layer for this folder\n", file, lineno; bad = 1; next }
+    if (testfile && target ~ /^tests\//) next  # test support and fixtures
+    from = from_layer(file)
+    if (from == "") {
+        if (testfile) next                     # support, fuzz: not a mirror
+        printf "%s:%s: no layer for this folder\n", file, lineno; bad = 1; next
     }
     to = layer_of(target)
     if (to == "") { printf "%s:%s: no layer for %s\n", file, lineno, inc; bad = 1; next }
@@ -119,14 +162,10 @@ $1 == "I" {
     fd = dir_of(file); td = dir_of(target)
     if (testfile) fd = "src/" dir_of(substr(file, 7))
     if (fd != td) ++between
-    if (rank[to] < rank[from] || lname[to] == lname[from]) next
-
-    key = file " " inc
-    if (key in allowed) { used[key] = 1; next }
-    ++upward
+    if (!upward(from, to, "includes " inc, file " " inc)) next
+    ++upwards
     pair[lname[from] " -> " lname[to]]++
     fpair[fd " -> " td]++
-    if (!report) printf "%s:%s: includes %s (%s -> %s)\n", file, lineno, inc, lname[from], lname[to] | "sort -t: -k1,1 -k2,2n"
 }
 END {
     for (k in allowed) if (!(k in used)) {
@@ -134,16 +173,18 @@ END {
         bad = 1
     }
     if (report) {
-        printf "%d includes, %d between folders, %d upward\n", total, between, upward
+        printf "%d includes, %d between folders, %d upward; %d forward declarations of higher classes\n",
+            total, between, upwards, forward
         print "\nupward includes per layer pair:"
         for (k in pair) printf "%5d  %s\n", pair[k], k | "sort -k1,1nr -k2"
         close("sort -k1,1nr -k2")
         print "\nupward includes per folder pair:"
         for (k in fpair) printf "%5d  %s\n", fpair[k], k | "sort -k1,1nr -k2"
         close("sort -k1,1nr -k2")
-    } else if (upward) {
+    } else if (upwards || forward) {
         close("sort -t: -k1,1 -k2,2n")
-        printf "check-layers: %d upward includes (see ARCHITECTURE.md)\n", upward
+        printf "check-layers: %d upward includes, %d forward declarations of higher classes (see ARCHITECTURE.md)\n",
+            upwards, forward
     }
-    exit (upward || bad) ? 1 : 0
+    exit (upwards || forward || bad) ? 1 : 0
 }'
