@@ -27,8 +27,8 @@ LAYERS='
 4  media        src/media
 5  render       src/render
 6  interaction  src/interaction
-7  script       src/script
-8  nodes        src/nodes src/vrml/nodes src/mWstuff
+7  nodes        src/nodes src/vrml/nodes src/mWstuff
+8  script       src/script
 9  browser      src/browser src/core
 10 edit         src/edit
 11 app          src/app
