@@ -45,7 +45,7 @@ for arg in "$@"; do
     case "$arg" in
         --report) report=1 ;;
         --tests) tests=1 ;;
-        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "check-layers: unknown option $arg" >&2; exit 2 ;;
     esac
 done
@@ -88,11 +88,14 @@ BEGIN {
         ++exline
         if (line ~ /^[ \t]*(#|$)/) continue
         m = split(line, w, /[ \t]+/)
-        if (m < 3) {
-            printf "%s:%d: an exception needs a file, an include and a reason\n", exfile, exline
+        if (w[1] == "") { for (j = 1; j < m; ++j) w[j] = w[j + 1]; --m }
+        forward_entry = (w[2] == "class")
+        if (m < 3 + forward_entry) {
+            printf "%s:%d: an exception needs a file, an include (or \"class\" and a name) and a reason\n",
+                exfile, exline
             bad = 1; continue
         }
-        allowed[w[1] " " w[2]] = exfile ":" exline
+        allowed[forward_entry ? w[1] " class " w[3] : w[1] " " w[2]] = exfile ":" exline
     }
 }
 function split_location(    rest) {
