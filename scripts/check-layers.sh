@@ -45,7 +45,7 @@ for arg in "$@"; do
     case "$arg" in
         --report) report=1 ;;
         --tests) tests=1 ;;
-        -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "check-layers: unknown option $arg" >&2; exit 2 ;;
     esac
 done
