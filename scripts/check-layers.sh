@@ -29,7 +29,7 @@ LAYERS='
 6  interaction  src/interaction
 7  nodes        src/nodes src/vrml/nodes src/mWstuff
 8  script       src/script
-9  browser      src/browser src/core
+9  browser      src/core
 10 edit         src/edit
 11 app          src/app
 '
