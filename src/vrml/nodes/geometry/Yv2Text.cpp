@@ -292,10 +292,18 @@ int Yv2Text::BuildShell(YTraversal& t) {
     const float size = style.size * 0.133f;
     YvRef<YShell> shell(style.outline ? static_cast<YShell*>(new YPolyline()) : new YShell());
     if (style.outline) shell->SetFaceList(0, nullptr);
+    // Plain filled text takes each kind of glyph triangulated once; the other
+    // styles work on the outline faces.
+    const bool filled = !style.outline && !style.extrude && !style.invert;
+    std::unique_ptr<YGlyphTriangles> glyphs;
+    if (filled) glyphs = std::make_unique<YGlyphTriangles>(*font, size * 0.1f);
+    std::string line;
     for (int i = 0; i < strings; ++i) {
-        const std::string line = std::string(string.getString(i)) + "\n";
+        line.assign(string.getString(i));
+        line += '\n';
         YFont::BuildTextShell(*font, line.c_str(), penX, penY, 0, size, style.horizontal, style.vertical,
-                              style.spacing, style.justify, lengthOf(i), style.extrude, *shell, widest);
+                              style.spacing, style.justify, lengthOf(i), style.extrude, *shell, widest,
+                              glyphs.get());
     }
     FitToMaxExtent(shell->vertices, maxExtent.getValue(), widest);
     shell->props |= YShell::kPlanar;
@@ -328,7 +336,7 @@ int Yv2Text::BuildShell(YTraversal& t) {
     shell->props &= ~YShell::kAllTriangles;
     if (!style.extrude) shell->props |= YShell::kFaceted;  // the two-sided mark
     shell->props |= YShell::kConvexFaces;
-    if (!style.outline) shell->TriangulateFaces();
+    if (!style.outline && !filled) shell->TriangulateFaces();
     setShell(shell.get());
     shell->Update();
     SetOutlineParameters(*shell, strings);
