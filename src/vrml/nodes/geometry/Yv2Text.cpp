@@ -247,7 +247,7 @@ void SetOutlineParameters(YShell& shell, int strings) {
         const Point3& v = shell.vertices[i];
         parameters[i] = Point3((v.x - box.min.x) * float(strings) / m, (v.y - box.min.y) * float(strings) / m, 0);
     }
-    shell.SetVertexParameters(parameters);
+    shell.SetVertexParameters(std::move(parameters));
 }
 
 // The most text one Text node lays out, in bytes of all its strings: a whole
