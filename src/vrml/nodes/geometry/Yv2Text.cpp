@@ -8,7 +8,6 @@
 #include "base/Reporter.h"
 #include "base/YArray.h"
 #include "base/StrUtil.h"
-#include "core/Ymodel.h"
 #include "core/geometry/Sweep.h"
 #include "core/geometry/YFont.h"
 #include "core/geometry/YPolyShells.h"
@@ -16,6 +15,7 @@
 #include "interaction/YRaySelectTraversal.h"
 #include "platform/GlyphOutline.h"
 #include "render/YYvglRenderTraversal.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvElement.h"
 #include "vrml/nodes/geometry/YvFieldDefaults.h"
@@ -286,7 +286,8 @@ private:
 
 void WarnIfCut(const TextLines& lines, YTraversal& t) {
     if (!lines.Cut()) return;
-    Reporter* sink = t.browser ? t.browser->GetReporter() : theReporter;
+    YBrowserServices* services = BrowserServicesOf(t.browser);
+    Reporter* sink = services && services->GetReporter() ? services->GetReporter() : theReporter;
     if (sink)
         ReportWarning(sink, "Text: only the first %zu bytes of its strings are shown; the rest is left out",
                       kMaxTextBytes);

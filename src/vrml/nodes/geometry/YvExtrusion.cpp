@@ -9,10 +9,10 @@
 #include "base/Matrix4.h"
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
 #include "core/geometry/ShellBuilders.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "render/YYvglRenderTraversal.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
 
 RT_DEFINE_TYPE(YvExtrusion, YvNodeShell);
@@ -105,7 +105,8 @@ int YvExtrusion::BuildShell(YTraversal& t) {
     // Rings and caps past the limit are not built: their numbers would pass what
     // the shell's arrays count, long after memory runs out.
     if ((int64_t(n) + 2) * c > kMaxExtrusionVertices) {
-        Reporter* sink = t.browser ? t.browser->GetReporter() : theReporter;
+        YBrowserServices* services = BrowserServicesOf(t.browser);
+        Reporter* sink = services && services->GetReporter() ? services->GetReporter() : theReporter;
         if (sink && (n != refusedSpine_ || c != refusedSection_))
             ReportWarning(sink, "Extrusion: %d spine points by %d cross-section points pass the limit of %d vertices; "
                           "it is not drawn", n, c, kMaxExtrusionVertices);
