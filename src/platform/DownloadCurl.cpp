@@ -2,6 +2,9 @@
 // loads when the first download starts (Download.cpp).
 #include "platform/Download.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,12 +12,22 @@
 #include <cstdlib>
 #include <curl/curl.h>
 #include <memory>
+#include <vector>
 
 namespace {
+
+// A numeric address and port.
+struct Endpoint {
+    std::string ip;
+    int port = 0;
+};
 
 struct Transfer {
     PublicAddressCheck publicOnly = nullptr;  // set when only public addresses may be reached
     std::string refusedAddress;               // a connection refused by publicOnly
+    // The proxies the environment names: with publicOnly, a connection to one of
+    // them is allowed, and each request's own host is checked instead.
+    std::vector<Endpoint> proxies;
     FILE* file = nullptr;
     int64_t written = 0;
     int64_t maxBytes = 0;
@@ -60,18 +73,130 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
     return 0;
 }
 
+// The numeric text and port of a socket address; false for other families.
+bool AddressText(const sockaddr* address, std::string& ip, int& port) {
+    char text[INET6_ADDRSTRLEN] = {0};
+    if (address->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        if (!inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text)) return false;
+        port = ntohs(v4->sin_port);
+    } else if (address->sa_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        if (!inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text)) return false;
+        port = ntohs(v6->sin6_port);
+    } else {
+        return false;
+    }
+    ip = text;
+    return true;
+}
+
+bool IsProxy(const Transfer& t, const std::string& ip, int port) {
+    for (const Endpoint& p : t.proxies)
+        if (p.port == port && p.ip == ip) return true;
+    return false;
+}
+
 // Every socket of a transfer is opened here, after the name lookup and again
 // after each redirect, with the address it will connect to.
 curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
     auto* t = static_cast<Transfer*>(user);
     if (t->publicOnly) {
-        std::string ip;
-        if (!t->publicOnly(&address->addr, &ip)) {
-            t->refusedAddress = ip.empty() ? "an address of another kind" : ip;
+        std::string shown, ip;
+        int port = 0;
+        if (!t->publicOnly(&address->addr, &shown) &&
+            !(AddressText(&address->addr, ip, port) && IsProxy(*t, ip, port))) {
+            t->refusedAddress = shown.empty() ? "an address of another kind" : shown;
             return CURL_SOCKET_BAD;
         }
     }
     return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The scheme, host (without brackets) and port of a URL; false when it cannot
+// be taken apart. Without a port in the URL, port is the scheme's default with
+// schemePort, else empty. A URL without a scheme is taken as http, as proxies
+// are named.
+bool UrlParts(const std::string& url, bool schemePort, std::string& scheme, std::string& host, std::string& port) {
+    std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
+    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), CURLU_DEFAULT_SCHEME) != CURLUE_OK)
+        return false;
+    auto get = [&parts](CURLUPart part, unsigned flags, std::string& out) {
+        char* text = nullptr;
+        if (curl_url_get(parts.get(), part, &text, flags) == CURLUE_OK && text) out = text;
+        curl_free(text);
+    };
+    get(CURLUPART_SCHEME, 0, scheme);
+    get(CURLUPART_HOST, 0, host);
+    get(CURLUPART_PORT, schemePort ? CURLU_DEFAULT_PORT : 0, port);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    return !host.empty();
+}
+
+// Whether the host of a URL has addresses and all of them are public by
+// isPublic. refused names the first that is not, or the host when it has none.
+bool HostIsPublic(const std::string& url, PublicAddressCheck isPublic, std::string& refused) {
+    std::string scheme, host, port;
+    if (!UrlParts(url, true, scheme, host, port)) {
+        refused = url;
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) {
+        refused = host;
+        return false;
+    }
+    bool any = false, allPublic = true;
+    for (addrinfo* a = list; a && allPublic; a = a->ai_next) {
+        if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
+        any = true;
+        allPublic = isPublic(a->ai_addr, &refused);
+    }
+    freeaddrinfo(list);
+    if (!any) refused = host;
+    return any && allPublic;
+}
+
+// The proxies curl takes from the environment, by address and port (a proxy
+// without a port listens on 1080, or 443 for https). Any of them may carry a
+// transfer, whichever scheme a redirect leads to.
+std::vector<Endpoint> EnvironmentProxies() {
+    std::vector<Endpoint> proxies;
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY", "all_proxy",
+                             "ALL_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        std::string scheme, host, port;
+        if (!UrlParts(value, false, scheme, host, port)) continue;
+        if (port.empty()) port = scheme == "https" ? "443" : "1080";
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* list = nullptr;
+        if (getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) continue;
+        for (addrinfo* a = list; a; a = a->ai_next) {
+            Endpoint e;
+            if (AddressText(a->ai_addr, e.ip, e.port)) proxies.push_back(e);
+        }
+        freeaddrinfo(list);
+    }
+    return proxies;
+}
+
+// Called before each request of a transfer through a proxy is sent, the first
+// and each after a redirect: the proxy, not this process, connects to the host,
+// so the host's own addresses are checked here.
+int BeforeRequest(void* user, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(user);
+    char* url = nullptr;
+    if (curl_easy_getinfo(t->curl, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) {
+        t->refusedAddress = "an unknown address";
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return HostIsPublic(url, t->publicOnly, t->refusedAddress) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
 int32_t CodeFromHttpStatus(long status) {
@@ -136,6 +261,17 @@ DownloadResult CurlDownload(const std::string& url, const std::string& target, c
     t.publicOnly = options.publicOnly ? isPublic : nullptr;
     t.observer = observer;
     t.url = url;
+    if (t.publicOnly) t.proxies = EnvironmentProxies();
+    // Through a proxy the first host is checked before anything is sent, even
+    // the proxy's request to open a tunnel to it.
+    if (!t.proxies.empty() && !HostIsPublic(url, t.publicOnly, t.refusedAddress)) {
+        std::fclose(t.file);
+        unlink(temp.c_str());
+        result.code = kDownloadSecurityProblem;
+        result.errorText = "a world from a public address may not fetch from the local or private address " +
+                           t.refusedAddress;
+        return result;
+    }
 
     CURL* curl = curl_easy_init();
     t.curl = curl;
@@ -161,6 +297,10 @@ DownloadResult CurlDownload(const std::string& url, const std::string& target, c
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t);
+    if (!t.proxies.empty()) {
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &BeforeRequest);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, &t);
+    }
     struct curl_slist* headers = nullptr;
     if (options.newestVersion) {
         headers = curl_slist_append(headers, "Cache-Control: no-cache");
