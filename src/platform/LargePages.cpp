@@ -7,7 +7,7 @@
 namespace platform {
 
 void* AllocateBlock(size_t bytes, size_t* granted) {
-    if (bytes < kLargePageBlock) {
+    if (bytes < kLargePageMinimum) {
         if (granted) *granted = bytes;
         return std::malloc(bytes);
     }

@@ -94,7 +94,7 @@ void YvMFNumeric<Elem, S, N>::allocValues(int32_t n) {
         return;
     }
     int32_t keep = num_ > 0 ? (num_ < n ? num_ : n) : 0;
-    if (n > capacity_ && sizeof(Elem) * size_t(n) >= platform::kLargePageBlock) {
+    if (n > capacity_ && sizeof(Elem) * size_t(n) >= platform::kLargePageMinimum) {
         // A large new block, filled on large pages; the kept elements move.
         void* grown = platform::AllocateBlock(sizeof(Elem) * size_t(n));
         if (!grown) throw std::bad_alloc();
@@ -138,7 +138,7 @@ bool YvMFNumeric<Elem, S, N>::readValue(YvTokenReader& reader) {
             // Growing by four copies a third of the list at most; the part of the
             // block not yet written is never touched.
             int32_t grown = room < 64 ? 256 : 4 * room;
-            if (sizeof(Elem) * size_t(grown) < platform::kLargePageBlock) {
+            if (sizeof(Elem) * size_t(grown) < platform::kLargePageMinimum) {
                 void* more = std::realloc(values, sizeof(Elem) * size_t(grown));
                 if (!more) throw std::bad_alloc();
                 values = static_cast<Elem*>(more);
