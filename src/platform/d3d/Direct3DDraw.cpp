@@ -42,7 +42,7 @@ struct GlShadow {
 
 GlShadow shadow;
 // Vertices drawn between two hand-overs of the work to GL.
-constexpr DWORD kVerticesPerFlush = 65536;
+constexpr DWORD kVerticesPerFlush = 262144;
 // Positions of transformed vertices as GL takes them, and fog coordinates;
 // kept between draws so that a frame allocates nothing.
 std::vector<float> clipPositions, fogCoords;
