@@ -151,6 +151,7 @@ int YvExternProto::loadStep(YTraversal* traversal) {
             if (takeCached()) return finish(YFileRequest::kRead, 1);
             if (browser) {
                 ++browser->filesParsed;
+                ++browser->structureChanges;
                 ++browser->loadsCompleted;
             }
             auto* scene = new YvScene();
@@ -177,6 +178,7 @@ int YvExternProto::loadStep(YTraversal* traversal) {
                 ReportWarning(reporter, YvProtoMsg::kExternNotFound, fragment.c_str(), fileUrl.c_str());
             if (browser) {
                 ++browser->filesParsed;
+                ++browser->structureChanges;
                 ++browser->loadsCompleted;
             }
             return finish(YFileRequest::kRead, 1);
