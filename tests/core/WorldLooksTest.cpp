@@ -259,6 +259,22 @@ TEST(WorldLooks, AChangedFogIsAppliedInTheNextFrame) {
     EXPECT_LT(w.At(32, 32)[1], 10) << "a black fog darkens it";
 }
 
+// Linear fog mixes by distance: a face 2 units away in a fog of range 10 keeps
+// four fifths of its colour, lit or unlit, instead of vanishing in the fog.
+TEST(WorldLooks, FogMixesByDistance) {
+    const char* const materials[] = {"diffuseColor 0 0 0 emissiveColor 1 0 0", "diffuseColor 1 0 0"};
+    for (const char* material : materials) {
+        World w(std::string("#VRML V2.0 utf8\nViewpoint { position 0 0 0 }\n"
+                            "DirectionalLight { direction 0 0 -1 }\nFog { visibilityRange 10 }\n"
+                            "Transform { translation 0 0 -2 children Shape { appearance Appearance { "
+                            "material Material { ") +
+                material + " } } geometry Box { size 1 1 0.01 } } }\n");
+        ASSERT_TRUE(w.started && w.read) << material;
+        w.Frame();
+        EXPECT_TRUE(Near(w.At(32, 32), {255, 51, 51}, 12)) << material;
+    }
+}
+
 // Opaque shapes of the overlay scene stay visible when the world is drawn in
 // two passes for transparency.
 TEST(WorldLooks, TheOverlayIsDrawnInTwoPassMode) {
