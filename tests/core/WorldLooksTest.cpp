@@ -275,6 +275,19 @@ TEST(WorldLooks, FogMixesByDistance) {
     }
 }
 
+// A VRML 1.0 PointSet, a shell of vertices without faces, draws its points.
+TEST(WorldLooks, AVrml1PointSetDrawsItsPoints) {
+    World w("#VRML V1.0 ascii\nSeparator {\nPerspectiveCamera { position 0 0 5 }\n"
+            "Material { diffuseColor 0 0 0 emissiveColor 1 0 0 }\n"
+            "Coordinate3 { point [ -1 0 0, 0 0 0, 1 0 0 ] }\nPointSet { }\n}\n");
+    ASSERT_TRUE(w.started && w.read);
+    w.Frame();
+    int red = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) red += Near(w.At(x, y), {255, 0, 0}, 40);
+    EXPECT_GE(red, 3);
+}
+
 // Opaque shapes of the overlay scene stay visible when the world is drawn in
 // two passes for transparency.
 TEST(WorldLooks, TheOverlayIsDrawnInTwoPassMode) {
