@@ -288,6 +288,25 @@ TEST(WorldLooks, AVrml1PointSetDrawsItsPoints) {
     EXPECT_GE(red, 3);
 }
 
+// The culling of a VRML 1.0 ShapeHints ends with its Separator: faces outside
+// it (one square before, one after, both wound clockwise) are drawn from both
+// sides in every frame.
+TEST(WorldLooks, Vrml1ShapeHintsCullOnlyInsideTheirSeparator) {
+    World w("#VRML V1.0 ascii\nSeparator {\nPerspectiveCamera { position 0 0 5 }\n"
+            "Material { diffuseColor 0 0 0 emissiveColor 1 0 0 }\n"
+            "Coordinate3 { point [ -0.5 -0.5 0, 0.5 -0.5 0, 0.5 0.5 0, -0.5 0.5 0 ] }\n"
+            "IndexedFaceSet { coordIndex [ 0, 3, 2, 1, -1 ] }\n"
+            "Separator { ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID } "
+            "Translation { translation 0 3 0 } Cube { } }\n"
+            "Translation { translation 0 -1.2 0 }\nIndexedFaceSet { coordIndex [ 0, 3, 2, 1, -1 ] }\n}\n");
+    ASSERT_TRUE(w.started && w.read);
+    for (int frame = 0; frame < 2; ++frame) {
+        w.Frame();
+        EXPECT_TRUE(Near(w.At(32, 32), {255, 0, 0}, 4)) << "the square before, frame " << frame;
+        EXPECT_TRUE(Near(w.At(32, 48), {255, 0, 0}, 4)) << "the square after, frame " << frame;
+    }
+}
+
 // Opaque shapes of the overlay scene stay visible when the world is drawn in
 // two passes for transparency.
 TEST(WorldLooks, TheOverlayIsDrawnInTwoPassMode) {
