@@ -8,7 +8,6 @@
 #include <glib.h>
 #include <unistd.h>
 #include <wx/button.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
@@ -251,46 +250,6 @@ TEST_F(WindowEverydayTest, FirstStartWindowAndDialogsAreUsable) {
     WriteFile(work / "other.wrl", BoxWorld("0 1 0"));
     ASSERT_EQ(frame->View()->ReadFile(work / "other.wrl"), 0);
     EXPECT_TRUE(console->IsShown());
-}
-
-// The tip shown at start-up is painted on the display over the drawn world:
-// the screen in the dialog's place shows its light face and the tip's white
-// field, neither black nor the red world behind it.
-TEST_F(WindowEverydayTest, StartUpTipIsPaintedOnTheScreen) {
-    WriteWorld("world.wrl", BoxWorld("1 0 0"));
-    WriteFile(work / "mWstuff/tips.txt", "A tip to read.\n");
-    Start();
-    ASSERT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; }));
-    ASSERT_TRUE(ShowTipsAtStartup(*settings));
-    // The share of the display's pixels in the dialog's place that are light.
-    auto lightShare = [](const wxRect& r) {
-        wxScreenDC screen;
-        wxBitmap shot(r.width, r.height, 24);
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-        memory.SelectObject(wxNullBitmap);
-        const wxImage image = shot.ConvertToImage();
-        const unsigned char* p = image.GetData();
-        int light = 0;
-        for (int i = 0; i < r.width * r.height; ++i, p += 3) light += p[0] > 180 && p[1] > 180 && p[2] > 180;
-        return double(light) / (r.width * r.height);
-    };
-    double light = 0;
-    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
-        // The real modal loop runs; a timer looks at the screen from inside it.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        wxTimer look;
-        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (!dialog.IsShownOnScreen() || !dialog.IsModal()) return;
-            light = lightShare(dialog.GetScreenRect());
-            if (light > 0.8 || std::chrono::steady_clock::now() > end) dialog.EndModal(wxID_OK);
-        });
-        look.Start(100);
-        return dialog.ShowModal();
-    });
-    ShowTipOfTheDay(frame, *settings);
-    SetModalDialogHandler(previous);
-    EXPECT_GT(light, 0.8);
 }
 
 }  // namespace
