@@ -1,68 +1,26 @@
+// The engine's side of downloads: the module tovel_download (DownloadCurl.cpp)
+// is loaded when the first download starts and every transfer goes through it.
+// The rule of which addresses are public stays here, so that a test's rule
+// (SetAddressClassifier) holds for the module's connections too.
 #include "platform/Download.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <curl/curl.h>
-#include <memory>
 #include <mutex>
+#include <strings.h>
+
+#include "platform/DynamicLibrary.h"
 
 namespace {
 
-struct Transfer {
-    bool publicOnly = false;
-    std::string refusedAddress;  // a connection refused by publicOnly
-    FILE* file = nullptr;
-    int64_t written = 0;
-    int64_t maxBytes = 0;
-    bool tooLarge = false;
-    bool aborted = false;
-    DownloadObserver* observer = nullptr;
-    std::string url;
-    bool typeSent = false;
-    CURL* curl = nullptr;
-};
-
-size_t WriteData(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    size_t bytes = size * count;
-    if (t->maxBytes > 0 && t->written + int64_t(bytes) > t->maxBytes) {
-        t->tooLarge = true;
-        return 0;
-    }
-    if (!t->typeSent && t->observer) {
-        char* type = nullptr;
-        if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
-            t->typeSent = true;
-            // Only the type itself: parameters after ';' are not part of it.
-            std::string mime(type);
-            size_t semi = mime.find(';');
-            if (semi != std::string::npos) mime.erase(semi);
-            while (!mime.empty() && mime.back() == ' ') mime.pop_back();
-            t->observer->OnContentType(mime);
-        }
-    }
-    size_t done = std::fwrite(data, 1, bytes, t->file);
-    t->written += int64_t(done);
-    return done;
-}
-
-int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* t = static_cast<Transfer*>(user);
-    if (!t->observer) return 0;
-    if (!t->observer->OnProgress(kProgressDownloading, int64_t(now), int64_t(total), t->url)) {
-        t->aborted = true;
-        return 1;
-    }
-    return 0;
-}
+std::once_flag g_initOnce;
+const DownloadModule* g_module = nullptr;
+std::string g_moduleError;
 
 // The numeric text and port of a socket address; false for other families.
 bool AddressText(const sockaddr* address, std::string& ip, int& port) {
@@ -93,59 +51,10 @@ bool Classify(const std::string& ip, int port) {
     return IsPublicAddress(ip, port);
 }
 
-// Every socket of a transfer is opened here, after the name lookup and again
-// after each redirect, with the address it will connect to.
-curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
-    auto* t = static_cast<Transfer*>(user);
-    if (t->publicOnly) {
-        std::string ip;
-        int port = 0;
-        if (!AddressText(&address->addr, ip, port) || !Classify(ip, port)) {
-            t->refusedAddress = ip.empty() ? "an address of another kind" : ip;
-            return CURL_SOCKET_BAD;
-        }
-    }
-    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+const DownloadModule* Module() {
+    InitDownloads();
+    return g_module;
 }
-
-int32_t CodeFromHttpStatus(long status) {
-    switch (status) {
-    case 401:
-    case 407: return kDownloadAuthenticationRequired;
-    case 403:
-    case 404:
-    case 410: return kDownloadResourceNotFound;
-    case 400:
-    case 405:
-    case 414: return kDownloadInvalidRequest;
-    case 408:
-    case 504: return kDownloadConnectionTimeout;
-    default: return kDownloadFailure;
-    }
-}
-
-int32_t CodeFromCurl(CURLcode rc) {
-    switch (rc) {
-    case CURLE_OK: return kDownloadOk;
-    case CURLE_URL_MALFORMAT: return kDownloadInvalidUrl;
-    case CURLE_UNSUPPORTED_PROTOCOL: return kDownloadUnknownProtocol;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_REMOTE_FILE_NOT_FOUND: return kDownloadResourceNotFound;
-    case CURLE_COULDNT_CONNECT: return kDownloadCannotConnect;
-    case CURLE_OPERATION_TIMEDOUT: return kDownloadConnectionTimeout;
-    case CURLE_LOGIN_DENIED:
-    case CURLE_REMOTE_ACCESS_DENIED: return kDownloadAuthenticationRequired;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE: return kDownloadSecurityProblem;
-    case CURLE_ABORTED_BY_CALLBACK: return kDownloadAborted;
-    default: return kDownloadFailure;
-    }
-}
-
-std::once_flag g_initOnce;
 
 }  // namespace
 
@@ -172,26 +81,32 @@ bool IsPublicAddress(const std::string& ip, int) {
     return true;
 }
 
+bool IsPublicConnection(const sockaddr* address, std::string* ip) {
+    std::string text;
+    int port = 0;
+    const bool known = AddressText(address, text, port);
+    if (ip) *ip = known ? text : std::string("an address of another kind");
+    return known && Classify(text, port);
+}
+
 void SetAddressClassifier(AddressClassifier classifier) {
     std::lock_guard<std::mutex> lock(g_classifierMutex);
     g_classifier = std::move(classifier);
 }
 
 bool IsPublicSource(const std::string& url) {
-    InitDownloads();
-    std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
-    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    std::string schemeText, hostText, portText;
-    if (curl_url_get(parts.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) schemeText = scheme;
-    if (curl_url_get(parts.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) hostText = host;
-    if (curl_url_get(parts.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) portText = port;
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    if (schemeText != "http" && schemeText != "https" && schemeText != "ftp") return false;
+    // Only the schemes the transfer library fetches can be public; anything
+    // else is answered without loading it.
+    static const char* const kSchemes[] = {"http:", "https:", "ftp:"};
+    bool remote = false;
+    for (const char* scheme : kSchemes) remote = remote || strncasecmp(url.c_str(), scheme, std::strlen(scheme)) == 0;
+    if (!remote) return false;
+    const DownloadModule* module = Module();
+    // The host is split off by the library that will connect to it, so that
+    // both read the same host out of an odd URL.
+    std::string scheme, hostText, portText;
+    if (!module || !module->splitUrl(url, scheme, hostText, portText)) return false;
+    if (scheme != "http" && scheme != "https" && scheme != "ftp") return false;
     if (hostText.size() > 2 && hostText.front() == '[' && hostText.back() == ']')
         hostText = hostText.substr(1, hostText.size() - 2);
     addrinfo hints{};
@@ -214,103 +129,21 @@ bool IsPublicSource(const std::string& url) {
 }
 
 void InitDownloads() {
-    std::call_once(g_initOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(g_initOnce, [] {
+        auto entry = reinterpret_cast<DownloadModuleEntry>(
+            platform::LoadModuleEntry(kDownloadModuleName, kDownloadModuleEntry, &g_moduleError));
+        g_module = entry ? entry() : nullptr;
+        if (g_module) g_module->init();
+    });
 }
 
 DownloadResult Downloader::Download(const std::string& url, const std::string& target,
                                     const DownloadOptions& options, DownloadObserver* observer) {
+    if (const DownloadModule* module = Module())
+        return module->download(url, target, options, observer, &IsPublicConnection);
     DownloadResult result;
-    InitDownloads();
-    std::string temp = target + ".partXXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        result.code = kDownloadFailure;
-        result.errorText = "cannot create a file for the download";
-        return result;
-    }
-    Transfer t;
-    t.file = fdopen(fd, "wb");
-    if (!t.file) {
-        close(fd);
-        unlink(temp.c_str());
-        result.code = kDownloadFailure;
-        result.errorText = "cannot create a file for the download";
-        return result;
-    }
-    t.maxBytes = options.maxBytes;
-    t.publicOnly = options.publicOnly;
-    t.observer = observer;
-    t.url = url;
-
-    CURL* curl = curl_easy_init();
-    t.curl = curl;
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(options.maxRedirects));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
-    if (options.maxBytes > 0)
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "tovel");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t);
-    struct curl_slist* headers = nullptr;
-    if (options.newestVersion) {
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
-        headers = curl_slist_append(headers, "Pragma: no-cache");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    }
-
-    CURLcode rc = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpStatus);
-    curl_off_t fileTime = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime > 0)
-        result.lastModified = int64_t(fileTime);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
-
-    bool closed = std::fclose(t.file) == 0;
-    if (rc != CURLE_OK && !t.refusedAddress.empty()) {
-        result.code = kDownloadSecurityProblem;
-        result.errorText = "a world from a public address may not fetch from the local or private address " +
-                           t.refusedAddress;
-    } else if (t.aborted) {
-        result.code = kDownloadAborted;
-        result.errorText = "aborted";
-    } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-        result.code = kDownloadFailure;
-        result.errorText = "the content is larger than the download limit";
-    } else if (rc != CURLE_OK) {
-        result.code = CodeFromCurl(rc);
-        result.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
-    } else if (result.httpStatus >= 400) {
-        result.code = CodeFromHttpStatus(result.httpStatus);
-        result.errorText = "HTTP status " + std::to_string(result.httpStatus);
-    } else if (!closed) {
-        result.code = kDownloadFailure;
-        result.errorText = "cannot write the downloaded file";
-    }
-    if (result.code != kDownloadOk || std::rename(temp.c_str(), target.c_str()) != 0) {
-        if (result.code == kDownloadOk) {
-            result.code = kDownloadFailure;
-            result.errorText = "cannot write the downloaded file";
-        }
-        unlink(temp.c_str());
-        return result;
-    }
-    if (observer) observer->OnProgress(kProgressEnded, t.written, t.written, url);
+    result.code = kDownloadFailure;
+    result.errorText = g_moduleError + " Nothing is downloaded.";
     return result;
 }
 
