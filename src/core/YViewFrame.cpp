@@ -366,7 +366,7 @@ void YView::Redraw() {
     rs.shellsDrawn = rs.primitivesDrawn = 0;
     const int64_t t0 = MilliTime();
     cameraChangeCount = 0;
-    loadsCompleted = loadsFailed = filesParsed = mediaLoaded = soundsLoaded = 0;
+    loadsCompleted = loadsFailed = filesParsed = mediaLoaded = soundsLoaded = scriptsLoaded = structureChanges = 0;
     renderCachesInvalid = 0;
     // 4. Navigation has begun: the degraded options take over.
     if (degradePending && !degradeActive) BeginDegradedRendering();

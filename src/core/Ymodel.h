@@ -1029,12 +1029,16 @@ public:
     YvSFImage loadImage;
     uint8_t loadImageRead = 0;
 
-    // Loading work of this frame and its limit.
+    // Loading work of this frame and its limit. URL loads finished (either
+    // way) and failed; VRML and script files read; textures and images, sound
+    // clips and script files loaded; and the structure changes (files read,
+    // PROTO instances built) that grouping nodes watch around their children.
     int32_t loadsCompleted = 0;
     int32_t loadsFailed = 0;
     int32_t filesParsed = 0;
     int32_t maxFilesParsed = 30;
-    int32_t mediaLoaded = 0, soundsLoaded = 0;
+    int32_t mediaLoaded = 0, soundsLoaded = 0, scriptsLoaded = 0;
+    int32_t structureChanges = 0;
     int32_t maxMediaLoaded = 100;
     // Load settings handed to the load traversals.
     int32_t inlineUnloadThreshold = 200;

@@ -128,7 +128,10 @@ int YvAudioClip::loadStep(YTraversal* traversal) {
             if (traversal) ++traversal->pendingLoads;
             return 0;
         case YFileRequest::kLoaded:
-            if (browser) ++browser->loadsCompleted;
+            if (browser) {
+                ++browser->loadsCompleted;
+                ++browser->soundsLoaded;
+            }
             request.state = kHandedOn;
             releaseParentEmitters();
             return 1;

@@ -343,7 +343,11 @@ int YvScript::loadUrl(YTraversal& t) {
             ++t.pendingLoads;
             return 0;
         case YFileRequest::kLoaded: {
-            if (browser) ++browser->loadsCompleted;
+            if (browser) {
+                ++browser->loadsCompleted;
+                ++browser->filesParsed;
+                ++browser->scriptsLoaded;
+            }
             shutdownProgram();
             releaseObject();
             const std::string local = request_.GetLocalFile();

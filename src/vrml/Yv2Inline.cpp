@@ -194,6 +194,7 @@ int Yv2Inline::takeParse(YTraversal* traversal, YView* browser, int result, bool
         isLoaded.setDefault(false);
         if (threaded && browser) {
             ++browser->filesParsed;
+            ++browser->structureChanges;
             ++browser->loadsCompleted;
         }
         return 1;
@@ -270,6 +271,7 @@ int Yv2Inline::loadStep(YTraversal* traversal) {
             bool quiet = !browser->reportInlineErrors;
             if (!threaded) {
                 ++browser->filesParsed;
+                ++browser->structureChanges;
                 ++browser->loadsCompleted;
                 int result = ReadVrmlFile(request.GetLocalFile().c_str(), reporter, this, quiet ? kReadVrmlQuiet : 0);
                 if (takeParse(traversal, browser, result, false) > 0) return 1;
@@ -353,7 +355,7 @@ int Yv2Inline::Do(YLoadInlinesTraversal& t) {
 int Yv2Inline::Do(YglRenderTraversal& t) {
     if (bboxSize.x >= 0 && !IsBBoxVisible(t, bboxCenter, bboxSize)) return -1;
     YView* browser = t.browser;
-    if (!loaded() && loadAllowed(t) && (!browser || browser->loadsCompleted < browser->maxFilesParsed)) {
+    if (!loaded() && loadAllowed(t) && (!browser || browser->structureChanges < browser->maxFilesParsed)) {
         if (!registered && browser) browser->RegisterInline(this);
         loadStep(&t);
     }

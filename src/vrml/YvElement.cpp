@@ -88,9 +88,17 @@ void YvShapeHintsElement::Apply(YTraversal& t) {
     t.clockwise = hints->IsClockwise();
 }
 
+// An element without hints (the outermost one, current again when a
+// Separator ends) stands for the defaults: no known ordering, nothing culled.
+// Otherwise the culling of the last hints drawn would outlive their Separator
+// and reach the shapes after it, and in the next frame those before it.
 void YvglShapeHintsElement::Apply(YTraversal& t) {
     RenderState* rs = YglRenderTraversal::RenderStateOf(t);
-    if (!node || !rs) return;
+    if (!rs) return;
+    if (!node) {
+        rs->SetCullFlags(false, false);
+        return;
+    }
     auto* hints = static_cast<YvShapeHints*>(node);
     rs->SetCullFlags(hints->IsSolid(), hints->IsClockwise());
 }

@@ -150,6 +150,7 @@ int YvExternProto::loadStep(YTraversal* traversal) {
             if (takeCached()) return finish(YFileRequest::kRead, 1);
             if (browser) {
                 ++browser->filesParsed;
+                ++browser->structureChanges;
                 ++browser->loadsCompleted;
             }
             auto* scene = new YvScene();
@@ -176,6 +177,7 @@ int YvExternProto::loadStep(YTraversal* traversal) {
                 ReportWarning(reporter, YvProtoMsg::kExternNotFound, fragment.c_str(), fileUrl.c_str());
             if (browser) {
                 ++browser->filesParsed;
+                ++browser->structureChanges;
                 ++browser->loadsCompleted;
             }
             return finish(YFileRequest::kRead, 1);

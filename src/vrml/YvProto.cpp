@@ -347,7 +347,7 @@ bool YvProtoInstance::instantiate(YTraversal* traversal) {
         copyRoute(copies, static_cast<YvRoute*>(definition->routes.get1Value(i)));
     if (traversal && traversal->browser) {
         YView* browser = traversal->browser;
-        ++browser->loadsCompleted;
+        ++browser->structureChanges;
         for (int32_t i = 0; i < body.getNum(); ++i)
             if (YvNode* node = body.get1Value(i)) browser->RegisterProtoNode(node);
     }

@@ -74,6 +74,7 @@ int YvWWWInline::loadStep(YTraversal* traversal) {
     if (state == YFileRequest::kLoaded) {
         if (browser) {
             ++browser->filesParsed;
+            ++browser->structureChanges;
             ++browser->loadsCompleted;
         }
         removeAllChildren();

@@ -259,6 +259,54 @@ TEST(WorldLooks, AChangedFogIsAppliedInTheNextFrame) {
     EXPECT_LT(w.At(32, 32)[1], 10) << "a black fog darkens it";
 }
 
+// Linear fog mixes by distance: a face 2 units away in a fog of range 10 keeps
+// four fifths of its colour, lit or unlit, instead of vanishing in the fog.
+TEST(WorldLooks, FogMixesByDistance) {
+    const char* const materials[] = {"diffuseColor 0 0 0 emissiveColor 1 0 0", "diffuseColor 1 0 0"};
+    for (const char* material : materials) {
+        World w(std::string("#VRML V2.0 utf8\nViewpoint { position 0 0 0 }\n"
+                            "DirectionalLight { direction 0 0 -1 }\nFog { visibilityRange 10 }\n"
+                            "Transform { translation 0 0 -2 children Shape { appearance Appearance { "
+                            "material Material { ") +
+                material + " } } geometry Box { size 1 1 0.01 } } }\n");
+        ASSERT_TRUE(w.started && w.read) << material;
+        w.Frame();
+        EXPECT_TRUE(Near(w.At(32, 32), {255, 51, 51}, 12)) << material;
+    }
+}
+
+// A VRML 1.0 PointSet, a shell of vertices without faces, draws its points.
+TEST(WorldLooks, AVrml1PointSetDrawsItsPoints) {
+    World w("#VRML V1.0 ascii\nSeparator {\nPerspectiveCamera { position 0 0 5 }\n"
+            "Material { diffuseColor 0 0 0 emissiveColor 1 0 0 }\n"
+            "Coordinate3 { point [ -1 0 0, 0 0 0, 1 0 0 ] }\nPointSet { }\n}\n");
+    ASSERT_TRUE(w.started && w.read);
+    w.Frame();
+    int red = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) red += Near(w.At(x, y), {255, 0, 0}, 40);
+    EXPECT_GE(red, 3);
+}
+
+// The culling of a VRML 1.0 ShapeHints ends with its Separator: faces outside
+// it (one square before, one after, both wound clockwise) are drawn from both
+// sides in every frame.
+TEST(WorldLooks, Vrml1ShapeHintsCullOnlyInsideTheirSeparator) {
+    World w("#VRML V1.0 ascii\nSeparator {\nPerspectiveCamera { position 0 0 5 }\n"
+            "Material { diffuseColor 0 0 0 emissiveColor 1 0 0 }\n"
+            "Coordinate3 { point [ -0.5 -0.5 0, 0.5 -0.5 0, 0.5 0.5 0, -0.5 0.5 0 ] }\n"
+            "IndexedFaceSet { coordIndex [ 0, 3, 2, 1, -1 ] }\n"
+            "Separator { ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID } "
+            "Translation { translation 0 3 0 } Cube { } }\n"
+            "Translation { translation 0 -1.2 0 }\nIndexedFaceSet { coordIndex [ 0, 3, 2, 1, -1 ] }\n}\n");
+    ASSERT_TRUE(w.started && w.read);
+    for (int frame = 0; frame < 2; ++frame) {
+        w.Frame();
+        EXPECT_TRUE(Near(w.At(32, 32), {255, 0, 0}, 4)) << "the square before, frame " << frame;
+        EXPECT_TRUE(Near(w.At(32, 48), {255, 0, 0}, 4)) << "the square after, frame " << frame;
+    }
+}
+
 // Opaque shapes of the overlay scene stay visible when the world is drawn in
 // two passes for transparency.
 TEST(WorldLooks, TheOverlayIsDrawnInTwoPassMode) {

@@ -713,3 +713,57 @@ TEST(YViewFrame, AnObjectKeepsItsFacingUnderAnOverlay) {
         EXPECT_GT(b.Pixel(2, 2)[0], 100) << "frame " << frame << ": the corner of the front face";
     }
 }
+
+// The frame's load counters, by name, for the tests below.
+struct LoadCounter {
+    const char* name;
+    int32_t YView::*member;
+};
+const LoadCounter kLoadCounters[] = {
+    {"loadsCompleted", &YView::loadsCompleted}, {"loadsFailed", &YView::loadsFailed},
+    {"filesParsed", &YView::filesParsed},       {"mediaLoaded", &YView::mediaLoaded},
+    {"soundsLoaded", &YView::soundsLoaded},     {"scriptsLoaded", &YView::scriptsLoaded},
+    {"structureChanges", &YView::structureChanges},
+};
+
+TEST(YViewFrame, EveryLoadCounterStartsTheFrameAtZero) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "box.wrl", kRedBox);
+    ASSERT_EQ(b.view->ReadFile((b.files / "box.wrl").c_str()), 0);
+    b.view->Redraw();
+    for (const LoadCounter& counter : kLoadCounters) b.view.get()->*counter.member = 7;
+    b.view->Redraw();
+    for (const LoadCounter& counter : kLoadCounters) EXPECT_EQ(b.view.get()->*counter.member, 0) << counter.name;
+}
+
+// What a world's loads add up to over the frames that load them: a script file
+// is a file read and a script loaded; an inline is a file read that changes the
+// structure; a PROTO instance changes the structure without being a URL load.
+TEST(YViewFrame, LoadCountersCountEachKindOfLoad) {
+    struct Case {
+        const char* name;
+        const char* world;
+        std::vector<int> totals;  // in the order of kLoadCounters
+    };
+    const Case cases[] = {
+        {"script", "Script { url \"counted.js\" }\n", {1, 0, 1, 0, 0, 1, 0}},
+        {"inline", "Inline { url \"part.wrl\" }\n", {1, 0, 1, 0, 0, 0, 1}},
+        {"proto", "PROTO Red [] { Shape { geometry Box {} } }\nRed {}\n", {0, 0, 0, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        WriteFile(b.files / "counted.js", "function initialize() { }\n");
+        WriteFile(b.files / "part.wrl", kRedBox);
+        WriteFile(b.files / "w.wrl", std::string("#VRML V2.0 utf8\n") + c.world);
+        ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0) << c.name;
+        // The read itself starts the loads; each frame then counts from zero.
+        std::vector<int> totals(std::size(kLoadCounters));
+        for (int frame = 0; frame <= 5; ++frame) {
+            if (frame > 0) b.view->Redraw();
+            for (size_t i = 0; i < totals.size(); ++i) totals[i] += b.view.get()->*kLoadCounters[i].member;
+        }
+        EXPECT_EQ(totals, c.totals) << c.name;
+    }
+}

@@ -179,6 +179,11 @@ bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
         alpha = uint32_t(std::lround(std::clamp(m.diffuse.a, 0.0f, 1.0f) * 255.0f));
     }
     const uint32_t plainColour = (rs.currentColorPacked & 0x00FFFFFF) | alpha << 24;
+    // Vertex fog of transformed vertices takes its factor from the alpha of the
+    // specular word: without one every vertex would be wholly fogged. The
+    // factor follows the eye distance (the clip w), so it is written in every
+    // frame, also where the colours are kept.
+    const bool vertexFog = rs.fogApplied && rs.rgbLighting && rs.vertexFog;
     const float* m = mvp.m;
     for (int i = 0; i < V; ++i) {
         const Point3& p = vertices[i];
@@ -216,6 +221,10 @@ bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
         } else {
             const Point3 n = (i < normals->count ? (*normals)[i] : Point3(0, 0, 0)) * negate;
             lighting.Light(p, n, i < vertexColors.count ? &vertexColors[i] : nullptr, v.color, v.specular);
+        }
+        if (vertexFog) {
+            const float factor = std::clamp(rs.GetFogFactor(cw), 0.0f, 1.0f);
+            v.specular = (v.specular & 0x00FFFFFF) | uint32_t(std::lround(factor * 255.0f)) << 24;
         }
     }
     device.vbPrelit = prelit;

@@ -519,14 +519,28 @@ int YvIndexedTriangleStripSet::BuildShell(YTraversal& t) {
 // ---------------------------------------------------------------- line and point drawing
 
 namespace {
-// Draws with the faces flag moved to `kind` while faces are drawn.
+// Sets the device's fill mode (points, wireframe, solid) and the render
+// state's copy of it.
+void SetFillMode(RenderState& rs, int32_t mode) {
+    if (rs.fillMode == mode) return;
+    rs.FlushExecuteBuffer();
+    rs.fillMode = mode;
+    rs.SetRenderState(D3DRENDERSTATE_FILLMODE, mode);
+}
+
+// Draws with the faces flag moved to `kind` while faces are drawn. A point set
+// is a shell without faces: its vertices are drawn as points, so the fill mode
+// follows the points flag for the time of the draw.
 int DrawAs(YvNodeShell& node, YglRenderTraversal& t, int kind, int (*draw)(YvNodeShell&, YglRenderTraversal&)) {
     RenderState* rs = t.renderState;
     if (!rs || !(rs->drawKinds[RenderState::kFaces] & RenderState::kDraw)) return draw(node, t);
     const int32_t previous = rs->drawKinds[kind];
+    const int32_t fill = rs->fillMode;
     rs->drawKinds[RenderState::kFaces] &= ~RenderState::kDraw;
     rs->drawKinds[kind] |= RenderState::kDraw;
+    if (kind == RenderState::kVertices) SetFillMode(*rs, D3DFILL_POINT);
     const int result = draw(node, t);
+    SetFillMode(*rs, fill);
     rs->drawKinds[RenderState::kFaces] |= RenderState::kDraw;
     rs->drawKinds[kind] = previous;
     return result;

@@ -315,7 +315,7 @@ int Yv2CullGroup::Do(YglRenderTraversal& t) {
         }
     }
     // Something loaded or built below during this frame changes the box.
-    const int32_t loads = t.browser ? t.browser->loadsCompleted : 0;
+    const int32_t changes = t.browser ? t.browser->structureChanges : 0;
     const int32_t parsed = t.browser ? t.browser->filesParsed : 0;
     t.Push(this);
     if (hasFlag(kOrderPending)) {
@@ -324,7 +324,7 @@ int Yv2CullGroup::Do(YglRenderTraversal& t) {
     }
     int result = traverseChildren(t);
     t.Pop(this);
-    if (t.browser && (t.browser->loadsCompleted != loads || t.browser->filesParsed != parsed)) cachedBoxValid = false;
+    if (t.browser && (t.browser->structureChanges != changes || t.browser->filesParsed != parsed)) cachedBoxValid = false;
     return result;
 }
 
