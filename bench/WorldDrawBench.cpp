@@ -5,7 +5,7 @@
 // from GL buffers drawn with plain GL, one draw per shape with its matrix and
 // colour, into a framebuffer of its own. Both timings end when GL has drawn
 // everything; both frames are read back and must cover the same pixels in the
-// same colours, else the comparison is void. The goal is 80 % of the plain rate.
+// same colours, else the comparison is void. The goal is 85 % of the plain rate.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -245,7 +245,7 @@ int main() {
     const int covered = Covered(deviceImage);
     std::printf("device frame covers %d pixels, plain GL frame %d; %d differ in coverage, %d in colour\n", covered,
                 Covered(rawImage), coverageDiffers, colourDiffers);
-    std::printf("ratio: %.1f %% of the plain rate (goal 80 %%)\n", 100.0 * fps * triangles / (rawFps * rawPerFrame));
+    std::printf("ratio: %.1f %% of the plain rate (goal 85 %%)\n", 100.0 * fps * triangles / (rawFps * rawPerFrame));
     // Edges may fall on other pixels (the device projects on the CPU); more than
     // that means the two paths did not draw the same thing.
     if (covered == 0 || coverageDiffers < 0 || coverageDiffers > covered / 100 || colourDiffers > covered / 100) {

@@ -391,11 +391,14 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
         glDrawArrays(modes[type], 0, static_cast<GLsizei>(count));
     }
     // Mesa's software rasteriser bins every triangle of a frame before it draws
-    // any. Handing GL the work every so many vertices keeps those bins small
-    // and their memory in use again, where one large frame would otherwise
-    // touch fresh memory page by page (most of a process's first large frame).
-    st.verticesSinceFlush += indices ? indexCount : count;
-    if (st.verticesSinceFlush >= kVerticesPerFlush) {
+    // any. While a scene grows past every earlier one, its bins would touch
+    // fresh memory page by page (most of a process's first large frame):
+    // handing GL the work every so many vertices keeps them small. Scenes no
+    // larger than one already drawn reuse that memory and are not broken up.
+    const DWORD drawn = indices ? indexCount : count;
+    st.sceneVertices += drawn;
+    st.verticesSinceFlush += drawn;
+    if (st.sceneVertices > st.largestSceneVertices && st.verticesSinceFlush >= kVerticesPerFlush) {
         glFlush();
         st.verticesSinceFlush = 0;
     }

@@ -40,6 +40,9 @@ HRESULT Direct3DDevice::BeginScene() {
 HRESULT Direct3DDevice::EndScene() {
     if (state_.sceneDepth == 0) return D3DERR_SCENE_NOT_IN_SCENE;
     --state_.sceneDepth;
+    state_.largestSceneVertices = std::max(state_.largestSceneVertices, state_.sceneVertices);
+    state_.sceneVertices = 0;
+    state_.verticesSinceFlush = 0;
     return D3D_OK;
 }
 

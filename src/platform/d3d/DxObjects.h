@@ -361,8 +361,11 @@ struct D3DDeviceState {
     std::vector<DxRecord> log;
     // Draws made (primitives handed to GL), counted always.
     int draws = 0;
-    // Vertices drawn since GL last got the work (the draw path flushes it).
+    // Vertices drawn since GL last got the work (the draw path flushes it), in
+    // this scene, and in the largest scene so far.
     DWORD verticesSinceFlush = 0;
+    DWORD sceneVertices = 0;
+    DWORD largestSceneVertices = 0;
 };
 
 class Direct3DDevice : public DxUnknown {
