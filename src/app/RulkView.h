@@ -65,6 +65,7 @@ public:
     // One idle step; true while more idle calls are wanted.
     bool OnIdleStep(int count);
     void AutoSpinStep();
+    void CreateNavigationPanel();
     // The canvas's new size in pixels.
     void OnSize(int width, int height);
     // Window closing: settings, saved world, entries.txt, history; then the browser goes.
@@ -155,7 +156,10 @@ public:
     Reporter* GetReporter() override;
     void Invalidate() override;
     void RestoreCursor() override { nav.dragMode = 0; }
-    int SetNavigationMode(int mode) override { return nav.SetNavigationMode(mode); }
+    // The hand over a link of a web page on a texture, else the arrow.
+    void SetLinkCursor(bool on) override;
+    // The mode, shown on the navigation panel as well.
+    int SetNavigationMode(int mode) override;
     int SetNavigationModeByName(const char* name) override;
     const char* GetNavigationModeName() override { return nav.GetNavigationModeName(); }
     int LoadUrl(const char* description, const YvMFString& url, const YvMFString& parameter,

@@ -51,6 +51,7 @@ void YView::OnSize(int sizeType, int width, int height) {
     }
     renderCachesInvalid = 1;
     Resize(width, height);
+    if (navigationPanel) navigationPanel->Layout(width, height);
 }
 
 void YView::OnMove(int, int) {

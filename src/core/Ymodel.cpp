@@ -265,8 +265,6 @@ int YView::Invalidate() {
     return 0;
 }
 
-int YView::RenderOffscreen(int, int, int) { return -1; }
-
 void YView::InitDefaultAppearance() {
     defaultAppearance.setValue(new YvAppearance());
     defaultMaterial.setValue(new Yv2Material());
