@@ -59,18 +59,6 @@ bool ReadThreeNumbers(const char* text, float out[3]) {
     return bool(in >> out[0] >> out[1] >> out[2]);
 }
 
-// The rotation of an SFRotation as a matrix (row vectors: p x M).
-Matrix4 RotationMatrix(const YvSFRotation& r) {
-    Matrix4 m;
-    m.SetIdentity();
-    Point3 axis(r.x, r.y, r.z);
-    if (r.angle == 0 || axis.Length() == 0) return m;
-    Quaternion q;
-    q.SetAxisAngle(axis, r.angle);
-    QuaternionToMatrix(q, m);
-    return m;
-}
-
 bool IsSound(int code) { return code == kFileTypeWav || code == kFileTypeMidi || code == kFileTypeAudio; }
 
 }  // namespace

@@ -62,12 +62,6 @@ namespace {
 using Opt = YOptimizeTraversal;
 using Rule = int (*)(YvNode& node, Opt& t);
 
-bool IsIdentityMatrix(const Matrix4& m) {
-    for (int i = 0; i < 16; ++i)
-        if (m.m[i] != ((i % 5 == 0) ? 1.0f : 0.0f)) return false;
-    return true;
-}
-
 Matrix4 CurrentMatrix(Opt& t) {
     auto* m = static_cast<YMatrixStack*>(t.GetElement(YMatrixStack::Kind()));
     if (m) return m->matrix;

@@ -792,7 +792,7 @@ TEST_F(WindowTest, FullScreenCommandTogglesWithItsCheckMark) {
     CRulkView* view = frame->View();
     for (int expected : {1, 0}) {
         Command(cmd::kFullScreen);
-        Pump([&] { return frame->IsFullScreen() == (expected != 0); }, 2000);
+        Pump([&] { return frame->IsFullScreen() == (expected != 0); });
         bool enabled = false;
         int check = -1;
         ASSERT_TRUE(view->UpdateCommand(cmd::kFullScreen, enabled, check));

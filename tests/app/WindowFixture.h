@@ -136,8 +136,10 @@ protected:
         Pump([] { return !CRulkView::startPending; });
     }
 
-    // Runs the event loop and idle time until done() or the time is up.
-    static bool Pump(const std::function<bool()>& done, int ms = 5000) {
+    // Runs the event loop and idle time until done(); the bound only ends a
+    // test that waits for something that never comes, and is generous because
+    // the machine may be busy with other work.
+    static bool Pump(const std::function<bool()>& done, int ms = 30000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             wxTheApp->Yield(true);

@@ -413,15 +413,15 @@ TEST_F(WindowTest, FullScreenHidesTheBarsAndTogglingTwiceRestoresTheWindow) {
     WriteWorld("world.wrl", BoxWorld("1 0 0"));
     Start();
     YView& browser = *frame->View()->browser;
-    Pump([] { return false; }, 200);
+    Pump([this] { return frame->IsShownOnScreen(); });
     const wxSize before = frame->GetSize();
     ASSERT_TRUE(frame->GetStatusBar() && frame->GetStatusBar()->IsShown());
     EXPECT_EQ(browser.SetFullScreen(true), 1);
-    Pump([this] { return frame->IsFullScreen(); }, 2000);
+    Pump([this] { return frame->IsFullScreen(); });
     EXPECT_TRUE(frame->IsFullScreen());
     EXPECT_FALSE(frame->GetStatusBar()->IsShown()) << "the bars are hidden";
     EXPECT_EQ(browser.SetFullScreen(false), 0);
-    Pump([&] { return !frame->IsFullScreen() && frame->GetSize() == before; }, 2000);
+    Pump([&] { return !frame->IsFullScreen() && frame->GetSize() == before; });
     EXPECT_FALSE(frame->IsFullScreen());
     EXPECT_TRUE(frame->GetStatusBar()->IsShown());
     EXPECT_EQ(frame->GetSize(), before);

@@ -46,7 +46,7 @@ TEST(ShellToIndexedFaceSet, FacesColoursAndParameters) {
         auto* coord = static_cast<YvCoordinate*>(set->coord.getValue());
         ASSERT_TRUE(coord && coord->point.getNum() == 4);
         EXPECT_EQ(set->color.getValue() != nullptr, c.vertexColours || c.faceColours);
-        if (c.vertexColours || c.faceColours) EXPECT_EQ(set->colorPerVertex.getValue(), c.vertexColours);
+        if (c.vertexColours || c.faceColours) { EXPECT_EQ(set->colorPerVertex.getValue(), c.vertexColours); }
         EXPECT_EQ(set->texCoord.getValue() != nullptr, c.parameters);
         EXPECT_FLOAT_EQ(set->creaseAngle.getValue(), c.faceted ? 0.0f : 3.16f);
         EXPECT_EQ(set->normal.getValue(), nullptr);

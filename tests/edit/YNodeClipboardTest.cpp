@@ -92,7 +92,7 @@ TEST(YNodeClipboard, PasteIntoPutsTheNodeWhereTheTargetTypeTakesIt) {
         YvNode* node = c.node ? w.Find(c.node) : nullptr;
         ASSERT_NE(target, nullptr) << c.name;
         EXPECT_EQ(clip.PasteInto(target, node), c.result) << c.name;
-        if (c.result && c.check) EXPECT_TRUE(c.check(w)) << c.name;
+        if (c.result && c.check) { EXPECT_TRUE(c.check(w)) << c.name; }
     }
 }
 

@@ -83,7 +83,7 @@ TEST(ShellPick, HolesAreNotPartOfTheirFace) {
         ShellPick p;
         const YRayHit* hit = p.Run(*shell, {c.x, c.y, 5}, {c.x, c.y, -5});
         EXPECT_EQ(hit != nullptr, c.hit) << c.name;
-        if (hit) EXPECT_EQ(hit->hitInfo[0], 0) << c.name;
+        if (hit) { EXPECT_EQ(hit->hitInfo[0], 0) << c.name; }
     }
 }
 
@@ -152,7 +152,7 @@ TEST(ShellPick, LinesAndPointsArePickedByTheirBoxOutsideGroundFollowing) {
             ShellPick p(mode);
             const YRayHit* hit = p.Run(*shell, {0.5f, -0.5f, 5}, {0.5f, -0.5f, -5});
             ASSERT_EQ(hit != nullptr, mode != 2) << shell->GetTypeName() << " mode " << mode;
-            if (hit) EXPECT_EQ(hit->object, shell);
+            if (hit) { EXPECT_EQ(hit->object, shell); }
         }
     }
 }
@@ -248,7 +248,7 @@ TEST(ShellClassifyVolume, InsideApartAndStraddling) {
     for (const Case& c : cases) {
         int face = -1;
         EXPECT_EQ(shell->ClassifyVolume(shell->faces, volume(c.lo, c.hi), face), c.result) << c.name;
-        if (c.result == 3) EXPECT_EQ(face, 1) << c.name;
+        if (c.result == 3) { EXPECT_EQ(face, 1) << c.name; }
     }
 }
 

@@ -328,7 +328,7 @@ TEST(RayPick, Vrml1LodAndLoadingInline) {
         }
         ASSERT_NE(hit, nullptr) << c.name;
         EXPECT_NEAR(hit->distance, c.distance, 1e-4f) << c.name;
-        if (c.object) EXPECT_EQ(hit->object, w.Find(c.object)) << c.name;
+        if (c.object) { EXPECT_EQ(hit->object, w.Find(c.object)) << c.name; }
     }
 }
 

@@ -74,7 +74,7 @@ TEST(PageCacheFile, LayoutAndRoundTrip) {
     TempDir dir;
     const auto thumb = Pattern(PageCache::kThumbnailBytes, 3);
     const auto page = Pattern(PageCache::kPageBytes, 5);
-    for (const std::string body : {std::string(), std::string("<b>h\xC3\xA9llo</b>")}) {
+    for (const std::string& body : {std::string(), std::string("<b>h\xC3\xA9llo</b>")}) {
         const std::string path = dir / "f";
         ASSERT_TRUE(PageCache::Write(path, "http://host/a", body, thumb.data(), page.data()));
         const std::string raw = Inflate(path);

@@ -69,7 +69,7 @@ struct WindowWebPage : ::testing::Test, WebTextureWorld {
         node->URL.setValue(server.Url(path).c_str());
         WebBrowserContainerDlg* page = PageOf(*node);
         EXPECT_NE(page, nullptr);
-        if (page) EXPECT_TRUE(WebView::RunUntil([&] { return page->done && page->ready; }, kLoadWaitMs)) << path;
+        if (page) { EXPECT_TRUE(WebView::RunUntil([&] { return page->done && page->ready; }, kLoadWaitMs)) << path; }
         node->UpdateFromPage();
         return node;
     }
@@ -220,7 +220,7 @@ TEST_F(WindowWebPage, UrlSetTwiceBeforeCompletionMakesOneRequest) {
 
 TEST_F(WindowWebPage, WorldsFromTheNetReachNoLocalHosts) {
     view.worldFile->url = server.Url("/world.wrl");
-    for (const std::string url : {std::string("file:///etc/hostname"), server.Url("/one")}) {
+    for (const std::string& url : {std::string("file:///etc/hostname"), server.Url("/one")}) {
         auto node = NewTexture();
         node->URL.setValue(url.c_str());
         Settle(300);

@@ -58,7 +58,7 @@ TEST(YvScaledImage, TargetSizes) {
         int w = 0, h = 0;
         const bool made = YvScaledImage::TargetSize(c.scale, c.fx, c.fy, 64, 32, 640, 480, w, h);
         EXPECT_EQ(made, c.made) << c.name;
-        if (made && c.made) EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h)) << c.name;
+        if (made && c.made) { EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h)) << c.name; }
     }
 }
 

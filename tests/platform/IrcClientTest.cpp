@@ -74,7 +74,7 @@ TEST(IrcClient, SplitsLongTextAtUtf8Boundaries) {
             const std::string& p = pieces[i];
             ASSERT_FALSE(p.empty());
             EXPECT_LE(p.size(), limit);
-            if (i + 1 < pieces.size()) EXPECT_GE(p.size(), limit - 2) << "a piece cut short";
+            if (i + 1 < pieces.size()) { EXPECT_GE(p.size(), limit - 2) << "a piece cut short"; }
             EXPECT_NE(static_cast<unsigned char>(p[0]) & 0xc0, 0x80) << "a piece starts inside a character";
             joined += p;
         }

@@ -129,7 +129,7 @@ TEST(PpmFiles, HeaderMustBeP6AndSizesMustFitTheFile) {
         int w = 0, h = 0;
         std::vector<uint8_t> px;
         EXPECT_EQ(ReadPpmFile(path.c_str(), w, h, px), c.read) << c.name;
-        if (c.read) EXPECT_EQ((std::array<int, 3>{w, h, int(px.size())}), (std::array<int, 3>{2, 3, 18})) << c.name;
+        if (c.read) { EXPECT_EQ((std::array<int, 3>{w, h, int(px.size())}), (std::array<int, 3>{2, 3, 18})) << c.name; }
     }
 }
 

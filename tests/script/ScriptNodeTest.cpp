@@ -584,7 +584,7 @@ TEST(ScriptNode, BrowserMethods) {
         static_cast<YvSFString*>(w.field("S", "run"))->setValue(c.run);
         EXPECT_EQ(w.text("S", "out"), c.out) << c.run;
         EXPECT_EQ(w.warnings(), c.warnings) << c.run;
-        if (c.gravity >= 0) EXPECT_EQ(w.browser->gravityEnabled, c.gravity) << c.run;
+        if (c.gravity >= 0) { EXPECT_EQ(w.browser->gravityEnabled, c.gravity) << c.run; }
     }
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"load a.wrl", "load b.wrl rel", "route out run",
                                                    "create c.wrl run node"}));
@@ -647,7 +647,7 @@ namespace {
 
 std::vector<std::string>* gObjectLog = nullptr;
 
-class RecordingScriptObject : public IScriptObject {
+class RecordingScriptObject final : public IScriptObject {
 public:
     platform::HRESULT QueryInterface(const platform::Guid& iid, void** out) override {
         if (iid == IID_IScriptObject || iid == platform::IID_IUnknown || iid == platform::IID_IDispatch) {

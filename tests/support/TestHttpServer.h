@@ -22,7 +22,7 @@ class TestHttpServer {
 public:
     struct Route {
         int status = 200;
-        std::string headers;  // extra header lines, each ending in "\r\n"
+        std::string headers = {};  // extra header lines, each ending in "\r\n"
         std::string body;
         bool stall = false;
     };

@@ -58,7 +58,7 @@ TEST(NurbsTrim, KnotChecks) {
     for (const Case& c : cases) {
         bool start = false, end = false;
         EXPECT_EQ(CheckKnots(c.n, c.p, c.U.data(), int(c.U.size()), start, end), c.ok) << c.name;
-        if (c.ok) EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end)) << c.name;
+        if (c.ok) { EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end)) << c.name; }
     }
 }
 

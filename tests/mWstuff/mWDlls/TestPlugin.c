@@ -6,12 +6,13 @@
 static void* storedContext;
 static mWDllCallback storedCallback;
 
-static void Init(void* context, mWDllCallback callback) {
+/* Not every combination of exports uses both helpers. */
+__attribute__((unused)) static void Init(void* context, mWDllCallback callback) {
     storedContext = context;
     storedCallback = callback;
 }
 
-static void Answer(mWStringList* list, const char* name) {
+__attribute__((unused)) static void Answer(mWStringList* list, const char* name) {
     list->append(list->handle, name);
     if (storedCallback) storedCallback(storedContext, list);
 }

@@ -41,6 +41,6 @@ TEST(mWDll, NeedsNothingOfTheEngine) {
     ASSERT_TRUE(RunCommand("readelf -d '" + kLibrary + "'", out)) << out;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("(NEEDED)") != std::string::npos) EXPECT_EQ(line.find("tovel"), std::string::npos) << line;
+        if (line.find("(NEEDED)") != std::string::npos) { EXPECT_EQ(line.find("tovel"), std::string::npos) << line; }
     }
 }

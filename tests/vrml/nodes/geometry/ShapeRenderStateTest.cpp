@@ -230,7 +230,7 @@ TEST(ShapeRender, TextureStepOfTheAppearance) {
             EXPECT_EQ(t.textureFlags, c.textureFlags) << c.name;
             EXPECT_EQ(t.currentMaterial == f.defaultMaterial.get(), c.defaultMaterial) << c.name;
         });
-        if (c.shapeResult == -3) EXPECT_EQ(texture->applies, 1) << c.name << ": bound when the queue draws";
+        if (c.shapeResult == -3) { EXPECT_EQ(texture->applies, 1) << c.name << ": bound when the queue draws"; }
     }
 }
 

@@ -96,7 +96,7 @@ TEST(Yv2IndexedFaceSet, ShellKindFacesAndMessages) {
         EXPECT_EQ(FaceCount(shell), c.faces) << c.name;
         EXPECT_EQ(b.reporter.errors, c.errors) << c.name;
         EXPECT_LE(shell->vertexParameters.count, 8) << c.name;
-        if (shell->vertexColors.count > 0) EXPECT_GE(shell->vertexColors.count, 4) << c.name;
+        if (shell->vertexColors.count > 0) { EXPECT_GE(shell->vertexColors.count, 4) << c.name; }
     }
 }
 

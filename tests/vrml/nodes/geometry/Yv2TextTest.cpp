@@ -380,7 +380,7 @@ TEST(Yv2Text, DrawnAndPickedFromBothSides) {
         pick.mode = mode;
         pick.solid = pick.clockwise = 7;
         const int result = text.node->Do(pick);
-        if (mode == 2) EXPECT_EQ(result, 0);
+        if (mode == 2) { EXPECT_EQ(result, 0); }
         EXPECT_EQ(pick.solid, 0) << mode;
         EXPECT_EQ(pick.clockwise, 0) << mode;
         EXPECT_EQ(pick.pathFrame, nullptr) << mode;

@@ -55,7 +55,7 @@ TEST(YvElevationGrid, GridShellsAndTheirEdgeCases) {
         for (const Point3& p : shell->vertexParameters) {
             EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << c.name;
         }
-        if (c.faces > 0 && c.faces == 8) EXPECT_NE(shell->GetFaceNormals()[0].x, 1) << c.name;
+        if (c.faces > 0 && c.faces == 8) { EXPECT_NE(shell->GetFaceNormals()[0].x, 1) << c.name; }
     }
 }
 

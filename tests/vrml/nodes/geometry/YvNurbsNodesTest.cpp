@@ -169,7 +169,7 @@ TEST(YvNurbsCurve, SamplesAndValidates) {
         EXPECT_EQ(w.reporter.warnings, c.warnings) << c.name;
         YShell* shell = w.node<YvNurbsCurve>("C")->getShell();
         EXPECT_EQ(shell ? shell->vertices.count : 0, c.vertices) << c.name;
-        if (shell && c.vertices == 5) EXPECT_FLOAT_EQ(shell->vertices[4].x, 4.0f) << c.name;
+        if (shell && c.vertices == 5) { EXPECT_FLOAT_EQ(shell->vertices[4].x, 4.0f) << c.name; }
     }
 }
 

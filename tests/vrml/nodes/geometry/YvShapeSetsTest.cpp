@@ -74,8 +74,8 @@ TEST(YvShapeSets, CountsAndIndicesStayInsideTheirLists) {
             continue;
         }
         ASSERT_NE(shell, nullptr) << c.name;
-        if (c.vertices >= 0) EXPECT_EQ(shell->GetVertexCount(), c.vertices) << c.name;
-        if (c.faces >= 0) EXPECT_EQ(shell->CountFaces(), c.faces) << c.name;
+        if (c.vertices >= 0) { EXPECT_EQ(shell->GetVertexCount(), c.vertices) << c.name; }
+        if (c.faces >= 0) { EXPECT_EQ(shell->CountFaces(), c.faces) << c.name; }
         EXPECT_LE(shell->vertexNormals.count, 5) << c.name << ": no list grows from a file index";
         EXPECT_LE(shell->vertexColors.count, 5) << c.name;
     }

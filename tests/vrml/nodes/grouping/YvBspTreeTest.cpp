@@ -193,7 +193,7 @@ TEST(YvBspTreePick, VisitsTheSidesTheRayOrVolumeReaches) {
         tree.node->Traverse(&t);
         EXPECT_EQ(tree.log, c.order) << c.name;
         EXPECT_EQ(t.pathFrame, nullptr) << c.name;
-        if (tree.log.find('b') != std::string::npos) EXPECT_EQ(tree.back->field, &tree.node->back) << c.name;
+        if (tree.log.find('b') != std::string::npos) { EXPECT_EQ(tree.back->field, &tree.node->back) << c.name; }
     }
 }
 

@@ -206,8 +206,8 @@ TEST(ColorGradient, LeavesTheShapesOwnColours) {
         }
         const std::vector<int> left = frame.Pixel(15, 32), right = frame.Pixel(49, 32);
         EXPECT_TRUE(c.leftBlue ? isBlue(left) : isGrey(left)) << c.name << " left " << ::testing::PrintToString(left);
-        if (!c.removeGradient)
+        if (!c.removeGradient) {
             EXPECT_TRUE(c.rightBlue ? isBlue(right) : isGrey(right))
-                << c.name << " right " << ::testing::PrintToString(right);
+                << c.name << " right " << ::testing::PrintToString(right); }
     }
 }
