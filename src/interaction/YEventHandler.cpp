@@ -3,14 +3,34 @@
 #include "core/Ymodel.h"
 #include "render/RenderState.h"
 
-bool YPathHandler::Pick(const Point3& ndc) {
-    if (!browser) return false;
-    YRaySelectTraversal t;
-    browser->SetupRaySelect(t);
+namespace {
+
+void SetUpPick(YView& browser, YRaySelectTraversal& t) {
+    browser.SetupRaySelect(t);
     t.mode = 0;
     t.nearestOnly = true;
     t.computeDetails = true;
     t.recordPath = true;
+}
+
+}  // namespace
+
+bool YPathHandler::Pick(const YRay& ray) {
+    if (!browser) return false;
+    YRaySelectTraversal t;
+    SetUpPick(*browser, t);
+    t.ray = ray;
+    browser->Traverse(&t);
+    YRayHit* nearest = t.GetNearestHit();
+    if (!nearest) return false;
+    hit = *nearest;
+    return true;
+}
+
+bool YPathHandler::Pick(const Point3& ndc) {
+    if (!browser) return false;
+    YRaySelectTraversal t;
+    SetUpPick(*browser, t);
     browser->ComputePickRay(ndc, t.ray);
     // The pointer in pixels (y from the bottom) and the picture's viewport:
     // a layer rebuilds the ray from them through its own viewport and camera.

@@ -60,6 +60,9 @@ public:
     // included); on a hit copies the nearest one into `hit` and answers true,
     // else leaves `hit` as it was.
     bool Pick(const Point3& ndc);
+    // The same along a world-space ray, without a pointer: layers with a
+    // viewport of their own are left out.
+    bool Pick(const YRay& ray);
 
     MatrixPair pathMatrix;  // editPath's local-to-world matrix, its inverse, identity flag
     YvNodePath editPath;
