@@ -8,6 +8,8 @@
 //     alone over the same scene (goal: at most 1.2 times the traversal).
 // Every timed step ends with GL finished, so that the drawing is counted where
 // it is issued. A plain main: the steps are long and each runs a few times.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -54,6 +56,18 @@ void LookAtTheGrids(YView& view) {
     c.znear = 0.5f;
     c.zfar = 200;
     c.Changed();
+}
+
+// The process's CPU seconds and minor page faults so far.
+struct Usage {
+    double cpu;
+    long faults;
+};
+Usage Now() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return {double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec),
+            u.ru_minflt};
 }
 
 // Waits until GL has drawn everything issued so far.
@@ -117,16 +131,20 @@ bool FirstFrame(const std::string& path, int width, int height, bool steady) {
         return false;
     }
     const auto t1 = Clock::now();
+    const Usage u1 = Now();
     LookAtTheGrids(*b.view);
     b.view->Redraw();
     Finish();
     const auto t2 = Clock::now();
+    const Usage u2 = Now();
     const double covered = Covered(*b.view);
     const auto t3 = Clock::now();
     std::printf("%d x %d: %d shells, %d faces drawn\n", width, height, b.view->renderState->shellsDrawn,
                 b.view->renderState->primitivesDrawn);
     std::printf("%d x %d: ReadFile %.0f ms, first Redraw to presented %.0f ms, read back %.0f ms\n", width, height,
                 Seconds(t0, t1) * 1000, Seconds(t1, t2) * 1000, Seconds(t2, t3) * 1000);
+    std::printf("%d x %d: first Redraw used %.0f ms of CPU (all threads), %ld page faults\n", width, height,
+                (u2.cpu - u1.cpu) * 1000, u2.faults - u1.faults);
     // The read scene: ReadFile less its parsing.
     const double fromScene = Seconds(t0, t2) - parseSeconds;
     std::printf("%d x %d: ReadFile to the frame read back %.2f s (goal < 3 s); read scene to presented %.2f s "

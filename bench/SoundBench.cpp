@@ -86,7 +86,7 @@ void BM_SoundFrame(benchmark::State& state) {
         world.browser.UpdateSoundDevice();
         camera.eye = Point3(static_cast<float>(frame % 30), 1, 5);
         camera.target = camera.eye + Point3(0, 0, -1);
-        world.browser.MoveSoundListener(camera);
+        world.browser.MoveSoundListener(camera, uint32_t(t * 1000));
         ++frame;
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -20,6 +20,7 @@ endfunction()
 
 # The version script keeps every other symbol out of the dynamic table.
 set(TOVEL_MWDLL_EXPORTS ${PROJECT_SOURCE_DIR}/src/mWstuff/mWDlls/mWDll.map)
-tovel_add_plugin(mWDll mWDll ${PROJECT_SOURCE_DIR}/src/mWstuff/mWDlls/mWDll.cpp)
+tovel_add_plugin(mWDll mWDll ${PROJECT_SOURCE_DIR}/src/mWstuff/mWDlls/mWDll.cpp
+  ${PROJECT_SOURCE_DIR}/src/mWstuff/mWDlls/mWDllCount.cpp)
 set_target_properties(mWDll PROPERTIES LINK_DEPENDS ${TOVEL_MWDLL_EXPORTS})
 target_link_options(mWDll PRIVATE -Wl,--version-script=${TOVEL_MWDLL_EXPORTS})

@@ -12,6 +12,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   libopenal-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libfluidsynth-dev timgm6mb-soundfont
   locales
   libwxgtk3.2-dev libwxgtk-gl3.2-1 libglx-mesa0 xvfb xauth
   shared-mime-info xdg-utils

@@ -73,6 +73,8 @@ const CommandEntry kCommands[] = {
     {cmd::kEditMaterial, MenuId::Render, "&Material...", "Edit the default material", false, true},
     {cmd::kLoadMaterial, MenuId::Render, "&Load Material...", "Load the default material from a file", false, false},
     {cmd::kBackgroundColor, MenuId::Render, "Background &Color...", "Change the background colour", false, false},
+    {cmd::kBackgroundImage, MenuId::Render, "Background &Image...", "Read the background from an image file", false,
+     false},
     {cmd::kResetBackgroundImage, MenuId::Render, "&Reset Background Image", "Remove the background image", false,
      false},
     {cmd::kFogOptions, MenuId::Render, "&Fog...", "Change the fog", false, false},

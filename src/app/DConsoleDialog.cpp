@@ -49,7 +49,13 @@ void DConsoleDialog::Append(const char* message) {
     }
     text_->SetInsertionPointEnd();
     text_->ShowPosition(text_->GetLastPosition());
-    if (!log_.hiddenByUser && !IsShown()) ShowWithoutActivating();
+    if (!log_.hiddenByUser && !IsShown()) {
+        ShowWithoutActivating();
+        // A modal box the user must answer stays in front of the console.
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog != this && dialog->IsModal())
+                dialog->Raise();
+    }
 }
 
 void DConsoleDialog::ClearText() {

@@ -80,6 +80,6 @@ bool WriteBmp24(const std::string& path, int width, int height, const std::vecto
     }
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file) return false;
-    const bool written = dib.WriteBmp(file.get()) != 0;
+    const bool written = dib.WriteBmp(file.get()) != 0 && std::fflush(file.get()) == 0 && !std::ferror(file.get());
     return std::fclose(file.release()) == 0 && written;
 }

@@ -7,7 +7,12 @@
 #include "app/DialogControls.h"
 #include "app/RulkView.h"
 #include "base/Matrix4.h"
+#include "core/Ymodel.h"
 #include "core/geometry/YDeformer.h"
+
+YSphereDeformer* DSphereDeformerDialog::Deformer() const {
+    return view_.browser ? view_.browser->objectDeformer.get() : nullptr;
+}
 
 DSphereDeformerDialog::DSphereDeformerDialog(wxWindow* parent, CRulkView& view)
     : wxDialog(parent, wxID_ANY, "Sphere Deformer"), view_(view) {
@@ -25,6 +30,7 @@ DSphereDeformerDialog::DSphereDeformerDialog(wxWindow* parent, CRulkView& view)
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Changed(); }, kEnable);
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Changed(); }, kDrag);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        YSphereDeformer* deformer = Deformer();
         if (!deformer) return;
         deformer->transform.SetIdentity();
         deformer->inverseTransform.SetIdentity();
@@ -39,7 +45,7 @@ DSphereDeformerDialog::DSphereDeformerDialog(wxWindow* parent, CRulkView& view)
 }
 
 void DSphereDeformerDialog::Load() {
-    if (deformer) {
+    if (YSphereDeformer* deformer = Deformer()) {
         radius = deformer->radius;
         scale = deformer->strength;
         display = deformer->display != 0;
@@ -57,7 +63,7 @@ bool DSphereDeformerDialog::ReadBack() {
     enable = ControlChecked(this, kEnable);
     drag = ControlChecked(this, kDrag);
     display = ControlChecked(this, kDisplay);
-    if (deformer) {
+    if (YSphereDeformer* deformer = Deformer()) {
         deformer->radius = radius;
         deformer->strength = scale;
         deformer->display = display;

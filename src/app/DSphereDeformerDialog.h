@@ -21,7 +21,9 @@ public:
     // for a number that is not one.
     bool ReadBack();
 
-    YSphereDeformer* deformer = nullptr;
+    // The browser's deformer, looked up on every use: a world change frees it
+    // while the dialog may stay open.
+    YSphereDeformer* Deformer() const;
     float radius = 0, scale = 0;
     bool enable = true, drag = true, display = true;
 

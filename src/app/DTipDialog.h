@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/DataRoot.h"
+
 class Settings;
 class wxMenuBar;
 class wxStaticText;
@@ -24,7 +26,7 @@ public:
 
     // Opens the file and goes to the stored place (the top when the file's
     // time changed); `tip` is the first tip to show, or kMissing.
-    TipReader(Settings& settings, const std::string& path = kPath);
+    TipReader(Settings& settings, const std::string& path = platform::DataPath(kPath));
     // Stores the place reached in Tip/FilePos.
     ~TipReader();
     TipReader(const TipReader&) = delete;

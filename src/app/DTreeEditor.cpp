@@ -160,7 +160,7 @@ std::string ListPart(const YvMField* list, bool blankBeforeMarker) {
 }  // namespace
 
 DTreeEditor::DTreeEditor(wxWindow* parent, CRulkView* owningView)
-    : wxFrame(parent, wxID_ANY, "", wxDefaultPosition, wxSize(580, 540),
+    : wxFrame(parent, wxID_ANY, "VRML Tree Editor", wxDefaultPosition, wxSize(580, 540),
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW),
       view(owningView) {
     SetMenuBar(MakeMenuBar());

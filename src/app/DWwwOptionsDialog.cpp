@@ -47,7 +47,8 @@ DWwwOptionsDialog::DWwwOptionsDialog(wxWindow* parent, const WwwOptions& values,
     auto chooser = [&](int id, const char* label, std::string* value, int button) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         binder_.Text(row, id, label, value);
-        row->Add(new wxButton(this, button, "...", wxDefaultPosition, wxSize(32, -1)), 0, wxALL, 2);
+        // Fitted to its label: a fixed narrow width leaves no room for it.
+        row->Add(new wxButton(this, button, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT), 0, wxALL, 2);
         right->Add(row, 0, wxEXPAND);
         Bind(wxEVT_BUTTON, [this, button](wxCommandEvent&) { Choose(button); }, button);
     };

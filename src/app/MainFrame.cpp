@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -11,6 +12,8 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+
+#include <cstring>
 
 #include "app/BitmapStatusBar.h"
 #include "app/Commands.h"
@@ -62,7 +65,14 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     FrameSize size = FrameSizeFromSettings(settings);
     // The desktop's title bar stays: without it the window manager gives the
     // user no way to move or close the window.
-    Create(nullptr, wxID_ANY, "tovel 2.05", wxDefaultPosition, wxSize(size.width, size.height));
+    // Without a saved size the window takes three quarters of the desktop, as
+    // a new top-level window does where the system places it; the toolkit's
+    // own default is too small to use.
+    const wxRect desktop = wxGetClientDisplayRect();
+    const wxSize initial(size.width > 0 ? size.width : desktop.width * 3 / 4,
+                         size.height > 0 ? size.height : desktop.height * 3 / 4);
+    Create(nullptr, wxID_ANY, "tovel 2.05", wxDefaultPosition, initial);
+    if (size.width <= 0 || size.height <= 0) Centre();
     if (size.maximised) Maximize(true);
     BuildMenus();
     BuildToolBar();
@@ -101,10 +111,17 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
         e.Skip();
         if (e.GetActive() && view_ && view_->browser) view_->browser->OnActivate();
     });
-    // Enter in a bar's combo box: the URL goes to the world, the chat text to "Talk!".
-    urlCombo_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
-        std::string text = urlCombo_->GetValue().utf8_string();
-        if (!text.empty()) view_->SendToWorldInterface(text);
+    // Enter in a bar's combo box: the URL goes to the world as with Go!, the
+    // chat text to "Talk!". The URL bar takes Enter before its text does, so
+    // an open completion list cannot swallow it.
+    urlCombo_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        const int key = e.GetKeyCode();
+        if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || e.HasAnyModifiers()) {
+            e.Skip();
+            return;
+        }
+        wxCommandEvent go(wxEVT_BUTTON, cmd::kUrlGo);
+        GetEventHandler()->ProcessEvent(go);
     });
     urlCombo_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
         canvas_->SetFocus();
@@ -133,6 +150,22 @@ wxMenu* CreateCommandMenu(MenuId id) {
         menu->Append(cmd::ToWxId(e.id), e.label, e.prompt, e.check ? wxITEM_CHECK : wxITEM_NORMAL);
     }
     return menu;
+}
+
+int MenuAcceleratorCommand(int keyCode, int modifiers) {
+    if (keyCode >= 'a' && keyCode <= 'z') keyCode += 'A' - 'a';
+    int flags = 0;
+    if (modifiers & wxMOD_CONTROL) flags |= wxACCEL_CTRL;
+    if (modifiers & wxMOD_ALT) flags |= wxACCEL_ALT;
+    if (modifiers & wxMOD_SHIFT) flags |= wxACCEL_SHIFT;
+    for (size_t i = 0; i < kCommandCount; ++i) {
+        const char* tab = std::strchr(kCommands[i].label, '\t');
+        if (!tab) continue;
+        wxAcceleratorEntry entry;
+        if (entry.FromString(wxString::FromUTF8(tab + 1)) && entry.GetKeyCode() == keyCode && entry.GetFlags() == flags)
+            return kCommands[i].id;
+    }
+    return 0;
 }
 
 void CMainFrame::BuildMenus() {

@@ -37,6 +37,11 @@ enum class MenuId;
 // right-button menu takes Camera, Render and Tools this way).
 wxMenu* CreateCommandMenu(MenuId menu);
 
+// The command whose menu entry shows the key (a wx key code with wxMOD_*
+// modifiers) as its accelerator; 0 when no entry does. Such a key runs the
+// command wherever the focus is, before any window's own key handling.
+int MenuAcceleratorCommand(int keyCode, int modifiers);
+
 class CMainFrame : public wxFrame {
 public:
     explicit CMainFrame(Settings& settings);

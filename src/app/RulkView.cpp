@@ -12,6 +12,7 @@
 #include "app/DConsoleDialog.h"
 #include "app/DOpenUrlDialog.h"
 #include "app/MainFrame.h"
+#include "core/NavigationPanel.h"
 #include "app/DTimeDialog.h"
 #include "app/DTransformSheet.h"
 #include "app/StartWorld.h"
@@ -116,7 +117,7 @@ void CRulkView::OnDraw() {
                 return;
             }
         }
-        urlCompletion.urls = ReadUrlList(kUrlListPath);
+        urlCompletion.urls = ReadUrlList(platform::DataPath(kUrlListPath));
         frame_->SetUrlList(urlCompletion.urls);
         urlCompletion.Install(frame_->UrlCombo());
         if (!pendingArgument.empty()) {
@@ -177,7 +178,8 @@ bool CRulkView::OnIdleStep(int count) {
     if (b.loadUrlPending) more = true;
     // Viewpoint transitions and tours advance here, one step per idle call.
     if (b.viewpointAnimation) {
-        b.AnimateViewpoint();
+        // The Viewpoints dialog shows where a transition ended.
+        if (b.AnimateViewpoint() == 2 || !b.viewpointAnimation) RefreshViewpointsDialog();
         draw = more = true;
     }
     const float now = NowSeconds();
@@ -257,7 +259,7 @@ void CRulkView::OnDestroy() {
         consoleDialog = nullptr;
     }
     if (settings_.GetInt("Themes", "saveonshutdown", 1)) SaveSession();
-    WriteUrlList(kUrlListPath, urlCompletion.urls);
+    WriteUrlList(platform::DataPath(kUrlListPath), urlCompletion.urls);
     if (browser) {
         browser->Term();
         browser->host = nullptr;
@@ -310,6 +312,9 @@ int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool use
     if (result == YFile::kPending) return result;
     if (result >= 0) result = ReadLoaded(kind, request, name);
     loadRequest.reset();
+    // A world that read only in part replaced the old one: the dialogs must
+    // not go on showing (and holding) the old world's nodes.
+    if (result < 0) ReloadWorldDialogs();
     if (kind == LoadKind::File && status.level == 4) SetStatusText("", 0);
     return result;
 }
@@ -341,8 +346,9 @@ int CRulkView::OnReadFileCompleted(intptr_t, YFile* file) {
         file->threadStarted = false;
         int result = file->CompleteLoad(file->status);
         if (result != YFile::kPending) {
-            if (result >= 0) ReadLoaded(LoadKind::Url, file, file->GetUrl());
+            if (result >= 0) result = ReadLoaded(LoadKind::Url, file, file->GetUrl());
             loadRequest.reset();
+            if (result < 0) ReloadWorldDialogs();
         }
     } else if (browser) {
         // A file that a createVrmlFromURL of the current world waits for.
@@ -433,6 +439,7 @@ void CRulkView::ResetView() {
     if (browser && browser->viewpointAnimation) browser->StopViewpointTour();
     spinning = 0;
     if (browser) browser->ResetView();
+    RefreshViewpointsDialog();
     Invalidate();
 }
 
@@ -466,8 +473,8 @@ bool CRulkView::AppendToConsole(const char* text) {
     return true;
 }
 
+// The console stays: a world's messages belong with the load that made them.
 void CRulkView::CloseModelessDialogs() {
-    if (consoleDialog) consoleDialog->Hide();
     CloseSceneDialogs();
     CloseGeometryDialogs(false);
 }

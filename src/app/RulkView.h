@@ -137,6 +137,9 @@ public:
 
     // The current world to the theme's saved.wrl.
     void SaveSession();
+    // A single object shown as the world becomes the VRML 1.0 scene it stands
+    // for, shown in its place; false when there was no object to turn.
+    bool TurnObjectIntoScene();
     // Save As after its file dialog: by the extension of path. 0, or -1 when
     // nothing was written.
     int SaveAs(const std::string& path);
@@ -216,6 +219,11 @@ public:
     bool LoadMaterialFrom(const std::string& path);
     void OnEditBackgroundColor();
     void OnResetBackgroundImage();
+    // The file chooser (starting at the current background picture), then
+    // LoadBackgroundImageFrom; true when a picture was chosen.
+    bool LoadBackgroundImageFile();
+    // The picture at path becomes the background behind the world.
+    bool LoadBackgroundImageFrom(const std::string& path);
     void OnFogOptions();
     void OnTimeDialog();
     void OnAnimate();
@@ -303,6 +311,8 @@ public:
     void OnFlipNormals();
     // The time, viewpoints and tree-editor dialogs that exist show the new world.
     void ReloadWorldDialogs();
+    // An open Viewpoints dialog shows the camera as it is now.
+    void RefreshViewpointsDialog();
     // Destroys the deformer and Morph dialogs (keepMorph: the Morph dialog stays).
     void CloseGeometryDialogs(bool keepMorph);
     CreateObjectValues createObjectValues;

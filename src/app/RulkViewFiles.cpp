@@ -5,6 +5,7 @@
 #include "app/DRenderToFileDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
+#include "app/StartWorld.h"
 #include "base/Reporter.h"
 #include "core/geometry/ObjectFile.h"
 #include "core/geometry/ShellVrml.h"
@@ -12,7 +13,9 @@
 #include "edit/YBuildShellTraversal.h"
 #include "media/FileTypes.h"
 #include "vrml/YvScene.h"
+#include "platform/FileReplace.h"
 #include "platform/Settings.h"
+#include "vrml/YWorld.h"
 #include "vrml/YioTraversal.h"
 
 namespace {
@@ -24,9 +27,7 @@ const char* const kNothingToSave = "Current object is empty, nothing to save.";
 bool CRulkView::WriteThroughTemporary(const std::string& path, const std::function<bool(const char*)>& write) {
     // Written beside the target and moved over it when complete, so that a
     // failed write never leaves a cut-off file in its place.
-    const std::string temp = path + ".tmp";
-    if (write(temp.c_str()) && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
+    if (platform::ReplaceFile(path, write) == platform::ReplaceResult::kWritten) return true;
     ReportError(GetReporter(), "Can't write file %s", path.c_str());
     return false;
 }
@@ -50,15 +51,29 @@ bool CRulkView::WriteWorld(const std::string& path) {
     });
 }
 
+bool CRulkView::TurnObjectIntoScene() {
+    if (!browser || !browser->object || browser->GetScene()) return false;
+    YvRef<YvScene> made(browser->BuildSceneFromObject(false));
+    if (!made) return false;
+    // The tool windows refer to the object that goes now.
+    CloseModelessDialogs();
+    browser->object = nullptr;
+    browser->SetSceneNode(made.get(), false);
+    ReloadWorldDialogs();
+    Invalidate();
+    return true;
+}
+
 void CRulkView::SaveSession() {
     if (!browser) return;
-    const std::string theme = settings_.GetString("Themes", "themedir", "mWDefaultTheme");
-    const std::string path = "mWstuff/" + theme + "/saved.wrl";
+    const std::string path = ThemeFolder(settings_) + "saved.wrl";
+    // A single object becomes the scene it stands for (with the view's
+    // camera, background and material), which is then saved and shown.
+    TurnObjectIntoScene();
     if (browser->GetScene()) {
         WriteWorld(path);
     } else if (YShell* shell = dynamic_cast<YShell*>(browser->object.get())) {
-        // A single object is saved as the VRML 1.0 shape of its shell.
-        WriteThroughTemporary(path, [shell](const char* temp) { return WriteShellAsVrml(*shell, temp, 0) >= 0; });
+        WriteThroughTemporary(path, [shell](const char* temp) { return WriteShellAsVrml(*shell, temp, 1) >= 0; });
     }
 }
 
@@ -77,6 +92,7 @@ int CRulkView::SaveAs(const std::string& path) {
             written = RenderToFile(values) == 0;
         }
     } else if (ext == "wrl" || ext == "vrml") {
+        if (TurnObjectIntoScene()) shell = nullptr;
         if (browser && browser->GetScene()) {
             written = WriteWorld(path);
         } else if (shell) {
@@ -98,8 +114,10 @@ int CRulkView::SaveAs(const std::string& path) {
         else
             ShowMessage("%s", kNothingToSave);
     } else if (ext == "3dw") {
-        // The browser keeps no group database, so there is none to write.
-        if (!shell) ShowMessage("%s", kNothingToSave);
+        if (!browser || !browser->object)
+            ShowMessage("%s", kNothingToSave);
+        else if (YWorld* world = browser->yworld.get())
+            written = WriteThroughTemporary(path, [world](const char* temp) { return world->Write(temp) >= 0; });
     } else {
         ReportWarning(GetReporter(), "%s not supported in this version", ext.c_str());
     }

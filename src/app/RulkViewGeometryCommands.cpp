@@ -90,6 +90,12 @@ void CRulkView::ReloadWorldDialogs() {
         if (editor) editor->RefreshTree();
 }
 
+void CRulkView::RefreshViewpointsDialog() {
+    if (!viewpointsDialog) return;
+    viewpointsDialog->camera = browser ? browser->camera.get() : nullptr;
+    viewpointsDialog->ToControls();
+}
+
 void CRulkView::CloseGeometryDialogs(bool keepMorph) {
     if (sphereDeformerDialog) {
         sphereDeformerDialog->Destroy();
@@ -195,7 +201,6 @@ void CRulkView::OnSphereDeformer() {
     spinning = 0;
     if (!browser->objectDeformer) browser->objectDeformer = std::make_unique<YSphereDeformer>(5.0f, 0, 0, 3.0f, 0.5f);
     if (!sphereDeformerDialog) sphereDeformerDialog = new DSphereDeformerDialog(frame_, *this);
-    sphereDeformerDialog->deformer = browser->objectDeformer.get();
     sphereDeformerDialog->Load();
     sphereDeformerDialog->Show();
 }

@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "app/ChooseColor.h"
 #include "app/Commands.h"
@@ -93,6 +94,26 @@ void CRulkView::OnEditBackgroundColor() {
     if (!ChooseColorRgb(frame_, rgb)) return;
     browser->SetBackgroundColor(rgb[0], rgb[1], rgb[2]);
     Invalidate();
+}
+
+bool CRulkView::LoadBackgroundImageFile() {
+    if (!browser) return false;
+    const std::filesystem::path current(browser->backgroundImageUrl);
+    wxFileDialog dialog(frame_, "Read Background from image file", wxString::FromUTF8(current.parent_path().string()),
+                        wxString::FromUTF8(current.filename().string()),
+                        "Image-Files (*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png)|*.bmp;*.dib;*.rgb;"
+                        "*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png|RGB-Files (*.rgb)|*.rgb",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (RunModal(dialog) != wxID_OK) return false;
+    return LoadBackgroundImageFrom(dialog.GetPath().utf8_string());
+}
+
+bool CRulkView::LoadBackgroundImageFrom(const std::string& path) {
+    if (!browser) return false;
+    browser->SetBackgroundImage(path.c_str());
+    Invalidate();
+    SetStatusText(("Background " + path).c_str(), 0);
+    return true;
 }
 
 void CRulkView::OnResetBackgroundImage() {
@@ -210,9 +231,12 @@ void CRulkView::ApplyTextureOptions(const DTextureOptionsDialog& d) {
     Invalidate();
 }
 
+// The browser holds the parametrisation and applies it in its frame; the view
+// keeps one of its own only while there is no browser.
 YParameter& CRulkView::Parameter() {
-    if (!parameter) parameter = std::make_unique<YParameter>();
-    return *parameter;
+    std::unique_ptr<YParameter>& held = browser ? browser->objectParameter : parameter;
+    if (!held) held = std::make_unique<YParameter>();
+    return *held;
 }
 
 void CRulkView::OnParametrization() {
@@ -291,6 +315,7 @@ bool HandleSceneDialogCommand(CRulkView& view, int id) {
         case cmd::kEditMaterial: view.OnEditMaterial(); return true;
         case cmd::kLoadMaterial: view.LoadMaterialFile(); return true;
         case cmd::kBackgroundColor: view.OnEditBackgroundColor(); return true;
+        case cmd::kBackgroundImage: view.LoadBackgroundImageFile(); return true;
         case cmd::kResetBackgroundImage: view.OnResetBackgroundImage(); return true;
         case cmd::kFogOptions: view.OnFogOptions(); return true;
         case cmd::kTimeDialog: view.OnTimeDialog(); return true;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/Reporter.h"
+#include "platform/DataRoot.h"
 #include "platform/Settings.h"
 
 namespace fs = std::filesystem;
@@ -12,10 +13,13 @@ namespace fs = std::filesystem;
 const char* const kStartWorldRestoredText = "file read error. restoring previous session.\nplease start again.";
 const char* const kUrlListPath = "mWstuff/entries.txt";
 
+std::string ThemeFolder(const Settings& settings) {
+    return platform::DataPath("mWstuff/" + settings.GetString("Themes", "themedir", "mWDefaultTheme") + "/");
+}
+
 std::string ChooseStartWorld(const Settings& settings) {
     int restore = settings.GetInt("Themes", "restoreonstartup", 1);
-    std::string theme = settings.GetString("Themes", "themedir", "mWDefaultTheme");
-    std::string folder = "mWstuff/" + theme + "/";
+    const std::string folder = ThemeFolder(settings);
     std::error_code ec;
     if (restore && fs::is_regular_file(folder + "saved.wrl", ec)) return folder + "saved.wrl";
     return folder + "world.wrl";

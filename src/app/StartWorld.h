@@ -1,6 +1,6 @@
-// Start-up files of the program, relative to its working folder: the theme's
-// start world with its ".bak" safety copy, the URL list in mWstuff/entries.txt,
-// and the settings version.
+// Start-up files of the program, in its data folder (platform::DataRoot): the
+// theme's start world with its ".bak" safety copy, the URL list in
+// mWstuff/entries.txt, and the settings version.
 #pragma once
 
 #include <string>
@@ -9,8 +9,11 @@
 class Reporter;
 class Settings;
 
-// "mWstuff/<Themes/themedir>/saved.wrl" when Themes/restoreonstartup (default
-// 1) is set and that file exists, else ".../world.wrl".
+// The theme's folder in the data folder: "<data>/mWstuff/<Themes/themedir>/".
+std::string ThemeFolder(const Settings& settings);
+
+// "<theme folder>/saved.wrl" when Themes/restoreonstartup (default 1) is set
+// and that file exists, else ".../world.wrl".
 std::string ChooseStartWorld(const Settings& settings);
 
 // tovel/Version: 0, absent or below 2050 becomes 2050. True when it was written.
@@ -36,4 +39,4 @@ std::vector<std::string> ReadUrlList(const std::string& path);
 // Replaces the file with one "%s\n" per entry; false when it cannot be written.
 bool WriteUrlList(const std::string& path, const std::vector<std::string>& urls);
 
-extern const char* const kUrlListPath;  // "mWstuff/entries.txt"
+extern const char* const kUrlListPath;  // "mWstuff/entries.txt", inside the data folder

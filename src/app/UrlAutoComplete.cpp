@@ -2,7 +2,9 @@
 
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
+#include <wx/textcompleter.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,19 +23,18 @@ protected:
     wxTextEntry& entry_;
 };
 
-class ComboBoxControl : public TextEntryControl {
+// The combo box's completion list, filled on each change of its text. It
+// shows under the text without the keyboard: dropping the combo box's own list
+// instead would take every key typed after the first.
+class ComboBoxCompleter : public wxTextCompleterSimple {
 public:
-    explicit ComboBoxControl(wxComboBox& combo) : TextEntryControl(combo), combo_(combo) {}
-    void SetItems(const std::vector<std::string>& items) override {
-        wxArrayString list;
-        for (const std::string& item : items) list.Add(wxString::FromUTF8(item));
-        combo_.Set(list);
+    explicit ComboBoxCompleter(const UrlAutoComplete& owner) : owner_(owner) {}
+    void GetCompletions(const wxString& prefix, wxArrayString& res) override {
+        for (const std::string& url : owner_.Completions(prefix.utf8_string())) res.Add(wxString::FromUTF8(url));
     }
-    void ShowArrowCursor() override { wxSetCursor(*wxSTANDARD_CURSOR); }
-    void DropDown() override { combo_.Popup(); }
 
 private:
-    wxComboBox& combo_;
+    const UrlAutoComplete& owner_;
 };
 
 class EditControl : public TextEntryControl {
@@ -62,6 +63,7 @@ bool UrlAutoComplete::Install(wxWindow* control) {
     else
         return false;
     control_ = control;
+    if (auto* combo = dynamic_cast<wxComboBox*>(control_)) combo->AutoComplete(new ComboBoxCompleter(*this));
     control_->Bind(wxEVT_TEXT, &UrlAutoComplete::OnControlText, this);
     control_->Bind(wxEVT_DESTROY, &UrlAutoComplete::OnControlDestroyed, this);
     return true;
@@ -69,6 +71,7 @@ bool UrlAutoComplete::Install(wxWindow* control) {
 
 void UrlAutoComplete::Uninstall() {
     if (!control_) return;
+    if (auto* combo = dynamic_cast<wxComboBox*>(control_)) combo->AutoComplete(static_cast<wxTextCompleter*>(nullptr));
     control_->Unbind(wxEVT_TEXT, &UrlAutoComplete::OnControlText, this);
     control_->Unbind(wxEVT_DESTROY, &UrlAutoComplete::OnControlDestroyed, this);
     control_ = nullptr;
@@ -76,7 +79,11 @@ void UrlAutoComplete::Uninstall() {
 
 void UrlAutoComplete::OnControlDestroyed(wxWindowDestroyEvent& event) {
     event.Skip();
-    if (event.GetEventObject() == control_) Uninstall();
+    if (event.GetEventObject() != control_) return;
+    // The control deletes its completion list itself.
+    control_->Unbind(wxEVT_TEXT, &UrlAutoComplete::OnControlText, this);
+    control_->Unbind(wxEVT_DESTROY, &UrlAutoComplete::OnControlDestroyed, this);
+    control_ = nullptr;
 }
 
 void UrlAutoComplete::OnControlText(wxCommandEvent& event) {
@@ -85,14 +92,7 @@ void UrlAutoComplete::OnControlText(wxCommandEvent& event) {
     // not the user's typing.
     if (reentry_ != 0 || !control_) return;
     ++reentry_;
-    if (auto* combo = dynamic_cast<wxComboBox*>(control_)) {
-        // Picking an entry of the list is no typing: the picked entry is the
-        // combo box's selection, which typing clears.
-        if (combo->GetSelection() == wxNOT_FOUND) {
-            ComboBoxControl adapter(*combo);
-            OnTextChanged(adapter, combo->GetValue().utf8_string());
-        }
-    } else if (auto* text = dynamic_cast<wxTextCtrl*>(control_)) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(control_)) {
         EditControl adapter(*text);
         OnTextChanged(adapter, text->GetValue().utf8_string());
     }
@@ -100,11 +100,21 @@ void UrlAutoComplete::OnControlText(wxCommandEvent& event) {
 }
 
 void UrlAutoComplete::OnTextChanged(CompletionControl& control, const std::string& text) {
+    if (kind_ != Kind::Edit) return;
     if (!text.empty()) {
         std::vector<std::string> matches;
-        if (Collect(text, matches, kind_ == Kind::Edit) > 0) Complete(control, text, matches);
+        if (Collect(text, matches, true) > 0) Complete(control, text, matches);
     }
     previous_ = text;
+}
+
+std::vector<std::string> UrlAutoComplete::Completions(const std::string& text) const {
+    std::vector<std::string> matches, unique;
+    if (text.empty()) return unique;
+    Collect(text, matches, false);
+    for (const std::string& url : matches)
+        if (std::find(unique.begin(), unique.end(), url) == unique.end()) unique.push_back(url);
+    return unique;
 }
 
 int UrlAutoComplete::Collect(const std::string& text, std::vector<std::string>& out, bool firstOnly) const {
@@ -122,13 +132,7 @@ int UrlAutoComplete::Collect(const std::string& text, std::vector<std::string>& 
 void UrlAutoComplete::Complete(CompletionControl& control, const std::string& text,
                                const std::vector<std::string>& matches) {
     if (matches.empty()) return;
-    if (kind_ == Kind::ComboBox) {
-        control.SetItems(matches);
-        control.ShowArrowCursor();
-        control.DropDown();
-        control.SetText(text);
-        control.SelectAfter(text);
-    } else if (kind_ == Kind::Edit && !BeginsWith(previous_, text)) {
+    if (kind_ == Kind::Edit && !BeginsWith(previous_, text)) {
         control.SetText(matches.front());
         control.SelectAfter(text);
         control.ShowCaret();

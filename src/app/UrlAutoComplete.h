@@ -1,8 +1,9 @@
 // URL completion for the URL bar: while the user types, the earlier entries
 // that begin with the typed text (also when "www." or "http://www." is missing
-// in front of it) are offered. A combo box gets them as its drop-down list; an
-// edit control gets the first one written in, its added part selected so that
-// typing on replaces it. The control's text-change events drive it.
+// in front of it) are offered. A combo box shows them in a completion list
+// under its text that never takes the keyboard, so typing goes on in the text
+// and the combo box's own list keeps every entry; an edit control gets the
+// first one written in, its added part selected so that typing on replaces it.
 #pragma once
 
 #include <string>
@@ -23,10 +24,6 @@ public:
     // Selects from the end of prefix (a beginning of the text) to the end of
     // the text, which leaves the caret there.
     virtual void SelectAfter(const std::string& prefix) = 0;
-    // Combo box: the drop-down list's items, the arrow cursor, the list shown.
-    virtual void SetItems(const std::vector<std::string>& items) {}
-    virtual void ShowArrowCursor() {}
-    virtual void DropDown() {}
     // Edit control: the caret scrolled into view.
     virtual void ShowCaret() {}
 };
@@ -50,17 +47,20 @@ public:
     // Sets the kind without a control (tests).
     void SetKind(Kind kind) { kind_ = kind; }
 
-    // The user changed the control's text: a non-empty text is completed when
-    // it has matches (an edit control takes the first only); the text is then
-    // remembered as the previous one.
+    // The user changed an edit control's text: a non-empty text is completed
+    // with its first match; the text is then remembered as the previous one.
+    // A combo box is left alone: its completion list asks Completions.
     virtual void OnTextChanged(CompletionControl& control, const std::string& text);
+    // What a combo box's completion list shows for text: the matches of
+    // Collect, each once, in list order; nothing for an empty text.
+    std::vector<std::string> Completions(const std::string& text) const;
     // Empties out, then appends each candidate, in list order, once for each of
     // these tests that it passes: it begins with text, with "www." + text, with
     // "http://www." + text (bytes compared exactly). With firstOnly the first
     // append ends the search. Returns the number appended.
     virtual int Collect(const std::string& text, std::vector<std::string>& out, bool firstOnly) const;
-    // Shows matches in the control (see the header comment); an edit control
-    // is not completed when text begins the previous text (the user deleted).
+    // Writes the first match into an edit control, unless text begins the
+    // previous text (the user deleted).
     virtual void Complete(CompletionControl& control, const std::string& text,
                           const std::vector<std::string>& matches);
 

@@ -45,8 +45,19 @@ uint32_t Flags(const wxMouseState& m) {
     return f;
 }
 
-uint32_t Modifiers(const wxKeyboardState& k) {
-    return (k.ShiftDown() ? 1u : 0u) | (k.ControlDown() ? 2u : 0u) | (k.AltDown() ? 4u : 0u);
+// The modifier keys of the browser's key table follow the keyboard state
+// that comes with every key and mouse message, so that a modifier pressed
+// while another window had the focus counts too.
+void SyncModifiers(YView& browser, const wxKeyboardState& k) {
+    browser.SetKeyState(kVkShift, k.ShiftDown());
+    browser.SetKeyState(kVkControl, k.ControlDown());
+    browser.SetKeyState(kVkMenu, k.AltDown());
+}
+
+// The mouse key flags of a mouse message, its modifiers synced first.
+uint32_t MouseFlags(YView& browser, const wxMouseEvent& e) {
+    SyncModifiers(browser, e);
+    return Flags(e);
 }
 
 }  // namespace
@@ -115,21 +126,31 @@ void ViewCanvas::BindInput() {
     Bind(wxEVT_LEFT_DOWN, [this, withInput](wxMouseEvent& e) {
         e.Skip();
         SetFocus();
-        withInput([&](CanvasInput& in) { in.input.OnLButtonDown(e.GetX(), e.GetY(), Flags(e)); });
+        withInput([&](CanvasInput& in) {
+            in.input.OnLButtonDown(e.GetX(), e.GetY(), MouseFlags(*in.view.browser, e));
+        });
     });
     Bind(wxEVT_LEFT_UP, [this, withInput](wxMouseEvent& e) {
-        withInput([&](CanvasInput& in) { in.input.OnLButtonUp(e.GetX(), e.GetY(), Flags(e)); });
+        withInput([&](CanvasInput& in) {
+            in.input.OnLButtonUp(e.GetX(), e.GetY(), MouseFlags(*in.view.browser, e));
+            in.view.RefreshViewpointsDialog();
+        });
     });
     Bind(wxEVT_LEFT_DCLICK, [this, withInput](wxMouseEvent& e) {
-        withInput([&](CanvasInput& in) { in.input.OnLButtonDblClk(e.GetX(), e.GetY(), Flags(e)); });
+        withInput([&](CanvasInput& in) {
+            in.input.OnLButtonDblClk(e.GetX(), e.GetY(), MouseFlags(*in.view.browser, e));
+        });
     });
     Bind(wxEVT_MOTION, [this, withInput](wxMouseEvent& e) {
-        withInput([&](CanvasInput& in) { in.input.OnMouseMove(e.GetX(), e.GetY(), Flags(e)); });
+        withInput([&](CanvasInput& in) {
+            in.input.OnMouseMove(e.GetX(), e.GetY(), MouseFlags(*in.view.browser, e));
+        });
     });
     Bind(wxEVT_RIGHT_DOWN, [this, withInput](wxMouseEvent& e) {
         withInput([&](CanvasInput& in) {
-            in.view.browser->SendMouseEvent(0x1f, "mousedown", float(e.GetX()), float(e.GetY()), Flags(e));
-            in.input.popupPoint = {e.GetX(), e.GetY(), Flags(e)};
+            const uint32_t flags = MouseFlags(*in.view.browser, e);
+            in.view.browser->SendMouseEvent(0x1f, "mousedown", float(e.GetX()), float(e.GetY()), flags);
+            in.input.popupPoint = {e.GetX(), e.GetY(), flags};
             wxMenu menu;
             menu.Append(kCommandNextViewpoint, "Next Viewpoint");
             menu.Append(kCommandPrevViewpoint, "Prev Viewpoint");
@@ -147,7 +168,11 @@ void ViewCanvas::BindInput() {
             menu.AppendSubMenu(CreateCommandMenu(MenuId::Render), "Render");
             menu.AppendSubMenu(CreateCommandMenu(MenuId::Tools), "Tools");
             const int id = GetPopupMenuSelectionFromUser(menu, e.GetPosition());
-            if (id == wxID_NONE || in.input.OnPopupCommand(id)) return;
+            if (id == wxID_NONE) return;
+            if (in.input.OnPopupCommand(id)) {
+                in.view.RefreshViewpointsDialog();
+                return;
+            }
             // A menu-bar command: the frame runs it as if chosen there.
             wxCommandEvent command(wxEVT_MENU, id);
             if (wxWindow* frame = wxGetTopLevelParent(this)) frame->GetEventHandler()->ProcessEvent(command);
@@ -156,7 +181,8 @@ void ViewCanvas::BindInput() {
     Bind(wxEVT_RIGHT_UP, [this, withInput](wxMouseEvent& e) {
         e.Skip();
         withInput([&](CanvasInput& in) {
-            in.view.browser->SendMouseEvent(0x1f, "mouseup", float(e.GetX()), float(e.GetY()), Flags(e));
+            const uint32_t flags = MouseFlags(*in.view.browser, e);
+            in.view.browser->SendMouseEvent(0x1f, "mouseup", float(e.GetX()), float(e.GetY()), flags);
         });
     });
     Bind(wxEVT_MOUSEWHEEL, [this, withInput](wxMouseEvent& e) {
@@ -172,19 +198,27 @@ void ViewCanvas::BindInput() {
         }
     });
     Bind(wxEVT_KEY_DOWN, [this, withInput](wxKeyEvent& e) {
+        // A key that a menu entry shows is that entry's command, as it is with
+        // the focus anywhere else: it never reaches the view's own key table.
+        if (const int command = MenuAcceleratorCommand(e.GetKeyCode(), e.GetModifiers())) {
+            wxCommandEvent event(wxEVT_MENU, cmd::ToWxId(command));
+            if (wxWindow* frame = wxGetTopLevelParent(this)) frame->GetEventHandler()->ProcessEvent(event);
+            return;
+        }
         bool handled = false;
         withInput([&](CanvasInput& in) {
-            in.view.browser->modifierKeys = Modifiers(e);
+            SyncModifiers(*in.view.browser, e);
             in.view.browser->SetKeyState(KeyOf(e), true);
             uint32_t flags = (e.ShiftDown() ? kMkShift : 0u) | (e.ControlDown() ? kMkControl : 0u);
             handled = in.input.OnKeyDown(KeyOf(e), 1, flags);
+            if (handled) in.view.RefreshViewpointsDialog();
         });
         if (!handled) e.Skip();
     });
     Bind(wxEVT_KEY_UP, [this, withInput](wxKeyEvent& e) {
         e.Skip();
         withInput([&](CanvasInput& in) {
-            in.view.browser->modifierKeys = Modifiers(e);
+            SyncModifiers(*in.view.browser, e);
             in.view.browser->SetKeyState(KeyOf(e), false);
             in.view.browser->SendKeyEvent(0xe0, "keyup", KeyOf(e), 0);
         });

@@ -110,11 +110,15 @@ bool CRulkView::OnCommand(int id) {
             browser->NextViewpoint(browser->viewpointAnimationOn);
         else
             browser->PrevViewpoint(browser->viewpointAnimationOn);
+        RefreshViewpointsDialog();
         Invalidate();
         return true;
     case cmd::kFullScreen:
         if (!browser) return true;
-        if (!browser->IsFullScreen()) CloseModelessDialogs();
+        if (!browser->IsFullScreen()) {
+            CloseModelessDialogs();
+            if (consoleDialog) consoleDialog->Hide();
+        }
         browser->ToggleFullScreen();
         Invalidate();
         return true;
@@ -353,6 +357,7 @@ void CRulkView::OnLibrary() {
     libraryEditor = new DTreeEditor(frame_, this);
     libraryEditor->clipboard = clipboard.get();
     libraryEditor->flatGroups = true;
+    libraryEditor->SetTitle("Object Library");
     libraryEditor->shownScene = browser ? browser->GetObjectLibraryScene() : nullptr;
     libraryEditor->Fill(nullptr);
     ShowAgain(libraryEditor);

@@ -6,6 +6,7 @@
 
 #include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "core/YvSceneInfo.h"
 #include "interaction/YEventHandler.h"
 #include "interaction/YRaySelectTraversal.h"
@@ -164,12 +165,15 @@ void ViewInput::OnLButtonDown(int x, int y, uint32_t flags) {
         return;
     }
     if (dragMode == 5) {
+        // The avatar hears when a flight starts and ends.
         if (flyClicks == 0) {
             host.SetCursor(5);
             b.OnNavigationStart();
+            b.SetFlying(true);
             flyClicks = 1;
         } else {
             host.SetCursor(2);
+            b.SetFlying(false);
             flyClicks = 0;
             activeDragMode = 0;
         }
@@ -469,9 +473,10 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
         case 'B': b.BindBackground(nullptr); host.Invalidate(); break;
         case 'C': toggle(b.collisionEnabled, "Collision detection is now "); break;
         case 'G': toggle(b.gravityEnabled, "Gravity is now "); break;
+        // F4, F6, F7 and F8 are the menus' accelerators (full screen,
+        // viewpoints, tree editor, transform): they never reach this table.
         case 'K':
-        case 'U':
-        case kVkF6: toggle(b.frustumCulling, "View frustrum culling  is now "); break;
+        case 'U': toggle(b.frustumCulling, "View frustrum culling  is now "); break;
         case 'J':
         case kVkMultiply:
             host.SetStatusText("Click on objects to jump ...", 0);
@@ -480,8 +485,7 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
         case 'O':
         case kVkDivide: host.SetNavigationMode(4); break;
         case 'P': host.SetNavigationMode(10); break;
-        case 'W':
-        case kVkF8: host.SetNavigationMode(1); break;
+        case 'W': host.SetNavigationMode(1); break;
         default: return false;
     }
     if (c.changeCount > 0) host.Invalidate();

@@ -15,6 +15,7 @@
 #include "media/YUrlCache.h"
 #include "app/DPreferencesSheet.h"
 #include "app/UiTextTable.h"
+#include "app/StartWorld.h"
 #include "media/YSoundDevice.h"
 #include "platform/Settings.h"
 #include "render/RenderNames.h"
@@ -354,9 +355,8 @@ void CRulkView::OnPreferences() {
 
 void CRulkView::ClearSavedSession() {
     // The stored theme, not the one being edited on the page.
-    const std::string theme = settings_.GetString("Themes", "themedir", "mWDefaultTheme");
     std::error_code ec;
-    std::filesystem::remove("mWstuff/" + theme + "/saved.wrl", ec);
+    std::filesystem::remove(ThemeFolder(settings_) + "saved.wrl", ec);
 }
 
 void CRulkView::EmptyCacheNow() {

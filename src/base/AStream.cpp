@@ -62,7 +62,10 @@ void AStream::Close() {
 }
 
 void AStream::Flush() {
-    if (file) std::fflush(file);
+    if (!file) return;
+    // The stream's error mark stays set after a failed write, so a good flush
+    // after a failed write still ends with status -1.
+    if (std::fflush(file) != 0 || (mode == kWrite && std::ferror(file))) status = -1;
 }
 
 int AStream::Get() { return std::getc(file); }

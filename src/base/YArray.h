@@ -107,12 +107,14 @@ public:
     }
 
     // Appends one element and returns its index, or -1 when storage could not grow.
-    // Below 1024 elements a full array triples; from 1024 on it grows by 1024.
+    // Below 1024 elements a full array triples; from 1024 on it grows by half, so
+    // that an array filled one element at a time costs linear time.
     int Append(const T& element) {
         T value(element);  // the element may live in this array's storage
         int i = count;
         if (count == capacity) {
-            int g = capacity >= 1024 ? 1024 : (2 * capacity > 1 ? 2 * capacity : 1);
+            if (capacity >= kMaxCapacity) return -1;
+            int g = capacity >= 1024 ? LargeGrowth(capacity) : (2 * capacity > 1 ? 2 * capacity : 1);
             SetLength(count + g, false);
             if (capacity <= i) return -1;
             count = i;
@@ -138,8 +140,8 @@ public:
         }
         if (grow) {
             int c;
-            if (m >= 1024) c = count + m;
-            else if (capacity >= 1024) c = capacity + 1024;
+            if (capacity >= 1024) c = capacity + LargeGrowth(capacity);
+            else if (m >= 1024) c = count + m;
             else c = count + (2 * capacity > m ? 2 * capacity : m);
             if (c < need) c = need;
             Resize(c);
@@ -180,6 +182,14 @@ public:
     }
 
 protected:
+    // Growth of a full array of 1024 elements or more: half its capacity, within
+    // the largest capacity an int count can hold.
+    static constexpr int kMaxCapacity = INT32_MAX / 2;
+    static int LargeGrowth(int capacity) {
+        const int64_t grown = int64_t(capacity) + capacity / 2;
+        return int((grown > kMaxCapacity ? kMaxCapacity : grown) - capacity);
+    }
+
     bool Inside(const T* p) const {
         return data && p && std::less_equal<const T*>()(data, p) &&
                std::less<const T*>()(p, data + capacity);

@@ -63,16 +63,25 @@ NavigationPicture ReadPicture(const std::string& path) {
     NavigationPicture picture;
     ImageBuffer image;
     image.Init();
-    if (ReadPngFile(path.c_str(), &image) >= 0 && image.pixels && image.ToRGBA() >= 0 &&
-        image.format == ImageBuffer::RGBA32 && image.width > 0 && image.height > 0) {
+    // The pictures are colour-keyed, so any layout serves: images with alpha
+    // keep it, all others go through RGB and are opaque.
+    bool ok = ReadPngFile(path.c_str(), &image) >= 0 && image.pixels;
+    if (ok && image.format != ImageBuffer::RGBA32) ok = image.ToRGB() >= 0 && image.format == ImageBuffer::RGB24;
+    if (ok && image.width > 0 && image.height > 0) {
+        const int source = image.format == ImageBuffer::RGBA32 ? 4 : 3;
         picture.width = image.width;
         picture.height = image.height;
         const size_t row = size_t(image.width) * 4;
         picture.rgba.resize(row * size_t(image.height));
         // The image's rows run bottom-up.
-        for (int y = 0; y < image.height; ++y)
-            std::copy_n(image.pixels + size_t(image.height - 1 - y) * size_t(image.rowBytes), row,
-                        picture.rgba.data() + size_t(y) * row);
+        for (int y = 0; y < image.height; ++y) {
+            const unsigned char* s = image.pixels + size_t(image.height - 1 - y) * size_t(image.rowBytes);
+            unsigned char* d = picture.rgba.data() + size_t(y) * row;
+            for (int x = 0; x < image.width; ++x, s += source, d += 4) {
+                d[0] = s[0], d[1] = s[1], d[2] = s[2];
+                d[3] = source == 4 ? s[3] : 255;
+            }
+        }
     }
     image.FreeAll();
     return picture;

@@ -11,12 +11,15 @@
 #include "interaction/YvSensor.h"
 #include "media/YvMovieTexture.h"
 #include "media/YvTexture.h"
+#include "vrml/YBaseNode.h"
 #include "vrml/YvNodeRef.h"
 #include "vrml/YvScene.h"
+#include "vrml/nodes/geometry/YvBox.h"
 #include "vrml/nodes/geometry/YvCube.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
 #include "vrml/nodes/geometry/YvNodeShell.h"
 #include "vrml/nodes/geometry/YvShape.h"
+#include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/nodes/grouping/Yv2Transform.h"
 
 namespace {
@@ -107,6 +110,25 @@ Point3 SquarePathPoint(float t, float s) {
     return {s * (2 * (u - 3) - 1), -s, 0};
 }
 
+namespace {
+
+// The three appearances of the built-in scenes: a colour each with white
+// highlights, all with texture when one is given.
+void MakeStartAppearances(YvNodeRef (&appearances)[3], YvNode* texture) {
+    const Point3 diffuse[3] = {{0.9f, 0.4f, 0.3f}, {0.372549f, 0.247059f, 0.878431f}, {0.882353f, 0.439216f, 0}};
+    for (int i = 0; i < 3; ++i) {
+        auto* material = new Yv2Material();
+        material->diffuseColor.setValue(diffuse[i].x, diffuse[i].y, diffuse[i].z);
+        material->specularColor.setValue(1, 1, 1);
+        auto* appearance = new YvAppearance();
+        appearance->material.setValue(material);
+        if (texture) appearance->texture.setValue(texture);
+        appearances[i] = appearance;
+    }
+}
+
+}  // namespace
+
 YvScene* BuildDefaultStartScene(uint32_t seed) {
     StartRandom random(seed);
     auto* scene = new YvScene();
@@ -117,16 +139,8 @@ YvScene* BuildDefaultStartScene(uint32_t seed) {
     clock->loop.setValue(true);
     clock->cycleInterval.setValue(25);
     clock->startTime.setValue(1);
-    const Point3 diffuse[3] = {{0.9f, 0.4f, 0.3f}, {0.372549f, 0.247059f, 0.878431f}, {0.882353f, 0.439216f, 0}};
     YvNodeRef appearances[3];
-    for (int i = 0; i < 3; ++i) {
-        auto* material = new Yv2Material();
-        material->diffuseColor.setValue(diffuse[i].x, diffuse[i].y, diffuse[i].z);
-        material->specularColor.setValue(1, 1, 1);
-        auto* appearance = new YvAppearance();
-        appearance->material.setValue(material);
-        appearances[i] = appearance;
-    }
+    MakeStartAppearances(appearances, nullptr);
     const int32_t fractionOut = clock->getFieldIndex(&clock->fraction);
     for (int r = 0; r < 5; ++r) {
         for (int c = 0; c < 5; ++c) {
@@ -181,4 +195,113 @@ YvScene* BuildDefaultStartScene(uint32_t seed) {
     }
     scene->addChild(clock.get());
     return scene;
+}
+
+PointArray CarouselKeyValues(int i, int n) {
+    PointArray values;
+    const float start = n > 0 ? 2 * kPi * float(i) / float(n) : 0.0f;
+    const float step = 15 * kPi / 180;
+    for (int k = 0; k < 23; ++k) {
+        const float a = start + step * float(k);
+        values.Append(Point3(5 * std::cos(a), 5 * std::sin(a), 0));
+    }
+    return values;
+}
+
+std::vector<float> EvenKeys(int count) {
+    std::vector<float> keys;
+    for (int k = 0; k < count; ++k) keys.push_back(count > 1 ? float(k) / float(count - 1) : 0.0f);
+    return keys;
+}
+
+namespace {
+
+// An interpolator with its keys spread evenly over values, driven by clock.
+template <class Interpolator>
+YvRef<Interpolator> Driven(YvScene& scene, YvNode* clock, int count) {
+    YvRef<Interpolator> interpolator(new Interpolator());
+    const std::vector<float> keys = EvenKeys(count);
+    interpolator->key.setValues(int32_t(keys.size()), keys.data());
+    if (auto* sensor = dynamic_cast<YvTimeSensor*>(clock))
+        scene.addRoute(sensor, sensor->getFieldIndex(&sensor->fraction), interpolator.get(),
+                       interpolator->getFieldIndex(&interpolator->fraction));
+    return interpolator;
+}
+
+}  // namespace
+
+YvNode* BuildAnimatedItem(YvScene& scene, YvNode* shape, YvNode* clock, const PointArray& positions,
+                          const PointArray* scales, const std::vector<Float4>& orientations) {
+    auto* transform = new Yv2Transform();
+    YvNodeHold hold(transform);
+    if (shape) transform->children.add(shape);
+    auto move = Driven<YvPositionInterpolator>(scene, clock, positions.count);
+    move->keyValue.setValues(positions);
+    scene.addRoute(move.get(), move->getFieldIndex(&move->value), transform,
+                   transform->getFieldIndex(&transform->translation));
+    if (scales) {
+        auto grow = Driven<YvPositionInterpolator>(scene, clock, scales->count);
+        grow->keyValue.setValues(*scales);
+        scene.addRoute(grow.get(), grow->getFieldIndex(&grow->value), transform,
+                       transform->getFieldIndex(&transform->scale));
+    }
+    auto turn = Driven<YvOrientationInterpolator>(scene, clock, int(orientations.size()));
+    turn->keyValue.setValues(int32_t(orientations.size()), orientations.data());
+    scene.addRoute(turn.get(), turn->getFieldIndex(&turn->value), transform,
+                   transform->getFieldIndex(&transform->rotation));
+    return transform;
+}
+
+YvNode* BuildCarouselGroup(YvScene& scene, YvNode* const* shapes, int n, YvNode* clock) {
+    auto* group = new Yv2Group();
+    YvNodeHold hold(group);
+    const std::vector<Float4> orientations = {{0, 0, 1, 0}, {0, 1, 0, kPi}, {0, 0, 1, 0}};
+    for (int i = 0; i < n; ++i)
+        group->children.add(BuildAnimatedItem(scene, shapes[i], clock, CarouselKeyValues(i, n), nullptr, orientations));
+    return group;
+}
+
+YvScene* BuildCarouselScene(uint32_t seed) {
+    StartRandom random(seed);
+    auto* scene = new YvScene();
+    YvNodeHold hold(scene);
+    scene->vrml2.setValue(true);
+    YvRef<YvBox> box(new YvBox());
+    YvNodeRef textures[3], appearances[3];
+    for (int i = 0; i < 3; ++i) textures[i] = new YvImageTexture();
+    MakeStartAppearances(appearances, textures[1].get());
+    YvRef<YvTimeSensor> clock(new YvTimeSensor());
+    clock->loop.setValue(true);
+    clock->cycleInterval.setValue(20);
+    clock->startTime.setValue(1);
+    std::vector<YvNodeRef> shapes;
+    std::vector<YvNode*> items;
+    for (int i = 0; i < 12; ++i) {
+        auto* shape = new YvShape();
+        shape->geometry.setValue(box.get());
+        shape->appearance.setValue(appearances[random.Int(3)].get());
+        shapes.emplace_back(shape);
+        items.push_back(shape);
+    }
+    scene->addChild(BuildCarouselGroup(*scene, items.data(), int(items.size()), clock.get()));
+    scene->addChild(clock.get());
+    return scene;
+}
+
+YGroup* BuildNestedGroups(int depth, YGroup* b, float x, float s) {
+    auto* group = new YGroup();
+    auto* instance = new YInstance();
+    instance->instanced = b;
+    group->AddGeometry(instance);
+    if (depth > 0) {
+        YGroup* inner = BuildNestedGroups(depth - 1, b, 1, 0.5f);
+        auto* place = new YMatrix();
+        place->matrix.SetIdentity();
+        place->matrix.m[0] = place->matrix.m[5] = place->matrix.m[10] = s;
+        place->matrix.m[12] = -x / 2;
+        place->matrix.ClassifyFlags();
+        inner->AddAttribute(place);
+        group->AddChild(inner);
+    }
+    return group;
 }

@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/Point3.h"
+#include "base/PointArray.h"
+#include "base/Quaternion.h"
 
+class YGroup;
 class YShell;
 class YvMFString;
 class YvNode;
@@ -41,3 +45,28 @@ Point3 SquarePathPoint(float t, float s);
 // random choices come from a generator seeded with seed. A new scene
 // (reference count 0).
 YvScene* BuildDefaultStartScene(uint32_t seed);
+
+// The demonstration carousel. CarouselKeyValues: 23 positions of item i of n
+// on the circle of radius 5 in the plane z = 0, from the angle 2 pi i / n on
+// in steps of 15 degrees. EvenKeys: count keys evenly spaced from 0 to 1 (a
+// single key is 0).
+PointArray CarouselKeyValues(int i, int n);
+std::vector<float> EvenKeys(int count);
+// A Transform holding shape and moved by interpolators that clock drives:
+// positions to translation, scales (when given) to scale, orientations to
+// rotation, each over EvenKeys; the routes go into scene. A new node
+// (reference count 0).
+YvNode* BuildAnimatedItem(YvScene& scene, YvNode* shape, YvNode* clock, const PointArray& positions,
+                          const PointArray* scales, const std::vector<Float4>& orientations);
+// One Group of the n shapes, item i going round on CarouselKeyValues (i, n)
+// and turning half a turn about y and back.
+YvNode* BuildCarouselGroup(YvScene& scene, YvNode* const* shapes, int n, YvNode* clock);
+// A VRML 2.0 scene of twelve boxes with random ones of three appearances,
+// going round one carousel on a 20 s looping clock. A new scene (reference
+// count 0).
+YvScene* BuildCarouselScene(uint32_t seed);
+
+// Nested groups of the group database: a group instancing b and, for a depth
+// above 0, the group of (depth - 1, b, 1, 0.5) under a matrix that scales by
+// s and then moves by (-x / 2, 0, 0). A new group that the caller owns.
+YGroup* BuildNestedGroups(int depth, YGroup* b, float x, float s);

@@ -39,7 +39,15 @@ void YScriptBrowserOps::SetMyAvatar(YView& view, YvNode* node) { view.SetMyAvata
 void YScriptBrowserOps::SetThirdPersonMode(YView& view, bool on) { view.SetThirdPersonMode(on); }
 void YScriptBrowserOps::SetBspMode(YView& view, int mode) { view.bspMode = mode; }
 void YScriptBrowserOps::SetBspLoadingMode(YView& view, int mode) { view.bspLoadingMode = mode; }
-void YScriptBrowserOps::SetUnloadMode(YView&, int, bool, float) {}
+void YScriptBrowserOps::SetUnloadMode(YView& view, int mode, bool hasFactor, float factor) {
+    view.inlineUnloadThreshold = mode;
+    if (hasFactor) view.inlineUnloadShare = factor;
+}
+
+void YScriptBrowserOps::SetViewpointByValue(YView& view, int mode, const Point3& position,
+                                            const float orientation[4]) {
+    view.SetViewpointByValue(position, orientation, mode);
+}
 
 void YScriptBrowserOps::GetViewpointByValue(YView& view, int mode, Point3& position, float orientation[4]) {
     view.GetViewpointByValue(position, orientation, mode);

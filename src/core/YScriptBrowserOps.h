@@ -43,6 +43,7 @@ public:
     virtual void SetUnloadMode(YView& view, int mode, bool hasFactor, float factor);
     // Eye position and orientation (axis, angle) of the camera the mode picks.
     virtual void GetViewpointByValue(YView& view, int mode, Point3& position, float orientation[4]);
+    virtual void SetViewpointByValue(YView& view, int mode, const Point3& position, const float orientation[4]);
     // Fills info with the nearest hit of the segment from start to end (from
     // startNode down, else the world); false when nothing is hit.
     virtual bool ComputeRayHit(YView& view, const Point3& start, const Point3& end, YvNode* startNode,

@@ -29,6 +29,52 @@ HRESULT PutText(BStr* out, const char* text) {
     return platform::S_OK;
 }
 
+// The operations that late-bound callers reach by name; each one's dispatch
+// id is its slot in the interface. The slots without an effect have no name.
+enum BrowserSlot : int32_t {
+    kSlotGetName = 7,
+    kSlotGetVersion = 8,
+    kSlotGetCurrentSpeed = 9,
+    kSlotGetCurrentFrameRate = 10,
+    kSlotGetWorldUrl = 11,
+    kSlotReplaceWorld = 12,
+    kSlotGetEventOut = 28,
+    kSlotGetEventIn = 29,
+    kSlotSetEventSink = 33,
+    kSlotSetFullscreen = 35,
+    kSlotSetCollisionDetection = 36,
+    kSlotSetRenderMode = 37,
+    kSlotSetNavigationMode = 38,
+    kSlotSetViewpoint = 39,
+    kSlotSetHeadlight = 40,
+    kSlotSetAvatarHeight = 41,
+    kSlotSetCollisionDistance = 42,
+    kSlotSetVisibilityLimit = 43,
+    kSlotSetWalkSpeed = 44,
+};
+
+const platform::DispMember kBrowserMembers[] = {
+    {"getName", kSlotGetName},
+    {"getVersion", kSlotGetVersion},
+    {"getCurrentSpeed", kSlotGetCurrentSpeed},
+    {"getCurrentFrameRate", kSlotGetCurrentFrameRate},
+    {"getWorldURL", kSlotGetWorldUrl},
+    {"replaceWorld", kSlotReplaceWorld},
+    {"getEventOut", kSlotGetEventOut},
+    {"getEventIn", kSlotGetEventIn},
+    {"setEventSink", kSlotSetEventSink},
+    {"setFullscreen", kSlotSetFullscreen},
+    {"setCollisionDetection", kSlotSetCollisionDetection},
+    {"setRenderMode", kSlotSetRenderMode},
+    {"setNavigationMode", kSlotSetNavigationMode},
+    {"setViewpoint", kSlotSetViewpoint},
+    {"setHeadlight", kSlotSetHeadlight},
+    {"setAvatarHeight", kSlotSetAvatarHeight},
+    {"setCollisionDistance", kSlotSetCollisionDistance},
+    {"setVisibilityLimit", kSlotSetVisibilityLimit},
+    {"setWalkSpeed", kSlotSetWalkSpeed},
+};
+
 class Automation final : public BrowserAutomation {
 public:
     explicit Automation(YView* view) : view_(view) {}
@@ -52,6 +98,13 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+    HRESULT GetIDsOfNames(const Guid&, const char16_t** names, uint32_t count, uint32_t, int32_t* ids) override {
+        return platform::LookUpDispIds(kBrowserMembers, std::size(kBrowserMembers), [](int32_t) { return true; },
+                                       names, count, ids);
+    }
+    HRESULT Invoke(int32_t id, const Guid&, uint32_t, uint16_t flags, const platform::DispParams* params,
+                   Variant* result, void*, uint32_t* argErr) override;
 
     HRESULT getName(BStr* out) override { return PutText(out, view_->GetName()); }
     HRESULT getVersion(BStr* out) override { return PutText(out, view_->GetVersion()); }
@@ -217,6 +270,112 @@ private:
     YvRef<YView> view_;
     uint32_t count_ = 0;
 };
+
+// A late-bound call: the arguments in call order, the out-parameter as the
+// call's result.
+HRESULT Automation::Invoke(int32_t id, const Guid&, uint32_t, uint16_t flags, const platform::DispParams* params,
+                           Variant* result, void*, uint32_t* argErr) {
+    DispCall call(params, result, argErr);
+    if (!(flags & (platform::kDispatchMethod | platform::kDispatchPropertyGet))) return DISP_E_MEMBERNOTFOUND;
+    auto text = [&](HRESULT (Automation::*get)(BStr*)) {
+        if (!call.has(0)) return call.badCount();
+        BStr out;
+        const HRESULT hr = (this->*get)(&out);
+        call.setResult(Variant::fromString(std::move(out)));
+        return hr;
+    };
+    auto number = [&](HRESULT (Automation::*get)(float*)) {
+        if (!call.has(0)) return call.badCount();
+        float out = 0;
+        const HRESULT hr = (this->*get)(&out);
+        call.setResult(Variant::fromFloat(out));
+        return hr;
+    };
+    auto withText = [&](HRESULT (Automation::*set)(const BStr*)) {
+        BStr in;
+        if (!call.has(1)) return call.badCount();
+        if (!call.get(0, in)) return call.mismatch();
+        return (this->*set)(&in);
+    };
+    auto withFloat = [&](HRESULT (Automation::*set)(float)) {
+        float in = 0;
+        if (!call.has(1)) return call.badCount();
+        if (!call.get(0, in)) return call.mismatch();
+        return (this->*set)(in);
+    };
+    auto withFlag = [&](HRESULT (Automation::*set)(VariantBool)) {
+        int16_t in = 0;
+        if (!call.has(1)) return call.badCount();
+        if (!call.get(0, in)) return call.mismatch();
+        return (this->*set)(VariantBool(in));
+    };
+    switch (id) {
+        case kSlotGetName: return text(&Automation::getName);
+        case kSlotGetVersion: return text(&Automation::getVersion);
+        case kSlotGetWorldUrl: return text(&Automation::getWorldURL);
+        case kSlotGetCurrentSpeed: return number(&Automation::getCurrentSpeed);
+        case kSlotGetCurrentFrameRate: return number(&Automation::getCurrentFrameRate);
+        case kSlotReplaceWorld: {
+            platform::IUnknown* object = nullptr;
+            if (!call.has(1)) return call.badCount();
+            if (!call.get(0, object)) return call.mismatch();
+            Node* node = nullptr;
+            if (object && object->QueryInterface(IID_Node, reinterpret_cast<void**>(&node)) != platform::S_OK)
+                node = nullptr;
+            const HRESULT hr = replaceWorld(node);
+            if (node) node->Release();
+            return hr;
+        }
+        case kSlotGetEventOut:
+        case kSlotGetEventIn: {
+            BStr name;
+            if (!call.has(1)) return call.badCount();
+            if (!call.get(0, name)) return call.mismatch();
+            IDispatch* out = nullptr;
+            HRESULT hr;
+            if (id == kSlotGetEventIn) {
+                EventIn* in = nullptr;
+                hr = getEventIn(&name, &in);
+                out = in;
+            } else {
+                EventOut* eventOut = nullptr;
+                hr = getEventOut(&name, &eventOut);
+                out = eventOut;
+            }
+            call.setResult(Variant::adoptDispatch(out));
+            return hr;
+        }
+        case kSlotSetEventSink: {
+            platform::IUnknown* observer = nullptr;
+            int32_t mask = 0;
+            if (!call.has(2)) return call.badCount();
+            if (!call.get(0, observer) || !call.get(1, mask)) return call.mismatch();
+            VariantBool taken = platform::kVariantFalse;
+            const HRESULT hr = setEventSink(observer, mask, &taken);
+            call.setResult(ToVariant(taken != 0));
+            return hr;
+        }
+        case kSlotSetFullscreen: {
+            int16_t on = 0;
+            if (!call.has(1)) return call.badCount();
+            if (!call.get(0, on)) return call.mismatch();
+            VariantBool state = 0;
+            const HRESULT hr = setFullscreen(VariantBool(on), &state);
+            call.setResult(Variant::fromInt(state));
+            return hr;
+        }
+        case kSlotSetCollisionDetection: return withFlag(&Automation::setCollisionDetection);
+        case kSlotSetHeadlight: return withFlag(&Automation::setHeadlight);
+        case kSlotSetRenderMode: return withText(&Automation::setRenderMode);
+        case kSlotSetNavigationMode: return withText(&Automation::setNavigationMode);
+        case kSlotSetViewpoint: return withText(&Automation::setViewpoint);
+        case kSlotSetAvatarHeight: return withFloat(&Automation::setAvatarHeight);
+        case kSlotSetCollisionDistance: return withFloat(&Automation::setCollisionDistance);
+        case kSlotSetVisibilityLimit: return withFloat(&Automation::setVisibilityLimit);
+        case kSlotSetWalkSpeed: return withFloat(&Automation::setWalkSpeed);
+        default: return DISP_E_MEMBERNOTFOUND;
+    }
+}
 
 IDispatch* ProvideBrowserInterface(YView* browser) { return NewBrowserAutomation(browser); }
 

@@ -8,6 +8,7 @@
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "media/YvTexture.h"
 #include "core/geometry/YShell.h"
 #include "platform/MessageBox.h"
@@ -113,6 +114,10 @@ int YView::InitView() {
     }
     rs.UpdateBackgroundMaterial();
     rs.SetCamera(thirdPersonActive ? *thirdPersonCamera : *displayCamera);
+    // The new device gets every cached render state (specular highlights among
+    // them), then the ones the settings chose.
+    rs.ApplyAllStates();
+    rs.ApplyGlobalStates();
     // The bound Background and Fog are applied again once the bind stacks exist.
     backgroundChanged = 0;
     fogChanged = 0;
@@ -241,7 +246,16 @@ int YView::RenderOffscreen(int width, int height, int bitsPerPixel) {
     bool drawn = DeviceReady();
     if (drawn) {
         Redraw();
-        drawn = device->ReadFrontBuffer(rgba, w, h);
+        // The back buffer holds the frame at its own size: the window's
+        // surface on screen keeps the window's size.
+        drawn = device->ReadBackBuffer(rgba, w, h);
+        if (drawn && w >= width && h >= height && (w > width || h > height)) {
+            for (int y = 0; y < height; ++y)
+                std::copy_n(rgba.begin() + ptrdiff_t(size_t(y) * size_t(w) * 4), size_t(width) * 4,
+                            rgba.begin() + ptrdiff_t(size_t(y) * size_t(width) * 4));
+            rgba.resize(size_t(width) * size_t(height) * 4);
+            w = width, h = height;
+        }
     }
     if (!drawn) offscreenError = device->errorText.empty() ? "Rendering to the image failed" : device->errorText;
     device->hwndRender = window;

@@ -6,6 +6,7 @@
 #include "core/geometry/YShell.h"
 #include "edit/YBuildShellTraversal.h"
 #include "media/ReadVrmlFile.h"
+#include "platform/DataRoot.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
 #include "script/YvScript.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-// The object library's file, opened by this name from the current directory.
-constexpr const char* kObjectLibraryFile = "tovelLib.wrl";
+// The object library's file, in the data folder.
+std::string ObjectLibraryFile() { return platform::DataPath("tovelLib.wrl"); }
 
 // The single object as a plain shell (the object itself when it is one);
 // null for other objects.
@@ -101,12 +102,12 @@ bool YView::LoadObjectLibrary(const char* path) {
 }
 
 YvScene* YView::GetObjectLibraryScene() {
-    if (!objectLibraryLoaded && !LoadObjectLibrary(kObjectLibraryFile)) return nullptr;
+    if (!objectLibraryLoaded && !LoadObjectLibrary(ObjectLibraryFile().c_str())) return nullptr;
     return static_cast<YvScene*>(objectLibrary.getValue());
 }
 
 YvMFNode* YView::GetObjectLibrary() {
-    if (!objectLibraryLoaded && !LoadObjectLibrary(kObjectLibraryFile)) return nullptr;
+    if (!objectLibraryLoaded && !LoadObjectLibrary(ObjectLibraryFile().c_str())) return nullptr;
     auto* library = static_cast<YvScene*>(objectLibrary.getValue());
     YvNode* objects = library ? library->findNode(YvAtom("Objects")) : nullptr;
     if (!objects || !objects->IsA(&Yv2Group::classType)) return nullptr;

@@ -2,13 +2,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
 #include "core/geometry/YDeformer.h"
+#include "core/geometry/YParameter.h"
 #include "core/YBuiltInScenes.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "interaction/YvAreaSensors.h"
 #include "media/ReadVrmlFile.h"
@@ -17,11 +20,13 @@
 #include "platform/RenderWindow.h"
 #include "platform/Settings.h"
 #include "render/RenderState.h"
+#include "render/RenderTexture.h"
 #include "render/YD3Device.h"
 #include "render/YYvglRenderTraversal.h"
 #include "core/geometry/YShell.h"
 #include "vrml/YTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
+#include "script/ScriptProgram.h"
 #include "vrml/YvScene.h"
 #include "vrml/nodes/grouping/YvLayer.h"
 #include "vrml/nodes/grouping/YvOcclusion.h"
@@ -256,6 +261,19 @@ void SetupFrameTraversal(YView& view, YYvglRenderTraversal& t, YCamera& drawn, b
     view.RegisterClock(t);
 }
 
+// The default texture chosen in the texture options is current when the world
+// or object is drawn (shapes with a texture of their own bind theirs); it is
+// loaded on first use unless that failed before. Without one, or with
+// texturing off, no texture is left current.
+void SelectDefaultTexture(RenderState& rs, bool texturing) {
+    auto* texture = static_cast<D3dRenderTexture*>(rs.defaultTexture);
+    if (texturing && texture && rs.defaultTextureActive) {
+        if (!texture->IsReady() && !(texture->flags & RenderTexture::kLoadFailed)) texture->Load(rs.device, rs);
+        if (texture->handle && rs.SelectTexture(rs.defaultTexture)) return;
+    }
+    rs.ClearTexture();
+}
+
 }  // namespace
 
 void YView::DrawBackground(YCamera& drawn) {
@@ -265,6 +283,37 @@ void YView::DrawBackground(YCamera& drawn) {
     Point3 axis;
     float angle = 0;
     CameraFrameToOrientation(drawn, axis, angle);
+    // A Background below rotating Transforms turns with them: its rotation
+    // (the matrix of its path, scale taken out) goes before the inverse view
+    // rotation.
+    Matrix4 m;
+    if (boundBackgroundPath.length() > 0 && boundBackgroundPath.getMatrix(m)) {
+        Point3 rows[3];
+        bool rotates = false;
+        for (int r = 0; r < 3; ++r) {
+            rows[r] = Point3(m.m[r * 4 + 0], m.m[r * 4 + 1], m.m[r * 4 + 2]);
+            rows[r].Normalize();
+        }
+        for (int r = 0; r < 3; ++r) rotates |= rows[r][r] < 1 - 1e-6f;
+        if (rotates) {
+            // The inverse view rotation: the camera's frame as columns.
+            Point3 back = drawn.eye - drawn.target;
+            back.Normalize();
+            Point3 right = Cross(drawn.up, back);
+            right.Normalize();
+            const Point3 up = Cross(back, right);
+            const Point3 view[3] = {right, up, back};
+            Matrix4 c;
+            c.SetIdentity();
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k) c.m[r * 4 + k] = Dot(rows[r], view[k]);
+            Quaternion q;
+            QuaternionFromMatrix(q, c);
+            double a = 0;
+            q.GetAxisAngle(axis, a);
+            angle = -float(a);
+        }
+    }
     UpdateBackgroundCamera(axis, angle);
     YCamera* own = backgroundScene->IsA(&YvLayer::classType) ? &static_cast<YvLayer*>(hold.get())->camera : &drawn;
     // The layer: no fog, no depth test or depth writes, unlit, its own camera.
@@ -297,6 +346,8 @@ void YView::DrawBackground(YCamera& drawn) {
 void YView::Redraw() {
     // 1. Guard: a usable device, and no frame in progress.
     if (!DeviceReady() || device->paused || !renderState || renderState->sceneNesting > 0) return;
+    // Scripts run by this frame share one allowance of time.
+    ScriptFrameBudget scriptTime;
     RenderState& rs = *renderState;
     // 2. Lost surfaces.
     bool restored = false;
@@ -324,16 +375,31 @@ void YView::Redraw() {
     if (timeTicked || clock.animationPaused) ProcessPendingScripts();
     else UpdateTime();
     timeTicked = 0;
-    // 6. A bound viewpoint that changed is placed again; a moving one is
-    // followed through its path's matrix.
-    if (reapplyViewpoint && boundViewpoint.getValue()) {
-        SetViewpoint(boundViewpoint.getValue(), nullptr, false);
-    } else if (boundViewpoint.getValue() && boundViewpointPath.length() > 0) {
+    // 6. The bound viewpoint moves with the world through its path's matrix,
+    // and one that changed is placed again. Without one, the camera follows a
+    // picked point of a moving object.
+    if (YvNode* bound = boundViewpoint.getValue()) {
         Matrix4 m;
-        if (boundViewpointPath.getMatrix(m)) SetViewpointMatrix(m);
+        if (boundViewpointPath.length() > 0 && boundViewpointPath.getMatrix(m)) {
+            SetViewpointMatrix(m);
+        } else if (!viewpointMatrixIsIdentity) {
+            ClearViewpointMatrix();
+        }
+        UpdateNavigationValues();
+        if (reapplyViewpoint) {
+            YvNodeRef hold(bound);
+            SetViewpoint(bound, nullptr, false);
+        }
+    } else if (followActive) {
+        Matrix4 m;
+        const Point3 now = followPath.getMatrix(m) ? TransformPoint(m, followPoint) : followPoint;
+        const Point3 moved = now - followLastPoint;
+        camera->eye = camera->eye + moved;
+        camera->target = camera->target + moved;
+        camera->Changed();
+        followLastPoint = now;
     }
     reapplyViewpoint = 0;
-    UpdateZRange();
     // 7. Display camera.
     bool changed = camera->changeCount > 0;
     CopyCameraToDisplay();
@@ -346,15 +412,17 @@ void YView::Redraw() {
                   eye.z != viewpointPosition.z || axis.x != viewpointOrientation.x ||
                   axis.y != viewpointOrientation.y || axis.z != viewpointOrientation.z ||
                   angle != viewpointOrientation.angle;
-    // 8. The follow camera.
+    // 8. The follow camera, then the depth range around the world as seen
+    // from the camera being drawn.
     if (thirdPersonActive) UpdateFollowCamera(changed);
+    UpdateZRange();
     // 9. Publish the viewpoint.
     YCamera& drawn = thirdPersonActive ? *thirdPersonCamera : *displayCamera;
     if (changed) {
         viewpointPosition.setValue(eye.x, eye.y, eye.z);
         viewpointOrientation.setValue(axis.x, axis.y, axis.z, angle);
         // The listener follows the camera being drawn.
-        MoveSoundListener(drawn);
+        MoveSoundListener(drawn, uint32_t(t0));
         NotifyViewpointChanged();
     }
     // 10. The avatar goes with the viewer.
@@ -363,14 +431,22 @@ void YView::Redraw() {
     // clear colour is used.
     if (backgroundChanged) {
         backgroundChanged = 0;
-        if (boundBackground.getValue()) BuildBackgroundScene(boundBackground.getValue());
+        boundBackgroundPath.clear();
+        if (YvNode* bound = boundBackground.getValue()) {
+            BuildBackgroundScene(bound);
+            FindNodePath(bound, boundBackgroundPath);
+        }
     }
     // 11. Render state for the frame.
     rs.ClearBuffers();
     rs.SetCamera(drawn);
     sceneChanged = 0;
     camera->changeCount = displayCamera->changeCount = 0;
-    fogChanged = 0;
+    // A change of the bound Fog's fields reaches the device now.
+    if (fogChanged) {
+        fogChanged = 0;
+        ApplyFog();
+    }
     Matrix4 identity;
     identity.SetIdentity();
     rs.SetWorldMatrix(identity);
@@ -419,6 +495,7 @@ void YView::Redraw() {
         if (sceneReset) maxFilesParsed = 30, maxMediaLoaded = 100;
         else if (degraded) maxFilesParsed = 5, maxMediaLoaded = 5;
         else maxFilesParsed = 10, maxMediaLoaded = 10;
+        SelectDefaultTexture(rs, texturing && useTextures);
         rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
         SwitchOffBlending();
         if (!transparency) {
@@ -436,23 +513,29 @@ void YView::Redraw() {
         } else {
             YglTransparencyRenderTraversal t;
             SetupFrameTraversal(*this, t, drawn, false);
-            t.passMode = YglTransparencyRenderTraversal::kOpaquePass;
-            Traverse(&t);
-            rs.blending = true;
-            rs.SetRenderState(D3DRENDERSTATE_BLENDENABLE, 1);
-            rs.srcBlend = 5, rs.destBlend = 6;
-            rs.SetRenderState(D3DRENDERSTATE_SRCBLEND, 5);
-            rs.SetRenderState(D3DRENDERSTATE_DESTBLEND, 6);
-            rs.zWrites = false;
-            rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
-            t.passMode = YglTransparencyRenderTraversal::kTransparentPass;
-            t.ResetAppearanceCache();
-            Traverse(&t);
-            rs.blending = false;
-            rs.SetRenderState(D3DRENDERSTATE_BLENDENABLE, 0);
-            rs.zWrites = true;
-            rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
-            drawForeground(t);
+            // Opaque shapes, then transparent ones blended over them without
+            // z-writes; the overlay the same way after the world.
+            auto twoPasses = [&](const std::function<void()>& walk) {
+                t.passMode = YglTransparencyRenderTraversal::kOpaquePass;
+                t.ResetAppearanceCache();
+                walk();
+                rs.blending = true;
+                rs.SetRenderState(D3DRENDERSTATE_BLENDENABLE, 1);
+                rs.srcBlend = 5, rs.destBlend = 6;
+                rs.SetRenderState(D3DRENDERSTATE_SRCBLEND, 5);
+                rs.SetRenderState(D3DRENDERSTATE_DESTBLEND, 6);
+                rs.zWrites = false;
+                rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
+                t.passMode = YglTransparencyRenderTraversal::kTransparentPass;
+                t.ResetAppearanceCache();
+                walk();
+                rs.blending = false;
+                rs.SetRenderState(D3DRENDERSTATE_BLENDENABLE, 0);
+                rs.zWrites = true;
+                rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
+            };
+            twoPasses([&] { Traverse(&t); });
+            if (foreground.getNum()) twoPasses([&] { drawForeground(t); });
             frameStats.nurbsDrawn = t.nurbsShapesDrawn;
         }
         if (filesParsed > 0) {
@@ -494,6 +577,16 @@ void YView::Redraw() {
             shell->changed |= YShell::kChangedVertices;
             shell->Update();
         }
+        if (YParameter* p = objectParameter.get();
+            p && p->enabled && shell && shell->vertices.count > 0 &&
+            (p->dirty || p->mapping == YParameter::kReflectedEyeRay || p->mapping == YParameter::kEyeRay)) {
+            p->eye = camera->eye;
+            p->Apply(*shell);
+            p->dirty = 0;
+            shell->changed |= YShell::kChangedVertexAttributes;
+            shell->Update();
+        }
+        SelectDefaultTexture(rs, texturing && useTextures);
         rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
         SwitchOffBlending();
         {
@@ -583,12 +676,9 @@ bool keepPortal(P& portal, double time) {
         portal.drawn = false;
         return true;
     }
+    // Each setter sends its event once.
     portal.isActive.setValue(false);
-    portal.isActive.setDefault(false);
-    portal.isActive.sendChanged();
     portal.exitTime.setValue(time);
-    portal.exitTime.setDefault(false);
-    portal.exitTime.sendChanged();
     return false;
 }
 

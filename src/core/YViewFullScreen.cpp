@@ -5,6 +5,7 @@
 // window its size and bars back. The view's size, move and activation
 // messages reach the device here.
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "platform/RenderWindow.h"
 #include "render/YD3Device.h"
 

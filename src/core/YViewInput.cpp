@@ -17,6 +17,9 @@
 
 namespace {
 
+// The virtual-key codes of the three modifier keys in the view's key table.
+constexpr int kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
+
 bool HasNode(const std::vector<YvNode*>& list, YvNode* node) {
     for (YvNode* n : list)
         if (n == node) return true;
@@ -276,9 +279,9 @@ bool YView::SendMouseEvent(uint32_t mask, const char* type, float x, float y, ui
     if (!(mask & uint32_t(eventMask.getValue())) || !e) return false;
     YvNodeRef hold(e);
     e->setMouse(x, y, keyFlags);
-    e->altKey.setValue((modifierKeys & 4) != 0);
-    e->ctrlKey.setValue((modifierKeys & 2) != 0);
-    e->shiftKey.setValue((modifierKeys & 1) != 0);
+    e->altKey.setValue(IsKeyPressed(kVkMenu));
+    e->ctrlKey.setValue(IsKeyPressed(kVkControl));
+    e->shiftKey.setValue(IsKeyPressed(kVkShift));
     float w = 0, h = 0;
     RenderSize(*this, w, h);
     const float px = float(int(x)), py = float(int(y));
@@ -296,10 +299,10 @@ bool YView::SendKeyEvent(uint32_t mask, const char* type, int keyCode, uint32_t)
     auto setIfChanged = [](YvSFBool& field, bool value) {
         if (field.getValue() != value) field.setValue(value);
     };
-    setIfChanged(e->altKey, (modifierKeys & 4) != 0);
-    setIfChanged(e->ctrlKey, (modifierKeys & 2) != 0);
-    setIfChanged(e->shiftKey, (modifierKeys & 1) != 0);
-    if (keyCode != 16 && keyCode != 17 && keyCode != 18) {
+    setIfChanged(e->altKey, IsKeyPressed(kVkMenu));
+    setIfChanged(e->ctrlKey, IsKeyPressed(kVkControl));
+    setIfChanged(e->shiftKey, IsKeyPressed(kVkShift));
+    if (keyCode != kVkShift && keyCode != kVkControl && keyCode != kVkMenu) {
         const bool notify = e->type.enableNotify(false);
         e->type.setValue(type);
         e->type.enableNotify(notify);

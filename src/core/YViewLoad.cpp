@@ -15,6 +15,8 @@
 #include "core/YBuiltInScenes.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "core/geometry/YDeformer.h"
+#include "vrml/YWorld.h"
 #include "core/geometry/ObjectFile.h"
 #include "core/geometry/ShellBuilders.h"
 #include "core/geometry/YShell.h"
@@ -94,9 +96,18 @@ int YView::ReadFile(const char* path) {
     int32_t code = FileTypeFromPath(path);
     const std::string extension = Lower(FindExtension(path) ? FindExtension(path) + 1 : "");
     if (extension == "z" || extension == "gz" || extension == "wrz" || extension == "wgz") {
+        // A compressed world goes to the VRML reader as it is: the reader unpacks
+        // while it reads, so nothing is written and names in the world resolve
+        // against the file's own folder.
+        const std::string inner(path, size_t(FindExtension(path) - path));
+        if (extension == "wrz" || extension == "wgz" || FileTypeFromPath(inner) == kFileTypeVrml)
+            return ReadModel(path, kFileTypeVrml, nullptr);
+        // Other content is unpacked for its reader as the loader does it: into the
+        // cache folder, never beside the source, where a file of the unpacked name
+        // may be another file altogether.
         std::string unpacked;
         int32_t unpackedCode = code;
-        if (GunzipToLocalFile(path, unpacked, unpackedCode, false, true) >= 0 && !unpacked.empty() &&
+        if (GunzipToLocalFile(path, unpacked, unpackedCode, true, true) >= 0 && !unpacked.empty() &&
             unpacked != path)
             return ReadFile(unpacked.c_str());
         code = unpackedCode;
@@ -263,6 +274,7 @@ int YView::ReleaseScene() {
         }
     };
     stopScripts(false);
+    if (sceneInfo) sceneInfo->firstNode.release();
     scene.release();
     stopScripts(true);
     if (sceneInfo) {
@@ -290,7 +302,10 @@ int YView::SetObject(YObject* newObject, bool fit) {
     }
     sceneReset = 1;
     sceneBox = Box3{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};
+    // The deformer belonged to the object shown so far.
+    objectDeformer.reset();
     DeleteObjectShell();
+    yworld.reset();
     object = newObject;
     if (!object) return -1;
     sceneChanged = 1;

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "base/CLocale.h"
+#include "base/Matrix4.h"
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
 #include "core/YViewHost.h"
@@ -20,6 +21,7 @@
 #include "render/YLoadInlinesTraversal.h"
 #include "script/YvScript.h"
 #include "vrml/WallClock.h"
+#include "vrml/YvElement.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
 
@@ -105,6 +107,13 @@ YvMFNode* YView::CreateVrmlFromString(const char* text, YvNode* script) {
     YvRef<YvScene> made(scene->createVrmlFromString(text ? text : "", &counter));
     if (!made || counter.errors) return nullptr;
     made->worldUrl.setValue(RequestBaseUrl(script).c_str());
+    // Relative urls in the text (inlines, textures, scripts) resolve against
+    // the calling script's own base, which differs from the world's when the
+    // script sits in an inline or came from an EXTERNPROTO file.
+    if (script && script->IsA(&YvScript::classType)) {
+        const char* own = static_cast<YvScript*>(script)->getBaseUrl();
+        if (own && *own) made->baseUrl.setValue(own);
+    }
     LoadInlinesOf(made.get());
     auto* nodes = new YvMFNode();
     *nodes = made->children;
@@ -115,6 +124,9 @@ void YView::LoadInlinesOf(YvScene* newScene) {
     if (!newScene) return;
     YLoadInlinesTraversal t;
     SetupLoadTraversal(t);
+    // The new nodes' relative urls resolve against the new scene's base (a
+    // script's own), not the current world's.
+    if (t.GetElement(YvWWWInlineElement::Kind())) YvSetElement(t, YvWWWInlineElement::Kind(), newScene);
     newScene->Traverse(&t);
 }
 
@@ -194,6 +206,24 @@ int YView::GetViewpointByValue(Point3& position, float orientation[4], int mode)
     float angle = 0;
     CameraFrameToOrientation(c->eye, c->target, c->up, axis, angle);
     orientation[0] = axis.x, orientation[1] = axis.y, orientation[2] = axis.z, orientation[3] = angle;
+    return 1;
+}
+
+int YView::SetViewpointByValue(const Point3& position, const float orientation[4], int mode) {
+    YCamera* c = camera.get();
+    if (mode == 1) c = displayCamera.get();
+    else if (mode == 2) c = thirdPersonActive && thirdPersonCamera ? thirdPersonCamera.get() : displayCamera.get();
+    if (!c) return 1;
+    const Matrix4 turn = RotationMatrix(Point3(orientation[0], orientation[1], orientation[2]), orientation[3]);
+    Point3 forward = TransformVector(turn, Point3(0, 0, -1)), up = TransformVector(turn, Point3(0, 1, 0));
+    forward.Normalize();
+    up.Normalize();
+    const float distance = c->TargetDistance();
+    c->eye = position;
+    c->target = position + forward * (distance > 0 ? distance : 1.0f);
+    c->up = up;
+    c->Changed();
+    MarkRedraw();
     return 1;
 }
 

@@ -95,11 +95,11 @@ void YView::UpdateSoundDevice() {
     if (soundDevice) soundDevice->Update();
 }
 
-void YView::MoveSoundListener(const YCamera& camera) {
+void YView::MoveSoundListener(const YCamera& camera, uint32_t frameStartMs) {
     if (!soundDevice) return;
     float position[3], front[3], up[3];
     ListenerOf(camera, position, front, up);
-    soundDevice->SetListener(position, front, up, SoundNowMs());
+    soundDevice->SetListener(position, front, up, frameStartMs);
     soundDevice->UpdateVoices();
 }
 

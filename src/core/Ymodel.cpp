@@ -1,5 +1,8 @@
+#include "core/geometry/YParameter.h"
 #include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
+#include "vrml/YWorld.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "media/YvMovieTexture.h"
 #include "media/YvSound.h"
 #include "media/YvTexture.h"
+#include "platform/DataRoot.h"
 #include "platform/Settings.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
@@ -294,9 +298,7 @@ YView* YView::TouchBrowser(YvNode* node) { return node ? node->touchBrowser() : 
 
 std::string YView::LoadImagePath() {
     const std::string theme = AppSettings().GetString("Themes", "themedir", "mWDefaultTheme");
-    std::error_code error;
-    std::filesystem::path dir = std::filesystem::current_path(error);
-    return (dir / "mWstuff" / theme / "load.raw").string();
+    return platform::DataPath("mWstuff/" + theme + "/load.raw");
 }
 
 void YView::ReadLoadImage() {

@@ -22,7 +22,6 @@
 #include "base/Box3.h"
 #include "base/Matrix4.h"
 #include "core/YCamera.h"
-#include "core/NavigationPanel.h"
 #include "core/YFuzzyLogic.h"
 #include "core/YViewpointState.h"
 #include "core/YvSceneInfo.h"
@@ -58,11 +57,14 @@ class YShell;
 class CollisionVolume;
 class RapidContext;
 class YSphereDeformer;
+class YWorld;
+class YParameter;
 class YTraversal;
 class YViewHost;
 class YvProto;
 class YShell;
 class YvScene;
+class NavigationPanel;
 class Yv2Inline;
 namespace yvcom {
 class BrowserObserver;
@@ -425,6 +427,10 @@ public:
     // 2 the third-person camera while active (else the display camera), any
     // other the world camera. 1.
     int GetViewpointByValue(Point3& position, float orientation[4], int mode);
+    // The reverse: puts the eye of the camera mode picks at position, looking
+    // along orientation (axis, angle) from the default view, keeping its
+    // eye-target distance and window. 1.
+    int SetViewpointByValue(const Point3& position, const float orientation[4], int mode);
     // The key table the view keeps from its key messages.
     bool IsKeyPressed(int keyCode) const;
     void SetKeyState(int keyCode, bool down);
@@ -575,8 +581,6 @@ public:
     // sensor drag handler, when set.
     std::function<YEventHandler*(YView& view, YvNode* sensor, const YRayHit& hit, const Point3& ndc)>
         sensorHandlerFactory;
-    // Modifier keys held (bit 0 Shift, 1 Ctrl, 2 Alt), set by the view.
-    uint32_t modifierKeys = 0;
 
     // ---- Collision and gravity (YViewCollision.cpp) ----
     // Whether the move p0 -> p1 (viewpoint space) runs into the world: 1 with
@@ -743,7 +747,8 @@ public:
     // The frame's sound steps: the device's commit after the time update, and
     // the listener moved to camera followed by a new ranking of the voices.
     void UpdateSoundDevice();
-    void MoveSoundListener(const YCamera& camera);
+    // The listener at the camera, at the frame's start time (milliseconds of the sound clock).
+    void MoveSoundListener(const YCamera& camera, uint32_t frameStartMs);
 
     // ---- Page pool (YViewPages.cpp) ----
     // Five hidden web pages lent to web textures by a 16-bit holder id; made
@@ -825,6 +830,13 @@ public:
     // The sphere deformer of the editing commands: while it exists, each frame
     // draws a single object with its points pushed by it (and puts them back).
     std::unique_ptr<YSphereDeformer> objectDeformer;
+    // A group database shown as the world (an imported drawing), or none; it
+    // goes whenever the world changes.
+    std::unique_ptr<YWorld> yworld;
+    // The texture parametrisation of the Parametrization dialog: while enabled,
+    // the frame writes the single object's texture coordinates with it (again
+    // each frame for the mappings that follow the eye).
+    std::unique_ptr<YParameter> objectParameter;
     std::unique_ptr<YvSceneInfo> sceneInfo;
     int32_t sceneInfoState = 0;  // 0 nothing to do, 1 rebuild, 2 rebuild and initialise scripts
     Box3 sceneBox{{FLT_MAX, 0, 0}, {FLT_MIN, 0, 0}};  // empty

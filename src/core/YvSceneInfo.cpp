@@ -45,7 +45,7 @@ namespace {
 
 // Every first-of-kind slot but the Info slots.
 YvNodeRef YvSceneInfo::* const kSlots[] = {
-    &YvSceneInfo::background,    &YvSceneInfo::fog,           &YvSceneInfo::navigationInfo,
+    &YvSceneInfo::firstNode,     &YvSceneInfo::background,    &YvSceneInfo::fog,           &YvSceneInfo::navigationInfo,
     &YvSceneInfo::worldInfo,     &YvSceneInfo::vrml1Material, &YvSceneInfo::texture,
     &YvSceneInfo::animatedNode,  &YvSceneInfo::viewpoint,     &YvSceneInfo::light,
     &YvSceneInfo::pointLight,    &YvSceneInfo::spotLight,     &YvSceneInfo::nodeShell,
@@ -127,6 +127,7 @@ bool HeldOnlyByList(const YvNode* node, int32_t holds) { return node->getRefCoun
 }  // namespace
 
 void YvSceneInfo::FillSlots(YvNode* node) {
+    SetFirst(firstNode, node);
     if (Is(node, YvBackground::classType)) SetFirst(background, node);
     else if (Is(node, YvFog::classType)) SetFirst(fog, node);
     else if (Is(node, YvNavigationInfo::classType)) SetFirst(navigationInfo, node);
@@ -230,6 +231,9 @@ int NoHolds(const YvNode*) { return 0; }
 }  // namespace
 
 int YvSceneInfo::updateTimeSensors(double time) {
+    // A world that only its first-node slot still holds has been let go: the
+    // slot lets it go too, so that the nodes it alone kept leave the lists.
+    if (firstNode && HeldOnlyByList(firstNode.get(), 1)) firstNode.release();
     int result = 0;
     StepHeld<YvTimeSensor>(timeSensors, [&](YvTimeSensor* sensor) { sensor->updateTime(time), result = 1; }, NoHolds);
     timeSensors.removeUnreferenced(1);

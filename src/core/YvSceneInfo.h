@@ -94,9 +94,11 @@ struct YvSceneInfo {
     // without a path).
     Matrix4 LightMatrix(int32_t i) const;
 
-    // First node of each kind. (No slot keeps the first node of any kind: it
-    // is the world itself, which a held reference would keep alive after the
-    // browser let it go.)
+    // The first VRML node of any kind met: for the browser's walk the world
+    // itself. The browser lets it go before it releases the world, so that
+    // the slot never keeps a released world alive.
+    YvNodeRef firstNode;
+    // First node of each kind.
     YvNodeRef background, fog, navigationInfo, worldInfo, vrml1Material, texture;
     // First self-animating VRML 1.0 node (rotors, shuttles, pendulums, morphs,
     // blinkers, spin groups).

@@ -12,6 +12,7 @@
 #include "media/YvMovieTexture.h"
 #include "media/YvSound.h"
 #include "media/YvTexture.h"
+#include "platform/FileReplace.h"
 #include "platform/MessageBox.h"
 #include "vrml/Yv2Inline.h"
 #include "vrml/YvAnchor.h"
@@ -173,9 +174,8 @@ bool WriteNodeFile(YvNode& node, const std::string& path, YView* browser, Report
         ReportWarning(reporter, "%s", kNotSupported);
         return false;
     }
-    const std::string temp = path + ".tmp";
-    if (WriteNode(node, temp.c_str(), browser) && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
+    const auto write = [&](const char* temp) { return WriteNode(node, temp, browser); };
+    if (platform::ReplaceFile(path, write) == platform::ReplaceResult::kWritten) return true;
     ReportError(reporter, "Can't write file %s", path.c_str());
     return false;
 }

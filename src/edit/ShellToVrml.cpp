@@ -64,6 +64,73 @@ YvTextureCoordinate* MakeTexCoordNode(const PointArray& parameters, const Matrix
 
 namespace {
 
+// The entries the index list picks; 0 0 0 for an index outside the array.
+PointArray Picked(const PointArray& array, int count, const int32_t* indices) {
+    PointArray out;
+    for (int i = 0; i < count && indices; ++i)
+        out.Append(indices[i] >= 0 && indices[i] < array.count ? array[indices[i]] : Point3(0, 0, 0));
+    return out;
+}
+
+// The same through the vertex records: field picks one index of each record
+// (a record index outside the table picks 0 0 0).
+PointArray PickedByRecord(const PointArray& array, int count, const int32_t* indices, const VertexRecord* records,
+                          int recordCount, int32_t VertexRecord::*field) {
+    PointArray out;
+    for (int i = 0; i < count && indices; ++i) {
+        const int32_t r = indices[i];
+        const int32_t k = records && r >= 0 && r < recordCount ? records[r].*field : -1;
+        out.Append(k >= 0 && k < array.count ? array[k] : Point3(0, 0, 0));
+    }
+    return out;
+}
+
+}  // namespace
+
+YvCoordinate* MakeCoordinateNodeSubset(const PointArray& points, int count, const int32_t* indices,
+                                       const Matrix4* matrix) {
+    return MakeCoordinateNode(Picked(points, count, indices), matrix);
+}
+
+Yv2Normal* MakeNormalNodeSubset(const PointArray& vectors, int count, const int32_t* indices, const Matrix4* matrix) {
+    return MakeNormalNode(Picked(vectors, count, indices), matrix);
+}
+
+YvColor* MakeColorNodeSubset(const PointArray& colors, int count, const int32_t* indices) {
+    return MakeColorNode(Picked(colors, count, indices));
+}
+
+YvTextureCoordinate* MakeTexCoordNodeSubset(const PointArray& parameters, int count, const int32_t* indices,
+                                            const Matrix4* textureMatrix) {
+    return MakeTexCoordNode(Picked(parameters, count, indices), textureMatrix);
+}
+
+YvCoordinate* MakeCoordinateNodeIndexed(const PointArray& points, int count, const int32_t* indices,
+                                        const Matrix4* matrix, const VertexRecord* records, int recordCount) {
+    return MakeCoordinateNode(
+        PickedByRecord(points, count, indices, records, recordCount, &VertexRecord::position), matrix);
+}
+
+Yv2Normal* MakeNormalNodeIndexed(const PointArray& vectors, int count, const int32_t* indices, const Matrix4* matrix,
+                                 const VertexRecord* records, int recordCount) {
+    return MakeNormalNode(PickedByRecord(vectors, count, indices, records, recordCount, &VertexRecord::normal),
+                          matrix);
+}
+
+YvColor* MakeColorNodeIndexed(const PointArray& colors, int count, const int32_t* indices,
+                              const VertexRecord* records, int recordCount) {
+    return MakeColorNode(PickedByRecord(colors, count, indices, records, recordCount, &VertexRecord::color));
+}
+
+YvTextureCoordinate* MakeTexCoordNodeIndexed(const PointArray& parameters, int count, const int32_t* indices,
+                                             const Matrix4* textureMatrix, const VertexRecord* records,
+                                             int recordCount) {
+    return MakeTexCoordNode(
+        PickedByRecord(parameters, count, indices, records, recordCount, &VertexRecord::parameter), textureMatrix);
+}
+
+namespace {
+
 // One attribute of the records, written face by face like coordIndex: the
 // index picked from each record, -1 after each face. `differs` tells whether
 // any record's index differs from its position index.
@@ -276,6 +343,9 @@ bool ShellToShapesByColor(YShellI& shell, YvNode* material, YvNode* texture, YvN
                 current = &groups.back();
                 YvSFColor& target = emissive ? current->material->emissiveColor : current->material->diffuseColor;
                 target.setValue(c.x, c.y, c.z);
+                // Without a material the colour is drawn as given, unlit.
+                if (emissive && (!material || material == kYvNotApplied))
+                    current->material->diffuseColor.setValue(0, 0, 0);
             }
         }
         if (!current) continue;  // a hole before any face

@@ -6,6 +6,7 @@
 #include "base/PointArray.h"
 
 class Matrix4;
+struct VertexRecord;
 class YShell;
 class YShellI;
 class YTraversal;
@@ -31,6 +32,26 @@ YvColor* MakeColorNode(const PointArray& colors);
 // A TextureCoordinate node holding x and y of each parameter, transformed by the
 // texture matrix when one is given.
 YvTextureCoordinate* MakeTexCoordNode(const PointArray& parameters, const Matrix4* textureMatrix);
+
+// The same builders over the count entries that the index list picks, in list
+// order; an index outside the array picks 0 0 0.
+YvCoordinate* MakeCoordinateNodeSubset(const PointArray& points, int count, const int32_t* indices,
+                                       const Matrix4* matrix);
+Yv2Normal* MakeNormalNodeSubset(const PointArray& vectors, int count, const int32_t* indices, const Matrix4* matrix);
+YvColor* MakeColorNodeSubset(const PointArray& colors, int count, const int32_t* indices);
+YvTextureCoordinate* MakeTexCoordNodeSubset(const PointArray& parameters, int count, const int32_t* indices,
+                                            const Matrix4* textureMatrix);
+// The same builders over the count vertex records that the index list picks:
+// each record gives its position (normal, colour, parameter) index.
+YvCoordinate* MakeCoordinateNodeIndexed(const PointArray& points, int count, const int32_t* indices,
+                                        const Matrix4* matrix, const VertexRecord* records, int recordCount);
+Yv2Normal* MakeNormalNodeIndexed(const PointArray& vectors, int count, const int32_t* indices, const Matrix4* matrix,
+                                 const VertexRecord* records, int recordCount);
+YvColor* MakeColorNodeIndexed(const PointArray& colors, int count, const int32_t* indices,
+                              const VertexRecord* records, int recordCount);
+YvTextureCoordinate* MakeTexCoordNodeIndexed(const PointArray& parameters, int count, const int32_t* indices,
+                                             const Matrix4* textureMatrix, const VertexRecord* records,
+                                             int recordCount);
 
 // One IndexedFaceSet for an indexed shell: coordIndex through the vertex records
 // (reversed per face with reverse), colorIndex, texCoordIndex and normalIndex only

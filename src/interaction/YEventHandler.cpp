@@ -3,6 +3,10 @@
 #include "core/Ymodel.h"
 #include "render/RenderState.h"
 
+RT_DEFINE_TYPE(YEventHandler, RtRoot);
+RT_DEFINE_TYPE(YPathHandler, YEventHandler);
+RT_DEFINE_TYPE(YMultitSensorHandler, YEventHandler);
+
 namespace {
 
 void SetUpPick(YView& browser, YRaySelectTraversal& t) {

@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "base/Point3.h"
+#include "base/RtRoot.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YvNodePath.h"
 #include "vrml/YvNodeRef.h"
 
 class YView;
 
-class YEventHandler {
+class YEventHandler : public RtRoot {
+    RT_DECLARE_TYPE()
 public:
     explicit YEventHandler(YView* view = nullptr) : browser(view) {}
-    virtual ~YEventHandler() = default;
+    ~YEventHandler() override = default;
     YEventHandler(const YEventHandler&) = delete;
     YEventHandler& operator=(const YEventHandler&) = delete;
 
@@ -52,6 +54,7 @@ public:
 // A handler that works from a pick: the hit under the pointer, the path of the
 // node it edits (or of a sensor's group) and that path's matrix.
 class YPathHandler : public YEventHandler {
+    RT_DECLARE_TYPE()
 public:
     using YEventHandler::YEventHandler;
 
@@ -72,6 +75,7 @@ public:
 // Fans the pointer messages out to several handlers, in the order added; a
 // handler answering 3 is dropped at once and the next one gets the same message.
 class YMultitSensorHandler : public YEventHandler {
+    RT_DECLARE_TYPE()
 public:
     using YEventHandler::YEventHandler;
 

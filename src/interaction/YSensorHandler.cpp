@@ -8,6 +8,8 @@
 #include "interaction/YvGeometrySensor.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 
+RT_DEFINE_TYPE(YSensorHandler, YPathHandler);
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;

@@ -9,6 +9,7 @@
 class YvTouchSensor;
 
 class YSensorHandler : public YPathHandler {
+    RT_DECLARE_TYPE()
 public:
     enum { MAP_SCREEN = 0, MAP_WORLD = 1, MAP_LOCAL = 2 };
     enum { KIND_NONE = 0, KIND_TOUCH = 1, KIND_PLANE = 2, KIND_SPHERE = 3, KIND_CYLINDER = 4 };

@@ -17,6 +17,10 @@
 #include "vrml/nodes/grouping/YvGroup.h"
 #include "vrml/nodes/grouping/YvTransform.h"
 
+RT_DEFINE_TYPE(YTransformPathHandler, YPathHandler);
+RT_DEFINE_TYPE(YMoveTransformHandler, YTransformPathHandler);
+RT_DEFINE_TYPE(YNewObjectHandler, YTransformPathHandler);
+
 namespace {
 
 const char* const kSelectModeNames[kSelectModeCount] = {

@@ -56,6 +56,7 @@ struct YTreeEditorFollower {
 };
 
 class YTransformPathHandler : public YPathHandler {
+    RT_DECLARE_TYPE()
 public:
     enum { MAP_SCREEN = 0, MAP_WORLD = 1, MAP_LOCAL = 2 };
     enum { FIELD_TRANSLATION = 0, FIELD_CENTER = 1, FIELD_SCALE = 2, FIELD_SCALE_ORIENTATION = 3, FIELD_ROTATION = 4 };
@@ -107,6 +108,7 @@ protected:
 };
 
 class YMoveTransformHandler : public YTransformPathHandler {
+    RT_DECLARE_TYPE()
 public:
     using YTransformPathHandler::YTransformPathHandler;
 
@@ -127,6 +129,7 @@ public:
 };
 
 class YNewObjectHandler : public YTransformPathHandler {
+    RT_DECLARE_TYPE()
 public:
     using YTransformPathHandler::YTransformPathHandler;
 

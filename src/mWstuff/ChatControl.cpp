@@ -140,15 +140,32 @@ public:
         }
     }
 
-    void SendToChannel(ChatChannel& channel, int32_t, const std::string& message) override {
+    // A plain message and an action go as PRIVMSG (the action framed as
+    // CTCP ACTION), a notice as NOTICE, which nobody answers automatically.
+    void SendToChannel(ChatChannel& channel, int32_t type, const std::string& message) override {
         if (state_ != kConnected || channel.State() != ChatChannel::kJoined) {
             Queue(ChatEvent::kChannelError, &channel, 0, {}, "not in room " + channel.Name());
             return;
         }
-        const std::string command = "PRIVMSG " + channel.Name() + " :";
-        const size_t used = command.size() + 2 + kRelayPrefixRoom + client_.Nick().size();
+        std::string verb = "PRIVMSG ", open, close, text = IrcSafeText(message);
+        switch (type) {
+            case ChatChannel::kPlainMessage: break;
+            case ChatChannel::kNoticeMessage: verb = "NOTICE "; break;
+            case ChatChannel::kActionMessage:
+                // The framing byte inside the text would end the action early.
+                std::erase(text, '\x01');
+                open = "\x01" "ACTION ";
+                close = "\x01";
+                break;
+            default:
+                Queue(ChatEvent::kChannelError, &channel, 0, {}, "unknown message type " + std::to_string(type));
+                return;
+        }
+        const std::string command = verb + channel.Name() + " :";
+        const size_t used =
+            command.size() + open.size() + close.size() + 2 + kRelayPrefixRoom + client_.Nick().size();
         const size_t room = IrcClient::kMaxLine > used + 4 ? IrcClient::kMaxLine - used : 4;
-        for (const std::string& piece : IrcSplitText(IrcSafeText(message), room)) client_.SendLine(command + piece);
+        for (const std::string& piece : IrcSplitText(text, room)) client_.SendLine(command + open + piece + close);
     }
 
 private:

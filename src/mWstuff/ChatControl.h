@@ -28,7 +28,8 @@ public:
     void SetName(const std::string& name) { name_ = name; }  // 12
     void Join();                                             // 61
     void Leave();                                            // 62
-    // 63: type 0 is a plain message.
+    // 63: the message types; another type is refused with a channel error.
+    enum : int32_t { kPlainMessage = 0, kNoticeMessage = 1, kActionMessage = 2 };
     void Send(int32_t type, const std::string& message);
 
     // The control's side.

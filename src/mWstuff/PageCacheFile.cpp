@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/DataRoot.h"
 #include "platform/Settings.h"
 
 namespace PageCache {
@@ -54,9 +55,7 @@ bool IsPlainName(const std::string& name) {
 std::string Folder() {
     std::string folder = AppSettings().GetString("Themes", "htmlcachdir", "mWDefaultHtmlCache");
     if (!IsPlainName(folder)) folder = "mWDefaultHtmlCache";
-    std::error_code error;
-    const std::filesystem::path dir = std::filesystem::current_path(error);
-    return (dir / "mWstuff" / folder).string() + "/";
+    return platform::DataPath("mWstuff/" + folder + "/");
 }
 
 bool Write(const std::string& path, const std::string& url, const std::string& body, const uint8_t* thumbnail,

@@ -429,7 +429,11 @@ int GifAnimation::Read(const char* path) {
     std::memset(canvas.pixels, d->background, size_t(canvas.totalBytes));
 
     int frameCount = 0;
-    int64_t pixelsRead = 0;  // of the frames so far, each at its largest
+    // Every pixel the reader touches counts against the pixel limit, and is
+    // counted before it is touched: the screen once, then per frame its own
+    // picture, the picture composed at screen size and the copy kept. A file
+    // of a few hundred bytes can declare millions of pixels on every frame.
+    int64_t pixelsTouched = int64_t(canvas.width) * canvas.height;
     int delay = 0;
     int result = 0;
     bool ended = false;
@@ -463,17 +467,24 @@ int GifAnimation::Read(const char* path) {
             break;
         }
         // Every frame is decoded at its own size, composed at screen size and kept at
-        // the animation's size: the frames together stay within the pixel limit, and
-        // an animation that would pass it keeps the frames read so far.
-        const int64_t framePixels = std::max({int64_t(desc.width) * desc.height,
-                                              int64_t(canvas.width) * canvas.height,
-                                              int64_t(width) * height});
-        if (frames.count > 0 && pixelsRead + framePixels > ImageBuffer::PixelLimit()) {
+        // the animation's size (the first at screen size before scaling): an
+        // animation that would pass the limit keeps the frames read so far.
+        const int64_t screenPixels = int64_t(canvas.width) * canvas.height;
+        const int64_t framePixels = int64_t(desc.width) * desc.height + screenPixels +
+                                    (frames.count == 0 ? screenPixels : int64_t(width) * height);
+        if (pixelsTouched + framePixels > ImageBuffer::PixelLimit()) {
+            if (frames.count == 0) {
+                ReportImageProblem(path, "logical screen of %d x %d pixels is too large to animate",
+                                   canvas.width, canvas.height);
+                result = kImageNoMemory;
+                ended = true;
+                break;
+            }
             ReportImageProblem(path, "the frames pass the pixel limit; %d frames are kept",
                                frames.count);
             break;
         }
-        pixelsRead += framePixels;
+        pixelsTouched += framePixels;
         auto* frame = new ImageBuffer;
         int rc = ReadGifImageData(*d, frame, desc.width, desc.height, desc.colourCount,
                                   desc.table, desc.interlace, false);

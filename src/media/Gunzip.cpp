@@ -314,6 +314,13 @@ int GunzipGzFile(const std::string& path, bool report) {
         target.erase(path.size() - 3);
     else
         source += ".gz";
+    // Like gunzip, never over a file that is already there: it may be another file
+    // altogether.
+    struct stat existing;
+    if (lstat(target.c_str(), &existing) == 0) {
+        if (report) ReportUnzipError(Format("will not overwrite %s", target.c_str()));
+        return -1;
+    }
     int result = GunzipFile(source, target, report);
     if (result >= 0) unlink(source.c_str());
     return result;

@@ -60,6 +60,7 @@ FILE* OpenGzipPipe(const std::string& path);
 FILE* OpenMaybeCompressed(const std::string& path, const char* mode);
 // Unpacks path.gz (the path may carry the ".gz" or not) into the path without
 // ".gz" and deletes the .gz file once the copy is complete; GunzipFile's result.
+// A file already at the path without ".gz" is left alone: -1.
 int GunzipGzFile(const std::string& path, bool report);
 // True for text that an HTTP server or an HTML page begins with.
 bool IsHtmlText(const char* text);

@@ -1,6 +1,7 @@
 // Truevision Targa files: colour-mapped, true-colour and grey, raw or run-length
-// encoded, any origin and row interleave. The picture is always delivered as RGB
-// with its top row first.
+// encoded, any origin and row interleave. The picture is delivered with its top
+// row first: as RGBA when the file has 32-bit true-colour pixels (their fourth
+// byte is the alpha), else as RGB.
 #include "media/ImageBuffer.h"
 #include "media/ImageReaders.h"
 
@@ -63,10 +64,12 @@ void ReadPixel(TargaReader& r, int size, bool mapped, const unsigned char (*map)
     case 24:
     case 32: {
         const unsigned b = r.Byte(), g = r.Byte(), red = r.Byte();
-        if (size == 32) r.Byte();
+        const unsigned alpha = size == 32 ? r.Byte() : 255;
         out[0] = uint8_t(red);
         out[1] = uint8_t(g);
         out[2] = uint8_t(b);
+        // Only a true-colour pixel keeps its alpha; a colour map entry is RGB.
+        if (size == 32 && !mapped) out[3] = uint8_t(alpha);
         break;
     }
     }
@@ -187,7 +190,9 @@ int ReadTargaFile(ImageBuffer* image, const char* path) {
         image->FreeAll();
         return -1;
     }
-    if (int rc = image->Alloc(ImageBuffer::RGB24, width, height); rc < 0) {
+    const bool withAlpha = !mapped && pixelSize == 32;
+    const int channels = withAlpha ? 4 : 3;
+    if (int rc = image->Alloc(withAlpha ? ImageBuffer::RGBA32 : ImageBuffer::RGB24, width, height); rc < 0) {
         ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", width, height);
         image->FreeAll();
         return -1;
@@ -197,20 +202,20 @@ int ReadTargaFile(ImageBuffer* image, const char* path) {
     const int step = interleave == 1 ? 2 : interleave == 2 ? 4 : 1;
     unsigned runLeft = 0;
     bool repeating = false;
-    unsigned char runPixel[3] = {0, 0, 0};
+    unsigned char runPixel[4] = {0, 0, 0, 255};
     int pass = 0;
     int row = 0;  // picture row counted from the first row the file holds
     for (int fileRow = 0; fileRow < height && !r.failed; ++fileRow) {
         const int target = originTop ? row : height - 1 - row;
         unsigned char* out = image->pixels + size_t(target) * size_t(image->rowBytes);
-        for (int x = 0; x < width; ++x, out += 3) {
+        for (int x = 0; x < width; ++x, out += channels) {
             if (!encoded) {
                 ReadPixel(r, pixelSize, mapped, map, out);
                 continue;
             }
             if (runLeft > 0) {
                 --runLeft;
-                if (repeating) std::memcpy(out, runPixel, 3);
+                if (repeating) std::memcpy(out, runPixel, size_t(channels));
                 else ReadPixel(r, pixelSize, mapped, map, out);
                 continue;
             }
@@ -218,12 +223,30 @@ int ReadTargaFile(ImageBuffer* image, const char* path) {
             runLeft = packet & 0x7F;
             repeating = (packet & 0x80) != 0;
             ReadPixel(r, pixelSize, mapped, map, out);
-            std::memcpy(runPixel, out, 3);
+            std::memcpy(runPixel, out, size_t(channels));
         }
         row += step;
         if (row >= height) row = ++pass;
     }
     if (r.failed)
         ReportImageProblem(path, "file ends early; the rest of the picture is black");
+    // A file that declares no alpha bits and leaves every fourth byte at 0 does
+    // not use it: the picture is opaque rather than invisible.
+    if (withAlpha && (descriptor & 0x0F) == 0) {
+        bool anyAlpha = false;
+        for (int y = 0; y < height && !anyAlpha; ++y) {
+            const unsigned char* p = image->pixels + size_t(y) * size_t(image->rowBytes);
+            for (int x = 0; x < width; ++x)
+                if (p[size_t(x) * 4 + 3]) {
+                    anyAlpha = true;
+                    break;
+                }
+        }
+        if (!anyAlpha)
+            for (int y = 0; y < height; ++y) {
+                unsigned char* p = image->pixels + size_t(y) * size_t(image->rowBytes);
+                for (int x = 0; x < width; ++x) p[size_t(x) * 4 + 3] = 255;
+            }
+    }
     return 0;
 }

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "media/MidiFile.h"
+#include "platform/MidiSynth.h"
+
 namespace {
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
@@ -47,7 +50,14 @@ std::unique_ptr<platform::SoundVoice> LoadVoice(platform::SoundOutput& output, c
                                                 uint32_t* dataSize, int32_t* status, bool spatial) {
     WaveFile file;
     *status = kWaveOk;
-    if (!MapWaveFile(path, file, status)) return nullptr;
+    if (!MapWaveFile(path, file, status)) {
+        // A MIDI file sounds through the synthesizer, started only now.
+        if (*status == kWaveNotRiff && platform::IsMidiData(file.bytes.data(), file.bytes.size())) {
+            *status = kWaveOk;
+            return LoadMidiVoice(output, path, spatial, dataSize, status);
+        }
+        return nullptr;
+    }
     const WaveFormat& f = file.format;
     if (!MixerTakes(f)) {
         *status = kWaveNotPcm;

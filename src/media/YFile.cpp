@@ -269,6 +269,15 @@ void YFile::ReleaseMessageReference(void* file) { static_cast<YFile*>(file)->Rel
 
 bool YFile::FromRemoteWorld() const { return remoteBase_ || IsRemoteUrl(referrerUrl); }
 
+bool YFile::FromPublicWorld() const {
+    if (flags & kUserStarted) return false;
+    // The world that asked: the referrer, else the base its name resolved against.
+    std::string origin;
+    if (IsRemoteUrl(referrerUrl)) origin = referrerUrl;
+    else if (!urlDirectory.empty()) origin = urlDirectory;
+    return !origin.empty() && IsPublicSource(origin);
+}
+
 void YFile::SetBaseUrl(const std::string& worldUrl, int) {
     bool remote = false;
     std::string base = BaseUrlOf(worldUrl, &remote);
@@ -640,6 +649,7 @@ void YFile::DownloadThread(YFile* file) {
         DownloadOptions options;
         options.newestVersion = (file->flags & kReload) != 0;
         options.maxBytes = g.maxDownloadBytes;
+        options.publicOnly = file->FromPublicWorld();
         RequestObserver observer(file);
         std::string target = file->localFile;
         DownloadResult result = TheDownloader().Download(file->url, target, options, &observer);

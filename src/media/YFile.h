@@ -184,6 +184,10 @@ public:
 
     // True when the name came from a remote world: local files are then refused.
     bool FromRemoteWorld() const;
+    // True when the name came from a world on a public address, and not from
+    // the user: the download may then reach public addresses only. Looks the
+    // world's host up: for the download thread.
+    bool FromPublicWorld() const;
 
 private:
     struct QueuedReport {

@@ -231,7 +231,7 @@ int YvMovieTexture::LoadStep(YglRenderTraversal& t) {
     }
 }
 
-int YvMovieTexture::Prefetch(YTraversal& t) { return WalkTextureUrls(request, url, t, "MovieTexture"); }
+int YvMovieTexture::Prefetch(YTraversal& t) { return WalkTextureUrls(request, url, t, "MovieTexture", true); }
 
 namespace {
 

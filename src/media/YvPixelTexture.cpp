@@ -367,6 +367,21 @@ int YvScaledImage::Do(YglRenderTraversal& t) {
 
 int YvScaledImage::LoadStep(YTraversal& t) { return Rescale(t); }
 
+int YvScaledImage::readFile(YTraversal& t, const char* file, int32_t fileType) {
+    const int status = YvImage::readFile(t, file, fileType);
+    if (status >= 0) ImageChanged();
+    textureFlags |= kDefined;
+    Rescale(t);
+    return status;
+}
+
+int YvScaledImage::CreateFromSFImage(YglRenderTraversal& t, const YvSFImage* picture) {
+    const int status = YvImage::CreateFromSFImage(t, picture);
+    ImageChanged();
+    Rescale(t);
+    return status;
+}
+
 int YvScaledImage::Rescale(YTraversal& t) {
     if (scale.getValue() == kToWindow) return -1;
     if (isDefined()) return 1;

@@ -85,7 +85,7 @@ public:
     int CreateFromSFImage(YglRenderTraversal& t, const YvSFImage* image) override;
     // Reads a local file into the image field and applies alpha; the reader's
     // status.
-    int readFile(YTraversal& t, const char* url, int32_t fileType);
+    virtual int readFile(YTraversal& t, const char* url, int32_t fileType);
 
     // Render slot: the load step when the node is not loaded and the walk goes
     // on; 1 when the node is loaded, else 0.
@@ -142,6 +142,11 @@ public:
     int Do(YglRenderTraversal& t) override;
     // Outside rendering the load step derives the picture (Rescale).
     int LoadStep(YTraversal& t) override;
+    // A picture read from a file or given inline: as Image, then the new
+    // pixels reach a bound texture, the node counts as loaded (also after a
+    // failed read) and Rescale runs.
+    int readFile(YTraversal& t, const char* url, int32_t fileType) override;
+    int CreateFromSFImage(YglRenderTraversal& t, const YvSFImage* image) override;
     // Derives the picture outside rendering: -1 for TO_WINDOW, 1 without work
     // for a loaded node, 1 without srcImage, 0 when the source has no picture,
     // else 1 with the node loaded.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/Reporter.h"
+#include "media/FileTypes.h"
 #include "core/Ymodel.h"
 #include "render/RenderState.h"
 #include "render/YLoadInlinesTraversal.h"
@@ -301,7 +302,8 @@ bool TextureUrlFailedOrPending(YFileRequest& request, int32_t urlCount, YTravers
     }
 }
 
-int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName) {
+int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName,
+                    bool skipStreams) {
     if (request.file) request.state = request.Poll();
     for (;;) {
         switch (request.state) {
@@ -310,7 +312,16 @@ int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t,
                 request.state = YFileRequest::kMissingUrl;
                 return 0;
             }
-            const int state = StartTextureUrl(request, url, t, typeName, false);
+            int state = YFileRequest::kNotStarted;
+            if (skipStreams) {
+                state = StartTextureUrl(request, url, t, typeName, true);
+                if (state == YFileRequest::kNotStarted) {
+                    const bool stream = request.GetFileType() == kFileTypeRealMedia;
+                    request.ReleaseFile();
+                    if (stream) return 0;
+                }
+            }
+            if (state == YFileRequest::kNotStarted) state = StartTextureUrl(request, url, t, typeName, false);
             if (state == YFileRequest::kNotStarted) return 0;
             request.state = state;
             continue;

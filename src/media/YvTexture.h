@@ -79,7 +79,11 @@ int StartTextureUrl(YFileRequest& request, const YvMFString& url, YTraversal& t,
 bool TextureUrlFailedOrPending(YFileRequest& request, int32_t urlCount, YTraversal& t);
 // Walks the urls without reading: 1 once a file is at hand or read, else 0;
 // no urls give state 1.
-int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName);
+// With skipStreams each url is prepared first, and one the request knows as
+// streaming media is left alone (state 0, nothing downloaded): it plays from
+// its url when the node is drawn.
+int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName,
+                    bool skipStreams = false);
 // Counts a finished media load (and a failed one) in the browser's per-frame
 // counters; nothing without a browser.
 void CountMediaLoad(YView* browser, bool failed);

@@ -37,9 +37,13 @@ std::string DataRoot() {
     return home.empty() ? home : WithSlash(home) + ".local/share/tovel/";
 }
 
-void SetDataRoot(const std::string& path) {
+std::string SetDataRoot(const std::string& path) {
     std::lock_guard<std::mutex> guard(rootLock);
+    std::string previous = rootOverride;
     rootOverride = WithSlash(path);
+    return previous;
 }
+
+std::string DataPath(const std::string& relative) { return DataRoot() + relative; }
 
 }  // namespace platform

@@ -11,7 +11,11 @@ namespace platform {
 // The data root as an absolute path ending in '/'; empty when no absolute
 // folder can be named (no home folder).
 std::string DataRoot();
-// Replaces the data root (tests); an empty path puts the default back.
-void SetDataRoot(const std::string& path);
+// Replaces the data root (tests); an empty path puts the default back. Returns
+// the replacement in force before (empty: the default).
+std::string SetDataRoot(const std::string& path);
+// A file of the data folder named by its path inside it ("mWstuff/tips.txt"),
+// whatever the current directory is.
+std::string DataPath(const std::string& relative);
 
 }  // namespace platform

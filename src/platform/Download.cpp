@@ -1,15 +1,24 @@
 #include "platform/Download.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <curl/curl.h>
+#include <memory>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
 struct Transfer {
+    bool publicOnly = false;
+    std::string refusedAddress;  // a connection refused by publicOnly
     FILE* file = nullptr;
     int64_t written = 0;
     int64_t maxBytes = 0;
@@ -55,6 +64,50 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
     return 0;
 }
 
+// The numeric text and port of a socket address; false for other families.
+bool AddressText(const sockaddr* address, std::string& ip, int& port) {
+    char text[INET6_ADDRSTRLEN] = {0};
+    if (address->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        if (!inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text)) return false;
+        port = ntohs(v4->sin_port);
+    } else if (address->sa_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        if (!inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text)) return false;
+        port = ntohs(v6->sin6_port);
+    } else {
+        return false;
+    }
+    ip = text;
+    return true;
+}
+
+std::mutex g_classifierMutex;
+AddressClassifier g_classifier;
+
+bool Classify(const std::string& ip, int port) {
+    {
+        std::lock_guard<std::mutex> lock(g_classifierMutex);
+        if (g_classifier) return g_classifier(ip, port);
+    }
+    return IsPublicAddress(ip, port);
+}
+
+// Every socket of a transfer is opened here, after the name lookup and again
+// after each redirect, with the address it will connect to.
+curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->publicOnly) {
+        std::string ip;
+        int port = 0;
+        if (!AddressText(&address->addr, ip, port) || !Classify(ip, port)) {
+            t->refusedAddress = ip.empty() ? "an address of another kind" : ip;
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 int32_t CodeFromHttpStatus(long status) {
     switch (status) {
     case 401:
@@ -96,6 +149,70 @@ std::once_flag g_initOnce;
 
 }  // namespace
 
+bool IsPublicAddress(const std::string& ip, int) {
+    unsigned char a[16];
+    if (inet_pton(AF_INET, ip.c_str(), a) == 1) {
+        return !(a[0] == 0 || a[0] == 127 || a[0] == 10 || (a[0] == 172 && (a[1] & 0xf0) == 16) ||
+                 (a[0] == 192 && a[1] == 168) || (a[0] == 169 && a[1] == 254) ||
+                 (a[0] == 100 && (a[1] & 0xc0) == 64) || a[0] >= 224);
+    }
+    if (inet_pton(AF_INET6, ip.c_str(), a) != 1) return false;
+    static const unsigned char kV4Mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(a, kV4Mapped, 12) == 0) {
+        char v4[INET_ADDRSTRLEN];
+        return inet_ntop(AF_INET, a + 12, v4, sizeof v4) && IsPublicAddress(v4, 0);
+    }
+    bool zeroPrefix = true;  // :: and ::1, and the old v4-compatible forms
+    for (int i = 0; i < 12; ++i) zeroPrefix = zeroPrefix && a[i] == 0;
+    if (zeroPrefix) return false;
+    if (a[0] == 0xff) return false;                       // multicast
+    if ((a[0] & 0xfe) == 0xfc) return false;              // unique local
+    if (a[0] == 0xfe && (a[1] & 0xc0) == 0x80) return false;  // link-local
+    if (a[0] == 0xfe && (a[1] & 0xc0) == 0xc0) return false;  // site-local
+    return true;
+}
+
+void SetAddressClassifier(AddressClassifier classifier) {
+    std::lock_guard<std::mutex> lock(g_classifierMutex);
+    g_classifier = std::move(classifier);
+}
+
+bool IsPublicSource(const std::string& url) {
+    InitDownloads();
+    std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
+    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    std::string schemeText, hostText, portText;
+    if (curl_url_get(parts.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) schemeText = scheme;
+    if (curl_url_get(parts.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) hostText = host;
+    if (curl_url_get(parts.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) portText = port;
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    if (schemeText != "http" && schemeText != "https" && schemeText != "ftp") return false;
+    if (hostText.size() > 2 && hostText.front() == '[' && hostText.back() == ']')
+        hostText = hostText.substr(1, hostText.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostText.c_str(), portText.c_str(), &hints, &found) != 0) return false;
+    // Public only when every address is: a name that also points inside does
+    // not make a world from outside local.
+    bool any = false, allPublic = true;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        std::string ip;
+        int p = 0;
+        if (!AddressText(a->ai_addr, ip, p)) continue;
+        any = true;
+        allPublic = allPublic && Classify(ip, p);
+    }
+    freeaddrinfo(found);
+    return any && allPublic;
+}
+
 void InitDownloads() {
     std::call_once(g_initOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -121,6 +238,7 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
         return result;
     }
     t.maxBytes = options.maxBytes;
+    t.publicOnly = options.publicOnly;
     t.observer = observer;
     t.url = url;
 
@@ -146,6 +264,8 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t);
     struct curl_slist* headers = nullptr;
     if (options.newestVersion) {
         headers = curl_slist_append(headers, "Cache-Control: no-cache");
@@ -162,7 +282,11 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     curl_slist_free_all(headers);
 
     bool closed = std::fclose(t.file) == 0;
-    if (t.aborted) {
+    if (rc != CURLE_OK && !t.refusedAddress.empty()) {
+        result.code = kDownloadSecurityProblem;
+        result.errorText = "a world from a public address may not fetch from the local or private address " +
+                           t.refusedAddress;
+    } else if (t.aborted) {
         result.code = kDownloadAborted;
         result.errorText = "aborted";
     } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {

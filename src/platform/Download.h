@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Result codes of a download, in the numbering the loader reports.
@@ -36,6 +37,9 @@ struct DownloadOptions {
     long connectTimeoutSeconds = 30;
     long lowSpeedSeconds = 60;           // abort when under 1 byte/s for this long
     int64_t maxBytes = int64_t(256) << 20;  // larger content fails
+    // Asked for by a world from a public address: every connection, after
+    // each name lookup and each redirect, must go to a public address too.
+    bool publicOnly = false;
 };
 
 class DownloadObserver {
@@ -69,6 +73,18 @@ void InitDownloads();
 // The downloader in use; tests may install their own.
 Downloader& TheDownloader();
 void SetDownloader(Downloader* downloader);
+
+// Whether an IP address (numeric text, v4 or v6) is public: not loopback,
+// link-local, private, unique-local, unspecified or multicast. A test may
+// install its own rule (by address and port; null restores the real one).
+bool IsPublicAddress(const std::string& ip, int port);
+using AddressClassifier = std::function<bool(const std::string& ip, int port)>;
+void SetAddressClassifier(AddressClassifier classifier);
+
+// Whether a world fetched from url came from a public address: an http, https
+// or ftp URL whose host has only public addresses (looked up on the calling
+// worker thread). Files and names that cannot be found are not public.
+bool IsPublicSource(const std::string& url);
 
 // The loader's name of a result code, null when it has none.
 const char* DownloadErrorName(int32_t code);

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -164,6 +166,18 @@ bool IrcSplitServer(const std::string& server, std::string& host, int& port) {
     return true;
 }
 
+// A name lookup on a worker thread. The worker fills it and marks it done;
+// a client that closes meanwhile only lets go of it.
+struct IrcClient::Lookup {
+    std::mutex mutex;
+    bool done = false;
+    int rc = 0;
+    addrinfo* found = nullptr;
+    ~Lookup() {
+        if (found) freeaddrinfo(found);
+    }
+};
+
 IrcClient::~IrcClient() { Close(); }
 
 bool IrcClient::Connect(const std::string& server, const std::string& nick, std::string& error) {
@@ -178,18 +192,37 @@ bool IrcClient::Connect(const std::string& server, const std::string& nick, std:
         error = "invalid nickname \"" + nick + "\"";
         return false;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    const int rc = getaddrinfo(host_.c_str(), service.c_str(), &hints, &found);
-    if (rc != 0) {
-        error = "cannot find chat server " + host_ + ": " + gai_strerror(rc);
+    // Looking a name up can take many seconds: not on the caller's thread.
+    lookup_ = std::make_shared<Lookup>();
+    std::thread([lookup = lookup_, host = host_, service = std::to_string(port)] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->rc = rc;
+        lookup->found = found;
+        lookup->done = true;
+    }).detach();
+    nick_ = nick;
+    state_ = State::Connecting;
+    SendLine("NICK " + nick);
+    SendLine("USER " + nick + " 0 * :" + nick);
+    return true;
+}
+
+// The lookup has ended: connects to the first address that takes the
+// connection. False, the client failed, when there is none.
+bool IrcClient::StartConnect() {
+    std::shared_ptr<Lookup> lookup = std::move(lookup_);
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    if (lookup->rc != 0) {
+        Fail("cannot find chat server " + host_ + ": " + gai_strerror(lookup->rc));
         return false;
     }
     int lastError = 0;
-    for (addrinfo* a = found; a && fd_ < 0; a = a->ai_next) {
+    for (addrinfo* a = lookup->found; a && fd_ < 0; a = a->ai_next) {
         const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) {
             lastError = errno;
@@ -202,19 +235,15 @@ bool IrcClient::Connect(const std::string& server, const std::string& nick, std:
             close(fd);
         }
     }
-    freeaddrinfo(found);
     if (fd_ < 0) {
-        error = "cannot connect to chat server " + host_ + ": " + std::strerror(lastError);
+        Fail("cannot connect to chat server " + host_ + ": " + std::strerror(lastError));
         return false;
     }
-    nick_ = nick;
-    state_ = State::Connecting;
-    SendLine("NICK " + nick);
-    SendLine("USER " + nick + " 0 * :" + nick);
     return true;
 }
 
 void IrcClient::Close() {
+    lookup_.reset();
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     state_ = State::Closed;
@@ -305,6 +334,13 @@ bool IrcClient::Read() {
 }
 
 bool IrcClient::Poll() {
+    if (lookup_) {
+        {
+            std::lock_guard<std::mutex> lock(lookup_->mutex);
+            if (!lookup_->done) return true;
+        }
+        if (!StartConnect()) return false;
+    }
     if (fd_ < 0) return true;
     if (state_ == State::Connecting && !FinishConnect()) return false;
     if (state_ == State::Connecting) return true;

@@ -1,12 +1,14 @@
 // A chat client for the IRC protocol (the client side of RFC 2812 that logging
-// in, channels and messages need) on a non-blocking socket. It never blocks
-// and starts no thread: the user-interface thread calls Poll, which connects,
-// writes what is queued, reads the server's lines and hands each one to
+// in, channels and messages need) on a non-blocking socket. It never blocks:
+// the server's name is looked up on a worker thread of its own, and the
+// user-interface thread calls Poll, which connects once the addresses are
+// known, writes what is queued, reads the server's lines and hands each one to
 // onMessage. PING is answered here; everything else is the caller's.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,9 @@ public:
     IrcClient& operator=(const IrcClient&) = delete;
 
     // Starts connecting to server (see IrcSplitServer) and queues the login
-    // as nick. False, with error set, when the server cannot be used; the
-    // client is then closed.
+    // as nick. False, with error set, when the server or nick cannot be used;
+    // the client is then closed. A name that cannot be found or a server that
+    // refuses ends the connection in a later Poll.
     bool Connect(const std::string& server, const std::string& nick, std::string& error);
     // Drops the connection at once.
     void Close();
@@ -84,13 +87,17 @@ public:
     std::function<void(const IrcMessage&)> onMessage;
 
 private:
+    struct Lookup;
     void Fail(const std::string& reason);
+    bool StartConnect();
     bool FinishConnect();
     bool Write();
     bool Read();
 
     int fd_ = -1;
     State state_ = State::Closed;
+    // The name lookup under way, shared with its worker; null when done.
+    std::shared_ptr<Lookup> lookup_;
     std::string nick_, host_, closedReason_;
     std::string out_, in_;
 };

@@ -284,7 +284,7 @@ const Method kMethods[] = {
          Point3 position;
          float orientation[4];
          if (getVec3fArg(c.args, 0, c.context, position) && getRotationArg(c.args, 1, c.context, orientation))
-             optionalInteger(c, 2, 0);
+             c.ops().SetViewpointByValue(c.view, optionalInteger(c, 2, 0), position, orientation);
          return true;
      }},
     {"getViewpointByValue", 2, true, getViewpointByValue},

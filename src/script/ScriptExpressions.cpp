@@ -8,6 +8,7 @@
 #include "script/ScriptFieldObject.h"
 #include "script/ScriptNoise.h"
 #include "script/ScriptProgram.h"
+#include "vrml/YvSFields.h"
 #include "vrml/YvString.h"
 
 namespace {
@@ -66,26 +67,31 @@ void scriptReleaseArguments(ScriptArray& list) {
 
 ScriptConstant::~ScriptConstant() { std::free(text_); }
 
-ScriptValue* ScriptLocalVar::slot(ScriptCall* context) const {
+namespace {
+// The frame slot of a running call, inline for the variable nodes.
+inline ScriptValue* slotOf(ScriptCall* context, int32_t slot) {
     if (!context || !context->getFrame() || !context->getFunction()) return nullptr;
-    if (slot_ < 0 || slot_ >= context->getFunction()->getFrameSize()) return nullptr;
-    return context->getFrame() + slot_;
+    if (slot < 0 || slot >= context->getFunction()->getFrameSize()) return nullptr;
+    return context->getFrame() + slot;
 }
+}  // namespace
+
+ScriptValue* ScriptLocalVar::frameSlot(ScriptCall* context, int32_t slot) { return slotOf(context, slot); }
 
 void ScriptLocalVar::eval(ScriptValue& out, ScriptCall* context) {
-    if (ScriptValue* value = slot(context)) out.assign(*value);
+    if (ScriptValue* value = slotOf(context, slot_)) out.assign(*value);
     else out.setZero();
 }
 
 void ScriptLocalVar::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
-    if (ScriptValue* target = slot(context)) {
+    if (ScriptValue* target = slotOf(context, slot_)) {
         if (target != &value) target->assign(value);
     }
     if (&out != &value) out.assign(value);
 }
 
 ScriptObject* ScriptLocalVar::evalObject(ScriptCall* context, ScriptValue& temp) {
-    if (ScriptValue* value = slot(context)) {
+    if (ScriptValue* value = slotOf(context, slot_)) {
         temp.assign(*value);
         if (ScriptObject* object = temp.getObject()) return object;
     }
@@ -192,6 +198,15 @@ ScriptObject* ScriptElementExpr::evalObject(ScriptCall* context, ScriptValue& te
     return element;
 }
 
+ScriptAssignExpr::ScriptAssignExpr(ScriptReference* target, ScriptObject* value)
+    : target_(adopt(target)), value_(adopt(value)) {
+    auto* local = dynamic_cast<ScriptLocalVar*>(target_);
+    auto* sum = dynamic_cast<ScriptArithExpr*>(value_);
+    if (!local || !sum || sum->getOperator() != kOpAdd) return;
+    auto* left = dynamic_cast<ScriptLocalVar*>(sum->getLeft());
+    if (left && left->getSlot() == local->getSlot()) sum->setAssignedSlot(local->getSlot());
+}
+
 void ScriptAssignExpr::eval(ScriptValue& out, ScriptCall* context) {
     if (!target_ || !value_) {
         out.setZero();
@@ -204,10 +219,6 @@ void ScriptAssignExpr::eval(ScriptValue& out, ScriptCall* context) {
 }
 
 bool ScriptArithExpr::apply(int32_t op, double left, double right, double& result, ScriptCall* context) {
-    const auto l = scriptToInt32(left);
-    const auto r = scriptToInt32(right);
-    const auto ul = uint32_t(l);
-    const auto ur = uint32_t(r);
     switch (op) {
     case kOpAdd:
         result = left + right;
@@ -221,6 +232,15 @@ bool ScriptArithExpr::apply(int32_t op, double left, double right, double& resul
     case kOpDiv:
         result = left / right;
         return true;
+    default:
+        break;
+    }
+    // The integer operators work on the operands' low 32 bits.
+    const auto l = scriptToInt32(left);
+    const auto r = scriptToInt32(right);
+    const auto ul = uint32_t(l);
+    const auto ur = uint32_t(r);
+    switch (op) {
     case kOpMod:
         // Division by 0 and INT_MIN % -1 trap in the processor: both give 0.
         if (r == 0 || (l == INT32_MIN && r == -1)) {
@@ -265,6 +285,24 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
     left_->eval(left, context);
     right_->eval(right, context);
     if (left.isNumber() && right.isNumber()) {
+        // The common operators inline; the rest and the failures through apply.
+        const double a = left.getNumber();
+        const double b = right.getNumber();
+        switch (op_) {
+        case kOpAdd: out.setNumber(a + b); return;
+        case kOpSub: out.setNumber(a - b); return;
+        case kOpMul: out.setNumber(a * b); return;
+        case kOpMod: {
+            const int32_t l = scriptToInt32(a);
+            const int32_t r = scriptToInt32(b);
+            if (r != 0 && !(l == INT32_MIN && r == -1)) {
+                out.setNumber(double(l % r));
+                return;
+            }
+            break;
+        }
+        default: break;
+        }
         double result = 0;
         if (apply(op_, left.getNumber(), right.getNumber(), result, context)) {
             out.setNumber(result);
@@ -275,12 +313,57 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
         return;
     }
     if (op_ == kOpAdd) {
+        if (appendInPlace(left, right, out, context)) return;
         YvString text = textOf(left);
-        text += textOf(right).getString();
+        YvString tail = textOf(right);
+        // A string doubled in a loop would reach the memory's end in a few dozen
+        // steps: the sum is refused as a script error well before that.
+        if (int64_t(text.getLength()) + tail.getLength() > ScriptCall::kMaxStringLength) {
+            ReportWarning(theReporter, "script error: string too long in %s", fn(context));
+            ScriptCall::stop();
+            out.clear();
+            return;
+        }
+        text += tail.getString();
         out.setObject(ScriptFieldObject::newString(text.getString()));
         return;
     }
     ReportWarning(theReporter, "Bad numeric operation for this type in %s", fn(context));
+}
+
+bool ScriptArithExpr::appendInPlace(ScriptValue& left, const ScriptValue& right, ScriptValue& out,
+                                    ScriptCall* context) {
+    ScriptObject* object = left.getObject();
+    ScriptFieldObject* string = object ? object->asFieldObject() : nullptr;
+    if (!string || string->getOwner() || string->isReadonly() || string->getFieldType() != kYvSFString) return false;
+    YvField* field = string->getField();
+    if (!field || field->getType() != kYvSFString) return false;
+    // Held by the left value alone (a sum's result on its way through), or by it
+    // and the variable this sum is assigned to.
+    const int32_t holders = object->getRefCount();
+    if (holders != 1) {
+        ScriptValue* slot = assignedSlot_ >= 0 ? ScriptLocalVar::frameSlot(context, assignedSlot_) : nullptr;
+        if (holders != 2 || !slot || slot->getObject() != object) return false;
+    }
+    YvString& text = static_cast<YvSFString*>(field)->value;
+    YvString converted;
+    const char* more = "";
+    if (right.getTag() == kScriptText) {
+        if (right.getText()) more = right.getText();
+    } else {
+        right.toString(converted);
+        more = converted.getString();
+    }
+    // The same bound as a sum into a new string.
+    if (int64_t(text.getLength()) + int64_t(std::strlen(more)) > ScriptCall::kMaxStringLength) {
+        ReportWarning(theReporter, "script error: string too long in %s", fn(context));
+        ScriptCall::stop();
+        out.clear();
+        return true;
+    }
+    text += more;
+    out.setObject(object);
+    return true;
 }
 
 void ScriptCompareExpr::eval(ScriptValue& out, ScriptCall* context) {
@@ -380,9 +463,21 @@ void ScriptUnaryExpr::eval(ScriptValue& out, ScriptCall* context) {
     else out.setNumber(-value.getNumber());
 }
 
+ScriptIncDecExpr::ScriptIncDecExpr(ScriptObject* operand, bool increment, bool prefix)
+    : operand_(adopt(operand)), local_(dynamic_cast<ScriptLocalVar*>(operand_)), increment_(increment),
+      prefix_(prefix) {}
+
 void ScriptIncDecExpr::eval(ScriptValue& out, ScriptCall* context) {
     if (!operand_) {
         out.setZero();
+        return;
+    }
+    // A local holding a number changes in place.
+    if (ScriptValue* slot = local_ ? slotOf(context, local_->getSlot()) : nullptr; slot && slot->isNumber()) {
+        const double before = slot->getNumber();
+        const double after = before + (increment_ ? 1.0 : -1.0);
+        slot->setNumber(after);
+        out.setNumber(prefix_ ? after : before);
         return;
     }
     ScriptValue before;

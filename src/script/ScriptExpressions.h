@@ -54,10 +54,11 @@ public:
     ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
     int32_t getSlot() const { return slot_; }
 
-private:
     // The frame slot, or null outside a call or beyond the frame.
-    ScriptValue* slot(ScriptCall* context) const;
+    ScriptValue* slot(ScriptCall* context) const { return frameSlot(context, slot_); }
+    static ScriptValue* frameSlot(ScriptCall* context, int32_t slot);
 
+private:
     int32_t slot_;
 };
 
@@ -102,8 +103,10 @@ private:
 
 class ScriptAssignExpr : public ScriptObject {
 public:
-    // The target is an assignable node (or null); value may be null.
-    ScriptAssignExpr(ScriptReference* target, ScriptObject* value) : target_(adopt(target)), value_(adopt(value)) {}
+    // The target is an assignable node (or null); value may be null. A local
+    // variable given a sum whose left operand is that variable (t = t + e,
+    // t += e) lets the sum append to the variable's string in place.
+    ScriptAssignExpr(ScriptReference* target, ScriptObject* value);
     ~ScriptAssignExpr() override {
         drop(target_);
         drop(value_);
@@ -138,6 +141,21 @@ public:
 
     // The operator on two numbers; false for an unknown operator.
     static bool apply(int32_t op, double left, double right, double& result, ScriptCall* context);
+
+    // The sum is assigned to the local variable of this frame slot, which is
+    // also its left operand.
+    void setAssignedSlot(int32_t slot) { assignedSlot_ = slot; }
+    ScriptObject* getLeft() const { return left_; }
+    int32_t getOperator() const { return op_; }
+
+private:
+    // Appends the right operand's text to the left operand's string object
+    // when nothing else can see the change: the object is a free string held
+    // only by the left value, or only by it and the variable the sum is about
+    // to replace. False when it cannot.
+    bool appendInPlace(ScriptValue& left, const ScriptValue& right, ScriptValue& out, ScriptCall* context);
+
+    int32_t assignedSlot_ = -1;
 };
 
 class ScriptCompareExpr : public ScriptBinaryExpr {
@@ -169,13 +187,13 @@ private:
 
 class ScriptIncDecExpr : public ScriptObject {
 public:
-    ScriptIncDecExpr(ScriptObject* operand, bool increment, bool prefix)
-        : operand_(adopt(operand)), increment_(increment), prefix_(prefix) {}
+    ScriptIncDecExpr(ScriptObject* operand, bool increment, bool prefix);
     ~ScriptIncDecExpr() override { drop(operand_); }
     void eval(ScriptValue& out, ScriptCall* context) override;
 
 private:
     ScriptObject* operand_;
+    ScriptLocalVar* local_;  // the operand when it is a local variable
     bool increment_;
     bool prefix_;
 };

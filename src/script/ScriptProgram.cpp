@@ -1,11 +1,13 @@
 #include "script/ScriptProgram.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/Reporter.h"
@@ -74,11 +76,32 @@ struct RunState {
     const char* stackBase = nullptr;  // frame address of the outermost call
     int64_t stepsLeft = 0;
     bool stopping = false;
+    // The outermost call's end of time, and the end of the frame's allowance
+    // while a frame is open (else none).
+    std::chrono::steady_clock::time_point deadline{};
+    std::chrono::steady_clock::time_point frameDeadline{};
+    bool inFrame = false;
+    int32_t untilClock = 0;  // steps until the clock is read again
+    bool exceeded = false;   // a call ran out of steps or time since last asked
     FrameStack frames;
 };
-thread_local RunState gRun;
+// The engine library is loaded with the program, never opened later, so its
+// thread state sits in the static TLS block and is reached without a call.
+thread_local RunState gRun __attribute__((tls_model("initial-exec")));
 
 void stopAll() { gRun.stopping = true; }
+
+// One call from outside begins: its steps and its time are counted afresh.
+void beginOutsideCall() {
+    gRun.stepsLeft = gStepBudget;
+    gRun.stopping = false;
+    const auto now = std::chrono::steady_clock::now();
+    gRun.deadline = now + std::chrono::milliseconds(ScriptCall::kTimeBudgetMs);
+    gRun.untilClock = 0;
+}
+
+// Steps between two looks at the clock.
+constexpr int32_t kStepsPerClockRead = 1024;
 
 // Machine stack the nested activations of one outside call may use. Deep
 // expression trees inside each of many nested calls could pass the thread's
@@ -275,21 +298,46 @@ const char* ScriptCall::functionName(const ScriptCall* context) {
 void ScriptCall::setStepBudget(int64_t steps) { gStepBudget = steps; }
 int64_t ScriptCall::getStepBudget() { return gStepBudget; }
 bool ScriptCall::stopping() { return gRun.stopping; }
+void ScriptCall::stop() { stopAll(); }
 
 bool ScriptCall::step(ScriptCall* context) {
     if (gRun.stopping) return false;
-    if (--gRun.stepsLeft >= 0) return true;
-    ReportWarning(theReporter, "script error: too many steps in %s", functionName(context));
+    bool inTime = true, frameLeft = true;
+    if (--gRun.untilClock < 0) {
+        gRun.untilClock = kStepsPerClockRead;
+        const auto now = std::chrono::steady_clock::now();
+        inTime = now < gRun.deadline;
+        frameLeft = !gRun.inFrame || now < gRun.frameDeadline;
+    }
+    if (--gRun.stepsLeft < 0 || !inTime) {
+        ReportWarning(theReporter, "script error: too many steps in %s", functionName(context));
+        gRun.exceeded = true;
+        stopAll();
+        return false;
+    }
+    if (frameLeft) return true;
+    // Other scripts used up the frame's time: this call ends without blame.
     stopAll();
     return false;
+}
+
+bool ScriptCall::takeBudgetExceeded() { return std::exchange(gRun.exceeded, false); }
+
+ScriptFrameBudget::ScriptFrameBudget() : outer_(gRun.inFrame) {
+    if (outer_) return;
+    gRun.inFrame = true;
+    gRun.frameDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScriptCall::kTimeBudgetMs);
+}
+
+ScriptFrameBudget::~ScriptFrameBudget() {
+    if (!outer_) gRun.inFrame = false;
 }
 
 void ScriptCall::eval(ScriptValue& out, ScriptCall* context) { callFunction(out, context); }
 
 void ScriptCall::callFunction(ScriptValue& out, ScriptCall* context) {
     if (gRun.depth == 0) {
-        gRun.stepsLeft = gStepBudget;
-        gRun.stopping = false;
+        beginOutsideCall();
         gRun.stackBase = static_cast<const char*>(__builtin_frame_address(0));
     }
     if (!function_ || !step(context)) {
@@ -352,10 +400,7 @@ void ScriptNamedCall::eval(ScriptValue& out, ScriptCall* context) {
 }
 
 void ScriptNamedCall::callBuiltin(ScriptValue& out, ScriptCall* context) {
-    if (gRun.depth == 0) {
-        gRun.stepsLeft = gStepBudget;
-        gRun.stopping = false;
-    }
+    if (gRun.depth == 0) beginOutsideCall();
     if (!step(context)) {
         out.clear();
         return;

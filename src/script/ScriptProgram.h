@@ -181,6 +181,16 @@ public:
     static bool step(ScriptCall* context);
     // True while a spent budget or depth makes every activation unwind.
     static bool stopping();
+    // Makes every activation of the current call from outside unwind, after a
+    // script error has been reported.
+    static void stop();
+    // Longest string a script may build (bytes).
+    static constexpr int64_t kMaxStringLength = int64_t(32) << 20;
+    // Longest time a call from outside may run, and all calls of one frame
+    // together (ScriptFrameBudget); past it the call stops as past its steps.
+    static constexpr int kTimeBudgetMs = 100;
+    // True when a call ran out of its steps or time since the last question.
+    static bool takeBudgetExceeded();
 
 protected:
     // Runs the function with the arguments already in place of the frame.
@@ -192,6 +202,20 @@ protected:
     ScriptArray arguments_;
     ScriptValue* frame_ = nullptr;
     ScriptValue returnSlot_;
+};
+
+// Opens a frame's allowance of script time for the life of the scope: the calls
+// from outside made meanwhile end together within ScriptCall::kTimeBudgetMs. A
+// nested scope changes nothing.
+class ScriptFrameBudget {
+public:
+    ScriptFrameBudget();
+    ~ScriptFrameBudget();
+    ScriptFrameBudget(const ScriptFrameBudget&) = delete;
+    ScriptFrameBudget& operator=(const ScriptFrameBudget&) = delete;
+
+private:
+    bool outer_;
 };
 
 // A call by name of a function defined later in the text, or of a built-in.

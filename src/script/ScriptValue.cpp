@@ -31,9 +31,7 @@ void ScriptArray::ensureIndex(int32_t i) {
     if (count_ < i + 1) count_ = i + 1;
 }
 
-void ScriptValue::copyFrom(const ScriptValue& source) {
-    tag_ = source.tag_;
-    payload_ = source.payload_;
+void ScriptValue::copyHeld(const ScriptValue& source) {
     switch (tag_) {
     case kScriptOwnedText:
         if (source.payload_.string) payload_.string = new YvString(*source.payload_.string);
@@ -49,7 +47,7 @@ void ScriptValue::copyFrom(const ScriptValue& source) {
     }
 }
 
-void ScriptValue::release() {
+void ScriptValue::releaseHeld() {
     switch (tag_) {
     case kScriptOwnedText:
         delete payload_.string;
@@ -134,7 +132,24 @@ bool ScriptValue::toString(YvString& text) const {
     switch (tag_) {
     case kScriptNumber: {
         char buffer[64];
-        FormatC(buffer, sizeof buffer, "%.16g", payload_.number);
+        const double number = payload_.number;
+        // Whole numbers below 10^15 print as their digits under "%.16g"; they
+        // are written here without the formatter.
+        if (number == std::trunc(number) && std::fabs(number) < 1e15 && !(number == 0 && std::signbit(number))) {
+            int64_t whole = int64_t(number);
+            uint64_t magnitude = whole < 0 ? uint64_t(-whole) : uint64_t(whole);
+            char* end = buffer + sizeof buffer;
+            char* p = end;
+            *--p = '\0';
+            do {
+                *--p = char('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude);
+            if (whole < 0) *--p = '-';
+            text = p;
+            return true;
+        }
+        FormatC(buffer, sizeof buffer, "%.16g", number);
         text = buffer;
         return true;
     }
@@ -219,12 +234,6 @@ void ScriptReference::callMethod(ScriptValue& out, YvAtom name, ScriptArray&, Sc
 ScriptObject* ScriptReference::getMemberObject(YvAtom name, ScriptCall*) {
     ReportWarning(theReporter, "property not supported %s", name.getString());
     return nullptr;
-}
-
-int64_t scriptToInt64(double number) {
-    // 2^63 is the first double beyond the range; NaN fails both tests.
-    if (!(number > -9223372036854775808.0 && number < 9223372036854775808.0)) return 0;
-    return int64_t(number);
 }
 
 int32_t scriptClampInt32(double number) {

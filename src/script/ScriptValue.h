@@ -74,14 +74,21 @@ public:
     ~ScriptValue() { release(); }
 
     // Makes this (holding nothing) equal to source: owned texts are copied,
-    // nodes and objects get one more reference.
-    void copyFrom(const ScriptValue& source);
+    // nodes and objects get one more reference. Numbers and borrowed texts,
+    // which hold nothing, are copied inline.
+    void copyFrom(const ScriptValue& source) {
+        tag_ = source.tag_;
+        payload_ = source.payload_;
+        if (tag_ > kScriptText) copyHeld(source);
+    }
     void assign(const ScriptValue& source) {
         release();
         copyFrom(source);
     }
     // Drops what the value holds; the tag stays (use clear for a fresh value).
-    void release();
+    void release() {
+        if (tag_ > kScriptText) releaseHeld();
+    }
     void clear() {
         release();
         tag_ = kScriptUndefined;
@@ -122,6 +129,11 @@ public:
     YvNode* getNode() const;
 
 private:
+    // The out-of-line halves of copyFrom and release for owned texts, nodes
+    // and objects.
+    void copyHeld(const ScriptValue& source);
+    void releaseHeld();
+
     union Payload {
         double number;
         const char* text;
@@ -239,7 +251,11 @@ public:
 // Number conversions shared by the interpreter. A double becomes a 64-bit
 // integer by truncation toward zero; NaN, the infinities and values beyond the
 // 64-bit range give 0 (the plain conversion is undefined for them).
-int64_t scriptToInt64(double number);
+inline int64_t scriptToInt64(double number) {
+    // 2^63 is the first double beyond the range; NaN fails both tests.
+    if (!(number > -9223372036854775808.0 && number < 9223372036854775808.0)) return 0;
+    return int64_t(number);
+}
 // The low 32 bits of scriptToInt64.
 inline int32_t scriptToInt32(double number) { return int32_t(uint32_t(uint64_t(scriptToInt64(number)))); }
 // Truncation toward zero, clamped to the 32-bit range; NaN gives 0.

@@ -156,6 +156,7 @@ void YvScript::restart() {
     request_.urlIndex = 0;
     request_.state = YFileRequest::kNotStarted;
     state = kNone;
+    overruns_ = 0;
 }
 
 bool YvScript::needsInstanceCopy(YvPtrDict& visited) {
@@ -418,12 +419,18 @@ void YvScript::releaseObject() {
 // Life cycle.
 
 void YvScript::runCall(ScriptCall* call) {
-    if (!call) return;
+    if (!call || overrunStopped()) return;
     YvNodeHold hold(this);
     ++callDepth_;
     ScriptValue result;
+    ScriptCall::takeBudgetExceeded();
     call->eval(result, nullptr);
     --callDepth_;
+    // A script that keeps running past its budget (an endless loop driven every
+    // frame) would cost every frame that time and a message for ever.
+    if (ScriptCall::takeBudgetExceeded() && ++overruns_ == kMaxOverruns)
+        ReportWarning(theReporter, "script error: Script %s ran too long %d times and is no longer called",
+                      getName().getString(), kMaxOverruns);
 }
 
 void YvScript::afterCall() {
@@ -553,7 +560,9 @@ int YvScript::Do(YPathTraversal& t) {
     if (request_.state != YFileRequest::kRead) loadUrl(t);
     if (state == kNone) chooseScript(nullptr);
     registerWith(t);
-    return traverseNodeFieldsWithPath(&t);
+    const int result = traverseNodeFieldsWithPath(&t);
+    if (t.initializeScripts && state == kCompiled) initialize();
+    return result;
 }
 
 int YvScript::Do(YglRenderTraversal& t) {

@@ -153,6 +153,13 @@ private:
     IScriptObject* scriptObject_ = nullptr;
     int32_t callDepth_ = 0;
     bool restartPending_ = false;
+    // Calls that ran out of their steps or time; at kMaxOverruns the program
+    // is no longer called, until the script is loaded again.
+    int32_t overruns_ = 0;
+
+public:
+    static constexpr int32_t kMaxOverruns = 3;
+    bool overrunStopped() const { return overruns_ >= kMaxOverruns; }
 };
 
 // Carries the events of one interface field into the program: calls the

@@ -275,6 +275,9 @@ class YPathTraversal : public YGeometryTraversal {
 public:
     int Dispatch(YNode* node) override;
     int32_t pathWord = 0;
+    // Set by the caller that wants compiled Script nodes started after the
+    // walk has passed them (their node fields walked first).
+    uint8_t initializeScripts = 0;
     // PROTO instances already walked while every branch is visited: an
     // instance reached again (by USE) is walked once.
     YvPtrDict visited;

@@ -1,5 +1,9 @@
 #include "vrml/YvNode.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "core/Ymodel.h"
 #include "mWstuff/nodes/mWUserWorldInterface.h"
 
@@ -291,7 +295,33 @@ bool YvNode::sendEventInByName(const YvField* value, YvNode* node, const char* n
 // ---------------------------------------------------------------------------
 // Node-valued fields.
 
+namespace {
+// The nodes whose node-valued fields a walk is inside, innermost last, with the
+// walk. A field may hold the node itself or one of its ancestors (a Script that
+// holds its own group): a node met again while the same walk is inside its
+// fields does not walk them a second time, so that every walk ends. Another
+// walk started meanwhile (a box asked for during a frame) walks them anew.
+thread_local std::vector<std::pair<const YTraversal*, const YvNode*>> gFieldWalks;
+
+class FieldWalkScope {
+public:
+    FieldWalkScope(const YTraversal* t, const YvNode* node) {
+        const std::pair<const YTraversal*, const YvNode*> entry(t, node);
+        entered = std::find(gFieldWalks.begin(), gFieldWalks.end(), entry) == gFieldWalks.end();
+        if (entered) gFieldWalks.push_back(entry);
+    }
+    ~FieldWalkScope() {
+        if (entered) gFieldWalks.pop_back();
+    }
+    FieldWalkScope(const FieldWalkScope&) = delete;
+    FieldWalkScope& operator=(const FieldWalkScope&) = delete;
+    bool entered;
+};
+}  // namespace
+
 int YvNode::traverseNodeFields(YTraversal* traversal) {
+    FieldWalkScope scope(traversal, this);
+    if (!scope.entered) return 0;
     int result = 0;
     int count = getNumFields();
     for (int i = 0; i < count; ++i) {
@@ -309,6 +339,8 @@ int YvNode::traverseNodeFields(YTraversal* traversal) {
 }
 
 int YvNode::traverseNodeFieldsWithPath(YTraversal* traversal) {
+    FieldWalkScope scope(traversal, this);
+    if (!scope.entered) return 0;
     int result = 0;
     int count = getNumFields();
     for (int i = 0; i < count; ++i) {

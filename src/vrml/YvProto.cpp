@@ -1,5 +1,7 @@
 #include "vrml/YvProto.h"
 
+#include <algorithm>
+
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
 #include "vrml/YTraversal.h"
@@ -304,6 +306,14 @@ bool YvProtoInstance::instantiate(YTraversal* traversal) {
         return false;
     }
     YvHold<YvProto> holdDefinition(definition);
+    const bool recursive = std::any_of(makers_.begin(), makers_.end(),
+                                       [definition](const YvRef<YvProto>& p) { return p.get() == definition; });
+    if (recursive || makers_.size() > kMaxNesting) {
+        // Stays instantiated with an empty body, so that it is said once.
+        ReportError(theReporter, YvProtoMsg::kNestedInItself, definition->getName().getString());
+        return true;
+    }
+    makingFrom_ = definition;
     if (definition != proto_.get()) {
         // An EXTERNPROTO resolved to a loaded PROTO: map its interface onto the
         // declared one by name, kind and type.
@@ -342,6 +352,7 @@ bool YvProtoInstance::instantiate(YTraversal* traversal) {
             if (YvNode* node = body.get1Value(i)) browser->RegisterProtoNode(node);
     }
     copyBrowser_ = nullptr;
+    makingFrom_ = nullptr;
     instantiated_ = true;
     return true;
 }
@@ -353,6 +364,11 @@ YvNode* YvProtoInstance::copyNode(YvPtrDict& copies, YvNode* node) {
     if (!node->hasFlag(kInstanceCopy)) return node;
     YvNode* copy = node->newInstance();
     if (!copy) return nullptr;
+    if (copy->IsA(&YvProtoInstance::classType)) {
+        auto& makers = static_cast<YvProtoInstance*>(copy)->makers_;
+        makers = makers_;
+        makers.emplace_back(makingFrom_);
+    }
     YvNodeHold holdSource(node);
     YvNodeHold holdCopy(copy);
     copy->setBrowser(copyBrowser_);

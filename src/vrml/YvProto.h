@@ -119,4 +119,15 @@ private:
     std::vector<int32_t> fieldMap_;
     bool instantiated_ = false;
     YView* copyBrowser_ = nullptr;
+    // The definitions of the instances whose bodies this instance was copied
+    // from, outermost first; empty for an instance of the world. An
+    // EXTERNPROTO can name a PROTO whose body uses that EXTERNPROTO again, so
+    // that each instance would make the next without end: an instance of a
+    // definition already among its makers, or nested deeper than inlines may
+    // be, keeps an empty body.
+    std::vector<YvRef<YvProto>> makers_;
+    YvProto* makingFrom_ = nullptr;  // the definition being copied by instantiate
+
+public:
+    static constexpr size_t kMaxNesting = 32;
 };

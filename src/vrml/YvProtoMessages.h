@@ -15,6 +15,7 @@ constexpr const char* kIsLinkNotOnCopy = "PROTO %s: %s IS %s, no such event on t
 constexpr const char* kExternMismatch = "ExternProto %s field type mismatch for %s";
 // The apostrophe is the acute accent (0xB4 in Latin-1), written here in UTF-8.
 constexpr const char* kExternNotFound = "EXTERNPROTO:Can\xC2\xB4t find proto '%s' in %s \n";
+constexpr const char* kNestedInItself = "PROTO %s is used inside its own body; that instance is left empty";
 constexpr const char* kUrnPrefix = "urn:inet:quenfield:node:";
 
 }  // namespace YvProtoMsg

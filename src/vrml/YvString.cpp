@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 
 #include "base/StrUtil.h"
+
+namespace {
+// Lengths are added in 64 bits: a text whose size would not fit the int length
+// is refused like std::string refuses one past its max_size.
+int checkedSize(int64_t total) {
+    if (total < 0 || total > int64_t(INT32_MAX)) throw std::length_error("YvString too long");
+    return int(total);
+}
+}  // namespace
 
 YvString::YvString(YvString&& other) noexcept : YvString() { *this = std::move(other); }
 
@@ -38,7 +48,7 @@ YvString& YvString::operator=(const char* s) {
         YvString copy(s);
         return *this = copy.text;
     }
-    const int n = s ? int(std::strlen(s)) + 1 : 1;
+    const int n = s ? checkedSize(int64_t(std::min<size_t>(std::strlen(s), size_t(INT32_MAX))) + 1) : 1;
     if (n >= kInlineSize) {
         if (isInline()) {
             text = new char[n];
@@ -70,7 +80,7 @@ void YvString::makeEmpty(bool freeHeapBlock) {
 }
 
 void YvString::reserve(int extra) {
-    const int total = extra + getLength() + 1;
+    const int total = checkedSize(int64_t(extra) + getLength() + 1);
     if (total < kInlineSize || (!isInline() && capacity >= total)) return;
     char* block = new char[total];
     std::memcpy(block, text, size_t(length) + 1);
@@ -82,8 +92,9 @@ void YvString::reserve(int extra) {
 YvString& YvString::operator+=(const char* s) {
     if (!s) return *this;
     const int old = getLength();
-    const int added = int(std::strlen(s));
-    const int total = old + added + 1;
+    const size_t addedBytes = std::strlen(s);
+    const int total = checkedSize(int64_t(old) + int64_t(std::min<size_t>(addedBytes, size_t(INT32_MAX))) + 1);
+    const int added = int(addedBytes);
     if (total >= kInlineSize && (isInline() || capacity < total)) {
         // A text leaving the inline buffer gets a block of just its size; a heap
         // text that grows again at least doubles its block, so that appending

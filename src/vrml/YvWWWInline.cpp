@@ -88,6 +88,10 @@ int YvWWWInline::loadStep(YTraversal* traversal) {
             return 1;
         }
         if (node) node->refUnref();
+        // A file of a type no reader takes (ReadFile says nothing about it)
+        // still ends with a word in the console, not with "Reading file" alone.
+        if (result == -200)
+            ReportWarning(reporter, "Read File : unknown file extension for file '%s'", request.GetLocalFile().c_str());
         request.ReleaseFile();
         if (browser) ++browser->loadsFailed;
         removeAllChildren();

@@ -37,4 +37,22 @@ TEST(Commands, EveryIdFitsTheWindowSystemAndComesBack) {
         EXPECT_EQ(cmd::FromWxId(cmd::ToWxId(id)), id) << id;
 }
 
+
+// Every key a menu entry shows names that entry's command; keys no entry shows
+// name none.
+TEST(Commands, MenuAcceleratorsNameTheirEntries) {
+    const struct {
+        int key, modifiers, command;
+    } cases[] = {
+        {WXK_F4, wxMOD_NONE, cmd::kFullScreen},  {WXK_F6, wxMOD_NONE, cmd::kViewpoints},
+        {WXK_F7, wxMOD_NONE, cmd::kTreeEditor},  {WXK_F8, wxMOD_NONE, cmd::kTransform},
+        {'H', wxMOD_ALT, cmd::kHeadlight},        {'n', wxMOD_ALT, cmd::kCollision},
+        {'G', wxMOD_ALT, cmd::kGravity},          {'O', wxMOD_CONTROL, cmd::kFileOpen},
+        {'S', wxMOD_CONTROL, cmd::kSaveSession},  {WXK_F4, wxMOD_ALT, cmd::kAppExit},
+        {WXK_F5, wxMOD_NONE, 0},                  {'H', wxMOD_NONE, 0},
+        {WXK_F6, wxMOD_SHIFT, 0},                 {'K', wxMOD_NONE, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MenuAcceleratorCommand(c.key, c.modifiers), c.command) << c.key;
+}
+
 }  // namespace

@@ -10,14 +10,16 @@ namespace {
 TEST(StartWorld, ChoiceBetweenSavedAndWorld) {
     WorkingFolder work;
     Settings s;
-    EXPECT_EQ(ChooseStartWorld(s), "mWstuff/mWDefaultTheme/world.wrl") << "no saved.wrl";
+    // In the data folder, whatever the current directory.
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_EQ(ChooseStartWorld(s), work / "mWstuff/mWDefaultTheme/world.wrl") << "no saved.wrl";
     WriteFile(work / "mWstuff/mWDefaultTheme/saved.wrl", "#VRML V2.0 utf8\n");
-    EXPECT_EQ(ChooseStartWorld(s), "mWstuff/mWDefaultTheme/saved.wrl");
+    EXPECT_EQ(ChooseStartWorld(s), work / "mWstuff/mWDefaultTheme/saved.wrl");
     s.SetInt("Themes", "restoreonstartup", 0);
-    EXPECT_EQ(ChooseStartWorld(s), "mWstuff/mWDefaultTheme/world.wrl");
+    EXPECT_EQ(ChooseStartWorld(s), work / "mWstuff/mWDefaultTheme/world.wrl");
     s.SetInt("Themes", "restoreonstartup", 1);
     s.SetString("Themes", "themedir", "Other");
-    EXPECT_EQ(ChooseStartWorld(s), "mWstuff/Other/world.wrl");
+    EXPECT_EQ(ChooseStartWorld(s), work / "mWstuff/Other/world.wrl");
 }
 
 TEST(StartWorld, VersionIsRaisedTo2050) {

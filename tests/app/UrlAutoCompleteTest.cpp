@@ -1,5 +1,6 @@
 // URL completion without a window: which candidates match, and what a combo
-// box and an edit control are told to show as the user types and deletes.
+// box offers and what an edit control is told to show as the user types and
+// deletes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,15 +19,9 @@ struct RecordingControl : CompletionControl {
         calls.push_back("text " + value);
     }
     void SelectAfter(const std::string& prefix) override { calls.push_back("select after " + prefix); }
-    void SetItems(const Strings& list) override {
-        items = list;
-        calls.push_back("items");
-    }
-    void ShowArrowCursor() override { calls.push_back("arrow"); }
-    void DropDown() override { calls.push_back("drop down"); }
     void ShowCaret() override { calls.push_back("caret"); }
     std::string text;
-    Strings items, calls;
+    Strings calls;
 };
 
 const Strings kCandidates = {"http://www.foo.com", "foo.org", "www.foobar.net", "foo", "bar.foo", "www.wiki.org"};
@@ -55,23 +50,17 @@ TEST(UrlAutoComplete, CollectMatchesOncePerPassedTestInListOrder) {
     }
 }
 
-TEST(UrlAutoComplete, ComboBoxListsTheMatchesAndKeepsTheTypedText) {
+TEST(UrlAutoComplete, ComboBoxOffersEachMatchOnceAndLeavesTheTextAlone) {
     UrlAutoComplete completion;
     completion.urls = kCandidates;
     completion.SetKind(UrlAutoComplete::Kind::ComboBox);
+    EXPECT_EQ(completion.Completions("foo."), (Strings{"http://www.foo.com", "foo.org"}));
+    EXPECT_EQ(completion.Completions("w"), (Strings{"www.foobar.net", "www.wiki.org"}));
+    EXPECT_TRUE(completion.Completions("").empty());
+    EXPECT_TRUE(completion.Completions("nothing").empty());
+    // Typing into a combo box never rewrites its text.
     RecordingControl combo;
     completion.OnTextChanged(combo, "foo.");
-    EXPECT_EQ(combo.items, (Strings{"http://www.foo.com", "foo.org"}));
-    EXPECT_EQ(combo.calls, (Strings{"items", "arrow", "drop down", "text foo.", "select after foo."}));
-
-    // Deleting back to a shorter text lists again; no match and an empty text
-    // leave the control alone.
-    combo.calls.clear();
-    completion.OnTextChanged(combo, "foo");
-    EXPECT_EQ(combo.items.size(), 4u);
-    combo.calls.clear();
-    completion.OnTextChanged(combo, "nothing");
-    completion.OnTextChanged(combo, "");
     EXPECT_TRUE(combo.calls.empty());
 }
 
@@ -98,5 +87,4 @@ TEST(UrlAutoComplete, EditControlTakesTheFirstMatchButNotAfterADeletion) {
         completion.OnTextChanged(edit, s.typed);
         EXPECT_EQ(edit.calls, s.calls) << s.typed;
     }
-    EXPECT_TRUE(edit.items.empty()) << "an edit control has no list";
 }

@@ -9,6 +9,7 @@
 #include "app/ViewInput.h"
 #include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "interaction/EventRecorder.h"
 #include "interaction/PickWorld.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
@@ -338,4 +339,21 @@ TEST(ViewInput, TheNavigationPanelMovesTheCamera) {
     EXPECT_EQ(panel.state, 39);
     rig.input.OnMouseMove(10, 10, 0);
     EXPECT_EQ(panel.hot, 0);
+}
+
+// Fly mode spans two clicks: the first starts the flight, the second ends it,
+// and the browser is told both (the avatar hears beginFly and endFly).
+TEST(ViewInput, FlyModeTellsTheBrowserWhenAFlightStartsAndEnds) {
+    InputRig rig("Group { }");
+    rig.input.mouseMode = 5;
+    struct Click {
+        int flyClicks;
+        bool flying;
+    };
+    for (const Click& c : {Click{1, true}, Click{0, false}}) {
+        rig.input.OnLButtonDown(30, 30, kMkLButton);
+        rig.input.OnLButtonUp(30, 30, 0);
+        EXPECT_EQ(rig.input.flyClicks, c.flyClicks);
+        EXPECT_EQ(rig.w.browser->flying != 0, c.flying) << c.flyClicks;
+    }
 }

@@ -3,19 +3,14 @@
 // through the window system moves the camera.
 #include <wx/uiaction.h>
 
+#include <filesystem>
+
 #include "WindowFixture.h"
 #include "core/NavigationPanel.h"
-#include "platform/DataRoot.h"
 
 using namespace windowtest;
 
 namespace {
-
-// The pictures come from the repository's data folder.
-struct ScopedDataRoot {
-    explicit ScopedDataRoot(const std::string& root) { platform::SetDataRoot(root); }
-    ~ScopedDataRoot() { platform::SetDataRoot(""); }
-};
 
 std::vector<int> FrontPixel(YView& view, int x, int y) {
     std::vector<uint8_t> rgba;
@@ -28,7 +23,9 @@ std::vector<int> FrontPixel(YView& view, int x, int y) {
 }  // namespace
 
 TEST_F(WindowTest, NavigationPanelDrawsAndItsButtonMovesTheCamera) {
-    ScopedDataRoot root(std::string(TOVEL_SOURCE_DIR) + "/data/");
+    // The shipped pictures, copied into the test's own data folder: the
+    // program saves its session there when it closes.
+    std::filesystem::copy(std::string(TOVEL_SOURCE_DIR) + "/data/panel", work / "panel");
     settings->SetInt("General", "panel", -1);  // the default: shown at start-up
     WriteWorld("world.wrl", BoxWorld("1 0 0"));
     Start();

@@ -240,6 +240,38 @@ TEST_F(WindowTest, SceneDialogsMaterialFileIsLoaded) {
     EXPECT_NE(Console().find("text.3dm"), std::string::npos) << Console();
 }
 
+// The background picture command: its chooser starts at the current picture,
+// a chosen picture goes behind the world, and the reset takes it away.
+TEST_F(WindowTest, SceneDialogsBackgroundImageFromAFile) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "pics/sky.ppm", std::string("P6\n2 2\n255\n") + std::string(12, char(200)));
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    const std::string sky = work / "pics/sky.ppm";
+    EXPECT_TRUE(view.LoadBackgroundImageFrom(sky));
+    EXPECT_EQ(browser.backgroundImageUrl, sky);
+    EXPECT_NE(browser.backgroundScene.get(), nullptr);
+    EXPECT_EQ(std::string(view.GetStatusText()), "Background " + sky);
+
+    std::string title, folder, file;
+    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
+        if (auto* chooser = dynamic_cast<wxFileDialog*>(&dialog)) {
+            title = chooser->GetMessage().utf8_string();
+            folder = chooser->GetDirectory().utf8_string();
+            file = chooser->GetFilename().utf8_string();
+        }
+        return int(wxID_CANCEL);
+    });
+    RunScene(view, cmd::kBackgroundImage);
+    SetModalDialogHandler(previous);
+    EXPECT_EQ(title, "Read Background from image file");
+    EXPECT_EQ(folder + "/" + file, sky);
+    EXPECT_EQ(browser.backgroundImageUrl, sky) << "a cancelled chooser changes nothing";
+    RunScene(view, cmd::kResetBackgroundImage);
+    EXPECT_EQ(browser.backgroundScene.get(), nullptr);
+}
+
 TEST_F(WindowTest, SceneDialogsFogOptionsApply) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();
@@ -325,7 +357,7 @@ TEST_F(WindowTest, SceneDialogsParametrizationResetOnlyRewritesTexts) {
     SetControlText(d, DParametrizationDialog::kTranslate, "1 2 3");
     SetControlChecked(d, DParametrizationDialog::kEnable, true);
     Click(d, DParametrizationDialog::kApply);
-    YParameter& p = *view.parameter;
+    YParameter& p = view.Parameter();
     EXPECT_EQ(p.surfaceName, "sphere");
     EXPECT_EQ(p.sourceName, "vertex normal");
     EXPECT_EQ(p.mappingName, "none");

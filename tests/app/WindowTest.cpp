@@ -9,6 +9,7 @@
 #include "app/DOptimizerSettings.h"
 #include "app/DFloatSlider.h"
 #include "app/DTipDialog.h"
+#include "vrml/YWorld.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST_F(WindowTest, StartsOnTheStartWorldAndShowsTheFrame) {
     Start();
     EXPECT_EQ(ReadFile(ThemeFile("world.wrl.bak")), kGoodWorld);
     ASSERT_NE(frame->View()->browser->GetScene(), nullptr);
-    EXPECT_STREQ(frame->View()->browser->GetWorldUrl(), "mWstuff/mWDefaultTheme/world.wrl");
+    EXPECT_STREQ(frame->View()->browser->GetWorldUrl(), ThemeFile("world.wrl").c_str());
     EXPECT_EQ(frame->UrlCombo()->GetCount(), 2u);
     EXPECT_EQ(frame->UrlCombo()->GetString(1).utf8_string(), longUrl);
 
@@ -280,6 +281,11 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     EXPECT_EQ(view->SaveAs(work / "object.3dw"), -1) << "there is no group database to write";
     EXPECT_FALSE(std::filesystem::exists(work / "object.3dw"));
     EXPECT_TRUE(messages.empty());
+    view->browser->yworld = std::make_unique<YWorld>();
+    ASSERT_NE(view->browser->yworld->OpenGroup("/drawing/layer"), nullptr);
+    EXPECT_EQ(view->SaveAs(work / "object.3dw"), 0);
+    EXPECT_EQ(ReadFile(work / "object.3dw").rfind(";Vorlix Version 1.1 World", 0), 0u) << ReadFile(work / "object.3dw");
+    EXPECT_TRUE(messages.empty());
 
     ASSERT_EQ(view->ReadFile(work / "copy.3dv"), 1) << "the written object reads back as an object";
     EXPECT_FLOAT_EQ(view->browser->sceneBox.min.x, 1);
@@ -358,11 +364,11 @@ TEST_F(WindowTest, ConsoleShowsTheMessagesUntilTheUserHidesIt) {
     EXPECT_EQ(Console(), "");
     EXPECT_TRUE(boxes.empty());
 
-    // A world load hides the console; it stays the view's.
+    // A world load leaves the console open; it stays the view's.
     console->Show();
     WriteFile(work / "next.wrl", kGoodWorld);
     ASSERT_EQ(frame->View()->ReadFile(work / "next.wrl"), 0);
-    EXPECT_FALSE(console->IsShown());
+    EXPECT_TRUE(console->IsShown());
     EXPECT_EQ(frame->View()->consoleDialog, console);
 }
 

@@ -31,8 +31,9 @@ std::vector<std::string> Strings(const YvMFString& list) {
 }
 
 struct ScopedDataRoot {
-    explicit ScopedDataRoot(const std::string& root) { platform::SetDataRoot(root); }
-    ~ScopedDataRoot() { platform::SetDataRoot(""); }
+    explicit ScopedDataRoot(const std::string& root) : previous(platform::SetDataRoot(root)) {}
+    ~ScopedDataRoot() { platform::SetDataRoot(previous); }
+    std::string previous;
 };
 
 void AddPngHandler() {
@@ -105,16 +106,14 @@ TEST_F(WindowTest, UrlBarOffersEarlierEntriesWhileTheUserTypes) {
     UrlAutoComplete& completion = frame->View()->urlCompletion;
     ASSERT_EQ(completion.GetKind(), UrlAutoComplete::Kind::ComboBox) << "installed at the first drawing";
     completion.urls = {"http://www.foo.com", "foo.org", "bar.net"};
+    frame->SetUrlList(completion.urls);
     wxComboBox* url = frame->UrlCombo();
     url->SetValue("foo.");  // raises the text event as typing does
-    ASSERT_EQ(url->GetCount(), 2u);
-    EXPECT_EQ(url->GetString(0).utf8_string(), "http://www.foo.com");
-    EXPECT_EQ(url->GetString(1).utf8_string(), "foo.org");
+    // The matches are offered beside the text; the bar's own list and the
+    // typed text stay as they were.
+    EXPECT_EQ(completion.Completions("foo."), (std::vector<std::string>{"http://www.foo.com", "foo.org"}));
+    EXPECT_EQ(url->GetCount(), 3u);
     EXPECT_EQ(url->GetValue().utf8_string(), "foo.") << "the typed text stays";
-    url->Dismiss();
-    // Picking an entry of the list completes nothing.
-    url->SetSelection(1);
-    EXPECT_EQ(url->GetCount(), 2u);
 }
 
 TEST_F(WindowTest, StatusBarPanesShowTheirPicturesCutAtTheEdges) {

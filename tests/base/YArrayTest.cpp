@@ -29,12 +29,14 @@ TEST(YArrayTest, AppendGrowth) {
         {"second append", 1, 0, 3},
         {"fourth append", 3, 0, 9},
         {"full 729 triples", 729, 0, 2187},
-        {"full 1024 adds 1024", 1024, 0, 2048},
-        {"full 2187 adds 1024", 2187, 0, 3211},
+        {"full 1024 grows by half", 1024, 0, 1536},
+        {"full 2187 grows by half", 2187, 0, 3280},
         {"run of 5 to full 3", 3, 5, 9},
         {"run of 10 to full 3", 3, 10, 13},
         {"run of 1500 to full 3", 3, 1500, 1503},
-        {"run of 10 to full 2000", 2000, 10, 3024},
+        {"run of 10 to full 2000", 2000, 10, 3000},
+        {"run of 1500 to full 2000", 2000, 1500, 3500},
+        {"run of 500 to full 4000", 4000, 500, 6000},
         {"run into empty", 0, 7, 7},
     };
     for (const Case& c : cases) {

@@ -39,6 +39,11 @@ inline const char* const kRedBox =
     "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }"
     " geometry Box {} }\n";
 
+// An overlay scene (interface.wrl): a small unlit green box just before the eye.
+inline const char* const kOverlayBox =
+    "#VRML V2.0 utf8\nTransform { translation 0 0 3 children Shape { appearance Appearance { material "
+    "Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry Box { size 0.2 0.2 0.2 } } }\n";
+
 // Settings of its own for each test, so that the Direct3D keys are the test's.
 struct ScopedSettings {
     ScopedSettings() : settings(dir / "tovel.ini") { SetAppSettings(&settings); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@
 #include "interaction/YvInterpolator.h"
 #include "interaction/YvSensor.h"
 #include "media/YvMovieTexture.h"
+#include "vrml/YBaseNode.h"
 #include "vrml/YvRoute.h"
 #include "vrml/nodes/geometry/YvShape.h"
+#include "vrml/nodes/grouping/Yv2Group.h"
 #include "vrml/nodes/grouping/Yv2Transform.h"
 
 using namespace browsertest;
@@ -89,6 +92,73 @@ TEST(BuiltInScenes, StartWorldBallsFollowTheirPaths) {
     auto* againPath = static_cast<YvPositionInterpolator*>(static_cast<YvRoute*>(again->routes.get1Value(0))->getTo());
     const Point3 a = path->keyValue.get1Value(0), b = againPath->keyValue.get1Value(0);
     ExpectPoint(a, b.x, b.y, b.z, "seeded");
+}
+
+// The demonstration carousel: twelve boxes, each moved round its circle and
+// turned by interpolators of the one clock, and its key helpers.
+TEST(BuiltInScenes, CarouselItemsGoRoundTheirCircle) {
+    struct Case {
+        const char* name;
+        Point3 got;
+        float x, y;
+    };
+    const PointArray third = CarouselKeyValues(3, 12);
+    ASSERT_EQ(third.count, 23);
+    const Case cases[] = {
+        {"item 0 starts on +x", CarouselKeyValues(0, 12)[0], 5, 0},
+        {"item 3 of 12 starts a quarter turn on", third[0], 0, 5},
+        {"six steps of 15 degrees are a quarter turn", third[6], -5, 0},
+    };
+    for (const Case& c : cases) ExpectPoint(c.got, c.x, c.y, 0, c.name);
+    EXPECT_EQ(EvenKeys(3), (std::vector<float>{0, 0.5f, 1}));
+    EXPECT_EQ(EvenKeys(1), (std::vector<float>{0}));
+
+    YvRef<YvScene> scene(BuildCarouselScene(3));
+    EXPECT_TRUE(scene->vrml2.getValue());
+    ASSERT_EQ(scene->children.getNum(), 2);
+    auto* group = static_cast<Yv2Group*>(scene->children.get1Value(0));
+    ASSERT_TRUE(group->IsA(&Yv2Group::classType));
+    ASSERT_EQ(group->children.getNum(), 12);
+    auto* clock = static_cast<YvTimeSensor*>(scene->children.get1Value(1));
+    ASSERT_TRUE(clock->IsA(&YvTimeSensor::classType));
+    EXPECT_EQ(clock->cycleInterval.getValue(), 20);
+    // Per item: the clock into two interpolators, and they into the Transform.
+    EXPECT_EQ(scene->routes.getNum(), 12 * 4);
+    // Half the cycle brings item 0 eleven steps round and half a turn about y.
+    clock->fraction.setValue(0.5f);
+    auto* item = static_cast<Yv2Transform*>(group->children.get1Value(0));
+    const float a = 11 * 15 * 3.14159265f / 180;
+    ExpectPoint(Point3(item->translation.x, item->translation.y, item->translation.z), 5 * std::cos(a),
+                5 * std::sin(a), 0, "item 0 at half the cycle");
+    EXPECT_NEAR(std::fabs(item->rotation.angle), 3.14159265f, 1e-4);
+    EXPECT_NEAR(std::fabs(item->rotation.y), 1, 1e-5);
+}
+
+// Nested groups of the group database: each level instances the same group
+// and holds the next one scaled and moved.
+TEST(BuiltInScenes, NestedGroups) {
+    YGroup shared;
+    std::unique_ptr<YGroup> root(BuildNestedGroups(2, &shared, 4, 2));
+    struct Level {
+        float scale, move;
+    };
+    const Level levels[] = {{2, -2}, {0.5f, -0.5f}};
+    YGroup* g = root.get();
+    for (const Level& l : levels) {
+        auto* instance = dynamic_cast<YInstance*>(g->geometries);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->instanced, &shared);
+        YGroup* inner = g->firstChild;
+        ASSERT_NE(inner, nullptr);
+        auto* place = dynamic_cast<YMatrix*>(inner->FindAttribute(kYAttrMatrix));
+        ASSERT_NE(place, nullptr);
+        EXPECT_FLOAT_EQ(place->matrix.m[0], l.scale);
+        EXPECT_FLOAT_EQ(place->matrix.m[10], l.scale);
+        EXPECT_FLOAT_EQ(place->matrix.m[12], l.move);
+        g = inner;
+    }
+    EXPECT_NE(dynamic_cast<YInstance*>(g->geometries), nullptr);
+    EXPECT_EQ(g->firstChild, nullptr) << "depth 0 holds no further group";
 }
 
 TEST(BuiltInScenes, TheStartWorldIsTheWorldWithoutAWorldFile) {

@@ -11,6 +11,7 @@
 using namespace browsertest;
 using namespace yvcom;
 constexpr platform::HRESULT kOk = platform::S_OK;
+using platform::Variant;
 
 namespace {
 
@@ -165,4 +166,63 @@ TEST(YViewAutomation, TheObserverHearsOfViewpointChanges) {
     EXPECT_EQ(taken, platform::kVariantTrue);
     EXPECT_EQ(first.refs, 0u);
     object->Release();
+}
+
+// A container that knows the browser only by its dispatch interface calls the
+// operations by name (any letter case); the out-parameter is the result.
+TEST(YViewAutomation, OperationsByName) {
+    Automated a;
+    YView& v = *a.view;
+    v.frameTimeMs = 25;
+    auto call = [&](const char16_t* name, std::vector<Variant> args, Variant* result = nullptr) {
+        int32_t id = 0;
+        HRESULT hr = a.object->GetIDsOfNames(platform::IID_IDispatch, &name, 1, 0, &id);
+        if (hr != kOk) return hr;
+        const platform::DispParams params{args.data(), uint32_t(args.size())};
+        return a.object->Invoke(id, platform::IID_IDispatch, 0, platform::kDispatchMethod, &params, result, nullptr,
+                                nullptr);
+    };
+    auto text = [](const Variant& value) {
+        BStr s;
+        return value.toString(s) ? Text(s) : std::string("?");
+    };
+    struct Case {
+        const char16_t* name;
+        std::vector<Variant> args;
+        std::string result;  // empty: not checked
+    };
+    const Case cases[] = {
+        {u"getName", {}, "tovel"},
+        {u"GETVERSION", {}, "2.05"},
+        {u"getCurrentFrameRate", {}, "40"},
+        {u"setWalkSpeed", {Variant::fromFloat(3)}, ""},
+        {u"setVisibilityLimit", {Variant::fromFloat(70)}, ""},
+        {u"setCollisionDetection", {Variant::fromBool(false)}, ""},
+        {u"setAvatarHeight", {Variant::fromFloat(2.5f)}, ""},
+    };
+    for (const Case& c : cases) {
+        Variant result;
+        EXPECT_EQ(call(c.name, c.args, &result), kOk) << platform::WideToMultiByte(c.name);
+        if (!c.result.empty()) {
+            EXPECT_EQ(text(result), c.result) << platform::WideToMultiByte(c.name);
+        }
+    }
+    EXPECT_EQ(v.navigationSpeedDefault, 3.0f);
+    EXPECT_EQ(v.visibilityLimitDefault, 70.0f);
+    EXPECT_EQ(v.collisionEnabled, 0);
+    EXPECT_EQ(v.avatarHeightDefault, 2.5f);
+
+    Variant eventOut;
+    EXPECT_EQ(call(u"getEventOut", {Variant::fromString(u"viewpointPosition")}, &eventOut), kOk);
+    platform::IUnknown* held = nullptr;
+    EXPECT_TRUE(eventOut.toUnknown(held) && held) << "the eventOut's interface";
+    Variant sinkTaken;
+    EXPECT_EQ(call(u"setEventSink", {Variant::null(), Variant::fromInt(4)}, &sinkTaken), kOk);
+    bool taken = false;
+    EXPECT_TRUE(sinkTaken.toBool(taken) && taken) << "a null observer clears and answers TRUE";
+
+    EXPECT_EQ(call(u"noSuchOperation", {}), platform::DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(call(u"setWalkSpeed", {}), platform::DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(call(u"setWalkSpeed", {Variant::fromString(u"fast")}), platform::DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(v.navigationSpeedDefault, 3.0f);
 }

@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
+#include "platform/DataRoot.h"
 
 namespace {
 
@@ -25,11 +26,17 @@ struct View {
 
 // The current directory moved to a folder of the test's own for its lifetime.
 struct InFolder {
-    InFolder() : previous(std::filesystem::current_path()) { std::filesystem::current_path(dir.path()); }
-    ~InFolder() { std::filesystem::current_path(previous); }
+    InFolder() : previous(std::filesystem::current_path()), previousRoot(platform::SetDataRoot(dir.path())) {
+        std::filesystem::current_path(dir.path());
+    }
+    ~InFolder() {
+        platform::SetDataRoot(previousRoot);
+        std::filesystem::current_path(previous);
+    }
     void Write(const char* name, const std::string& text) { std::ofstream(dir / name) << text; }
     TempDir dir;
     std::filesystem::path previous;
+    std::string previousRoot;
 };
 
 }  // namespace

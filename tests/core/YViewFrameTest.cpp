@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <zlib.h>
 
 #include "base/Quaternion.h"
 #include "core/BrowserFixture.h"
+#include "core/NavigationPanel.h"
 #include "media/SoundFixtures.h"
 #include "media/YUrlCache.h"
 #include "media/YvTexture.h"
@@ -37,9 +39,7 @@ TEST(YViewFrame, AWorldReadFromAFileDrawsThroughRedraw) {
 
 TEST(YViewFrame, BackgroundColorInfoAndTheOverlayScene) {
     Browser b;
-    WriteFile(b.programDir / "interface.wrl",
-              "#VRML V2.0 utf8\nTransform { translation 0 0 3 children Shape { appearance Appearance { material "
-              "Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry Box { size 0.2 0.2 0.2 } } }\n");
+    WriteFile(b.programDir / "interface.wrl", kOverlayBox);
     ASSERT_EQ(b.Start(), 0) << b.error;
     ASSERT_EQ(b.view->foreground.getNum(), 1) << "interface.wrl of the program folder";
     WriteFile(b.files / "w.wrl", std::string(kRedBox) + "DEF BackgroundColor Info { string \"0.2 0.4 0.6\" }\n");
@@ -205,12 +205,70 @@ TEST(YViewLoad, DispatchOnTheFileType) {
     theReporter = saved;
     ASSERT_EQ(reporter.warnings.size(), 1u);
     EXPECT_NE(reporter.warnings[0].find("Read model : unknown file extension for file '"), std::string::npos);
-    const std::string castle = TOVEL_WORLDS_DIR "/castle/vrml_2/";
-    for (const char* name : {"cones.wrl.gz", "cones_gzipped_but_with_normal_extension.wrl"}) {
-        EXPECT_GE(b.view->ReadFile((castle + name).c_str()), 0) << name;
+}
+
+namespace {
+
+void WriteGzip(const std::string& path, const std::string& content) {
+    gzFile gz = gzopen(path.c_str(), "wb");
+    ASSERT_NE(gz, nullptr) << path;
+    gzwrite(gz, content.data(), unsigned(content.size()));
+    gzclose(gz);
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// Compressed files open without a file written beside them: a world is read as
+// it is (its names then resolve against its own folder), other content is
+// unpacked into the cache folder. A file of the unpacked name beside the source
+// is another file and stays as it was.
+TEST(YViewLoad, CompressedFilesAreReadWithoutWritingBesideThem) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    struct PrivateCache {
+        PrivateCache() : saved(TheLoader().cacheDirectory) { TheLoader().cacheDirectory = dir.path(); }
+        ~PrivateCache() { TheLoader().cacheDirectory = saved; }
+        TempDir dir;
+        std::string saved;
+    } cache;
+    const std::string blueBox = std::string(kRedBox).replace(std::string(kRedBox).find("emissiveColor 1 0 0"),
+                                                             19, "emissiveColor 0 0 1");
+    const std::string ppm = std::string("P6\n1 1\n255\n") + std::string("\x00\xff\x00", 3);
+    WriteFile(b.files / "w.wrl", blueBox);
+    WriteGzip(b.files / "w.wrl.gz", kRedBox);
+    WriteFile(b.files / "z.wrl", blueBox);
+    WriteGzip(b.files / "z.wrz", kRedBox);
+    WriteGzip(b.files / "packed.wrl", kRedBox);
+    WriteFile(b.files / "pic.ppm", "not this picture");
+    WriteGzip(b.files / "pic.ppm.gz", ppm);
+    const std::vector<std::string> before = Listing(b.files.path());
+    for (const char* name : {"w.wrl.gz", "z.wrz", "packed.wrl"}) {
+        const std::string path = b.files / name;
+        EXPECT_GE(b.view->ReadFile(path.c_str()), 0) << name;
         ASSERT_TRUE(b.view->scene) << name;
-        EXPECT_GT(b.view->scene->children.getNum(), 0) << name;
+        EXPECT_STREQ(b.view->scene->worldUrl.getValue(), path.c_str()) << name;
+        b.view->Redraw();
+        EXPECT_EQ(b.Pixel(32, 32), std::vector<int>({255, 0, 0})) << name << ": the packed world is drawn";
     }
+    EXPECT_TRUE(Listing(cache.dir.path()).empty()) << "worlds are never unpacked to disk";
+
+    EXPECT_GE(b.view->ReadFile((b.files / "pic.ppm.gz").c_str()), 0);
+    ASSERT_TRUE(b.view->scene);
+    const std::string shown = b.view->scene->worldUrl.getValue();
+    EXPECT_EQ(shown.rfind(cache.dir.path(), 0), 0u) << shown << ": the unpacked picture lies in the cache folder";
+    EXPECT_EQ(ReadFile(shown), ppm);
+
+    EXPECT_EQ(Listing(b.files.path()), before) << "nothing written beside the sources";
+    EXPECT_EQ(ReadFile(b.files / "w.wrl"), blueBox);
+    EXPECT_EQ(ReadFile(b.files / "z.wrl"), blueBox);
+    EXPECT_EQ(ReadFile(b.files / "pic.ppm"), "not this picture");
 }
 
 TEST(YViewLoad, FirstBindingsFromTheWorld) {
@@ -627,11 +685,12 @@ TEST(YViewFrame, AnObjectWorldIsDrawnFramedAndLit) {
         ASSERT_EQ(c.size(), 3u);
         EXPECT_EQ(c != std::vector<int>({0, 0, 0}), p.covered) << p.x << ", " << p.y;
     }
-    // Lit, not black: the default diffuse colour (1, 0.5, 1) scaled by the light.
+    // Lit, not black: the default diffuse colour (1, 0.5, 1) scaled by the light,
+    // with a little of the default material's white specular on top.
     const std::vector<int> centre = b.Pixel(32, 32);
     EXPECT_GT(centre[0], 100);
     EXPECT_EQ(centre[0], centre[2]);
-    EXPECT_NEAR(centre[1], centre[0] / 2, 2);
+    EXPECT_NEAR(centre[1], centre[0] / 2, 6);
 }
 
 // A cube's front face fills the fitted frame. It stays lit and one-sided in every

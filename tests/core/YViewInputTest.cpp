@@ -170,10 +170,25 @@ TEST(YViewInput, RawEventsFollowTheMaskAndTheWorldMayCancelThem) {
     EXPECT_NEAR(e->position.y, 64.0f / 63 * 2 - 1, 1e-6f);
     EXPECT_EQ(e->button.getValue(), 1);
     EXPECT_FALSE(v.SendMouseEvent(0x1f, "mouseup", 10, 10, 0));
-    v.modifierKeys = 1;
+    // The modifiers come from the browser's key table.
+    struct Modifier {
+        int key;
+        YvSFBool YvEvent::*field;
+    };
+    for (const Modifier& m : {Modifier{16, &YvEvent::shiftKey}, Modifier{17, &YvEvent::ctrlKey},
+                              Modifier{18, &YvEvent::altKey}}) {
+        v.SetKeyState(m.key, true);
+        v.SendMouseEvent(0x1f, "mousedown", 10, 10, 1);
+        EXPECT_TRUE((e.get()->*m.field).getValue()) << m.key;
+        v.SetKeyState(m.key, false);
+        v.SendMouseEvent(0x1f, "mouseup", 10, 10, 0);
+        EXPECT_FALSE((e.get()->*m.field).getValue()) << m.key;
+    }
+    v.SetKeyState(16, true);
     EXPECT_FALSE(v.SendKeyEvent(0xe0, "keydown", 65, 0));
     EXPECT_EQ(e->keyCode.getValue(), 65);
     EXPECT_TRUE(e->shiftKey.getValue());
+    v.SetKeyState(16, false);
     EXPECT_STREQ(e->type.getValue(), "keydown");
     v.eventMask.setValue(0);
     EXPECT_FALSE(v.SendMouseEvent(0x1f, "mousedown", 10, 10, 1));

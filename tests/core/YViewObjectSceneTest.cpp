@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Ymodel.h"
+#include "core/geometry/YDeformer.h"
 #include "core/geometry/YShellI.h"
 #include "media/ReadVrmlFile.h"
 #include "media/YvPixelTexture.h"
@@ -223,4 +224,18 @@ TEST(YViewObjectScene, ASavedVrml1SceneRestoresBackgroundAndMaterialWhenRead) {
     EXPECT_FLOAT_EQ(material->ambientColor.get1Value(0).x, 0.3f);
     EXPECT_FLOAT_EQ(material->shininess.values[0], 0.5f);
     EXPECT_FLOAT_EQ(material->transparency.values[0], 0.5f);
+}
+
+// The deformer belongs to the object shown: any world change frees it, so
+// it never pushes the points of the next object or world.
+TEST(YViewObjectScene, AWorldChangeFreesTheObjectDeformer) {
+    View v;
+    v.view->SetObject(new YShell(4, kSquare, 5, kFace), false);
+    v.view->objectDeformer = std::make_unique<YSphereDeformer>(0.0f, 0.0f, 0.0f, 1.0f, 0.5f);
+    v.view->SetObject(new YShell(4, kSquare, 5, kFace), false);
+    EXPECT_FALSE(v.view->objectDeformer) << "another object";
+    v.view->objectDeformer = std::make_unique<YSphereDeformer>(0.0f, 0.0f, 0.0f, 1.0f, 0.5f);
+    YvRef<YvScene> world(new YvScene());
+    v.view->SetScene(world.get(), true);
+    EXPECT_FALSE(v.view->objectDeformer) << "a scene";
 }

@@ -29,6 +29,7 @@
 #include "vrml/nodes/geometry/YvShape.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
+#include "platform/DataRoot.h"
 
 namespace {
 
@@ -179,10 +180,11 @@ TEST(YView, DefaultAppearanceReachesEveryTraversal) {
     EXPECT_EQ(t.defaultVrml1Material, browser->defaultVrml1Material.getValue());
 }
 
-TEST(YView, LoadImageOfTheThemeUnderTheCurrentDirectory) {
+TEST(YView, LoadImageOfTheThemeInTheDataFolder) {
     TempDir tmp;
     const auto saved = std::filesystem::current_path();
     std::filesystem::current_path(tmp.path());
+    const std::string previousRoot = platform::SetDataRoot(tmp.path());
     {
         YvRef<YView> missing{new YView()};
         EXPECT_EQ(missing->loadImageRead, 0) << "a missing file leaves the image unfilled";
@@ -195,6 +197,7 @@ TEST(YView, LoadImageOfTheThemeUnderTheCurrentDirectory) {
         std::fclose(f);
     }
     YvRef<YView> browser{new YView()};
+    platform::SetDataRoot(previousRoot);
     std::filesystem::current_path(saved);
     EXPECT_EQ(browser->loadImageRead, 1);
     EXPECT_EQ(browser->loadImage.components, 4);

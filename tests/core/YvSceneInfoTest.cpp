@@ -1,4 +1,4 @@
-// The inventory walk over worlds read from text and over a real world: what
+// The inventory walk over worlds read from text and over a world file: what
 // is counted, listed and remembered as the first of its kind, and the unload
 // of old inlines.
 #include <gtest/gtest.h>
@@ -124,6 +124,25 @@ TEST(YvSceneInfo, FirstOfKindSlotsAndLists) {
     EXPECT_EQ(Names(info.audioClips), "A");
     EXPECT_EQ(info.sounds.getNum(), 1);
     EXPECT_EQ(info.nodes.getNum(), 0) << "the general list is the browser's";
+    EXPECT_EQ(info.firstNode.get(), scene.get()) << "the first node of any kind is the world";
+}
+
+// The browser's inventory holds the world in its first-node slot, and lets it
+// go when the world goes: a world whose script holds one of its nodes is
+// freed all the same.
+TEST(YvSceneInfo, TheFirstNodeSlotKeepsNoReleasedWorldAlive) {
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world = Parse(
+        "DEF T Transform { } DEF S Script { field SFNode other USE T url \"vrmlscript: function f() { }\" }\n");
+    ASSERT_TRUE(world);
+    world->setBrowser(browser.get());
+    browser->SetScene(world.get(), true, true);
+    ASSERT_TRUE(browser->sceneInfo);
+    EXPECT_EQ(browser->sceneInfo->firstNode.get(), world.get());
+    YvRef<YvScene> next{new YvScene()};
+    browser->SetScene(next.get(), true, true);
+    EXPECT_EQ(world->getRefCount(), 1) << "only this test holds the old world";
+    browser->Term();
 }
 
 TEST(YvSceneInfo, NamedInfoAndCamerasSlotsOfAVrml1World) {
@@ -215,8 +234,8 @@ TEST(YvSceneInfo, UnloadOldInlines) {
     EXPECT_EQ(info.inlines.getNum(), 0);
 }
 
-TEST(YvSceneInfo, ARealWorld) {
-    const std::string path = std::string(TOVEL_WORLDS_DIR) + "/xj3d/Appearance/fog_color_change.wrl";
+TEST(YvSceneInfo, AWorldFromAFile) {
+    const std::string path = std::string(TOVEL_SOURCE_DIR) + "/tests/core/worlds/fog-colour-change.wrl";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -224,7 +243,7 @@ TEST(YvSceneInfo, ARealWorld) {
     ASSERT_TRUE(scene);
     Inventory inv(scene.get());
     YvSceneInfo& info = inv.info();
-    EXPECT_EQ(info.nodeCount, 84) << "67 nodes and 17 meshes: every use of the shared Box counts";
+    EXPECT_EQ(info.nodeCount, 25) << "the scene, 21 nodes and 3 meshes: every use of the shared Box counts";
     ASSERT_EQ(info.viewpoints.getNum(), 1);
     EXPECT_STREQ(static_cast<YvViewpoint*>(info.viewpoints.get1Value(0))->description.getValue(), "Default location");
     ASSERT_EQ(info.lights.getNum(), 1);

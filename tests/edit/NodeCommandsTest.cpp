@@ -4,6 +4,8 @@
 // changes nothing and a list answer replaces the whole list.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -195,8 +197,9 @@ TEST(NodeCommands, SavedNodeMatchesItsGoldenFileAndReadsBack) {
     const std::string written = ReadFile(path);
     const std::string goldenPath = kGolden + "saved-node.wrl";
     const std::string golden = ReadFile(goldenPath);
-    // Without its golden file the test writes one from its output and fails.
-    if (golden.empty()) std::ofstream(goldenPath) << written;
+    // Without its golden file the test fails: the output shown is the text to
+    // check in after reading it through.
+    EXPECT_FALSE(golden.empty()) << "no golden file " << goldenPath;
     EXPECT_EQ(written, golden);
     EXPECT_FALSE(Exists(path + ".tmp"));
 
@@ -236,6 +239,15 @@ TEST(NodeCommands, SavingRefusesOtherExtensionsAndUnwritablePaths) {
         EXPECT_FALSE(Exists(path)) << c.file;
         EXPECT_FALSE(Exists(path + ".tmp")) << c.file;
     }
+    // A read-only file is refused and stays as it was.
+    const std::string locked = dir / "locked.wrl";
+    WriteFile(locked, "old");
+    std::filesystem::permissions(locked, std::filesystem::perms(0444));
+    OrderedReporter reporter;
+    EXPECT_FALSE(WriteNodeFile(*world.Find("box"), locked, world.browser.get(), &reporter));
+    ASSERT_FALSE(reporter.log.empty());
+    EXPECT_EQ(reporter.log.back(), "error: Can't write file " + locked);
+    EXPECT_EQ(ReadFile(locked), "old");
     EXPECT_EQ(ReplaceByInlineQuestion("/a/b.wrl"), "Replace node by Inline to  /a/b.wrl ?");
     YvRef<YvNode> inlined = MakeInlineFor("/a/b.wrl", {world.Find("box")}, nullptr);
     auto* node = dynamic_cast<Yv2Inline*>(inlined.get());

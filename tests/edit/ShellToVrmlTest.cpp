@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Matrix4.h"
 #include "core/geometry/YShellI.h"
 #include "edit/ShellToVrml.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvMFNode.h"
+#include "vrml/YvNodeRef.h"
 #include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
 #include "vrml/nodes/geometry/YvPolygon.h"
@@ -176,5 +178,56 @@ TEST(ShellToVrml, CopyMaterialKeepsWhatDiffersFromTheDefaults) {
         YvRef<Yv2Material> plain(CopyMaterial(none));
         EXPECT_TRUE(plain->emissiveColor.isDefault());
         EXPECT_EQ(plain->diffuseColor.red, 0.8f);
+    }
+}
+
+// The subset and record builders pick their entries in list order and build
+// what the plain builder makes of the picked entries.
+TEST(ShellToVrml, SubsetAndRecordBuilders) {
+    PointArray array;
+    for (const Point3& p : {Point3(0, 0, 0), Point3(1, 2, 3), Point3(4, 5, 6)}) array.Append(p);
+    const int32_t pick[] = {2, 0, 7};  // 7 lies outside: 0 0 0
+    const VertexRecord records[] = {{2, 1, 0, 1}, {0, 2, 2, 0}};
+    const int32_t byRecord[] = {1, 0, 9};  // record 9 does not exist: 0 0 0
+    Matrix4 move;
+    move.SetIdentity();
+    move.m[12] = 10;
+    auto list = [](std::initializer_list<Point3> points) {
+        PointArray out;
+        for (const Point3& p : points) out.Append(p);
+        return out;
+    };
+    const Point3 zero(0, 0, 0), a0(0, 0, 0), a1(1, 2, 3), a2(4, 5, 6);
+    auto text = [](YvNode* node, const char* field) {
+        YvRef<YvNode> hold(node);
+        YvString s;
+        node->getField(node->getFieldData()->findField(field))->get(s);
+        return std::string(s.getString());
+    };
+    struct Case {
+        const char* name;
+        std::string got, want;
+    };
+    const Case cases[] = {
+        {"coordinate subset", text(MakeCoordinateNodeSubset(array, 3, pick, &move), "point"),
+         text(MakeCoordinateNode(list({a2, a0, zero}), &move), "point")},
+        {"normal subset", text(MakeNormalNodeSubset(array, 3, pick, nullptr), "vector"),
+         text(MakeNormalNode(list({a2, a0, zero}), nullptr), "vector")},
+        {"colour subset", text(MakeColorNodeSubset(array, 2, pick), "color"),
+         text(MakeColorNode(list({a2, a0})), "color")},
+        {"texture coordinate subset", text(MakeTexCoordNodeSubset(array, 3, pick, nullptr), "point"),
+         text(MakeTexCoordNode(list({a2, a0, zero}), nullptr), "point")},
+        {"coordinates by record", text(MakeCoordinateNodeIndexed(array, 3, byRecord, &move, records, 2), "point"),
+         text(MakeCoordinateNode(list({a0, a2, zero}), &move), "point")},
+        {"normals by record", text(MakeNormalNodeIndexed(array, 2, byRecord, nullptr, records, 2), "vector"),
+         text(MakeNormalNode(list({a2, a1}), nullptr), "vector")},
+        {"colours by record", text(MakeColorNodeIndexed(array, 2, byRecord, records, 2), "color"),
+         text(MakeColorNode(list({a2, a0})), "color")},
+        {"texture coordinates by record", text(MakeTexCoordNodeIndexed(array, 2, byRecord, nullptr, records, 2), "point"),
+         text(MakeTexCoordNode(list({a0, a1}), nullptr), "point")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.want.empty()) << c.name;
+        EXPECT_EQ(c.got, c.want) << c.name;
     }
 }

@@ -138,8 +138,9 @@ TEST(YOptimizeTraversal, WorldsMatchTheirGoldenFiles) {
         const std::string written = testsupport::WrittenScene(w.world.get(), true);
         const std::string path = kGolden + c.golden + ".wrl";
         const std::string golden = ReadFile(path);
-        // A case without its golden file writes one from its output and fails.
-        if (golden.empty()) std::ofstream(path) << written;
+        // A case without its golden file fails: the output shown is the text to
+        // check in after reading it through.
+        EXPECT_FALSE(golden.empty()) << "no golden file " << path;
         EXPECT_EQ(written, golden) << c.golden;
     }
 }
@@ -341,13 +342,12 @@ TEST(YOptimizeTraversal, PoolsGiveTheFirstEqualEntryInPoolOrder) {
 // A world whose group names itself among its children is read without the
 // cycle, so the whole-world optimisation ends.
 TEST(YOptimizeTraversal, AWorldWithAGroupUsedInsideItselfIsOptimised) {
-    const std::string path = std::string(TOVEL_WORLDS_DIR) + "/xj3d/vrml97/field2.wrl";
-    std::ifstream file(path);
-    if (!file) GTEST_SKIP() << "no sample world " << path;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    PickWorld w(text);
+    PickWorld w("DEF arm Transform { translation 0 1 0 }\n"
+                "Group { children USE arm }\n"
+                "DEF loop Group { children [ Shape { } USE arm USE loop ] }\n"
+                "Shape { appearance Appearance { } }\n");
     bool reported = false;
-    for (const std::string& m : w.messages) reported = reported || m.find("USE grp inside") != std::string::npos;
+    for (const std::string& m : w.messages) reported = reported || m.find("USE loop inside") != std::string::npos;
     EXPECT_TRUE(reported);
     OptimizeWorld(w, nullptr);  // the world holds no geometry: only that it ends matters
 }

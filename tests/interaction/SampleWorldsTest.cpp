@@ -11,6 +11,7 @@
 #include <string>
 
 #include "media/ReadVrmlFile.h"
+#include "support/Corpus.h"
 #include "support/StreamCapture.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
@@ -27,9 +28,11 @@ TEST(SampleWorlds, SensorInterpolatorAndScriptNodesReadWithoutMessages) {
         "mWPropReadNode",   "mWRoamableNodeList",   "mWUserWorldInterface", "mWLayer",
         "mWWebTexture",
     };
+    const auto corpus = testsupport::WorldsCorpus();
+    if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
     testsupport::CapturingReporter quietBoxes;
     int worlds = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(TOVEL_WORLDS_DIR)) {
+    for (const auto& entry : fs::recursive_directory_iterator(*corpus)) {
         const std::string path = entry.path().string();
         if (!entry.is_regular_file() || !path.ends_with(".wrl")) continue;
         std::ifstream in(path, std::ios::binary);

@@ -102,3 +102,31 @@ TEST(YPathHandler, PickCopiesTheNearestHitAndAMissLeavesItUntouched) {
     EXPECT_EQ(h->hit.path.getTail(), tail);
     EXPECT_EQ(h->OnTimer(), 2);
 }
+
+// Every handler class has its run-time type record: made by name, it answers
+// its own type and its parents'.
+TEST(YEventHandler, HandlerTypesAreRegisteredWithTheirParents) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> parents;
+    };
+    const Case cases[] = {
+        {"YEventHandler", {}},
+        {"YPathHandler", {"YEventHandler"}},
+        {"YMultitSensorHandler", {"YEventHandler"}},
+        {"YSensorHandler", {"YPathHandler", "YEventHandler"}},
+        {"YTransformPathHandler", {"YPathHandler", "YEventHandler"}},
+        {"YMoveTransformHandler", {"YTransformPathHandler", "YPathHandler", "YEventHandler"}},
+        {"YNewObjectHandler", {"YTransformPathHandler", "YPathHandler", "YEventHandler"}},
+    };
+    for (const Case& c : cases) {
+        RtRoot* made = RtType::CreateByName(c.name);
+        ASSERT_NE(made, nullptr) << c.name;
+        auto* handler = static_cast<YEventHandler*>(made);
+        YvRef<YEventHandler> hold(handler);
+        EXPECT_STREQ(handler->GetTypeName(), c.name);
+        EXPECT_TRUE(handler->IsA(&RtRoot::classType)) << c.name;
+        for (const char* parent : c.parents) EXPECT_TRUE(handler->IsA(RtType::FindByName(parent))) << c.name << " is a " << parent;
+        EXPECT_FALSE(handler->IsA(&YvNode::classType)) << c.name;
+    }
+}

@@ -149,6 +149,49 @@ TEST(ChatControl, ServerLinesBecomeEvents) {
         EXPECT_TRUE(line.rfind("PRIVMSG", 0) != 0 && line.rfind("NOTICE", 0) != 0) << "answered: " << line;
 }
 
+// Each message type of the channel's send goes out as its own command; an
+// unknown type is refused with a channel error and sends nothing.
+TEST(ChatControl, MessageTypesGoOutAsTheirCommands) {
+    ScriptedServer server;
+    std::unique_ptr<ChatControl> control = CreateIrcChatControl();
+    Strings errors;
+    control->onEvent = [&](const ChatEvent& e) {
+        if (e.id == ChatEvent::kChannelError) errors.push_back(e.text);
+    };
+    auto pump = [&] {
+        control->Poll();
+        server.Pump();
+    };
+    control->Login(server.Address(), "tester");
+    ASSERT_TRUE(irctest::WaitUntil([&] { return server.Got("USER tester 0 * :tester"); }, pump));
+    server.Send(":irc.test 001 tester :Welcome\r\n");
+    ASSERT_TRUE(irctest::WaitUntil([&] { return control->ConnectionState() == ChatControl::kConnected; }, pump));
+    ChatChannel* room = control->Channels().Create(1, "#room");
+    room->Join();
+    server.Send(":tester!t@h JOIN #room\r\n");
+    ASSERT_TRUE(irctest::WaitUntil([&] { return room->State() == ChatChannel::kJoined; }, pump));
+    struct Case {
+        int32_t type;
+        std::string message, line;
+    };
+    const Case cases[] = {
+        {ChatChannel::kPlainMessage, "hello", "PRIVMSG #room :hello"},
+        {ChatChannel::kNoticeMessage, "a notice", "NOTICE #room :a notice"},
+        {ChatChannel::kActionMessage, "waves\x01 back", "PRIVMSG #room :\x01" "ACTION waves back\x01"},
+    };
+    for (const Case& c : cases) {
+        room->Send(c.type, c.message);
+        EXPECT_TRUE(irctest::WaitUntil([&] { return server.Got(c.line); }, pump)) << c.type;
+    }
+    const size_t before = server.lines.size();
+    room->Send(7, "odd");
+    pump();
+    EXPECT_EQ(errors, Strings{"unknown message type 7"});
+    server.Send("PING :token\r\n");
+    ASSERT_TRUE(irctest::WaitUntil([&] { return server.Got("PONG :token"); }, pump));
+    EXPECT_EQ(server.lines.size(), before + 1) << "only the PONG";
+}
+
 TEST(ChatControl, ChannelCollection) {
     std::unique_ptr<ChatControl> control = CreateIrcChatControl();
     ChatChannels& channels = control->Channels();

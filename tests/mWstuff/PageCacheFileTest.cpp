@@ -8,6 +8,7 @@
 
 #include "platform/Settings.h"
 #include "support/TempDir.h"
+#include "platform/DataRoot.h"
 
 namespace {
 
@@ -62,11 +63,11 @@ TEST(PageCacheFile, PlainNamesOnly) {
 TEST(PageCacheFile, FolderTakesPlainSettingOnly) {
     Settings settings;
     SetAppSettings(&settings);
-    const std::string cwd = std::filesystem::current_path().string();
+    const std::string root = platform::DataRoot();
     settings.SetString("Themes", "htmlcachdir", "MyCache");
-    EXPECT_EQ(PageCache::Folder(), cwd + "/mWstuff/MyCache/");
+    EXPECT_EQ(PageCache::Folder(), root + "mWstuff/MyCache/");
     settings.SetString("Themes", "htmlcachdir", "../../etc");
-    EXPECT_EQ(PageCache::Folder(), cwd + "/mWstuff/mWDefaultHtmlCache/");
+    EXPECT_EQ(PageCache::Folder(), root + "mWstuff/mWDefaultHtmlCache/");
     SetAppSettings(nullptr);
 }
 

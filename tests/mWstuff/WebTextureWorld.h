@@ -11,17 +11,20 @@
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "vrml/YvNodeRef.h"
+#include "platform/DataRoot.h"
 
 struct WebTextureWorld {
     WebTextureWorld() : settings(dir / "tovel.ini"), previous(std::filesystem::current_path()) {
         SetAppSettings(&settings);
         std::filesystem::create_directories(dir / "mWstuff/mWDefaultHtmlCache");
         std::filesystem::current_path(dir.path());
+        previousRoot = platform::SetDataRoot(dir.path());
         view.host = &host;
         view.worldFile->url = dir / "world.wrl";
     }
     ~WebTextureWorld() {
         view.host = nullptr;
+        platform::SetDataRoot(previousRoot);
         std::filesystem::current_path(previous);
         SetAppSettings(nullptr);
     }
@@ -34,6 +37,7 @@ struct WebTextureWorld {
     TempDir dir;
     Settings settings;
     std::filesystem::path previous;
+    std::string previousRoot;
     FakeHost host;
     YView view;
 };

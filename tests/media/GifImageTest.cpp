@@ -241,15 +241,16 @@ TEST_F(GifImageTest, PicturesAndAnimationsStayWithinThePixelLimit) {
     EXPECT_EQ(screen.frames.count, 0);
     EXPECT_FALSE(reporter.traces.empty());
 
-    // Six frames under a limit of 100 pixels, each counted at its largest: its
-    // screen or its own picture. The frames before the limit are kept.
-    PixelLimitScope limit(100);
+    // Six frames under a limit of 300 pixels. Every pixel touched counts before
+    // it is touched: the screen once, then per frame its picture, the screen it
+    // is composed on and the copy kept. The frames before the limit are kept.
+    PixelLimitScope limit(300);
     struct Case {
         const char* name;
         int screen, frameWidth, frameHeight, kept;
     } const cases[] = {
-        {"5 x 5 frames on a 5 x 5 screen", 5, 5, 5, 4},
-        {"10 x 5 frames on a 2 x 2 screen", 2, 10, 5, 2},
+        {"5 x 5 frames on a 5 x 5 screen", 5, 5, 5, 3},
+        {"10 x 5 frames on a 2 x 2 screen", 2, 10, 5, 5},
     };
     for (const Case& c : cases) {
         reporter.traces.clear();
@@ -261,12 +262,21 @@ TEST_F(GifImageTest, PicturesAndAnimationsStayWithinThePixelLimit) {
         EXPECT_EQ(animation.Read(Write(Gif(c.screen, c.screen, kFour, frames)).c_str()), 2) << c.name;
         ASSERT_EQ(animation.frames.count, c.kept) << c.name;
         EXPECT_EQ(animation.startTimes.count, c.kept) << c.name;
-        EXPECT_EQ(Row(*animation.frames[c.kept - 1], 0), std::vector<int>(size_t(c.screen), c.kept - 1))
+        EXPECT_EQ(Row(*animation.frames[c.kept - 1], 0), std::vector<int>(size_t(c.screen), (c.kept - 1) % 4))
             << c.name;
         ASSERT_EQ(reporter.traces.size(), 1u) << c.name;
         EXPECT_NE(reporter.traces[0].find(std::to_string(c.kept) + " frames are kept"), std::string::npos)
             << reporter.traces[0];
     }
+
+    // A screen whose first frame alone would pass the limit is refused before
+    // any frame is decoded, however small the file.
+    reporter.traces.clear();
+    GifAnimation wide;
+    EXPECT_EQ(wide.Read(Write(Gif(17, 17, kFour, dots)).c_str()), kImageNoMemory);
+    EXPECT_EQ(wide.frames.count, 0);
+    ASSERT_EQ(reporter.traces.size(), 1u);
+    EXPECT_NE(reporter.traces[0].find("too large to animate"), std::string::npos) << reporter.traces[0];
 }
 
 }  // namespace

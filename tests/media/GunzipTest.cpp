@@ -191,6 +191,12 @@ TEST_F(GunzipTest, GzFilesUnpackBesideThemselves) {
         EXPECT_FALSE(FileExists(tmp / (base + ".gz"))) << given << ": the .gz file goes";
     }
     EXPECT_LT(GunzipGzFile(tmp / "none.gz", false), 0);
+    // A file already at the unpacked name is another file: both stay as they are.
+    WriteGzip(tmp / "c.txt.gz", "packed");
+    WriteFile(tmp / "c.txt", "someone else's");
+    EXPECT_LT(GunzipGzFile(tmp / "c.txt.gz", false), 0);
+    EXPECT_EQ(ReadFile(tmp / "c.txt"), "someone else's");
+    EXPECT_TRUE(FileExists(tmp / "c.txt.gz"));
 }
 
 TEST(GunzipTexts, HtmlMovedPagesAndSignatures) {

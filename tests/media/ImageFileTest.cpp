@@ -5,6 +5,8 @@
 #include "media/ImageFixtures.h"
 #include "media/ImageReaders.h"
 #include "support/CapturingReporter.h"
+#include "support/JpegWriter.h"
+#include "support/Corpus.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +20,9 @@
 #include <numeric>
 #include <set>
 #include <vector>
-// libjpeg's header needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 using namespace imagetest;
+using testsupport::WriteJpeg;
 
 namespace {
 
@@ -68,31 +69,6 @@ void WritePng(const std::string& path, const PngLayout& s) {
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-}
-
-void WriteJpeg(const std::string& path, int width, int height, int components,
-               const std::vector<unsigned char>& pixels) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_stdio_dest(&c, f);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = components;
-    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) +
-                       size_t(c.next_scanline) * size_t(width) * size_t(components);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
     std::fclose(f);
 }
 
@@ -274,6 +250,46 @@ TEST_F(ImageFileTest, TargaOriginsInterleaveAndRunsGiveTheSamePicture) {
         EXPECT_EQ(Row(image, 0), expectedBottom) << name;
         EXPECT_EQ(Row(image, 1), (std::vector<int>{30, 0, 0, 40, 0, 0})) << name;
         EXPECT_EQ(Row(image, 2), expectedTop) << name;
+        image.FreeAll();
+    }
+}
+
+// 32-bit true-colour pixels keep their alpha, raw and run-length encoded alike;
+// a file whose alpha bytes are all 0 and that declares no alpha bits is opaque.
+TEST_F(ImageFileTest, Targa32BitPixelsKeepTheirAlpha) {
+    // 2 x 1, top row first: an opaque red pixel and a clear green one.
+    auto pixel = [](Bytes& b, unsigned r, unsigned g, unsigned bl, unsigned a) {
+        Put8(b, bl);
+        Put8(b, g);
+        Put8(b, r);
+        Put8(b, a);
+    };
+    Bytes raw = TargaHeader(2, 0, 0, 0, 0, 2, 1, 32, 0x20 | 0x08);
+    pixel(raw, 200, 0, 0, 255);
+    pixel(raw, 0, 200, 0, 0);
+    Bytes encoded = TargaHeader(10, 0, 0, 0, 0, 2, 1, 32, 0x20 | 0x08);
+    Put8(encoded, 0x80);  // a run of 1
+    pixel(encoded, 200, 0, 0, 255);
+    Put8(encoded, 0x00);  // a raw packet of 1
+    pixel(encoded, 0, 200, 0, 0);
+    Bytes unused = TargaHeader(2, 0, 0, 0, 0, 2, 1, 32, 0x20);
+    pixel(unused, 200, 0, 0, 0);
+    pixel(unused, 0, 200, 0, 0);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<int> row;
+    } cases[] = {
+        {"raw", raw, {200, 0, 0, 255, 0, 200, 0, 0}},
+        {"encoded", encoded, {200, 0, 0, 255, 0, 200, 0, 0}},
+        {"alpha unused", unused, {200, 0, 0, 255, 0, 200, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write("a.tga", c.bytes);
+        ImageBuffer image;
+        ASSERT_EQ(ReadImageFile(kFileTypeTarga, path.c_str(), &image), 0) << c.name;
+        EXPECT_EQ(image.format, ImageBuffer::RGBA32) << c.name;
+        EXPECT_EQ(Row(image, 0), c.row) << c.name;
         image.FreeAll();
     }
 }
@@ -462,10 +478,12 @@ TEST_F(ImageFileTest, DispatchConvertsByLoadFlags) {
 // cut short, bytes mangled) are refused with a reason.
 TEST_F(ImageFileTest, SampleWorldImagesRead) {
     namespace fs = std::filesystem;
+    const auto corpus = testsupport::WorldsCorpus();
+    if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
     const std::set<std::string> damaged = {"x3d2-s.jpg", "burnedWood.jpg", "burnedWoodBump.jpg",
                                            "4_color.png"};
     std::vector<std::string> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(TOVEL_WORLDS_DIR))
+    for (const auto& entry : fs::recursive_directory_iterator(*corpus))
         if (entry.is_regular_file()) paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
     std::map<int, int> perType;

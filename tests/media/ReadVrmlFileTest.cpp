@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "media/ReadVrmlFile.h"
+#include "support/Corpus.h"
 #include "support/StreamCapture.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -83,9 +84,11 @@ TEST(ReadVrmlFile, MessagesNameTheWorldUrlAndThePath) {
 // Every sample world reads to its end without a crash or a leak; most read
 // without an error.
 TEST(ReadVrmlFile, SampleWorldsRead) {
+    const auto corpus = testsupport::WorldsCorpus();
+    if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
     testsupport::CapturingReporter quietBoxes;
     int files = 0, clean = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(TOVEL_WORLDS_DIR)) {
+    for (const auto& entry : fs::recursive_directory_iterator(*corpus)) {
         std::string p = entry.path().string();
         if (!entry.is_regular_file() || !(p.ends_with(".wrl") || p.ends_with(".wrl.gz"))) continue;
         YvMessageSink sink;

@@ -1,6 +1,7 @@
 #include "media/YFile.h"
 
 #include "media/FileTypes.h"
+#include "platform/Download.h"
 #include "platform/Questions.h"
 #include "platform/Settings.h"
 #include "support/LoaderFixture.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <chrono>
 #include <thread>
 #include <zlib.h>
 
@@ -259,6 +261,8 @@ TEST_F(DownloadTest, CompletesAndIsServedFromTheCacheAfterwards) {
     EXPECT_EQ(f->fileKind, 4);
     EXPECT_EQ(ReadFile(f->fileToRead), kWorld);
     EXPECT_TRUE(TheUrlCache().IsInsideCache(f->cachedPath));
+    // The worker lets go of its request just after posting the message.
+    for (int i = 0; i < 5000 && f->RefCount() > 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(f->RefCount(), 2) << "the test and the message";
     ReleaseReceived();
     EXPECT_EQ(f->RefCount(), 1);
@@ -269,6 +273,45 @@ TEST_F(DownloadTest, CompletesAndIsServedFromTheCacheAfterwards) {
     EXPECT_EQ(again->Load(), 0) << "answered by the cache without the server";
     EXPECT_EQ(again->fileKind, 3);
     EXPECT_EQ(ReadFile(again->fileToRead), kWorld);
+}
+
+// A world from a public address may not make the browser fetch from inside:
+// neither directly nor through a redirect. The test's own server stands for a
+// public host (by its port); a second one for a host inside.
+TEST_F(DownloadTest, WorldsFromPublicAddressesReachOnlyPublicOnes) {
+    TestHttpServer inside;
+    const std::string world = "Content-Type: model/vrml\r\n";
+    for (const char* path : {"/a.wrl", "/b.wrl", "/c.wrl", "/d.wrl", "/e.wrl"}) inside.Add(path, {200, world, kWorld});
+    server.Add("/to-inside", {302, "Location: " + inside.Url("/b.wrl") + "\r\n", ""});
+    const int publicPort = server.Port();
+    SetAddressClassifier([publicPort](const std::string&, int port) { return port == publicPort; });
+    struct Restore {
+        ~Restore() { SetAddressClassifier(nullptr); }
+    } restore;
+    struct Case {
+        const char* name;
+        std::string url, referrer;
+        uint32_t flags;
+        bool fetched;
+    } const cases[] = {
+        {"a public world naming an inside host", inside.Url("/a.wrl"), server.Url("/w.wrl"), 0, false},
+        {"a public world redirected inside", server.Url("/to-inside"), server.Url("/w.wrl"), 0, false},
+        {"a public world naming a public host", server.Url("/w.wrl"), server.Url("/x.wrl"), 0, true},
+        {"a world from inside naming inside", inside.Url("/c.wrl"), inside.Url("/x.wrl"), 0, true},
+        {"a local world naming inside", inside.Url("/d.wrl"), "", 0, true},
+        {"the user's own address", inside.Url("/e.wrl"), server.Url("/w.wrl"), YFile::kUserStarted, true},
+    };
+    for (const Case& c : cases) {
+        YFileRef f = NewRequest(c.url, YFile::kReportErrors | c.flags);
+        f->referrerUrl = c.referrer;
+        int status = f->Load();
+        if (status == YFile::kPending) {
+            ASSERT_TRUE(WaitForMessages(received.size() + 1)) << c.name;
+            status = received.back().status;
+        }
+        EXPECT_EQ(status == 0, c.fetched) << c.name;
+    }
+    EXPECT_EQ(inside.Hits("/a.wrl") + inside.Hits("/b.wrl"), 0);
 }
 
 TEST_F(DownloadTest, TypesAndFailures) {

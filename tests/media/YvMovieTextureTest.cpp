@@ -18,6 +18,7 @@
 #include "media/YSoundDevice.h"
 #include "media/YvMovieTexture.h"
 #include "support/CapturingReporter.h"
+#include "support/Corpus.h"
 #include "support/LoaderFixture.h"
 #include "support/MovieWriter.h"
 #include "support/TestHttpServer.h"
@@ -131,7 +132,10 @@ TEST(YvMovieTextureTime, AnAnimationPastTheByteCapIsABadFile) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
     // Many one-pixel frames on a large screen: each frame is kept at the
-    // screen's (texture) size.
+    // screen's (texture) size. The pixel limit, which would otherwise end the
+    // animation early with the frames read so far, is raised so that the
+    // byte cap decides.
+    imagetest::PixelLimitScope limit(int64_t(1) << 30);
     std::vector<GifFrame> frames(160);
     for (GifFrame& f : frames) {
         f.pixels = {1};
@@ -302,15 +306,52 @@ TEST_F(MovieDownloadTest, DownloadedMoviesPlayAndABadOneMovesOnToTheNextUrl) {
     b.view->Term();
 }
 
-TEST(MultimediaStreamFile, ARealMpegMoviePlaysItsFramesInOrder) {
+// Prefetching downloads movie files ahead of drawing but leaves streaming
+// media alone: such a url is never fetched as a file.
+TEST_F(MovieDownloadTest, PrefetchSkipsStreamingMedia) {
+    TestHttpServer server;
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    b.view->hwnd = window;
+    server.Add("/clip.rm", {200, "Content-Type: application/vnd.rn-realmedia\r\n", "stream"});
+    server.Add("/four.avi", {200, "Content-Type: video/x-msvideo\r\n", "not played here"});
+    struct Case {
+        const char* path;
+        int result, hits;
+    };
+    const Case cases[] = {{"/clip.rm", 0, 0}, {"/four.avi", 1, 1}};
+    for (const Case& c : cases) {
+        YvRef<YvMovieTexture> node(new YvMovieTexture());
+        const std::string url = server.Url(c.path);
+        node->url.setValues(1, std::vector<const char*>{url.c_str()}.data());
+        YTraversal t;
+        t.browser = b.view.get();
+        int result = 0;
+        for (int i = 0; i < 300 && result == 0; ++i) {
+            result = node->Prefetch(t);
+            MessageQueue::Instance().DispatchPending();
+            if (result == 0 && c.result) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!c.result && i > 20) break;
+        }
+        EXPECT_EQ(result, c.result) << c.path;
+        EXPECT_EQ(server.Hits(c.path), c.hits) << c.path;
+        if (!c.result) { EXPECT_EQ(node->request.state, YFileRequest::kNotStarted) << c.path; }
+    }
+    b.view->Term();
+}
+
+namespace {
+
+// Plays the movie at path to its end and once more from the start: frames come
+// in time order, in textures whose sides are powers of two.
+void PlaysItsFramesInOrder(const std::string& path) {
+    SCOPED_TRACE(path);
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
     MultimediaStream stream;
-    const std::string path = TOVEL_WORLDS_DIR "/xj3d/movie/MovieTextureTest.mpg";
     ASSERT_EQ(stream.Open(20, path.c_str(), b.view->renderState.get(), nullptr), 0);
     ASSERT_TRUE(stream.HasVideo());
     EXPECT_GT(stream.Duration(), 0);
-    // Texture sizes are powers of two.
     EXPECT_EQ(stream.Width() & (stream.Width() - 1), 0);
     EXPECT_EQ(stream.Height() & (stream.Height() - 1), 0);
     double last = -1;
@@ -336,6 +377,24 @@ TEST(MultimediaStreamFile, ARealMpegMoviePlaysItsFramesInOrder) {
     }
     EXPECT_TRUE(first);
     EXPECT_LT(stream.CurrentTime(), 0.05);
+}
+
+}  // namespace
+
+// A compressed movie of a size that is no power of two, with key frames only
+// now and then.
+TEST(MultimediaStreamFile, ACompressedMoviePlaysItsFramesInOrder) {
+    TempDir dir;
+    ASSERT_TRUE(movietest::WriteMovie(dir / "odd.avi", 40, 30, 10, 25,
+                                      [](int i) { return uint32_t(i * 40503u) & 0xFFFFFFu; }, "mpeg4"));
+    PlaysItsFramesInOrder(dir / "odd.avi");
+}
+
+// An MPEG movie written elsewhere.
+TEST(MultimediaStreamFile, TheCorpusMpegMoviePlaysItsFramesInOrder) {
+    const auto corpus = testsupport::WorldsCorpus();
+    if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
+    PlaysItsFramesInOrder((*corpus / "xj3d/movie/MovieTextureTest.mpg").string());
 }
 
 namespace {

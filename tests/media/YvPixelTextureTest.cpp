@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "media/FileTypes.h"
 #include "media/YvPixelTexture.h"
+#include "support/TempDir.h"
 #include "support/WorldFrame.h"
 
 namespace {
@@ -150,6 +152,28 @@ TEST(YvScaledImage, ToWindowIsRemadeOnlyWhenTheSizeChanges) {
     // Outside rendering TO_WINDOW is left to the render slot.
     YTraversal t;
     EXPECT_EQ(s.node->Rescale(t), -1);
+}
+
+// A picture read from a file reaches a bound texture as new pixels, and the
+// node counts as loaded even when the read failed (it is not read again).
+TEST(YvScaledImage, AFileReadMarksTheNewPixelsAndTheNodeLoaded) {
+    TempDir dir;
+    WriteFile(dir / "p.ppm", std::string("P6\n3 2\n255\n") + std::string(18, char(90)));
+    struct Case {
+        const char* name;
+        std::string file;
+        bool read;
+    };
+    const Case cases[] = {{"a picture", dir / "p.ppm", true}, {"a missing file", dir / "none.ppm", false}};
+    for (const Case& c : cases) {
+        Scaled s("scale BY_FACTOR scaleFactor 2 2");
+        YTraversal t;
+        const int status = s.node->readFile(t, c.file.c_str(), kFileTypePpm);
+        EXPECT_EQ(status >= 0, c.read) << c.name;
+        EXPECT_TRUE(s.node->isDefined()) << c.name;
+        EXPECT_EQ((s.node->imageFlags & YvImage::kImageChanged) != 0, c.read) << c.name;
+        EXPECT_EQ(s.node->image.width, c.read ? 3 : 0) << c.name << ": a loaded node is not rescaled";
+    }
 }
 
 TEST(YvImage, RenderSlotLoadsTheInlinePictureWithAlpha) {

@@ -117,14 +117,22 @@ TEST(IrcClient, ServerAddresses) {
 TEST(IrcClient, RefusedConnectionEndsWithReason) {
     IrcClient client;
     std::string error;
-    // Loopback may refuse at once or during the first steps.
-    if (client.Connect("127.0.0.1:" + std::to_string(irctest::FreePort()), "me", error)) {
-        bool ended = false;
-        ASSERT_TRUE(irctest::WaitUntil([&] { return ended; }, [&] { ended = ended || !client.Poll(); }));
-        error = client.ClosedReason();
+    // A host name is looked up by a worker: Connect comes back before any
+    // socket exists, and the refusal arrives through Poll.
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        error.clear();
+        if (client.Connect(std::string(host) + ":" + std::to_string(irctest::FreePort()), "me", error)) {
+            EXPECT_EQ(client.Socket(), -1) << host;
+            bool ended = false;
+            ASSERT_TRUE(irctest::WaitUntil([&] { return ended; }, [&] { ended = ended || !client.Poll(); })) << host;
+            error = client.ClosedReason();
+        }
+        EXPECT_EQ(client.GetState(), IrcClient::State::Closed) << host;
+        EXPECT_NE(error.find("refused"), std::string::npos) << host << ": " << error;
     }
-    EXPECT_EQ(client.GetState(), IrcClient::State::Closed);
-    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+    // Closing while the name is still being looked up lets the worker finish alone.
+    ASSERT_TRUE(client.Connect("localhost:1", "me", error));
+    client.Close();
     EXPECT_FALSE(client.Connect("bad host:1", "me", error));
     EXPECT_FALSE(client.Connect("127.0.0.1:1", "a b", error)) << "a nickname with a blank";
 }

@@ -4,6 +4,7 @@
 // Browser object's methods, and script objects served by the registry.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,35 @@ TEST(ScriptNode, EventsProcessedRunsOncePerCascade) {
     EXPECT_EQ(w.text("S", "calls"), "2");
 }
 
+// An endless loop driven every frame: each call stops at the budget, and after
+// a few such calls the Script is no longer called and says so once. Another
+// Script driven by the same sensor goes on.
+TEST(ScriptNode, AScriptThatKeepsRunningTooLongIsNoLongerCalled) {
+    const int64_t budget = ScriptCall::getStepBudget();
+    ScriptCall::setStepBudget(20000);
+    {
+        ScriptWorld w(world(
+            "DEF T TimeSensor { loop TRUE }\n"
+            "DEF S Script { eventIn SFTime tick field SFInt32 calls 0\n"
+            "  url \"vrmlscript: function tick() { calls = calls + 1; while (true) { } }\" }\n"
+            "DEF G Script { eventIn SFTime tick field SFInt32 calls 0\n"
+            "  url \"vrmlscript: function tick() { calls = calls + 1; }\" }\n"
+            "ROUTE T.time TO S.tick ROUTE T.time TO G.tick\n"));
+        for (int frame = 1; frame <= 6; ++frame) w.Step(0.1 * frame);
+        EXPECT_EQ(w.text("S", "calls"), std::to_string(YvScript::kMaxOverruns));
+        EXPECT_EQ(w.text("G", "calls"), "6");
+        int steps = 0, stopped = 0;
+        for (const std::string& text : w.warnings()) {
+            steps += text.find("too many steps in tick") != std::string::npos;
+            stopped += text.find("is no longer called") != std::string::npos;
+        }
+        EXPECT_EQ(steps, YvScript::kMaxOverruns);
+        EXPECT_EQ(stopped, 1);
+        EXPECT_TRUE(w.script("S")->overrunStopped());
+    }
+    ScriptCall::setStepBudget(budget);
+}
+
 TEST(ScriptNode, WhichFieldsCallFunctions) {
     ScriptWorld w(world(
         "DEF S Script { eventIn SFInt32 plain eventIn SFInt32 ro field SFString log \"\"\n"
@@ -216,6 +246,22 @@ TEST(ScriptNode, AUrlChangeShutsDownOnceAndTheNextTraversalStartsAgain) {
     s->Do(t);
     EXPECT_EQ(s->state, YvScript::kRunning);
     EXPECT_EQ(w.host.traces, (std::vector<std::string>{"init1", "down1", "init2"}));
+}
+
+TEST(ScriptNode, APathWalkStartsCompiledScriptsOnlyWhenAsked) {
+    ScriptWorld w(world(
+        "DEF S Script { url \"vrmlscript: function initialize() { Browser.print('init1'); }\" }\n"));
+    YvScript* s = w.script();
+    ASSERT_EQ(s->state, YvScript::kRunning);
+    s->url.set("\"vrmlscript: function initialize() { Browser.print('init2'); }\"");
+    for (uint8_t ask : {0, 1}) {
+        YPathTraversal t;
+        t.browser = w.browser.get();
+        t.initializeScripts = ask;
+        s->Traverse(&t);
+        EXPECT_EQ(s->state, ask ? YvScript::kRunning : YvScript::kCompiled) << int(ask);
+    }
+    EXPECT_EQ(w.host.traces, (std::vector<std::string>{"init1", "init2"}));
 }
 
 TEST(ScriptNode, AScriptThatChangesItsOwnUrlFinishesItsCallFirst) {
@@ -504,6 +550,12 @@ public:
     void CreateVrmlFromUrl(YView&, const YvMFString& urls, YvNode* node, const char* eventIn, YvNode*) override {
         calls.push_back(std::string("create ") + urls.getString(0) + " " + eventIn + (node ? " node" : ""));
     }
+    void SetViewpointByValue(YView&, int mode, const Point3& p, const float r[4]) override {
+        char text[160];
+        std::snprintf(text, sizeof text, "viewpoint %g %g %g %g %g %g %g mode %d", p.x, p.y, p.z, r[0], r[1], r[2],
+                      r[3], mode);
+        calls.push_back(text);
+    }
     std::vector<std::string> calls;
 };
 
@@ -538,6 +590,11 @@ TEST(ScriptNode, BrowserMethods) {
         "         if (v == 'light') { Browser.setHeadlight(0); return Browser.getHeadLight(); }\n"
         "         if (v == 'lightCase') return Browser.getHeadlight();\n"
         "         if (v == 'vpbad') { var p = new SFVec3f(9, 9, 9); Browser.getViewpointByValue(p, 3); return p; }\n"
+        "         if (v == 'vpset') return Browser.setViewpointByValue(new SFVec3f(3, 4, 5),"
+        "                                      new SFRotation(0, 1, 0, 0.5), 2);\n"
+        "         if (v == 'vpsetbad') return Browser.setViewpointByValue(new SFVec3f(3, 4, 5), 1);\n"
+        "         if (v == 'unload') return Browser.setUnloadMode(50, 0.25);\n"
+        "         if (v == 'unload1') return Browser.setUnloadMode(7);\n"
         "         if (v == 'vp') { var q = new SFVec3f(9, 9, 9); var r = new SFRotation(0, 0, 1, 0);\n"
         "                          Browser.getViewpointByValue(q, r); return q; }\n"
         "       }\" }\n"));
@@ -578,6 +635,9 @@ TEST(ScriptNode, BrowserMethods) {
         {"lightCase", "0", {bad + "getHeadlight in pick"}, -1},
         {"vpbad", "9 9 9", {"script error: bad argument value 1, SFRotation expected in pick "}, -1},
         {"vp", "0 1 2", {}, -1},
+        {"vpset", "0", {}, -1},
+        {"vpsetbad", "0", {"script error: bad argument value 1, SFRotation expected in pick "}, -1},
+        {"unload", "0", {}, -1},
     };
     for (const Case& c : cases) {
         w.log.messages.clear();
@@ -587,7 +647,12 @@ TEST(ScriptNode, BrowserMethods) {
         if (c.gravity >= 0) { EXPECT_EQ(w.browser->gravityEnabled, c.gravity) << c.run; }
     }
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"load a.wrl", "load b.wrl rel", "route out run",
-                                                   "create c.wrl run node"}));
+                                                   "create c.wrl run node", "viewpoint 3 4 5 0 1 0 0.5 mode 2"}));
+    EXPECT_EQ(w.browser->inlineUnloadThreshold, 50);
+    EXPECT_EQ(w.browser->inlineUnloadShare, 0.25f);
+    static_cast<YvSFString*>(w.field("S", "run"))->setValue("unload1");
+    EXPECT_EQ(w.browser->inlineUnloadThreshold, 7);
+    EXPECT_EQ(w.browser->inlineUnloadShare, 0.25f) << "no factor: the share stays";
     EXPECT_TRUE(contains(w.host.statusTexts, "hello"));
     auto* hit = static_cast<YvSFNode*>(w.field("S", "hit"))->getValue();
     ASSERT_TRUE(hit && hit->IsA(&YvRayHitInfo::classType));

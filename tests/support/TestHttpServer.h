@@ -55,6 +55,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         routes_[path] = std::move(route);
     }
+    int Port() const { return port_; }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/ReadVrmlFile.h"
+#include "support/Corpus.h"
 #include "support/SceneWalk.h"
 #include "support/SceneWriting.h"
 #include "vrml/YioTraversal.h"
@@ -39,12 +40,16 @@ const std::map<std::string, const char*> kKnownCases = {};
 // not yet traced to the writer, the reader or the file. None at present.
 const std::map<std::string, const char*> kOpenCases = {};
 
+// The corpus worlds by their names inside it; without the corpus one empty name
+// stands for them, and its case skips.
 std::vector<std::string> SampleWorlds() {
+    const auto corpus = testsupport::WorldsCorpus();
+    if (!corpus) return {std::string()};
     std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(TOVEL_WORLDS_DIR)) {
+    for (const auto& entry : fs::recursive_directory_iterator(*corpus)) {
         const std::string p = entry.path().string();
         if (entry.is_regular_file() && (p.ends_with(".wrl") || p.ends_with(".wrl.gz")))
-            files.push_back(fs::relative(entry.path(), TOVEL_WORLDS_DIR).string());
+            files.push_back(fs::relative(entry.path(), *corpus).string());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -54,9 +59,11 @@ class WorldRoundTrip : public testing::TestWithParam<std::string> {};
 
 TEST_P(WorldRoundTrip, WritingAndReadingBackKeepsTheScene) {
     const std::string& name = GetParam();
+    const auto corpus = testsupport::WorldsCorpus();
+    if (name.empty() || !corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
     if (auto known = kKnownCases.find(name); known != kKnownCases.end()) GTEST_SKIP() << known->second;
     if (auto open = kOpenCases.find(name); open != kOpenCases.end()) GTEST_SKIP() << open->second;
-    const std::string path = std::string(TOVEL_WORLDS_DIR) + "/" + name;
+    const std::string path = (*corpus / name).string();
 
     YvMessageSink firstSink;
     YvRef<YvScene> first(new YvScene());
@@ -84,6 +91,7 @@ TEST_P(WorldRoundTrip, WritingAndReadingBackKeepsTheScene) {
 }
 
 std::string CaseName(const testing::TestParamInfo<std::string>& info) {
+    if (info.param.empty()) return "NoCorpus";
     std::string out;
     for (char c : info.param) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return out;

@@ -146,30 +146,18 @@ void Melt(const MorphParams& p, double a, int n, const Point3* v, Point3* out) {
         const double Z = ((1 - a) * (1 - X) + a * (1 - J)) * a * H;
         const double rho = (1 - a) * Y + a * P;
         double nx = v[i].x - A, ny = v[i].y - B;
-        const double len = std::sqrt(nx * nx + ny * ny);
-        if (len > 0) nx *= rho / len, ny *= rho / len;
+        MorphRescaleOffset(nx, ny, rho);
         out[i] = Point3(float((1 - a) * (A + nx) + a * v[i].x), float((1 - a) * (B + ny) + a * v[i].y),
                         float(a * (a * H * h + m.z) + (1 - a) * (Z + m.z)));
     }
 }
 
 void Wave(const MorphParams& p, float a, int n, const Point3* v, Point3* out) {
-    const double k = p.waveNWaves * kPi;
-    const double amp = p.waveRadius * p.radius * a;
-    for (int i = 0; i < n; ++i) {
-        const double dx = v[i].x - p.center.x;
-        out[i] = Point3(v[i].x, v[i].y, float(v[i].z + amp * std::sin(k * (dx + p.waveOffset))));
-    }
+    for (int i = 0; i < n; ++i) out[i] = MorphWavePoint(p, a, v[i]);
 }
 
 void Swirl(const MorphParams& p, float a, int n, const Point3* v, Point3* out) {
-    const Point3& c = p.center;
-    for (int i = 0; i < n; ++i) {
-        const Point3 d = v[i] - c;
-        const double theta = (d.z + 1) / 2.0 * p.waveNWaves * a * 2 * kPi;
-        const double cs = std::cos(theta), sn = std::sin(theta);
-        out[i] = Point3(float(c.x + d.x * cs - d.y * sn), float(c.y + d.y * cs + d.x * sn), v[i].z);
-    }
+    for (int i = 0; i < n; ++i) out[i] = MorphSwirlPoint(p, a, v[i]);
 }
 
 // The kinds that move r = (v - c) / R and map back with o = c + R r'.
@@ -181,13 +169,6 @@ void PerPoint(const MorphParams& p, float a, int n, const Point3* v, Point3* out
     }
     const Point3& c = p.center;
     const float inv = 1.0f / R;
-    // WAVING's blended shape values.
-    const float b = 1 - a;
-    const float ps0 = b * p.phaseScale1[0] + a * p.phaseScale2[0];
-    const float ps1 = b * p.phaseScale1[1] + a * p.phaseScale2[1];
-    const float amp0 = b * p.amplitude1[0] + a * p.amplitude2[0];
-    const float amp1 = b * p.amplitude1[1] + a * p.amplitude2[1];
-    const float shift = b * p.phaseShift1 + a * p.phaseShift2;
     const float turn = float(kPi) * a;
     for (int i = 0; i < n; ++i) {
         const Point3 r = (v[i] - c) * inv;
@@ -212,13 +193,9 @@ void PerPoint(const MorphParams& p, float a, int n, const Point3* v, Point3* out
                 q.z = r.z * cs - r.x * sn;
                 break;
             }
-            case kMorphWaving: {
-                const float u = r.x;
-                const float A = (1 - u) * amp0 + u * amp1;
-                const float theta = float(2 * kPi) * (u * ((1 - u) * ps0 + u * ps1) + shift);
-                q.x = r.x + A * std::sin(theta);
+            case kMorphWaving:
+                q = MorphWavingPoint(p, a, r);
                 break;
-            }
             default:
                 break;
         }
@@ -285,6 +262,68 @@ void MorphDeform(const MorphParams& params, float a, int n, const Point3* vertic
             }
             break;
     }
+}
+
+Point3 MorphWavePoint(const MorphParams& p, float a, const Point3& v) {
+    const double dx = v.x - p.center.x;
+    const double amp = double(p.waveRadius) * p.radius * a;
+    return Point3(v.x, v.y, float(v.z + amp * std::sin(p.waveNWaves * kPi * (dx + p.waveOffset))));
+}
+
+Point3 MorphSwirlPoint(const MorphParams& p, float a, const Point3& v) {
+    const Point3& c = p.center;
+    const Point3 d = v - c;
+    const double theta = (d.z + 1) / 2.0 * p.waveNWaves * a * 2 * kPi;
+    const double cs = std::cos(theta), sn = std::sin(theta);
+    return Point3(float(c.x + d.x * cs - d.y * sn), float(c.y + d.y * cs + d.x * sn), v.z);
+}
+
+Point3 MorphWavingPoint(const MorphParams& p, float a, const Point3& r) {
+    const float b = 1 - a;
+    const float ps0 = b * p.phaseScale1[0] + a * p.phaseScale2[0];
+    const float ps1 = b * p.phaseScale1[1] + a * p.phaseScale2[1];
+    const float amp0 = b * p.amplitude1[0] + a * p.amplitude2[0];
+    const float amp1 = b * p.amplitude1[1] + a * p.amplitude2[1];
+    const float shift = b * p.phaseShift1 + a * p.phaseShift2;
+    const float u = r.x;
+    const float A = (1 - u) * amp0 + u * amp1;
+    const float theta = float(2 * kPi) * (u * ((1 - u) * ps0 + u * ps1) + shift);
+    return Point3(r.x + A * std::sin(theta), r.y, r.z);
+}
+
+void MorphApplyKernel(const MorphParams& p, float a, int n, const Point3* vertices, Point3* out,
+                      MorphPointKernel kernel) {
+    const float R = p.radius;
+    if (R == 0 || !kernel) {
+        std::copy(vertices, vertices + n, out);
+        return;
+    }
+    const Point3& c = p.center;
+    const float inv = 1.0f / R;
+    for (int i = 0; i < n; ++i) out[i] = c + kernel(p, a, (vertices[i] - c) * inv) * R;
+}
+
+Point3 MorphSpherePoint(const MorphParams& p, float a, const Point3& v) {
+    const Point3 d = v - p.center;
+    const float len = d.Length();
+    if (!(len > 0)) return v;
+    const Point3 target = p.center + d * (p.radius / len);
+    return v * a + target * (1 - a);
+}
+
+void MorphRescaleOffset(double& x, double& y, double length) {
+    const double len = std::sqrt(x * x + y * y);
+    if (len > 0) x *= length / len, y *= length / len;
+}
+
+bool MorphBoxContainsOrigin(const Box3& box) {
+    return box.min.x <= 0 && box.max.x >= 0 && box.min.y <= 0 && box.max.y >= 0 && box.min.z <= 0 &&
+           box.max.z >= 0;
+}
+
+Point3 MorphPolarMap(const Point3& p) {
+    const float s = float(std::atan2(double(p.y), double(p.x)) / kPi);
+    return Point3(p.x * s, p.y * s, p.z);
 }
 
 float HantelProfile(double x, double base, double dip) {

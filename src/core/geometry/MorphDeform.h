@@ -56,6 +56,28 @@ void MorphDeform(const MorphParams& params, float a, int n, const Point3* vertic
 // ends below 0.25 and above 0.75, a cosine dip between them.
 float HantelProfile(double x, double base, double dip);
 
+// Single-point forms. WAVE and SWIRL move one vertex v (morph space) as the
+// whole-shell kinds do; WAVING moves one point r = (v - c) / R.
+Point3 MorphWavePoint(const MorphParams& p, float a, const Point3& v);
+Point3 MorphSwirlPoint(const MorphParams& p, float a, const Point3& v);
+Point3 MorphWavingPoint(const MorphParams& p, float a, const Point3& r);
+// A single-point kernel on r, and the driver that applies it to n vertices:
+// out = c + R * kernel(r) with r = (v - c) / R (a copy for a radius of 0).
+using MorphPointKernel = Point3 (*)(const MorphParams& p, float a, const Point3& r);
+void MorphApplyKernel(const MorphParams& p, float a, int n, const Point3* vertices, Point3* out,
+                      MorphPointKernel kernel);
+// SPHERE's target and its blend in one step: the vertex at a = 1, its point on
+// the sphere (c, R) at a = 0, in a straight line between; a vertex at the
+// centre stays.
+Point3 MorphSpherePoint(const MorphParams& p, float a, const Point3& v);
+// (x, y) scaled to the given length; unchanged when both are 0 (MELT's
+// spreading of a vertex about the box's base centre).
+void MorphRescaleOffset(double& x, double& y, double length);
+// Whether the box (corners included) contains the origin.
+bool MorphBoxContainsOrigin(const Box3& box);
+// (x, y) scaled by atan2(y, x) / pi; z unchanged.
+Point3 MorphPolarMap(const Point3& p);
+
 // The nearest parameter t >= 9e-6 where origin + t * direction meets the sphere
 // (centre, radius), else the farther root; false when the ray misses.
 bool MorphRaySphere(const Point3& origin, const Point3& direction, const Point3& centre, float radius, float& t);

@@ -240,6 +240,8 @@ int WriteObjectFile(YShell& shell, const char* path) {
     s.WriteComment("Vorlix Version 1.0 Object");
     shell.IO(s);
     int result = s.status;
+    s.Flush();
+    if (s.status < 0) result = -1;
     s.Close();
     return result;
 }

@@ -158,7 +158,9 @@ int WriteShellNode(YShell& shell, AStream& s, int version, bool lineSet, const c
     }
 
     s.indent--;
-    return s.IoChar(s.blockClose);
+    const int result = s.IoChar(s.blockClose);
+    s.Flush();
+    return s.status < 0 ? -1 : result;
 }
 
 }  // namespace

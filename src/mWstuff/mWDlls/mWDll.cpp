@@ -2,6 +2,7 @@
 // with the single string "34", sent back through the program's callback. It
 // keeps one context and one callback for all nodes that bind it; the last
 // CallBackInit wins.
+#include "mWstuff/mWDlls/mWDllCount.h"
 #include "mWstuff/mWDlls/mWDllInterface.h"
 
 namespace {
@@ -10,6 +11,8 @@ void* storedContext = nullptr;
 mWDllCallback storedCallback = nullptr;
 
 }  // namespace
+
+void mWDllCount(mWStringList* list) { mWDllCountUp(list, storedContext, storedCallback, -1, 500); }
 
 extern "C" {
 

@@ -150,9 +150,11 @@ int mWWebTexture::OnFieldChanged(YvField* field) {
         page->done = 0;
     }
 
-    if (!*URL.getValue() && *cachefile.getValue() && !loaded) {
+    if (!*URL.getValue() && *cachefile.getValue() && !loaded && failedCacheFile != cachefile.getValue()) {
         readingCache = true;
-        if (ReadCacheFile() == 1) {
+        const int read = ReadCacheFile();
+        if (read != 1) failedCacheFile = cachefile.getValue();
+        if (read == 1) {
             wantedLevel = 2;
             resolution.value = 2;
             loaded = true;
@@ -325,6 +327,9 @@ int mWWebTexture::doOpenInOldSchoolWindow(YvField*) {
 }
 
 int mWWebTexture::doActivate(YvField* value) {
+    // Finding the page takes it back when the pool gave it to another node,
+    // so the next apply restores the stored page at the wanted level.
+    if (!FindPage()) return 0;
     if (!value || !value->IsA(&YvSFLong::classType)) return 0;
     wantedLevel = static_cast<const YvSFLong*>(value)->getValue();
     return 1;

@@ -74,6 +74,9 @@ public:
     StoredImage storedPage, storedThumbnail;
     std::vector<PageLink> links;
     std::optional<std::string> pageText;  // the body read from a cache file
+    // The cache file name that failed to read: not tried (and reported) again
+    // until the name changes.
+    std::string failedCacheFile;
     int32_t markStartX = 0, markStartY = 0;
     bool loaded = false, pageTaken = false, navigationStarted = false, readingCache = false, inApply = false;
     // Html/compressHtml when the node was made.

@@ -4,6 +4,9 @@
 // that reach only live nodes.
 #include <gtest/gtest.h>
 #include <link.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -202,6 +205,53 @@ TEST_F(PluginTest, LibrariesOthersCanWriteAreRefused) {
         EXPECT_EQ(boxes.texts, c.loads ? Strings{} : Strings{"Dll not found: " + data.path() + "mWstuff/mWDlls/mWDll.so"})
             << c.what;
     }
+}
+
+// A plug-in folder that is another user's is refused. Run by the superuser, the
+// files are given to "nobody"; and the folder as built, owned by the
+// superuser, is tried by a child process that runs as "nobody". Changing
+// owners or users needs the superuser: other users skip the test and say so.
+TEST_F(PluginTest, LibrariesOfAnotherOwnerAreRefused) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) GTEST_SKIP() << "not run as the superuser: ownership refusals cannot be set up";
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "there is no user nobody to own the files";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    auto makeFolder = [&](TempDir& data) {
+        fs::create_directories(data / "mWstuff/mWDlls");
+        fs::permissions(data.path(), fs::perms(0755));
+        for (const char* dir : {"mWstuff", "mWstuff/mWDlls"}) fs::permissions(data / dir, fs::perms(0755));
+        fs::copy_file(folder + "mWDll.so", data / "mWstuff/mWDlls/mWDll.so");
+        fs::permissions(data / "mWstuff/mWDlls/mWDll.so", fs::perms(0755));
+    };
+    for (const char* path : {"mWstuff/mWDlls/mWDll.so", "mWstuff/mWDlls", "mWstuff"}) {
+        TempDir data;
+        makeFolder(data);
+        ASSERT_EQ(chown((data / path).c_str(), uid, gid), 0) << path;
+        ScopedDataRoot here(data.path());
+        YvRef<mWDllNode> node(new mWDllNode());
+        boxes.texts.clear();
+        Load(*node, "mWDll.so");
+        EXPECT_EQ(node->library(), nullptr) << path << " owned by nobody";
+        EXPECT_EQ(boxes.texts, Strings{"Dll not found: " + data.path() + "mWstuff/mWDlls/mWDll.so"}) << path;
+    }
+
+    TempDir data;
+    makeFolder(data);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
+        ScopedDataRoot here(data.path());
+        YvRef<mWDllNode> node(new mWDllNode());
+        Load(*node, "mWDll.so");
+        _exit(node->library() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the superuser's folder was loaded by nobody";
 }
 
 // The library answers through the node that bound it last; once that node is

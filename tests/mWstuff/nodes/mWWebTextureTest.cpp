@@ -13,6 +13,7 @@
 #include "media/YFile.h"
 #include "platform/Settings.h"
 #include "platform/Spawn.h"
+#include "support/CapturingReporter.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "mWstuff/WebTextureWorld.h"
@@ -64,6 +65,16 @@ TEST_F(WebTextureFixture, TakesAFreshPictureAndFallsBackToTheThumbnailWhenEvicte
     nodes[2]->UpdateFromPage();
     EXPECT_EQ(nodes[2]->resolution.getValue(), 0);
     EXPECT_EQ(nodes[2]->image.width, 1024);
+    // Asking the evicted node for its page level takes a page back for it,
+    // and the next apply shows its stored page again.
+    YvSFLong level;
+    level.setValue(0);
+    EXPECT_EQ(loser.doActivate(&level), 1);
+    EXPECT_NE(view.FindHtmlPage(loser.pageId), nullptr);
+    EXPECT_EQ(loser.wantedLevel, 0);
+    loser.UpdateFromPage();
+    EXPECT_EQ(loser.resolution.getValue(), 0);
+    EXPECT_EQ(loser.image.width, 1024);
 }
 
 TEST_F(WebTextureFixture, CompressionFollowsTheSetting) {
@@ -112,13 +123,20 @@ TEST_F(WebTextureFixture, ACacheFileShowsItsThumbnailThenTheStoredPage) {
 TEST_F(WebTextureFixture, CacheNamesThatLeaveTheFolderReadNothing) {
     std::vector<uint8_t> thumb(PageCache::kThumbnailBytes, 9), pageImage(PageCache::kPageBytes, 77);
     ASSERT_TRUE(PageCache::Write(dir / "mWstuff/outside", "http://h/p", "", thumb.data(), pageImage.data()));
+    testsupport::CapturingReporter log;
+    host.reporter = &log;
+    auto node = NewTexture();
     for (const char* name : {"../outside", "..\\outside", "a/b", "c:x", "missing"}) {
-        auto node = NewTexture();
+        log.warnings.clear();
         node->cachefile.setValue(name);
+        node->mouseover.setValue(0.5f, 0.5f);
+        node->mouseover.setValue(0.25f, 0.5f);
         EXPECT_FALSE(node->loaded) << name;
         EXPECT_EQ(node->image.width, 0) << name;
         EXPECT_FALSE(node->pageComplete.getValue()) << name;
+        EXPECT_EQ(log.warnings.size(), 1u) << name << ": reported once, not at every change";
     }
+    host.reporter = theReporter;
 }
 
 TEST_F(WebTextureFixture, MarkingCollectsTheLinksInTheRectangle) {
@@ -169,6 +187,9 @@ TEST_F(WebTextureFixture, NothingWithoutABrowser) {
     YvRef<mWWebTexture> node(new mWWebTexture);
     node->URL.setValue("http://h/");
     EXPECT_EQ(node->goBack(nullptr), 0);
+    YvSFLong level;
+    level.setValue(0);
+    EXPECT_EQ(node->doActivate(&level), 0);
     node->UpdateFromPage();
     EXPECT_EQ(node->pageId, 0);
     EXPECT_EQ(node->image.width, 0);

@@ -393,9 +393,12 @@ int RapidModel::EndModel() {
         else if (smallest == 0 || m.area < smallest) smallest = m.area;
     }
     if (zeroArea) {
-        std::fputs("----\n", stderr);
-        std::fputs("Warning!  Some triangles have zero area!\n", stderr);
-        std::fputs("----\n", stderr);
+        if (!zeroAreaReported_) {
+            std::fputs("----\n", stderr);
+            std::fputs("Warning!  Some triangles have zero area!\n", stderr);
+            std::fputs("----\n", stderr);
+            zeroAreaReported_ = true;
+        }
         float substitute = smallest != 0 ? smallest : 1.0f;
         for (Moment& m : moments)
             if (m.area == 0) m.area = substitute;

@@ -65,6 +65,8 @@ public:
     // after the add; 1 when memory runs out (the list is left as it was); else 0.
     int AddTriangle(const Point3* p1, const Point3* p2, const Point3* p3, int32_t id);
     // Builds the box tree: 0 when built, 5 without triangles, 1 out of memory.
+    // Zero-area triangles are reported on stderr the first time only: a shell
+    // rebuilds its one model for every collision query of a moving volume.
     int EndModel();
 
     State GetState() const { return state_; }
@@ -82,6 +84,7 @@ private:
     int32_t triangleCount_ = 0;
     int32_t triangleCapacity_ = 0;
     State state_ = kEmpty;
+    bool zeroAreaReported_ = false;  // kept across rebuilds
 };
 
 struct RapidContact {

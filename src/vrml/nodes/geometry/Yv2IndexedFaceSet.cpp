@@ -341,9 +341,11 @@ void Yv2IndexedFaceSet::MakePartShapes(YTraversal& t) {
     YShell* shell = getShell();
     if (!shell || !shell->IsA(&YShellI::classType)) return;
     partKey_ = PartKeyOf(t);
+    // A shape without material is unlit: its face colours become emissive.
+    const bool unlit = !partKey_.material || partKey_.material == kYvNotApplied;
     ShellToShapesByColor(*static_cast<YShellI*>(shell), partKey_.material, partKey_.texture,
                          partKey_.textureTransform, solid.getValue(), !ccw.getValue(),
-                         shell->IsA(&YPolylineI::classType), partShapes);
+                         shell->IsA(&YPolylineI::classType) || unlit, partShapes);
     for (int i = 0; i < partShapes.getNum(); ++i)
         if (YvNode* part = partShapes.get1Value(i)) part->setBrowser(getBrowser());
 }
@@ -366,8 +368,9 @@ int ShellOrCoordinateBox(YvNodeShell& shellNode, YvSFNode& coord, YBBoxTraversal
     if (YShell* shell = shellNode.getShell()) return shell->Traverse(&t);
     YvNode* node = coord.getValue();
     if (!node) return 0;
+    // A PROTO instance whose body has no first node stands for nothing.
     node = node->effectiveNode();
-    if (!node->IsA(&YvCoordinate::classType)) return 0;
+    if (!node || !node->IsA(&YvCoordinate::classType)) return 0;
     Box3 box;
     if (static_cast<YvCoordinate*>(node)->point.getBBox(box)) t.AddBox(box);
     return 1;
@@ -485,7 +488,8 @@ int Yv2IndexedFaceSet::updateTexCoords() {
     YvTextureCoordinate* node = UsableTexCoord(texCoord);
     if (!node) {
         YvNode* held = texCoord.getValue();
-        if (held && !held->effectiveNode()->IsA(&YvTextureCoordinate::classType)) return Updated(0);
+        YvNode* effective = held ? held->effectiveNode() : nullptr;
+        if (held && (!effective || !effective->IsA(&YvTextureCoordinate::classType))) return Updated(0);
         shell.vertexParameters = PointArray();
         shell.changed |= YShell::kChangedVertexAttributes;
         RefreshSubmeshes(shell);
@@ -633,7 +637,8 @@ bool Holds(const YvSFNode& field, YvNode* child) {
 int BorrowColors(YvNodeShell& node, YvSFNode& color, int32_t needed) {
     YShell& shell = *node.getShell();
     YvColor* c = UsableColor(color);
-    if (!c && color.getValue() && !color.getValue()->effectiveNode()->IsA(&YvColor::classType)) return 0;
+    YvNode* colorNode = color.getValue() ? color.getValue()->effectiveNode() : nullptr;
+    if (!c && color.getValue() && (!colorNode || !colorNode->IsA(&YvColor::classType))) return 0;
     if (c && c->color.getNum() >= needed) shell.SetVertexColorsNoCopy(c->color.getNum(), c->color.getValuesForWrite());
     else shell.vertexColors = PointArray();
     shell.faceColors = PointArray();

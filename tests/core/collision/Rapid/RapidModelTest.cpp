@@ -202,4 +202,25 @@ TEST(RapidModel, ZeroAreaTrianglesStillBuild) {
     EXPECT_GT(context.contactCount, 0);
 }
 
+// A model rebuilt for every query (a moving collision volume) reports its zero-area
+// triangles once; another model reports its own once.
+TEST(RapidModel, ZeroAreaReportedOncePerModel) {
+    Point3 v[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    const std::string message = "----\nWarning!  Some triangles have zero area!\n----\n";
+    auto rebuild = [&](RapidModel& model) {
+        model.BeginModel();
+        model.AddTriangle(&v[0], &v[1], &v[2], 0);
+        EXPECT_EQ(model.EndModel(), kRapidOk);
+    };
+    RapidModel first;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) rebuild(first);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+    RapidModel second;
+    testing::internal::CaptureStderr();
+    rebuild(second);
+    rebuild(second);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+}
+
 }  // namespace

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "media/ReadVrmlFile.h"
 #include "support/CapturingReporter.h"
+#include "support/Corpus.h"
+#include "support/TempDir.h"
 #include "support/WorldFrame.h"
 #include "vrml/YTraversal.h"
 
@@ -142,8 +145,54 @@ TEST(Vrml1WorldDraw, LitAndUnlitMaterialsWithoutALight) {
     }
 }
 
+// A VRML 1.0 world file, as it is and gzip-compressed, draws each of its
+// shapes in its place: a face that is not convex without covering its notch,
+// lines and a cube.
+TEST(Vrml1WorldDraw, AWorldFileDrawsItsShapes) {
+    const std::string source =
+        std::string(TOVEL_SOURCE_DIR) + "/tests/vrml/nodes/geometry/worlds/vrml1-shapes.wrl";
+    TempDir dir;
+    {
+        const std::string text = ReadFile(source);
+        ASSERT_FALSE(text.empty()) << source;
+        gzFile gz = gzopen((dir / "shapes.wrl.gz").c_str(), "wb");
+        ASSERT_NE(gz, nullptr);
+        gzwrite(gz, text.data(), unsigned(text.size()));
+        gzclose(gz);
+    }
+    // Whether a pixel of the colour lies within `radius` of (x, y).
+    auto shows = [](WorldFrame& frame, int x, int y, int radius, const std::vector<int>& colour) {
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx)
+                if (frame.Pixel(x + dx, y + dy) == colour) return true;
+        return false;
+    };
+    // Columns of x = -3, -1 and 3 in the plane z = 0, 31 pixels to a unit.
+    constexpr int kFace = 35, kLines = 97, kCube = 221;
+    for (const std::string& path : {source, dir / "shapes.wrl.gz"}) {
+        WorldFrame frame;
+        ASSERT_TRUE(frame.rig.opened);
+        testsupport::CapturingReporter reporter;
+        frame.scene = YvRef<YvScene>(new YvScene());
+        ASSERT_EQ(ReadVrmlFile(path.c_str(), &reporter, frame.scene.get(), 0), 0) << path;
+        frame.scene->setBrowser(frame.browser.get());
+        frame.Draw();
+        EXPECT_EQ(frame.Pixel(kFace - 18, kMiddle - 18), kRed) << path << ": the upright arm of the L";
+        EXPECT_EQ(frame.Pixel(kFace + 18, kMiddle + 18), kRed) << path << ": the lying arm of the L";
+        // A fan of triangles from the first corner would cover this point of the notch.
+        EXPECT_EQ(frame.Pixel(kFace - 5, kMiddle - 14), kBlack) << path << ": the notch stays empty";
+        EXPECT_TRUE(shows(frame, kLines - 18, kMiddle, 1, kGreen)) << path << ": the horizontal line";
+        EXPECT_TRUE(shows(frame, kLines, kMiddle - 18, 1, kGreen)) << path << ": the vertical line";
+        EXPECT_EQ(frame.Pixel(kLines - 14, kMiddle - 14), kBlack) << path << ": between the lines";
+        EXPECT_EQ(frame.Pixel(kCube, kMiddle), kYellow) << path << ": the cube";
+    }
+}
+
+// Every VRML 1.0 world of the corpus's castle folder draws a frame.
 TEST(Vrml1WorldDraw, EveryCastleWorldDrawsAFrame) {
-    const std::filesystem::path dir = TOVEL_WORLDS_DIR "/castle/vrml_1";
+    const auto corpus = testsupport::WorldsCorpus();
+    if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
+    const std::filesystem::path dir = *corpus / "castle/vrml_1";
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
         if (!entry.is_regular_file()) continue;

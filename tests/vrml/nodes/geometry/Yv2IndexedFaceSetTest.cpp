@@ -179,9 +179,11 @@ TEST(Yv2IndexedFaceSet, AColourIndexOutsideTheListGivesWhite) {
     ASSERT_EQ(node->partShapes.getNum(), 2);
     auto* shape = static_cast<YvShape*>(node->partShapes.get1Value(0));
     auto* material = static_cast<Yv2Material*>(static_cast<YvAppearance*>(shape->appearance.getValue())->material.getValue());
-    EXPECT_EQ(material->diffuseColor.red, 1);
-    EXPECT_EQ(material->diffuseColor.green, 1);
-    EXPECT_EQ(material->diffuseColor.blue, 1);
+    // The shape has no appearance: its colours are drawn unlit, as emissive ones.
+    EXPECT_EQ(material->emissiveColor.red, 1);
+    EXPECT_EQ(material->emissiveColor.green, 1);
+    EXPECT_EQ(material->emissiveColor.blue, 1);
+    EXPECT_EQ(material->diffuseColor.red, 0);
 }
 
 TEST(Yv2IndexedFaceSet, PartShapesFollowTheAppearanceOfEachUse) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "media/ReadVrmlFile.h"
+#include "support/Corpus.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -314,9 +315,11 @@ TEST(YvGeometryNodes, SampleWorldsReportNothingAgainstTheseNodes) {
         "nurbs/simple_nurbssurface.wrl|Unknown field \"controlPoint\" for a NurbsSurfaceInventor node",
         "nurbs/simple_nurbssurface.wrl|Unknown field \"coord\" for a IndexedLineSet node",
     };
+    const auto corpus = testsupport::WorldsCorpus();
+    if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
     int files = 0;
     std::string unexpected;
-    for (const auto& entry : fs::recursive_directory_iterator(TOVEL_WORLDS_DIR)) {
+    for (const auto& entry : fs::recursive_directory_iterator(*corpus)) {
         std::string p = entry.path().generic_string();
         if (!entry.is_regular_file() || !(p.ends_with(".wrl") || p.ends_with(".wrl.gz"))) continue;
         ++files;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "media/ReadVrmlFile.h"
+#include "support/Corpus.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -283,8 +284,10 @@ TEST(GroupingNodeTypes, SampleWorldsKnowTheirFields) {
             if (m.find(f) != std::string::npos) return true;
         return false;
     };
+    const auto corpus = testsupport::WorldsCorpus();
+    if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
     int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(TOVEL_WORLDS_DIR)) {
+    for (const auto& entry : fs::recursive_directory_iterator(*corpus)) {
         std::string p = entry.path().string();
         if (!entry.is_regular_file() || !(p.ends_with(".wrl") || p.ends_with(".wrl.gz"))) continue;
         YvMessageSink sink;

@@ -297,7 +297,7 @@ TEST(YvLayer3D, BoxesComeFromChildrenOnly) {
 // holds its placeholder text without writing it.
 TEST(YvLabel, EveryWalkPassesItBy) {
     YvRef<YvLabel> label(new YvLabel);
-    EXPECT_EQ(label->label.getValue(), "<Undefined label>");
+    EXPECT_STREQ(label->label.getValue(), "<Undefined label>");
     EXPECT_TRUE(label->label.isDefault());
     YvRef<Yv2Group> group(new Yv2Group);
     group->addChild(label.get());

@@ -182,6 +182,59 @@ TEST(YvMorph, TargetAndMeltDetails) {
     EXPECT_NEAR(HantelProfile(-1, 1, 0.5), 0.0f, 1e-6);
 }
 
+// The single-point helpers of the morph module, each against a value worked
+// out by hand or against the whole-shell kind it stands for.
+TEST(YvMorph, SinglePointHelpers) {
+    MorphParams p;
+    p.center = Point3(1, 0, 0);
+    p.radius = 2;
+    p.waveNWaves = 1, p.waveOffset = 0, p.waveRadius = 0.5f;
+    const Point3 v(1.5f, 0.5f, 0.25f);
+    auto whole = [&](int type, float a) {
+        MorphParams q = p;
+        q.type = type;
+        Point3 o;
+        MorphDeform(q, a, 1, &v, nullptr, &o, nullptr, nullptr);
+        return o;
+    };
+    auto wavingKernel = [](const MorphParams& q, float a, const Point3& r) { return MorphWavingPoint(q, a, r); };
+    Point3 driven;
+    MorphApplyKernel(p, 0.7f, 1, &v, &driven, wavingKernel);
+    MorphParams flat = p;
+    flat.radius = 0;
+    Point3 copied;
+    MorphApplyKernel(flat, 0.7f, 1, &v, &copied, wavingKernel);
+    double x = 3, y = 4, zx = 0, zy = 0;
+    MorphRescaleOffset(x, y, 10);
+    MorphRescaleOffset(zx, zy, 10);
+    struct Case {
+        const char* name;
+        Point3 got, want;
+    };
+    const Case cases[] = {
+        // z + 0.5 * 2 * 1 * sin(pi * 0.5)
+        {"wave point", MorphWavePoint(p, 1, v), {1.5f, 0.5f, 1.25f}},
+        {"wave point is WAVE", MorphWavePoint(p, 0.3f, v), whole(kMorphWave, 0.3f)},
+        // theta = (0.25 + 1) / 2 * 1 * 0.2 * 2 pi = pi / 4 about (1, 0)
+        {"swirl point", MorphSwirlPoint(p, 0.2f, v), {1, float(std::sqrt(0.5)), 0.25f}},
+        {"swirl point is SWIRL", MorphSwirlPoint(p, 0.6f, v), whole(kMorphSwirl, 0.6f)},
+        {"the driver over the waving kernel is WAVING", driven, whole(kMorphWaving, 0.7f)},
+        {"the driver copies at radius 0", copied, v},
+        {"sphere at 0 lies on the sphere", MorphSpherePoint(p, 0, v), p.center + (v - p.center) * (2 / (v - p.center).Length())},
+        {"sphere at 1 is the vertex", MorphSpherePoint(p, 1, v), v},
+        {"sphere at the centre stays", MorphSpherePoint(p, 0.5f, p.center), p.center},
+        {"offset rescaled", {float(x), float(y), 0}, {6, 8, 0}},
+        {"a zero offset stays", {float(zx), float(zy), 0}, {0, 0, 0}},
+        {"polar map on +y", MorphPolarMap({0, 2, 5}), {0, 1, 5}},
+        {"polar map on -x", MorphPolarMap({-2, 0, 1}), {-2, 0, 1}},
+        {"polar map on +x", MorphPolarMap({3, 0, 1}), {0, 0, 1}},
+    };
+    for (const Case& c : cases) ExpectNear(c.got, c.want, c.name);
+    EXPECT_TRUE(MorphBoxContainsOrigin(Box3({-1, -1, -1}, {1, 1, 1})));
+    EXPECT_TRUE(MorphBoxContainsOrigin(Box3({0, 0, 0}, {1, 1, 1}))) << "a corner at the origin";
+    EXPECT_FALSE(MorphBoxContainsOrigin(Box3({0.1f, -1, -1}, {1, 1, 1})));
+}
+
 // Every kind stays finite on a vertex at the centre, a radius of 0, a flat
 // box and a profile argument far outside its range.
 TEST(YvMorph, DegenerateInputStaysFinite) {

@@ -1,0 +1,82 @@
+// The interpreter's speed on five loops (bench/script-loops.js), each run once
+// through an eventIn of a Script node: arithmetic with 32-bit remainders, the
+// same on small operands, function calls, building short strings and appending
+// to one string. Reports iterations per second and the loop's result;
+// script-loops.sh runs the same loops through duk beside it. The rate is taken
+// on the process's CPU time, which a loaded machine disturbs less than the
+// clock on the wall.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "script/YvScript.h"
+#include "vrml/YvSFields.h"
+#include "vrml/YvScene.h"
+
+namespace {
+
+std::string LoopSource() {
+    std::ifstream in(TOVEL_BENCH_DIR "/script-loops.js");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A Script node whose eventIn run<Loop> runs loop(n) and sends its result out.
+std::string WorldText(const char* loop) {
+    std::string source = LoopSource();
+    source += std::string("function go(n, t) { result = ") + loop + "(n); }\n";
+    std::string quoted;
+    for (char c : source) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return "DEF S Script { eventIn SFInt32 go eventOut SFFloat result\n  url \"vrmlscript: " + quoted + "\" }\n";
+}
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void RunLoop(benchmark::State& state, const char* loop, int32_t n) {
+    YvRef<YvScene> empty(new YvScene());
+    const std::string world = WorldText(loop);
+    YvRef<YvScene> scene(empty->createVrmlFromString(world.c_str(), nullptr));
+    YvNode* node = scene ? scene->findNode(YvAtom("S")) : nullptr;
+    if (!node || !node->IsA(&YvScript::classType)) {
+        state.SkipWithError("no script");
+        return;
+    }
+    auto* script = static_cast<YvScript*>(node);
+    script->initialize();
+    auto* go = static_cast<YvSFInt32*>(script->getField("go"));
+    auto* result = static_cast<YvSFFloat*>(script->getField("result"));
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = CpuSeconds();
+        go->setValue(n);
+        seconds += CpuSeconds() - start;
+    }
+    script->Term();
+    state.counters["it/s"] = double(n) * double(state.iterations()) / seconds;
+    state.counters["result"] = result->getValue();
+}
+
+void BM_Arith(benchmark::State& state) { RunLoop(state, "arith", 5000000); }
+void BM_ArithSmall(benchmark::State& state) { RunLoop(state, "arithSmall", 5000000); }
+void BM_Calls(benchmark::State& state) { RunLoop(state, "calls", 3000000); }
+void BM_ShortStrings(benchmark::State& state) { RunLoop(state, "shortStrings", 2000000); }
+void BM_Append(benchmark::State& state) { RunLoop(state, "append", 100000); }
+
+BENCHMARK(BM_Arith)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ArithSmall)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Calls)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShortStrings)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Append)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

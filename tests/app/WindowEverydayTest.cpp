@@ -1,0 +1,255 @@
+// The window's everyday paths under a real (virtual) display, driven where the
+// input is the point by real key and mouse events: the URL bar with the
+// default theme world, the menus' accelerators over the 3D view, the dialogs
+// that follow the world and the camera, and the data folder from any current
+// directory.
+#include "WindowFixture.h"
+
+#include <glib.h>
+#include <unistd.h>
+#include <wx/button.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+
+#include "app/DTreeEditor.h"
+#include "app/DTipDialog.h"
+#include "app/DViewpointsDialog.h"
+#include "app/DWwwOptionsDialog.h"
+#include "app/DTransformSheet.h"
+
+namespace {
+
+using namespace windowtest;
+
+// Counts what GTK and GLib log at warning level or worse while it lives.
+class GtkComplaints {
+public:
+    GtkComplaints() {
+        for (const char* domain : kDomains)
+            ids_.push_back(g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                                             &GtkComplaints::Count, this));
+    }
+    ~GtkComplaints() {
+        for (size_t i = 0; i < ids_.size(); ++i) g_log_remove_handler(kDomains[i], ids_[i]);
+    }
+    std::vector<std::string> texts;
+
+private:
+    static void Count(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+        static_cast<GtkComplaints*>(self)->texts.emplace_back(message ? message : "");
+    }
+    static constexpr const char* kDomains[] = {"Gtk", "Gdk", "GLib-GObject"};
+    std::vector<guint> ids_;
+};
+
+class WindowEverydayTest : public WindowTest {
+protected:
+    // The default theme world as the program ships it.
+    void UseShippedTheme() {
+        WriteWorld("world.wrl", ReadFile(std::string(TOVEL_SOURCE_DIR) + "/data/mWstuff/mWDefaultTheme/world.wrl"));
+    }
+    // Puts the pointer over window and gives it the keyboard, as a click there
+    // would; true once it has the focus.
+    bool FocusByPointer(wxWindow* window) {
+        wxUIActionSimulator sim;
+        frame->Raise();
+        const wxRect r = window->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+        window->SetFocus();
+        return Pump([window] { return wxWindow::FindFocus() == window || window->IsDescendant(wxWindow::FindFocus()); });
+    }
+    std::string WorldUrl() {
+        const char* url = frame->View()->browser->GetWorldUrl();
+        return url ? url : "";
+    }
+    bool ComboHasFocus() {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && (focus == frame->UrlCombo() || frame->UrlCombo()->IsDescendant(focus));
+    }
+};
+
+// A path typed into the URL bar, with history entries that complete it on the
+// way, arrives whole and opens as the new world with Enter; Go! does the same.
+TEST_F(WindowEverydayTest, TypedPathInTheUrlBarOpensThroughTheThemeWorld) {
+    UseShippedTheme();
+    const std::string first = work / "elsewhere/first.wrl";
+    const std::string second = work / "elsewhere/second.wrl";
+    WriteFile(first, BoxWorld("1 0 0"));
+    WriteFile(second, BoxWorld("0 1 0"));
+    // Entries that begin like the typed path: completion offers them as it goes.
+    WriteFile(work / "mWstuff/entries.txt", first + ".old\n" + work / "elsewhere/f\n");
+    Start();
+    ASSERT_NE(frame->View()->browser->GetScene(), nullptr);
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+
+    GtkComplaints complaints;
+    ASSERT_TRUE(FocusByPointer(frame->UrlCombo()));
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(sim.Text(first.c_str()));
+    EXPECT_TRUE(Pump([&] { return frame->UrlCombo()->GetValue().utf8_string() == first; }))
+        << frame->UrlCombo()->GetValue();
+    EXPECT_TRUE(ComboHasFocus()) << "the typing stayed in the URL bar";
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == first; }, 10000)) << WorldUrl() << "\n" << Console();
+    EXPECT_TRUE(complaints.texts.empty()) << complaints.texts.front();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // Back in the theme world, Go! opens the bar's text too.
+    ASSERT_EQ(frame->View()->ReadFile(ThemeFile("world.wrl")), 0);
+    frame->UrlCombo()->ChangeValue(wxString::FromUTF8(second));
+    wxCommandEvent go(wxEVT_BUTTON, cmd::kUrlGo);
+    frame->GetEventHandler()->ProcessEvent(go);
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == second; }, 10000)) << WorldUrl();
+}
+
+// A key that a menu entry shows as its accelerator runs that entry's command
+// with the pointer and the focus over the 3D view; the view's own meaning of
+// the key does not run.
+TEST_F(WindowEverydayTest, MenuAcceleratorsOverTheViewRunTheirCommands) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    CRulkView* view = frame->View();
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    const uint8_t culling = view->browser->frustumCulling;
+    const int mode = view->nav.navigationMode;
+    wxUIActionSimulator sim;
+    sim.Char(WXK_F6);
+    EXPECT_TRUE(Pump([&] { return view->viewpointsDialog && view->viewpointsDialog->IsShown(); }));
+    EXPECT_EQ(view->browser->frustumCulling, culling) << "F6 is Viewpoints, not culling";
+
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    sim.Char(WXK_F7);
+    EXPECT_TRUE(Pump([&] { return view->treeEditor && view->treeEditor->IsShown(); }));
+    EXPECT_EQ(view->treeEditor->GetTitle(), "VRML Tree Editor");
+
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    sim.Char(WXK_F8);
+    EXPECT_TRUE(Pump([&] { return view->transformSheet != nullptr; }));
+    EXPECT_EQ(view->nav.navigationMode, mode) << "F8 is Transform, not walk";
+
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    const bool headlight = view->browser->GetHeadlight();
+    sim.Char('h', wxMOD_ALT);
+    EXPECT_TRUE(Pump([&] { return view->browser->GetHeadlight() != headlight; }));
+
+    // A key no menu shows keeps its meaning in the view.
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    sim.Char('k');
+    EXPECT_TRUE(Pump([&] { return view->browser->frustumCulling != culling; }));
+}
+
+// After a jump to another viewpoint, animated or not, an open Viewpoints
+// dialog shows where the camera now is.
+TEST_F(WindowEverydayTest, ViewpointsDialogFollowsAJump) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    CRulkView* view = frame->View();
+    Command(cmd::kViewpoints);
+    ASSERT_NE(view->viewpointsDialog, nullptr);
+    DViewpointsDialog& dialog = *view->viewpointsDialog;
+    const std::string before = dialog.eye;
+    for (bool animated : {true, false}) {
+        view->browser->viewpointAnimationOn = animated;
+        Command(cmd::kNextViewpoint);
+        ASSERT_TRUE(Pump([&] { return !view->browser->viewpointAnimation; }));
+        Pump([] { return false; }, 50);
+        const YCamera& camera = *view->browser->camera;
+        EXPECT_NE(dialog.eye, before) << animated;
+        EXPECT_NEAR(std::stof(dialog.eye.substr(dialog.eye.rfind(' ') + 1)), camera.eye.z, 1e-3) << dialog.eye;
+        auto* eyeText = wxDynamicCast(dialog.FindWindow(DViewpointsDialog::kEye), wxTextCtrl);
+        ASSERT_NE(eyeText, nullptr);
+        EXPECT_EQ(eyeText->GetValue().utf8_string(), dialog.eye);
+        Command(cmd::kPrevViewpoint);
+        ASSERT_TRUE(Pump([&] { return !view->browser->viewpointAnimation; }));
+        Pump([] { return false; }, 50);
+        EXPECT_EQ(dialog.eye, before) << animated;
+    }
+}
+
+// The texts of the tree's items, depth first.
+void ItemsUnder(DTreeEditor& editor, TreeItem under, std::string& out) {
+    for (TreeItem i = editor.FirstChild(under); i; i = editor.NextSibling(i)) {
+        out += editor.ItemText(i) + "\n";
+        ItemsUnder(editor, i, out);
+    }
+}
+// The scene's items, the scene opened first (its children are listed lazily).
+std::string TopItems(DTreeEditor& editor) {
+    if (TreeItem root = editor.FirstChild(kTreeRoot)) editor.OnItemDoubleClick(root);
+    std::string out;
+    ItemsUnder(editor, kTreeRoot, out);
+    return out;
+}
+
+// A load that fails after replacing the world (it read only in part) leaves
+// the tree editor on the world now shown, not the one before.
+TEST_F(WindowEverydayTest, TreeEditorLeavesTheOldWorldAfterAFailedLoad) {
+    WriteWorld("world.wrl", "#VRML V2.0 utf8\nDEF Before Group { }\n");
+    WriteFile(work / "broken.wrl", "#VRML V2.0 utf8\nDEF After Group { }\nShape { geometry Box { size 1 2 } \n");
+    Start();
+    Command(cmd::kTreeEditor);
+    DTreeEditor* editor = frame->View()->treeEditor;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(TopItems(*editor).find("Before"), std::string::npos) << TopItems(*editor);
+    EXPECT_LT(frame->View()->ReadFile(work / "broken.wrl"), 0);
+    EXPECT_EQ(TopItems(*editor).find("Before"), std::string::npos) << TopItems(*editor);
+    EXPECT_NE(TopItems(*editor).find("After"), std::string::npos) << TopItems(*editor);
+}
+
+// Started from another folder, the program takes its theme world, tips and
+// object library from its data folder: nothing asks for a file.
+TEST_F(WindowEverydayTest, DataFolderFilesComeFromTheDataFolderWhateverTheCurrentFolder) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    WriteFile(work / "mWstuff/tips.txt", "; a comment\nThe first tip.\n");
+    WriteFile(work / "tovelLib.wrl", "#VRML V2.0 utf8\nDEF Objects Group { children Shape { geometry Box { } } }\n");
+    TempDir elsewhere;
+    ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+    Start();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(WorldUrl(), ThemeFile("world.wrl"));
+    EXPECT_NE(frame->View()->browser->GetScene(), nullptr);
+    TipReader tips(*settings);
+    EXPECT_EQ(tips.tip, "The first tip.\n");
+    EXPECT_NE(frame->View()->browser->GetObjectLibrary(), nullptr);
+    frame->Close(true);
+    ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
+    // The session and the URL list are written there too, not here.
+    EXPECT_TRUE(std::filesystem::exists(ThemeFile("saved.wrl")));
+    EXPECT_TRUE(std::filesystem::exists(work / "mWstuff/entries.txt"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "mWstuff"));
+}
+
+// A first start without a saved placement gives a window one can work in; the
+// tree editor has its title, WWW Options' three "..." buttons have room for
+// their label, and opening a world leaves the console open.
+TEST_F(WindowEverydayTest, FirstStartWindowAndDialogsAreUsable) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    const wxRect desktop = wxGetClientDisplayRect();
+    EXPECT_GE(frame->GetSize().x, std::min(640, desktop.width));
+    EXPECT_GE(frame->GetSize().y, std::min(480, desktop.height));
+
+    Command(cmd::kTreeEditor);
+    ASSERT_NE(frame->View()->treeEditor, nullptr);
+    EXPECT_EQ(frame->View()->treeEditor->GetTitle(), "VRML Tree Editor");
+
+    DWwwOptionsDialog www(frame, WwwOptions{}, [](const WwwOptions&) {}, [] {});
+    www.Show();
+    for (int id : {DWwwOptionsDialog::kChooseBrowser, DWwwOptionsDialog::kChooseCache, DWwwOptionsDialog::kChooseAvatar}) {
+        auto* button = wxDynamicCast(www.FindWindow(id), wxButton);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->GetLabel(), "...");
+        EXPECT_GE(button->GetSize().x, button->GetBestSize().x) << id;
+    }
+    www.Hide();
+
+    ReportWarning(theReporter, "a message for the console");
+    DConsoleDialog* console = frame->View()->consoleDialog;
+    ASSERT_TRUE(Pump([&] { return console->IsShown(); }));
+    WriteFile(work / "other.wrl", BoxWorld("0 1 0"));
+    ASSERT_EQ(frame->View()->ReadFile(work / "other.wrl"), 0);
+    EXPECT_TRUE(console->IsShown());
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// Small worlds drawn through the browser's frame on the offscreen device, each
+// pinning one way in which worlds written for other browsers looked wrong:
+// the depth range, the opening view, specular light, unlit colours, Targa
+// alpha, textured faces, rotated backgrounds, fog changes and the overlay.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/BrowserFixture.h"
+#include "core/geometry/YParameter.h"
+#include "core/geometry/ShellBuilders.h"
+#include "core/geometry/YShell.h"
+#include "render/RenderState.h"
+#include "render/RenderTexture.h"
+#include "support/CapturingReporter.h"
+#include "support/JpegWriter.h"
+#include "support/TestClock.h"
+#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "vrml/nodes/grouping/YvBindable.h"
+
+using namespace browsertest;
+
+namespace {
+
+constexpr int kSize = 64;
+
+// A browser started on the offscreen device with a world read from text.
+struct World {
+    explicit World(const std::string& text, const char* driver = "RGB Emulation") {
+        started = b.Start(driver) == 0;
+        if (!started) return;
+        WriteFile(b.files / "w.wrl", text);
+        read = b.view->ReadFile((b.files / "w.wrl").c_str()) == 0;
+    }
+    // The opening transition (or any other) runs to its end, then a frame.
+    void Settle() {
+        clock.seconds += 5;
+        while (b.view->viewpointAnimation) b.view->AnimateViewpoint();
+        Frame();
+    }
+    void Frame() {
+        b.view->Redraw();
+        b.view->sceneReset = 0;
+    }
+    std::vector<int> At(int x, int y) { return b.Pixel(x, y); }
+    // Some pixel of the row is close to the colour.
+    bool RowHas(int y, const std::vector<int>& colour, int tolerance) {
+        for (int x = 0; x < kSize; ++x)
+            if (Near(b.Pixel(x, y), colour, tolerance)) return true;
+        return false;
+    }
+
+    SetClockTo clock{100};
+    Browser b{MachineProfile::Mesa(), kSize};
+    bool started = false, read = false;
+};
+
+std::string Targa(bool encoded, bool withAlpha) {
+    // 8 x 8, top row first: a green disc on clear magenta.
+    std::string bytes = {0, 0, char(encoded ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 0,
+                         char(withAlpha ? 32 : 24), char(0x20 | (withAlpha ? 8 : 0))};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = (x - 3.5) * (x - 3.5) + (y - 3.5) * (y - 3.5) < 9;
+            if (encoded) bytes += char(0);
+            bytes += inside ? std::string{0, char(200), 0} : std::string{char(255), 0, char(255)};
+            if (withAlpha) bytes += char(inside ? 255 : 0);
+        }
+    return bytes;
+}
+
+void WriteBrownJpeg(const std::string& path) {
+    std::vector<unsigned char> rgb;
+    for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {150, 90, 40});
+    testsupport::WriteJpeg(path, 16, 16, 3, rgb);
+}
+
+// Two boxes 10 units apart far from the origin, red on the left, green on the right.
+const char* const kTwoBoxes =
+    "Transform { translation 30 0 0 children Shape { appearance Appearance { material Material { "
+    "diffuseColor 0 0 0 emissiveColor 1 0 0 } } geometry Box {} } }\n"
+    "Transform { translation 40 0 0 children Shape { appearance Appearance { material Material { "
+    "diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry Box {} } }\n";
+const char* const kTwoBoxesVrml1 =
+    "#VRML V1.0 ascii\nSeparator { Separator { Translation { translation 30 0 0 } Material { diffuseColor 0 0 0 "
+    "emissiveColor 1 0 0 } Cube {} }\n Separator { Translation { translation 40 0 0 } Material { diffuseColor 0 0 0 "
+    "emissiveColor 0 1 0 } Cube {} } }\n";
+
+}  // namespace
+
+// A world without a viewpoint or camera opens on the whole world; moving far
+// away keeps it inside the depth range, and the reset view brings it back.
+TEST(WorldLooks, AWorldWithoutViewpointShowsAllOfItFromAnyDistance) {
+    const std::vector<int> red = {255, 0, 0}, green = {0, 255, 0};
+    for (const std::string& text : {std::string("#VRML V2.0 utf8\n") + kTwoBoxes, std::string(kTwoBoxesVrml1)}) {
+        World w(text);
+        ASSERT_TRUE(w.started && w.read) << text;
+        w.Settle();
+        EXPECT_TRUE(Near(w.At(13, 32), red, 8)) << text;
+        EXPECT_TRUE(Near(w.At(51, 32), green, 8)) << text;
+        const std::vector<int> opening = w.At(13, 32);
+
+        // Far away along the view: both boxes still drawn, near the middle.
+        w.b.view->camera->Translate(Point3(0, 0, 60));
+        w.Frame();
+        EXPECT_TRUE(w.RowHas(32, red, 8)) << text;
+        EXPECT_TRUE(w.RowHas(32, green, 8)) << text;
+        EXPECT_FALSE(Near(w.At(13, 32), red, 8)) << text;
+
+        // Home.
+        w.b.view->ResetView();
+        w.Settle();
+        EXPECT_TRUE(Near(w.At(13, 32), red, 8)) << text;
+        EXPECT_TRUE(Near(w.At(51, 32), green, 8)) << text;
+    }
+}
+
+// The far plane follows the world every frame, from the camera drawn.
+TEST(WorldLooks, TheDepthRangeEnclosesTheWorldEveryFrame) {
+    World w(std::string("#VRML V2.0 utf8\n") + kTwoBoxes);
+    ASSERT_TRUE(w.started && w.read);
+    w.Settle();
+    YView& v = *w.b.view;
+    const auto far = [&v] {
+        const Box3& box = v.sceneBox;
+        const Point3 centre = (box.min + box.max) * 0.5f;
+        return (v.displayCamera->eye - centre).Length() + 0.7f * (box.max - box.min).Length();
+    };
+    EXPECT_NEAR(v.displayCamera->zfar, far(), 1e-3f);
+    v.camera->Translate(Point3(0, 0, 1000));
+    w.Frame();
+    EXPECT_NEAR(v.displayCamera->zfar, far(), 1e-2f);
+    EXPECT_GT(v.displayCamera->zfar, 1000);
+}
+
+// A black Material with a white specular colour under a DirectionalLight shows
+// a highlight where the light reflects towards the viewer, on both drivers.
+TEST(WorldLooks, SpecularLightDrawsAHighlight) {
+    const std::string text =
+        "#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\nViewpoint { position 0 0 5 }\n"
+        "DirectionalLight { direction 0 0 -1 }\n"
+        "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 specularColor 1 1 1 "
+        "shininess 0.2 } } geometry Sphere {} }\n";
+    for (const char* driver : {"RGB Emulation", "Direct3D HAL"}) {
+        World w(text, driver);
+        ASSERT_TRUE(w.started && w.read) << driver;
+        w.Frame();
+        const std::vector<int> centre = w.At(32, 32), rim = w.At(32, 18);
+        ASSERT_EQ(centre.size(), 3u) << driver;
+        EXPECT_GT(centre[0], 150) << driver << ": the highlight faces the viewer";
+        EXPECT_LT(rim[0] + 40, centre[0]) << driver << ": and fades towards the rim";
+    }
+}
+
+// A Shape without Appearance is unlit: a Color node's colours are drawn as
+// given, even with no light at all.
+TEST(WorldLooks, AColorNodeWithoutAppearanceIsUnlit) {
+    for (const char* driver : {"RGB Emulation", "Direct3D HAL"})
+        for (const char* perVertex : {"TRUE", "FALSE"}) {
+            World w(std::string("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\nViewpoint { position 0 0 5 }\n"
+                                "Shape { geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, "
+                                "-1 1 0 ] } coordIndex [ 0 1 2 3 -1 ] colorPerVertex ") +
+                        perVertex + " color Color { color [ 1 0.5 0, 1 0.5 0, 1 0.5 0, 1 0.5 0 ] } } }\n",
+                    driver);
+            ASSERT_TRUE(w.started && w.read) << driver;
+            w.Frame();
+            const std::vector<int> c = w.At(32, 32);
+            EXPECT_TRUE(Near(c, {255, 128, 0}, 3))
+                << driver << " per vertex " << perVertex << ": " << c[0] << " " << c[1] << " " << c[2];
+        }
+}
+
+// 32-bit Targa leaves cut out like an RGBA PNG, raw and run-length encoded;
+// bark textures (Targa of each kind and JPEG) on faces with texCoordIndex
+// draw in their colours.
+TEST(WorldLooks, TargaAlphaCutsOutAndBarkTexturesDraw) {
+    for (bool encoded : {false, true}) {
+        World w("");
+        ASSERT_TRUE(w.started);
+        WriteFile(w.b.files / "leaf.tga", Targa(encoded, true));
+        WriteFile(w.b.files / "leaf.wrl",
+                  "#VRML V2.0 utf8\nBackground { skyColor 0 0 1 }\nViewpoint { position 0 0 5 }\n"
+                  "Shape { appearance Appearance { texture ImageTexture { url \"leaf.tga\" } } geometry "
+                  "IndexedFaceSet { coord Coordinate { point [ -2 -2 0, 2 -2 0, 2 2 0, -2 2 0 ] } coordIndex [ 0 1 2 3 "
+                  "-1 ] texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } texCoordIndex [ 0 1 2 3 -1 ] } }\n");
+        ASSERT_EQ(w.b.view->ReadFile((w.b.files / "leaf.wrl").c_str()), 0);
+        for (int i = 0; i < 3; ++i) w.Frame();
+        EXPECT_TRUE(Near(w.At(32, 32), {0, 200, 0}, 12)) << "encoded " << encoded << ": the leaf";
+        const std::vector<int> corner = w.At(3, 3);
+        EXPECT_TRUE(Near(corner, {0, 0, 255}, 12)) << "encoded " << encoded << ": the sky through its corner, not "
+                                                   << corner[0] << " " << corner[1] << " " << corner[2];
+    }
+    struct Case {
+        const char* file;
+        std::vector<int> colour;
+    } cases[] = {{"bark24.tga", {0, 200, 0}},
+                 {"bark24rle.tga", {0, 200, 0}},
+                 {"bark32.tga", {0, 200, 0}},
+                 {"bark32rle.tga", {0, 200, 0}},
+                 {"bark.jpg", {150, 90, 40}}};
+    for (const Case& c : cases) {
+        World w("");
+        ASSERT_TRUE(w.started);
+        const std::string name = c.file;
+        if (name == "bark.jpg") WriteBrownJpeg(w.b.files / name);
+        else WriteFile(w.b.files / name, Targa(name.find("rle") != std::string::npos, name.find("32") != std::string::npos));
+        WriteFile(w.b.files / "bark.wrl",
+                  "#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\n"
+                  "Shape { appearance Appearance { material Material {} texture ImageTexture { url \"" +
+                      name +
+                      "\" } } geometry IndexedFaceSet { coord Coordinate { point [ -2 -2 0, 2 -2 0, 2 2 0, -2 2 0 ] } "
+                      "coordIndex [ 0 1 2 -1 0 2 3 -1 ] texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } "
+                      "texCoordIndex [ 0 1 2 -1 0 2 3 -1 ] } }\n");
+        ASSERT_EQ(w.b.view->ReadFile((w.b.files / "bark.wrl").c_str()), 0) << c.file;
+        for (int i = 0; i < 3; ++i) w.Frame();
+        EXPECT_TRUE(Near(w.At(32, 32), c.colour, 40)) << c.file;
+    }
+}
+
+// A Background below a Transform that turns it upside down shows its ground
+// above the horizon.
+TEST(WorldLooks, ABackgroundTurnsWithItsTransform) {
+    const char* const background =
+        "Background { skyColor 0 0 1 groundColor [ 0 1 0, 0 1 0 ] groundAngle 1.5707 }";
+    for (bool turned : {false, true}) {
+        const std::string text = std::string("#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\n") +
+                                 (turned ? "Transform { rotation 1 0 0 3.14159 children " + std::string(background) + " }"
+                                         : std::string(background)) +
+                                 "\n";
+        World w(text);
+        ASSERT_TRUE(w.started && w.read);
+        w.Frame();
+        w.Frame();
+        const std::vector<int> blue = {0, 0, 255}, green = {0, 255, 0};
+        EXPECT_TRUE(Near(w.At(32, 4), turned ? green : blue, 8)) << turned;
+        EXPECT_TRUE(Near(w.At(32, 60), turned ? blue : green, 8)) << turned;
+    }
+}
+
+// A change of the bound Fog's fields reaches the device in the next frame.
+TEST(WorldLooks, AChangedFogIsAppliedInTheNextFrame) {
+    World w("#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\nDEF F Fog { color 1 1 1 visibilityRange 0 }\n"
+            "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } } "
+            "geometry Box {} }\n");
+    ASSERT_TRUE(w.started && w.read);
+    w.Frame();
+    EXPECT_TRUE(Near(w.At(32, 32), {255, 0, 0}, 4));
+    auto* fog = static_cast<YvFog*>(w.b.view->boundFog.getValue());
+    ASSERT_NE(fog, nullptr);
+    fog->visibilityRange.setValue(8);
+    w.Frame();
+    const std::vector<int> fogged = w.At(32, 32);
+    ASSERT_EQ(fogged.size(), 3u);
+    EXPECT_GT(fogged[1], 100) << "the box at 4 of 8 units is half white";
+    fog->color.setValue(0, 0, 0);
+    w.Frame();
+    EXPECT_LT(w.At(32, 32)[1], 10) << "a black fog darkens it";
+}
+
+// Opaque shapes of the overlay scene stay visible when the world is drawn in
+// two passes for transparency.
+TEST(WorldLooks, TheOverlayIsDrawnInTwoPassMode) {
+    Browser b;
+    WriteFile(b.programDir / "interface.wrl", kOverlayBox);
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "w.wrl", kRedBox);
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    b.view->transparency = 1;
+    b.view->Redraw();
+    EXPECT_EQ(b.Pixel(32, 32), std::vector<int>({0, 255, 0}));
+    EXPECT_EQ(b.Pixel(20, 32), std::vector<int>({255, 0, 0}));
+}
+
+// The camera follows a picked point of an object that moves.
+TEST(WorldLooks, TheCameraFollowsAPickedPoint) {
+    World w("#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\nDEF T Transform { children DEF S Shape { geometry "
+            "Box {} } }\n");
+    ASSERT_TRUE(w.started && w.read);
+    w.Frame();
+    YView& v = *w.b.view;
+    v.BindViewpoint(nullptr);
+    auto* t = static_cast<Yv2Transform*>(v.GetScene()->children.get1Value(1));
+    ASSERT_TRUE(t && t->IsA(&Yv2Transform::classType));
+    ASSERT_TRUE(v.FindNodePath(t->children.get1Value(0), v.followPath));
+    v.followActive = 1;
+    v.followPoint = Point3(0, 0, 1);
+    v.followLastPoint = Point3(0, 0, 1);
+    const Point3 eye = v.camera->eye;
+    t->translation.setValue(2, 1, 0);
+    w.Frame();
+    EXPECT_NEAR(v.camera->eye.x, eye.x + 2, 1e-4f);
+    EXPECT_NEAR(v.camera->eye.y, eye.y + 1, 1e-4f);
+    EXPECT_NEAR(v.followLastPoint.x, 2, 1e-4f);
+}
+
+// The Parametrization dialog's parametrisation writes the single object's
+// texture coordinates in the frame, once while nothing changes.
+TEST(WorldLooks, TheObjectParametrisationIsApplied) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YvRef<YShell> shell(BuildFacetedBoxShell(nullptr, -1, -1, -1, 2, 2, 2));
+    b.view->SetObject(shell.get(), true);
+    auto* parameter = new YParameter();
+    b.view->objectParameter.reset(parameter);
+    parameter->SetSurface("xzy");
+    parameter->enabled = 1;
+    parameter->dirty = 1;
+    b.view->Redraw();
+    EXPECT_EQ(parameter->dirty, 0);
+    auto* shown = dynamic_cast<YShell*>(b.view->object.get());
+    ASSERT_NE(shown, nullptr);
+    const PointArray& p = shown->GetVertexParameters();
+    ASSERT_EQ(p.count, shown->GetVertices().count);
+    // x z y: the second coordinate is the point's z.
+    for (int i = 0; i < p.count; ++i) EXPECT_FLOAT_EQ(p[i].y, shown->GetVertices()[i].z) << i;
+}
+
+// An Inline of a file the browser cannot read ends with a message in the console.
+TEST(WorldLooks, AnInlineOfAnUnknownFormatEndsWithAMessage) {
+    for (const char* text : {"#VRML V2.0 utf8\nInline { url \"thing.3ds\" }\nShape { geometry Box {} }\n",
+                             "#VRML V1.0 ascii\nSeparator { WWWInline { name \"thing.3ds\" } Cube {} }\n"}) {
+        testsupport::CapturingReporter console;
+        World w("");
+        ASSERT_TRUE(w.started);
+        WriteFile(w.b.files / "thing.3ds", std::string("MM\x10\0\0\0\x02\0\x0a\0\0\0", 12));
+        WriteFile(w.b.files / "in.wrl", text);
+        ASSERT_EQ(w.b.view->ReadFile((w.b.files / "in.wrl").c_str()), 0) << text;
+        for (int i = 0; i < 4; ++i) w.Frame();
+        bool named = false;
+        for (const std::vector<std::string>* list : {&console.warnings, &console.errors})
+            for (const std::string& m : *list) named |= m.find("thing.3ds") != std::string::npos;
+        EXPECT_TRUE(named) << text;
+    }
+}
