@@ -219,6 +219,10 @@ public:
     int ReadFile(const char* path);
     int ReadModel(const char* path, int fileType, YFile* request);
     int ReadGeometryFile(const char* path, int fileType);
+    // A DXF drawing: read into a group database kept as `yworld` (what Save As
+    // writes as a world file) and shown as the object of all its shells. 1
+    // when shown, -1 when the file cannot be opened or holds no geometry.
+    int ReadDxfFile(const char* path);
     int ReadImageFile(const char* path, int fileType);
     int ReleaseScene();
     // Makes a single object the world in place of any scene (null leaves no
