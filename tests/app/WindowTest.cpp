@@ -299,7 +299,7 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     EXPECT_EQ(view->SaveAs(work / "plan.3dw"), 0);
     const std::string world = ReadFile(work / "plan.3dw");
     EXPECT_EQ(world.rfind(";Vorlix Version 1.1 World", 0), 0u) << world;
-    for (const char* part : {"model", "walls", "Ynode"}) EXPECT_NE(world.find(part), std::string::npos) << part;
+    for (const char* part : {"Group", "model", "walls", "floor"}) EXPECT_NE(world.find(part), std::string::npos) << part;
     EXPECT_TRUE(messages.empty());
 
     // As VRML the object first becomes the VRML 1.0 scene it stands for, which
