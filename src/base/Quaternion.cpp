@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "base/Matrix4.h"
-#include "vrml/YvString.h"
 
 namespace {
 
@@ -286,22 +285,6 @@ Quaternion RandomRotationFromUniforms(double u0, double u1, double u2) {
 
 void RandomRotationFromUniforms(double u0, double u1, double u2, Matrix4& out) {
     QuaternionToMatrix(RandomRotationFromUniforms(u0, u1, u2), out);
-}
-
-// Four-float text in the "C" numeric form, whatever the process locale is.
-bool FormatFloat4(const Float4& value, YvString& text) {
-    char buffer[323];
-    char* p = buffer;
-    char* end = buffer + sizeof buffer - 1;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) *p++ = ' ';
-        auto r = std::to_chars(p, end, double(value.v[i]), std::chars_format::general, 6);
-        if (r.ec != std::errc()) return false;
-        p = r.ptr;
-    }
-    *p = '\0';
-    text = buffer;
-    return p != buffer;
 }
 
 bool ParseFloat4(Float4& value, const char* text) {

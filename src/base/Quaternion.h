@@ -7,7 +7,6 @@
 #include "base/Point3.h"
 
 class Matrix4;
-class YvString;
 
 class Quaternion {
 public:
@@ -80,7 +79,5 @@ Quaternion RandomRotation(uint32_t& seed);
 Quaternion RandomRotationFromUniforms(double u0, double u1, double u2);
 void RandomRotationFromUniforms(double u0, double u1, double u2, Matrix4& out);
 
-// "%g %g %g %g" into text; true when characters were produced.
-bool FormatFloat4(const Float4& value, YvString& text);
 // Scans four numbers; true when all four were read.
 bool ParseFloat4(Float4& value, const char* text);

@@ -7,7 +7,6 @@
 #include "base/Point3.h"
 #include "base/Reporter.h"
 #include "core/YScriptBrowserOps.h"
-#include "core/YViewHost.h"
 #include "core/Ymodel.h"
 #include "interaction/YvEvent.h"
 #include "script/ScriptFieldObject.h"

@@ -5,7 +5,6 @@
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
 #include "media/ReadVrmlFile.h"
-#include "render/YLoadInlinesTraversal.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvElement.h"
 #include "vrml/YvNodeMessages.h"

@@ -1,11 +1,13 @@
 #include "vrml/YvString.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
 
+#include "base/Quaternion.h"
 #include "base/StrUtil.h"
 
 namespace {
@@ -193,4 +195,20 @@ YvString operator+(const char* a, const YvString& b) {
     YvString r(a);
     r += b.getString();
     return r;
+}
+
+// Four-float text in the "C" numeric form, whatever the process locale is.
+bool FormatFloat4(const Float4& value, YvString& text) {
+    char buffer[323];
+    char* p = buffer;
+    char* end = buffer + sizeof buffer - 1;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) *p++ = ' ';
+        auto r = std::to_chars(p, end, double(value.v[i]), std::chars_format::general, 6);
+        if (r.ec != std::errc()) return false;
+        p = r.ptr;
+    }
+    *p = '\0';
+    text = buffer;
+    return p != buffer;
 }

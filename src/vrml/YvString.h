@@ -10,6 +10,8 @@
 
 #include "platform/WideString.h"
 
+struct Float4;
+
 class YvString {
 public:
     YvString() { inlineBuf[0] = '\0'; }
@@ -78,3 +80,7 @@ YvString operator+(const YvString& a, const YvString& b);
 YvString operator+(const YvString& a, char c);
 YvString operator+(const YvString& a, const char* b);
 YvString operator+(const char* a, const YvString& b);
+
+// The four floats of value as "%g %g %g %g" in the "C" numeric form, into
+// text; true when characters were produced.
+bool FormatFloat4(const Float4& value, YvString& text);

@@ -8,7 +8,6 @@
 #include "base/Matrix4.h"
 #include "core/geometry/ShellLighting.h"
 #include "core/geometry/YNurbsShell.h"
-#include "render/RenderRecords.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
 #include "render/YYvglRenderTraversal.h"
