@@ -722,7 +722,10 @@ TEST(YViewFrame, StippledTransparencyOnTheRampDriver) {
     for (const bool stipple : {true, false}) {
         SCOPED_TRACE(stipple ? "stippled" : "blended");
         Browser b;
+        // The named driver only: a hardware driver would be preferred.
+        b.view->deviceRequest.hardwareAllowed = false;
         ASSERT_EQ(b.Start("Ramp Emulation"), 0) << b.error;
+        ASSERT_TRUE(b.view->device->currentDriverRecord.desc.dcmColorModel & D3DCOLOR_MONO);
         b.view->renderState->alphaStipple = stipple;
         b.view->renderState->ApplyAllStates();
         WriteFile(b.files / "t.wrl",
