@@ -13,12 +13,22 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
+
+// A numeric address and port.
+struct Endpoint {
+    std::string ip;
+    int port = 0;
+};
 
 struct Transfer {
     bool publicOnly = false;
     std::string refusedAddress;  // a connection refused by publicOnly
+    // The proxies the environment names: with publicOnly, a connection to one of
+    // them is allowed, and each request's own host is checked instead.
+    std::vector<Endpoint> proxies;
     FILE* file = nullptr;
     int64_t written = 0;
     int64_t maxBytes = 0;
@@ -93,6 +103,12 @@ bool Classify(const std::string& ip, int port) {
     return IsPublicAddress(ip, port);
 }
 
+bool IsProxy(const Transfer& t, const std::string& ip, int port) {
+    for (const Endpoint& p : t.proxies)
+        if (p.port == port && p.ip == ip) return true;
+    return false;
+}
+
 // Every socket of a transfer is opened here, after the name lookup and again
 // after each redirect, with the address it will connect to.
 curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
@@ -100,12 +116,100 @@ curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
     if (t->publicOnly) {
         std::string ip;
         int port = 0;
-        if (!AddressText(&address->addr, ip, port) || !Classify(ip, port)) {
+        if (!AddressText(&address->addr, ip, port) || !(Classify(ip, port) || IsProxy(*t, ip, port))) {
             t->refusedAddress = ip.empty() ? "an address of another kind" : ip;
             return CURL_SOCKET_BAD;
         }
     }
     return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The scheme, host (without brackets) and port of a URL; false when it cannot
+// be taken apart. Without a port in the URL, port is the scheme's default with
+// schemePort, else empty. A URL without a scheme is taken as http, as proxies
+// are named.
+bool UrlParts(const std::string& url, bool schemePort, std::string& scheme, std::string& host, std::string& port) {
+    std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
+    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), CURLU_DEFAULT_SCHEME) != CURLUE_OK)
+        return false;
+    auto get = [&parts](CURLUPart part, unsigned flags, std::string& out) {
+        char* text = nullptr;
+        if (curl_url_get(parts.get(), part, &text, flags) == CURLUE_OK && text) out = text;
+        curl_free(text);
+    };
+    get(CURLUPART_SCHEME, 0, scheme);
+    get(CURLUPART_HOST, 0, host);
+    get(CURLUPART_PORT, schemePort ? CURLU_DEFAULT_PORT : 0, port);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    return !host.empty();
+}
+
+// Every address of a host name (a numeric host is its own) with the port.
+std::vector<Endpoint> Resolve(const std::string& host, const std::string& port) {
+    std::vector<Endpoint> found;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) return found;
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        Endpoint e;
+        if (AddressText(a->ai_addr, e.ip, e.port)) found.push_back(e);
+    }
+    freeaddrinfo(list);
+    return found;
+}
+
+// Whether the host of a URL has addresses and all of them are public. refused
+// names the first that is not, or the host when it has none.
+bool HostIsPublic(const std::string& url, std::string& refused) {
+    std::string scheme, host, port;
+    if (!UrlParts(url, true, scheme, host, port)) {
+        refused = url;
+        return false;
+    }
+    const std::vector<Endpoint> addresses = Resolve(host, port);
+    if (addresses.empty()) {
+        refused = host;
+        return false;
+    }
+    for (const Endpoint& e : addresses) {
+        if (!Classify(e.ip, e.port)) {
+            refused = e.ip;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The proxies curl takes from the environment, by address and port (a proxy
+// without a port listens on 1080, or 443 for https). Any of them may carry a
+// transfer, whichever scheme a redirect leads to.
+std::vector<Endpoint> EnvironmentProxies() {
+    std::vector<Endpoint> proxies;
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY", "all_proxy",
+                             "ALL_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        std::string scheme, host, port;
+        if (!UrlParts(value, false, scheme, host, port)) continue;
+        if (port.empty()) port = scheme == "https" ? "443" : "1080";
+        for (Endpoint& e : Resolve(host, port)) proxies.push_back(std::move(e));
+    }
+    return proxies;
+}
+
+// Called before each request of a transfer through a proxy is sent, the first
+// and each after a redirect: the proxy, not this process, connects to the host,
+// so the host's own addresses are checked here.
+int BeforeRequest(void* user, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(user);
+    char* url = nullptr;
+    if (curl_easy_getinfo(t->curl, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) {
+        t->refusedAddress = "an unknown address";
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return HostIsPublic(url, t->refusedAddress) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
 int32_t CodeFromHttpStatus(long status) {
@@ -179,38 +283,18 @@ void SetAddressClassifier(AddressClassifier classifier) {
 
 bool IsPublicSource(const std::string& url) {
     InitDownloads();
+    // The URL must name its scheme: a bare path is a file.
     std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
     if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
     char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    std::string schemeText, hostText, portText;
+    std::string schemeText;
     if (curl_url_get(parts.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) schemeText = scheme;
-    if (curl_url_get(parts.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) hostText = host;
-    if (curl_url_get(parts.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) portText = port;
     curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
     if (schemeText != "http" && schemeText != "https" && schemeText != "ftp") return false;
-    if (hostText.size() > 2 && hostText.front() == '[' && hostText.back() == ']')
-        hostText = hostText.substr(1, hostText.size() - 2);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(hostText.c_str(), portText.c_str(), &hints, &found) != 0) return false;
     // Public only when every address is: a name that also points inside does
     // not make a world from outside local.
-    bool any = false, allPublic = true;
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        std::string ip;
-        int p = 0;
-        if (!AddressText(a->ai_addr, ip, p)) continue;
-        any = true;
-        allPublic = allPublic && Classify(ip, p);
-    }
-    freeaddrinfo(found);
-    return any && allPublic;
+    std::string refused;
+    return HostIsPublic(url, refused);
 }
 
 void InitDownloads() {
@@ -241,6 +325,17 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     t.publicOnly = options.publicOnly;
     t.observer = observer;
     t.url = url;
+    if (t.publicOnly) t.proxies = EnvironmentProxies();
+    // Through a proxy the first host is checked before anything is sent, even
+    // the proxy's request to open a tunnel to it.
+    if (!t.proxies.empty() && !HostIsPublic(url, t.refusedAddress)) {
+        std::fclose(t.file);
+        unlink(temp.c_str());
+        result.code = kDownloadSecurityProblem;
+        result.errorText = "a world from a public address may not fetch from the local or private address " +
+                           t.refusedAddress;
+        return result;
+    }
 
     CURL* curl = curl_easy_init();
     t.curl = curl;
@@ -266,6 +361,10 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t);
+    if (!t.proxies.empty()) {
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &BeforeRequest);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, &t);
+    }
     struct curl_slist* headers = nullptr;
     if (options.newestVersion) {
         headers = curl_slist_append(headers, "Cache-Control: no-cache");

@@ -14,6 +14,7 @@
 #include "base/Box3.h"
 #include "base/PointArray.h"
 #include "base/TextForms.h"
+#include "platform/LargePages.h"
 #include "vrml/YvFieldMessages.h"
 #include "vrml/YvSFields.h"
 #include "vrml/YvString.h"
@@ -93,7 +94,14 @@ void YvMFNumeric<Elem, S, N>::allocValues(int32_t n) {
         return;
     }
     int32_t keep = num_ > 0 ? (num_ < n ? num_ : n) : 0;
-    if (n != capacity_ || !values) {
+    if (n > capacity_ && sizeof(Elem) * size_t(n) >= platform::kLargePageMinimum) {
+        // A large new block, filled on large pages; the kept elements move.
+        void* grown = platform::AllocateBlock(sizeof(Elem) * size_t(n));
+        if (!grown) throw std::bad_alloc();
+        if (keep > 0) std::memcpy(grown, static_cast<const void*>(values), sizeof(Elem) * size_t(keep));
+        std::free(values);
+        values = static_cast<Elem*>(grown);
+    } else if (n != capacity_ || !values) {
         void* grown = std::realloc(values, sizeof(Elem) * size_t(n));
         if (!grown) throw std::bad_alloc();
         values = static_cast<Elem*>(grown);
@@ -130,9 +138,23 @@ bool YvMFNumeric<Elem, S, N>::readValue(YvTokenReader& reader) {
             // Growing by four copies a third of the list at most; the part of the
             // block not yet written is never touched.
             int32_t grown = room < 64 ? 256 : 4 * room;
-            void* more = std::realloc(values, sizeof(Elem) * size_t(grown));
-            if (!more) throw std::bad_alloc();
-            values = static_cast<Elem*>(more);
+            if (sizeof(Elem) * size_t(grown) < platform::kLargePageMinimum) {
+                void* more = std::realloc(values, sizeof(Elem) * size_t(grown));
+                if (!more) throw std::bad_alloc();
+                values = static_cast<Elem*>(more);
+            } else {
+                // A large block is filled on large pages; only the elements
+                // written so far and those of the old list move into it.
+                size_t granted = 0;
+                void* more = platform::AllocateBlock(sizeof(Elem) * size_t(grown), &granted);
+                if (!more) throw std::bad_alloc();
+                const int32_t used = i > oldNum ? i : oldNum;
+                if (used > 0) std::memcpy(more, static_cast<const void*>(values), sizeof(Elem) * size_t(used));
+                std::free(values);
+                values = static_cast<Elem*>(more);
+                const size_t fits = granted / sizeof(Elem);
+                grown = fits < size_t(kMaxRoom) ? int32_t(fits) : kMaxRoom;
+            }
             room = capacity_ = grown;  // num_ stays until the read ends
         }
         if (i >= oldNum) std::memset(static_cast<void*>(values + i), 0, sizeof(Elem));

@@ -5,8 +5,10 @@
 // PROTO being read.
 #pragma once
 
+#include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -172,10 +174,61 @@ public:
             return e - p >= kMargin && *p > ' ' && *p != '#';
         }
 
+        // The run of decimal digits at q: its length, 8 for a run of 8 or more
+        // (value then unset), and below that the run's value. Reads 8 bytes,
+        // which the margin guarantees.
+        static int digitRun(const unsigned char* q, uint32_t& value) {
+            static_assert(std::endian::native == std::endian::little, "the digit run reads bytes in order");
+            uint64_t w;
+            std::memcpy(&w, q, 8);
+            // A byte is a digit when its high half is 3 and stays 3 after adding
+            // 6; a carry out of a byte only disturbs the bytes after it.
+            const uint64_t flags = ((w & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                                   (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull);
+            if (flags == 0) return 8;
+            const int n = std::countr_zero(flags) >> 3;
+            if (n == 0) {
+                value = 0;
+                return 0;
+            }
+            // The n digits right-aligned behind zero digits, then combined in
+            // pairs, fours and eights.
+            uint64_t v = w << (64 - 8 * n);
+            v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+            v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+            value = static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+            return n;
+        }
+
         // A real without exponent with at most 18 digits; the value readReal
         // gives (a mantissa below 2^53 divided once by an exact power of ten).
         bool real(double& value) {
             if (!skipBlanks()) return false;
+            const unsigned char* q = p;
+            bool negative = false;
+            if (*q == '-' || *q == '+') negative = *q++ == '-';
+            uint32_t whole = 0, part = 0;
+            const int n = digitRun(q, whole);
+            if (n == 8) return longReal(value);
+            q += n;
+            int f = 0;
+            if (*q == '.') {
+                ++q;
+                f = digitRun(q, part);
+                if (f == 8) return longReal(value);
+                q += f;
+            }
+            if (n + f == 0 || *q == 'e' || *q == 'E') return false;
+            static constexpr uint32_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+            static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+            double v = static_cast<double>(uint64_t(whole) * kScales[f] + part);
+            if (f) v /= kPowers[f];
+            value = negative ? -v : v;
+            p = const_cast<unsigned char*>(q);
+            return true;
+        }
+        // real for runs of 8 digits or more, digit by digit.
+        bool longReal(double& value) {
             const unsigned char* q = p;
             bool negative = false;
             if (*q == '-' || *q == '+') negative = *q++ == '-';
@@ -212,18 +265,28 @@ public:
             const unsigned char* q = p;
             bool negative = false;
             if (*q == '-' || *q == '+') negative = *q++ == '-';
+            uint32_t run;
+            const int n = digitRun(q, run);
+            if (n == 0) return false;
+            if (n == 8) return longInteger(value);
+            // "0" alone; octal and hexadecimal take the character path.
+            if (*q == '0' && (n > 1 || q[1] == 'x' || q[1] == 'X')) return false;
+            const int32_t v = static_cast<int32_t>(run);  // below 10^7
+            value = negative ? -v : v;
+            p = const_cast<unsigned char*>(q + n);
+            return true;
+        }
+        // number for runs of 8 digits or more, digit by digit.
+        bool longInteger(int32_t& value) {
+            const unsigned char* q = p;
+            bool negative = false;
+            if (*q == '-' || *q == '+') negative = *q++ == '-';
+            if (*q == '0') return false;  // a longer run after "0" is octal
             int64_t v = 0;
-            if (*q == '0') {
-                unsigned char after = q[1];
-                if (unsigned(after - '0') < 10 || after == 'x' || after == 'X') return false;
-                ++q;
-            } else {
-                if (unsigned(*q - '0') >= 10) return false;
-                int digits = 0;
-                while (unsigned(*q - '0') < 10 && digits < 18) v = v * 10 + (*q++ - '0'), ++digits;
-                if (unsigned(*q - '0') < 10) return false;
-                if (negative) v = -v;
-            }
+            int digits = 0;
+            while (unsigned(*q - '0') < 10 && digits < 18) v = v * 10 + (*q++ - '0'), ++digits;
+            if (unsigned(*q - '0') < 10) return false;
+            if (negative) v = -v;
             value = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
             p = const_cast<unsigned char*>(q);
             return true;

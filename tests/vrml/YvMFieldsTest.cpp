@@ -153,6 +153,13 @@ TEST(YvMFields, ListsFromAStreamReadAsFromMemory) {
         {"comments and CR LF", "1 # a comment ] }\r\n2 3\r4\r\n\n5 6", true, 0},
         {"numbers for the character path",
          "1e3 -2.5E-2 +0.5 .5 5. 0 -0 007 0x1F 1234567890123456789 0.1234567890123456789012 9999999999", true, 0},
+        {"runs of digits around eight",
+         "9999999 12345678 -87654321 123456789 0.9999999 0.12345678 1234567.7654321 12345678.5 -0.00000001 00 0. -0. "
+         "+.5 +7 -1234567",
+         true, 0},
+        {"signs and points alone", "1 - 2", true, 0},
+        {"point alone", "1 . 2", true, 0},
+        {"zero before a letter", "1 0x 2", true, 0},
         {"VRML 1.0 commas", "1, 2, 3,\t4 ,5", false, 0},
         {"VRML 1.0 missing comma", "1 2", false, 0},
         {"bad value keeps the old elements", "1 x", true, 400},
@@ -192,6 +199,22 @@ TEST(YvMFields, ListsFromAStreamReadAsFromMemory) {
             }
         }
     }
+}
+
+// Lists that grow into blocks of several megabytes keep every value.
+TEST(YvMFields, ListsPastSeveralMegabytesKeepEveryValue) {
+    std::string text = "[";
+    for (int i = 0; i < 700000; ++i) text += std::to_string(i) + " ";
+    text += "]";
+    YvTextReader in(text.c_str(), true);
+    YvMFInt32 list;
+    ASSERT_TRUE(list.readValue(in.reader));
+    ASSERT_EQ(list.getNum(), 700000);
+    for (int i = 0; i < 700000; ++i)
+        if (list.values[i] != i) FAIL() << "element " << i << " is " << list.values[i];
+    list.allocValues(800000);  // grows, keeps the values, zeroes the new ones
+    EXPECT_EQ(list.values[699999], 699999);
+    EXPECT_EQ(list.values[799999], 0);
 }
 
 // A list that fails keeps the old elements it did not reach; one that ends

@@ -10,6 +10,7 @@
 #include "base/YArray.h"
 #include "core/geometry/FaceList.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -950,7 +951,11 @@ int Triangulator::Run(int segmentEnd, bool reversed, IntArray& out) {
     const int n = segmentEnd - 1;
     written_ = 0;
     if (n >= 3) {
-        out.Reserve(out.count + 4 * (n - 1));
+        // Room for the face's triangles, grown by half at least: faces with
+        // holes give more triangles than the list's estimate, and growing to
+        // the exact need face after face would copy the list over and over.
+        const int need = out.count + 4 * (n - 1);
+        if (need > out.capacity) out.Reserve(std::max(need, out.capacity + out.capacity / 2));
         for (int i = 1; i <= n; ++i) Seg(i).inserted = 0;
         // The insertion order: a random permutation of 1 .. n.
         std::vector<int> remaining(size_t(n) + 1);

@@ -313,10 +313,60 @@ void YFont::AppendRules(const platform::TextMetrics& tm, float scale, float star
     }
 }
 
+struct YGlyphTriangles::Glyph {
+    PointArray vertices;  // at the origin, scaled
+    IntArray faces;       // triangles [3, a, b, c] over vertices
+    int32_t advance = 0;  // cell increment in font units
+};
+
+YGlyphTriangles::YGlyphTriangles(platform::FontContext& dc, float scale) : dc_(dc), scale_(scale) {}
+YGlyphTriangles::~YGlyphTriangles() = default;
+
+const YGlyphTriangles::Glyph& YGlyphTriangles::Get(uint32_t character) {
+    std::unique_ptr<Glyph>& slot = glyphs_[character];
+    if (slot) return *slot;
+    slot = std::make_unique<Glyph>();
+    platform::GlyphMetrics metrics;
+    const uint32_t size = dc_.GetGlyphOutline(character, metrics, 0, nullptr);
+    slot->advance = metrics.cellIncX;
+    if (size != 0 && size != platform::kGlyphError) {
+        std::vector<uint8_t> buffer(size, 0);
+        if (dc_.GetGlyphOutline(character, metrics, size, buffer.data()) == size) {
+            YShell outline;
+            ComputeT2Outline(buffer.data(), size, scale_, 0, 0, 0, outline);
+            // Flat: no normals are made for the triangulation.
+            outline.props |= YShell::kFaceted | YShell::kConvexFaces;
+            if (outline.faces.count > 0) outline.TriangulateFaces();
+            slot->vertices = std::move(outline.vertices);
+            slot->faces = std::move(outline.faces);
+        }
+    }
+    return *slot;
+}
+
+int YGlyphTriangles::Append(uint32_t character, float x, float y, YShell& shell) {
+    const Glyph& g = Get(character);
+    if (g.vertices.count == 0) return g.advance;
+    const int base = shell.vertices.count;
+    for (const Point3& v : g.vertices) shell.vertices.Append(Point3(v.x + x, v.y + y, v.z));
+    faces_.SetLength(g.faces.count);
+    for (int i = 0; i < g.faces.count;) {
+        const int32_t n = g.faces[i];
+        faces_[i++] = n;
+        const int32_t m = n < 0 ? -n : n;
+        for (int32_t k = 0; k < m && i < g.faces.count; ++k, ++i) faces_[i] = g.faces[i] + base;
+    }
+    if (faces_.count > 0) shell.AppendFaces(faces_);
+    shell.changed |= YShell::kChangedVertices;
+    return g.advance;
+}
+
 int YFont::BuildTextShell(platform::FontContext& dc, const char* text, float& penX, float& penY, int,
                           float size, float advanceScale, float lineScale, float lineSpacing, int justify,
-                          float length, uint8_t doubleLinePoints, YShell& shell, float& maxWidth) {
+                          float length, uint8_t doubleLinePoints, YShell& shell, float& maxWidth,
+                          YGlyphTriangles* triangles) {
     const float scale = size * 0.1f;
+    if (triangles && triangles->Scale() != scale) triangles = nullptr;
     platform::TextMetrics tm;
     if (!dc.GetTextMetrics(tm)) tm = platform::TextMetrics();
     const float startX = penX;
@@ -347,6 +397,8 @@ int YFont::BuildTextShell(platform::FontContext& dc, const char* text, float& pe
             } else if (c == 10) {
                 penY += lineScale * float(tm.height) * scale * lineSpacing;
                 break;
+            } else if (triangles) {
+                penX += advanceScale * float(triangles->Append(c, penX, penY, shell)) * scale;
             } else {
                 AppendGlyph(dc, c, scale, penX, penY, advanceScale, lineScale, doubleLinePoints, shell);
             }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/PointArray.h"
@@ -13,6 +15,29 @@
 #include "platform/PolyPolygonSink.h"
 
 class YShell;
+
+// The filled glyphs of one font at one scale for one text build: each character's
+// outline is read and cut into triangles once, and every later use copies those
+// triangles to its pen position. A long text repeats few characters, so the
+// outline walk and the triangulation run per character kind, not per character.
+class YGlyphTriangles {
+public:
+    YGlyphTriangles(platform::FontContext& dc, float scale);
+    ~YGlyphTriangles();
+    float Scale() const { return scale_; }
+    // Appends the character's triangles with its origin at (x, y) to the shell
+    // (new vertices, faces [3, a, b, c]); returns its cell increment in font units.
+    int Append(uint32_t character, float x, float y, YShell& shell);
+
+private:
+    struct Glyph;
+    const Glyph& Get(uint32_t character);
+
+    platform::FontContext& dc_;
+    float scale_;
+    std::unordered_map<uint32_t, std::unique_ptr<Glyph>> glyphs_;
+    IntArray faces_;  // the appended faces of one glyph, reused
+};
 
 // A glyph at one bit per pixel: height rows from the top, each stride bytes (a
 // multiple of 4), the leftmost pixel in the most significant bit of a byte.
@@ -32,10 +57,12 @@ public:
     // pen back to the line start. Each line is stretched to `length` when that is
     // positive, then shifted by 0 (justify < 0), -width/2 (0) or -width (> 0);
     // penX ends at the line start and maxWidth grows to the widest line. 0.
+    // With `triangles` (made for this font at size x 0.1), the glyphs are added
+    // as triangles ready to draw instead of outline faces with holes.
     static int BuildTextShell(platform::FontContext& dc, const char* text, float& penX, float& penY,
                               int reserved, float size, float advanceScale, float lineScale,
                               float lineSpacing, int justify, float length, uint8_t doubleLinePoints,
-                              YShell& shell, float& maxWidth);
+                              YShell& shell, float& maxWidth, YGlyphTriangles* triangles = nullptr);
     // The end of a line that began at vertex lineStart with the pen at startX and
     // ends with the pen at penX: the line's vertices are stretched about startX to
     // `length` when that and the width are positive, then shifted by 0 (justify <

@@ -7,6 +7,7 @@
 #include "core/geometry/ColorNames.h"
 #include "core/geometry/Tessellate.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -26,7 +27,13 @@ int AppendRecord(YArray<VertexRecord>& records, const VertexRecord& r) { return 
 // Gives every face-list entry a record of its own.
 void MakeCornerRecords(YShellI& s) {
     s.vertexRecords.SetLength(0);
-    s.vertexRecords.Reserve(int(0.7 * s.faces.count) + 1);
+    int64_t corners = 0;
+    for (int at = 0; at < s.faces.count;) {
+        const int64_t n = s.faces[at] < 0 ? -int64_t(s.faces[at]) : s.faces[at];
+        corners += std::min<int64_t>(n, s.faces.count - at - 1);
+        at += 1 + int(std::min<int64_t>(n, s.faces.count - at - 1));
+    }
+    s.vertexRecords.Reserve(int(corners) + 1);
     s.faces.MakeOwned();
     int face = -1;
     int at = 0;
@@ -56,6 +63,15 @@ YShellI::YShellI() = default;
 
 YShellI::YShellI(int n, const Point3* points, int length, const int32_t* list, bool perCorner)
     : YShell(n, points, length, list) {
+    if (perCorner) MakeCornerRecords(*this);
+    else MakeIdentityRecords(*this, n);
+    changed |= kChangedRecords | kChangedVertices;
+}
+
+YShellI::YShellI(PointArray&& points, IntArray&& list, bool perCorner) {
+    const int n = points.count;
+    SetVertices(std::move(points));
+    SetFaceList(std::move(list));
     if (perCorner) MakeCornerRecords(*this);
     else MakeIdentityRecords(*this, n);
     changed |= kChangedRecords | kChangedVertices;

@@ -33,6 +33,8 @@ public:
     // With perCorner every face-list entry gets a record of its own (normal index =
     // its face's number); else record i = {i, i, i, i} for each point.
     YShellI(int n, const Point3* points, int length, const int32_t* list, bool perCorner);
+    // The same, taking the caller's arrays over instead of copying them.
+    YShellI(PointArray&& points, IntArray&& list, bool perCorner);
     // A grid of a x b points with its quad faces, records as above.
     YShellI(int a, int b, const Point3* points, bool perCorner);
     ~YShellI() override;

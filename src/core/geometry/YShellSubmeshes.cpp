@@ -6,6 +6,7 @@
 #include "core/geometry/YPolyShells.h"
 #include "platform/Settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -177,6 +178,8 @@ int YShell::CreateSubmeshes(int limit) {
         node->shell = NewSubShell(*this);
         node->shell->ref();
         node->firstFace = face < 0 ? 0 : face;  // the face about to be copied
+        // Room for a full sub-shell at once rather than growing into it.
+        node->vertexMap.Reserve(std::min(limit, parentCount) + 8);
         subFaces.SetLength(0);
         if (node->shell->IsA(&YPolyline::classType)) subFaces.Append(0);  // the empty face it starts with
         node->next = std::move(submeshes);

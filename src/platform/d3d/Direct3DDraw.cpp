@@ -43,6 +43,8 @@ struct GlShadow {
 };
 
 GlShadow shadow;
+// Vertices drawn between two hand-overs of the work to GL.
+constexpr DWORD kVerticesPerFlush = 262144;
 // Positions of transformed vertices as GL takes them, and fog coordinates;
 // kept between draws so that a frame allocates nothing.
 std::vector<float> clipPositions, fogCoords;
@@ -425,6 +427,15 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
                             indices);
     } else {
         glDrawArrays(modes[type], 0, static_cast<GLsizei>(count));
+    }
+    // Mesa's software rasteriser bins every triangle of a frame before it draws
+    // any. Handing GL the work every so many vertices keeps those bins small
+    // and their memory in use again, where one large frame would otherwise
+    // touch fresh memory page by page (most of a process's first large frame).
+    st.verticesSinceFlush += indices ? indexCount : count;
+    if (st.verticesSinceFlush >= kVerticesPerFlush) {
+        glFlush();
+        st.verticesSinceFlush = 0;
     }
     ++st.draws;
     return glGetError() == GL_NO_ERROR ? D3D_OK : DDERR_GENERIC;

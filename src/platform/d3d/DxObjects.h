@@ -372,6 +372,8 @@ struct D3DDeviceState {
     std::vector<DxRecord> log;
     // Draws made (primitives handed to GL), counted always.
     int draws = 0;
+    // Vertices drawn since GL last got the work (the draw path flushes it).
+    DWORD verticesSinceFlush = 0;
 };
 
 class Direct3DDevice : public DxUnknown {

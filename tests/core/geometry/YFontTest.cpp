@@ -416,6 +416,54 @@ TEST_F(YFontLayout, UnderlineAndStrikeOutAreBarsAlongEachLine) {
     }
 }
 
+// Glyphs taken triangulated, each kind once, give the triangles of the laid-out
+// outlines cut afterwards: the same area, box, count and pen, character by
+// character and line by line.
+TEST_F(YFontLayout, TriangulatedGlyphsMatchTheOutlinesCutAfterwards) {
+    struct Filled {
+        int triangles = 0;
+        double area = 0;
+        Box3 box;
+        float penX = 0, penY = 0, widest = 0;
+    };
+    auto measure = [](YShell& s, Filled& f) {
+        s.ComputeBoundingBox(f.box);
+        for (int i = 0; i + 3 < s.faces.count; i += 4) {
+            EXPECT_EQ(s.faces[i], 3);
+            const Point3 &a = s.vertices[s.faces[i + 1]], &b = s.vertices[s.faces[i + 2]],
+                         &c = s.vertices[s.faces[i + 3]];
+            f.area += std::fabs(double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x)) / 2;
+            ++f.triangles;
+        }
+    };
+    for (const char* text : {"AbA", "8 O8\nbO", "ll\xC3\xA9l"}) {
+        Filled cut, cached;
+        YvRef<YShell> outlines = new YShell();
+        YFont::BuildTextShell(*dc, text, cut.penX, cut.penY, 0, 1.0f, 1.0f, -1.0f, 1.0f, 0, 5.0f, 0, *outlines,
+                              cut.widest);
+        outlines->props |= YShell::kFaceted;
+        outlines->TriangulateFaces();
+        measure(*outlines, cut);
+
+        YGlyphTriangles glyphs(*dc, 0.1f);
+        YvRef<YShell> triangles = new YShell();
+        YFont::BuildTextShell(*dc, text, cached.penX, cached.penY, 0, 1.0f, 1.0f, -1.0f, 1.0f, 0, 5.0f, 0,
+                              *triangles, cached.widest, &glyphs);
+        measure(*triangles, cached);
+
+        EXPECT_EQ(cached.triangles, cut.triangles) << text;
+        EXPECT_GT(cut.area, 1.0) << text;
+        EXPECT_NEAR(cached.area, cut.area, cut.area * 1e-4) << text;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(cached.box.min[k], cut.box.min[k], 1e-4f) << text;
+            EXPECT_NEAR(cached.box.max[k], cut.box.max[k], 1e-4f) << text;
+        }
+        EXPECT_FLOAT_EQ(cached.penX, cut.penX) << text;
+        EXPECT_FLOAT_EQ(cached.penY, cut.penY) << text;
+        EXPECT_FLOAT_EQ(cached.widest, cut.widest) << text;
+    }
+}
+
 TEST_F(YFontLayout, SpaceAdvancesWithoutGeometry) {
     YvRef<YShell> shell = new YShell();
     float x = 1, y = 2;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/Reporter.h"
 #include "base/YArray.h"
 #include "base/StrUtil.h"
 #include "core/geometry/Sweep.h"
@@ -14,6 +15,7 @@
 #include "interaction/YRaySelectTraversal.h"
 #include "platform/GlyphOutline.h"
 #include "render/YYvglRenderTraversal.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvElement.h"
 #include "vrml/nodes/geometry/YvFieldDefaults.h"
@@ -245,7 +247,50 @@ void SetOutlineParameters(YShell& shell, int strings) {
         const Point3& v = shell.vertices[i];
         parameters[i] = Point3((v.x - box.min.x) * float(strings) / m, (v.y - box.min.y) * float(strings) / m, 0);
     }
-    shell.SetVertexParameters(parameters);
+    shell.SetVertexParameters(std::move(parameters));
+}
+
+// The most text one Text node lays out, in bytes of all its strings: a whole
+// megabyte of text, far more than a world shows, while the glyphs of ten times
+// as much would take tens of gigabytes.
+constexpr size_t kMaxTextBytes = size_t(1) << 20;
+
+// The strings of a Text node as lines for the layout, each ending in a line
+// feed, cut (at a character boundary) once kMaxTextBytes are taken.
+class TextLines {
+public:
+    explicit TextLines(const YvMFString& strings) : strings_(strings) {}
+    // Line i, false when nothing of it is left.
+    bool Get(int i, std::string& line) {
+        const char* text = strings_.getString(i);
+        size_t n = std::strlen(text);
+        if (n > budget_) {
+            cut_ = true;
+            n = budget_;
+            // Back to the start of a character (a sequence is at most four bytes).
+            for (int k = 0; k < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++k) --n;
+            if (n == 0) return false;
+        }
+        budget_ = cut_ ? 0 : budget_ - n;
+        line.assign(text, n);
+        line += '\n';
+        return true;
+    }
+    bool Cut() const { return cut_; }
+
+private:
+    const YvMFString& strings_;
+    size_t budget_ = kMaxTextBytes;
+    bool cut_ = false;
+};
+
+void WarnIfCut(const TextLines& lines, YTraversal& t) {
+    if (!lines.Cut()) return;
+    YBrowserServices* services = BrowserServicesOf(t.browser);
+    Reporter* sink = services && services->GetReporter() ? services->GetReporter() : theReporter;
+    if (sink)
+        ReportWarning(sink, "Text: only the first %zu bytes of its strings are shown; the rest is left out",
+                      kMaxTextBytes);
 }
 
 }  // namespace
@@ -261,13 +306,14 @@ int Yv2Text::BuildShell(YTraversal& t) {
     float penX = 0, penY = 0, widest = 0;
     auto lengthOf = [this](int i) { return i < length.getNum() ? length.getValues()[i] : 0.0f; };
 
+    TextLines lines(string);
+    std::string line;
     if (style.textureFont) {
         PointArray vertices, parameters;
         IntArray faces;
-        for (int i = 0; i < strings; ++i) {
-            const std::string line = std::string(string.getString(i)) + "\n";
+        for (int i = 0; i < strings && lines.Get(i, line); ++i)
             AppendTextureLine(line.c_str(), style, lengthOf(i), penX, penY, vertices, parameters, faces, widest);
-        }
+        WarnIfCut(lines, t);
         FitToMaxExtent(vertices, maxExtent.getValue(), widest);
         YvRef<YShell> shell(new YShell());
         shell->SetVertices(vertices);
@@ -292,11 +338,16 @@ int Yv2Text::BuildShell(YTraversal& t) {
     const float size = style.size * 0.133f;
     YvRef<YShell> shell(style.outline ? static_cast<YShell*>(new YPolyline()) : new YShell());
     if (style.outline) shell->SetFaceList(0, nullptr);
-    for (int i = 0; i < strings; ++i) {
-        const std::string line = std::string(string.getString(i)) + "\n";
+    // Plain filled text takes each kind of glyph triangulated once; the other
+    // styles work on the outline faces.
+    const bool filled = !style.outline && !style.extrude && !style.invert;
+    std::unique_ptr<YGlyphTriangles> glyphs;
+    if (filled) glyphs = std::make_unique<YGlyphTriangles>(*font, size * 0.1f);
+    for (int i = 0; i < strings && lines.Get(i, line); ++i)
         YFont::BuildTextShell(*font, line.c_str(), penX, penY, 0, size, style.horizontal, style.vertical,
-                              style.spacing, style.justify, lengthOf(i), style.extrude, *shell, widest);
-    }
+                              style.spacing, style.justify, lengthOf(i), style.extrude, *shell, widest,
+                              glyphs.get());
+    WarnIfCut(lines, t);
     FitToMaxExtent(shell->vertices, maxExtent.getValue(), widest);
     shell->props |= YShell::kPlanar;
     shell->changed |= YShell::kChangedVertices;
@@ -328,7 +379,7 @@ int Yv2Text::BuildShell(YTraversal& t) {
     shell->props &= ~YShell::kAllTriangles;
     if (!style.extrude) shell->props |= YShell::kFaceted;  // the two-sided mark
     shell->props |= YShell::kConvexFaces;
-    if (!style.outline) shell->TriangulateFaces();
+    if (!style.outline && !filled) shell->TriangulateFaces();
     setShell(shell.get());
     shell->Update();
     SetOutlineParameters(*shell, strings);

@@ -8,9 +8,11 @@
 
 #include "base/Matrix4.h"
 #include "base/Quaternion.h"
+#include "base/Reporter.h"
 #include "core/geometry/ShellBuilders.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "render/YYvglRenderTraversal.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
 
 RT_DEFINE_TYPE(YvExtrusion, YvNodeShell);
@@ -42,6 +44,10 @@ YvExtrusion::YvExtrusion() {
 YvFieldData* YvExtrusion::getFieldData() { return fields.data(); }
 
 namespace {
+
+// The most vertices an Extrusion's rings and caps may have: eight times a
+// million, over 1.6 million spine points of the default cross-section.
+constexpr int kMaxExtrusionVertices = 1 << 23;
 
 constexpr double kTolerance = 9e-6;
 const double kClosure = double(9e-6f);
@@ -90,9 +96,22 @@ Matrix4 AxisRotation(Point3 axis, float angle) {
 
 }  // namespace
 
-int YvExtrusion::BuildShell(YTraversal&) {
+int YvExtrusion::BuildShell(YTraversal& t) {
     const int n = spine.getNum(), c = crossSection.getNum();
     if (n < 1 || c < 1) {
+        setShell(nullptr);
+        return 0;
+    }
+    // Rings and caps past the limit are not built: their numbers would pass what
+    // the shell's arrays count, long after memory runs out.
+    if ((int64_t(n) + 2) * c > kMaxExtrusionVertices) {
+        YBrowserServices* services = BrowserServicesOf(t.browser);
+        Reporter* sink = services && services->GetReporter() ? services->GetReporter() : theReporter;
+        if (sink && (n != refusedSpine_ || c != refusedSection_))
+            ReportWarning(sink, "Extrusion: %d spine points by %d cross-section points pass the limit of %d vertices; "
+                          "it is not drawn", n, c, kMaxExtrusionVertices);
+        refusedSpine_ = n;
+        refusedSection_ = c;
         setShell(nullptr);
         return 0;
     }
@@ -199,39 +218,46 @@ int YvExtrusion::BuildShell(YTraversal&) {
         float u = 0;
         for (int k = 0; k < c; ++k, u += du) parameters[i * c + k] = Point3(u, v, 0);
     }
-    std::vector<int32_t> faces;
+    // The side's quads, then the caps, written in place.
+    IntArray faces;
+    faces.SetLength(5 * (n - 1) * (c - 1) + (capBegin ? c + 1 : 0) + (capEnd ? c + 1 : 0), true);
+    int32_t* f = faces.data;
     for (int i = 0; i + 1 < n; ++i)
-        for (int k = 0; k + 1 < c; ++k)
-            faces.insert(faces.end(), {4, i * c + k, i * c + k + 1, (i + 1) * c + k + 1, (i + 1) * c + k});
+        for (int k = 0; k + 1 < c; ++k) {
+            *f++ = 4;
+            *f++ = i * c + k;
+            *f++ = i * c + k + 1;
+            *f++ = (i + 1) * c + k + 1;
+            *f++ = (i + 1) * c + k;
+        }
     PointArray section, capParameters;
     for (int k = 0; k < c; ++k) section.Append(Point3(P[size_t(k)].x, P[size_t(k)].z, 0));
     ComputeDefaultTexCoords(section.GetBox(), section, capParameters);
     int next = n * c;
     if (capBegin) {
-        faces.push_back(c);
+        *f++ = c;
         for (int k = 0; k < c; ++k) {
             vertices[next + k] = vertices[k];
             parameters[next + k] = capParameters[k];
         }
-        for (int k = c - 1; k >= 0; --k) faces.push_back(next + k);
+        for (int k = c - 1; k >= 0; --k) *f++ = next + k;
         next += c;
     }
     if (capEnd) {
-        faces.push_back(c);
+        *f++ = c;
         for (int k = 0; k < c; ++k) {
             vertices[next + k] = vertices[(n - 1) * c + k];
             parameters[next + k] = capParameters[k];
-            faces.push_back(next + k);
+            *f++ = next + k;
         }
     }
 
-    const int length = int(faces.size());
     YShell* shell;
     if (creaseAngle.getValue() < 0.5f) {
-        shell = new YShellI(vertices.count, vertices.data, length, faces.data(), true);
+        shell = new YShellI(std::move(vertices), std::move(faces), true);
         shell->props |= YShell::kFaceted;
     } else if (closedSpine || closedSection) {
-        auto* indexed = new YShellI(vertices.count, vertices.data, length, faces.data(), false);
+        auto* indexed = new YShellI(std::move(vertices), std::move(faces), false);
         indexed->vertexRecords.MakeOwned();
         VertexRecord* r = indexed->vertexRecords.data;
         if (closedSection)
@@ -246,9 +272,11 @@ int YvExtrusion::BuildShell(YTraversal&) {
             }
         shell = indexed;
     } else {
-        shell = new YShell(vertices.count, vertices.data, length, faces.data());
+        shell = new YShell();
+        shell->SetVertices(std::move(vertices));
+        shell->SetFaceList(std::move(faces));
     }
-    shell->SetVertexParameters(parameters);
+    shell->SetVertexParameters(std::move(parameters));
     if (!convex.getValue()) shell->TriangulateFaces();
     setShell(shell);
     return 1;

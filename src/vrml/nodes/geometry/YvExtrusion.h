@@ -13,7 +13,8 @@ public:
     YvExtrusion();
     YvFieldData* getFieldData() override;
 
-    // The swept shell with its caps: 1, or 0 for an empty spine or cross-section.
+    // The swept shell with its caps: 1, or 0 for an empty spine or cross-section
+    // or one too large to build (said once for each size).
     int BuildShell(YTraversal& t) override;
     // The VRML 2.0 geometry render with this node's facing; outside a Shape the
     // base render.
@@ -34,4 +35,8 @@ public:
     YvSFBool solid{true};
 
     static YvClassFields fields;
+
+private:
+    // The spine and cross-section sizes last refused as too large.
+    int32_t refusedSpine_ = -1, refusedSection_ = -1;
 };

@@ -13,6 +13,7 @@
 #include "core/geometry/YShell.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "platform/GlyphOutline.h"
+#include "support/CapturingReporter.h"
 #include "support/WorldFrame.h"
 #include "vrml/nodes/geometry/Yv2Text.h"
 
@@ -332,6 +333,21 @@ TEST(Yv2Text, TextureFontQuads) {
         EXPECT_NEAR(t2.x - t0.x, c.cw, 1e-6) << c.name;
         EXPECT_NEAR(t2.y - t0.y, c.ch, 1e-6) << c.name;
     }
+}
+
+// A Text lays out at most a megabyte of its strings, cut at a character's start,
+// and says so.
+TEST(Yv2Text, MoreThanAMegabyteOfStringsIsCutWithAMessage) {
+    constexpr size_t kLimit = size_t(1) << 20;
+    testsupport::CapturingReporter reporter;
+    // The two bytes of the last character pass the limit by one; the string after
+    // it is left out too.
+    Text text("string [\"" + std::string(kLimit - 1, 'A') + "\xC3\x88\" \"B\"] fontStyle FontStyle { family "
+              "\"TEXTURE\" }");
+    YShell* shell = text.Build();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->faces.count, 5 * int(kLimit - 1));
+    EXPECT_EQ(reporter.warnings.size(), 1u);
 }
 
 TEST(Yv2Text, NothingIsBuiltWithoutStringsOrWithoutAView) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/geometry/YShellI.h"
+#include "support/CapturingReporter.h"
 #include "support/WorldFrame.h"
 #include "vrml/nodes/geometry/YvExtrusion.h"
 
@@ -91,6 +93,25 @@ TEST(YvExtrusion, EdgeCasesOfSpineAndCrossSection) {
         EXPECT_EQ(e.result, c.result) << c.fields;
         EXPECT_EQ(e.shell ? e.shell->GetFaceCount() : -1, c.faces) << c.fields;
     }
+}
+
+// An Extrusion whose rings would pass eight million vertices is not built, with
+// a message: their counts would soon pass what the shell's arrays can number.
+TEST(YvExtrusion, TooManyVerticesAreRefusedWithAMessage) {
+    testsupport::CapturingReporter reporter;
+    Extruded e("spine [0 0 0, 0 1 0]");
+    ASSERT_NE(e.shell, nullptr);
+    // With two spine points and both caps, one vertex past 2^23.
+    const std::vector<YvVec2> section((size_t(1) << 21) + 1, YvVec2{1, 1});
+    ASSERT_TRUE(e.node->crossSection.setValues(int32_t(section.size()), section.data()));
+    YYvglRenderTraversal t;
+    e.frame.Setup(t);
+    // Said once, however often the frames ask for the shell.
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(e.node->BuildShell(t), 0);
+        EXPECT_EQ(e.node->getShell(), nullptr);
+    }
+    EXPECT_EQ(reporter.warnings.size(), 1u);
 }
 
 TEST(YvExtrusion, UReachesOneWithUnevenSpacing) {

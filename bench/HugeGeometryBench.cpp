@@ -1,0 +1,151 @@
+// Huge Text and Extrusion nodes through the real browser on the offscreen Mesa
+// device, from ReadFile to the first presented frame, each world in a process of
+// its own so that its peak memory is its own:
+//   - a Text node of one string of 10 k, 100 k and 1 M characters;
+//   - an Extrusion of 10 k, 100 k and 1 M spine points (the default square
+//     cross-section), faceted and with a crease angle.
+// Goals: 1 MB of Text and 10^6 spine points each to the first frame in seconds,
+// not minutes, with memory in proportion to the input (the times and peaks of the
+// three sizes should grow about tenfold each).
+// Without arguments every case runs; "text N", "extrusion N" or "crease N" runs
+// one. A case that does not finish within kLimitSeconds is reported as such.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/BrowserFixture.h"
+#include "core/Ymodel.h"
+#include "platform/d3d/GlRawMeshes.h"
+#include "render/RenderState.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+constexpr unsigned kLimitSeconds = 600;
+
+double PeakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// The process's CPU seconds (all threads, user and system): on a busy machine a
+// steadier measure than the clock.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// A Text node of one string of n characters: words of ordinary prose.
+long WriteText(const std::string& path, long n) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return -1;
+    std::fprintf(f, "#VRML V2.0 utf8\nShape {\n  appearance Appearance { material Material {} }\n"
+                    "  geometry Text { string \"");
+    static const char kWords[] = "The quick brown fox jumps over the lazy dog; 0123456789 WAVE. ";
+    const long words = long(sizeof kWords - 1);
+    for (long i = 0; i < n; ++i) std::fputc(kWords[i % words], f);
+    std::fprintf(f, "\" }\n}\n");
+    const long size = std::ftell(f);
+    std::fclose(f);
+    return size;
+}
+
+// An Extrusion along a helix of n spine points with the default cross-section.
+long WriteExtrusion(const std::string& path, long n, bool crease) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return -1;
+    std::fprintf(f, "#VRML V2.0 utf8\nShape {\n  appearance Appearance { material Material {} }\n"
+                    "  geometry Extrusion {\n    creaseAngle %s\n    scale 0.1 0.1\n    spine [\n",
+                 crease ? "1.0" : "0");
+    for (long i = 0; i < n; ++i) {
+        const double a = double(i) * 0.05;
+        std::fprintf(f, "%.4f %.4f %.4f,\n", std::cos(a), double(i) * 0.001, std::sin(a));
+    }
+    std::fprintf(f, "    ]\n  }\n}\n");
+    const long size = std::ftell(f);
+    std::fclose(f);
+    return size;
+}
+
+// Reads the world and draws its first frame; prints the times and the peak.
+int RunCase(const std::string& path) {
+    alarm(kLimitSeconds);
+    browsertest::ScopedSettings settings;
+    browsertest::Browser b(MachineProfile::Mesa(), 640, 480);
+    if (b.Start() != 0) {
+        std::printf("no device: %s\n", b.error.c_str());
+        return 1;
+    }
+    const double before = PeakMegabytes();
+    const double cpu0 = CpuSeconds();
+    const auto t0 = Clock::now();
+    if (b.view->ReadFile(path.c_str()) != 0) {
+        std::printf("the world did not read\n");
+        return 1;
+    }
+    const auto t1 = Clock::now();
+    b.view->Redraw();
+    GlRawMeshes::Wait();
+    const auto t2 = Clock::now();
+    std::printf("    ReadFile %.2f s, first frame %.2f s, to the first frame %.2f s (%.2f s of CPU); %d faces "
+                "drawn; peak %.0f MB (%.0f MB before reading)\n",
+                Seconds(t0, t1), Seconds(t1, t2), Seconds(t0, t2), CpuSeconds() - cpu0,
+                b.view->renderState->primitivesDrawn, PeakMegabytes(), before);
+    std::fflush(stdout);
+    return 0;
+}
+
+struct Case {
+    std::string kind;
+    long n;
+};
+
+int RunInChild(const Case& c) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tovel-bench-huge-" + std::to_string(getpid()) + ".wrl")).string();
+    const long size = c.kind == "text" ? WriteText(path, c.n) : WriteExtrusion(path, c.n, c.kind == "crease");
+    if (size <= 0) {
+        std::printf("cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("%s %ld (%.1f MB of text):\n", c.kind.c_str(), c.n, double(size) / (1024.0 * 1024.0));
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) _exit(RunCase(path));
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::filesystem::remove(path);
+    if (WIFSIGNALED(status)) {
+        std::printf("    %s\n", WTERMSIG(status) == SIGALRM ? "did not finish in time" : strsignal(WTERMSIG(status)));
+        return 1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Case> cases;
+    if (argc >= 3) {
+        cases.push_back({argv[1], std::atol(argv[2])});
+    } else {
+        for (const char* kind : {"text", "extrusion", "crease"})
+            for (long n : {10000L, 100000L, 1000000L}) cases.push_back({kind, n});
+    }
+    int result = 0;
+    for (const Case& c : cases) result |= RunInChild(c);
+    return result;
+}
