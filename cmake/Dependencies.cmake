@@ -23,7 +23,6 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswsc
 # Web pages shown on textures (the web view layer in src/platform only):
 # WebKitGTK 4.1 with GTK 3, the toolkit wxWidgets runs on.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
-# MIDI sounds (the MIDI synthesizer layer in src/platform only): FluidSynth's
-# header, in the system's include folder. The library itself is loaded at run
-# time, on the first MIDI sound, so nothing links it.
-pkg_check_modules(FLUIDSYNTH REQUIRED fluidsynth)
+# MIDI sounds (the MIDI synthesizer layer in src/platform only): FluidSynth,
+# linked by the module tovel_midi alone, which is loaded on the first MIDI sound.
+pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)

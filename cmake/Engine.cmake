@@ -7,11 +7,51 @@ file(GLOB_RECURSE TOVEL_ENGINE_SOURCES CONFIGURE_DEPENDS
 list(FILTER TOVEL_ENGINE_SOURCES EXCLUDE REGEX "/src/app/")
 list(FILTER TOVEL_ENGINE_SOURCES EXCLUDE REGEX "/src/mWstuff/mWDlls/")
 
+# Modules: the services whose system libraries are heavy to load (web pages,
+# sound, MIDI, movies, downloads) are libraries of their own, which the engine
+# opens on first use (platform/DynamicLibrary.h), so that a process that never
+# shows a page, plays a sound or a movie never loads them. They sit beside the engine library
+# and link nothing of it; building the engine builds them.
+set(TOVEL_MODULE_DIR ${CMAKE_BINARY_DIR})
+add_custom_target(tovel_modules)
+function(tovel_add_module target)
+  cmake_parse_arguments(MODULE "" "" "SOURCES;LIBRARIES" ${ARGN})
+  list(TRANSFORM MODULE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+  list(REMOVE_ITEM TOVEL_ENGINE_SOURCES ${MODULE_SOURCES})
+  set(TOVEL_ENGINE_SOURCES ${TOVEL_ENGINE_SOURCES} PARENT_SCOPE)
+  add_library(${target} MODULE ${MODULE_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${MODULE_LIBRARIES})
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY ${TOVEL_MODULE_DIR})
+  add_dependencies(tovel_modules ${target})
+endfunction()
+
+tovel_add_module(tovel_webview
+  SOURCES src/platform/WebViewGtk.cpp src/platform/WebProxy.cpp src/platform/CaptureToRgba.cpp
+  LIBRARIES PkgConfig::WEBKIT)
+tovel_add_module(tovel_sound
+  SOURCES src/platform/SoundOpenAl.cpp
+  LIBRARIES OpenAL::OpenAL)
+tovel_add_module(tovel_midi
+  SOURCES src/platform/MidiSynthFluid.cpp
+  LIBRARIES PkgConfig::FLUIDSYNTH)
+tovel_add_module(tovel_movie
+  SOURCES src/platform/MovieDecoderFfmpeg.cpp
+  LIBRARIES PkgConfig::FFMPEG Threads::Threads)
+tovel_add_module(tovel_download
+  SOURCES src/platform/DownloadCurl.cpp
+  LIBRARIES CURL::libcurl)
+
 add_library(tovel_engine SHARED ${TOVEL_ENGINE_SOURCES})
 target_include_directories(tovel_engine PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(tovel_engine PUBLIC Threads::Threads ZLIB::ZLIB
-  PRIVATE PNG::PNG JPEG::JPEG CURL::libcurl OpenGL::OpenGL OpenGL::EGL PkgConfig::FREETYPE
-  PkgConfig::FONTCONFIG OpenAL::OpenAL PkgConfig::FFMPEG PkgConfig::WEBKIT ${CMAKE_DL_LIBS})
+  PRIVATE PNG::PNG JPEG::JPEG OpenGL::OpenGL OpenGL::EGL PkgConfig::FREETYPE
+  PkgConfig::FONTCONFIG ${CMAKE_DL_LIBS})
+add_dependencies(tovel_engine tovel_modules)
 
 # The script scanner and grammar are generated at build time.
 find_package(BISON 3.0 REQUIRED)

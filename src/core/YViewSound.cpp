@@ -35,10 +35,12 @@ bool YView::InitSound() {
     playSoundUsed = 0;
     float position[3] = {0, 0, 2}, front[3] = {0, 0, -1}, up[3] = {0, 1, 0};
     if (displayCamera) ListenerOf(*displayCamera, position, front, up);
+    std::string moduleError;  // the mixer's module could not be loaded
     auto setUp = [&](YSoundDevice* device) {
         soundDevice.reset(device);
         device->SetQuality(soundQuality);
         if (!device->Initialize(hwnd)) {
+            if (auto* mixer = dynamic_cast<YDSSoundDevice*>(device)) moduleError = mixer->openError;
             soundDevice.reset();
             return false;
         }
@@ -54,6 +56,7 @@ bool YView::InitSound() {
     if (setUp(new YDSSoundDevice)) return true;
     soundAvailable = 0;
     Reporter* reporter = GetReporter();
+    if (reporter && !moduleError.empty()) reporter->Warning(moduleError.c_str());
     if (reporter && reporter->verbose) reporter->Error("Initialization of Sound device failed");
     return false;
 }

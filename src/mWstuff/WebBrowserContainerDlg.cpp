@@ -146,7 +146,14 @@ WebView* WebBrowserContainerDlg::Control() {
             if (view_) view_->SetStatusText(text.c_str(), 0);
         };
         callbacks.allowNavigation = [this](const std::string& url) { return IsAllowedPageUrl(url, WorldIsLocal()); };
-        control_ = WebView::Create(kPageSize, std::move(callbacks));
+        std::string error;
+        control_ = WebView::Create(kPageSize, std::move(callbacks), &error);
+        // A web view module that cannot be loaded is said once; without a
+        // display there is simply no page.
+        if (!control_ && !error.empty() && !moduleFailureReported_) {
+            moduleFailureReported_ = true;
+            SendReport(view_ ? view_->GetReporter() : nullptr, ReportKind::Warning, error);
+        }
     }
     if (control_) control_->SetPrivateHostsBlocked(!WorldIsLocal());
     return control_.get();

@@ -102,5 +102,6 @@ private:
     YView* view_;
     std::unique_ptr<WebView> control_;
     bool standby_ = true;
+    bool moduleFailureReported_ = false;
     std::string home_;
 };

@@ -1,6 +1,6 @@
 // MultimediaStream: the decoder of one movie texture's video or sound file.
-// A decoder thread of its own reads the file with FFmpeg, scales every video
-// frame to the texture size and fills a small queue; the user-interface thread
+// A decoder thread of its own reads the file (platform/MovieDecoder), has every
+// video frame scaled to the texture size and fills a small queue; the user-interface thread
 // takes the frames that are due without waiting. Only local files are read,
 // through the "file" protocol and the demuxers of the movie and sound types,
 // and video frames larger than kMaxFrameSide on a side are refused. The sound
@@ -12,12 +12,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-struct AVPacket;
+#include "platform/MovieDecoder.h"
 
 class Reporter;
 class RenderStateInterface;
@@ -25,7 +26,7 @@ class YSoundEmitter;
 
 class MultimediaStream {
 public:
-    static constexpr int kMaxFrameSide = 4096;
+    static constexpr int kMaxFrameSide = platform::MovieDecoder::kMaxFrameSide;
     // Frames decoded ahead of the one shown.
     static constexpr size_t kQueueFrames = 4;
     // Seconds of sound decoded ahead of the media time, and written ahead of
@@ -83,9 +84,6 @@ public:
     // Frames taken since the stream opened or rewound.
     int64_t FramesTaken() const { return framesTaken_; }
 
-    // The FFmpeg state the decoder thread works on.
-    struct Decoder;
-
 private:
     // A run of PCM and the media time of its first sample.
     struct AudioChunk {
@@ -93,13 +91,13 @@ private:
         double time = 0;
         int64_t generation = 0;
     };
+    class Sink;
     void Run();
-    void DecodeAudio(Decoder& d, const AVPacket* packet, int64_t generation);
     void PumpAudio(double mediaTime);
     void StopAudio();
     double QueuedAudioSeconds() const;
 
-    Decoder* decoder_ = nullptr;
+    std::unique_ptr<platform::MovieDecoder> decoder_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -323,7 +323,8 @@ YDSSoundDevice::~YDSSoundDevice() {
 
 bool YDSSoundDevice::Initialize(WindowHandle) {
     listenerTime = 0;
-    output = platform::SoundOutput::Open(quality <= 2 ? 22050 : 44100, quality >= 1);
+    openError.clear();
+    output = platform::SoundOutput::Open(quality <= 2 ? 22050 : 44100, quality >= 1, &openError);
     if (!output) return false;
     has3DListener = output->Spatial() ? 1 : 0;
     if (has3DListener) ApplyListener(true, true);

@@ -102,6 +102,9 @@ public:
 
     std::unique_ptr<platform::SoundOutput> output;
     int32_t has3DListener = 0;
+    // Why the last Initialize failed when the sound module could not be
+    // loaded; empty otherwise.
+    std::string openError;
 
 protected:
     bool ThrottlesListener() override { return has3DListener != 0; }

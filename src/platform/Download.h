@@ -1,5 +1,6 @@
 // Downloading a URL into a local file on the calling (worker) thread. Only this
-// layer knows the transfer library. The file is written under a temporary name
+// layer knows the transfer library, which lives in a module of its own
+// (tovel_download, on libcurl) loaded when the first download starts. The file is written under a temporary name
 // and renamed when complete, so a reader never sees a partial file; a failed or
 // refused transfer leaves nothing behind.
 #pragma once
@@ -88,3 +89,27 @@ bool IsPublicSource(const std::string& url);
 
 // The loader's name of a result code, null when it has none.
 const char* DownloadErrorName(int32_t code);
+
+// What the module tovel_download exports, under the name kDownloadModuleEntry:
+// a function that returns its table.
+struct sockaddr;
+// Whether a transfer asked to be public only may connect to address; ip then
+// holds the address as text, for the message of a refusal.
+using PublicAddressCheck = bool (*)(const sockaddr* address, std::string* ip);
+// The check itself, by IsPublicAddress or the rule a test installed; ip may
+// be null. Safe from any thread.
+bool IsPublicConnection(const sockaddr* address, std::string* ip);
+struct DownloadModule {
+    void (*init)();  // once, before the first transfer
+    // options.publicOnly: every socket of the transfer is opened only after
+    // isPublic allows its address.
+    DownloadResult (*download)(const std::string& url, const std::string& target, const DownloadOptions& options,
+                               DownloadObserver* observer, PublicAddressCheck isPublic);
+    // The scheme, host and port (the scheme's default when the URL names
+    // none) of an absolute URL, as the transfers read it; false when it is no
+    // URL the library can read.
+    bool (*splitUrl)(const std::string& url, std::string& scheme, std::string& host, std::string& port);
+};
+using DownloadModuleEntry = const DownloadModule* (*)();
+constexpr const char* kDownloadModuleName = "tovel_download";
+constexpr const char* kDownloadModuleEntry = "TovelDownloadModule";

@@ -1,7 +1,7 @@
 // A General MIDI synthesizer for Standard MIDI Files: FluidSynth with a
-// General MIDI sound font of the system. The library is loaded the first time
-// a MIDI sound is rendered, never before, and stays loaded for the rest of the
-// run. A missing library or sound font is an ordinary outcome: the caller
+// General MIDI sound font of the system. The synthesizer lives in a module of
+// its own (tovel_midi), loaded the first time a MIDI sound is rendered, never
+// before, and stays loaded for the rest of the run. A missing library or sound font is an ordinary outcome: the caller
 // gets no sound and a reason.
 #pragma once
 
@@ -28,5 +28,16 @@ MidiStatus RenderMidiFile(const char* path, int rate, int channels, double maxSe
 // The sound font used: the first General MIDI font of the system's sound-font
 // folder that exists; empty when there is none.
 std::string FindGeneralMidiSoundFont();
+
+// What the module tovel_midi exports, under the name kMidiModuleEntry: a
+// function that returns its table. render plays path with the sound font font;
+// rate and channels are already checked, out is empty.
+struct MidiModule {
+    MidiStatus (*render)(const char* path, const std::string& font, int rate, int channels, double maxSeconds,
+                         std::vector<int16_t>& out, std::string* reason);
+};
+using MidiModuleEntry = const MidiModule* (*)();
+constexpr const char* kMidiModuleName = "tovel_midi";
+constexpr const char* kMidiModuleEntry = "TovelMidiModule";
 
 }  // namespace platform

@@ -4,12 +4,16 @@
 // and voice settings are held back until Commit, so that a frame's changes
 // are heard together. Volumes are hundredths of a decibel (0 full, -10000
 // silent). Everything here runs on the user-interface thread.
+//
+// The mixer lives in a module of its own (tovel_sound, on OpenAL Soft), loaded
+// when an output is first opened, so that a process without sound never loads
+// the sound library.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <string>
 
 namespace platform {
 
@@ -28,34 +32,39 @@ enum class SoundOutputKind { kDefault, kLoopback, kNone };
 void SetSoundOutputKind(SoundOutputKind kind);
 SoundOutputKind GetSoundOutputKind();
 
+class SoundVoice;
+
 class SoundOutput {
 public:
     // Opens the output mixing at mixRate Hz, 16-bit stereo. Without spatial the
     // listener is not used (voices are never spatialised). Null when no device
-    // can be opened.
-    static std::unique_ptr<SoundOutput> Open(int mixRate, bool spatial);
-    ~SoundOutput();
+    // can be opened, or when the module cannot be loaded (error, when given,
+    // then says why).
+    static std::unique_ptr<SoundOutput> Open(int mixRate, bool spatial, std::string* error = nullptr);
+    virtual ~SoundOutput() = default;
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
 
-    bool Spatial() const { return spatial_; }
+    virtual bool Spatial() const = 0;
     // The rate the device mixes at.
-    int MixRate() const;
+    virtual int MixRate() const = 0;
     // Held back until Commit.
-    void SetListenerPosition(float x, float y, float z);
-    void SetListenerOrientation(const float front[3], const float up[3]);
+    virtual void SetListenerPosition(float x, float y, float z) = 0;
+    virtual void SetListenerOrientation(const float front[3], const float up[3]) = 0;
     // Applies every held-back listener and voice setting at once.
-    void Commit();
+    virtual void Commit() = 0;
     // Loopback output only: mixes frames of 16-bit stereo into out (2 x frames
     // values); false on any other output.
-    bool RenderSamples(int16_t* out, int frames);
+    virtual bool RenderSamples(int16_t* out, int frames) = 0;
+
+protected:
+    SoundOutput() = default;
 
 private:
-    SoundOutput() = default;
-    void* device_ = nullptr;
-    void* context_ = nullptr;
-    bool spatial_ = false;
-    bool loopback_ = false;
+    friend class SoundVoice;
+    virtual std::unique_ptr<SoundVoice> NewStaticVoice(const PcmFormat& format, const void* data, size_t bytes,
+                                                       bool spatial) = 0;
+    virtual std::unique_ptr<SoundVoice> NewStreamVoice(const PcmFormat& format, size_t ringBytes, bool spatial) = 0;
 };
 
 class SoundVoice {
@@ -68,56 +77,53 @@ public:
     // A voice fed by Write, holding at most ringBytes not yet played.
     static std::unique_ptr<SoundVoice> CreateStream(SoundOutput& output, const PcmFormat& format,
                                                     size_t ringBytes, bool spatial);
-    ~SoundVoice();
+    virtual ~SoundVoice() = default;
     SoundVoice(const SoundVoice&) = delete;
     SoundVoice& operator=(const SoundVoice&) = delete;
 
-    bool Spatial() const { return spatial_; }
-    const PcmFormat& Format() const { return format_; }
-    uint32_t SizeBytes() const { return static_cast<uint32_t>(bytes_); }
+    virtual bool Spatial() const = 0;
+    virtual const PcmFormat& Format() const = 0;
+    virtual uint32_t SizeBytes() const = 0;
 
     // Plays from the current position (the start after the end was reached).
-    void Play(bool loop);
+    virtual void Play(bool loop) = 0;
     // Halts and keeps the position.
-    void Stop();
-    bool IsPlaying() const;
+    virtual void Stop() = 0;
+    virtual bool IsPlaying() const = 0;
     // Static voices: the byte position in the sound. Stream voices: the bytes
     // played so far, modulo the ring size.
-    uint32_t GetPlayCursor() const;
-    void SetPlayCursor(uint32_t byteOffset);
+    virtual uint32_t GetPlayCursor() const = 0;
+    virtual void SetPlayCursor(uint32_t byteOffset) = 0;
 
-    void SetFrequency(int hz);
-    int GetFrequency() const { return frequency_; }
-    void SetVolume(int hundredthsDb);
+    virtual void SetFrequency(int hz) = 0;
+    virtual int GetFrequency() const = 0;
+    virtual void SetVolume(int hundredthsDb) = 0;
     // Spatial voices only; held back until the output's Commit.
-    void SetPosition(float x, float y, float z);
-    void SetDirection(float x, float y, float z);
-    void SetDistances(float minDistance, float maxDistance);
+    virtual void SetPosition(float x, float y, float z) = 0;
+    virtual void SetDirection(float x, float y, float z) = 0;
+    virtual void SetDistances(float minDistance, float maxDistance) = 0;
     // Off: the voice plays at the listener, unattenuated and centred.
-    void SetSpatialProcessing(bool on);
+    virtual void SetSpatialProcessing(bool on) = 0;
 
     // Stream voices: queues n bytes; false when they do not fit the ring or the
     // mixer refuses them. A voice that ran dry while playing restarts.
-    bool Write(const void* data, size_t n);
+    virtual bool Write(const void* data, size_t n) = 0;
     // Drops every queued block (after Stop).
-    void Flush();
+    virtual void Flush() = 0;
     // Bytes queued and not yet played.
-    size_t QueuedBytes() const;
+    virtual size_t QueuedBytes() const = 0;
 
-private:
+protected:
     SoundVoice() = default;
-    void Reclaim();
-    uint32_t source_ = 0;
-    uint32_t buffer_ = 0;
-    std::vector<uint32_t> freeBlocks_;
-    std::vector<std::pair<uint32_t, size_t>> queued_;  // block, bytes, oldest first
-    PcmFormat format_;
-    size_t bytes_ = 0;  // static: the sound's size; stream: the ring size
-    uint64_t playedBytes_ = 0;
-    int frequency_ = 0;
-    bool spatial_ = false;
-    bool stream_ = false;
-    bool wantPlay_ = false;
 };
+
+// What the module tovel_sound exports, under the name kSoundModuleEntry: a
+// function that returns its table.
+struct SoundModule {
+    std::unique_ptr<SoundOutput> (*open)(int mixRate, bool spatial, SoundOutputKind kind);
+};
+using SoundModuleEntry = const SoundModule* (*)();
+constexpr const char* kSoundModuleName = "tovel_sound";
+constexpr const char* kSoundModuleEntry = "TovelSoundModule";
 
 }  // namespace platform

@@ -7,6 +7,10 @@
 // The view lives on the user-interface thread and needs the toolkit's main
 // loop to make progress; where that loop is not running (tests, a wait for a
 // picture) RunUntil turns it.
+//
+// The toolkit and the web engine live in a module of their own (tovel_webview),
+// loaded when a view is first asked for, so that a process without web pages
+// never loads them.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/Download.h"
 
 // A picture in the toolkit's form (native-endian 32-bit ARGB, that is bytes
 // B G R A, rows top-down, stride bytes apart) into size x size R G B A pixels,
@@ -32,13 +38,15 @@ public:
         std::function<bool(const std::string&)> allowNavigation;
     };
 
-    // True when a display is there, so that views can be made.
+    // True when the module loads and a display is there, so that views can be made.
     static bool Available();
     // Turns the main loop until done() holds or timeoutMs passed; done()'s last value.
     static bool RunUntil(const std::function<bool()>& done, int timeoutMs);
 
-    // A view of size x size pixels showing an empty document; null without a display.
-    static std::unique_ptr<WebView> Create(int size, Callbacks callbacks);
+    // A view of size x size pixels showing an empty document; null without a
+    // display, or when the module cannot be loaded (error, when given, then
+    // says why).
+    static std::unique_ptr<WebView> Create(int size, Callbacks callbacks, std::string* error = nullptr);
     virtual ~WebView() = default;
 
     virtual void Navigate(const std::string& url) = 0;
@@ -61,7 +69,23 @@ public:
     // The view's picture into out: size x size pixels, rows bottom-up, R G B A
     // with alpha 255; false when no picture came.
     virtual bool Capture(uint8_t* out) = 0;
-    // Blocks loads (documents and their parts) from loopback, link-local and
-    // private hosts, and from file URLs.
+    // Blocks loads (documents and their parts) from file URLs, and every
+    // connection to an address that is not public (IsPublicConnection),
+    // whatever host name or redirect led there. Turned on, it also ends the
+    // connections made before.
     virtual void SetPrivateHostsBlocked(bool blocked) = 0;
 };
+
+// What the module tovel_webview exports, under the name kWebViewModuleEntry: a
+// function that returns its table.
+struct WebViewModule {
+    // Called once, before any view is made: the rule for views that block
+    // private hosts.
+    void (*setAddressCheck)(PublicAddressCheck allowed);
+    bool (*available)();
+    bool (*runUntil)(const std::function<bool()>& done, int timeoutMs);
+    std::unique_ptr<WebView> (*create)(int size, WebView::Callbacks callbacks);
+};
+using WebViewModuleEntry = const WebViewModule* (*)();
+constexpr const char* kWebViewModuleName = "tovel_webview";
+constexpr const char* kWebViewModuleEntry = "TovelWebViewModule";

@@ -1,7 +1,10 @@
 // The web view on WebKitGTK: a WebKitWebView in a GtkOffscreenWindow, on the
 // GTK main loop that the window's toolkit runs. Pages get no scripts of their
 // own, no file access, no new windows, no downloads and no script dialogs, and
-// keep nothing between runs (an ephemeral context).
+// keep nothing between runs (an ephemeral context of the view's own). Every
+// connection goes through the view's proxy (WebProxy.h), which holds pages of
+// worlds from the net to public addresses. Built into the module
+// tovel_webview, which the engine loads on first use (WebView.cpp).
 #include "platform/WebView.h"
 
 #include <cairo.h>
@@ -14,33 +17,28 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/WebProxy.h"
+
 namespace {
+
+bool GtkRunUntil(const std::function<bool()>& done, int timeoutMs);
 
 constexpr int kScriptTimeoutMs = 5000;
 constexpr int kCaptureTimeoutMs = 5000;
 constexpr const char* kScriptWorld = "tovel";
 
-// Hosts that pages of worlds from the net may not reach. The rule language
-// has no alternatives, so each prefix is a rule of its own.
-const char* const kPrivatePrefixes[] = {
+// Addresses that pages of worlds from the net may not load: local files, and
+// addresses whose credentials hide the host. Hosts themselves are checked by
+// the address they are reached at, in the view's proxy (WebProxy.h). The rule
+// language has no alternatives, so each prefix is a rule of its own.
+const char* const kBlockedPrefixes[] = {
     "^file:",
-    "^[a-z]+://[^/]*@",  // credentials in the address hide the host
-    "^[a-z]+://localhost[:/.]",
-    "^[a-z]+://localhost$",
-    "^[a-z]+://127\\.",
-    "^[a-z]+://0\\.",
-    "^[a-z]+://10\\.",
-    "^[a-z]+://192\\.168\\.",
-    "^[a-z]+://169\\.254\\.",
-    "^[a-z]+://172\\.1[6-9]\\.",
-    "^[a-z]+://172\\.2[0-9]\\.",
-    "^[a-z]+://172\\.3[01]\\.",
-    "^[a-z]+://\\[",  // address literals of IPv6
+    "^[a-z]+://[^/]*@",
 };
 
-std::string PrivateHostRules() {
+std::string BlockedUrlRules() {
     std::string json = "[";
-    for (const char* prefix : kPrivatePrefixes) {
+    for (const char* prefix : kBlockedPrefixes) {
         if (json.size() > 1) json += ",";
         json += "{\"trigger\":{\"url-filter\":\"";
         for (const char* p = prefix; *p; ++p) {
@@ -52,35 +50,47 @@ std::string PrivateHostRules() {
     return json + "]";
 }
 
-// One ephemeral context for every view; downloads are cancelled.
-WebKitWebContext* SharedContext() {
-    static WebKitWebContext* context = [] {
-        WebKitWebContext* c = webkit_web_context_new_ephemeral();
-        webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-        g_signal_connect(c, "download-started",
-                         G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                             webkit_download_cancel(download);
-                         }),
-                         nullptr);
-        return c;
-    }();
-    return context;
+// The rule for connections of views that block private hosts; set by the
+// engine when it loads the module.
+PublicAddressCheck g_addressCheck = nullptr;
+
+void SetAddressCheck(PublicAddressCheck allowed) { g_addressCheck = allowed; }
+
+// An ephemeral context of a view's own, whose every connection goes through
+// the view's proxy; downloads are cancelled. Without a proxy the view goes
+// through one that cannot exist (the name is reserved never to resolve), and
+// so loads nothing from the net.
+WebKitWebContext* NewContext(int proxyPort) {
+    WebKitWebContext* c = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    g_signal_connect(c, "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                         webkit_download_cancel(download);
+                     }),
+                     nullptr);
+    const std::string proxy =
+        proxyPort > 0 ? "http://127.0.0.1:" + std::to_string(proxyPort) : std::string("http://proxy.invalid:1");
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(c),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+    return c;
 }
 
-// The compiled private-host filter, made once; null when it could not be made.
-WebKitUserContentFilter* PrivateHostFilter() {
+// The compiled filter of blocked addresses, made once; null when it could not be made.
+WebKitUserContentFilter* BlockedUrlFilter() {
     static WebKitUserContentFilter* filter = [] {
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("tovel-webfilter-" + std::to_string(getpid()));
         WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(dir.c_str());
-        const std::string rules = PrivateHostRules();
+        const std::string rules = BlockedUrlRules();
         GBytes* bytes = g_bytes_new(rules.data(), rules.size());
         struct Result {
             bool done = false;
             WebKitUserContentFilter* filter = nullptr;
         } result;
         webkit_user_content_filter_store_save(
-            store, "private-hosts", bytes, nullptr,
+            store, "blocked-urls", bytes, nullptr,
             +[](GObject* source, GAsyncResult* async, gpointer data) {
                 auto* r = static_cast<Result*>(data);
                 r->filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source),
@@ -88,7 +98,7 @@ WebKitUserContentFilter* PrivateHostFilter() {
                 r->done = true;
             },
             &result);
-        WebView::RunUntil([&] { return result.done; }, kScriptTimeoutMs);
+        GtkRunUntil([&] { return result.done; }, kScriptTimeoutMs);
         g_bytes_unref(bytes);
         g_object_unref(store);
         std::error_code error;
@@ -100,7 +110,8 @@ WebKitUserContentFilter* PrivateHostFilter() {
 
 class GtkWebView : public WebView {
 public:
-    GtkWebView(int size, Callbacks callbacks) : size_(size), callbacks_(std::move(callbacks)) {
+    GtkWebView(int size, Callbacks callbacks)
+        : size_(size), callbacks_(std::move(callbacks)), proxy_(g_addressCheck) {
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_enable_javascript_markup(settings, FALSE);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -109,7 +120,8 @@ public:
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         webkit_settings_set_enable_developer_extras(settings, FALSE);
         content_ = webkit_user_content_manager_new();
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
+        context_ = NewContext(proxy_.Port());
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                              "user-content-manager", content_, "settings", settings, nullptr));
         g_object_unref(settings);
         g_object_ref_sink(view_);
@@ -145,6 +157,7 @@ public:
         gtk_widget_destroy(window_);
         g_object_unref(view_);
         g_object_unref(content_);
+        g_object_unref(context_);
     }
 
     void Navigate(const std::string& url) override {
@@ -207,7 +220,7 @@ public:
                 delete held;
             },
             holder);
-        RunUntil([&] { return result->done; }, kScriptTimeoutMs);
+        GtkRunUntil([&] { return result->done; }, kScriptTimeoutMs);
         return result->done ? result->text : std::nullopt;
     }
 
@@ -228,7 +241,7 @@ public:
                 delete held;
             },
             holder);
-        RunUntil([&] { return result->done; }, kCaptureTimeoutMs);
+        GtkRunUntil([&] { return result->done; }, kCaptureTimeoutMs);
         if (!result->surface) return false;
         cairo_surface_t* surface = result->surface;
         result->surface = nullptr;
@@ -247,13 +260,14 @@ public:
 
     void SetPrivateHostsBlocked(bool blocked) override {
         if (blocked == blocked_) return;
-        WebKitUserContentFilter* filter = PrivateHostFilter();
+        proxy_.SetGuarded(blocked);
+        blocked_ = blocked;
+        WebKitUserContentFilter* filter = BlockedUrlFilter();
         if (!filter) return;
         if (blocked)
             webkit_user_content_manager_add_filter(content_, filter);
         else
             webkit_user_content_manager_remove_filter(content_, filter);
-        blocked_ = blocked;
     }
 
 private:
@@ -317,6 +331,8 @@ private:
     Callbacks callbacks_;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
+    WebKitWebContext* context_ = nullptr;
+    platform::WebProxy proxy_;
     GtkWidget* window_ = nullptr;
     guint idle_ = 0;
     bool loaded_ = false;
@@ -324,29 +340,12 @@ private:
     bool blocked_ = false;
 };
 
-}  // namespace
-
-void ConvertCaptureToRgba(const uint8_t* argb, int width, int height, int stride, int size, uint8_t* out) {
-    const int w = std::min(width, size), h = std::min(height, size);
-    std::fill(out, out + size_t(size) * size * 4, uint8_t(255));
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = argb + size_t(y) * stride;
-        uint8_t* dst = out + size_t(size - 1 - y) * size * 4;
-        for (int x = 0; x < w; ++x, src += 4, dst += 4) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            dst[3] = 255;
-        }
-    }
-}
-
-bool WebView::Available() {
+bool GtkAvailable() {
     static const bool available = gtk_init_check(nullptr, nullptr);
     return available;
 }
 
-bool WebView::RunUntil(const std::function<bool()>& done, int timeoutMs) {
+bool GtkRunUntil(const std::function<bool()>& done, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -355,7 +354,14 @@ bool WebView::RunUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-std::unique_ptr<WebView> WebView::Create(int size, Callbacks callbacks) {
-    if (!Available()) return nullptr;
+std::unique_ptr<WebView> GtkCreate(int size, WebView::Callbacks callbacks) {
+    if (!GtkAvailable()) return nullptr;
     return std::make_unique<GtkWebView>(size, std::move(callbacks));
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const WebViewModule* TovelWebViewModule() {
+    static const WebViewModule module{SetAddressCheck, GtkAvailable, GtkRunUntil, GtkCreate};
+    return &module;
 }

@@ -20,6 +20,7 @@ namespace {
 ScriptProgram* gCurrentProgram = nullptr;
 ScriptFunction* gCurrentFunction = nullptr;
 std::atomic<int64_t> gStepBudget{10000000};
+std::atomic<int> gTimeBudgetMs{ScriptCall::kTimeBudgetMs};
 
 // Frames of running calls. They come from chunks of values kept per thread, in
 // stack order, so that deep recursion costs no C stack and no heap block per
@@ -96,7 +97,7 @@ void beginOutsideCall() {
     gRun.stepsLeft = gStepBudget;
     gRun.stopping = false;
     const auto now = std::chrono::steady_clock::now();
-    gRun.deadline = now + std::chrono::milliseconds(ScriptCall::kTimeBudgetMs);
+    gRun.deadline = now + std::chrono::milliseconds(gTimeBudgetMs.load());
     gRun.untilClock = 0;
 }
 
@@ -297,6 +298,8 @@ const char* ScriptCall::functionName(const ScriptCall* context) {
 
 void ScriptCall::setStepBudget(int64_t steps) { gStepBudget = steps; }
 int64_t ScriptCall::getStepBudget() { return gStepBudget; }
+void ScriptCall::setTimeBudget(int milliseconds) { gTimeBudgetMs = milliseconds; }
+int ScriptCall::getTimeBudget() { return gTimeBudgetMs; }
 bool ScriptCall::stopping() { return gRun.stopping; }
 void ScriptCall::stop() { stopAll(); }
 

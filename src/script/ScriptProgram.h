@@ -189,6 +189,10 @@ public:
     // Longest time a call from outside may run, and all calls of one frame
     // together (ScriptFrameBudget); past it the call stops as past its steps.
     static constexpr int kTimeBudgetMs = 100;
+    // The time a call from outside may run, kTimeBudgetMs unless changed (tests
+    // that count steps on a loaded machine widen it).
+    static void setTimeBudget(int milliseconds);
+    static int getTimeBudget();
     // True when a call ran out of its steps or time since the last question.
     static bool takeBudgetExceeded();
 

@@ -10,6 +10,7 @@
 #include "mWstuff/WebBrowserContainerDlg.h"
 #include "mWstuff/WebTextureWorld.h"
 #include "mWstuff/nodes/mWWebTexture.h"
+#include "platform/Download.h"
 #include "platform/Settings.h"
 #include "platform/WebView.h"
 #include "support/FakeHost.h"
@@ -236,6 +237,35 @@ TEST_F(WindowWebPage, WorldsFromTheNetReachNoLocalHosts) {
         page->SetBodyHtml("<img src='" + server.Url("/img") + "'>");
         ASSERT_TRUE(WebView::RunUntil([&] { return page->done != 0; }, kLoadWaitMs));
         EXPECT_EQ(server.Hits("/img"), local ? 1 : 0) << local;
+    }
+}
+
+// The rule goes by the address a page's part is fetched from, not by how its
+// host is written: the test's server stands for a public host (by its port),
+// a second one, named by a host name, for a host inside. Redirects are held to
+// it too.
+TEST_F(WindowWebPage, PagesOfWorldsFromTheNetReachInsideByNoName) {
+    TestHttpServer inside;
+    const std::string insideByName = "http://localhost:" + std::to_string(inside.Port());
+    for (const char* path : {"/img", "/redirected"}) inside.Add(path, {200, "Content-Type: image/png\r\n", ""});
+    server.Add("/pub", {200, "Content-Type: image/png\r\n", ""});
+    server.Add("/to-inside", {302, "Location: " + insideByName + "/redirected\r\n", ""});
+    const int publicPort = server.Port();
+    SetAddressClassifier([publicPort](const std::string&, int port) { return port == publicPort; });
+    struct Restore {
+        ~Restore() { SetAddressClassifier(nullptr); }
+    } restore;
+
+    for (bool local : {false, true}) {
+        view.worldFile->url = local ? dir / "world.wrl" : server.Url("/world.wrl");
+        WebBrowserContainerDlg* page = view.GetHtmlPage(view.NewHtmlPageId());
+        page->done = 0;
+        page->SetBodyHtml("<img src='" + server.Url("/pub") + "'><img src='" + insideByName + "/img'><img src='" +
+                          server.Url("/to-inside") + "'>");
+        ASSERT_TRUE(WebView::RunUntil([&] { return page->done != 0; }, kLoadWaitMs)) << local;
+        EXPECT_EQ(server.Hits("/pub"), local ? 2 : 1) << local;
+        EXPECT_EQ(inside.Hits("/img"), local ? 1 : 0) << local;
+        EXPECT_EQ(inside.Hits("/redirected"), local ? 1 : 0) << local;
     }
 }
 

@@ -207,6 +207,9 @@ TEST_P(ScriptCases, Run) {
     EXPECT_EQ(harness.compile(c.source.c_str()), expectedCompile);
     std::string lastResult;
     const int64_t budget = ScriptCall::getStepBudget();
+    // The cases count steps; a loaded machine must not end a long case by time.
+    const int timeBudget = ScriptCall::getTimeBudget();
+    ScriptCall::setTimeBudget(10000);
     for (const std::string& step : c.steps) {
         const auto w = words(step);
         if (w[0] == "budget") {
@@ -228,6 +231,7 @@ TEST_P(ScriptCases, Run) {
         }
     }
     ScriptCall::setStepBudget(budget);
+    ScriptCall::setTimeBudget(timeBudget);
     EXPECT_EQ(harness.messages(), expected);
 }
 
