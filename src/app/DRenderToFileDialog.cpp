@@ -12,34 +12,6 @@
 #include "app/ViewHost.h"
 #include "core/Ymodel.h"
 #include "media/BmpImage.h"
-#include "platform/RenderWindow.h"
-#include "render/YD3Device.h"
-
-namespace {
-
-// The device's window seen at a fixed size: the device sizes its buffers from
-// the client size it reads.
-class FixedSizeWindow : public RenderWindow {
-public:
-    FixedSizeWindow(RenderWindow* window, int width, int height) : window_(window), width_(width), height_(height) {}
-    void GetClientSize(int& width, int& height) const override {
-        width = width_;
-        height = height_;
-    }
-    void GetScreenOrigin(int& x, int& y) const override {
-        x = y = 0;
-        if (window_) window_->GetScreenOrigin(x, y);
-    }
-    void SetClientSize(int, int) override {}
-    void SetFullScreen(bool) override {}
-    bool IsFullScreen() const override { return false; }
-
-private:
-    RenderWindow* window_;
-    int width_, height_;
-};
-
-}  // namespace
 
 bool RenderToFileValues::Valid() const {
     return width >= kMinSize && width <= kMaxSize && height >= kMinSize && height <= kMaxSize;
@@ -83,36 +55,12 @@ bool DRenderToFileDialog::TransferDataFromWindow() {
 }
 
 bool RenderOffscreenPixels(YView& browser, int width, int height, std::vector<uint8_t>& rgb, std::string& error) {
-    YD3Device* device = browser.device.get();
-    if (!device || !browser.DeviceReady() || !device->hwndRender) {
-        error = "No device to render with";
+    if (browser.RenderOffscreen(width, height, 24) < 0) {
+        error = browser.offscreenError;
         return false;
     }
-    RenderWindow* window = device->hwndRender;
-    int oldWidth = 0, oldHeight = 0;
-    window->GetClientSize(oldWidth, oldHeight);
-    FixedSizeWindow fixed(window, width, height);
-    device->hwndRender = &fixed;
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    browser.OnSize(0, width, height);
-    bool drawn = browser.DeviceReady();
-    if (drawn) {
-        browser.Redraw();
-        drawn = device->ReadFrontBuffer(rgba, w, h);
-    }
-    if (!drawn) error = device->errorText.empty() ? "Rendering to the image failed" : device->errorText;
-    device->hwndRender = window;
-    browser.OnSize(0, oldWidth, oldHeight);
-    browser.MarkRedraw();
-    if (!drawn) return false;
-    if (w != width || h != height || rgba.size() < size_t(w) * size_t(h) * 4) {
-        error = FormatText("The device drew %d x %d instead of %d x %d", w, h, width, height);
-        return false;
-    }
-    rgb.resize(size_t(w) * size_t(h) * 3);
-    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
-        for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = rgba[i * 4 + c];
+    rgb = std::move(browser.offscreenImage);
+    browser.offscreenImage.clear();
     return true;
 }
 

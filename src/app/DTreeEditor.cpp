@@ -198,7 +198,7 @@ DTreeEditor::~DTreeEditor() {
     if (tree) tree->DeleteAllItems();
     tree = nullptr;
     delete imageList;
-    delete dragImage;
+    dragImage.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -981,6 +981,19 @@ void DTreeEditor::OnBeginDrag(wxTreeEvent& event) {
     dropItem.Unset();
     dragging = true;
     tree->SetCursor(wxCursor(wxCURSOR_HAND));
+    // The item's picture follows the pointer, held where it was grabbed on
+    // the item's text.
+    wxTreeItemId grabbed = item;
+    dragImage = std::make_unique<wxDragImage>(*tree, grabbed);
+    wxRect text;
+    const wxPoint at = event.GetPoint();
+    const wxPoint hotSpot = tree->GetBoundingRect(item, text, true) ? at - text.GetPosition() : wxPoint(0, 0);
+    if (dragImage->BeginDrag(hotSpot, tree)) {
+        dragImage->Move(at);
+        dragImage->Show();
+    } else {
+        dragImage.reset();
+    }
     if (!tree->HasCapture()) tree->CaptureMouse();
 }
 
@@ -989,6 +1002,9 @@ void DTreeEditor::OnMouseMove(wxMouseEvent& event) {
     if (!dragging) return;
     int flags = 0;
     const wxTreeItemId hit = tree->HitTest(event.GetPosition(), flags);
+    // The image is hidden while the highlight changes, so that it does not
+    // leave traces in the tree's drawing.
+    if (dragImage) dragImage->Hide();
     if (dropItem.IsOk() && dropItem != hit) tree->SetItemDropHighlight(dropItem, false);
     if (hit.IsOk()) {
         dropItem = hit;
@@ -996,12 +1012,22 @@ void DTreeEditor::OnMouseMove(wxMouseEvent& event) {
     } else {
         dropItem.Unset();
     }
+    if (dragImage) {
+        tree->Update();
+        dragImage->Move(event.GetPosition());
+        dragImage->Show();
+    }
 }
 
 void DTreeEditor::OnLeftUp(wxMouseEvent& event) {
     event.Skip();
     if (!dragging) return;
     dragging = false;
+    if (dragImage) {
+        dragImage->Hide();
+        dragImage->EndDrag();
+        dragImage.reset();
+    }
     if (tree->HasCapture()) tree->ReleaseMouse();
     tree->SetCursor(wxNullCursor);
     const wxTreeItemId dragged = dragItem, drop = dropItem;

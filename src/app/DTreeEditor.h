@@ -11,6 +11,8 @@
 
 #include <wx/frame.h>
 #include <wx/treectrl.h>
+// After the headers that bring wx's build settings, which it needs.
+#include <wx/dragimag.h>
 
 #include <map>
 #include <memory>
@@ -176,7 +178,8 @@ public:
     YvNodeRef shownScene;  // the library scene; null for the browser's world
     TreeItemInfo selection;
     wxImageList* imageList = nullptr;
-    wxImageList* dragImage = nullptr;
+    // The picture of the dragged item that follows the pointer while dragging.
+    std::unique_ptr<wxDragImage> dragImage;
     wxTreeItemId dragItem, dropItem;
     bool dragging = false;
     int editCount = 0;

@@ -7,10 +7,12 @@
 #include <thread>
 
 #include <wx/combobox.h>
+#include <wx/cursor.h>
 
 #include "app/DConsoleDialog.h"
 #include "app/DOpenUrlDialog.h"
 #include "app/MainFrame.h"
+#include "core/NavigationPanel.h"
 #include "app/DTimeDialog.h"
 #include "app/DTransformSheet.h"
 #include "app/StartWorld.h"
@@ -97,6 +99,7 @@ bool CRulkView::OnInitialUpdate() {
     if (!request.displayMode.empty()) browser->device->SelectDisplayMode(request.displayMode.c_str());
     ApplyInitialSettings(settings_, viewSettings);
     ApplyInitialBrowserSettings(settings_, *browser);
+    CreateNavigationPanel();
     return true;
 }
 
@@ -200,6 +203,23 @@ bool CRulkView::OnIdleStep(int count) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return more;
+}
+
+void CRulkView::SetLinkCursor(bool on) {
+    if (canvas_) canvas_->SetCursor(wxCursor(on ? wxCURSOR_HAND : wxCURSOR_ARROW));
+}
+
+// The navigation panel at start-up unless General/panel is 0; without its
+// pictures there is no panel.
+void CRulkView::CreateNavigationPanel() {
+    if (settings_.GetInt("General", "panel", -1) == 0) return;
+    auto panel = std::make_unique<NavigationPanel>(platform::DataRoot() + "panel");
+    if (panel->bitmaps[NavigationPanel::kBackgroundSlot].rgba.empty()) return;
+    int width = 0, height = 0;
+    if (canvas_) canvas_->GetClientSize(width, height);
+    panel->Layout(width, height);
+    panel->SetMode(nav.navigationMode);
+    browser->navigationPanel = std::move(panel);
 }
 
 void CRulkView::AutoSpinStep() {
@@ -469,7 +489,17 @@ void CRulkView::Invalidate() {
     if (canvas_) canvas_->Refresh(false);
 }
 
-int CRulkView::SetNavigationModeByName(const char* name) { return nav.SetNavigationModeByName(name ? name : ""); }
+int CRulkView::SetNavigationMode(int mode) {
+    nav.SetNavigationMode(mode);
+    if (browser && browser->navigationPanel) browser->navigationPanel->SetMode(mode);
+    return mode;
+}
+
+int CRulkView::SetNavigationModeByName(const char* name) {
+    const int mode = nav.SetNavigationModeByName(name ? name : "");
+    if (mode && browser && browser->navigationPanel) browser->navigationPanel->SetMode(nav.navigationMode);
+    return mode;
+}
 
 bool CRulkView::ReadRegistryInt(const char* name, int* value) {
     return name && value && ::ReadRegistryInt(settings_, name, *value);

@@ -65,6 +65,7 @@ public:
     // One idle step; true while more idle calls are wanted.
     bool OnIdleStep(int count);
     void AutoSpinStep();
+    void CreateNavigationPanel();
     // The canvas's new size in pixels.
     void OnSize(int width, int height);
     // Window closing: settings, saved world, entries.txt, history; then the browser goes.
@@ -136,6 +137,9 @@ public:
 
     // The current world to the theme's saved.wrl.
     void SaveSession();
+    // A single object shown as the world becomes the VRML 1.0 scene it stands
+    // for, shown in its place; false when there was no object to turn.
+    bool TurnObjectIntoScene();
     // Save As after its file dialog: by the extension of path. 0, or -1 when
     // nothing was written.
     int SaveAs(const std::string& path);
@@ -155,7 +159,10 @@ public:
     Reporter* GetReporter() override;
     void Invalidate() override;
     void RestoreCursor() override { nav.dragMode = 0; }
-    int SetNavigationMode(int mode) override { return nav.SetNavigationMode(mode); }
+    // The hand over a link of a web page on a texture, else the arrow.
+    void SetLinkCursor(bool on) override;
+    // The mode, shown on the navigation panel as well.
+    int SetNavigationMode(int mode) override;
     int SetNavigationModeByName(const char* name) override;
     const char* GetNavigationModeName() override { return nav.GetNavigationModeName(); }
     int LoadUrl(const char* description, const YvMFString& url, const YvMFString& parameter,

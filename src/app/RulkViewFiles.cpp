@@ -51,14 +51,29 @@ bool CRulkView::WriteWorld(const std::string& path) {
     });
 }
 
+bool CRulkView::TurnObjectIntoScene() {
+    if (!browser || !browser->object || browser->GetScene()) return false;
+    YvRef<YvScene> made(browser->BuildSceneFromObject(false));
+    if (!made) return false;
+    // The tool windows refer to the object that goes now.
+    CloseModelessDialogs();
+    browser->object = nullptr;
+    browser->SetSceneNode(made.get(), false);
+    ReloadWorldDialogs();
+    Invalidate();
+    return true;
+}
+
 void CRulkView::SaveSession() {
     if (!browser) return;
     const std::string path = ThemeFolder(settings_) + "saved.wrl";
+    // A single object becomes the scene it stands for (with the view's
+    // camera, background and material), which is then saved and shown.
+    TurnObjectIntoScene();
     if (browser->GetScene()) {
         WriteWorld(path);
     } else if (YShell* shell = dynamic_cast<YShell*>(browser->object.get())) {
-        // A single object is saved as the VRML 1.0 shape of its shell.
-        WriteThroughTemporary(path, [shell](const char* temp) { return WriteShellAsVrml(*shell, temp, 0) >= 0; });
+        WriteThroughTemporary(path, [shell](const char* temp) { return WriteShellAsVrml(*shell, temp, 1) >= 0; });
     }
 }
 
@@ -77,6 +92,7 @@ int CRulkView::SaveAs(const std::string& path) {
             written = RenderToFile(values) == 0;
         }
     } else if (ext == "wrl" || ext == "vrml") {
+        if (TurnObjectIntoScene()) shell = nullptr;
         if (browser && browser->GetScene()) {
             written = WriteWorld(path);
         } else if (shell) {

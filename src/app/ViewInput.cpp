@@ -6,6 +6,7 @@
 
 #include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "core/YvSceneInfo.h"
 #include "interaction/YEventHandler.h"
 #include "interaction/YRaySelectTraversal.h"
@@ -79,10 +80,57 @@ void ViewInput::EndHandlerOn(int result) {
     if (YEventHandler* handler = browser->TakeEventHandler()) handler->Release();
 }
 
+NavigationPanel* ViewInput::PanelAt(int x, int y) const {
+    NavigationPanel* panel = browser ? browser->navigationPanel.get() : nullptr;
+    return panel && !panel->tooSmall && panel->enabled && panel->HitTest(x, y) ? panel : nullptr;
+}
+
+void ViewInput::PanelAction(int code) {
+    if (!browser || !browser->camera) return;
+    YView& b = *browser;
+    YCamera& c = *b.camera;
+    constexpr float kStepAngle = 0.5f * kTenDegrees;
+    if (code >= 0 && code <= 7) {
+        // Up walks forward, down back, right and left turn; diagonals do both.
+        const int forward = (code == 7 || code <= 1) ? 1 : (code >= 3 && code <= 5) ? -1 : 0;
+        const int right = (code >= 1 && code <= 3) ? 1 : (code >= 5) ? -1 : 0;
+        if (right) c.Turn(float(right) * kStepAngle, 0, false);
+        if (forward) c.Move(0, 0, float(forward) * 0.05f * moveSpeed * c.TargetDistance(), false);
+        b.StopViewpointTour();
+    } else {
+        switch (code) {
+            case 13: c.Turn(0, kStepAngle, false); break;   // look up
+            case 12: c.Turn(0, -kStepAngle, false); break;  // look down
+            case 14: b.ResetView(); break;
+            case 11:
+                if (b.navigationPanel->collapsed) b.navigationPanel->Expand();
+                else b.navigationPanel->Collapse();
+                break;
+            case 9: c.Move(0, 0.1f * c.width, 0, false); break;   // rise
+            case 8: c.Move(0, -0.1f * c.width, 0, false); break;  // sink
+            case 10: b.NextViewpoint(b.viewpointAnimationOn); break;
+            default: return;
+        }
+    }
+    host.Invalidate();
+}
+
 void ViewInput::OnLButtonDown(int x, int y, uint32_t flags) {
     if (!browser) return;
     YView& b = *browser;
     b.UpdateTimeOnly();
+    // A press on the navigation panel belongs to the panel: a pad direction
+    // acts at once and again on every timer tick while held, a button when it
+    // is let go over the same button.
+    if (NavigationPanel* panel = PanelAt(x, y)) {
+        panelPress = panel->TrackPointer(x, y, 3);
+        host.CaptureMouse(true);
+        if (panelPress >= 0 && panelPress <= 7) {
+            PanelAction(panelPress);
+            host.StartTimer(true);
+        }
+        return;
+    }
     b.SendMouseEvent(0x1f, "mousedown", float(x), float(y), flags);
     host.StartTimer(false);
     downPoint = {x, y, flags};
@@ -139,6 +187,20 @@ void ViewInput::OnMouseMove(int x, int y, uint32_t flags) {
     if (!browser) return;
     YView& b = *browser;
     b.UpdateTimeOnly();
+    if (NavigationPanel* panel = b.navigationPanel.get()) {
+        if (panelPress >= 0) {
+            // Held on the pad the direction follows the pointer; a button
+            // stays pressed only while the pointer is over it.
+            const int code = panel->TrackPointer(x, y, 2);
+            if (panelPress <= 7 || panelPress == kPanelOffPad) panelPress = code >= 0 && code <= 7 ? code : kPanelOffPad;
+            return;
+        }
+        if (PanelAt(x, y)) {
+            panel->TrackPointer(x, y, 1);
+            return;
+        }
+        if (panel->hot) panel->TrackPointer(x, y, 1);
+    }
     if (b.activeHandler) {
         Point3 p;
         b.WindowToNdc(x, y, p, 0);
@@ -152,13 +214,26 @@ void ViewInput::OnMouseMove(int x, int y, uint32_t flags) {
     if (std::abs(x - dragPoint.x) + std::abs(y - dragPoint.y) < 2) return;
     const int result = b.OnMouse(x, y, flags, 1);
     dragPoint = {x, y, flags};
-    host.SetCursor((result & 4) ? 8 : (result & 2) ? 7 : 2);
+    // A link under the pointer (an anchor, or a link of a web page on a
+    // texture that asked for the link cursor) shows the hand.
+    host.SetCursor((result & 4) ? 8 : ((result & 2) || b.linkCursor) ? 7 : 2);
 }
 
 void ViewInput::OnLButtonUp(int x, int y, uint32_t flags) {
     if (!browser) return;
     YView& b = *browser;
     b.UpdateTimeOnly();
+    if (panelPress >= 0) {
+        const int pressed = panelPress;
+        panelPress = -1;
+        host.StartTimer(false);
+        host.CaptureMouse(false);
+        if (NavigationPanel* panel = b.navigationPanel.get()) {
+            const int code = panel->TrackPointer(x, y, 1);
+            if (pressed >= 8 && code == pressed) PanelAction(code);
+        }
+        return;
+    }
     b.SendMouseEvent(0x1f, "mouseup", float(x), float(y), flags);
     if (host.GetStatusLevel() == 2) host.SetStatusText("", 2);
     if (b.activeHandler) {
@@ -172,6 +247,7 @@ void ViewInput::OnLButtonUp(int x, int y, uint32_t flags) {
     }
     if (flyClicks == 1) return;
     host.StartTimer(false);
+    if (b.navigationPanel) b.navigationPanel->SetDirection(0, 0);
     b.EndDegradedRendering();
     host.SetCursor(0);
     buttonDown = false;
@@ -213,6 +289,11 @@ void ViewInput::OnLButtonDblClk(int x, int y, uint32_t flags) {
 }
 
 int ViewInput::TimerMove() {
+    if (panelPress >= 0) {
+        if (panelPress > 7) return 0;  // a button, or the pointer off the pad
+        PanelAction(panelPress);
+        return 1;
+    }
     const int dx = DeadZone(lastPoint.x - downPoint.x);
     const int dy = DeadZone(downPoint.y - lastPoint.y);
     if (dx == 0 && dy == 0) return 0;
@@ -274,6 +355,7 @@ int ViewInput::NavigateDrag(uint32_t flags, float dx, float dy) {
         default: break;
     }
     if (c.changeCount <= 0) return 0;
+    if (b.navigationPanel) b.navigationPanel->SetDirection(dx, -dy);  // the panel takes screen axes
     if (b.collisionEnabled) {
         Point3 q, n;
         const Point3 after = c.eye;

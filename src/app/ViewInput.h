@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class NavigationPanel;
 class YView;
 class YvSceneInfo;
 
@@ -77,6 +78,13 @@ public:
     // A command of the right-button menu opened at popupPoint; true when handled.
     bool OnPopupCommand(int id);
     MousePoint popupPoint;
+    // What a press on the navigation panel does: a pad direction (0 up,
+    // clockwise to 7) walks and turns, a button code (8..14) acts once.
+    void PanelAction(int code);
+    // The pad direction or button held down on the panel, -1 when none;
+    // kPanelOffPad while a press on the pad has left it.
+    int panelPress = -1;
+    static constexpr int kPanelOffPad = 99;
 
     YView* browser;
     ViewInputHost& host;
@@ -96,4 +104,6 @@ public:
 private:
     // The handler's result: 3 takes it out of the browser.
     void EndHandlerOn(int result);
+    // The panel under the pointer, or null.
+    NavigationPanel* PanelAt(int x, int y) const;
 };

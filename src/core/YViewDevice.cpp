@@ -8,9 +8,11 @@
 #include "base/Reporter.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "media/YvTexture.h"
 #include "core/geometry/YShell.h"
 #include "platform/MessageBox.h"
+#include "platform/RenderWindow.h"
 #include "platform/Settings.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
@@ -123,6 +125,7 @@ int YView::InitView() {
 }
 
 void YView::ReleaseDeviceObjects() {
+    if (navigationPanel) navigationPanel->ReleaseSurfaces();
     if (!renderState) return;
     RenderState& rs = *renderState;
     if (rs.device) {
@@ -187,4 +190,91 @@ int YView::DeviceMessageBox(const char* format, ...) {
     if (device) device->Pause(true);
     platform::ShowMessageBox(platform::BoxKind::Information, text.c_str(), "tovel Direct 3D Message");
     return device ? device->Pause(false) : 0;
+}
+
+namespace {
+
+// The device's window seen at a fixed size: the device sizes its buffers from
+// the client size it reads.
+class FixedSizeWindow : public RenderWindow {
+public:
+    FixedSizeWindow(RenderWindow* window, int width, int height) : window_(window), width_(width), height_(height) {}
+    void GetClientSize(int& width, int& height) const override {
+        width = width_;
+        height = height_;
+    }
+    void GetScreenOrigin(int& x, int& y) const override {
+        x = y = 0;
+        if (window_) window_->GetScreenOrigin(x, y);
+    }
+    void SetClientSize(int, int) override {}
+    void SetFullScreen(bool) override {}
+    bool IsFullScreen() const override { return false; }
+
+private:
+    RenderWindow* window_;
+    int width_, height_;
+};
+
+}  // namespace
+
+int YView::RenderOffscreen(int width, int height, int bitsPerPixel) {
+    offscreenImage.clear();
+    offscreenError.clear();
+    if (width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 32)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Bad image size %d x %d x %d", width, height, bitsPerPixel);
+        offscreenError = text;
+        return -1;
+    }
+    if (!DeviceReady() || !device->hwndRender) {
+        offscreenError = "No device to render with";
+        return -1;
+    }
+    RenderWindow* window = device->hwndRender;
+    int oldWidth = 0, oldHeight = 0;
+    window->GetClientSize(oldWidth, oldHeight);
+    // The picture is the world's: the panel stays out of it and makes its
+    // surfaces again on the next frame.
+    std::unique_ptr<NavigationPanel> panel = std::move(navigationPanel);
+    if (panel) panel->ReleaseSurfaces();
+    FixedSizeWindow fixed(window, width, height);
+    device->hwndRender = &fixed;
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    OnSize(0, width, height);
+    bool drawn = DeviceReady();
+    if (drawn) {
+        Redraw();
+        // The back buffer holds the frame at its own size: the window's
+        // surface on screen keeps the window's size.
+        drawn = device->ReadBackBuffer(rgba, w, h);
+        if (drawn && w >= width && h >= height && (w > width || h > height)) {
+            for (int y = 0; y < height; ++y)
+                std::copy_n(rgba.begin() + ptrdiff_t(size_t(y) * size_t(w) * 4), size_t(width) * 4,
+                            rgba.begin() + ptrdiff_t(size_t(y) * size_t(width) * 4));
+            rgba.resize(size_t(width) * size_t(height) * 4);
+            w = width, h = height;
+        }
+    }
+    if (!drawn) offscreenError = device->errorText.empty() ? "Rendering to the image failed" : device->errorText;
+    device->hwndRender = window;
+    navigationPanel = std::move(panel);
+    OnSize(0, oldWidth, oldHeight);
+    MarkRedraw();
+    if (!drawn) return -1;
+    if (w != width || h != height || rgba.size() < size_t(w) * size_t(h) * 4) {
+        char text[96];
+        std::snprintf(text, sizeof text, "The device drew %d x %d instead of %d x %d", w, h, width, height);
+        offscreenError = text;
+        return -1;
+    }
+    if (bitsPerPixel == 32) {
+        offscreenImage = std::move(rgba);
+        return 0;
+    }
+    offscreenImage.resize(size_t(w) * size_t(h) * 3);
+    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
+        for (int c = 0; c < 3; ++c) offscreenImage[i * 3 + c] = rgba[i * 4 + c];
+    return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/YBuiltInScenes.h"
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "interaction/YvAreaSensors.h"
 #include "media/ReadVrmlFile.h"
@@ -622,6 +623,12 @@ void YView::Redraw() {
     device->lpD3DDevice->EndScene();
     --rs.sceneNesting;
     UpdateActivePortals();
+    // 15. The navigation panel over the picture; its surfaces are made on the
+    // first frame of each device.
+    if (navigationPanel && !navigationPanel->tooSmall) {
+        if (!navigationPanel->device) navigationPanel->CreateSurfaces(device.get());
+        navigationPanel->Draw(device->lpBackBuffer);
+    }
     // 16. Present.
     if (!device->SetClearRects(0, nullptr, 1)) {
         DeviceMessageBox("%s", device->GetErrorText());

@@ -5,6 +5,7 @@
 // window its size and bars back. The view's size, move and activation
 // messages reach the device here.
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "platform/RenderWindow.h"
 #include "render/YD3Device.h"
 
@@ -51,6 +52,7 @@ void YView::OnSize(int sizeType, int width, int height) {
     }
     renderCachesInvalid = 1;
     Resize(width, height);
+    if (navigationPanel) navigationPanel->Layout(width, height);
 }
 
 void YView::OnMove(int, int) {

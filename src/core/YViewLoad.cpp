@@ -20,6 +20,8 @@
 #include "core/geometry/ObjectFile.h"
 #include "core/geometry/ShellBuilders.h"
 #include "core/geometry/YShell.h"
+#include "edit/YBuildShellTraversal.h"
+#include "edit/ydxfin.h"
 #include "vrml/nodes/grouping/YvLight.h"
 #include "media/FileTypes.h"
 #include "media/Gunzip.h"
@@ -136,6 +138,7 @@ int YView::ReadModel(const char* path, int code, YFile* request) {
         startTime = GetWallClockTime();
     }
     if (code >= kFileTypeGeo && code <= kFileTypeStl) return ReadGeometryFile(path, code);
+    if (code == kFileTypeDxf) return ReadDxfFile(path);
     if ((code >= kFileTypeBmp && code <= kFileTypeJpeg) || (code >= kFileTypeTarga && code <= kFileTypePng))
         return ReadImageFile(path, code);
     // A movie plays on a square of its own as the world.
@@ -193,6 +196,40 @@ int YView::ReadGeometryFile(const char* path, int code) {
     }
     const char* url = GetWorldUrl();
     worldUrl.setValue(url ? url : "");
+    return 1;
+}
+
+int YView::ReadDxfFile(const char* path) {
+    auto world = std::make_unique<YWorld>();
+    if (ydxfin::Read(path, *world) < 0) {
+        ReportWarning(GetReporter(), "Can't open file '%s'", path);
+        return -1;
+    }
+    // The drawing is its model group; the block definitions there are drawn
+    // only where the model inserts them.
+    YvRef<YShell> combined;
+    if (YGroup* model = YGroup::FindPath(world->Root(), "model", 5, false)) {
+        YBuildShellTraversal t;
+        t.InitElements();
+        t.browser = this;
+        t.PushDefaultVrmlElements();
+        model->Traverse(t);
+        combined = t.shell;
+        t.shell = nullptr;
+    }
+    if (!combined || combined->GetVertices().count == 0) {
+        ReportWarning(GetReporter(), "No geometry in drawing '%s'", path);
+        return -1;
+    }
+    SetObject(combined.get(), true);
+    if (!object) return -1;
+    yworld = std::move(world);
+    if (renderState) {
+        // A drawing's faces have no reliable orientation: both sides show.
+        renderState->ClearTexture();
+        renderState->SetCullFlags(false, false);
+    }
+    worldUrl.setValue(path);
     return 1;
 }
 

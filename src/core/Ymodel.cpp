@@ -1,6 +1,7 @@
 #include "core/geometry/YParameter.h"
 #include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "vrml/YWorld.h"
 
 #include <algorithm>
@@ -267,8 +268,6 @@ int YView::Invalidate() {
     if (host) host->Invalidate();
     return 0;
 }
-
-int YView::RenderOffscreen(int, int, int) { return -1; }
 
 void YView::InitDefaultAppearance() {
     defaultAppearance.setValue(new YvAppearance());

@@ -64,6 +64,7 @@ class YViewHost;
 class YvProto;
 class YShell;
 class YvScene;
+class NavigationPanel;
 class Yv2Inline;
 namespace yvcom {
 class BrowserObserver;
@@ -218,6 +219,10 @@ public:
     int ReadFile(const char* path);
     int ReadModel(const char* path, int fileType, YFile* request);
     int ReadGeometryFile(const char* path, int fileType);
+    // A DXF drawing: read into a group database kept as `yworld` (what Save As
+    // writes as a world file) and shown as the object of all its shells. 1
+    // when shown, -1 when the file cannot be opened or holds no geometry.
+    int ReadDxfFile(const char* path);
     int ReadImageFile(const char* path, int fileType);
     int ReleaseScene();
     // Makes a single object the world in place of any scene (null leaves no
@@ -470,8 +475,14 @@ public:
     void OnMove(int x, int y);
     void OnActivate();
 
-    // Off-screen rendering is not available: -1, so that callers report it.
+    // Draws one frame of the world at width x height (the device's buffers
+    // sized to it for the frame, then given back) without the navigation
+    // panel, and keeps the picture in offscreenImage: rows from the top, 3
+    // bytes (R, G, B) a pixel for 24 bits per pixel, else 4 (R, G, B, A).
+    // 0, or -1 with offscreenError saying why.
     int RenderOffscreen(int width, int height, int bitsPerPixel);
+    std::vector<uint8_t> offscreenImage;
+    std::string offscreenError;
 
     // Creates the default VRML 2.0 Appearance and Material and the VRML 1.0
     // Material handed to every traversal.
@@ -852,6 +863,9 @@ public:
 
     // Devices and drawing.
     std::unique_ptr<YD3Device> device;
+    // The panel drawn over the picture at the end of each frame; its surfaces
+    // live on the device and go with the device's other objects.
+    std::unique_ptr<NavigationPanel> navigationPanel;
     // The render state comes with the device (abstract here: its device level is
     // chosen at start-up).
     std::unique_ptr<RenderState> renderState;

@@ -1,20 +1,57 @@
 #include "interaction/YEventHandler.h"
 
 #include "core/Ymodel.h"
+#include "render/RenderState.h"
 
 RT_DEFINE_TYPE(YEventHandler, RtRoot);
 RT_DEFINE_TYPE(YPathHandler, YEventHandler);
 RT_DEFINE_TYPE(YMultitSensorHandler, YEventHandler);
 
-bool YPathHandler::Pick(const YRay& ray) {
-    if (!browser) return false;
-    YRaySelectTraversal t;
-    browser->SetupRaySelect(t);
+namespace {
+
+void SetUpPick(YView& browser, YRaySelectTraversal& t) {
+    browser.SetupRaySelect(t);
     t.mode = 0;
     t.nearestOnly = true;
     t.computeDetails = true;
     t.recordPath = true;
+}
+
+}  // namespace
+
+bool YPathHandler::Pick(const YRay& ray) {
+    if (!browser) return false;
+    YRaySelectTraversal t;
+    SetUpPick(*browser, t);
     t.ray = ray;
+    browser->Traverse(&t);
+    YRayHit* nearest = t.GetNearestHit();
+    if (!nearest) return false;
+    hit = *nearest;
+    return true;
+}
+
+bool YPathHandler::Pick(const Point3& ndc) {
+    if (!browser) return false;
+    YRaySelectTraversal t;
+    SetUpPick(*browser, t);
+    browser->ComputePickRay(ndc, t.ray);
+    // The pointer in pixels (y from the bottom) and the picture's viewport:
+    // a layer rebuilds the ray from them through its own viewport and camera.
+    float w = 0, h = 0;
+    if (browser->renderState) {
+        w = float(browser->renderState->renderWidth);
+        h = float(browser->renderState->renderHeight);
+    }
+    if ((w <= 0 || h <= 0) && browser->displayCamera) {
+        w = browser->displayCamera->pixelWidth;
+        h = browser->displayCamera->pixelHeight;
+    }
+    if (w > 1 && h > 1) {
+        t.pointer[0] = (ndc.x + 1) * 0.5f * (w - 1);
+        t.pointer[1] = (ndc.y + 1) * 0.5f * (h - 1);
+        t.viewport[2] = int(w), t.viewport[3] = int(h);
+    }
     browser->Traverse(&t);
     YRayHit* nearest = t.GetNearestHit();
     if (!nearest) return false;

@@ -58,8 +58,13 @@ class YPathHandler : public YEventHandler {
 public:
     using YEventHandler::YEventHandler;
 
-    // Picks the browser's world along a world-space ray; on a hit copies the
-    // nearest one into `hit` and answers true, else leaves `hit` as it was.
+    // Picks the browser's world under a pointer given in normalised device
+    // coordinates, as a click there would (layers with a viewport of their own
+    // included); on a hit copies the nearest one into `hit` and answers true,
+    // else leaves `hit` as it was.
+    bool Pick(const Point3& ndc);
+    // The same along a world-space ray, without a pointer: layers with a
+    // viewport of their own are left out.
     bool Pick(const YRay& ray);
 
     MatrixPair pathMatrix;  // editPath's local-to-world matrix, its inverse, identity flag

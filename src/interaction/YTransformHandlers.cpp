@@ -257,9 +257,7 @@ int YMoveTransformHandler::OnLButtonDown(uint32_t flags, const Point3& p) {
     point = p;
     keyFlags = flags;
     if (!browser) return 1;
-    YRay ray;
-    browser->ComputePickRay(p, ray);
-    if (!Pick(ray)) return 1;
+    if (!Pick(p)) return 1;
     if (!SetupTransformPath()) {
         ReportWarning(browser->GetReporter(),
                       "Can\u00b4t edit selected object, because not contained in Transform group. ");
@@ -391,9 +389,7 @@ int YNewObjectHandler::OnLButtonDown(uint32_t flags, const Point3& pointer) {
     Point3 world, local;
     MapPoint(p, world, local);
     if ((flags & 4) && browser) {
-        YRay ray;
-        browser->ComputePickRay(p, ray);
-        if (Pick(ray)) {
+        if (Pick(p)) {
             world = hit.worldPoint;
             local = TransformPoint(pathMatrix.inverse, world);
         }

@@ -306,6 +306,18 @@ public:
         metrics_.aveCharWidth = os2 ? Round(os2->xAvgCharWidth * k_) : Round(unitsPerEm * 0.5 * k_);
         metrics_.maxCharWidth = Round(double(face_->bbox.xMax - face_->bbox.xMin) * k_);
         metrics_.weight = request.weight;
+        // Underline from the face (FreeType gives the bar's centre), strike-out
+        // from the OS/2 table; fonts without them get the usual proportions.
+        metrics_.underlined = request.underline;
+        metrics_.struckOut = request.strikeOut;
+        double underlineSize = face_->underline_thickness > 0 ? face_->underline_thickness : unitsPerEm / 20.0;
+        double underlineAt = face_->underline_thickness > 0 ? face_->underline_position : -unitsPerEm / 10.0;
+        double strikeSize = os2 && os2->yStrikeoutSize > 0 ? os2->yStrikeoutSize : underlineSize;
+        double strikeAt = os2 && os2->yStrikeoutSize > 0 ? os2->yStrikeoutPosition : unitsPerEm * 0.3 + strikeSize / 2;
+        metrics_.underscoreSize = std::max(1, Round(underlineSize * k_));
+        metrics_.underscorePosition = Round(underlineAt * k_);
+        metrics_.strikeoutSize = std::max(1, Round(strikeSize * k_));
+        metrics_.strikeoutPosition = Round(strikeAt * k_);
         // The rendering size of bitmaps: one pixel per device unit. Fonts too large
         // for a sensible bitmap render none.
         const double em = unitsPerEm * k_;

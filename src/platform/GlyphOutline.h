@@ -62,6 +62,16 @@ struct TextMetrics {
     int32_t aveCharWidth = 0;
     int32_t maxCharWidth = 0;
     int32_t weight = 0;
+    // The font's underline and strike-out, drawn under or through each line of
+    // text when the request asked for them: the underline's centre and the
+    // strike-out's top above the baseline (negative below), and their
+    // thicknesses.
+    bool underlined = false;
+    bool struckOut = false;
+    int32_t underscorePosition = 0;
+    int32_t underscoreSize = 0;
+    int32_t strikeoutPosition = 0;
+    int32_t strikeoutSize = 0;
 };
 
 // What a font is chosen by. A positive height is the cell height (ascent plus
@@ -71,7 +81,7 @@ struct FontRequest {
     int32_t height = 100;
     int32_t weight = 400;  // 700 and above is bold
     bool italic = false;
-    bool underline = false;  // kept; outlines carry no decoration
+    bool underline = false;  // glyph outlines carry none: the text metrics say where it goes
     bool strikeOut = false;
     // 2 asks for the font's symbol character map: codes below 256 then stand for
     // the symbols at 0xF000 + code. Other sets read Unicode.

@@ -455,8 +455,10 @@ void RenderState::ApplyAllStates() {
         {D3DRENDERSTATE_SHADEMODE, static_cast<DWORD>(shadeMode)},
         {D3DRENDERSTATE_TEXTUREPERSPECTIVE, d(texturePerspective)},
         {D3DRENDERSTATE_ZENABLE, zBuffering ? (wBuffering ? D3DZB_USEW : D3DZB_TRUE) : D3DZB_FALSE},
-        {D3DRENDERSTATE_STIPPLEDALPHA, d(noTextureAlpha)},
-        {D3DRENDERSTATE_STIPPLEENABLE, d(noTextureAlpha)},
+        // Without texture alpha transparency is stippled, unless the
+        // stippled-transparency option is off.
+        {D3DRENDERSTATE_STIPPLEDALPHA, d(noTextureAlpha && alphaStipple)},
+        {D3DRENDERSTATE_STIPPLEENABLE, d(noTextureAlpha && alphaStipple)},
         {D3DRENDERSTATE_ZWRITEENABLE, d(zWrites)},
         {D3DRENDERSTATE_ZFUNC, static_cast<DWORD>(zFunc)},
         {D3DRENDERSTATE_BLENDENABLE, d(blending)},

@@ -136,6 +136,9 @@ public:
     static int MergeRects(const RECT* a, int countA, const RECT* b, int countB, RECT* out);
     // The frame last presented, top-down, 4 bytes (R, G, B, A) per pixel.
     bool ReadFrontBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
+    // The back buffer's pixels the same way: the whole buffer, of which a
+    // frame fills the top left renderWidth x renderHeight.
+    bool ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
 
     void SetClientSize(RenderWindow* window, int width, int height, bool fromFullscreen);
     void GetClientWin();

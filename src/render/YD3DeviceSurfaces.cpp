@@ -712,6 +712,10 @@ bool YD3Device::ReadFrontBuffer(std::vector<uint8_t>& rgba, int& width, int& hei
     return lpFrontBuffer && lpFrontBuffer->ReadPixels(rgba, width, height);
 }
 
+bool YD3Device::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height) {
+    return lpBackBuffer && lpBackBuffer->ReadPixels(rgba, width, height);
+}
+
 // ---- Lost surfaces, resizing, pausing --------------------------------------------------------
 
 int YD3Device::RestoreSurfaces(bool& restored) {

@@ -61,19 +61,23 @@ void YYvglRenderTraversal::ClearQueue() {
 // The queued shapes are drawn after the walk, far to near, blended over what the
 // walk drew, without writing depth so that nearer transparent shapes still show
 // the farther ones behind them.
-int YYvglRenderTraversal::EndTraversal() {
-    if (transparentQueue.count > 0 && renderState) {
+void YYvglRenderTraversal::DrawQueuedFrom(int first) {
+    first = std::max(first, 0);
+    if (transparentQueue.count <= first) return;
+    if (renderState) {
         RenderState& rs = *renderState;
         const bool blendingWas = rs.blending;
         const bool zWritesWere = rs.zWrites;
+        const int32_t deferring = deferTransparent;
         SetBlendFactors(rs, 5, 6);
         SetAlphaBlending(rs, true);
         SetZWrites(rs, false);
-        std::stable_sort(transparentQueue.data, transparentQueue.data + transparentQueue.count,
+        TransparentShape** begin = transparentQueue.data + first;
+        std::stable_sort(begin, transparentQueue.data + transparentQueue.count,
                          [](const TransparentShape* a, const TransparentShape* b) { return a->distance > b->distance; });
         deferTransparent = 0;
         ResetAppearanceCache();
-        for (int i = 0; i < transparentQueue.count; ++i) {
+        for (int i = first; i < transparentQueue.count; ++i) {
             TransparentShape& r = *transparentQueue[i];
             ++level;
             PushTransform(r.matrix);
@@ -82,9 +86,19 @@ int YYvglRenderTraversal::EndTraversal() {
             RestoreLevel();
             --level;
         }
+        deferTransparent = deferring;
+        // What follows sets its appearance again.
+        ResetAppearanceCache();
         SetAlphaBlending(rs, blendingWas);
         SetZWrites(rs, zWritesWere);
     }
+    for (int i = first; i < transparentQueue.count; ++i) delete transparentQueue[i];
+    transparentQueue.SetLength(first);
+}
+
+int YYvglRenderTraversal::EndTraversal() {
+    DrawQueuedFrom(0);
+    deferTransparent = 0;
     ClearQueue();
     return -1;
 }

@@ -36,6 +36,10 @@ public:
     void InitElements() override;
     // Draws the queue far to near and empties it; -1.
     int EndTraversal() override;
+    // Draws the shapes queued from index first on, far to near, and takes
+    // them out of the queue: a part of the scene with a camera of its own
+    // (a layer) draws its transparent shapes before it gives the camera back.
+    void DrawQueuedFrom(int first);
 
     // Takes the record (null is ignored): distance := squared distance from the
     // viewer point to its centre, then appended to the queue.

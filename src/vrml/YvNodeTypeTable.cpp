@@ -77,6 +77,8 @@ const TypeEntry kTypes[] = {
     {"Layer3D", nullptr}, {"MultiTexture", nullptr}, {"Circle", "YCircle"}, {"SphereSurface", "YSphereSurface"},
     {"CylinderSurface", "YCylinderSurface"}, {"XYPlaneSurface", "YXYPlaneSurface"},
     {"CurveDisplay", "YCurveDisplay"}, {"SurfaceDisplay", "YSurfaceDisplay"},
+    // Written with an EXTERNPROTO naming the built-in type: read back through it.
+    {"Handle", nullptr}, {"BoxHandle", nullptr},
 };
 
 // Names that VRML 2.0 files map to other classes, looked at before the table.

@@ -9,6 +9,7 @@
 #include "app/ViewInput.h"
 #include "core/geometry/YDeformer.h"
 #include "core/Ymodel.h"
+#include "core/NavigationPanel.h"
 #include "interaction/EventRecorder.h"
 #include "interaction/PickWorld.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
@@ -264,6 +265,80 @@ TEST(ViewInput, DeformerDragMovesTheDeformer) {
     EXPECT_FLOAT_EQ(d.center.z, 1);
     EXPECT_EQ(rig.camera().eye.z, 10) << "the camera stays";
     EXPECT_GT(rig.host.invalidations, 0);
+}
+
+// A link of a web page on a texture under the pointer asks for the link
+// cursor: the hover shows the hand (cursor 7) until the page lets it go.
+TEST(ViewInput, TheLinkCursorShowsTheHand) {
+    InputRig rig("Group { }");
+    rig.w.browser->SetLinkCursor(3);
+    rig.input.OnMouseMove(10, 10, 0);
+    EXPECT_EQ(rig.host.cursor, 7);
+    rig.w.browser->SetLinkCursor(0);
+    rig.input.OnMouseMove(20, 20, 0);
+    EXPECT_EQ(rig.host.cursor, 2);
+}
+
+// The navigation panel takes the presses on it: the pad walks and turns at
+// once and on every timer tick while held, a button acts when let go over it.
+TEST(ViewInput, TheNavigationPanelMovesTheCamera) {
+    InputRig rig("Group { }");
+    NavigationPanelSizes sizes;
+    sizes.panel = {256, 52};
+    sizes.pad = {52, 52};
+    for (POINT& b : sizes.buttons) b = {20, 14};
+    rig.w.browser->navigationPanel = std::make_unique<NavigationPanel>(sizes);
+    NavigationPanel& panel = *rig.w.browser->navigationPanel;
+    panel.onRedraw = [] {};
+    ASSERT_EQ(panel.Layout(640, 480), 0);
+    const POINT pad = panel.GetPadCentre();
+    const int left = panel.placement.left, top = panel.placement.top;
+
+    // Up on the pad: forward along -z, again on the timer, not after release.
+    rig.input.OnLButtonDown(pad.x, pad.y - 20, kMkLButton);
+    EXPECT_TRUE(rig.host.timerRunning);
+    EXPECT_EQ(panel.state, 1) << "the pressed picture of up";
+    const float z1 = rig.camera().eye.z;
+    EXPECT_LT(z1, 5.0f);
+    EXPECT_EQ(rig.input.TimerMove(), 1);
+    EXPECT_LT(rig.camera().eye.z, z1);
+    rig.input.OnLButtonUp(pad.x, pad.y - 20, 0);
+    EXPECT_FALSE(rig.host.timerRunning);
+    const Point3 after = rig.camera().eye;
+    EXPECT_EQ(rig.input.TimerMove(), 0);
+
+    // Right on the pad turns without moving.
+    const Point3 look = rig.camera().target - rig.camera().eye;
+    rig.input.OnLButtonDown(pad.x + 20, pad.y, kMkLButton);
+    rig.input.OnLButtonUp(pad.x + 20, pad.y, 0);
+    EXPECT_EQ(rig.camera().eye, after);
+    EXPECT_GT(AngleBetween(look, rig.camera().target - rig.camera().eye), 0.05f);
+
+    // The button at (158, 12) raises the camera when let go over it, not
+    // when the pointer left it.
+    const float y0 = rig.camera().eye.y;
+    rig.input.OnLButtonDown(left + 160, top + 14, kMkLButton);
+    rig.input.OnLButtonUp(left + 300, top + 14, 0);
+    EXPECT_EQ(rig.camera().eye.y, y0);
+    rig.input.OnLButtonDown(left + 160, top + 14, kMkLButton);
+    EXPECT_EQ(panel.state, 38) << "pressed";
+    rig.input.OnLButtonUp(left + 160, top + 14, 0);
+    EXPECT_GT(rig.camera().eye.y, y0);
+    EXPECT_EQ(panel.state, 37) << "highlighted again";
+
+    // The button at (63, 29) collapses the panel and expands it again.
+    rig.input.OnLButtonDown(left + 65, top + 31, kMkLButton);
+    rig.input.OnLButtonUp(left + 65, top + 31, 0);
+    EXPECT_EQ(panel.collapsed, 1);
+    rig.input.OnLButtonDown(left + 65, top + 31, kMkLButton);
+    rig.input.OnLButtonUp(left + 65, top + 31, 0);
+    EXPECT_EQ(panel.collapsed, 0);
+
+    // Hovering highlights; leaving the panel clears it.
+    rig.input.OnMouseMove(left + 190, top + 14, 0);
+    EXPECT_EQ(panel.state, 39);
+    rig.input.OnMouseMove(10, 10, 0);
+    EXPECT_EQ(panel.hot, 0);
 }
 
 // Fly mode spans two clicks: the first starts the flight, the second ends it,

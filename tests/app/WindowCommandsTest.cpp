@@ -18,6 +18,7 @@
 #include "app/DWwwOptionsDialog.h"
 #include "app/LoadMeter.h"
 #include "base/Reporter.h"
+#include "edit/YBuildShellTraversal.h"
 #include "render/RenderState.h"
 #include "media/BmpImage.h"
 #include "media/ImageFile.h"
@@ -390,9 +391,18 @@ TEST_F(WindowTest, SaveSessionWritesTheWorldOrTheObject) {
     ASSERT_EQ(view->ReadFile(work / "box.3dv"), 1);
     Command(cmd::kSaveSession);
     EXPECT_EQ(ReadFile(ThemeFile("saved.wrl")).rfind("#VRML V1.0 ascii\n", 0), 0u);
-    ASSERT_EQ(view->ReadFile(ThemeFile("saved.wrl")), 0);
+    EXPECT_FALSE(view->browser->object) << "the object became the scene that was saved";
     EXPECT_NE(view->browser->GetScene(), nullptr);
+    ASSERT_EQ(view->ReadFile(ThemeFile("saved.wrl")), 0);
+    ASSERT_NE(view->browser->GetScene(), nullptr);
     EXPECT_EQ(Console(), "");
+    // The object's geometry came back with it.
+    YvRef<YShell> back(CombineShell(*view->browser->GetScene(), view->browser.get(), false));
+    ASSERT_TRUE(back);
+    const Box3& bounds = back->GetBoundingBox();
+    EXPECT_FLOAT_EQ(bounds.min.x, 1);
+    EXPECT_FLOAT_EQ(bounds.max.z, 9);
+    EXPECT_EQ(back->GetFaceCount(), box->GetFaceCount());
 }
 
 // Show Avatar turns the avatar and the third-person view on and off together.

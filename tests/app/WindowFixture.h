@@ -101,6 +101,9 @@ protected:
         });
         settings = std::make_unique<Settings>(work / "config/tovel.ini");
         settings->SetString("WWW", "CacheDirectory", work / "cache");
+        // The navigation panel stays off unless a test asks for it: it covers
+        // the bottom of the picture.
+        settings->SetInt("General", "panel", 0);
     }
     void TearDown() override {
         if (!up_) return;

@@ -253,6 +253,15 @@ TEST_F(WindowTest, SaveAsWritesTheWorldByItsExtension) {
     EXPECT_FALSE(std::filesystem::exists(work / "copy.xyz"));
 }
 
+// A drawing of one square face on the layer "walls" and a line on "floor".
+const char* const kPlanDrawing =
+    "  0\nSECTION\n  2\nENTITIES\n"
+    "  0\n3DFACE\n  8\nwalls\n 62\n1\n"
+    " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n2.0\n 21\n0.0\n 31\n0.0\n"
+    " 12\n2.0\n 22\n2.0\n 32\n0.0\n 13\n0.0\n 23\n2.0\n 33\n0.0\n"
+    "  0\nLINE\n  8\nfloor\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+    "  0\nENDSEC\n  0\nEOF\n";
+
 TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     WriteWorld("world.wrl", BoxWorld("1 0 0"));
     Start();
@@ -276,23 +285,37 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     messages.clear();
     EXPECT_EQ(view->SaveAs(work / "copy.3dv"), 0);
     EXPECT_EQ(ReadFile(work / "copy.3dv").rfind(";Vorlix Version 1.0 Object\nshell {", 0), 0u);
-    EXPECT_EQ(view->SaveAs(work / "object.wrl"), 0);
-    EXPECT_EQ(ReadFile(work / "object.wrl").rfind("#VRML V2.0 utf8\n", 0), 0u);
     EXPECT_EQ(view->SaveAs(work / "object.3dw"), -1) << "there is no group database to write";
     EXPECT_FALSE(std::filesystem::exists(work / "object.3dw"));
     EXPECT_TRUE(messages.empty());
-    view->browser->yworld = std::make_unique<YWorld>();
-    ASSERT_NE(view->browser->yworld->OpenGroup("/drawing/layer"), nullptr);
-    EXPECT_EQ(view->SaveAs(work / "object.3dw"), 0);
-    EXPECT_EQ(ReadFile(work / "object.3dw").rfind(";Vorlix Version 1.1 World", 0), 0u) << ReadFile(work / "object.3dw");
+
+    // A drawing opens as its group database, shown as one object, and is
+    // written back as a world file.
+    WriteFile(work / "plan.dxf", kPlanDrawing);
+    ASSERT_EQ(view->ReadFile(work / "plan.dxf"), 1);
+    ASSERT_TRUE(view->browser->object);
+    ASSERT_TRUE(view->browser->yworld);
+    EXPECT_FLOAT_EQ(view->browser->sceneBox.max.x, 2);
+    EXPECT_EQ(view->SaveAs(work / "plan.3dw"), 0);
+    const std::string world = ReadFile(work / "plan.3dw");
+    EXPECT_EQ(world.rfind(";Vorlix Version 1.1 World", 0), 0u) << world;
+    for (const char* part : {"Group", "model", "walls", "floor"}) EXPECT_NE(world.find(part), std::string::npos) << part;
     EXPECT_TRUE(messages.empty());
 
+    // As VRML the object first becomes the VRML 1.0 scene it stands for, which
+    // the browser then shows; the group database goes with the object.
     ASSERT_EQ(view->ReadFile(work / "copy.3dv"), 1) << "the written object reads back as an object";
     EXPECT_FLOAT_EQ(view->browser->sceneBox.min.x, 1);
     EXPECT_FLOAT_EQ(view->browser->sceneBox.max.z, 9);
+    EXPECT_EQ(view->SaveAs(work / "object.wrl"), 0);
+    EXPECT_EQ(ReadFile(work / "object.wrl").rfind("#VRML V1.0 ascii\n", 0), 0u);
+    EXPECT_FALSE(view->browser->object);
+    EXPECT_NE(view->browser->GetScene(), nullptr);
+    EXPECT_FALSE(view->browser->yworld);
     ASSERT_EQ(view->ReadFile(work / "object.wrl"), 0);
     ASSERT_NE(view->browser->GetScene(), nullptr);
     EXPECT_EQ(Console(), "") << "the object written as VRML reads back cleanly";
+    EXPECT_FLOAT_EQ(view->browser->sceneBox.max.z, 9);
 }
 
 TEST_F(WindowTest, PostedMessagesAreDrainedOnTheInterfaceThread) {

@@ -4,6 +4,8 @@
 // that outlive the world they were made from.
 #include "WindowFixture.h"
 
+#include <wx/uiaction.h>
+
 #include <wx/menu.h>
 
 #include "app/DTreeEditor.h"
@@ -505,4 +507,33 @@ TEST_F(WindowTreeEditor, Vrml1GroupsTakePastesAmongTheirChildren) {
     editor->DoCommand(DTreeEditor::kCut);
     EXPECT_EQ(sep->findChild(Node("k")), -1);
     EXPECT_EQ(Dump(*editor, separator), "c Cube\nc Cube\nc Cube\n");
+}
+
+// A drag with the mouse: the item's picture follows the pointer while it is
+// dragged, and letting go over another item moves the node there.
+TEST_F(WindowTreeEditor, DragWithTheMouseShowsTheItemsPicture) {
+    Open();
+    editor->Raise();
+    wxTreeCtrl* tree = editor->tree;
+    auto centre = [tree](TreeItem item) {
+        wxRect r;
+        EXPECT_TRUE(tree->GetBoundingRect(wxTreeItemId(item), r, true));
+        return tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    };
+    const wxPoint from = centre(Item("B Shape")), to = centre(Item("G Group"));
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(from);
+    Pump([] { return false; }, 100);
+    simulator.MouseDown();
+    Pump([] { return false; }, 100);
+    for (int step = 1; step <= 8; ++step) {
+        simulator.MouseMove(from + (to - from) * step / 8);
+        Pump([] { return false; }, 30);
+    }
+    EXPECT_TRUE(Pump([this] { return editor->dragging && editor->dragImage != nullptr; })) << "dragging with a picture";
+    simulator.MouseUp();
+    EXPECT_TRUE(Pump([this] { return !editor->dragging; }));
+    EXPECT_EQ(editor->dragImage, nullptr);
+    EXPECT_EQ(ChildrenOf("T").find(Node("B")), -1);
+    EXPECT_EQ(scene->children.find(Node("B")), scene->children.find(Node("G")) + 1);
 }

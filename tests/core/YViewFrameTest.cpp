@@ -9,6 +9,7 @@
 
 #include "base/Quaternion.h"
 #include "core/BrowserFixture.h"
+#include "core/NavigationPanel.h"
 #include "media/SoundFixtures.h"
 #include "media/YUrlCache.h"
 #include "media/YvTexture.h"
@@ -766,4 +767,62 @@ TEST(YViewFrame, LoadCountersCountEachKindOfLoad) {
         }
         EXPECT_EQ(totals, c.totals) << c.name;
     }
+}
+
+// Without texture alpha (the ramp driver) a half-transparent box covers half
+// of its pixels in an even screen-door pattern instead of blending; with the
+// stippled-transparency option off it is blended.
+TEST(YViewFrame, StippledTransparencyOnTheRampDriver) {
+    for (const bool stipple : {true, false}) {
+        SCOPED_TRACE(stipple ? "stippled" : "blended");
+        Browser b;
+        // The named driver only: a hardware driver would be preferred.
+        b.view->deviceRequest.hardwareAllowed = false;
+        ASSERT_EQ(b.Start("Ramp Emulation"), 0) << b.error;
+        ASSERT_TRUE(b.view->device->currentDriverRecord.desc.dcmColorModel & D3DCOLOR_MONO);
+        b.view->renderState->alphaStipple = stipple;
+        b.view->renderState->ApplyAllStates();
+        WriteFile(b.files / "t.wrl",
+                  "#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\nDEF BackgroundColor Info { string \"0 0 1\" }\n"
+                  "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 "
+                  "transparency 0.5 } } geometry Box { size 3 3 0.1 } }\n");
+        ASSERT_EQ(b.view->ReadFile((b.files / "t.wrl").c_str()), 0);
+        b.view->Redraw();
+        int red = 0, blue = 0, mixed = 0;
+        for (int y = 24; y < 40; ++y)
+            for (int x = 24; x < 40; ++x) {
+                const std::vector<int> p = b.Pixel(x, y);
+                if (p[0] > 200 && p[2] < 50) ++red;
+                else if (p[2] > 200 && p[0] < 50) ++blue;
+                else ++mixed;
+            }
+        if (stipple) {
+            EXPECT_EQ(red, 128);
+            EXPECT_EQ(blue, 128);
+        } else {
+            EXPECT_EQ(mixed, 256) << red << " red, " << blue << " blue";
+        }
+    }
+}
+
+// A frame of the world at a size of its own, read back as rows of RGB; the
+// device's buffers and the panel come back afterwards.
+TEST(YViewFrame, RenderOffscreenDrawsTheWorldAtTheGivenSize) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "box.wrl", kRedBox);
+    ASSERT_EQ(b.view->ReadFile((b.files / "box.wrl").c_str()), 0);
+    NavigationPanelSizes sizes{{40, 10}, {10, 10}, {}};
+    for (POINT& p : sizes.buttons) p = {4, 4};
+    b.view->navigationPanel = std::make_unique<NavigationPanel>(sizes);
+    ASSERT_EQ(b.view->RenderOffscreen(40, 20, 24), 0) << b.view->offscreenError;
+    ASSERT_EQ(b.view->offscreenImage.size(), 40u * 20u * 3u);
+    const uint8_t* centre = &b.view->offscreenImage[(10 * 40 + 20) * 3];
+    EXPECT_EQ(std::vector<int>(centre, centre + 3), std::vector<int>({255, 0, 0}));
+    EXPECT_TRUE(b.view->navigationPanel) << "the panel is given back";
+    b.view->Redraw();
+    EXPECT_EQ(b.Pixel(63, 63), std::vector<int>({0, 0, 0})) << "the window's size again";
+    EXPECT_EQ(b.view->RenderOffscreen(0, 20, 24), -1);
+    EXPECT_FALSE(b.view->offscreenError.empty());
+    EXPECT_TRUE(b.view->offscreenImage.empty());
 }

@@ -274,6 +274,45 @@ void YFont::EndLine(PointArray& v, int lineStart, float startX, float penX, floa
     maxWidth = std::max(maxWidth, w);
 }
 
+namespace {
+
+// A filled bar under or through a line of text, as a one-contour native outline
+// in device units (outer contours run clockwise with y up), from x0 to x1
+// between bottom and top.
+std::vector<uint8_t> RuleOutline(float x0, float x1, float bottom, float top) {
+    std::vector<uint8_t> records(sizeof(platform::PolygonHeader) + sizeof(platform::CurveHeader) +
+                                 3 * sizeof(platform::PointFx));
+    const auto at = [](float x, float y) { return platform::PointFx{FloatToFixed(x), FloatToFixed(y)}; };
+    platform::PolygonHeader header{uint32_t(records.size()), platform::kPolygonType, at(x0, top)};
+    platform::CurveHeader line{platform::kPrimLine, 3};
+    const platform::PointFx points[3] = {at(x1, top), at(x1, bottom), at(x0, bottom)};
+    uint8_t* out = records.data();
+    std::memcpy(out, &header, sizeof header);
+    std::memcpy(out + sizeof header, &line, sizeof line);
+    std::memcpy(out + sizeof header + sizeof line, points, sizeof points);
+    return records;
+}
+
+}  // namespace
+
+void YFont::AppendRules(const platform::TextMetrics& tm, float scale, float startX, float endX, float baseline,
+                        uint8_t doubleLinePoints, YShell& shell) {
+    if (!(endX > startX) || !(scale > 0)) return;
+    const float width = (endX - startX) / scale;
+    const auto rule = [&](float bottom, float top) {
+        const std::vector<uint8_t> records = RuleOutline(0, width, bottom, top);
+        ComputeT2Outline(records.data(), uint32_t(records.size()), scale, startX, baseline, doubleLinePoints, shell);
+    };
+    if (tm.underlined) {
+        const float half = float(std::max(tm.underscoreSize, 1)) / 2;
+        rule(float(tm.underscorePosition) - half, float(tm.underscorePosition) + half);
+    }
+    if (tm.struckOut) {
+        const float top = float(tm.strikeoutPosition);
+        rule(top - float(std::max(tm.strikeoutSize, 1)), top);
+    }
+}
+
 struct YGlyphTriangles::Glyph {
     PointArray vertices;  // at the origin, scaled
     IntArray faces;       // triangles [3, a, b, c] over vertices
@@ -348,6 +387,7 @@ int YFont::BuildTextShell(platform::FontContext& dc, const char* text, float& pe
 
     while (*p) {
         // One line.
+        const float baseline = penY;
         while (*p) {
             int bytes = 1;
             uint32_t c = decode(p, bytes);
@@ -363,6 +403,7 @@ int YFont::BuildTextShell(platform::FontContext& dc, const char* text, float& pe
                 AppendGlyph(dc, c, scale, penX, penY, advanceScale, lineScale, doubleLinePoints, shell);
             }
         }
+        AppendRules(tm, scale, startX, penX, baseline, doubleLinePoints, shell);
         EndLine(shell.vertices, lineStart, startX, penX, length, justify, maxWidth);
         penX = startX;
         lineStart = shell.vertices.count;

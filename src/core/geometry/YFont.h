@@ -69,6 +69,10 @@ public:
     // 0), -width/2 (0) or -width (> 0); maxWidth grows to the line's width.
     static void EndLine(PointArray& vertices, int lineStart, float startX, float penX, float length, int justify,
                         float& maxWidth);
+    // The font's underline and strike-out (as the text metrics ask for them)
+    // along a line from startX to endX on the baseline, as filled bars.
+    static void AppendRules(const platform::TextMetrics& tm, float scale, float startX, float endX, float baseline,
+                            uint8_t doubleLinePoints, YShell& shell);
     // One character at the pen, then the pen advances by advanceScale x cell
     // increment x scale. A character without an outline adds nothing.
     static void AppendGlyph(platform::FontContext& dc, uint32_t character, float scale, float& penX,

@@ -4,6 +4,7 @@
 // viewport are set on every draw, because clears, blits and presentation on
 // the same context change them. Vertices reach GL as client arrays read in
 // place from the caller's memory, one GL draw per device draw.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -27,9 +28,10 @@ struct LightKey {
 struct GlShadow {
     GlContext* context = nullptr;
     std::optional<Mat> projection, modelview;
-    std::optional<bool> depthTest, depthMask, blend, alphaTest, cull, lighting, fog, colourSum, dither,
+    std::optional<bool> depthTest, depthMask, blend, alphaTest, cull, lighting, fog, colourSum, dither, stipple,
         texturing, firstVertexProvokes;
     std::optional<GLenum> depthFunc, shadeModel, polygonMode, frontFace, fogMode, fogSource;
+    std::optional<int> stippleLevel;
     std::optional<std::array<GLenum, 2>> blendFunc;
     std::optional<std::pair<GLenum, float>> alphaFunc;
     std::optional<std::array<float, 4>> fogParams, fogColour, ambient;
@@ -167,6 +169,24 @@ void ApplyLights(const D3DDeviceState& st, const Mat& view) {
     }
 }
 
+// The diffuse alpha of the current material (1 without one).
+float MaterialAlpha(const D3DDeviceState& st) {
+    auto it = st.materials.find(st.lightStates[D3DLIGHTSTATE_MATERIAL]);
+    return it != st.materials.end() ? it->second->Data().diffuse.a : 1.0f;
+}
+
+// A screen-door pattern letting level sixteenths of the pixels through, spread
+// evenly by a 4 x 4 ordered-dither matrix: 32 rows of 32 bits, the leftmost
+// pixel in the most significant bit, as glPolygonStipple reads it.
+std::array<GLubyte, 128> StipplePattern(int level) {
+    static const int kOrder[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    std::array<GLubyte, 128> pattern{};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (kOrder[y % 4][x % 4] < level) pattern[size_t(y * 4 + x / 8)] |= GLubyte(0x80 >> (x % 8));
+    return pattern;
+}
+
 void ApplyMaterial(const D3DDeviceState& st) {
     D3DMATERIAL m;
     auto it = st.materials.find(st.lightStates[D3DLIGHTSTATE_MATERIAL]);
@@ -275,8 +295,26 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
                                                         : fill == D3DFILL_WIREFRAME ? GL_LINE
                                                                                     : GL_FILL)))
         glPolygonMode(GL_FRONT_AND_BACK, *shadow.polygonMode);
-    Enable(shadow.blend, GL_BLEND, rs[D3DRENDERSTATE_BLENDENABLE] != 0);
-    if (rs[D3DRENDERSTATE_BLENDENABLE]) {
+    // Stippled alpha: a polygon whose alpha is below 1 covers that share of
+    // its pixels through a screen-door pattern instead of being blended. The
+    // alpha is the material's when lit, else the first vertex colour's.
+    int stippleLevel = 16;
+    if (rs[D3DRENDERSTATE_STIPPLEDALPHA] && type >= D3DPT_TRIANGLELIST) {
+        float alpha = 1.0f;
+        if (lit) alpha = MaterialAlpha(st);
+        else if (diffuseAt >= 0 && count > 0) alpha = float(vertices[diffuseAt + 3]) / 255.0f;
+        if (alpha < 1.0f) stippleLevel = std::clamp(int(alpha * 16.0f + 0.5f), 0, 15);
+    }
+    Enable(shadow.stipple, GL_POLYGON_STIPPLE, stippleLevel < 16);
+    if (stippleLevel < 16 && Changed(shadow.stippleLevel, stippleLevel)) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+        glPolygonStipple(StipplePattern(stippleLevel).data());
+    }
+    const bool blending = rs[D3DRENDERSTATE_BLENDENABLE] != 0 && stippleLevel == 16;
+    Enable(shadow.blend, GL_BLEND, blending);
+    if (blending) {
         if (Changed(shadow.blendFunc, std::array<GLenum, 2>{BlendOf(rs[D3DRENDERSTATE_SRCBLEND]),
                                                             BlendOf(rs[D3DRENDERSTATE_DESTBLEND])}))
             glBlendFunc((*shadow.blendFunc)[0], (*shadow.blendFunc)[1]);

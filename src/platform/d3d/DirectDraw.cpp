@@ -334,6 +334,12 @@ HRESULT DirectDrawSurface::Blt(const RECT* dest, DirectDrawSurface* source, cons
         const RECT s = sourceRect ? *sourceRect : RECT{0, 0, source->Width(), source->Height()};
         if (s.right < s.left || s.bottom < s.top) return DDERR_INVALIDRECT;
         const dxgl::GlRect gs = ToGl(s, source->Height());
+        if ((flags & DDBLT_KEYSRC) && source->colourKeyed_) {
+            KeyedBlt(RECT{gd.x, gd.y, gd.x + gd.width, gd.y + gd.height}, width, height, source,
+                     RECT{gs.x, gs.y, gs.x + gs.width, gs.y + gs.height});
+            if (kind_ == Kind::Primary) PresentScreenImage();
+            return glGetError() == GL_NO_ERROR ? DD_OK : DDERR_GENERIC;
+        }
         const bool scaled = gs.width != gd.width || gs.height != gd.height;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, source->framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
@@ -384,6 +390,65 @@ bool DirectDrawSurface::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& 
                          rgba.begin() + static_cast<ptrdiff_t>(row * bottom));
     }
     return glGetError() == GL_NO_ERROR;
+}
+
+// Reads the destination's pixels under the copy, puts the source's over them
+// where they are not the key and writes the result back into the colour
+// texture behind the destination's framebuffer. Working on pixels keeps the
+// device's shadowed draw state untouched.
+void DirectDrawSurface::KeyedBlt(const RECT& d, int width, int height, DirectDrawSurface* source, const RECT& s) {
+    const int dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    const int x0 = std::max<int>(d.left, 0), y0 = std::max<int>(d.top, 0);
+    const int x1 = std::min<int>(d.right, width), y1 = std::min<int>(d.bottom, height);
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || x0 >= x1 || y0 >= y1 || !colour_) return;
+    const DDPIXELFORMAT& pf = source->desc_.ddpfPixelFormat;
+    const DWORD key = source->colourKey_.dwColorSpaceLowValue;
+    const auto level = [](float c) { return uint8_t(c * 255.0f + 0.5f); };
+    const uint8_t kr = level(Channel(key, pf.dwRBitMask)), kg = level(Channel(key, pf.dwGBitMask)),
+                  kb = level(Channel(key, pf.dwBBitMask));
+    std::vector<uint8_t> from(size_t(sw) * size_t(sh) * 4), to(size_t(x1 - x0) * size_t(y1 - y0) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source->framebuffer_);
+    glReadPixels(s.left, s.top, sw, sh, GL_RGBA, GL_UNSIGNED_BYTE, from.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, to.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    for (int y = y0; y < y1; ++y) {
+        const int sy = int(int64_t(y - d.top) * sh / dh);
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = from.data() + (size_t(sy) * size_t(sw) + size_t(int64_t(x - d.left) * sw / dw)) * 4;
+            if (p[0] == kr && p[1] == kg && p[2] == kb) continue;
+            uint8_t* q = to.data() + (size_t(y - y0) * size_t(x1 - x0) + size_t(x - x0)) * 4;
+            std::copy(p, p + 3, q);
+            q[3] = 255;
+        }
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, to.data());
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+}
+
+HRESULT DirectDrawSurface::WritePixels(const uint8_t* rgba, int width, int height) {
+    if (kind_ != Kind::Colour || !rgba || width <= 0 || height <= 0) return DDERR_INVALIDPARAMS;
+    if (lost_) return DDERR_SURFACELOST;
+    if (!colour_ || !dxgl::MakeCurrent(owner_->System())) return DDERR_GENERIC;
+    const int w = std::min(width, Width()), h = std::min(height, Height());
+    // GL rows run bottom-up: the picture's top row goes to the surface's top.
+    std::vector<uint8_t> rows(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(rgba + size_t(y) * size_t(width) * 4, size_t(w) * 4, rows.data() + size_t(h - 1 - y) * size_t(w) * 4);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, Height() - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    return glGetError() == GL_NO_ERROR ? DD_OK : DDERR_GENERIC;
 }
 
 // ---- DirectDraw ---------------------------------------------------------------

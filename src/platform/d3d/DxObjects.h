@@ -77,6 +77,9 @@ private:
 
 class Direct3DTexture;
 
+// Blt's flag for a copy that leaves out the source's colour-key pixels.
+constexpr DWORD DDBLT_KEYSRC = 0x8000;
+
 // A surface: a primary surface (the window's image on screen), an off-screen
 // colour surface (back buffers), a z-buffer or a texture. Texture surfaces
 // keep their pixels in memory in their own pixel format (DxTextures.cpp);
@@ -96,7 +99,8 @@ public:
     HRESULT GetPalette(DirectDrawPalette** out);
     // Copies (scaled when the sizes differ) or, with DDBLT_COLORFILL, fills.
     // Null rectangles mean the whole surface. On the primary surface the
-    // destination is in screen coordinates.
+    // destination is in screen coordinates. With DDBLT_KEYSRC a colour-keyed
+    // source leaves the destination alone where its pixels have the key.
     HRESULT Blt(const RECT* dest, DirectDrawSurface* source, const RECT* sourceRect, DWORD flags,
                 const DDBLTFX* fx);
     // Primary of a flipping chain: shows the back buffer, scaled to the window.
@@ -109,6 +113,10 @@ public:
     // The surface's pixels, top-down, 4 bytes (R, G, B, A) each. For the
     // primary surface: the window's client image. False when there is none.
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+    // Puts a picture (top-down R, G, B, A rows of width x height) at the
+    // top-left corner of an off-screen colour surface, as a GDI copy into the
+    // surface's DC would; the part beyond the surface is dropped.
+    HRESULT WritePixels(const uint8_t* rgba, int width, int height);
 
     // ---- Texture surfaces (DxTextures.cpp) ----
     // Hands out the pixels of a texture surface (the whole surface; the
@@ -144,6 +152,9 @@ private:
     HRESULT QueryTexture(void** out);
     HRESULT TextureBlt(const RECT* dest, DirectDrawSurface* source, const RECT* sourceRect, DWORD flags,
                        const DDBLTFX* fx);
+    // The colour-keyed copy between GL colour surfaces; the rectangles are in
+    // GL's bottom-up coordinates, the destination's within width x height.
+    void KeyedBlt(const RECT& glDest, int width, int height, DirectDrawSurface* source, const RECT& glSource);
     bool UploadTexture();
     DirectDrawSurface* Top() { return mipTop_ ? mipTop_ : this; }
     RenderWindow* PresentWindow() const;

@@ -321,7 +321,7 @@ HRESULT DirectDrawSurface::Unlock(const RECT*) {
 }
 
 HRESULT DirectDrawSurface::SetColorKey(DWORD flags, const DDCOLORKEY* key) {
-    if (kind_ != Kind::Texture) return DDERR_UNSUPPORTED;
+    if (kind_ != Kind::Texture && kind_ != Kind::Colour) return DDERR_UNSUPPORTED;
     if (!(flags & DDCKEY_SRCBLT)) return DDERR_INVALIDPARAMS;
     colourKeyed_ = key != nullptr;
     colourKey_ = key ? *key : DDCOLORKEY{};

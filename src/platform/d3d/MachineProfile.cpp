@@ -47,7 +47,9 @@ void FillCommonCaps(D3DDEVICEDESC& d, DWORD colourModel, DWORD renderDepths, DWO
         caps->dwDestBlendCaps = 0x1FFF;
         caps->dwAlphaCmpCaps = 0xFF;
         caps->dwShadeCaps = 0xFFFFF;
-        caps->dwTextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | 0x2;
+        // The ramp (mono) model has no texture alpha: its transparency is stippled.
+        caps->dwTextureCaps =
+            D3DPTEXTURECAPS_PERSPECTIVE | (colourModel == D3DCOLOR_MONO ? 0 : D3DPTEXTURECAPS_ALPHA) | 0x2;
         caps->dwTextureFilterCaps = filterCaps;
         caps->dwTextureBlendCaps = 0xFF;
         caps->dwTextureAddressCaps = 0x7;

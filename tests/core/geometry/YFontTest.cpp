@@ -374,6 +374,48 @@ TEST_F(YFontLayout, GlyphsBecomeFacesWithHoles) {
     EXPECT_NEAR(covered, ring, ring * 1e-3);
 }
 
+// Underline and strike-out are bars the width of each line at the face's own
+// positions: the underline below the baseline, the strike-out through the
+// lower-case letters; a font without the flags draws neither.
+TEST_F(YFontLayout, UnderlineAndStrikeOutAreBarsAlongEachLine) {
+    EXPECT_FALSE(tm.underlined || tm.struckOut);
+    platform::FontRequest request;
+    request.faceName = "DejaVu Sans";
+    request.underline = request.strikeOut = true;
+    auto decorated = platform::FontContext::Create(request);
+    ASSERT_TRUE(decorated);
+    platform::TextMetrics dm;
+    ASSERT_TRUE(decorated->GetTextMetrics(dm));
+    ASSERT_TRUE(dm.underlined && dm.struckOut);
+    EXPECT_LT(dm.underscorePosition, 0) << "below the baseline";
+    EXPECT_GT(dm.strikeoutPosition, 0) << "above it";
+    EXPECT_LT(dm.strikeoutPosition, dm.ascent);
+    EXPECT_GT(dm.underscoreSize, 0);
+    EXPECT_GT(dm.strikeoutSize, 0);
+
+    const float width = Advance('A') + Advance(' ') + Advance('B');
+    for (const char* text : {"A B", "A B\nA B"}) {
+        SCOPED_TRACE(text);
+        Result plain = Layout(text, 2, 1);
+        Result r{new YShell(), 2, 1, 0};
+        YFont::BuildTextShell(*decorated, text, r.penX, r.penY, 0, 1.0f, 1.0f, -1.0f, 1.0f, -1, 0, 0, *r.shell,
+                              r.maxWidth);
+        const int lines = text[3] ? 2 : 1;
+        FaceCounts p = CountFaces(*plain.shell), d = CountFaces(*r.shell);
+        EXPECT_EQ(d.faces, p.faces + 2 * lines) << "two bars a line";
+        // Capitals without descenders: the underline's lower edge is the
+        // lowest point, and the bars run from the line's start to its end.
+        if (lines == 1) {
+            Box3 box;
+            r.shell->ComputeBoundingBox(box);
+            const float half = float(dm.underscoreSize) / 2;
+            EXPECT_NEAR(box.min.y, 1 + (float(dm.underscorePosition) - half) * 0.1f, 1e-3f);
+            EXPECT_NEAR(box.min.x, 2, 1e-3f);
+            EXPECT_NEAR(box.max.x, 2 + width, 1e-3f);
+        }
+    }
+}
+
 // Glyphs taken triangulated, each kind once, give the triangles of the laid-out
 // outlines cut afterwards: the same area, box, count and pen, character by
 // character and line by line.

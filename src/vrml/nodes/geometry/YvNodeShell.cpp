@@ -11,6 +11,7 @@
 #include "render/YYvglRenderTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
 #include "vrml/YStackableAttribute.h"
+#include "vrml/YioTraversal.h"
 #include "vrml/YvElement.h"
 #include "vrml/nodes/geometry/YvMaterial.h"
 #include "vrml/nodes/geometry/YvShape.h"
@@ -248,6 +249,12 @@ int YvNodeShell::Do(YBBoxTraversal& t) {
 int YvNodeShell::Do(YTraversal& t) {
     if (!shell_ && t.buildShells) BuildShell(t);
     return shell_ ? shell_->Traverse(&t) : YNode::Do(t);
+}
+
+int YvNodeShell::Do(YioTraversal& t) {
+    if (GetType() != &classType || !shell_ || !t.stream || !t.stream->IsWriting()) return YvNode::Do(t);
+    if (t.WriteNodeName(this, false) == 2) return 2;
+    return shell_->WriteVrml(*t.stream, t.vrml2 ? 1 : 0) < 0 ? -1 : 1;
 }
 
 // A pointer pick clears buildShells: it sees only shells already built.

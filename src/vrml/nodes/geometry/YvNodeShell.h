@@ -41,6 +41,11 @@ public:
     int Do(YRaySelectTraversal& t) override;
     // Generic: the shell, built when missing only while the traversal asks for it.
     int Do(YTraversal& t) override;
+    // Write: a node of this very class holding a shell has no fields that say
+    // what it draws, so it is written as the shell's own VRML geometry (VRML
+    // 1.0: a Separator of its data; VRML 2.0: an IndexedFaceSet or
+    // IndexedLineSet), which reads back. Derived nodes write their fields.
+    int Do(YioTraversal& t) override;
     // The shell's box; without a shell a box traversal over the node.
     bool getBBox(Box3& box) override;
     // A geometry node is never itself a shell: null for every class.

@@ -94,6 +94,33 @@ int YvNurbsGroup::Do(YglRenderTraversal& t) {
 }
 
 YvContour2D::YvContour2D() { fields.attach(this); }
+
+YvContour2D::~YvContour2D() {
+    for (YvNodeRef& node : parented_) node->removeParent(this);
+}
+
+void YvContour2D::recordChildParents() {
+    for (YvNodeRef& node : parented_) node->removeParent(this);
+    parented_.clear();
+    for (int32_t i = 0; i < children.getNum(); ++i) {
+        YvNode* node = children.get1Value(i);
+        if (!node) continue;
+        node->addParent(this);
+        parented_.emplace_back(node);
+    }
+}
+
+bool YvContour2D::readInstance(YvTokenReader& reader) {
+    const bool read = Yv2Group::readInstance(reader);
+    recordChildParents();
+    return read;
+}
+
+bool YvContour2D::copyFieldsFrom(YvNode* other) {
+    const bool copied = Yv2Group::copyFieldsFrom(other);
+    recordChildParents();
+    return copied;
+}
 YvFieldData* YvContour2D::getFieldData() { return fields.data(); }
 
 int YvContour2D::Do(YglRenderTraversal& t) {
@@ -103,6 +130,7 @@ int YvContour2D::Do(YglRenderTraversal& t) {
 }
 
 int YvContour2D::OnFieldChanged(YvField* field) {
+    if (field == &children) recordChildParents();
     changed = true;
     touchBrowser();
     return Yv2Group::OnFieldChanged(field);

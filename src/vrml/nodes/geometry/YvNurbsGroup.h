@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "interaction/YvInterpolator.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFields.h"
+#include "vrml/YvNodeRef.h"
 #include "vrml/YvSFields.h"
 #include "vrml/nodes/grouping/Yv2Group.h"
 
@@ -41,15 +43,26 @@ public:
     YvFieldData* getFieldData() override;
     // A contour only describes a cut: the appearance is applied, nothing drawn.
     int Do(YglRenderTraversal& t) override;
+    ~YvContour2D() override;
     // A change of its own fields or of a curve below marks the contour changed
     // and asks for a redraw; the field change goes on to the parents.
     int OnFieldChanged(YvField* field) override;
     int OnChildChanged(YvNode* child) override;
+    // Read or copied children have the contour among their parents too.
+    bool readInstance(YvTokenReader& reader) override;
+    bool copyFieldsFrom(YvNode* other) override;
 
     YvSFBool fill{true};  // kept and written only
     bool changed = true;
 
     static YvClassFields fields;
+
+private:
+    // Every entry of children has the contour among its parents (once per
+    // entry), so that an edit of a curve reaches the contour; brought up to
+    // date whenever children changes.
+    void recordChildParents();
+    std::vector<YvNodeRef> parented_;
 };
 
 class YvCoordinateDeformer : public Yv2Group {

@@ -6,6 +6,7 @@
 #include "interaction/YRaySelectTraversal.h"
 #include "render/RenderBlend.h"
 #include "render/RenderState.h"
+#include "render/YYvglRenderTraversal.h"
 #include "vrml/YTraversal.h"
 #include "vrml/nodes/grouping/YvBindable.h"
 #include "vrml/nodes/grouping/YvViewpoint.h"
@@ -319,6 +320,22 @@ void setZFunc(RenderState& rs, int32_t func) {
     rs.SetRenderState(D3DRENDERSTATE_ZFUNC, func);
 }
 
+// The transparent shapes a layer's children queued are drawn while the
+// layer's viewport, camera and state are still in force, not at the frame's
+// end through the world's camera.
+class LayerTransparency {
+public:
+    explicit LayerTransparency(YglRenderTraversal& t)
+        : queue_(dynamic_cast<YYvglRenderTraversal*>(&t)), first_(queue_ ? queue_->QueuedCount() : 0) {}
+    void Draw() {
+        if (queue_) queue_->DrawQueuedFrom(first_);
+    }
+
+private:
+    YYvglRenderTraversal* queue_;
+    int first_;
+};
+
 // The pick of both layer classes. With an own viewport the pointer must lie in
 // it; the ray is rebuilt through the layer's camera when the viewport is more
 // than a pixel wide and high. Earlier hits stay for a missed layer only with
@@ -438,7 +455,9 @@ int YvLayer::Do(YglRenderTraversal& t) {
     sizeLayerCamera(camera, w, h, !viewpointStretch.getValue());
     cameras.Use(camera, &rs);
     t.needsClip = 1;
+    LayerTransparency transparency(t);
     const int result = traverseChildren(t);
+    transparency.Draw();
 
     SetZWrites(rs, zWrites);
     rs.SetZBuffer(zTest);
@@ -492,7 +511,9 @@ int YvLayer3D::Do(YglRenderTraversal& t) {
     cameras.Use(camera, &rs);
     t.needsClip = 1;
     if (getChildFlags() & kHasDirectionalLight) reorderChildrenOnce();
+    LayerTransparency transparency(t);
     const int result = traverseChildren(t);
+    transparency.Draw();
     traverseList(childrenLayer, t, false);
 
     setFogEnable(rs, fogOn);
@@ -514,6 +535,17 @@ int YvLayer3D::Do(YTraversal& t) {
     t.Pop(this);
     return result;
 }
+
+int YvLayer3D::Do(YBBoxTraversal& t) {
+    t.Push(this);
+    int result = 0;
+    if (hasGivenBox() && t.boxWord) t.AddBox(givenBox());
+    else result = traverseChildren(t);
+    t.Pop(this);
+    return result;
+}
+
+int YvLabel::Do(YTraversal&) { return 0; }
 
 int YvLayer3D::Do(YPathTraversal& t) {
     YPathScope frame(t, this);

@@ -106,6 +106,9 @@ public:
     int Do(YTraversal& t) override;
     // children then childrenLayer, recording the field and each index.
     int Do(YPathTraversal& t) override;
+    // The given box when there is one and the walk takes given boxes, else
+    // the children's (childrenLayer adds nothing), inside a level.
+    int Do(YBBoxTraversal& t) override;
     // A change of childrenLayer marks the layers changed and empties the
     // scratch list; a change of children empties the cached box.
     int OnFieldChanged(YvField* field) override;
@@ -138,6 +141,8 @@ public:
     using YNode::Do;
     YvLabel();
     YvFieldData* getFieldData() override;
+    // A label is only text: every walk passes it by.
+    int Do(YTraversal& t) override;
 
     YvSFString label;
 

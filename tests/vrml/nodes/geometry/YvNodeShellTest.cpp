@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/geometry/YShell.h"
+#include "edit/YBuildShellTraversal.h"
+#include "support/SceneWriting.h"
+#include "vrml/YvFieldFixture.h"
+#include "vrml/YvScene.h"
 #include "vrml/nodes/geometry/YvBox.h"
 #include "vrml/nodes/geometry/YvNodeShell.h"
 
@@ -33,4 +37,27 @@ TEST(YvNodeShell, AnswersFromTheHeldShellAndDropsItOnAFieldChange) {
     box->size.setValue(1, 1, 1);
     EXPECT_EQ(box->getShell(), nullptr);
     EXPECT_EQ(quad->getRefCount(), 1);
+}
+
+// A node that only holds a shell is written as the shell's geometry, so a
+// world holding one (a lone object turned into its VRML 1.0 scene) reads back
+// with it.
+TEST(YvNodeShell, AHeldShellIsWrittenAsGeometryThatReadsBack) {
+    YvRef<YShell> quad = new YShell(4, kQuad, 5, kQuadFace);
+    YvRef<YvScene> scene(new YvScene());
+    scene->vrml2.setValue(false);
+    auto* holder = new YvNodeShell();
+    holder->setShell(quad.get());
+    scene->addChild(holder);
+    const std::string text = testsupport::WrittenScene(scene.get(), false);
+    EXPECT_EQ(text.find("NodeShell"), std::string::npos) << text;
+
+    YvTextReader in(text.c_str(), false);
+    YvRef<YvScene> back(new YvScene());
+    ASSERT_TRUE(back->read(in.reader)) << text;
+    EXPECT_TRUE(in.sink.messages.empty()) << in.sink.messages.front() << "\n" << text;
+    YvRef<YShell> combined(CombineShell(*back, nullptr, false));
+    ASSERT_TRUE(combined) << text;
+    EXPECT_EQ(combined->GetFaceCount(), 1);
+    EXPECT_EQ(combined->GetVertices().count, 4);
 }

@@ -11,6 +11,7 @@
 #include "vrml/nodes/geometry/YvNurbsGroup.h"
 #include "vrml/nodes/geometry/YvNurbsSurface.h"
 #include "vrml/nodes/geometry/YvTrimmedSurface.h"
+#include "vrml/YvScene.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ TEST(YvContour2D, FieldAndChildChangesMarkItChanged) {
         {"its fill", [](YvContour2D& c, YvPolyline2D&) { c.fill.setValue(false); }},
         {"its children", [](YvContour2D& c, YvPolyline2D&) { c.children.setValue(nullptr); }},
         {"a polyline below", [](YvContour2D& c, YvPolyline2D& l) { c.OnChildChanged(&l); }},
+        {"an edit of the polyline's points", [](YvContour2D&, YvPolyline2D& l) { l.point.set("[0 0, 1 1]"); }},
     };
     for (const Case& c : cases) {
         YvRef<YView> browser{new YView()};
@@ -179,4 +181,36 @@ TEST(YvContour2D, FieldAndChildChangesMarkItChanged) {
         EXPECT_TRUE(contour->changed) << c.name;
         EXPECT_EQ(browser->sceneChanged, 1) << c.name;
     }
+}
+
+// The contour's children give each entry the contour as a parent, once per
+// entry, also when read from a file, and take it back when the entry leaves
+// the list or the contour goes; a plain group's list keeps none.
+TEST(YvContour2D, ItsChildrenHaveItAsTheirParent) {
+    YvRef<YvPolyline2D> line{new YvPolyline2D()};
+    {
+        YvRef<YvContour2D> contour{new YvContour2D()};
+        contour->children.setValue(line.get());
+        ASSERT_EQ(line->getNumParents(), 1);
+        EXPECT_EQ(line->getParent(0), contour.get());
+        YvNode* twice[2] = {line.get(), line.get()};
+        contour->children.setValues(2, twice);
+        EXPECT_EQ(line->getNumParents(), 2) << "once per entry";
+        contour->children.setValue(nullptr);
+        EXPECT_EQ(line->getNumParents(), 0);
+        contour->children.setValue(line.get());
+        YvRef<Yv2Group> group{new Yv2Group()};
+        group->children.setValue(line.get());
+        EXPECT_EQ(line->getNumParents(), 1);
+    }
+    EXPECT_EQ(line->getNumParents(), 0) << "the contour is gone";
+
+    YvRef<YvScene> empty(new YvScene());
+    YvRef<YvScene> scene(empty->createVrmlFromString(
+        "#VRML V2.0 utf8\nDEF C Contour2D { children DEF L Polyline2D { point [0 0, 1 1] } }\n", nullptr));
+    ASSERT_TRUE(scene);
+    YvNode* read = scene->findNode(YvAtom("L"));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->getNumParents(), 1);
+    EXPECT_EQ(read->getParent(0), scene->findNode(YvAtom("C")));
 }

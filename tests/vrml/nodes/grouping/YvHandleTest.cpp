@@ -52,5 +52,21 @@ TEST(YvHandle, DrawsItsChildrenAndIsWrittenWithAnExternProto) {
         EXPECT_NE(text.find(std::string("\"urn:inet:quenfield:node:") + c.type + "\""), std::string::npos) << text;
         EXPECT_NE(text.find(std::string(c.type) + " {"), std::string::npos) << text;
         EXPECT_NE(text.find("Box"), std::string::npos) << text;
+
+        // The saved world reads back: the declaration names the built-in type.
+        WorldFrame again(64);
+        ASSERT_TRUE(again.rig.opened);
+        YvScene* read = again.Read(text.c_str());
+        ASSERT_NE(read, nullptr) << text;
+        YvNode* node = nullptr;
+        for (int i = 0; i < read->children.getNum() && !node; ++i) {
+            YvNode* child = read->children.get1Value(i);
+            if (child && child->effectiveNode(nullptr)->IsA(&YvHandle::classType)) node = child->effectiveNode(nullptr);
+        }
+        ASSERT_NE(node, nullptr) << text;
+        EXPECT_STREQ(node->getTypeName(), c.type);
+        EXPECT_EQ(static_cast<YvHandle*>(node)->children.getNum(), 1);
+        again.Draw();
+        EXPECT_EQ(again.Centre(), (std::vector<int>{255, 0, 0}));
     }
 }

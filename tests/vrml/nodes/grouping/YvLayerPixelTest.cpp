@@ -91,3 +91,31 @@ TEST(YvLayer3DPixels, OverAWorldWithABackground) {
         EXPECT_TRUE(Near(b.Pixel(40, 40), kRed, 8)) << Text(b.Pixel(40, 40));
     }
 }
+
+// A half-transparent cube inside an inset (Layer3D) or a Layer with a
+// viewport of its own is drawn through the layer's camera in the layer's
+// viewport, blended over the inset's sky, not at the frame's end through the
+// world's camera (which would put it at the window's centre).
+TEST(YvLayerPixels, TransparentShapesInsideALayerUseTheLayersCamera) {
+    const std::string cube = "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 "
+                             "emissiveColor 0 1 0 transparency 0.5 } } geometry Box { size 0.5 0.5 0.5 } }";
+    const struct {
+        const char* name;
+        std::string layer;
+    } cases[] = {
+        {"Layer3D", "Layer3D { size 0.5 0.5 background Background { skyColor 0 0 1 } children [" + cube + "] }"},
+        {"Layer", "Layer { size 0.5 0.5 clear COLOR children [" + cube + "] }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldFrame frame(128);
+        ASSERT_TRUE(frame.rig.opened);
+        const std::string world = Emissive("1 0 0", "Box { size 20 20 0.1 }") + c.layer + "\n";
+        ASSERT_NE(frame.Read(world.c_str()), nullptr);
+        frame.Draw();
+        const std::vector<int> centre = frame.Pixel(32, 96);
+        EXPECT_GT(centre[1], 100) << "the cube at the inset's centre: " << Text(centre);
+        EXPECT_LT(centre[1], 160) << "blended: " << Text(centre);
+        EXPECT_EQ(frame.Pixel(64, 64), kRed) << "nothing of the cube over the world: " << Text(frame.Pixel(64, 64));
+    }
+}

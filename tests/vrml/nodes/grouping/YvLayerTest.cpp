@@ -276,6 +276,44 @@ TEST(YvLayer3D, BoxesComeFromChildrenOnly) {
     ASSERT_TRUE(layer->getBBox(box));
     EXPECT_FLOAT_EQ(box.max.x, 1.0f);
     EXPECT_FLOAT_EQ(box.min.z, -1.0f);
+
+    // A given box takes the children's place, under the enclosing transform.
+    layer->bboxSize.setValue(4, 4, 4);
+    layer->bboxCenter.setValue(1, 0, 0);
+    YBBoxTraversal t;
+    t.InitElements();
+    t.PushDefaultVrmlElements();
+    t.boxWord = 1;
+    Matrix4 shift;
+    shift.SetTranslation(Point3(0, 10, 0));
+    t.PushTransform(shift);
+    layer->Traverse(&t);
+    EXPECT_FLOAT_EQ(t.box.max.x, 3.0f);
+    EXPECT_FLOAT_EQ(t.box.min.y, 8.0f);
+    EXPECT_FLOAT_EQ(t.box.max.y, 12.0f);
+}
+
+// A Label is only text: it draws, picks and bounds nothing, and a fresh one
+// holds its placeholder text without writing it.
+TEST(YvLabel, EveryWalkPassesItBy) {
+    YvRef<YvLabel> label(new YvLabel);
+    EXPECT_STREQ(label->label.getValue(), "<Undefined label>");
+    EXPECT_TRUE(label->label.isDefault());
+    YvRef<Yv2Group> group(new Yv2Group);
+    group->addChild(label.get());
+    Box3 box;
+    EXPECT_FALSE(group->getBBox(box) && !box.IsEmpty());
+    YRaySelectTraversal pick;
+    pick.InitElements();
+    pick.PushDefaultVrmlElements();
+    pick.ray.SetSegment(Point3(0, 0, 10), Point3(0, 0, -10));
+    EXPECT_EQ(label->Traverse(&pick), 0);
+    EXPECT_EQ(pick.GetNearestHit(), nullptr);
+    WorldFrame frame(16);
+    ASSERT_TRUE(frame.rig.opened);
+    ASSERT_NE(frame.ReadVrml1("#VRML V1.0 ascii\nSeparator { Label { label \"a\" } }\n"), nullptr);
+    frame.Draw();
+    EXPECT_EQ(frame.Pixel(8, 8), std::vector<int>({0, 0, 0}));
 }
 
 namespace {

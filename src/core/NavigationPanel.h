@@ -1,15 +1,28 @@
-// The navigation panel's logic: a direction pad (eight arrows) and seven buttons
-// centred at the bottom of the view, the picture state they show, and the
-// pointer tracking over them. The panel shows pictures over a background; the
-// sizes of those pictures are given to the constructor, and an immediate redraw
-// goes to `onRedraw`. Nothing in the program creates a panel, so no pictures are
-// loaded.
+// The navigation panel: a direction pad (eight arrows) and seven buttons
+// centred at the bottom of the view, drawn over the 3D picture. It keeps its
+// pictures (PNG files panel/<id>.png in the data folder, pure blue standing
+// for transparent) as colour-keyed surfaces of the render device and copies
+// them onto the back buffer each frame, or at once onto the front surface when
+// the picture shown changes under the pointer.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/d3d/DxTypes.h"
+
+class DirectDrawSurface;
+class YD3Device;
+
+// One picture, top row first, 4 bytes (R, G, B, A) a pixel; empty when it
+// could not be read.
+struct NavigationPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
 
 // The picture sizes the panel's layout is made of: the background, the pad and
 // the pressed picture of each button, in button order.
@@ -32,7 +45,31 @@ public:
     // Direction flags of SetDirection.
     enum { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
 
+    static constexpr int kSlots = 43;
+    static constexpr int kBackgroundSlot = 16;
+    // The picture id shown in each slot (a slot's index is the state that shows it).
+    static const int kSlotPictures[kSlots];
+
+    // Reads the 43 pictures from folder (data/panel), lays the pad and
+    // buttons out from their sizes.
+    explicit NavigationPanel(const std::string& folder);
+    // Only the layout, without pictures.
     explicit NavigationPanel(const NavigationPanelSizes& sizes);
+    ~NavigationPanel();
+    NavigationPanel(const NavigationPanel&) = delete;
+    NavigationPanel& operator=(const NavigationPanel&) = delete;
+
+    // Makes the background and the 43 slot surfaces on the device's DirectDraw
+    // object; the first failure clears `enabled` and is returned.
+    HRESULT CreateSurfaces(YD3Device* onDevice);
+    void ReleaseSurfaces();
+    // ReleaseSurfaces, then drops the pictures.
+    void Release();
+    // The background (unless collapsed) and the shown state's picture onto
+    // dest at `placement`; 1 without background surface or destination.
+    HRESULT Draw(DirectDrawSurface* dest);
+    // Draws at once onto the device's front surface.
+    void Refresh();
 
     // Places the panel centred at the bottom of a window of that size; 1 (and
     // `tooSmall`) when it does not fit.
@@ -67,10 +104,16 @@ public:
     int directionFlags = 0;
     int state = -1;
     int drawnState = -1;
-    // Draws the panel at once when the shown state changes.
+    // Replaces the immediate redraw when the shown state changes (tests).
     std::function<void()> onRedraw;
 
+    std::array<NavigationPicture, kSlots> bitmaps;
+    YD3Device* device = nullptr;
+    DirectDrawSurface* backgroundSurface = nullptr;
+    std::array<DirectDrawSurface*, kSlots> surfaces{};
+
 private:
+    void LayOut(const NavigationPanelSizes& sizes);
     void UpdateState();
     void Redraw();
 };

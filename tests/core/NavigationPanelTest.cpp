@@ -1,6 +1,8 @@
-#include "app/NavigationPanel.h"
+#include "core/NavigationPanel.h"
 
 #include <gtest/gtest.h>
+
+#include "core/BrowserFixture.h"
 
 namespace {
 
@@ -107,6 +109,60 @@ TEST(NavigationPanel, CollapsedPanelHitsOnlyItsOneButton) {
     EXPECT_EQ(panel.HitTest(left + 1, top + 1), 0);
     EXPECT_EQ(panel.HitTest(left + 64, top + 30), 1);
     EXPECT_EQ(panel.InPad(left + 90, top + 2), 1);
+}
+
+// The shipped pictures over a world on an offscreen device: pure blue is
+// clear, the background and the shown state's picture are copied onto the
+// back buffer every frame, and a state change under the pointer is drawn at
+// once onto the front surface.
+TEST(NavigationPanel, DrawsItsPicturesOverTheWorld) {
+    using browsertest::Browser;
+    Browser b(MachineProfile::Mesa(), 320, 240);
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "w.wrl", std::string(browsertest::kRedBox) +
+                                                  "DEF BackgroundColor Info { string \"0.2 0.4 0.6\" }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    b.view->navigationPanel = std::make_unique<NavigationPanel>(std::string(TOVEL_SOURCE_DIR) + "/data/panel");
+    NavigationPanel& panel = *b.view->navigationPanel;
+    ASSERT_EQ(panel.panelSize.right, 256);
+    ASSERT_EQ(panel.Layout(320, 240), 0);
+    b.view->Redraw();
+    const int left = panel.placement.left, top = panel.placement.top;
+    const std::vector<int> world = {51, 102, 153}, back = {58, 68, 88}, idle = {78, 90, 114}, hot = {96, 120, 168},
+                           pressed = {36, 44, 62};
+    EXPECT_EQ(b.Pixel(left + 2, top + 2), world) << "the key colour leaves the world visible";
+    EXPECT_EQ(b.Pixel(left + 60, top + 20), back);
+    EXPECT_EQ(b.Pixel(left + 160, top + 15), idle) << "the button at (158, 12) as the background shows it";
+    EXPECT_EQ(b.Pixel(160, 120), std::vector<int>({255, 0, 0})) << "the world above the panel";
+
+    EXPECT_EQ(panel.TrackPointer(left + 160, top + 15, 1), 9);
+    EXPECT_EQ(b.Pixel(left + 160, top + 15), hot) << "drawn at once onto the front surface";
+    b.view->Redraw();
+    EXPECT_EQ(b.Pixel(left + 160, top + 15), hot) << "and by every frame";
+    EXPECT_EQ(panel.TrackPointer(left + 160, top + 15, 3), 9);
+    EXPECT_EQ(b.Pixel(left + 160, top + 15), pressed);
+
+    panel.Collapse();
+    b.view->Redraw();
+    EXPECT_EQ(b.Pixel(left + 60, top + 20), world) << "collapsed: no background";
+    EXPECT_EQ(b.Pixel(left + 65, top + 31), hot) << "only the button at (63, 29)";
+
+    panel.Expand();
+    EXPECT_EQ(panel.Layout(100, 60), 1);
+    b.view->Redraw();
+    EXPECT_EQ(b.Pixel(left + 60, top + 20), world) << "too small: the frame leaves the panel out";
+}
+
+TEST(NavigationPanel, MissingPicturesDisablePointerTracking) {
+    using browsertest::Browser;
+    Browser b(MachineProfile::Mesa(), 320, 240);
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    b.view->navigationPanel = std::make_unique<NavigationPanel>(b.files / "nothing-here");
+    NavigationPanel& panel = *b.view->navigationPanel;
+    EXPECT_EQ(panel.CreateSurfaces(b.view->device.get()), 1);
+    EXPECT_EQ(panel.enabled, 0);
+    EXPECT_EQ(panel.Draw(b.view->device->lpBackBuffer), 1);
+    b.view->Redraw();  // draws nothing more and does not fail
 }
 
 }  // namespace
