@@ -515,6 +515,14 @@ TEST_F(WindowTreeEditor, DragWithTheMouseShowsTheItemsPicture) {
     Open();
     editor->Raise();
     wxTreeCtrl* tree = editor->tree;
+    // Both items shown, and laid out (the tree does that when idle).
+    tree->EnsureVisible(wxTreeItemId(Item("B Shape")));
+    tree->EnsureVisible(wxTreeItemId(Item("G Group")));
+    ASSERT_TRUE(Pump([&] {
+        wxRect b, g;
+        return tree->GetBoundingRect(wxTreeItemId(Item("B Shape")), b, true) &&
+               tree->GetBoundingRect(wxTreeItemId(Item("G Group")), g, true) && b.y != g.y;
+    }));
     auto centre = [tree](TreeItem item) {
         wxRect r;
         EXPECT_TRUE(tree->GetBoundingRect(wxTreeItemId(item), r, true));
