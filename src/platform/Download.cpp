@@ -3,6 +3,7 @@
 // The rule of which addresses are public stays here, so that a test's rule
 // (SetAddressClassifier) holds for the module's connections too.
 #include "platform/Download.h"
+#include "platform/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -22,23 +23,7 @@ std::once_flag g_initOnce;
 const DownloadModule* g_module = nullptr;
 std::string g_moduleError;
 
-// The numeric text and port of a socket address; false for other families.
-bool AddressText(const sockaddr* address, std::string& ip, int& port) {
-    char text[INET6_ADDRSTRLEN] = {0};
-    if (address->sa_family == AF_INET) {
-        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
-        if (!inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text)) return false;
-        port = ntohs(v4->sin_port);
-    } else if (address->sa_family == AF_INET6) {
-        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
-        if (!inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text)) return false;
-        port = ntohs(v6->sin6_port);
-    } else {
-        return false;
-    }
-    ip = text;
-    return true;
-}
+using platform::AddressText;
 
 std::mutex g_classifierMutex;
 AddressClassifier g_classifier;

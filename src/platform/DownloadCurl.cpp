@@ -1,6 +1,7 @@
 // Downloads on libcurl. Built into the module tovel_download, which the engine
 // loads when the first download starts (Download.cpp).
 #include "platform/Download.h"
+#include "platform/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -73,23 +74,7 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
     return 0;
 }
 
-// The numeric text and port of a socket address; false for other families.
-bool AddressText(const sockaddr* address, std::string& ip, int& port) {
-    char text[INET6_ADDRSTRLEN] = {0};
-    if (address->sa_family == AF_INET) {
-        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
-        if (!inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text)) return false;
-        port = ntohs(v4->sin_port);
-    } else if (address->sa_family == AF_INET6) {
-        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
-        if (!inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text)) return false;
-        port = ntohs(v6->sin6_port);
-    } else {
-        return false;
-    }
-    ip = text;
-    return true;
-}
+using platform::AddressText;
 
 bool IsProxy(const Transfer& t, const std::string& ip, int port) {
     for (const Endpoint& p : t.proxies)
