@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "ScriptWorld.h"
 #include "script/YvScript.h"
 #include "vrml/YvSFields.h"
 #include "vrml/YvScene.h"
@@ -44,16 +45,12 @@ double CpuSeconds() {
 }
 
 void RunLoop(benchmark::State& state, const char* loop, int32_t n) {
-    YvRef<YvScene> empty(new YvScene());
-    const std::string world = WorldText(loop);
-    YvRef<YvScene> scene(empty->createVrmlFromString(world.c_str(), nullptr));
-    YvNode* node = scene ? scene->findNode(YvAtom("S")) : nullptr;
-    if (!node || !node->IsA(&YvScript::classType)) {
+    const ScriptWorld world(WorldText(loop).c_str());
+    YvScript* script = world.script;
+    if (!script) {
         state.SkipWithError("no script");
         return;
     }
-    auto* script = static_cast<YvScript*>(node);
-    script->initialize();
     auto* go = static_cast<YvSFInt32*>(script->getField("go"));
     auto* result = static_cast<YvSFFloat*>(script->getField("result"));
     double seconds = 0;
@@ -62,7 +59,6 @@ void RunLoop(benchmark::State& state, const char* loop, int32_t n) {
         go->setValue(n);
         seconds += CpuSeconds() - start;
     }
-    script->Term();
     state.counters["it/s"] = double(n) * double(state.iterations()) / seconds;
     state.counters["result"] = result->getValue();
 }

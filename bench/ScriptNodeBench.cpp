@@ -2,6 +2,7 @@
 // eventOut that a route carries into a Transform. Reports events per second.
 #include <benchmark/benchmark.h>
 
+#include "ScriptWorld.h"
 #include "script/YvScript.h"
 #include "vrml/YvSFields.h"
 #include "vrml/YvScene.h"
@@ -15,19 +16,15 @@ const char* kWorld =
     "ROUTE S.moved TO X.set_translation\n";
 
 static void BM_ScriptEvents(benchmark::State& state) {
-    YvRef<YvScene> empty(new YvScene());
-    YvRef<YvScene> scene(empty->createVrmlFromString(kWorld, nullptr));
-    YvNode* node = scene ? scene->findNode(YvAtom("S")) : nullptr;
-    if (!node || !node->IsA(&YvScript::classType)) {
+    const ScriptWorld world(kWorld);
+    YvScript* script = world.script;
+    if (!script) {
         state.SkipWithError("no script");
         return;
     }
-    auto* script = static_cast<YvScript*>(node);
-    script->initialize();
     auto* go = static_cast<YvSFInt32*>(script->getField(script->getFieldData()->findField("go")));
     int32_t i = 0;
     for (auto _ : state) go->setValue(++i);
-    script->Term();
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_ScriptEvents);

@@ -15,9 +15,9 @@
 #include "platform/d3d/DxObjects.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
+#include "support/EventCounter.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
-#include "vrml/YvConnection.h"
 #include "vrml/YvScene.h"
 
 namespace browsertest {
@@ -92,21 +92,8 @@ struct Browser {
     std::string error;
 };
 
-// Counts the events a field sends; the field owns it.
-class EventCounter : public YvConnection {
-public:
-    int OnTrigger(YvField*) override {
-        ++count;
-        return 1;
-    }
-    int count = 0;
-};
-
-inline EventCounter* Count(YvField& field) {
-    auto* counter = new EventCounter();
-    field.addConnection(counter);
-    return counter;
-}
+using testsupport::Count;
+using testsupport::EventCounter;
 
 inline bool Near(const std::vector<int>& a, const std::vector<int>& b, int tolerance) {
     if (a.size() != b.size()) return false;

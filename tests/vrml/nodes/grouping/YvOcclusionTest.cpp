@@ -10,8 +10,8 @@
 #include "core/geometry/YShell.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "render/RecordingRenderState.h"
+#include "support/EventCounter.h"
 #include "vrml/YTraversal.h"
-#include "vrml/YvConnection.h"
 #include "vrml/nodes/grouping/CountingNode.h"
 #include "vrml/nodes/geometry/YvNodeShell.h"
 #include "vrml/nodes/grouping/Yv2Transform.h"
@@ -59,20 +59,6 @@ struct Portal {
 };
 
 const Point3 kInside(0, 0, 0.5f), kOutside(0, 0, 5);
-
-// Counts the events a field sends; the field owns the counter.
-struct EventCount {
-    class Counter : public YvConnection {
-    public:
-        int OnTrigger(YvField*) override {
-            ++count;
-            return 1;
-        }
-        int count = 0;
-    };
-    explicit EventCount(YvField& field) : counter(new Counter()) { field.addConnection(counter); }
-    Counter* counter;
-};
 
 }  // namespace
 
@@ -194,14 +180,15 @@ TEST(YvPortals, BrowserPassDeactivatesWhatWasNotDrawn) {
     EXPECT_EQ(o.view->activePortals.size(), 1u);  // drawn: stays
     EXPECT_FALSE(o.node->drawn);
     o.view->time = 6;
-    const EventCount isActive(o.node->isActive), exitTime(o.node->exitTime);
+    const testsupport::EventCounter* isActive = testsupport::Count(o.node->isActive);
+    const testsupport::EventCounter* exitTime = testsupport::Count(o.node->exitTime);
     o.view->UpdateActivePortals();  // a frame that did not draw it
     EXPECT_TRUE(o.view->activePortals.empty());
     EXPECT_FALSE(o.node->isActive.getValue());
     EXPECT_EQ(o.node->exitTime.getValue(), 6.0);
     // Each event goes out once.
-    EXPECT_EQ(isActive.counter->count, 1);
-    EXPECT_EQ(exitTime.counter->count, 1);
+    EXPECT_EQ(isActive->count, 1);
+    EXPECT_EQ(exitTime->count, 1);
 
     // A listed portal that nobody else holds leaves the list quietly.
     YvRef<YView> view(new YView());
