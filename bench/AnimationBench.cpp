@@ -7,12 +7,12 @@
 #include <string>
 
 #include "core/Ymodel.h"
-#include "interaction/YvInterpolator.h"
+#include "nodes/interaction/YvInterpolator.h"
 #include "platform/Clock.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "core/YCamera.h"
+#include "vrml/YCamera.h"
 #include "core/Ymodel.h"
 #include "render/RecordingRenderState.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/YvBspBuild.h"
-#include "vrml/nodes/grouping/YvBspTree.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/YvBspBuild.h"
+#include "nodes/grouping/YvBspTree.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "GridWorld.h"
 #include "base/Reporter.h"
 #include "core/BrowserFixture.h"
-#include "core/YCamera.h"
+#include "vrml/YCamera.h"
 #include "core/Ymodel.h"
 #include "media/ReadVrmlFile.h"
 #include "platform/d3d/GlRawMeshes.h"
@@ -30,7 +30,7 @@
 #include "render/YYvglRenderTraversal.h"
 #include "vrml/YvNodeRef.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
+#include "nodes/geometry/Yv2IndexedFaceSet.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Speed of the geometry kernel's algorithms on meshes of growing size: collision
 // model building and queries, triangle strips, the built-in triangulator and
 // vertex normals.
-#include "core/collision/Rapid/RapidModel.h"
-#include "core/geometry/Tessellate.h"
-#include "core/geometry/TriangleStrips.h"
-#include "core/geometry/YShell.h"
+#include "geometry/collision/Rapid/RapidModel.h"
+#include "geometry/Tessellate.h"
+#include "geometry/TriangleStrips.h"
+#include "geometry/YShell.h"
 #include "vrml/YvNodeRef.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // vertices, every deformation kind in turn, one evaluation per iteration (the
 // saved vertices taken into morph space, deformed, blended, scaled and written
 // back). Goal: at least 10 million vertices per second per kind on one core.
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvNodeRef.h"
-#include "vrml/nodes/grouping/YvMorph.h"
+#include "nodes/grouping/YvMorph.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,7 @@
 
 #include "core/BrowserFixture.h"
 #include "media/MultimediaStream.h"
-#include "media/YvMovieTexture.h"
+#include "nodes/media/YvMovieTexture.h"
 #include "support/MovieWriter.h"
 #include "support/TestClock.h"
 

@@ -2,8 +2,8 @@
 // Horner-evaluated grid, reported as vertices per second, and an in-place
 // control-point update (values only, faces kept); a surface with one round
 // hole against an untrimmed tessellation of about as many triangles.
-#include "core/geometry/YNurbsShell.h"
-#include "core/geometry/YTrimmedNurbsShell.h"
+#include "geometry/YNurbsShell.h"
+#include "geometry/YTrimmedNurbsShell.h"
 #include "vrml/YvNodeRef.h"
 
 #include <benchmark/benchmark.h>

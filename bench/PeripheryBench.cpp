@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "support/WorldFrame.h"
-#include "vrml/nodes/geometry/YvAsciiText.h"
-#include "vrml/nodes/grouping/YvColorGradient.h"
+#include "nodes/geometry/YvAsciiText.h"
+#include "nodes/grouping/YvColorGradient.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "base/CollisionVolume.h"
 #include "core/Ymodel.h"
-#include "core/collision/Rapid/RapidModel.h"
-#include "core/geometry/YShell.h"
+#include "geometry/collision/Rapid/RapidModel.h"
+#include "geometry/YShell.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YvScene.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "render/YYvSceneInfoTraversal.h"
+#include "core/YYvSceneInfoTraversal.h"
 #include "vrml/YvScene.h"
 
 namespace {

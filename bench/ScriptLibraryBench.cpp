@@ -7,7 +7,7 @@
 #include "base/Reporter.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptFieldObject.h"
-#include "script/ScriptNoise.h"
+#include "base/Noise.h"
 #include "script/ScriptProgram.h"
 #include "vrml/YvField.h"
 #include "vrml/YvMFields.h"

@@ -15,7 +15,7 @@
 
 #include "core/Ymodel.h"
 #include "media/YDSSoundDevice.h"
-#include "media/YvSound.h"
+#include "nodes/media/YvSound.h"
 #include "platform/Sound.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // and the matrix element computes its inverse and local view volume once.
 #include <benchmark/benchmark.h>
 
-#include "core/YCamera.h"
+#include "vrml/YCamera.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
 

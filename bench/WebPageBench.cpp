@@ -9,9 +9,9 @@
 #include <random>
 
 #include "core/Ymodel.h"
-#include "mWstuff/PageCacheFile.h"
-#include "mWstuff/WebBrowserContainerDlg.h"
-#include "mWstuff/nodes/mWWebTexture.h"
+#include "nodes/mWstuff/PageCacheFile.h"
+#include "nodes/mWstuff/WebBrowserContainerDlg.h"
+#include "nodes/mWstuff/mWWebTexture.h"
 #include "platform/WebView.h"
 #include "vrml/YvNodeRef.h"
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "base/Matrix4.h"
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "platform/d3d/GlRawMeshes.h"
 #include "support/WorldFrame.h"
-#include "vrml/nodes/geometry/YvBox.h"
-#include "vrml/nodes/geometry/YvNodeShell.h"
+#include "nodes/geometry/YvBox.h"
+#include "nodes/geometry/YvNodeShell.h"
 
 namespace {
 

@@ -23,11 +23,11 @@ LAYERS='
 0  plugin       src/mWstuff/mWDlls
 1  base         src/base
 2  vrml         src/vrml
-3  geometry     src/geometry src/core/geometry src/core/collision
+3  geometry     src/geometry
 4  media        src/media
 5  render       src/render
 6  interaction  src/interaction
-7  nodes        src/nodes src/vrml/nodes src/mWstuff
+7  nodes        src/nodes
 8  script       src/script
 9  browser      src/core
 10 edit         src/edit

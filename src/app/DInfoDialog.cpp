@@ -10,8 +10,8 @@
 #include "base/Box3.h"
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
-#include "core/geometry/FaceList.h"
-#include "core/geometry/YShell.h"
+#include "geometry/FaceList.h"
+#include "geometry/YShell.h"
 #include "render/RenderState.h"
 
 namespace {

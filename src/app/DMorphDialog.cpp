@@ -9,7 +9,7 @@
 #include "app/DialogControls.h"
 #include "app/ObjectCreation.h"
 #include "app/RulkView.h"
-#include "vrml/nodes/grouping/YvMorph.h"
+#include "nodes/grouping/YvMorph.h"
 
 namespace {
 

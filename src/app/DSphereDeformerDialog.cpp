@@ -8,7 +8,7 @@
 #include "app/RulkView.h"
 #include "base/Matrix4.h"
 #include "core/Ymodel.h"
-#include "core/geometry/YDeformer.h"
+#include "geometry/YDeformer.h"
 
 YSphereDeformer* DSphereDeformerDialog::Deformer() const {
     return view_.browser ? view_.browser->objectDeformer.get() : nullptr;

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "interaction/YTransformHandlers.h"
+#include "core/YTransformHandlers.h"
 
 class CRulkView;
 class wxComboBox;

@@ -31,11 +31,11 @@
 #include "vrml/YvScene.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvString.h"
-#include "vrml/nodes/geometry/YvNodeShell.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/YvGroup.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/geometry/YvNodeShell.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvViewpoint.h"
 
 // The data of one item: its typed record, and the count of the items that
 // hold each node kept up to date for the editor.

@@ -9,13 +9,13 @@
 #include "app/DTreeEditor.h"
 #include "app/RulkView.h"
 #include "base/Reporter.h"
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "edit/NodeOperations.h"
 #include "edit/OptimizerSettings.h"
 #include "edit/YNodeClipboard.h"
-#include "vrml/YvAnchor.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvAnchor.h"
+#include "nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/YvGroup.h"
 
 namespace {
 

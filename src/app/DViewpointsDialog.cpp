@@ -12,10 +12,10 @@
 #include "app/DialogControls.h"
 #include "app/RulkView.h"
 #include "app/ViewHost.h"
-#include "core/YCamera.h"
+#include "vrml/YCamera.h"
 #include "core/Ymodel.h"
 #include "core/YvSceneInfo.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/YvViewpoint.h"
 
 namespace {
 

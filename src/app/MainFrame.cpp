@@ -24,7 +24,7 @@
 #include "app/SceneDialogCommands.h"
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
-#include "mWstuff/ChatContainerDlg.h"
+#include "nodes/mWstuff/ChatContainerDlg.h"
 #include "media/YFile.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"

@@ -21,14 +21,14 @@
 #include "app/ViewHost.h"
 #include "base/Reporter.h"
 #include "core/YvSceneInfo.h"
-#include "core/geometry/YDeformer.h"
-#include "core/geometry/YShell.h"
+#include "geometry/YDeformer.h"
+#include "geometry/YShell.h"
 #include "platform/GlyphOutline.h"
 #include "platform/MessageBox.h"
 #include "render/RenderState.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/geometry/YvNodeShell.h"
-#include "vrml/nodes/grouping/YvMorph.h"
+#include "nodes/geometry/YvNodeShell.h"
+#include "nodes/grouping/YvMorph.h"
 
 namespace {
 

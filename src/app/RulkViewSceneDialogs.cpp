@@ -22,7 +22,7 @@
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
 #include "base/Reporter.h"
-#include "core/geometry/YParameter.h"
+#include "geometry/YParameter.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
 

@@ -4,19 +4,19 @@
 #include <cmath>
 #include <string>
 
-#include "core/geometry/YDeformer.h"
+#include "geometry/YDeformer.h"
 #include "core/Ymodel.h"
 #include "core/NavigationPanel.h"
 #include "core/YvSceneInfo.h"
-#include "interaction/YEventHandler.h"
+#include "core/YEventHandler.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "media/FileTypes.h"
 #include "media/YFile.h"
 #include "platform/Clock.h"
 #include "vrml/YvAtom.h"
-#include "vrml/YvAnchor.h"
+#include "nodes/grouping/YvAnchor.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/YvViewpoint.h"
 
 namespace {
 

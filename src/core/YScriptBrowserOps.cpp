@@ -3,7 +3,7 @@
 #include "base/Point3.h"
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
-#include "interaction/YvEvent.h"
+#include "nodes/interaction/YvEvent.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
 

@@ -9,12 +9,12 @@
 #include "platform/Settings.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/YvBindable.h"
-#include "vrml/nodes/grouping/YvLayer.h"
-#include "vrml/nodes/grouping/YvLight.h"
-#include "vrml/nodes/grouping/YvSwitch.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/YvBindable.h"
+#include "nodes/grouping/YvLayer.h"
+#include "nodes/grouping/YvLight.h"
+#include "nodes/grouping/YvSwitch.h"
+#include "nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 namespace {
 

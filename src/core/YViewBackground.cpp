@@ -6,16 +6,16 @@
 
 #include "core/YBuiltInScenes.h"
 #include "core/Ymodel.h"
-#include "core/geometry/YShellI.h"
+#include "geometry/YShellI.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
 #include "render/YYvglRenderTraversal.h"
-#include "vrml/nodes/geometry/YvNodeShell.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/YvBindable.h"
-#include "vrml/nodes/grouping/YvLayer.h"
-#include "vrml/nodes/grouping/YvShapeHints.h"
-#include "vrml/nodes/grouping/YvTransform.h"
+#include "nodes/geometry/YvNodeShell.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/YvBindable.h"
+#include "nodes/grouping/YvLayer.h"
+#include "nodes/grouping/YvShapeHints.h"
+#include "nodes/grouping/YvTransform.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/Ymodel.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
-#include "vrml/nodes/grouping/YvBindable.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/YvBindable.h"
+#include "nodes/grouping/YvViewpoint.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "base/CollisionVolume.h"
 #include "base/PointArray.h"
 #include "core/Ymodel.h"
-#include "core/collision/Rapid/RapidModel.h"
-#include "core/geometry/YShell.h"
+#include "geometry/collision/Rapid/RapidModel.h"
+#include "geometry/YShell.h"
 #include "interaction/YRaySelectTraversal.h"
-#include "vrml/nodes/grouping/Yv2Billboard.h"
+#include "nodes/grouping/Yv2Billboard.h"
 
 namespace {
 

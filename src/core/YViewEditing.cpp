@@ -3,15 +3,15 @@
 // library, and the running scripts told about a save of the world.
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
-#include "core/geometry/YShell.h"
-#include "edit/YBuildShellTraversal.h"
+#include "geometry/YShell.h"
+#include "nodes/YBuildShellTraversal.h"
 #include "media/ReadVrmlFile.h"
 #include "platform/DataRoot.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
 #include "script/YvScript.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/Yv2Group.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
-#include "interaction/YEventHandler.h"
+#include "core/YEventHandler.h"
 #include "interaction/YRaySelectTraversal.h"
-#include "interaction/YSensorHandler.h"
-#include "interaction/YvEvent.h"
-#include "interaction/YvGeometrySensor.h"
+#include "core/YSensorHandler.h"
+#include "nodes/interaction/YvEvent.h"
+#include "nodes/interaction/YvGeometrySensor.h"
 #include "render/RenderState.h"
-#include "vrml/YvAnchor.h"
+#include "nodes/grouping/YvAnchor.h"
 
 namespace {
 

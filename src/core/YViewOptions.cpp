@@ -12,13 +12,13 @@
 #include "base/CLocale.h"
 #include "core/Ymodel.h"
 #include "core/YViewHost.h"
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "media/FileTypes.h"
-#include "media/YvTexture.h"
+#include "nodes/media/YvTexture.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
-#include "vrml/nodes/grouping/YvBindable.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvBindable.h"
+#include "nodes/grouping/YvGroup.h"
 #include "vrml/YvScene.h"
 
 namespace {

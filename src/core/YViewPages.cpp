@@ -5,7 +5,7 @@
 
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
-#include "mWstuff/WebBrowserContainerDlg.h"
+#include "nodes/mWstuff/WebBrowserContainerDlg.h"
 
 void YHtmlPageDeleter::operator()(WebBrowserContainerDlg* page) const { delete page; }
 

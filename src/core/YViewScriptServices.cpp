@@ -14,7 +14,7 @@
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
 #include "core/YViewHost.h"
-#include "core/YViewpointState.h"
+#include "nodes/grouping/YViewpointState.h"
 #include "platform/MemoryStatus.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"

@@ -10,7 +10,7 @@
 #include "core/Ymodel.h"
 #include "interaction/YFindNodeTraversal.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/YvViewpoint.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include "vrml/YvField.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNode.h"
-#include "vrml/Yv2Inline.h"
+#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YvProto.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvSFNode.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/YvGroup.h"
-#include "vrml/nodes/grouping/YvLOD.h"
-#include "vrml/nodes/grouping/YvSwitch.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvLOD.h"
+#include "nodes/grouping/YvSwitch.h"
 
 void TreeItemImages(int kind, int& image, int& selectedImage) {
     switch (kind) {

@@ -8,9 +8,9 @@
 #include "core/Ymodel.h"
 #include "vrml/YvFieldData.h"
 
-#include "media/YvPixelTexture.h"
-#include "vrml/Yv2Inline.h"
-#include "vrml/YvAnchor.h"
+#include "nodes/media/YvPixelTexture.h"
+#include "nodes/grouping/Yv2Inline.h"
+#include "nodes/grouping/YvAnchor.h"
 #include "vrml/YvExternProto.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNode.h"
@@ -19,9 +19,9 @@
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvSFNode.h"
-#include "vrml/YvWWWInline.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvWWWInline.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/YvGroup.h"
 
 RT_DEFINE_TYPE(YDisplayTreeTraversal, YGeometryTraversal);
 

@@ -2,17 +2,17 @@
 
 #include "base/Box3.h"
 #include "base/Matrix4.h"
-#include "media/YvTexture.h"
-#include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
-#include "vrml/nodes/geometry/YvBox.h"
-#include "vrml/nodes/geometry/YvElevationGrid.h"
-#include "vrml/nodes/geometry/YvMaterial.h"
-#include "vrml/nodes/geometry/YvNodeShell.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
-#include "vrml/nodes/grouping/YvGroup.h"
-#include "vrml/nodes/grouping/YvTextureTransform.h"
+#include "nodes/media/YvTexture.h"
+#include "nodes/geometry/Yv2IndexedFaceSet.h"
+#include "nodes/geometry/YvBox.h"
+#include "nodes/geometry/YvElevationGrid.h"
+#include "nodes/geometry/YvMaterial.h"
+#include "nodes/geometry/YvNodeShell.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvTextureTransform.h"
 
 YNodeClipboard::YNodeClipboard(YView* owner) : view(owner) {
     spareList.setNum(1);

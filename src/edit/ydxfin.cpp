@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/CLocale.h"
-#include "core/geometry/YShell.h"
-#include "vrml/YShellGeometry.h"
+#include "geometry/YShell.h"
+#include "geometry/YShellGeometry.h"
 #include "vrml/YWorld.h"
 
 // ---- Groups ----

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "base/CollisionVolume.h"
-#include "vrml/Yv2Inline.h"
+#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YvElement.h"
 #include "vrml/YvProto.h"
 #include "vrml/YvSFields.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/Yv2Group.h"
 
 RT_DEFINE_TYPE(YRaySelectTraversal, YPathTraversal);
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/YCamera.h"
+#include "vrml/YCamera.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/YDeviceCallbacks.h"
+#include "render/YDeviceCallbacks.h"
 #include "platform/d3d/DxObjects.h"
 
 class RenderWindow;

@@ -8,7 +8,7 @@
 #include "base/Reporter.h"
 #include "core/YScriptBrowserOps.h"
 #include "core/Ymodel.h"
-#include "interaction/YvEvent.h"
+#include "nodes/interaction/YvEvent.h"
 #include "script/ScriptFieldObject.h"
 #include "script/ScriptProgram.h"
 #include "script/YvScript.h"

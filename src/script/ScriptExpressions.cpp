@@ -6,7 +6,7 @@
 
 #include "base/Reporter.h"
 #include "script/ScriptFieldObject.h"
-#include "script/ScriptNoise.h"
+#include "base/Noise.h"
 #include "script/ScriptProgram.h"
 #include "vrml/YvSFields.h"
 #include "vrml/YvString.h"

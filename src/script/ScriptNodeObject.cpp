@@ -14,8 +14,8 @@
 #include "vrml/YvNodeRef.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvSFields.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
-#include "vrml/nodes/grouping/YvTransform.h"
+#include "nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/YvTransform.h"
 
 namespace {
 

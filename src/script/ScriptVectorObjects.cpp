@@ -8,7 +8,7 @@
 #include "base/Point3.h"
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
-#include "script/ScriptNoise.h"
+#include "base/Noise.h"
 #include "script/ScriptProgram.h"
 #include "vrml/YvMFields.h"
 #include "vrml/YvSFImage.h"

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "core/YCamera.h"
+#include "vrml/YCamera.h"
 #include "core/Ymodel.h"
-#include "vrml/Yv2Inline.h"
+#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YvElement.h"
 #include "vrml/YvExternProto.h"
-#include "vrml/YvWWWInline.h"
+#include "nodes/grouping/YvWWWInline.h"
 #include "render/RenderState.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YBrowserServices.h"

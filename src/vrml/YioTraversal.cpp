@@ -13,8 +13,8 @@
 #include "vrml/YvProto.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
-#include "vrml/YvUnknownNode.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvUnknownNode.h"
+#include "nodes/grouping/YvGroup.h"
 
 RT_DEFINE_TYPE(YioTraversal, YTraversal);
 RT_DEFINE_TYPE(YPovIoTraversal, YioTraversal);

@@ -3,7 +3,7 @@
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvSFNode.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvGroup.h"
 
 namespace {
 

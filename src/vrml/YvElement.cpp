@@ -3,9 +3,9 @@
 #include "render/RenderState.h"
 #include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
-#include "vrml/nodes/geometry/YvMaterial.h"
-#include "vrml/nodes/grouping/YvLight.h"
-#include "vrml/nodes/grouping/YvShapeHints.h"
+#include "nodes/geometry/YvMaterial.h"
+#include "nodes/grouping/YvLight.h"
+#include "nodes/grouping/YvShapeHints.h"
 
 RT_DEFINE_TYPE(YvElement, YStackableAttribute);
 RT_DEFINE_TYPE(YvProfileCurveElement, YvElement);

@@ -10,7 +10,7 @@
 #include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvTokenReader.h"
-#include "vrml/nodes/grouping/YvLight.h"
+#include "nodes/grouping/YvLight.h"
 
 RT_DEFINE_TYPE(YvMFNode, YvMField);
 

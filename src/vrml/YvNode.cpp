@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/Ymodel.h"
-#include "mWstuff/nodes/mWUserWorldInterface.h"
+#include "nodes/mWstuff/mWUserWorldInterface.h"
 
 #include <cstdarg>
 #include <cstdio>

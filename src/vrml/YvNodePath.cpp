@@ -7,7 +7,7 @@
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvSFNode.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvGroup.h"
 
 void YvNodePath::clear() {
     for (int i = 0; i < count; ++i) data[i] = YvNodePathEntry();

@@ -15,7 +15,7 @@
 #include "vrml/YvScene.h"
 #include "vrml/YvString.h"
 #include "vrml/YvTokenReader.h"
-#include "vrml/YvUnknownNode.h"
+#include "nodes/grouping/YvUnknownNode.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "vrml/YvScene.h"
 
 #include "interaction/YRaySelectTraversal.h"
-#include "interaction/YvGeometrySensor.h"
+#include "nodes/interaction/YvGeometrySensor.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvNodeReader.h"
 #include "vrml/YvNodeTypeTable.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvTokenReader.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/Yv2Group.h"
 
 RT_DEFINE_TYPE(YvScene, YvNode);
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Ymodel.h"
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <tuple>
 #include <utility>
 
-#include "core/geometry/YMesh.h"
-#include "core/geometry/YPolyShells.h"
-#include "core/geometry/YShell.h"
-#include "core/geometry/YSphereSubdiv.h"
-#include "media/YvPixelTexture.h"
-#include "media/YvTexture.h"
+#include "geometry/YMesh.h"
+#include "geometry/YPolyShells.h"
+#include "geometry/YShell.h"
+#include "geometry/YSphereSubdiv.h"
+#include "nodes/media/YvPixelTexture.h"
+#include "nodes/media/YvTexture.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/geometry/YvElevationGrid.h"
-#include "vrml/nodes/geometry/YvExtrusion.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/YvTransform.h"
+#include "nodes/geometry/YvElevationGrid.h"
+#include "nodes/geometry/YvExtrusion.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/YvTransform.h"
 #include "vrml/YvSFields.h"
 
 namespace {

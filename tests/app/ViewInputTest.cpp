@@ -7,12 +7,12 @@
 #include <string>
 
 #include "app/ViewInput.h"
-#include "core/geometry/YDeformer.h"
+#include "geometry/YDeformer.h"
 #include "core/Ymodel.h"
 #include "core/NavigationPanel.h"
 #include "interaction/EventRecorder.h"
 #include "interaction/PickWorld.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/YvViewpoint.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // runs the chat connection, and the server's texts reach the chat bar's list.
 #include "WindowFixture.h"
 
-#include "mWstuff/nodes/mWIrcConnection.h"
+#include "nodes/mWstuff/mWIrcConnection.h"
 #include "support/TestIrcServer.h"
 #include "vrml/YvScene.h"
 

@@ -18,7 +18,7 @@
 #include "app/DWwwOptionsDialog.h"
 #include "app/LoadMeter.h"
 #include "base/Reporter.h"
-#include "edit/YBuildShellTraversal.h"
+#include "nodes/YBuildShellTraversal.h"
 #include "render/RenderState.h"
 #include "media/BmpImage.h"
 #include "media/ImageFile.h"

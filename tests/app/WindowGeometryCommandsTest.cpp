@@ -14,11 +14,11 @@
 #include "app/DTreeEditor.h"
 #include "app/DFloatSlider.h"
 #include "app/DialogControls.h"
-#include "core/geometry/YDeformer.h"
-#include "core/geometry/YSphereSubdiv.h"
-#include "media/YvPixelTexture.h"
+#include "geometry/YDeformer.h"
+#include "geometry/YSphereSubdiv.h"
+#include "nodes/media/YvPixelTexture.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/YvMorph.h"
+#include "nodes/grouping/YvMorph.h"
 
 namespace {
 

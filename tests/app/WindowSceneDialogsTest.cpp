@@ -16,8 +16,8 @@
 #include "app/DialogControls.h"
 #include "app/DFloatSlider.h"
 #include "app/SceneDialogCommands.h"
-#include "core/YCamera.h"
-#include "core/geometry/YParameter.h"
+#include "vrml/YCamera.h"
+#include "geometry/YParameter.h"
 #include "render/RenderState.h"
 
 namespace {

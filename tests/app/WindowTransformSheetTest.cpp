@@ -11,10 +11,10 @@
 #include "app/DTransformSheet.h"
 #include "app/DTreeEditor.h"
 #include "edit/TreeItems.h"
-#include "interaction/YTransformHandlers.h"
+#include "core/YTransformHandlers.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "app/DTreeEditor.h"
 #include "app/TreeEditorCommands.h"
 #include "edit/YNodeClipboard.h"
-#include "media/YvSound.h"
+#include "nodes/media/YvSound.h"
 #include "support/ScriptedQuestions.h"
-#include "vrml/Yv2Inline.h"
+#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YvMFields.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/Yv2Group.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "app/DTreeEditor.h"
 #include "edit/NodeOperations.h"
 #include "edit/OptimizerSettings.h"
-#include "interaction/YvInterpolator.h"
+#include "nodes/interaction/YvInterpolator.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/geometry/Yv2IndexedFaceSet.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "app/DTreeEditor.h"
 #include "edit/YNodeClipboard.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/geometry/YvBox.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/geometry/YvBox.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/YvGroup.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "app/BitmapStatusBar.h"
 #include "app/LoadMeter.h"
-#include "mWstuff/nodes/mWUserWorldInterface.h"
+#include "nodes/mWstuff/mWUserWorldInterface.h"
 #include "platform/DataRoot.h"
 #include "vrml/YvScene.h"
 

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "core/BrowserFixture.h"
-#include "core/geometry/YParameter.h"
-#include "core/geometry/ShellBuilders.h"
-#include "core/geometry/YShell.h"
+#include "geometry/YParameter.h"
+#include "geometry/ShellBuilders.h"
+#include "geometry/YShell.h"
 #include "render/RenderState.h"
 #include "render/RenderTexture.h"
 #include "support/CapturingReporter.h"
 #include "support/JpegWriter.h"
 #include "support/TestClock.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
-#include "vrml/nodes/grouping/YvBindable.h"
+#include "nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/YvBindable.h"
 
 using namespace browsertest;
 

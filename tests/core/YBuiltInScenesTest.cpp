@@ -9,15 +9,15 @@
 
 #include "core/BrowserFixture.h"
 #include "core/YBuiltInScenes.h"
-#include "core/geometry/YShell.h"
-#include "interaction/YvInterpolator.h"
-#include "interaction/YvSensor.h"
-#include "media/YvMovieTexture.h"
+#include "geometry/YShell.h"
+#include "nodes/interaction/YvInterpolator.h"
+#include "nodes/interaction/YvSensor.h"
+#include "nodes/media/YvMovieTexture.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YvRoute.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 using namespace browsertest;
 

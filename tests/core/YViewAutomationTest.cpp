@@ -6,7 +6,7 @@
 
 #include "core/BrowserFixture.h"
 #include "core/YViewAutomation.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 using namespace browsertest;
 using namespace yvcom;

@@ -15,12 +15,12 @@
 #include "support/TestClock.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/YvBindable.h"
-#include "vrml/nodes/grouping/YvLayer.h"
-#include "vrml/nodes/grouping/YvSwitch.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/YvBindable.h"
+#include "nodes/grouping/YvLayer.h"
+#include "nodes/grouping/YvSwitch.h"
+#include "nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 namespace {
 

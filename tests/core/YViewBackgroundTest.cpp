@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/BrowserFixture.h"
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "media/ImageFixtures.h"
-#include "vrml/nodes/geometry/YvNodeShell.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/YvBindable.h"
-#include "vrml/nodes/grouping/YvLayer.h"
-#include "vrml/nodes/grouping/YvTransform.h"
+#include "nodes/geometry/YvNodeShell.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/YvBindable.h"
+#include "nodes/grouping/YvLayer.h"
+#include "nodes/grouping/YvTransform.h"
 
 using namespace browsertest;
 

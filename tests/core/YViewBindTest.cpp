@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/Ymodel.h"
-#include "vrml/nodes/grouping/YvBindable.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/YvBindable.h"
+#include "nodes/grouping/YvViewpoint.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/Ymodel.h"
 #include "interaction/PickWorld.h"
 #include "support/TestClock.h"
-#include "vrml/nodes/grouping/Yv2Billboard.h"
-#include "vrml/nodes/grouping/YvSwitch.h"
+#include "nodes/grouping/Yv2Billboard.h"
+#include "nodes/grouping/YvSwitch.h"
 
 namespace {
 

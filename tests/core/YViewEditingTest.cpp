@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Ymodel.h"
-#include "core/geometry/YShellI.h"
+#include "geometry/YShellI.h"
 #include "render/RenderState.h"
 #include "support/TempDir.h"
 #include "vrml/YvFieldFixture.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/BrowserFixture.h"
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "edit/MemoryTree.h"
 #include "edit/OptimizerSettings.h"
-#include "edit/YBuildShellTraversal.h"
+#include "nodes/YBuildShellTraversal.h"
 #include "edit/YDisplayTreeTraversal.h"
 #include "edit/YOptimizeTraversal.h"
 #include "interaction/YFindNodeTraversal.h"

@@ -10,13 +10,13 @@
 
 #include "core/Ymodel.h"
 #include "interaction/PickWorld.h"
-#include "interaction/YEventHandler.h"
-#include "interaction/YvEvent.h"
-#include "interaction/YvGeometrySensor.h"
+#include "core/YEventHandler.h"
+#include "nodes/interaction/YvEvent.h"
+#include "nodes/interaction/YvGeometrySensor.h"
 #include "support/FakeHost.h"
 #include "support/TestClock.h"
 #include "vrml/YvConnection.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/YvViewpoint.h"
 
 namespace {
 

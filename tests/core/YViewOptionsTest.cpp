@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/BrowserFixture.h"
-#include "vrml/nodes/grouping/YvBindable.h"
+#include "nodes/grouping/YvBindable.h"
 
 using namespace browsertest;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Ymodel.h"
-#include "mWstuff/WebBrowserContainerDlg.h"
+#include "nodes/mWstuff/WebBrowserContainerDlg.h"
 #include "support/FakeHost.h"
 
 namespace {

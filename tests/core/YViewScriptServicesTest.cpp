@@ -11,7 +11,7 @@
 #include "script/YvScript.h"
 #include "support/TestClock.h"
 #include "vrml/YvRoute.h"
-#include "vrml/nodes/geometry/YvMaterial.h"
+#include "nodes/geometry/YvMaterial.h"
 
 using namespace browsertest;
 

@@ -6,7 +6,7 @@
 #include "core/BrowserFixture.h"
 #include "media/SoundFixtures.h"
 #include "media/YDSSoundDevice.h"
-#include "media/YvSound.h"
+#include "nodes/media/YvSound.h"
 
 using namespace browsertest;
 using namespace soundtest;

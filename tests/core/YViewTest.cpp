@@ -11,24 +11,24 @@
 #include <string>
 #include <thread>
 
-#include "interaction/YvSensor.h"
-#include "mWstuff/nodes/mWUserWorldInterface.h"
-#include "media/YvMovieTexture.h"
+#include "nodes/interaction/YvSensor.h"
+#include "nodes/mWstuff/mWUserWorldInterface.h"
+#include "nodes/media/YvMovieTexture.h"
 #include "platform/Clock.h"
 #include "script/YvScript.h"
 #include "support/FakeHost.h"
 #include "support/LoaderFixture.h"
 #include "support/TestClock.h"
 #include "support/TestHttpServer.h"
-#include "vrml/Yv2Inline.h"
+#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvElement.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/geometry/YvMaterial.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/YvLight.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/geometry/YvMaterial.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/YvLight.h"
+#include "nodes/grouping/YvViewpoint.h"
 #include "platform/DataRoot.h"
 
 namespace {

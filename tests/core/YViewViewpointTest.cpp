@@ -6,12 +6,12 @@
 #include <cmath>
 #include <string>
 
-#include "core/YViewpointState.h"
+#include "nodes/grouping/YViewpointState.h"
 #include "core/Ymodel.h"
 #include "interaction/PickWorld.h"
 #include "support/TestClock.h"
-#include "vrml/nodes/grouping/YvBindable.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/YvBindable.h"
+#include "nodes/grouping/YvViewpoint.h"
 
 namespace {
 

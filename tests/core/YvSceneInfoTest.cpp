@@ -9,16 +9,16 @@
 
 #include "core/Ymodel.h"
 #include "core/YvSceneInfo.h"
-#include "render/YYvSceneInfoTraversal.h"
-#include "vrml/Yv2Inline.h"
+#include "core/YYvSceneInfoTraversal.h"
+#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
-#include "vrml/nodes/grouping/YvBindable.h"
-#include "vrml/nodes/grouping/YvLight.h"
-#include "vrml/nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/YvBindable.h"
+#include "nodes/grouping/YvLight.h"
+#include "nodes/grouping/YvViewpoint.h"
 
 namespace {
 

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "edit/NodeOperations.h"
 #include "edit/OptimizerSettings.h"
-#include "edit/YBuildShellTraversal.h"
+#include "nodes/YBuildShellTraversal.h"
 #include "interaction/PickWorld.h"
-#include "interaction/YvInterpolator.h"
+#include "nodes/interaction/YvInterpolator.h"
 #include "support/CapturingReporter.h"
 #include "support/ScriptedQuestions.h"
-#include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
-#include "vrml/nodes/geometry/YvNurbsGroup.h"
-#include "vrml/nodes/geometry/YvNurbsSurface.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/geometry/Yv2IndexedFaceSet.h"
+#include "nodes/geometry/YvNurbsGroup.h"
+#include "nodes/geometry/YvNurbsSurface.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 namespace {
 

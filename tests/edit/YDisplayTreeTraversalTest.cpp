@@ -8,10 +8,10 @@
 #include "edit/MemoryTree.h"
 #include "edit/YDisplayTreeTraversal.h"
 #include "interaction/PickWorld.h"
-#include "vrml/Yv2Inline.h"
-#include "vrml/YvAnchor.h"
+#include "nodes/grouping/Yv2Inline.h"
+#include "nodes/grouping/YvAnchor.h"
 #include "vrml/YvPtrDict.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/Yv2Group.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "edit/YNodeClipboard.h"
 #include "interaction/PickWorld.h"
-#include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
-#include "vrml/nodes/geometry/YvElevationGrid.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/geometry/Yv2IndexedFaceSet.h"
+#include "nodes/geometry/YvElevationGrid.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/YvGroup.h"
 
 TEST(YNodeClipboard, AddFillsContentAndTheMatchingSlotOnly) {
     PickWorld w("DEF ap Appearance { } DEF m2 Material { } DEF tex ImageTexture { } DEF box Box { }");

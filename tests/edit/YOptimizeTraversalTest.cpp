@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "edit/OptimizerSettings.h"
-#include "edit/YBuildShellTraversal.h"
+#include "nodes/YBuildShellTraversal.h"
 #include "edit/YOptimizeTraversal.h"
 #include "interaction/PickWorld.h"
-#include "media/YvTexture.h"
+#include "nodes/media/YvTexture.h"
 #include "support/SceneWriting.h"
 #include "support/TempDir.h"
-#include "vrml/nodes/geometry/Yv2IndexedFaceSet.h"
-#include "vrml/nodes/geometry/YvMaterial.h"
-#include "vrml/nodes/geometry/YvShape.h"
-#include "vrml/nodes/grouping/YvBspBuild.h"
+#include "nodes/geometry/Yv2IndexedFaceSet.h"
+#include "nodes/geometry/YvMaterial.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/YvBspBuild.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "support/TempDir.h"
-#include "vrml/YShellGeometry.h"
+#include "geometry/YShellGeometry.h"
 #include "vrml/YWorld.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // shell (faces, normals, triangles) and written back.
 #include "FuzzFile.h"
 
-#include "core/geometry/ObjectFile.h"
-#include "core/geometry/YShell.h"
+#include "geometry/ObjectFile.h"
+#include "geometry/YShell.h"
 #include "vrml/YvNodeRef.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "interaction/EventRecorder.h"
-#include "interaction/YvInterpolator.h"
-#include "interaction/YvSensor.h"
+#include "nodes/interaction/YvInterpolator.h"
+#include "nodes/interaction/YvSensor.h"
 #include "platform/FakeRenderWindow.h"
 #include "platform/Settings.h"
 #include "platform/d3d/DxObjects.h"
@@ -23,10 +23,10 @@
 #include "support/TempDir.h"
 #include "support/TestClock.h"
 #include "support/WorldFrame.h"
-#include "vrml/Yv2Inline.h"
+#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvProto.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <string>
 
-#include "interaction/YvInterpolator.h"
-#include "interaction/YvSensor.h"
+#include "nodes/interaction/YvInterpolator.h"
+#include "nodes/interaction/YvSensor.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "core/YCamera.h"
+#include "vrml/YCamera.h"
 #include "core/Ymodel.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YvAtom.h"

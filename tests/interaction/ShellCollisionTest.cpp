@@ -8,10 +8,10 @@
 #include <string>
 
 #include "base/CollisionVolume.h"
-#include "core/collision/Rapid/RapidModel.h"
-#include "core/geometry/YShell.h"
+#include "geometry/collision/Rapid/RapidModel.h"
+#include "geometry/YShell.h"
 #include "interaction/PickWorld.h"
-#include "vrml/nodes/geometry/YvNodeShell.h"
+#include "nodes/geometry/YvNodeShell.h"
 
 namespace {
 

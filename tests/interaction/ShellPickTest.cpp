@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/CollisionVolume.h"
-#include "core/geometry/YMesh.h"
-#include "core/geometry/YPolyShells.h"
-#include "core/geometry/YShell.h"
-#include "core/geometry/YShellI.h"
+#include "geometry/YMesh.h"
+#include "geometry/YPolyShells.h"
+#include "geometry/YShell.h"
+#include "geometry/YShellI.h"
 #include "interaction/ShellPick.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YvNodeRef.h"

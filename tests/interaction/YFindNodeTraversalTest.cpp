@@ -7,7 +7,7 @@
 
 #include "interaction/PickWorld.h"
 #include "interaction/YFindNodeTraversal.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/Yv2Group.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <string>
 
-#include "core/YCamera.h"
+#include "vrml/YCamera.h"
 #include "interaction/PickWorld.h"
-#include "interaction/YvGeometrySensor.h"
-#include "vrml/YvWWWInline.h"
-#include "vrml/nodes/geometry/YvNodeShell.h"
-#include "vrml/nodes/grouping/YvLOD.h"
+#include "nodes/interaction/YvGeometrySensor.h"
+#include "nodes/grouping/YvWWWInline.h"
+#include "nodes/geometry/YvNodeShell.h"
+#include "nodes/grouping/YvLOD.h"
 
 namespace {
 

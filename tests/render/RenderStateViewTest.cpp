@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/YCamera.h"
+#include "vrml/YCamera.h"
 #include "render/RecordingRenderState.h"
 #include "render/RenderRig.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/geometry/YShell.h"
+#include "geometry/YShell.h"
 #include "render/RenderRig.h"
 #include "vrml/YTraversal.h"
 

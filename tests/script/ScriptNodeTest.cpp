@@ -12,8 +12,8 @@
 #include "core/BrowserFixture.h"
 #include "core/YScriptBrowserOps.h"
 #include "core/Ymodel.h"
-#include "interaction/YvEvent.h"
-#include "interaction/YvSensor.h"
+#include "nodes/interaction/YvEvent.h"
+#include "nodes/interaction/YvSensor.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "script/ScriptBrowserObject.h"
 #include "script/ScriptHarness.h"
@@ -24,12 +24,12 @@
 #include "support/LoaderFixture.h"
 #include "support/TestClock.h"
 #include "support/TestHttpServer.h"
-#include "vrml/Yv2Inline.h"
+#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YvComInterfaces.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvSFNode.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/Yv2Transform.h"
 
 using scripttest::Message;
 using scripttest::OrderedReporter;

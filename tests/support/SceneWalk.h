@@ -9,7 +9,7 @@
 #include "vrml/YvRoute.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvGroup.h"
 
 namespace testsupport {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/YCamera.h"
+#include "vrml/YCamera.h"
 #include "render/RenderRig.h"
 #include "render/YYvglRenderTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
@@ -18,8 +18,8 @@
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/geometry/YvMaterial.h"
-#include "vrml/nodes/geometry/YvShape.h"
+#include "nodes/geometry/YvMaterial.h"
+#include "nodes/geometry/YvShape.h"
 
 struct WorldFrame {
     // A square frame of `size` pixels on a device of the given Direct3D level.

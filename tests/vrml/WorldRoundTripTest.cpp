@@ -24,7 +24,7 @@
 #include "vrml/YvRoute.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvGroup.h"
 
 namespace fs = std::filesystem;
 

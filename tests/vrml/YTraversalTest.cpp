@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/YCamera.h"
-#include "edit/YBuildShellTraversal.h"
+#include "vrml/YCamera.h"
+#include "nodes/YBuildShellTraversal.h"
 #include "edit/YDisplayTreeTraversal.h"
 #include "edit/YOptimizeTraversal.h"
 #include "interaction/YRaySelectTraversal.h"

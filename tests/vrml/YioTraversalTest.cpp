@@ -12,7 +12,7 @@
 
 #include "support/SceneWalk.h"
 #include "support/SceneWriting.h"
-#include "vrml/Yv2Inline.h"
+#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -20,9 +20,9 @@
 #include "vrml/YvMFields.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
-#include "vrml/YvUnknownNode.h"
-#include "vrml/nodes/geometry/YvMaterial.h"
-#include "vrml/nodes/geometry/YvShape.h"
+#include "nodes/grouping/YvUnknownNode.h"
+#include "nodes/geometry/YvMaterial.h"
+#include "nodes/geometry/YvShape.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvGroup.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "vrml/YvExternProto.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/YvGroup.h"
 
 namespace {
 

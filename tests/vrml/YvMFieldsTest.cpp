@@ -12,7 +12,7 @@
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFString.h"
 #include "vrml/YvMFields.h"
-#include "vrml/YvUnknownNode.h"
+#include "nodes/grouping/YvUnknownNode.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "vrml/YTraversal.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvNodePath.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/Yv2Transform.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/Yv2Transform.h"
+#include "nodes/grouping/YvGroup.h"
 
 namespace {
 

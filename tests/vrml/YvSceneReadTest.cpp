@@ -14,10 +14,10 @@
 #include "vrml/YvNodeTypeTable.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvScene.h"
-#include "vrml/YvUnknownNode.h"
-#include "vrml/nodes/geometry/YvCube.h"
-#include "vrml/nodes/grouping/Yv2Group.h"
-#include "vrml/nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvUnknownNode.h"
+#include "nodes/geometry/YvCube.h"
+#include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/YvGroup.h"
 
 namespace {
 

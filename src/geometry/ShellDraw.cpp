@@ -1,0 +1,603 @@
+// Drawing of shells through the render state: the render and bounding-box slots,
+// the choice between execute buffers, vertex buffers and the software path, the
+// execute-buffer and vertex-buffer builders, the vertex fills and the statistics.
+#include "geometry/ShellDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "geometry/ShellDeviceData.h"
+#include "geometry/YShell.h"
+#include "render/RenderRecords.h"
+#include "render/RenderState.h"
+#include "vrml/YTraversal.h"
+
+namespace {
+
+ShellRenderStats theStats;
+
+constexpr uint32_t kOpaqueBlack = 0xFF000000;
+
+float Clamp01(float c) { return c < 0 ? 0 : c > 1 ? 1 : c; }
+
+uint32_t Truncated(float c) { return uint32_t(Clamp01(c) * 255.0f); }
+uint32_t Rounded(float c) { return uint32_t(std::lround(Clamp01(c) * 255.0f)); }
+
+// Sets the execute data of a buffer whose first vertexBytes are vertices.
+bool SetExecuteData(RenderState& rs, RenderBuffer* record, size_t vertexBytes, size_t totalBytes) {
+    D3DEXECUTEDATA exec;
+    exec.dwSize = sizeof exec;
+    exec.dwVertexCount = DWORD(vertexBytes / sizeof(D3DVERTEX));
+    exec.dwInstructionOffset = DWORD(vertexBytes);
+    exec.dwInstructionLength = DWORD(totalBytes - vertexBytes);
+    return !DxFailed(rs.lastResult = record->buffer->SetExecuteData(&exec));
+}
+
+// Locks the record's buffer and copies `bytes` to its start; false when the lock
+// fails or the buffer is too small.
+bool CopyIntoBuffer(RenderState& rs, RenderBuffer* record, const uint8_t* bytes, size_t length) {
+    D3DEXECUTEBUFFERDESC desc;
+    desc.dwSize = sizeof desc;
+    void* data = nullptr;
+    if (DxFailed(rs.lastResult = record->buffer->Lock(&desc, &data)) || !data) return false;
+    if (desc.dwBufferSize < length) {
+        record->buffer->Unlock();
+        return false;
+    }
+    record->start = static_cast<uint8_t*>(data);
+    std::memcpy(record->start, bytes, length);
+    record->position = record->start + length;
+    record->buffer->Unlock();
+    record->start = record->position = nullptr;  // the memory is the device's again
+    return true;
+}
+
+}  // namespace
+
+// ---- Device cache, statistics, render-state questions ----
+
+void ShellDeviceCache::ReleaseBuffersFrom(size_t keep) {
+    for (size_t i = keep; i < executeBuffers.size(); ++i) {
+        RenderBuffer* b = executeBuffers[i];
+        if (b && --b->refCount <= 0) b->ReleaseBuffer();
+    }
+    if (executeBuffers.size() > keep) executeBuffers.resize(keep);
+}
+
+void ShellDeviceCache::ReleaseVertexBuffer() {
+    if (vertexBuffer && --vertexBuffer->refCount <= 0) vertexBuffer->ReleaseBuffer();
+    vertexBuffer = nullptr;
+}
+
+void ShellDeviceCache::Release() {
+    ReleaseBuffersFrom(0);
+    ReleaseVertexBuffer();
+    screenVertices.clear();
+    indices.clear();
+    indexKind = kIndexNone;
+    indexVertexCount = 0;
+    screenFilled = 0;
+}
+
+ShellRenderStats& GetShellRenderStats() { return theStats; }
+
+void ResetShellRenderStats() { theStats = ShellRenderStats(); }
+
+void CountShellDraw(int faces, int vertices, int triangles) {
+    theStats.faces += faces;
+    theStats.vertices += vertices;
+    theStats.triangles += triangles;
+    theStats.maxTriangles = std::max(theStats.maxTriangles, triangles);
+    theStats.maxVertices = std::max(theStats.maxVertices, vertices);
+}
+
+uint32_t PackColorTruncated(float r, float g, float b) {
+    return 0xFF000000u | Truncated(r) << 16 | Truncated(g) << 8 | Truncated(b);
+}
+
+uint32_t PackColorRounded(float r, float g, float b, uint32_t alpha) {
+    return (alpha & 0xFF) << 24 | Rounded(r) << 16 | Rounded(g) << 8 | Rounded(b);
+}
+
+namespace drawstate {
+
+bool LightsNothing(const RenderState& rs) { return !rs.lighting || !rs.lit || rs.unlit; }
+
+int32_t TextureSerial(const RenderState& rs) { return rs.textureMatrixIdentity ? 0 : rs.textureMatrixId; }
+
+bool TextureMatrixApplies(const RenderState& rs) { return rs.texturingOn; }
+
+bool GouraudWanted(const RenderState& rs) { return (rs.drawKinds[RenderState::kFaces] & RenderState::kSmooth) != 0; }
+
+int CullModeFor(const RenderState& rs) {
+    if (!rs.cullWanted) return D3DCULL_NONE;
+    return rs.clockwiseFront ? D3DCULL_CCW : D3DCULL_CW;
+}
+
+void SetCullMode(RenderState& rs, int mode) {
+    if (rs.cullModeSent != mode) rs.SetCullMode(mode);
+}
+
+void FlushPending(RenderState& rs) {
+    if (rs.PendingBytes() > 0) rs.FlushExecuteBuffer();
+}
+
+}  // namespace drawstate
+
+int drawstate::WriteExecuteBuffer(RenderState& rs, RenderBuffer* record, const std::vector<uint8_t>& bytes,
+                                  size_t vertexBytes, int64_t size) {
+    if (!rs.lpD3DDevice || size > INT32_MAX || int64_t(bytes.size()) > size) return 0;
+    record->ReleaseBuffer();
+    D3DEXECUTEBUFFERDESC desc;
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = D3DDEB_BUFSIZE;
+    desc.dwBufferSize = DWORD(size);
+    if (DxFailed(rs.lastResult = rs.lpD3DDevice->CreateExecuteBuffer(&desc, &record->buffer, nullptr))) {
+        record->buffer = nullptr;
+        return 0;
+    }
+    record->capacity = int32_t(size);
+    if (!CopyIntoBuffer(rs, record, bytes.data(), bytes.size())) return 0;
+    record->vertexBytes = int32_t(vertexBytes);
+    return SetExecuteData(rs, record, vertexBytes, bytes.size()) ? 1 : 0;
+}
+
+using namespace drawstate;
+
+// ---- Slots ----
+
+int YShell::Do(YBBoxTraversal& t) {
+    if (vertices.count == 0) return 0;
+    Box3 box;
+    box.SetEmpty();
+    ComputeBoundingBox(box);
+    if (!box.IsEmpty()) t.AddBox(box);
+    return 1;
+}
+
+int YShell::Render(YglRenderTraversal& t) {
+    UpdateAndStrip();
+    if (!submeshes) {
+        changed = 0;
+        ++theStats.shells;
+        return D3dRender(t, D3DEXECUTE_CLIPPED);
+    }
+    RefreshSubmeshes();
+    changed = 0;
+    if (soleSubmesh.node && submeshes.get() == soleSubmesh.node)
+        return soleSubmesh.shell ? soleSubmesh.shell->Render(t) : 0;
+    int result = 0;
+    for (Submesh* s = submeshes.get(); s; s = s->next.get())
+        if (s->shell) result = s->shell->Render(t);
+    return result;
+}
+
+int YShell::D3dRender(YglRenderTraversal& t, uint32_t flags) {
+    if (!t.renderState) return 0;
+    RenderState& rs = *t.renderState;
+    if (rs.ownVertexProcessing) {
+        if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.vbTextureSerial) stale |= kStaleDeviceRefill;
+        if (GouraudWanted(rs) && rs.shadeMode != D3DSHADE_GOURAUD) rs.SetShadeMode(D3DSHADE_GOURAUD);
+        FlushPending(rs);
+        const int result = D3dRenderTL(t);
+        stale &= ~(kStaleDeviceRebuild | kStaleDeviceRefill);
+        return result;
+    }
+    rs.shellsDrawn += 1;
+    rs.primitivesDrawn += faceCount;
+    if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.bufferTextureSerial) stale |= kStaleDeviceRefill;
+    if (rs.vertexBuffersOn && rs.lpD3DDevice3) return D3dRenderVB(t);
+
+    std::vector<RenderBuffer*>& list = device.executeBuffers;
+    int result = 0;
+    bool built = false;
+    if ((stale & kStaleDeviceRebuild) || list.empty() || !list[0]->buffer) {
+        if (faceColors.count > 0 && rs.faceColorsAsVertexColors) ComputeVertexColors();
+        result = BuildExecuteBuffers(rs, list);
+        stale &= ~(kStaleDeviceRebuild | kStaleDeviceRefill);
+        if (result < 1) return result;
+        built = true;
+    } else if (stale & kStaleDeviceRefill) {
+        if (list.size() == 1) {
+            result = RefillExecuteBuffer(rs, list[0], device.bufferLit != 0);
+            device.bufferTextureSerial = TextureSerial(rs);
+        } else {
+            result = BuildExecuteBuffers(rs, list);
+        }
+        stale &= ~kStaleDeviceRefill;
+        if (result < 1) return result;
+        built = true;
+    }
+    if (list.empty() || !list[0]->buffer) return result;
+
+    if ((props & kFaceted) && vertexColors.count == 0 && !rs.forceSmooth) rs.SetShadeMode(D3DSHADE_FLAT);
+    else if (GouraudWanted(rs)) rs.SetShadeMode(D3DSHADE_GOURAUD);
+    FlushPending(rs);
+    if (!rs.lpD3DDevice || !rs.lpD3DViewport) return 0;
+    try {
+        for (RenderBuffer* b : list) {
+            if (!b->buffer) return 0;
+            if (DxFailed(rs.lastResult = rs.lpD3DDevice->Execute(b->buffer, rs.lpD3DViewport, flags))) return 0;
+        }
+    } catch (...) {
+        return built ? result : 0;
+    }
+    return 1;
+}
+
+// ---- Execute buffers ----
+
+namespace {
+
+// One run of faces renumbered into its own vertices.
+struct FaceRun {
+    IntArray faces;
+    std::vector<int32_t> map;  // shell vertex -> run vertex, -1 when absent
+    int vertexCount = 0;
+};
+
+// Cuts the faces into runs whose distinct vertices stay within `limit`; false when
+// one face alone is larger or a corner is outside the vertices.
+bool SplitIntoRuns(const IntArray& faces, int vertexCount, int limit, std::vector<FaceRun>& runs) {
+    runs.emplace_back();
+    runs.back().map.assign(size_t(vertexCount), -1);
+    FaceWalker walk(faces);
+    FaceEntry e;
+    while (walk.Next(e)) {
+        for (int pass = 0; pass < 2; ++pass) {
+            FaceRun& run = runs.back();
+            int added = 0;
+            for (int k = 0; k < e.n; ++k) {
+                const int32_t q = e.indices[k];
+                if (q < 0 || q >= vertexCount) return false;
+                if (run.map[size_t(q)] >= 0) continue;
+                bool seen = false;
+                for (int j = 0; j < k && !seen; ++j) seen = e.indices[j] == q;
+                added += !seen;
+            }
+            if (run.vertexCount + added <= limit) break;
+            if (run.vertexCount == 0) return false;  // one face larger than the limit
+            runs.emplace_back();
+            runs.back().map.assign(size_t(vertexCount), -1);
+        }
+        FaceRun& run = runs.back();
+        run.faces.Append(e.count);
+        for (int k = 0; k < e.n; ++k) {
+            int32_t& v = run.map[size_t(e.indices[k])];
+            if (v < 0) v = run.vertexCount++;
+            run.faces.Append(v);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int YShell::BuildExecuteBuffer(RenderState& rs, RenderBuffer*& record) {
+    const int V = GetVertexCount();  // one per vertex record of an indexed shell
+    const int T = CountExecuteTriangles(faces);
+    if (V <= 0 || T <= 0) return 0;
+    if (!record) record = rs.NewBuffer();
+    record->ReleaseBuffer();
+    std::vector<D3DVERTEX> vertexData(static_cast<size_t>(V));
+    FillVertices(rs, rs.clockwiseFront, vertexData.data());
+    std::vector<uint8_t> bytes;
+    AppendVertices(bytes, vertexData);
+    const bool reverse = !(rs.clockwiseFront || rs.keepWinding);
+    if (AppendTriangleInstructions(bytes, faces, V, kProcessTransformLight, reverse) < 0) return 0;
+    if (!WriteExecuteBuffer(rs, record, bytes, size_t(V) * sizeof(D3DVERTEX), ExecuteBufferSize(T, V))) return 0;
+    device.bufferTextureSerial = TextureSerial(rs);
+    return 1;
+}
+
+int YShell::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) {
+    const int V = GetVertexCount();
+    const int T = CountExecuteTriangles(faces);
+    if (V <= 0 || T <= 0) return 0;
+    const bool hasColors = vertexColors.count > 0;
+    const bool lit = LightsNothing(rs) || (rs.vertexColorMode && hasColors);
+    const bool reverse = !(rs.clockwiseFront || rs.keepWinding);
+    const bool twoSided = !rs.cullWanted && !rs.keepWinding;
+    const uint32_t processFlags = !lit ? kProcessTransformLight : hasColors ? kProcessTransform
+                                                                             : kProcessTransformNoColor;
+    const int L = rs.maxVertexCount;
+
+    std::vector<FaceRun> runs;
+    const bool split = L > 0 && L < V;
+    if (split && !SplitIntoRuns(faces, V, L, runs)) return 0;
+    if (!split && V > 65535) return 0;  // vertex numbers are 16 bits
+
+    size_t used = 0;
+    for (int pass = 0; pass < (twoSided ? 2 : 1); ++pass) {
+        const bool passReverse = pass == 0 ? reverse : !reverse;
+        const size_t runCount = split ? runs.size() : 1;
+        for (size_t r = 0; r < runCount; ++r) {
+            const IntArray& runFaces = split ? runs[r].faces : faces;
+            const int runV = split ? runs[r].vertexCount : V;
+            const int32_t* map = split ? runs[r].map.data() : nullptr;
+            std::vector<uint8_t> bytes;
+            if (lit) {
+                std::vector<D3DLVERTEX> v(static_cast<size_t>(runV));
+                if (map) FillLitVerticesMapped(rs, rs.currentColorPacked, kOpaqueBlack, v.data(), map);
+                else FillLitVertices(rs, rs.currentColorPacked, kOpaqueBlack, v.data());
+                AppendVertices(bytes, v);
+            } else {
+                std::vector<D3DVERTEX> v(static_cast<size_t>(runV));
+                if (map) FillVerticesMapped(rs, rs.clockwiseFront, v.data(), map);
+                else FillVertices(rs, rs.clockwiseFront, v.data());
+                AppendVertices(bytes, v);
+            }
+            const size_t vertexBytes = bytes.size();
+            if (AppendTriangleInstructions(bytes, runFaces, runV, processFlags, passReverse) < 0) return 0;
+            if (used == list.size()) list.push_back(rs.NewBuffer());
+            RenderBuffer* record = list[used++];
+            const int runT = CountExecuteTriangles(runFaces);
+            if (!WriteExecuteBuffer(rs, record, bytes, vertexBytes, ExecuteBufferSize(runT, runV))) return 0;
+        }
+    }
+    if (&list == &device.executeBuffers) {
+        device.ReleaseBuffersFrom(used);
+    } else {
+        for (size_t i = used; i < list.size(); ++i)
+            if (--list[i]->refCount <= 0) list[i]->ReleaseBuffer();
+        list.resize(used);
+    }
+    device.bufferLit = lit;
+    device.bufferTextureSerial = TextureSerial(rs);
+    return 1;
+}
+
+int YShell::RefillExecuteBuffer(RenderState& rs, RenderBuffer* record, bool lit) {
+    if (!record) return 0;
+    if (!record->buffer) return BuildExecuteBuffer(rs, record);
+    const int V = GetVertexCount();
+    if (V == 0) return 1;
+    // A buffer made for another number of vertices is built again rather than
+    // written past its vertex part.
+    if (size_t(record->vertexBytes) != size_t(V) * sizeof(D3DVERTEX)) return BuildExecuteBuffer(rs, record);
+    std::vector<uint8_t> bytes;
+    if (lit) {
+        std::vector<D3DLVERTEX> v(static_cast<size_t>(V));
+        FillLitVertices(rs, rs.currentColorPacked, kOpaqueBlack, v.data());
+        AppendVertices(bytes, v);
+    } else {
+        std::vector<D3DVERTEX> v(static_cast<size_t>(V));
+        FillVertices(rs, rs.clockwiseFront, v.data());
+        AppendVertices(bytes, v);
+    }
+    D3DEXECUTEDATA exec;
+    exec.dwSize = sizeof exec;
+    if (DxFailed(rs.lastResult = record->buffer->GetExecuteData(&exec))) return 0;
+    if (!CopyIntoBuffer(rs, record, bytes.data(), bytes.size())) return 0;
+    return DxFailed(rs.lastResult = record->buffer->SetExecuteData(&exec)) ? 0 : 1;
+}
+
+// ---- Vertex fills ----
+
+void YShell::TexCoord(const RenderState& rs, int i, float& tu, float& tv) const {
+    const Point3& p = i < vertexParameters.count ? vertexParameters[i] : vertices[i];
+    if (rs.textureMatrixIdentity) {
+        tu = p.x, tv = p.y;
+        return;
+    }
+    const Point3 q = TransformPoint(rs.textureMatrix, Point3(p.x, p.y, 0));
+    tu = q.x, tv = q.y;
+}
+
+void YShell::SetVertex(const RenderState& rs, int i, const PointArray& normals, float sign, D3DVERTEX& v) const {
+    v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
+    const Point3 n = i < normals.count ? normals[i] : Point3(0, 0, 0);
+    v.nx = sign * n.x, v.ny = sign * n.y, v.nz = sign * n.z;
+    TexCoord(rs, i, v.tu, v.tv);
+}
+
+void YShell::SetLitVertex(const RenderState& rs, int i, uint32_t diffuse, uint32_t specular, D3DLVERTEX& v) const {
+    v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
+    v.dwReserved = 0;
+    v.color = i < vertexColors.count ? PackColorTruncated(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z)
+                                     : diffuse;
+    v.specular = specular;
+    TexCoord(rs, i, v.tu, v.tv);
+}
+
+int YShell::FillVerticesMapped(RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map) {
+    const int V = vertices.count;
+    const PointArray& normals = GetVertexNormals();
+    const float s = negate ? -1.0f : 1.0f;
+    int written = 0;
+    for (int i = 0; i < V; ++i) {
+        const int at = map ? map[i] : i;
+        if (at < 0) continue;
+        SetVertex(rs, i, normals, s, out[at]);
+        ++written;
+    }
+    return written;
+}
+
+int YShell::FillVertices(RenderState& rs, bool negate, D3DVERTEX* out) {
+    return FillVerticesMapped(rs, negate, out, nullptr);
+}
+
+int YShell::FillLitVerticesMapped(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out,
+                                  const int32_t* map) {
+    const int V = vertices.count;
+    int written = 0;
+    for (int i = 0; i < V; ++i) {
+        const int at = map ? map[i] : i;
+        if (at < 0) continue;
+        SetLitVertex(rs, i, diffuse, specular, out[at]);
+        ++written;
+    }
+    return written;
+}
+
+int YShell::FillLitVertices(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out) {
+    return FillLitVerticesMapped(rs, diffuse, specular, out, nullptr);
+}
+
+int YShell::FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, uint32_t diffuse, uint8_t* out) {
+    const int V = vertices.count;
+    const bool hasNormal = format & D3DFVF_NORMAL;
+    const bool hasDiffuse = format & D3DFVF_DIFFUSE;
+    const bool hasTex = (format & D3DFVF_TEXCOUNT_MASK) == D3DFVF_TEX1;
+    const PointArray* normals = hasNormal ? &GetVertexNormals() : nullptr;
+    const float s = negate ? -1.0f : 1.0f;
+    for (int i = 0; i < V; ++i) {
+        float f[3] = {vertices[i].x, vertices[i].y, vertices[i].z};
+        std::memcpy(out, f, sizeof f);
+        out += sizeof f;
+        if (hasNormal) {
+            const Point3 n = i < normals->count ? (*normals)[i] : Point3(0, 0, 0);
+            const float nf[3] = {s * n.x, s * n.y, s * n.z};
+            std::memcpy(out, nf, sizeof nf);
+            out += sizeof nf;
+        }
+        if (hasDiffuse) {
+            const uint32_t c = i < vertexColors.count
+                                   ? PackColorRounded(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z)
+                                   : diffuse;
+            std::memcpy(out, &c, sizeof c);
+            out += sizeof c;
+        }
+        if (hasTex) {
+            float uv[2];
+            TexCoord(rs, i, uv[0], uv[1]);
+            std::memcpy(out, uv, sizeof uv);
+            out += sizeof uv;
+        }
+    }
+    return V;
+}
+
+int YShell::FillVerticesWithColor(RenderState& rs, bool negate, ShellColorVertex* out) {
+    const int V = vertices.count;
+    const PointArray& normals = GetVertexNormals();
+    const float s = negate ? -1.0f : 1.0f;
+    for (int i = 0; i < V; ++i) {
+        ShellColorVertex& v = out[i];
+        v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
+        const Point3 n = i < normals.count ? normals[i] : Point3(0, 0, 0);
+        v.nx = s * n.x, v.ny = s * n.y, v.nz = s * n.z;
+        v.color = i < vertexColors.count
+                      ? PackColorTruncated(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z)
+                      : rs.currentColorPacked;
+        TexCoord(rs, i, v.tu, v.tv);
+    }
+    return V;
+}
+
+// ---- Index lists ----
+
+bool YShell::CachedIndices(int32_t kind, int vertexCount) {
+    if (device.indexKind == kind && device.indexVertexCount == vertexCount && !device.indices.empty()) return true;
+    device.indices.clear();
+    device.indexKind = kind;
+    device.indexVertexCount = vertexCount;
+    const int V = vertexCount;
+    if (kind == kIndexLines) {
+        BuildLineIndices(faces, true, device.indices);
+    } else {
+        FaceWalker walk(faces);
+        FaceEntry e;
+        while (walk.Next(e)) {
+            if (e.IsHole() || e.n < 3) continue;
+            bool inside = true;
+            for (int k = 0; k < e.n && inside; ++k) inside = e.indices[k] >= 0 && e.indices[k] < V;
+            if (!inside) continue;
+            for (int i = 1; i + 1 < e.n; ++i) {
+                device.indices.push_back(uint16_t(e.indices[0]));
+                device.indices.push_back(uint16_t(e.indices[i]));
+                device.indices.push_back(uint16_t(e.indices[i + 1]));
+            }
+        }
+    }
+    return !device.indices.empty();
+}
+
+// ---- Vertex buffers ----
+
+namespace {
+
+uint32_t VertexBufferFormat(const RenderState& rs, const YShell& shell, bool prelit) {
+    uint32_t format = prelit ? (D3DFVF_XYZ | D3DFVF_DIFFUSE)
+                             : (D3DFVF_XYZ | D3DFVF_NORMAL | (shell.vertexColors.count > 0 ? D3DFVF_DIFFUSE : 0));
+    if (rs.texturingOn && shell.vertexParameters.count > 0) format |= D3DFVF_TEX1;
+    return format;
+}
+
+uint32_t FormatSize(uint32_t format) {
+    return 12 + (format & D3DFVF_NORMAL ? 12 : 0) + (format & D3DFVF_DIFFUSE ? 4 : 0) +
+           ((format & D3DFVF_TEXCOUNT_MASK) == D3DFVF_TEX1 ? 8 : 0);
+}
+
+}  // namespace
+
+int YShell::D3dRenderVB(YglRenderTraversal& t) {
+    RenderState& rs = *t.renderState;
+    SetCullMode(rs, CullModeFor(rs));
+    const int V = GetVertexCount();  // one buffer vertex per vertex record of an indexed shell
+    if (V == 0 || V > 65534 || faces.count < 4) return -1;
+    const bool prelit = LightsNothing(rs);
+    if (prelit) {
+        if (!device.vbPrelit) stale |= kStaleDeviceRebuild;
+        else if (rs.currentColorPacked != device.vbMaterialColor) stale |= kStaleDeviceRefill;
+    }
+    const uint32_t format = VertexBufferFormat(rs, *this, prelit);
+    auto fill = [&](RenderVertexBuffer* vb) -> int {
+        void* data = nullptr;
+        DWORD size = 0;
+        if (DxFailed(rs.lastResult = vb->buffer->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &data, &size)) || !data)
+            return 0;
+        if (size < uint64_t(V) * FormatSize(format)) {
+            vb->buffer->Unlock();
+            return 0;
+        }
+        FillFlexibleVertices(rs, rs.clockwiseFront, format, rs.currentColorPacked, static_cast<uint8_t*>(data));
+        vb->buffer->Unlock();
+        device.vbPrelit = prelit;
+        if (prelit) device.vbMaterialColor = rs.currentColorPacked;
+        device.vbTextureSerial = TextureSerial(rs);
+        return 1;
+    };
+    auto create = [&]() -> int {
+        device.indexKind = kIndexNone;
+        if (!rs.NewVertexBuffer(device.vertexBuffer, format, DWORD(V))) return 0;
+        return fill(device.vertexBuffer);
+    };
+    RenderVertexBuffer* vb = device.vertexBuffer;
+    if ((stale & kStaleDeviceRebuild) || !vb || !vb->buffer) {
+        const int r = create();
+        stale &= ~(kStaleDeviceRebuild | kStaleDeviceRefill);
+        if (r < 1) return r;
+    } else if (stale & kStaleDeviceRefill) {
+        int r = 0;
+        if (vb->desc.dwNumVertices != DWORD(V)) r = 0;
+        // A buffer of another vertex format is made again rather than filled with
+        // vertices of a different size.
+        else if (vb->desc.dwFVF != format) r = create();
+        else r = fill(vb) ? V : 0;
+        stale &= ~kStaleDeviceRefill;
+        if (r < 1) return r;
+    }
+    vb = device.vertexBuffer;
+    const DWORD drawFlags = device.vbPrelit ? (D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT) : D3DDP_DONOTUPDATEEXTENTS;
+    Direct3DDevice* d3d = rs.lpD3DDevice3;
+    if (!d3d) return -1;
+    if (rs.fillMode == D3DFILL_WIREFRAME) {
+        if (!CachedIndices(kIndexLines, V)) return -1;
+        rs.lastResult = d3d->DrawIndexedPrimitiveVB(D3DPT_LINELIST, vb->buffer, device.indices.data(),
+                                                    DWORD(device.indices.size()), drawFlags);
+    } else if (rs.fillMode == D3DFILL_POINT) {
+        rs.lastResult = d3d->DrawPrimitiveVB(D3DPT_POINTLIST, vb->buffer, 0, DWORD(V), drawFlags);
+    } else {
+        if (!CachedIndices(kIndexTriangles, V)) return -1;
+        const int triangles = int(device.indices.size() / 3);
+        CountShellDraw(faceCount, V, triangles);
+        rs.shellsDrawn += 1;
+        rs.primitivesDrawn += triangles;
+        rs.lastResult = d3d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb->buffer, device.indices.data(),
+                                                    DWORD(device.indices.size()), drawFlags);
+    }
+    return 0;
+}

@@ -1,0 +1,304 @@
+#include "nodes/geometry/YvNodeShell.h"
+
+#include <new>
+
+#include "base/Plane3.h"
+#include "geometry/YShell.h"
+#include "interaction/YRaySelectTraversal.h"
+#include "nodes/media/YvTexture.h"
+#include "render/RenderState.h"
+#include "render/YYvBBoxTraversal.h"
+#include "render/YYvglRenderTraversal.h"
+#include "render/YglTransparencyRenderTraversal.h"
+#include "vrml/YStackableAttribute.h"
+#include "vrml/YioTraversal.h"
+#include "vrml/YvElement.h"
+#include "nodes/geometry/YvMaterial.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/YvColorGradient.h"
+#include "nodes/grouping/YvShapeHints.h"
+
+RT_DEFINE_TYPE(YvNodeShell, YvNode);
+
+YvClassFields YvNodeShell::fields(nullptr);
+
+YvNodeShell::YvNodeShell() {
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+    partShapes.allocValues(0);
+}
+
+YvNodeShell::~YvNodeShell() {
+    modified_.release();
+    shell_.release();
+}
+
+YvFieldData* YvNodeShell::getFieldData() { return fields.data(); }
+
+
+int YvNodeShell::OnFieldChanged(YvField* field) {
+    modified_.release();
+    shell_.release();
+    touchBrowser();
+    return YvNode::OnFieldChanged(field);
+}
+
+bool YvNodeShell::getBBox(Box3& box) {
+    if (shell_) return shell_->getBBox(box);
+    YYvBBoxTraversal t;
+    t.InitElements();
+    t.cull = 0;
+    t.visitAll = 1;
+    Traverse(&t);
+    box = t.box;
+    return !box.IsEmpty();
+}
+
+int YvNodeShell::DrawShell(YglRenderTraversal& t) {
+    if (!shell_) return 0;
+    // A current shell modifier (ColorGradient) changes a scratch copy, so that
+    // the shell keeps its own colours wherever it is drawn without one.
+    auto* modifier = static_cast<YvModifierElement*>(t.GetElement(YvModifierElement::Kind()));
+    if (modifier && modifier->modifier) {
+        if (YShell* scratch = ModifiableShell()) {
+            if (YShell* changed = modifier->modifier->Modify(t, scratch)) return changed->Traverse(&t);
+        }
+    }
+    return shell_->Traverse(&t);
+}
+
+YShell* YvNodeShell::ModifiableShell() {
+    if (modified_) return modified_.get();
+    YvRef<YShell> copy(shell_->Copy(nullptr));
+    if (!copy) return nullptr;
+    // Edges are not copied; the copy finds its own when it needs them.
+    copy->props = shell_->props & ~YShell::kEdgesPresent;
+    copy->faceColorIndices = shell_->faceColorIndices;
+    copy->UpdateAndStrip();
+    // The copied normals are as current as the shell's: the update above would
+    // otherwise have them computed again from the positions.
+    constexpr uint32_t kNormals = YShell::kStaleVertexNormals | YShell::kStaleFaceNormals;
+    copy->stale = (copy->stale & ~kNormals) | (shell_->stale & kNormals);
+    modified_ = copy;
+    return modified_.get();
+}
+
+bool YvNodeShell::DeferShape(YglRenderTraversal& t) {
+    if (!t.IsA(&YYvglRenderTraversal::classType)) return false;
+    Matrix4 matrix;
+    matrix.SetIdentity();
+    if (YMatrixStack* m = t.GetModelMatrixElement()) matrix = m->matrix;
+    auto* record = new (std::nothrow) TransparentShape(t.currentAppearance, this, shell_->GetBoundingBox(), matrix);
+    if (!record) return false;
+    static_cast<YYvglRenderTraversal&>(t).QueueTransparentShape(record);
+    return true;
+}
+
+namespace {
+YvAppearance* CurrentAppearance(YTraversal& t) {
+    YvNode* a = t.currentAppearance;
+    return a && a->IsA(&YvAppearance::classType) ? static_cast<YvAppearance*>(a) : nullptr;
+}
+
+bool WantsDeferral(const YTraversal& t, int deferral) {
+    const bool textureAlpha = t.textureFlags > 0 && (t.textureFlags & 2);
+    return deferral > 0 && ((t.appearanceFlags & YvAppearanceFlags::kTransparent) || textureAlpha);
+}
+
+YvNode* ElementNode(YTraversal& t, int kind) {
+    auto* e = static_cast<YvElement*>(t.GetElement(kind));
+    return e ? e->node : nullptr;
+}
+}  // namespace
+
+int YvNodeShell::Do(YglRenderTraversal& t) {
+    if (!shell_) BuildShell(t);
+    if (partShapes.getNum() > 0) return DrawPartShapes(t);
+    if (!shell_) return -1;
+    if (t.IsOutsideView(shell_->GetBoundingBox())) return -4;
+
+    if (t.currentAppearance) {
+        if (!t.appearanceApplied) {
+            if (YvAppearance* a = CurrentAppearance(t)) a->apply(t);
+        }
+        if (t.appearanceFlags & YvAppearanceFlags::kInvisible) return -4;
+        // A record that cannot be made leaves the shape to be drawn now.
+        if (WantsDeferral(t, t.deferTransparent) && DeferShape(t)) return -3;
+        return DrawShell(t);
+    }
+
+    // VRML 1.0: the texture and material of the state elements.
+    if (!t.renderState) return DrawShell(t);
+    RenderState& rs = *t.renderState;
+    ApplyVrml1Appearance(t);
+    int32_t& faces = rs.drawKinds[RenderState::kFaces];
+    const int32_t smoothLit = RenderState::kDraw | RenderState::kLit | RenderState::kSmooth;
+    if ((shell_->props & YShell::kFaceted) && (faces & smoothLit) == smoothLit) {
+        // Shells with face normals are drawn flat.
+        faces &= ~RenderState::kSmooth;
+        const int result = DrawShell(t);
+        faces |= RenderState::kSmooth;
+        return result;
+    }
+    return DrawShell(t);
+}
+
+void YvNodeShell::ApplyVrml1Appearance(YglRenderTraversal& t) {
+    if (!t.renderState) return;
+    RenderState& rs = *t.renderState;
+    YvNode* textureNode = ElementNode(t, YvTexture2Element::Kind());
+    YvNode* materialNode = ElementNode(t, YvMaterialElement::Kind());
+    int32_t textureResult = 0;
+    int32_t whiteDiffuse = 0;
+    if (textureNode && textureNode->IsA(&YvTexture::classType)) textureResult = static_cast<YvTexture*>(textureNode)->Apply(t);
+    if (textureResult >= 1) {
+        rs.vrml1BaseColor = kYvNotApplied;
+        whiteDiffuse = rs.texturingOn && rs.texturesReplaceDiffuse ? YvAppearanceFlags::kWhiteDiffuse : 0;
+    }
+    if (materialNode && materialNode->IsA(&YvMaterial::classType))
+        static_cast<YvMaterial*>(materialNode)->apply(t, whiteDiffuse, textureResult);
+}
+
+int YvNodeShell::DrawPartShapes(YglRenderTraversal& t) {
+    int result = 0;
+    for (int i = 0; i < partShapes.getNum(); ++i)
+        if (YvNode* part = partShapes.get1Value(i)) result = part->Traverse(&t);
+    return result;
+}
+
+void YvNodeShell::SetFacing(YglRenderTraversal& t, bool solid, bool ccw) {
+    RenderState* rs = t.renderState;
+    if (!rs) return;
+    rs->cullWanted = solid;
+    rs->clockwiseFront = !ccw;
+    rs->SetCullMode(!solid ? RenderState::kCullNone
+                           : ccw ? RenderState::kCullCounterClockwise : RenderState::kCullClockwise);
+}
+
+int YvNodeShell::RenderVrml2(YglRenderTraversal& t, bool solid, int invisibleResult) {
+    Vrml2Render how;
+    how.solid = solid;
+    how.invisibleResult = invisibleResult;
+    return RenderVrml2(t, how);
+}
+
+int YvNodeShell::RenderVrml2(YglRenderTraversal& t, const Vrml2Render& how) {
+    if (!shell_) BuildShell(t);
+    if (!shell_) return -1;
+    if (t.IsOutsideView(shell_->GetBoundingBox())) return -4;
+    if (!t.appearanceApplied) {
+        if (YvAppearance* a = CurrentAppearance(t)) a->apply(t);
+    }
+    if (t.appearanceFlags & YvAppearanceFlags::kInvisible) return how.invisibleResult;
+    if (how.defer && WantsDeferral(t, t.deferTransparent) && DeferShape(t)) return -3;
+    if (how.setFacing) SetFacing(t, how.solid, how.ccw);
+    if (partShapes.getNum() > 0) return DrawPartShapes(t);
+    return DrawShell(t);
+}
+
+int YvNodeShell::RenderInShape(YglRenderTraversal& t, bool solid, bool ccw) {
+    if (!t.currentShape || t.currentShape == kYvNotApplied) return YvNodeShell::Do(t);
+    Vrml2Render how;
+    how.solid = solid;
+    how.ccw = ccw;
+    how.invisibleResult = 0;
+    return RenderVrml2(t, how);
+}
+
+bool YvNodeShell::IsTransparentForPass(YglRenderTraversal& t, int passMode) {
+    YvNode* m = t.currentMaterial;
+    if (m && m != kYvNotApplied && m->IsA(&Yv2Material::classType)) {
+        if (static_cast<Yv2Material*>(m)->isTransparent()) return true;
+        if (passMode == YglTransparencyRenderTraversal::kTransparentPass &&
+            (t.appearanceFlags & YvAppearanceFlags::kTransparent))
+            return true;
+    } else if (YvNode* m1 = ElementNode(t, YvMaterialElement::Kind()); m1 && m1->IsA(&YvMaterial::classType)) {
+        if (static_cast<YvMaterial*>(m1)->isTransparent()) return true;
+    }
+    YvNode* tex = t.currentTexture;
+    return tex && tex != kYvNotApplied && tex->IsA(&YvTexture::classType) &&
+           (static_cast<YvTexture*>(tex)->textureFlags & YvTexture::kHasAlpha);
+}
+
+int YvNodeShell::Do(YglTransparencyRenderTraversal& t) {
+    if (!t.appearanceApplied) {
+        if (YvAppearance* a = CurrentAppearance(t)) a->apply(t);
+    }
+    YglRenderTraversal& render = t;
+    switch (t.passMode) {
+        case YglTransparencyRenderTraversal::kDrawAll:
+            return Do(render);
+        case YglTransparencyRenderTraversal::kOpaquePass:
+            if (IsTransparentForPass(t, t.passMode)) {
+                ++t.skippedCount;
+                return 0;
+            }
+            return Do(render);
+        case YglTransparencyRenderTraversal::kTransparentPass:
+            return IsTransparentForPass(t, t.passMode) ? Do(render) : 0;
+        default:
+            return 0;
+    }
+}
+
+int YvNodeShell::Do(YBBoxTraversal& t) {
+    if (!shell_) BuildShell(t);
+    return shell_ ? shell_->Traverse(&t) : Do(static_cast<YTraversal&>(t));
+}
+
+int YvNodeShell::Do(YTraversal& t) {
+    if (!shell_ && t.buildShells) BuildShell(t);
+    return shell_ ? shell_->Traverse(&t) : YNode::Do(t);
+}
+
+int YvNodeShell::Do(YioTraversal& t) {
+    if (GetType() != &classType || !shell_ || !t.stream || !t.stream->IsWriting()) return YvNode::Do(t);
+    if (t.WriteNodeName(this, false) == 2) return 2;
+    return shell_->WriteVrml(*t.stream, t.vrml2 ? 1 : 0) < 0 ? -1 : 1;
+}
+
+// A pointer pick clears buildShells: it sees only shells already built.
+int YvNodeShell::Do(YRaySelectTraversal& t) {
+    if (!shell_ && t.buildShells) BuildShell(t);
+    if (!shell_) return YvNode::Do(t);
+    YPathScope path(t, this);
+    if (YvNode* hints = ElementNode(t, YvShapeHintsElement::Kind()); hints && hints->IsA(&YvShapeHints::classType)) {
+        auto* h = static_cast<YvShapeHints*>(hints);
+        t.solid = h->vertexOrdering.getValue() != YvShapeHints::kUnknownOrdering &&
+                  h->shapeType.getValue() == YvShapeHints::kSolid;
+        t.clockwise = h->vertexOrdering.getValue() == YvShapeHints::kClockwise;
+    }
+    return shell_->Traverse(&t);
+}
+
+int YvNodeShell::PickPrimitive(YRaySelectTraversal& t, bool solid) { return PickShell(t, solid, true); }
+
+int YvNodeShell::PickShell(YRaySelectTraversal& t, bool solid, bool ccw) {
+    if (!shell_ && t.buildShells) BuildShell(t);
+    if (!shell_) return 0;
+    t.solid = solid;
+    t.clockwise = !ccw;
+    YPathScope path(t, this);
+    return shell_->Traverse(&t);
+}
+
+YvNode* YvNodeShell::convertTo(const RtType*, int) { return nullptr; }
+
+bool YvNodeShell::isOutsideBBox(const Point3& point) { return shell_ && shell_->IsOutsideBBox(point) != 0; }
+
+bool YvNodeShell::isPlanar() {
+    Plane3 plane;
+    return shell_ && shell_->GetPlane(plane) == 1;
+}
+
+bool YvNodeShell::isClosed() { return shell_ && (shell_->props & YShell::kClosed) != 0; }
+
+bool YvNodeShell::isConvex() { return shell_ && shell_->IsConvex(); }
+
+int YvNodeShell::BuildShell(YTraversal&) { return 0; }
+
+void YvNodeShell::setShell(YShell* shell) {
+    modified_.release();
+    shell_.assign(shell);
+    if (shell_) shell_->UpdateAndStrip();
+}

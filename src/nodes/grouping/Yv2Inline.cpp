@@ -1,0 +1,414 @@
+#include "nodes/grouping/Yv2Inline.h"
+
+#include <initializer_list>
+
+#include "base/Reporter.h"
+#include "core/Ymodel.h"
+#include "media/ReadVrmlFile.h"
+#include "platform/Clock.h"
+#include "render/YLoadInlinesTraversal.h"
+#include "vrml/YTraversal.h"
+#include "vrml/YvElement.h"
+#include "nodes/grouping/YvMediaThread.h"
+#include "vrml/YvPtrDict.h"
+#include "vrml/YvSFNode.h"
+
+RT_DEFINE_TYPE(Yv2Inline, YvScene);
+RT_DEFINE_TYPE(Yv2CreateVrmlFromUrl, Yv2Inline);
+RT_DEFINE_TYPE(YvAvatar, Yv2Inline);
+
+namespace {
+
+const YvFieldDecl kInlineFields[] = {
+    {"bboxCenter", kYvExposedField, yvFieldOf<&Yv2Inline::bboxCenter>},
+    {"bboxSize", kYvExposedField, yvFieldOf<&Yv2Inline::bboxSize>},
+    {"url", kYvExposedField, yvFieldOf<&Yv2Inline::url>},
+    {"children", kYvExposedField, yvFieldOf<&Yv2Inline::children>},
+    {"addChildren", kYvMethodEventIn, nullptr, nullptr, static_cast<YvEventHandler>(&YvScene::addChildren),
+     &YvMFNode::classType, kYvMFNode},
+    {"removeChildren", kYvMethodEventIn, nullptr, nullptr, static_cast<YvEventHandler>(&YvScene::removeChildren),
+     &YvMFNode::classType, kYvMFNode},
+    {"set_unload", kYvMethodEventIn, nullptr, nullptr, static_cast<YvEventHandler>(&Yv2Inline::setUnload),
+     &YvSFBool::classType, kYvSFBool},
+    {"isLoaded", kYvEventOut, yvFieldOf<&Yv2Inline::isLoaded>},
+};
+
+const YvFieldDecl kCreateFields[] = {
+    {"bboxCenter", kYvExposedField, yvFieldOf<&Yv2CreateVrmlFromUrl::bboxCenter>},
+    {"bboxSize", kYvExposedField, yvFieldOf<&Yv2CreateVrmlFromUrl::bboxSize>},
+    {"url", kYvExposedField, yvFieldOf<&Yv2CreateVrmlFromUrl::url>},
+    {"isLoaded", kYvEventOut, yvFieldOf<&Yv2CreateVrmlFromUrl::isLoaded>},
+    {"children", kYvExposedField, yvFieldOf<&Yv2CreateVrmlFromUrl::children>},
+    {"addChildren", kYvMethodEventIn, nullptr, nullptr, static_cast<YvEventHandler>(&YvScene::addChildren),
+     &YvMFNode::classType, kYvMFNode},
+    {"removeChildren", kYvMethodEventIn, nullptr, nullptr, static_cast<YvEventHandler>(&YvScene::removeChildren),
+     &YvMFNode::classType, kYvMFNode},
+    {"node", kYvExposedField, yvFieldOf<&Yv2CreateVrmlFromUrl::node>},
+    {"nodeEvent", kYvExposedField, yvFieldOf<&Yv2CreateVrmlFromUrl::nodeEvent>},
+};
+
+const YvFieldDecl kAvatarFields[] = {
+    {"bboxCenter", kYvExposedField, yvFieldOf<&YvAvatar::bboxCenter>},
+    {"bboxSize", kYvExposedField, yvFieldOf<&YvAvatar::bboxSize>},
+    {"url", kYvExposedField, yvFieldOf<&YvAvatar::url>},
+    {"set_unload", kYvMethodEventIn, nullptr, nullptr, static_cast<YvEventHandler>(&Yv2Inline::setUnload),
+     &YvSFBool::classType, kYvSFBool},
+    {"isLoaded", kYvEventOut, yvFieldOf<&YvAvatar::isLoaded>},
+    {"children", kYvExposedField, yvFieldOf<&YvAvatar::children>},
+    {"addChildren", kYvMethodEventIn, nullptr, nullptr, static_cast<YvEventHandler>(&YvScene::addChildren),
+     &YvMFNode::classType, kYvMFNode},
+    {"removeChildren", kYvMethodEventIn, nullptr, nullptr, static_cast<YvEventHandler>(&YvScene::removeChildren),
+     &YvMFNode::classType, kYvMFNode},
+    {"avatarURL", kYvExposedField, yvFieldOf<&YvAvatar::avatarURL>},
+    {"properties", kYvExposedField, yvFieldOf<&YvAvatar::properties>},
+};
+
+// Gives browser to every node reachable from node through node-valued fields.
+void giveBrowser(YvNode* node, YView* browser, YvPtrDict& visited) {
+    if (!node || visited.contains(node)) return;
+    visited.insert(node);
+    node->setBrowser(browser);
+    for (int i = 0; i < node->getNumFields(); ++i) {
+        YvField* field = node->getField(i);
+        if (!field) continue;
+        if (field->getType() == kYvSFNode) {
+            giveBrowser(static_cast<YvSFNode*>(field)->getValue(), browser, visited);
+        } else if (field->getType() == kYvMFNode) {
+            auto* list = static_cast<YvMFNode*>(field);
+            for (int32_t k = 0; k < list->getNum(); ++k) giveBrowser(list->get1Value(k), browser, visited);
+        }
+    }
+}
+
+// Pushes the inline as the scene the walk is inside, at a level of its own.
+class InlineScope {
+public:
+    InlineScope(YTraversal& t, YvNode* node) : t_(t) {
+        ++t_.level;
+        ++t_.inlineDepth;
+        if (t_.GetElement(YvWWWInlineElement::Kind())) YvSetElement(t_, YvWWWInlineElement::Kind(), node);
+    }
+    ~InlineScope() {
+        t_.RestoreLevel();
+        --t_.inlineDepth;
+        --t_.level;
+    }
+    InlineScope(const InlineScope&) = delete;
+    InlineScope& operator=(const InlineScope&) = delete;
+
+private:
+    YTraversal& t_;
+};
+
+}  // namespace
+
+YvClassFields Yv2Inline::fields(kInlineFields);
+YvClassFields Yv2CreateVrmlFromUrl::fields(kCreateFields);
+YvClassFields YvAvatar::fields(kAvatarFields);
+
+Yv2Inline::Yv2Inline() {
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+    url.allocValues(0);
+}
+
+Yv2Inline::~Yv2Inline() {
+    stopWorker();
+    request.ReleaseFile();
+}
+
+YvFieldData* Yv2Inline::getFieldData() { return fields.data(); }
+
+// While a worker fills the scene, its fields send nothing: the events would
+// reach this node and its parents, which belong to the user-interface thread.
+void Yv2Inline::setSceneNotify(bool on) {
+    for (YvField* field : std::initializer_list<YvField*>{&children, &protos, &routes, &timeSensors, &viewpoints,
+                                                          &createVrmlFromUrls, &worldInfo, &vrml2})
+        field->enableNotify(on);
+}
+
+void Yv2Inline::stopWorker() {
+    if (!mediaThread_) return;
+    YvMediaThread::stopAndDelete(mediaThread_);
+    mediaThread_ = nullptr;
+    setSceneNotify(true);
+    setBrowser(parsingBrowser_);
+    parsingBrowser_ = nullptr;
+}
+
+int Yv2Inline::noContent() {
+    isLoaded.setValue(false);
+    isLoaded.setDefault(false);
+    children.sendChanged();
+    return 0;
+}
+
+int Yv2Inline::unload() {
+    stopWorker();
+    request.Restart();
+    if (children.getNum() == 0) return 0;
+    clear();
+    children.sendChanged();
+    isLoaded.setValue(false);
+    if (YView* browser = getBrowser()) browser->sceneInfoState = 2;
+    return 1;
+}
+
+int Yv2Inline::setUnload(YvField* value) {
+    if (value && value->getType() == kYvSFBool && static_cast<YvSFBool*>(value)->getValue()) unload();
+    return 1;
+}
+
+int Yv2Inline::OnFieldChanged(YvField* field) {
+    if (field == &isLoaded) return 0;
+    if (field == &url) unload();
+    return YvScene::OnFieldChanged(field);
+}
+
+bool Yv2Inline::loadAllowed(const YTraversal& t) const {
+    return t.maxInlineDepth >= t.inlineDepth && t.loadInlines > 1;
+}
+
+int Yv2Inline::loadInlinesNow(YView* browser) {
+    YLoadInlinesTraversal t;
+    t.PushDefaultVrmlElements();
+    t.InitElements();
+    t.browser = browser;
+    if (browser) t.maxInlineDepth = browser->inlineDepthLimit;
+    t.visitAll = 1;
+    t.skipFieldNodes = 1;
+    t.loadInlines = 0;
+    t.loadScripts = 3;
+    return walkChildren(t, false);
+}
+
+int Yv2Inline::takeParse(YTraversal* traversal, YView* browser, int result, bool threaded) {
+    if (result >= 0) {
+        request.ReleaseFile();
+        request.state = YFileRequest::kRead;
+        children.moveLightsAndSensorsFirst();
+        setFlag(kOrderPending, false);
+        loadInlinesNow(browser);
+        children.sendChanged();
+        isLoaded.setValue(true);
+        isLoaded.setDefault(false);
+        if (threaded && browser) {
+            ++browser->filesParsed;
+            ++browser->structureChanges;
+            ++browser->loadsCompleted;
+        }
+        return 1;
+    }
+    if (threaded) request.DeleteLocalFile();
+    request.ReleaseFile();
+    request.state = YFileRequest::kFailed;
+    if (browser) ++browser->loadsFailed;
+    clear();
+    (void)traversal;
+    return -1;
+}
+
+int Yv2Inline::loadStep(YTraversal* traversal) {
+    YView* browser = traversal ? traversal->browser : nullptr;
+    Reporter* reporter = browser ? browser->GetReporter() : theReporter;
+    int state = request.file ? request.Poll() : request.state;
+    request.state = state;
+    if (state > YFileRequest::kRead) return 0;
+    for (;;) {
+        if (state == YFileRequest::kEmptyName || state == YFileRequest::kFailed) {
+            if (!request.NextUrl(url.getNum())) return noContent();
+            state = request.state;
+        }
+        switch (state) {
+        case YFileRequest::kNotStarted: {
+            if (url.getNum() == 0) {
+                request.ReleaseFile();
+                request.state = YFileRequest::kMissingUrl;
+                return noContent();
+            }
+            request.TakeContextUrl(traversal);
+            int64_t time = 0;
+            const char* world = traversal ? traversal->GetWorldUrl(&time) : nullptr;
+            state = request.Start(request.contextUrl, url.getString(request.urlIndex), world ? world : "",
+                                  "Inline", traversal ? traversal->requestFlags : 0, browser ? browser->hwnd : 0,
+                                  request.urlIndex, time, reporter, nullptr);
+            worldUrl.set(request.GetUrl().c_str());
+            baseUrl.set(request.GetBaseUrl().c_str());
+            if (state == YFileRequest::kNotStarted) return 0;
+            request.state = state;
+            continue;
+        }
+        case YFileRequest::kPending:
+        case YFileRequest::kParsing: {
+            if (traversal) ++traversal->pendingLoads;
+            if (state == YFileRequest::kParsing && mediaThread_ &&
+                mediaThread_->getState() == YvMediaThread::kFinished) {
+                int result = mediaThread_->getResult();
+                mediaThread_->getReports().replay(reporter);
+                YView* owner = parsingBrowser_;
+                stopWorker();
+                // The worker's nodes meet their browser here, on this thread.
+                YvPtrDict visited;
+                for (int32_t i = 0; i < children.getNum(); ++i) giveBrowser(children.get1Value(i), owner, visited);
+                for (int32_t i = 0; i < protos.getNum(); ++i) giveBrowser(protos.get1Value(i), owner, visited);
+                YView::TouchBrowser(this);
+                if (takeParse(traversal, browser, result, true) > 0) return 1;
+                state = request.state;
+                continue;
+            }
+            return 0;
+        }
+        case YFileRequest::kLoaded: {
+            if (!browser) return 0;
+            bool threaded = traversal->threadedInlines && !IsA(&Yv2CreateVrmlFromUrl::classType);
+            if (request.file && request.file->cacheTime != 0 && request.file->cacheTime != loadTime) {
+                loadTime = TheClock().NowSeconds();
+                request.file->cacheTime = loadTime;
+            }
+            clear();
+            worldUrl.set(request.GetUrl().c_str());
+            baseUrl.set(request.GetBaseUrl().c_str());
+            bool quiet = !browser->reportInlineErrors;
+            if (!threaded) {
+                ++browser->filesParsed;
+                ++browser->structureChanges;
+                ++browser->loadsCompleted;
+                int result = ReadVrmlFile(request.GetLocalFile().c_str(), reporter, this, quiet ? kReadVrmlQuiet : 0);
+                if (takeParse(traversal, browser, result, false) > 0) return 1;
+                state = request.state;
+                continue;
+            }
+            stopWorker();
+            auto* worker = new YvMediaThread(YvMediaThread::kReadVrml, request.GetLocalFile().c_str());
+            worker->quiet = quiet;
+            worker->scene = this;
+            // Nothing of the browser is reached from the worker: its nodes get
+            // the browser at the hand-over.
+            parsingBrowser_ = getBrowser();
+            setBrowser(nullptr);
+            setSceneNotify(false);
+            if (!worker->Start()) {
+                delete worker;
+                setSceneNotify(true);
+                setBrowser(parsingBrowser_);
+                parsingBrowser_ = nullptr;
+                return 0;
+            }
+            mediaThread_ = worker;
+            request.ReleaseFile();
+            request.state = YFileRequest::kParsing;
+            return 0;
+        }
+        case YFileRequest::kRead:
+            return 1;
+        default:
+            return 0;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Traversal.
+
+int Yv2Inline::walkChildren(YTraversal& t, bool withPath) {
+    if (!loaded()) return 0;
+    InlineScope scope(t, this);
+    if (!withPath) return children.Traverse(&t);
+    YPathFrame frame;
+    frame.node = this;
+    frame.previous = t.pathFrame;
+    frame.field = &children;
+    t.pathFrame = &frame;
+    int result = 0;
+    for (int32_t i = 0; i < children.getNum(); ++i) {
+        frame.index = i;
+        if (YvNode* child = children.get1Value(i)) result = child->Traverse(&t);
+    }
+    t.pathFrame = frame.previous;
+    return result;
+}
+
+int Yv2Inline::Do(YTraversal& t) {
+    if (!loaded() && loadAllowed(t)) loadStep(&t);
+    return walkChildren(t, false);
+}
+
+int Yv2Inline::Do(YPathTraversal& t) {
+    if (!loaded() && loadAllowed(t)) loadStep(&t);
+    return walkChildren(t, true);
+}
+
+int Yv2Inline::Do(YLoadInlinesTraversal& t) {
+    if (t.takeBaseUrl) request.TakeContextUrl(&t);
+    if (loaded()) return walkChildren(t, false);
+    if (!loadAllowed(t)) return 0;
+    if (!registered && t.browser) t.browser->RegisterInline(this);
+    loadStep(&t);
+    if (request.file) request.state = request.Poll();
+    if (request.state > 3 && t.stopAtPending) {
+        t.loadInlines = 0;
+        return -10;
+    }
+    return 0;
+}
+
+int Yv2Inline::Do(YglRenderTraversal& t) {
+    if (bboxSize.x >= 0 && !IsBBoxVisible(t, bboxCenter, bboxSize)) return -1;
+    YView* browser = t.browser;
+    if (!loaded() && loadAllowed(t) && (!browser || browser->structureChanges < browser->maxFilesParsed)) {
+        if (!registered && browser) browser->RegisterInline(this);
+        loadStep(&t);
+    }
+    if (!loaded()) return bboxSize.x < 0 ? -1 : -2;
+    try {
+        return walkChildren(t, false);
+    } catch (...) {
+        // The content could not be drawn: drop it and go on with the next URL.
+        stopWorker();
+        request.ReleaseFile();
+        request.urlIndex = 0;
+        if (children.getNum() > 0) {
+            clear();
+            children.sendChanged();
+            isLoaded.setValue(false);
+            if (browser) browser->sceneInfoState = 2;
+        }
+        request.state = YFileRequest::kFailed;
+        return -1;
+    }
+}
+
+int Yv2Inline::Do(YBBoxTraversal& t) {
+    if (bboxSize.x >= 0 && (t.boxWord || !loaded())) {
+        Box3 box;
+        box.min = Point3(bboxCenter.x - bboxSize.x / 2, bboxCenter.y - bboxSize.y / 2, bboxCenter.z - bboxSize.z / 2);
+        box.max = Point3(bboxCenter.x + bboxSize.x / 2, bboxCenter.y + bboxSize.y / 2, bboxCenter.z + bboxSize.z / 2);
+        t.AddBox(box);
+        return 1;
+    }
+    if (bboxSize.x < 0 && !loaded()) return 0;
+    return walkChildren(t, false);
+}
+
+// ---------------------------------------------------------------------------
+// Yv2CreateVrmlFromUrl and YvAvatar.
+
+Yv2CreateVrmlFromUrl::Yv2CreateVrmlFromUrl() {
+    fields.attach(this);
+    setFlag(kStandardNode, false);
+}
+
+YvFieldData* Yv2CreateVrmlFromUrl::getFieldData() { return fields.data(); }
+
+bool Yv2CreateVrmlFromUrl::sendResult() {
+    if (nodeEvent.getValue() < 0) return false;
+    return YvNode::sendEventIn(&children, node.getValue(), nodeEvent.getValue());
+}
+
+YvAvatar::YvAvatar() {
+    fields.attach(this);
+    setFlag(kStandardNode, false);
+    properties.allocValues(0);
+}
+
+YvFieldData* YvAvatar::getFieldData() { return fields.data(); }

@@ -1,0 +1,135 @@
+#include "nodes/interaction/YvGeometrySensor.h"
+
+#include "vrml/YTraversal.h"
+#include "vrml/YvElement.h"
+
+RT_DEFINE_ABSTRACT_TYPE(YvGeometrySensor, YvSensor);
+RT_DEFINE_TYPE(YvTouchSensor, YvGeometrySensor);
+RT_DEFINE_TYPE(YvMouseSensor, YvTouchSensor);
+RT_DEFINE_TYPE(YvPlaneSensor, YvGeometrySensor);
+RT_DEFINE_TYPE(YvCylinderSensor, YvGeometrySensor);
+RT_DEFINE_TYPE(YvSphereSensor, YvGeometrySensor);
+
+namespace {
+const YvFieldDecl kGeometrySensorFields[] = {
+    {"enabled", kYvExposedField, yvFieldOf<&YvSensor::enabled>},
+    {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
+};
+
+const YvFieldDecl kTouchSensorFields[] = {
+    {"enabled", kYvExposedField, yvFieldOf<&YvSensor::enabled>},
+    {"hitNormal", kYvEventOut, yvFieldOf<&YvTouchSensor::hitNormal>},
+    {"hitPoint", kYvEventOut, yvFieldOf<&YvTouchSensor::hitPoint>},
+    {"hitTexCoord", kYvEventOut, yvFieldOf<&YvTouchSensor::hitTexCoord>},
+    {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
+    {"isOver", kYvEventOut, yvFieldOf<&YvTouchSensor::isOver>},
+    {"touchTime", kYvEventOut, yvFieldOf<&YvTouchSensor::touchTime>},
+};
+
+const YvFieldDecl kMouseSensorFields[] = {
+    {"event", kYvEventOut, yvFieldOf<&YvMouseSensor::event>},
+};
+
+const YvFieldDecl kPlaneSensorFields[] = {
+    {"enabled", kYvExposedField, yvFieldOf<&YvSensor::enabled>},
+    {"minPosition", kYvExposedField, yvFieldOf<&YvPlaneSensor::minPosition>},
+    {"maxPosition", kYvExposedField, yvFieldOf<&YvPlaneSensor::maxPosition>},
+    {"offset", kYvExposedField, yvFieldOf<&YvPlaneSensor::offset>},
+    {"autoOffset", kYvExposedField, yvFieldOf<&YvPlaneSensor::autoOffset>},
+    {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
+    {"translation", kYvEventOut, yvFieldOf<&YvPlaneSensor::translation>},
+    {"trackPoint", kYvEventOut, yvFieldOf<&YvPlaneSensor::trackPoint>},
+};
+
+const YvFieldDecl kCylinderSensorFields[] = {
+    {"diskAngle", kYvExposedField, yvFieldOf<&YvCylinderSensor::diskAngle>},
+    {"enabled", kYvExposedField, yvFieldOf<&YvSensor::enabled>},
+    {"maxAngle", kYvExposedField, yvFieldOf<&YvCylinderSensor::maxAngle>},
+    {"minAngle", kYvExposedField, yvFieldOf<&YvCylinderSensor::minAngle>},
+    {"offset", kYvExposedField, yvFieldOf<&YvCylinderSensor::offset>},
+    {"autoOffset", kYvExposedField, yvFieldOf<&YvCylinderSensor::autoOffset>},
+    {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
+    {"rotation", kYvEventOut, yvFieldOf<&YvCylinderSensor::rotation>},
+    {"trackPoint", kYvEventOut, yvFieldOf<&YvCylinderSensor::trackPoint>},
+};
+
+const YvFieldDecl kSphereSensorFields[] = {
+    {"enabled", kYvExposedField, yvFieldOf<&YvSensor::enabled>},
+    {"offset", kYvExposedField, yvFieldOf<&YvSphereSensor::offset>},
+    {"autoOffset", kYvExposedField, yvFieldOf<&YvSphereSensor::autoOffset>},
+    {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
+    {"rotation", kYvEventOut, yvFieldOf<&YvSphereSensor::rotation>},
+    {"trackPoint", kYvEventOut, yvFieldOf<&YvSphereSensor::trackPoint>},
+};
+}  // namespace
+
+YvClassFields YvGeometrySensor::fields(kGeometrySensorFields);
+YvClassFields YvTouchSensor::fields(kTouchSensorFields);
+// A MouseSensor's table is the TouchSensor's seven entries, then event.
+YvClassFields YvMouseSensor::fields(kMouseSensorFields, &YvTouchSensor::fields);
+YvClassFields YvPlaneSensor::fields(kPlaneSensorFields);
+YvClassFields YvCylinderSensor::fields(kCylinderSensorFields);
+YvClassFields YvSphereSensor::fields(kSphereSensorFields);
+
+// ---------------------------------------------------------------- YvGeometrySensor
+
+// The five pointing-device sensor types count as standard node types.
+YvGeometrySensor::YvGeometrySensor() {
+    fields.attach(this);
+    setFlag(kStandardNode, true);
+}
+
+YvFieldData* YvGeometrySensor::getFieldData() { return fields.data(); }
+
+int YvGeometrySensor::Do(YglRenderTraversal&) { return 0; }
+
+int YvGeometrySensor::Do(YTraversal&) { return enabled.getValue() ? 1 : 0; }
+
+bool YvGeometrySensor::needsHitEvents() { return true; }
+
+int YvGeometrySensor::pushSensorElement(YTraversal& t, YvNode* group) {
+    if (!enabled.getValue()) return 0;
+    YvWWWAnchorElement* e = YvWWWAnchorElement::New();
+    e->node = this;
+    e->group = group;
+    t.ReplaceElement(YvWWWAnchorElement::Kind(), e);
+    return 1;
+}
+
+int YvGeometrySensor::pushSensorsOf(YTraversal& t, const YvMFNode& list, YvNode* group) {
+    int result = 0;
+    for (int32_t i = 0; i < list.getNum(); ++i) {
+        YvNode* child = list.get1Value(i);
+        YvNode* effective = child ? child->effectiveNode(&t) : nullptr;
+        if (effective && effective->IsA(&YvGeometrySensor::classType))
+            result = static_cast<YvGeometrySensor*>(effective)->pushSensorElement(t, group);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- concrete sensors
+
+YvTouchSensor::YvTouchSensor() { fields.attach(this); }
+
+YvFieldData* YvTouchSensor::getFieldData() { return fields.data(); }
+
+bool YvTouchSensor::needsHitEvents() {
+    return hitNormal.getConnections() || hitPoint.getConnections() || hitTexCoord.getConnections() ||
+           isActive.getConnections();
+}
+
+YvMouseSensor::YvMouseSensor() { fields.attach(this); }
+
+YvFieldData* YvMouseSensor::getFieldData() { return fields.data(); }
+
+YvPlaneSensor::YvPlaneSensor() { fields.attach(this); }
+
+YvFieldData* YvPlaneSensor::getFieldData() { return fields.data(); }
+
+YvCylinderSensor::YvCylinderSensor() { fields.attach(this); }
+
+YvFieldData* YvCylinderSensor::getFieldData() { return fields.data(); }
+
+YvSphereSensor::YvSphereSensor() { fields.attach(this); }
+
+YvFieldData* YvSphereSensor::getFieldData() { return fields.data(); }

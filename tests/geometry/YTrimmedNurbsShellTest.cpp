@@ -1,0 +1,169 @@
+// The trimmed NURBS shell: mapping of contours onto the normalised domain,
+// holes by orientation, curves as trims, failures that keep the mesh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "geometry/YNurbsShell.h"
+#include "geometry/YTrimmedNurbsShell.h"
+#include "vrml/YvNodeRef.h"
+
+namespace {
+
+// A flat order-2 patch over [-2, 2]^2 at z = 0 with the given knots.
+YvRef<YNurbsShell> FlatPatch(const std::vector<float>& knots = {0, 0, 10, 10}) {
+    const Point3 net[4] = {{-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}, {2, 2, 0}};
+    YvRef<YNurbsShell> s(new YNurbsShell());
+    s->SetSurface(2, 2, 2, 2, net, 0, nullptr, knots.data(), knots.data(), 0, 0);
+    return s;
+}
+
+double MeshArea(YShell& shell) {
+    double area = 0;
+    const int32_t* f = shell.faces.data;
+    for (int k = 0; k + 3 < shell.faces.count; k += 4) {
+        const Point3 a = shell.vertices.data[f[k + 1]], b = shell.vertices.data[f[k + 2]], c = shell.vertices.data[f[k + 3]];
+        const Point3 e = b - a, g = c - a;
+        area += 0.5 * std::fabs(double(e.x) * g.y - double(e.y) * g.x);
+    }
+    return area;
+}
+
+// Every face's (u, v) centroid lies outside the square [lo, hi]^2.
+bool NoFaceInside(YShell& shell, float lo, float hi) {
+    const int32_t* f = shell.faces.data;
+    for (int k = 0; k + 3 < shell.faces.count; k += 4) {
+        Point3 c{0, 0, 0};
+        for (int m = 1; m <= 3; ++m) c = c + shell.vertexParameters.data[f[k + m]] * (1.0f / 3);
+        if (c.x > lo + 1e-4f && c.x < hi - 1e-4f && c.y > lo + 1e-4f && c.y < hi - 1e-4f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(YTrimmedNurbsShell, ClockwiseSquareOnKnotsToTenCutsAMappedHole) {
+    YvRef<YTrimmedNurbsShell> shell(new YTrimmedNurbsShell());
+    ASSERT_TRUE(shell->SetSurface(FlatPatch().get()));
+    const float hole[] = {2, 2, 2, 8, 8, 8, 8, 2, 2, 2};  // clockwise
+    shell->BeginContour();
+    shell->AddPolyline(5, hole);
+    shell->EndContour();
+    ASSERT_EQ(shell->ComputeShell(), 1);
+    EXPECT_NEAR(MeshArea(*shell), 16.0 - 2.4 * 2.4, 0.01 * (16.0 - 2.4 * 2.4));
+    EXPECT_TRUE(NoFaceInside(*shell, 0.2f, 0.8f));
+    for (int i = 0; i < shell->vertexNormals.count; ++i) EXPECT_NEAR(shell->vertexNormals.data[i].z, 1.0f, 1e-5f);
+}
+
+TEST(YTrimmedNurbsShell, CounterClockwiseContourKeepsItsInside) {
+    YvRef<YTrimmedNurbsShell> shell(new YTrimmedNurbsShell());
+    shell->SetSurface(FlatPatch({0, 0, 1, 1}).get());
+    const float keep[] = {0.25f, 0.25f, 0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f, 0.25f, 0.25f};
+    shell->BeginContour();
+    shell->AddPolyline(5, keep);
+    shell->EndContour();
+    ASSERT_EQ(shell->ComputeShell(), 1);
+    EXPECT_NEAR(MeshArea(*shell), 4.0, 0.01 * 4.0);
+}
+
+TEST(YTrimmedNurbsShell, RationalCircleCurveCutsARoundHole) {
+    YvRef<YTrimmedNurbsShell> shell(new YTrimmedNurbsShell());
+    shell->SetSurface(FlatPatch({0, 0, 1, 1}).get());
+    // The circle of radius 0.25 about the middle, clockwise (reversed points).
+    const float h = std::sqrt(0.5f);
+    const float c[9][3] = {{1, 0, 1}, {1, -1, h}, {0, -1, 1}, {-1, -1, h}, {-1, 0, 1},
+                           {-1, 1, h}, {0, 1, 1}, {1, 1, h}, {1, 0, 1}};
+    std::vector<float> points, weights;
+    for (const auto& q : c) {
+        points.push_back((0.5f + 0.25f * q[0]) * q[2]);
+        points.push_back((0.5f + 0.25f * q[1]) * q[2]);
+        weights.push_back(q[2]);
+    }
+    const float knots[] = {0, 0, 0, 0.25f, 0.25f, 0.5f, 0.5f, 0.75f, 0.75f, 1, 1, 1};
+    shell->BeginContour();
+    shell->AddCurve(3, 9, points.data(), 9, weights.data(), 12, knots, 0);
+    shell->EndContour();
+    ASSERT_EQ(shell->ComputeShell(), 1);
+    const double expected = 16.0 - M_PI * 1.0 * 1.0;
+    EXPECT_NEAR(MeshArea(*shell), expected, 0.01 * expected);
+}
+
+TEST(YTrimmedNurbsShell, BadKnotsAndTinyContoursKeepTheMeshAndWaitForATouch) {
+    YvRef<YTrimmedNurbsShell> shell(new YTrimmedNurbsShell());
+    shell->SetSurface(FlatPatch({0, 0, 1, 1}).get());
+    const float hole[] = {0.2f, 0.2f, 0.2f, 0.8f, 0.8f, 0.8f, 0.8f, 0.2f, 0.2f, 0.2f};
+    shell->BeginContour();
+    shell->AddPolyline(5, hole);
+    shell->EndContour();
+    ASSERT_EQ(shell->ComputeShell(), 1);
+    const int vertices = shell->vertices.count;
+
+    // A trimming curve with an interior knot of multiplicity p + 1.
+    const float pts[] = {0, 0, 1, 0, 1, 1, 0, 1, 0, 0};
+    const float w[] = {1, 1, 1, 1, 1};
+    const float knots[] = {0, 0, 0, 0.5f, 0.5f, 0.5f, 1, 1};
+    shell->BeginContour();
+    shell->AddCurve(3, 5, pts, 5, w, 8, knots, 0);
+    shell->EndContour();
+    EXPECT_EQ(shell->recompute, 1);
+    EXPECT_EQ(shell->ComputeShell(), 0);
+    EXPECT_EQ(shell->vertices.count, vertices);
+    // Not tried again every frame: only a touch or a new scale asks again.
+    EXPECT_EQ(shell->recompute, 0);
+    shell->Touch();
+    EXPECT_EQ(shell->recompute, 1);
+
+    // Only a contour smaller than the trimming tolerance: nothing to draw.
+    YvRef<YTrimmedNurbsShell> tiny(new YTrimmedNurbsShell());
+    tiny->SetSurface(FlatPatch({0, 0, 1, 1}).get());
+    const float dot[] = {0.5f, 0.5f, 0.5f, 0.50001f, 0.50001f, 0.50001f, 0.5f, 0.5f};
+    tiny->BeginContour();
+    tiny->AddPolyline(4, dot);
+    tiny->EndContour();
+    EXPECT_EQ(tiny->ComputeShell(), 0);
+    EXPECT_EQ(tiny->vertices.count, 0);
+}
+
+TEST(YTrimmedNurbsShell, SurfaceKnotOfFullMultiplicityInsideFails) {
+    const Point3 net[9] = {{-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {-1, 0, 0}, {0, 0, 0},
+                           {1, 0, 0},   {-1, 1, 0}, {0, 1, 0},  {1, 1, 0}};
+    const float u[] = {0, 0, 0.5f, 0.5f, 1};  // order 2, 3 points: 0.5 twice is p + 1 inside
+    const float v[] = {0, 0, 0.5f, 1, 1};
+    YvRef<YNurbsShell> s(new YNurbsShell());
+    s->SetSurface(3, 3, 2, 2, net, 0, nullptr, u, v, 0, 0);
+    YvRef<YTrimmedNurbsShell> shell(new YTrimmedNurbsShell());
+    shell->SetSurface(s.get());
+    const float hole[] = {0.2f, 0.2f, 0.2f, 0.8f, 0.8f, 0.8f, 0.8f, 0.2f, 0.2f, 0.2f};
+    shell->BeginContour();
+    shell->AddPolyline(5, hole);
+    shell->EndContour();
+    EXPECT_EQ(shell->ComputeShell(), 0);
+    EXPECT_EQ(shell->vertices.count, 0);
+}
+
+TEST(YTrimmedNurbsShell, UnclampedSurfaceIsClampedOverItsDomain) {
+    // A uniform (unclamped) quadratic patch over a plane z = x + y.
+    std::vector<Point3> net;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) net.push_back({float(i), float(j), float(i + j)});
+    const float knots[] = {0, 1, 2, 3, 4, 5, 6};
+    YvRef<YNurbsShell> s(new YNurbsShell());
+    s->SetSurface(4, 4, 3, 3, net.data(), 0, nullptr, knots, knots, 0, 0);
+    YvRef<YTrimmedNurbsShell> shell(new YTrimmedNurbsShell());
+    shell->SetSurface(s.get());
+    const float hole[] = {2.5f, 2.5f, 2.5f, 3.5f, 3.5f, 3.5f, 3.5f, 2.5f, 2.5f, 2.5f};
+    shell->BeginContour();
+    shell->AddPolyline(5, hole);
+    shell->EndContour();
+    ASSERT_EQ(shell->ComputeShell(), 1);
+    // The domain [2, 4] maps to the unit square: the hole is [0.25, 0.75]^2.
+    EXPECT_TRUE(NoFaceInside(*shell, 0.25f, 0.75f));
+    // The plane's points: x from 0.5 to 2.5, z = x + y.
+    for (int i = 0; i < shell->vertices.count; ++i) {
+        const Point3 p = shell->vertices.data[i];
+        EXPECT_NEAR(p.z, p.x + p.y, 1e-4f);
+        EXPECT_GE(p.x, 0.5f - 1e-4f);
+        EXPECT_LE(p.x, 2.5f + 1e-4f);
+    }
+}

@@ -1,0 +1,220 @@
+// Inline loading over local files: URL fall-back, failure of all URLs, parsing
+// on a worker with the hand-over on this thread, destruction during a parse,
+// createVrmlFromURL, the VRML 1.0 WWWInline and anchors' base URLs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "core/Ymodel.h"
+#include "render/YLoadInlinesTraversal.h"
+#include "support/LoaderFixture.h"
+#include "nodes/grouping/Yv2Inline.h"
+#include "nodes/grouping/YvAnchor.h"
+#include "vrml/YvFieldFixture.h"
+#include "nodes/grouping/YvWWWInline.h"
+
+// A child whose drawing fails with an exception.
+class YvThrowingProbe : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    YvFieldData* getFieldData() override { return nullptr; }
+    int Do(YglRenderTraversal&) override { throw 1; }
+};
+RT_DEFINE_TYPE(YvThrowingProbe, YvNode);
+
+namespace {
+
+const char* kWorld = "#VRML V2.0 utf8\nGroup { } Group { }\n";
+
+class InlineTest : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        world = new YvScene();
+        world->worldUrl.setValue((tmp / "world.wrl").c_str());
+        world->baseUrl.setValue(tmp.path().c_str());
+        browser->SetScene(world.get());
+    }
+    void TearDown() override {
+        browser.release();
+        LoaderTest::TearDown();
+    }
+
+    // Load steps until the inline leaves the waiting states; its final state.
+    int Load(Yv2Inline& node, bool threaded) {
+        for (int i = 0; i < 2000; ++i) {
+            YLoadInlinesTraversal t;
+            browser->SetupLoadTraversal(t);
+            t.threadedInlines = threaded;
+            node.loadStep(&t);
+            int s = node.request.state;
+            if (s != 0 && s != 7 && s != 9) return s;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return node.request.state;
+    }
+
+    Yv2Inline* NewInline(std::initializer_list<std::string> urls) {
+        auto* node = new Yv2Inline();
+        node->setBrowser(browser.get());
+        int i = 0;
+        node->url.setNum(int32_t(urls.size()));
+        for (const std::string& u : urls) node->url.set1(u.c_str(), i++);
+        return node;
+    }
+
+    YvRef<YView> browser{new YView()};
+    YvRef<YvScene> world;
+};
+
+}  // namespace
+
+TEST_F(InlineTest, UrlListFallsBackAndEndsInStateFive) {
+    WriteFile(tmp / "second.wrl", kWorld);
+    struct Case {
+        const char* name;
+        std::initializer_list<std::string> urls;
+        int state;
+        int children;
+    };
+    const Case cases[] = {
+        {"second of two", {tmp / "missing.wrl", tmp / "second.wrl"}, 10, 2},
+        {"both missing", {tmp / "missing.wrl", tmp / "gone.wrl"}, 5, 0},
+        {"no url", {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool threaded : {false, true}) {
+            YvRef<Yv2Inline> node(NewInline(c.urls));
+            EXPECT_EQ(Load(*node, threaded), c.state) << c.name << " threaded " << threaded;
+            EXPECT_EQ(node->children.getNum(), c.children) << c.name;
+            EXPECT_EQ(node->isLoaded.getValue(), c.state == 10) << c.name;
+            EXPECT_FALSE(node->isLoaded.isDefault()) << c.name;
+        }
+    }
+}
+
+TEST_F(InlineTest, WorkerParseIsHandedOverOnThisThread) {
+    WriteFile(tmp / "in.wrl", kWorld);
+    YvRef<Yv2Inline> node(NewInline({tmp / "in.wrl"}));
+    YLoadInlinesTraversal t;
+    browser->SetupLoadTraversal(t);
+    t.threadedInlines = 1;
+    node->loadStep(&t);
+    EXPECT_EQ(node->request.state, 9) << "the file is parsed on a worker";
+    browser->sceneChanged = 0;
+    EXPECT_EQ(Load(*node, true), 10);
+    ASSERT_EQ(node->children.getNum(), 2);
+    EXPECT_EQ(node->children.get1Value(0)->getBrowser(), browser.get()) << "nodes meet the browser at the hand-over";
+    EXPECT_EQ(node->getBrowser(), browser.get());
+    EXPECT_EQ(browser->sceneChanged, 1);
+}
+
+TEST_F(InlineTest, DestroyAndUnloadDuringParseWaitForTheWorker) {
+    std::string big = "#VRML V2.0 utf8\n";
+    for (int i = 0; i < 20000; ++i) big += "Group { }\n";
+    WriteFile(tmp / "big.wrl", big);
+    for (bool destroy : {true, false}) {
+        YvRef<Yv2Inline> node(NewInline({tmp / "big.wrl"}));
+        YLoadInlinesTraversal t;
+        browser->SetupLoadTraversal(t);
+        t.threadedInlines = 1;
+        node->loadStep(&t);
+        ASSERT_EQ(node->request.state, 9);
+        if (destroy) {
+            node.release();
+            continue;
+        }
+        node->unload();
+        EXPECT_EQ(node->request.state, 0);
+        EXPECT_EQ(node->children.getNum(), 0);
+        EXPECT_EQ(node->getBrowser(), browser.get());
+    }
+}
+
+TEST_F(InlineTest, FailedWorkerParseKeepsFilesOutsideTheCache) {
+    WriteFile(tmp / "bad.wrl", "this is not a world\n");
+    YvRef<Yv2Inline> node(NewInline({tmp / "bad.wrl"}));
+    EXPECT_EQ(Load(*node, true), 5);
+    EXPECT_TRUE(Exists(tmp / "bad.wrl")) << "only the loader's own copies are deleted";
+    EXPECT_EQ(browser->loadsFailed, 1);
+}
+
+TEST_F(InlineTest, CreateVrmlFromUrlDeliversACachedFileAtOnce) {
+    WriteFile(tmp / "made.wrl", kWorld);
+    YvRef<YvScene> target(new YvScene());
+    YvMFString urls;
+    urls.setNum(1);
+    urls.set1((tmp / "made.wrl").c_str(), 0);
+    browser->CreateVrmlFromUrl(urls, target.get(), "addChildren");
+    EXPECT_EQ(target->children.getNum(), 2);
+    EXPECT_EQ(world->createVrmlFromUrls.getNum(), 0);
+}
+
+TEST_F(InlineTest, UnloadedInlinesDrawNothing) {
+    YvRef<Yv2Inline> node(NewInline({tmp / "missing.wrl"}));
+    YglRenderTraversal t;
+    t.browser = browser.get();
+    EXPECT_EQ(node->Do(t), -1) << "no box given";
+}
+
+TEST_F(InlineTest, WWWInlineLoadsOneChild) {
+    WriteFile(tmp / "one.wrl", "#VRML V1.0 ascii\nSeparator { }\n");
+    struct Case {
+        std::string name;
+        int state;
+        int children;
+    };
+    const Case cases[] = {{"", 1, 0}, {tmp / "one.wrl", 10, 1}, {tmp / "none.wrl", 5, 0}};
+    for (const Case& c : cases) {
+        YvRef<YvWWWInline> node(new YvWWWInline());
+        node->name.setValue(c.name.c_str());
+        YLoadInlinesTraversal t;
+        browser->SetupLoadTraversal(t);
+        node->Traverse(&t);
+        EXPECT_EQ(node->request.state, c.state) << "'" << c.name << "'";
+        EXPECT_EQ(node->getNumChildren(), c.children) << "'" << c.name << "'";
+        EXPECT_EQ(node->isLoaded.getValue(), c.state == 10) << "'" << c.name << "'";
+        EXPECT_FALSE(node->isLoaded.isDefault()) << "'" << c.name << "'";
+        node->name.setValue("other.wrl");
+        EXPECT_EQ(node->getNumChildren(), 0) << "a new name drops the child at once";
+    }
+}
+
+TEST_F(InlineTest, AnchorsCaptureTheirBaseUrlOnce) {
+    YvRef<Yv2Anchor> anchor(new Yv2Anchor());
+    YvRef<YvWWWAnchor> old(new YvWWWAnchor());
+    YLoadInlinesTraversal plain;
+    browser->SetupLoadTraversal(plain);
+    anchor->Traverse(&plain);
+    EXPECT_FALSE(anchor->baseUrlCaptured) << "only walks that ask for base URLs capture";
+    for (const char* base : {"http://first/", "http://second/"}) {
+        world->baseUrl.setValue(base);
+        YLoadInlinesTraversal t;
+        browser->SetupLoadTraversal(t);
+        t.takeBaseUrl = 1;
+        anchor->Traverse(&t);
+        old->Traverse(&t);
+    }
+    EXPECT_STREQ(anchor->anchorBaseUrl.getString(), "http://first/");
+    EXPECT_STREQ(old->anchorBaseUrl.getString(), "http://first/");
+    old->name.setValue("a.wrl");
+    old->map.setValue(YvWWWAnchor::kPoint);
+    EXPECT_EQ(old->getLink(Point3(1, 2.5f, -3)), "a.wrl?1.000000,2.500000,-3.000000");
+}
+
+TEST_F(InlineTest, FailureWhileDrawingDropsTheContent) {
+    WriteFile(tmp / "in.wrl", kWorld);
+    YvRef<Yv2Inline> node(NewInline({tmp / "in.wrl"}));
+    ASSERT_EQ(Load(*node, false), 10);
+    node->children.append(new YvThrowingProbe());
+    YglRenderTraversal t;
+    t.browser = browser.get();
+    EXPECT_EQ(node->Do(t), -1);
+    EXPECT_EQ(node->request.state, 4) << "the next step tries the next URL";
+    EXPECT_EQ(node->children.getNum(), 0);
+    EXPECT_FALSE(node->isLoaded.getValue());
+    EXPECT_EQ(browser->sceneInfoState, 2);
+}

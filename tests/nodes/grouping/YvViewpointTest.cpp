@@ -1,0 +1,39 @@
+#include "nodes/grouping/YvViewpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "vrml/YCamera.h"
+
+TEST(YvViewpoint, SetupCameraChoosesTargetAndClippingFromTheBox) {
+    struct Case {
+        const char* name;
+        Point3 eye;
+        Box3 box;
+        float givenFar;
+        Point3 target;
+        float far;
+    } const cases[] = {
+        {"default outside", {0, 0, 10}, Box3{{-1, -1, -1}, {1, 1, 1}}, 0, {0, 0, 8}, 12},
+        {"eye inside", {0, 0, 0}, Box3{{-1, -1, -1}, {1, 1, 1}}, 0, {0, 0, -0.4f}, 3},
+        {"given far stays", {0, 0, 10}, Box3{{-1, -1, -1}, {1, 1, 1}}, 100, {0, 0, 8}, 100},
+        {"empty box counts as 2", {0, 0, 10}, Box3{{1, 0, 0}, {-1, 0, 0}}, 0, {0, 0, 8}, 6},
+    };
+    const float ratio = YCamera::NearRatio();
+    for (const Case& c : cases) {
+        YvViewpoint vp;
+        vp.position.setValue(c.eye.x, c.eye.y, c.eye.z);
+        YCamera camera;
+        ASSERT_TRUE(vp.setupCamera(camera, c.box, 0, c.givenFar)) << c.name;
+        EXPECT_NEAR(camera.target.x, c.target.x, 1e-5) << c.name;
+        EXPECT_NEAR(camera.target.z, c.target.z, 1e-5) << c.name;
+        EXPECT_NEAR(camera.zfar, c.far, 1e-4) << c.name;
+        EXPECT_NEAR(camera.znear, ratio * c.far, 1e-6) << c.name;
+    }
+    YvViewpoint vp;
+    YCamera camera;
+    vp.setupCamera(camera, Box3{{-1, -1, -1}, {1, 1, 1}}, 0, 0);
+    EXPECT_NEAR(camera.width, 2 * std::tan(0.392699) * 2, 1e-4);
+    EXPECT_NEAR(camera.width, 1.657, 1e-3);
+}

@@ -1,0 +1,374 @@
+// The texture nodes on an offscreen browser: pictures drawn on a full-view
+// quad, the draw bits of Apply, and the url walk of ImageTexture (sharing, the
+// per-frame limit, fallback to the next url, unload) and of Texture2.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/BrowserFixture.h"
+#include "media/ImageFixtures.h"
+#include "nodes/media/YvMultiTexture.h"
+#include "nodes/media/YvPixelTexture.h"
+#include "nodes/media/YvTexture.h"
+#include "support/CapturingReporter.h"
+#include "vrml/YTraversal.h"
+#include "vrml/YvNodeRef.h"
+
+using namespace browsertest;
+using imagetest::Gif;
+using imagetest::GifFrame;
+using testsupport::CapturingReporter;
+
+namespace {
+
+// A 2 x 2 RGB PNG: red, green on the top row; blue, white below.
+void WriteQuadrantPng(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_byte top[6] = {255, 0, 0, 0, 255, 0};
+    png_byte bottom[6] = {0, 0, 255, 255, 255, 255};
+    png_bytep rows[2] = {top, bottom};
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+// A unit-distance view of a quad far larger than the view, textured by `texture`.
+std::string QuadWorld(const std::string& texture) {
+    return "#VRML V2.0 utf8\n"
+           "Viewpoint { position 0 0 1 }\n"
+           "NavigationInfo { headlight FALSE }\n"
+           "Shape { appearance Appearance { texture " +
+           texture +
+           " }\n"
+           " geometry IndexedFaceSet { coord Coordinate { point [-1 -1 0, 1 -1 0, 1 1 0, -1 1 0] }\n"
+           "  coordIndex [0 1 2 3 -1] texCoord TextureCoordinate { point [0 0, 1 0, 1 1, 0 1] } } }\n";
+}
+
+// The picture of WriteQuadrantPng as a PixelTexture (rows bottom first).
+const char* const kQuadrantPixels = "PixelTexture { image 2 2 3 0x0000FF 0xFFFFFF 0xFF0000 0x00FF00 }";
+
+// A render traversal over the browser's render state, as a frame uses it.
+struct Walk {
+    explicit Walk(Browser& b) {
+        t.renderState = b.view->renderState.get();
+        t.browser = b.view.get();
+        t.loadImages = 2;
+    }
+    YglRenderTraversal t;
+};
+
+void SetUrls(YvMFString& field, const std::vector<std::string>& urls) {
+    std::vector<const char*> texts;
+    for (const std::string& u : urls) texts.push_back(u.c_str());
+    field.setValues(int32_t(texts.size()), texts.data());
+}
+
+template <class T>
+YvRef<T> NewNode() {
+    return YvRef<T>(new T());
+}
+
+}  // namespace
+
+TEST(YvTexturePixels, TheFourTexelsFillTheFourQuadrants) {
+    struct Case {
+        const char* name;
+        std::string texture;
+    };
+    const std::vector<Case> cases = {
+        {"ImageTexture", "ImageTexture { url \"quad.png\" }"},
+        {"PixelTexture", kQuadrantPixels},
+        {"MultiTexture", std::string("MultiTexture { texture [ ") + kQuadrantPixels + " ] }"},
+    };
+    for (const Case& c : cases) {
+        Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        WriteQuadrantPng(b.files / "quad.png");
+        WriteFile(b.files / "w.wrl", QuadWorld(c.texture));
+        ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0) << c.name;
+        b.view->Redraw();
+        b.view->Redraw();
+        EXPECT_TRUE(Near(b.Pixel(16, 16), {255, 0, 0}, 8)) << c.name;
+        EXPECT_TRUE(Near(b.Pixel(48, 16), {0, 255, 0}, 8)) << c.name;
+        EXPECT_TRUE(Near(b.Pixel(16, 48), {0, 0, 255}, 8)) << c.name;
+        EXPECT_TRUE(Near(b.Pixel(48, 48), {255, 255, 255}, 8)) << c.name;
+        // A lost device: the surfaces go and the next frame makes them again.
+        b.view->renderState->ReleaseTextureSurfaces();
+        b.view->Redraw();
+        EXPECT_TRUE(Near(b.Pixel(16, 16), {255, 0, 0}, 8)) << c.name << " after the surfaces went";
+        // A restored device: the texture nodes drop their textures and define
+        // themselves again.
+        b.view->ReloadTextures();
+        b.view->Redraw();
+        EXPECT_TRUE(Near(b.Pixel(16, 48), {0, 0, 255}, 8)) << c.name << " after a device reset";
+    }
+}
+
+TEST(YvTextureApply, DrawBitsByPicture) {
+    struct Case {
+        const char* name;
+        int components;
+        std::vector<uint8_t> pixels;
+        int bits;
+    };
+    const std::vector<Case> cases = {
+        {"RGB", 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9}, 1},
+        {"RGBA", 4, {255, 0, 0, 128, 0, 255, 0, 128, 0, 0, 255, 255, 9, 9, 9, 0}, 3},
+        {"grey", 1, {0, 80, 160, 255}, 9},
+    };
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    for (const Case& c : cases) {
+        Walk w(b);
+        auto node = NewNode<YvPixelTexture>();
+        node->image.setBytes(2, 2, c.components, int32_t(c.pixels.size()), c.pixels.data());
+        node->Define(w.t);
+        EXPECT_EQ(node->Apply(w.t), c.bits) << c.name;
+        // A new picture: the device texture goes and the next Apply makes it (+0x10).
+        node->image.setBytes(2, 2, c.components, int32_t(c.pixels.size()), c.pixels.data());
+        EXPECT_EQ(node->texture, nullptr) << c.name;
+        EXPECT_EQ(node->Apply(w.t), c.bits | 0x10) << c.name;
+    }
+}
+
+TEST(YvTextureApply, ColourKeyedGifTestsAlphaAndBlendsWhenTheDeviceBlendsKeys) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    GifFrame frame;
+    frame.width = frame.height = 2;
+    frame.pixels = {0, 1, 1, 0};
+    frame.transparent = 0;
+    frame.control = true;
+    WriteFile(b.files / "key.gif", Gif(2, 2, {0x000000, 0xFF0000}, {frame}));
+    for (bool blendKeys : {false, true}) {
+        Walk w(b);
+        b.view->renderState->blending2 = blendKeys;
+        b.view->renderState->alphaTesting = false;
+        b.view->renderState->blending = false;
+        auto node = NewNode<YvImageTexture>();
+        SetUrls(node->url, {(b.files / "key.gif")});
+        for (int i = 0; i < 3 && node->request.state != YFileRequest::kRead; ++i) node->Define(w.t);
+        ASSERT_EQ(node->request.state, YFileRequest::kRead);
+        ASSERT_TRUE(node->textureFlags & YvTexture::kColourKeyed);
+        // Devices that key colours themselves leave the record without alpha:
+        // the draw bits of a keyed texture drawn with its alpha flag.
+        EXPECT_EQ(node->ApplyTexture(w.t, true, true, true), blendKeys ? 7 : 5);
+        EXPECT_TRUE(b.view->renderState->alphaTesting);
+        EXPECT_EQ(b.view->renderState->alphaRef, 153);
+        EXPECT_EQ(b.view->renderState->alphaFunc, 5);
+    }
+}
+
+TEST(YvTexturePixels, ColourKeyedTexelsShowTheClearColour) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    GifFrame frame;
+    frame.width = frame.height = 2;
+    frame.pixels = {0, 1, 1, 0};  // top row first: key, red; red, key
+    frame.transparent = 0;
+    frame.control = true;
+    WriteFile(b.files / "key.gif", Gif(2, 2, {0x00FF00, 0xFF0000}, {frame}));
+    WriteFile(b.files / "w.wrl", QuadWorld("ImageTexture { url \"key.gif\" }") + "Background { skyColor 0 0 1 }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    b.view->Redraw();
+    b.view->Redraw();
+    EXPECT_TRUE(Near(b.Pixel(16, 16), {0, 0, 255}, 8)) << "key";
+    EXPECT_TRUE(Near(b.Pixel(48, 16), {255, 0, 0}, 8));
+    EXPECT_TRUE(Near(b.Pixel(16, 48), {255, 0, 0}, 8));
+    EXPECT_TRUE(Near(b.Pixel(48, 48), {0, 0, 255}, 8)) << "key";
+}
+
+TEST(YvImageTextureLoad, SharedByUrlUnlessTheUrlAsksForFreshContent) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    std::filesystem::create_directories(b.files / "cgi-bin");
+    WriteQuadrantPng(b.files / "quad.png");
+    WriteQuadrantPng(b.files / "cgi-bin/quad.png");
+    for (const char* name : {"quad.png", "cgi-bin/quad.png"}) {
+        const bool fresh = std::string(name).find("cgi-bin") != std::string::npos;
+        Walk w(b);
+        b.view->mediaLoaded = 0;
+        auto first = NewNode<YvImageTexture>();
+        auto second = NewNode<YvImageTexture>();
+        for (auto* n : {first.get(), second.get()}) {
+            SetUrls(n->url, {(b.files / name)});
+            n->LoadStep(w.t);
+            EXPECT_EQ(n->request.state, YFileRequest::kRead) << name;
+            EXPECT_TRUE(n->isLoaded.getValue()) << name;
+        }
+        EXPECT_EQ(b.view->mediaLoaded, fresh ? 2 : 1) << name << ": files read";
+        EXPECT_EQ(first->texture, second->texture) << name;
+    }
+}
+
+TEST(YvImageTextureLoad, ABrokenUrlFallsBackToTheNextWithLoadedEvents) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteQuadrantPng(b.files / "good.png");
+    WriteFile(b.files / "bad.png", "not a png");
+    auto node = NewNode<YvImageTexture>();
+    SetUrls(node->url, {b.files / "bad.png", b.files / "good.png"});
+    std::vector<bool> events;
+    struct Recorder : YvConnection {
+        explicit Recorder(std::vector<bool>& e) : events(e) {}
+        int OnTrigger(YvField* f) override {
+            events.push_back(static_cast<YvSFBool*>(f)->getValue());
+            return 1;
+        }
+        std::vector<bool>& events;
+    };
+    node->isLoaded.addConnection(new Recorder(events));
+    Walk w(b);
+    for (int i = 0; i < 4 && node->request.state != YFileRequest::kRead; ++i) node->LoadStep(w.t);
+    EXPECT_EQ(node->request.state, YFileRequest::kRead);
+    EXPECT_EQ(node->request.urlIndex, 1);
+    EXPECT_EQ(events, std::vector<bool>({false, true}));
+    EXPECT_GE(node->Apply(w.t), 1);
+}
+
+TEST(YvImageTextureLoad, OnlyAVerboseReporterNamesTheBadFile) {
+    for (int verbose : {0, 1}) {
+        Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        WriteFile(b.files / "bad.png", "not a png");
+        CapturingReporter capture;
+        Reporter* r = b.view->GetReporter();
+        ASSERT_NE(r, nullptr);
+        r->verbose = verbose;
+        auto node = NewNode<YvImageTexture>();
+        SetUrls(node->url, {(b.files / "bad.png")});
+        Walk w(b);
+        for (int i = 0; i < 4 && node->request.state != YFileRequest::kAllFailed; ++i) node->LoadStep(w.t);
+        EXPECT_EQ(node->request.state, YFileRequest::kAllFailed);
+        EXPECT_FALSE(node->isLoaded.getValue());
+        EXPECT_EQ(node->Apply(w.t), 0);
+        EXPECT_EQ(b.view->loadsFailed, 1);
+        if (r != &capture) continue;  // the host has a reporter of its own
+        bool named = false;
+        for (const std::string& e : capture.errors)
+            named = named || (e.find("Missing or bad image file \"") == 0 && e.find("bad.png\" (") != std::string::npos);
+        EXPECT_EQ(named, verbose != 0) << "verbose " << verbose;
+    }
+}
+
+TEST(YvImageTextureLoad, PerFrameLimitAndUnload) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    std::vector<YvRef<YvImageTexture>> nodes;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".png";
+        WriteQuadrantPng(b.files / name);
+        nodes.push_back(NewNode<YvImageTexture>());
+        SetUrls(nodes.back()->url, {(b.files / name)});
+    }
+    b.view->maxMediaLoaded = 10;
+    b.view->mediaLoaded = 0;
+    Walk w(b);
+    int read = 0;
+    for (auto& n : nodes) {
+        n->LoadStep(w.t);
+        read += n->request.state == YFileRequest::kRead;
+    }
+    EXPECT_EQ(read, 10);
+    EXPECT_EQ(nodes[10]->request.state, YFileRequest::kLoaded) << "the rest wait with the file ready";
+
+    // set_unload TRUE: the texture goes and the node loads again when next defined.
+    YvSFBool yes(true);
+    nodes[0]->setUnload(&yes);
+    EXPECT_FALSE(nodes[0]->isDefined());
+    EXPECT_EQ(nodes[0]->texture, nullptr);
+    EXPECT_EQ(nodes[0]->request.state, YFileRequest::kNotStarted);
+    b.view->mediaLoaded = 0;
+    nodes[0]->Define(w.t);
+    EXPECT_EQ(nodes[0]->request.state, YFileRequest::kRead);
+    EXPECT_NE(nodes[0]->texture, nullptr);
+}
+
+TEST(YvTexture2Load, OneAttemptSilentlyAndClampPerDirection) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    Walk w(b);
+    auto missing = NewNode<YvTexture2>();
+    missing->filename.setValue((b.files / "none.png").c_str());
+    for (int i = 0; i < 3; ++i) missing->Define(w.t);
+    EXPECT_EQ(missing->request.state, YFileRequest::kAllFailed);
+    EXPECT_EQ(missing->Apply(w.t), 0);
+
+    WriteQuadrantPng(b.files / "quad.png");
+    auto good = NewNode<YvTexture2>();
+    good->filename.setValue((b.files / "quad.png").c_str());
+    good->wrapS.setValue(YvTexture2::kClamp);
+    good->Define(w.t);
+    ASSERT_EQ(good->request.state, YFileRequest::kRead);
+    EXPECT_EQ(good->Apply(w.t), 1);
+    EXPECT_FALSE(b.view->renderState->wrapU);
+    EXPECT_TRUE(b.view->renderState->wrapV);
+}
+
+TEST(YvImageNode, AlphaAppliesInPlace) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    Walk w(b);
+    auto node = NewNode<YvImage>();
+    const uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255};
+    node->image.setBytes(2, 1, 4, 8, pixels);
+    node->alpha.setValue(0.5f);
+    node->Define(w.t);
+    ASSERT_TRUE(node->isDefined());
+    EXPECT_NEAR(node->image.pixels[3], 128, 1);
+    EXPECT_NEAR(node->image.pixels[7], 128, 1);
+    node->alphaColor.setValue(0, 1, 0);
+    EXPECT_EQ(node->image.pixels[3], 255) << "another colour is opaque";
+    EXPECT_NEAR(node->image.pixels[7], 128, 1);
+    EXPECT_EQ(node->Apply(w.t), 0) << "an Image makes no device texture";
+}
+
+TEST(YvImageNode, ItsOwnLoadStepReadsTheUrlsQuietlyAndPastTheFrameLimit) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteQuadrantPng(b.files / "quad.png");
+    WriteFile(b.files / "broken.png", "not a picture");
+    CapturingReporter reporter;
+    reporter.verbose = 1;
+    Walk w(b);
+    auto node = NewNode<YvImage>();
+    EventCounter* loaded = Count(node->isLoaded);
+    SetUrls(node->url, {b.files / "broken.png", b.files / "quad.png"});
+    b.view->mediaLoaded = b.view->maxMediaLoaded;  // the frame's limit is reached
+    const YvSFImage* picture = nullptr;
+    for (int i = 0; i < 5 && !picture; ++i) picture = node->getImage(w.t);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 2);
+    EXPECT_EQ(picture->height, 2);
+    EXPECT_EQ(node->request.urlIndex, 1);
+    EXPECT_EQ(node->request.state, YFileRequest::kRead);
+    EXPECT_EQ(loaded->count, 0) << "no isLoaded events";
+    EXPECT_TRUE(reporter.errors.empty()) << "no messages";
+    EXPECT_EQ(node->Apply(w.t), 0) << "an Image makes no device texture";
+}
+
+TEST(YvMultiTextureApply, AnEmptyListOrNoTextureDrawsUntextured) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    Walk w(b);
+    auto multi = NewNode<YvMultiTexture>();
+    EXPECT_EQ(multi->Apply(w.t), 0);
+    auto pixel = NewNode<YvPixelTexture>();
+    const uint8_t grey[] = {10, 20, 30, 40};
+    pixel->image.setBytes(2, 2, 1, 4, grey);
+    multi->texture.setValue(pixel.get());
+    EXPECT_EQ(multi->Apply(w.t) & 0x0F, 9);
+}
