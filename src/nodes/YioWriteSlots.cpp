@@ -3,11 +3,10 @@
 // VRML 1.0 groups.
 #include "base/AStream.h"
 #include "base/Box3.h"
-#include "script/YvScript.h"
 #include "nodes/grouping/Yv2Inline.h"
 #include "nodes/grouping/YvGroup.h"
 #include "vrml/YioTraversal.h"
-#include "vrml/YvExternProto.h"
+#include "nodes/grouping/YvExternProto.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvProto.h"
 #include "vrml/YvRoute.h"
@@ -98,5 +97,3 @@ int Yv2Inline::Do(YioTraversal& t) {
     children.setDefault(wasDefault);
     return result;
 }
-
-int YvScript::Do(YioTraversal& t) { return t.WriteScript(this); }

@@ -12,6 +12,7 @@
 #include "script/ScriptFieldObject.h"
 #include "script/ScriptObjectRegistry.h"
 #include "script/ScriptProgram.h"
+#include "vrml/YioTraversal.h"
 #include "vrml/YvComInterfaces.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNodeRef.h"
@@ -549,6 +550,8 @@ int YvScript::Do(YLoadInlinesTraversal& t) {
     if (state == kNone && request_.state != YFileRequest::kRead && t.loadScripts >= 2) loadUrl(t);
     return 0;
 }
+
+int YvScript::Do(YioTraversal& t) { return t.WriteScript(this); }
 
 int YvScript::Do(YTraversal& t) {
     if (request_.state != YFileRequest::kRead) {
