@@ -7,6 +7,7 @@
 #include "vrml/YvNodeTypeTable.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvTokenReader.h"
+#include "vrml/YioTraversal.h"
 
 RT_DEFINE_TYPE(YvScene, YvNode);
 
@@ -355,4 +356,20 @@ bool YvScene::pruneRoutes() {
     }
     if (any) routes.sendChanged();
     return any;
+}
+
+int YvScene::Do(YioTraversal& t) {
+    t.Push(this);
+    for (int i = 0; i < protos.getNum(); ++i)
+        if (YvNode* proto = protos.get1Value(i)) proto->Do(t);
+    // The top-level declarations the nodes need follow the scene's own, so that
+    // the file reads back to a scene that writes the same text: read
+    // declarations are written first.
+    for (int i = 0; i < children.getNum(); ++i)
+        if (YvNode* child = children.get1Value(i)) t.WriteDeclarationsFor(child);
+    int result = t.WriteChildren(children);
+    for (int i = 0; i < routes.getNum(); ++i)
+        if (YvNode* route = routes.get1Value(i)) route->Traverse(&t);
+    t.Pop(this);
+    return result;
 }
