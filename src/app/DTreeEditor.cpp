@@ -22,7 +22,7 @@
 #include "edit/YNodeClipboard.h"
 #include "platform/DataRoot.h"
 #include "script/YvScript.h"
-#include "vrml/YvExternProto.h"
+#include "nodes/grouping/YvExternProto.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvProto.h"

@@ -11,7 +11,7 @@
 #include "nodes/media/YvPixelTexture.h"
 #include "nodes/grouping/Yv2Inline.h"
 #include "nodes/grouping/YvAnchor.h"
-#include "vrml/YvExternProto.h"
+#include "nodes/grouping/YvExternProto.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvProto.h"

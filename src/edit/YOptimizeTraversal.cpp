@@ -16,7 +16,7 @@
 #include "vrml/YStackableAttribute.h"
 #include "nodes/grouping/YvAnchor.h"
 #include "vrml/YvElement.h"
-#include "vrml/YvExternProto.h"
+#include "nodes/grouping/YvExternProto.h"
 #include "vrml/YvProto.h"
 #include "vrml/YvScene.h"
 #include "nodes/geometry/Yv2IndexedFaceSet.h"

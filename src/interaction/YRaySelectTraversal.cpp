@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "base/CollisionVolume.h"
-#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YvElement.h"
 #include "vrml/YvProto.h"
 #include "vrml/YvSFields.h"
-#include "nodes/grouping/Yv2Group.h"
+#include "vrml/YvMFNode.h"
 
 RT_DEFINE_TYPE(YRaySelectTraversal, YPathTraversal);
 
@@ -70,10 +69,9 @@ void YRayHit::AddSensor(YvNode* sensor) {
 namespace {
 
 bool HoldsSensor(YvNode* node, YvNode* sensor) {
-    if (node->IsA(&Yv2Group::classType)) {
-        const YvMFNode& children = static_cast<Yv2Group*>(node)->children;
-        for (int i = 0; i < children.getNum(); ++i)
-            if (children.get1Value(i) == sensor) return true;
+    if (const YvMFNode* children = node->getChildrenField()) {
+        for (int i = 0; i < children->getNum(); ++i)
+            if (children->get1Value(i) == sensor) return true;
     } else if (node->IsA(&YvProtoInstance::classType)) {
         const YvMFNode& body = static_cast<YvProtoInstance*>(node)->body;
         for (int i = 0; i < body.getNum(); ++i)
@@ -110,7 +108,7 @@ bool YRayHit::GetSensorMatrix(YvNode* sensor, MatrixPair& pair, YvNodeRef& targe
     YvNode* found = path.getTail();
     for (int k = i; k < path.length(); ++k) {
         YvNode* node = path.getNode(k);
-        if (node && (node->IsA(&YvProtoInstance::classType) || node->IsA(&Yv2Inline::classType))) {
+        if (node && node->isSubsceneRoot()) {
             found = node;
             break;
         }

@@ -1,51 +1,15 @@
-// Write slots of the classes of the VRML core whose written shape differs from
-// the plain node block: the scene, ROUTE records, placeholder nodes and the
-// VRML 1.0 groups.
+// Write slots of the node classes whose written shape differs from the plain
+// node block: placeholder nodes, the VRML 1.0 groups, EXTERNPROTO declarations
+// and inlines.
 #include "base/AStream.h"
 #include "base/Box3.h"
-#include "script/YvScript.h"
 #include "nodes/grouping/Yv2Inline.h"
 #include "nodes/grouping/YvGroup.h"
 #include "vrml/YioTraversal.h"
-#include "vrml/YvExternProto.h"
+#include "nodes/grouping/YvExternProto.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvProto.h"
-#include "vrml/YvRoute.h"
-#include "vrml/YvScene.h"
 #include "nodes/grouping/YvUnknownNode.h"
-
-int YvScene::Do(YioTraversal& t) {
-    t.Push(this);
-    for (int i = 0; i < protos.getNum(); ++i)
-        if (YvNode* proto = protos.get1Value(i)) proto->Do(t);
-    // The top-level declarations the nodes need follow the scene's own, so that
-    // the file reads back to a scene that writes the same text: read
-    // declarations are written first.
-    for (int i = 0; i < children.getNum(); ++i)
-        if (YvNode* child = children.get1Value(i)) t.WriteDeclarationsFor(child);
-    int result = t.WriteChildren(children);
-    for (int i = 0; i < routes.getNum(); ++i)
-        if (YvNode* route = routes.get1Value(i)) route->Traverse(&t);
-    t.Pop(this);
-    return result;
-}
-
-int YvRoute::Do(YioTraversal& t) {
-    YvNode* source = from.getValue();
-    YvNode* target = to.getValue();
-    if (!source || !target) return 0;
-    AStream& s = *t.stream;
-    s.WriteToken("ROUTE");
-    s.WriteToken(source->getName().getString());
-    s.IoChar('.');
-    s.WriteToken(getEventOutName().getString());
-    s.WriteToken("TO");
-    s.WriteToken(target->getName().getString());
-    s.IoChar('.');
-    s.WriteToken(getEventInName().getString());
-    s.NewLine();
-    return 0;
-}
 
 // A placeholder stands for a type this program does not implement, so it never
 // gets the generated EXTERNPROTO of the program's own types. Its field
@@ -77,11 +41,7 @@ int YvGroup::Do(YioTraversal& t) {
     });
 }
 
-int YvProto::Do(YioTraversal& t) { return t.WriteProto(this, protoName, &interface, body, &routes); }
-
 int YvExternProto::Do(YioTraversal& t) { return t.WriteExternProtoDeclaration(this, protoName, &interface, url); }
-
-int YvProtoInstance::Do(YioTraversal& t) { return t.WriteProtoInstance(this, getProtoNode()); }
 
 int Yv2Inline::Do(YioTraversal& t) {
     if (t.updateInlineBoxes) {
@@ -98,5 +58,3 @@ int Yv2Inline::Do(YioTraversal& t) {
     children.setDefault(wasDefault);
     return result;
 }
-
-int YvScript::Do(YioTraversal& t) { return t.WriteScript(this); }

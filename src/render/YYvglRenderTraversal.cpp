@@ -6,6 +6,7 @@
 #include "render/RenderState.h"
 #include "vrml/YBrowserServices.h"
 #include "vrml/YStackableAttribute.h"
+#include "render/YvglElements.h"
 #include "vrml/YvElement.h"
 #include "vrml/YvNode.h"
 

@@ -13,6 +13,7 @@
 #include "script/ScriptProgram.h"
 #include "script/YScriptBrowserOps.h"
 #include "vrml/YBrowserServices.h"
+#include "vrml/YioTraversal.h"
 #include "vrml/YvComInterfaces.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNodeRef.h"
@@ -563,6 +564,8 @@ int YvScript::Do(YLoadInlinesTraversal& t) {
     if (state == kNone && request_.state != YFileRequest::kRead && t.loadScripts >= 2) loadUrl(t);
     return 0;
 }
+
+int YvScript::Do(YioTraversal& t) { return t.WriteScript(this); }
 
 int YvScript::Do(YTraversal& t) {
     if (request_.state != YFileRequest::kRead) {

@@ -59,6 +59,8 @@ public:
     // The declared interface with its values, then url, directOutput and
     // mustEvaluate when set.
     int Do(YioTraversal& t) override;
+    // A Script is written with its interface, never declared by EXTERNPROTO.
+    bool isWrittenWithoutNodeBlock() const override { return true; }
     // After the body: builds the declared fields; reports a body that could not
     // be read as a bad interface and answers false.
     bool checkInterface(YvTokenReader& reader, bool bodyRead);

@@ -1,15 +1,11 @@
 #include "vrml/YStackableAttribute.h"
 
-#include "render/RenderState.h"
 #include "vrml/YTraversal.h"
 
 RT_DEFINE_ABSTRACT_TYPE(YStackableAttribute, RtRoot);
 RT_DEFINE_TYPE(YMatrixStack, YStackableAttribute);
-RT_DEFINE_TYPE(YglMatrixStack, YMatrixStack);
 RT_DEFINE_TYPE(YTextureMatrixStack, YStackableAttribute);
-RT_DEFINE_TYPE(YglTextureMatrixStack, YTextureMatrixStack);
 RT_DEFINE_TYPE(YFaceColorStack, YStackableAttribute);
-RT_DEFINE_TYPE(YglFaceColorStack, YFaceColorStack);
 RT_DEFINE_TYPE(YTimeStack, YStackableAttribute);
 
 std::mutex& ElementPoolLock() {
@@ -41,20 +37,9 @@ void YMatrixStack::ToLocalPoints(const PointArray& points) {
     valid |= kLocalCornersValid;
 }
 
-void YglMatrixStack::Apply(YTraversal& t) {
-    if (RenderState* rs = YglRenderTraversal::RenderStateOf(t)) rs->SetWorldMatrix(matrix);
-}
-
-void YglTextureMatrixStack::Apply(YTraversal& t) {
-    if (RenderState* rs = YglRenderTraversal::RenderStateOf(t)) rs->SetTextureMatrix(&matrix, id);
-}
-
 void FreeYElementPools() {
     YMatrixStack::FreePool();
-    YglMatrixStack::FreePool();
     YTextureMatrixStack::FreePool();
-    YglTextureMatrixStack::FreePool();
     YFaceColorStack::FreePool();
-    YglFaceColorStack::FreePool();
     YTimeStack::FreePool();
 }

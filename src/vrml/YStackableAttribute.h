@@ -144,14 +144,6 @@ public:
     }
 };
 
-// The model matrix of a render traversal: makes its matrix the device's world
-// matrix whenever it becomes current.
-class YglMatrixStack : public YElementPool<YglMatrixStack, YMatrixStack> {
-    RT_DECLARE_TYPE()
-public:
-    void Apply(YTraversal& t) override;
-};
-
 // The texture matrix with the id that names its value: 0 for the identity,
 // else the id taken by the node that set it last (see
 // RenderState::NewTextureMatrixId).
@@ -168,23 +160,11 @@ public:
     }
 };
 
-// The texture matrix of a render traversal: makes matrix and id the render
-// state's texture matrix whenever it becomes current.
-class YglTextureMatrixStack : public YElementPool<YglTextureMatrixStack, YTextureMatrixStack> {
-    RT_DECLARE_TYPE()
-public:
-    void Apply(YTraversal& t) override;
-};
-
 class YFaceColorStack
     : public YElementPool<YFaceColorStack, YElementKind<YFaceColorStack, YStackableAttribute>> {
     RT_DECLARE_TYPE()
 public:
     Point3 color{0, 0, 0};
-};
-
-class YglFaceColorStack : public YElementPool<YglFaceColorStack, YFaceColorStack> {
-    RT_DECLARE_TYPE()
 };
 
 // The browser's animation clock, copied into a walk. Time-driven nodes use time

@@ -4,10 +4,7 @@
 
 #include "vrml/YCamera.h"
 #include "core/Ymodel.h"
-#include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YvElement.h"
-#include "vrml/YvExternProto.h"
-#include "nodes/grouping/YvWWWInline.h"
 #include "render/RenderState.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YBrowserServices.h"
@@ -76,20 +73,13 @@ static YvNode* CurrentScope(const YTraversal& t) {
 
 const char* YTraversal::GetWorldUrl(int64_t* loadTime) {
     YvNode* node = CurrentScope(*this);
-    if (auto* inlineNode = dynamic_cast<Yv2Inline*>(node)) {
-        if (loadTime) *loadTime = inlineNode->getLoadTime();
-        return inlineNode->getInlineWorldUrl();
-    }
-    if (auto* scene = dynamic_cast<YvScene*>(node)) return scene->getWorldUrl();
+    if (const char* url = nullptr; node && node->getScopeWorldUrl(url, loadTime)) return url;
     return browser ? browser->GetWorldUrl() : nullptr;
 }
 
 const char* YTraversal::GetBaseUrl() {
     YvNode* node = CurrentScope(*this);
-    if (auto* wwwInline = dynamic_cast<YvWWWInline*>(node)) return wwwInline->getBaseUrl();
-    if (auto* inlineNode = dynamic_cast<Yv2Inline*>(node)) return inlineNode->getInlineBaseUrl();
-    if (auto* scene = dynamic_cast<YvScene*>(node)) return scene->getBaseUrl();
-    if (auto* externProto = dynamic_cast<YvExternProto*>(node)) return externProto->getBaseUrl();
+    if (const char* url = nullptr; node && node->getScopeBaseUrl(url)) return url;
     return browser ? browser->GetBaseUrl() : nullptr;
 }
 
@@ -323,12 +313,7 @@ YglRenderTraversal::~YglRenderTraversal() {
 int YglRenderTraversal::Dispatch(YNode* node) { return node->Do(*this); }
 
 void YglRenderTraversal::InitElements() {
-    YglMatrixStack* m = YglMatrixStack::New();
-    m->matrix.SetIdentity();
-    RegisterElement(m);
-    YglTextureMatrixStack* tm = YglTextureMatrixStack::New();
-    tm->matrix.SetIdentity();
-    RegisterElement(tm);
+    if (deviceElements) deviceElements(*this);
     YRenderTraversal::InitElements();
 }
 

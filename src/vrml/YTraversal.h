@@ -306,7 +306,12 @@ public:
     ~YglRenderTraversal() override;
 
     int Dispatch(YNode* node) override;
+    // The device-applying elements first (through deviceElements), then those
+    // of a render traversal.
     void InitElements() override;
+    // Registers the matrix elements that write to the render state; set by the
+    // renderer at static initialisation. Null: the plain matrix elements.
+    static inline void (*deviceElements)(YglRenderTraversal& t) = nullptr;
 
     // The render state of t when t is a YglRenderTraversal that has one, else null.
     static RenderState* RenderStateOf(YTraversal& t);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "script/YvScript.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvField.h"
 #include "vrml/YvFieldData.h"
@@ -13,8 +12,6 @@
 #include "vrml/YvProto.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
-#include "nodes/grouping/YvUnknownNode.h"
-#include "nodes/grouping/YvGroup.h"
 
 RT_DEFINE_TYPE(YioTraversal, YTraversal);
 RT_DEFINE_TYPE(YPovIoTraversal, YioTraversal);
@@ -426,8 +423,7 @@ void YioTraversal::collectDeclarations(YvNode* node, YvPtrDict& seen) {
     if (node->IsA(&YvScene::classType) || node->IsA(&YvProto::classType)) return;
     if (node->IsA(&YvProtoInstance::classType)) {
         if (YvNode* declaration = static_cast<YvProtoInstance*>(node)->getProtoNode()) declaration->Do(*this);
-    } else if (vrml2 && !node->hasFlag(YvNode::kStandardNode) && !node->IsA(&YvUnknownNode::classType) &&
-               !node->IsA(&YvScript::classType)) {
+    } else if (vrml2 && !node->hasFlag(YvNode::kStandardNode) && !node->isWrittenWithoutNodeBlock()) {
         // As the node block of an own type would (Scripts and nodes of unknown
         // type are written without one).
         WriteExternProto(node);
@@ -440,10 +436,7 @@ void YioTraversal::collectDeclarations(YvNode* node, YvPtrDict& seen) {
         if (field && !field->isDefault()) collectFieldDeclarations(field, seen);
     }
     // VRML 1.0 groups and nodes of unknown type keep children of their own.
-    if (node->IsA(&YvGroup::classType)) {
-        auto* group = static_cast<YvGroup*>(node);
-        for (int k = 0; k < group->getNumChildren(); ++k) collectDeclarations(group->getChild(k), seen);
-    }
+    for (int k = 0; k < node->getNumChildren(); ++k) collectDeclarations(node->getChild(k), seen);
 }
 
 int YioTraversal::WriteExternProtoDeclaration(YvNode* proto, YvAtom& name, YvFieldData* interface,

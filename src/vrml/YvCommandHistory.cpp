@@ -3,7 +3,6 @@
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvSFNode.h"
-#include "nodes/grouping/YvGroup.h"
 
 namespace {
 
@@ -12,9 +11,6 @@ YvMFNode* asList(YvField* field) {
 }
 YvSFNode* asSingle(YvField* field) {
     return field && field->IsA(&YvSFNode::classType) ? static_cast<YvSFNode*>(field) : nullptr;
-}
-YvGroup* asGroup(YvNode* node) {
-    return node && node->IsA(&YvGroup::classType) ? static_cast<YvGroup*>(node) : nullptr;
 }
 
 // Sets an SFNode value keeping the parent lists in step, without an event.
@@ -29,8 +25,8 @@ void setQuietly(YvSFNode* field, YvNode* node) {
 YvNode* yvGetChildAt(YvNode* node, YvField* field, int32_t index) {
     if (YvMFNode* list = asList(field)) return list->get1Value(index);
     if (YvSFNode* single = asSingle(field)) return single->getValue();
-    if (YvGroup* group = asGroup(node))
-        return index >= 0 && index < group->getNumChildren() ? group->getChild(index) : nullptr;
+    // The child list of a VRML 1.0 group.
+    if (node) return index >= 0 && index < node->getNumChildren() ? node->getChild(index) : nullptr;
     return nullptr;
 }
 
@@ -41,8 +37,7 @@ bool yvRemoveChildAt(YvNode* node, YvField* field, int32_t index) {
         setQuietly(single, nullptr);
         return true;
     }
-    if (YvGroup* group = asGroup(node)) return group->removeChild(index) >= 0;
-    return false;
+    return node && node->removeChild(index) >= 0;
 }
 
 bool yvTakeChildAt(YvNode* node, YvField* field, int32_t index, YvNodeRef& holder) {
@@ -56,12 +51,9 @@ bool yvTakeChildAt(YvNode* node, YvField* field, int32_t index, YvNodeRef& holde
         setQuietly(single, nullptr);
         return true;
     }
-    if (YvGroup* group = asGroup(node)) {
-        if (index < 0 || index >= group->getNumChildren()) return false;
-        holder = group->getChild(index);
-        return group->removeChild(index) >= 0;
-    }
-    return false;
+    if (!node || index < 0 || index >= node->getNumChildren()) return false;
+    holder = node->getChild(index);
+    return node->removeChild(index) >= 0;
 }
 
 bool yvInsertChildAt(YvNode* node, YvField* field, int32_t index, YvNode* child) {
@@ -71,8 +63,7 @@ bool yvInsertChildAt(YvNode* node, YvField* field, int32_t index, YvNode* child)
         setQuietly(single, child);
         return true;
     }
-    if (YvGroup* group = asGroup(node)) return group->insertChild(index, child) >= 0;
-    return false;
+    return node && node->insertChild(index, child) >= 0;
 }
 
 bool yvMoveChildAt(YvNode* sourceNode, YvField* sourceField, int32_t sourceIndex, YvNode* targetNode,

@@ -1,128 +1,38 @@
 #include "vrml/YvElement.h"
 
-#include "render/RenderState.h"
 #include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
-#include "nodes/geometry/YvMaterial.h"
-#include "nodes/grouping/YvLight.h"
-#include "nodes/grouping/YvShapeHints.h"
+#include "vrml/YvNode.h"
 
 RT_DEFINE_TYPE(YvElement, YStackableAttribute);
 RT_DEFINE_TYPE(YvProfileCurveElement, YvElement);
 RT_DEFINE_TYPE(YvProfileCoordElement, YvElement);
 RT_DEFINE_TYPE(YvCoordinate3Element, YvElement);
 RT_DEFINE_TYPE(YvMaterialElement, YvElement);
-RT_DEFINE_TYPE(YvModifierElement, YvElement);
-RT_DEFINE_TYPE(YvglMaterialElement, YvMaterialElement);
 RT_DEFINE_TYPE(YvMaterialBindingElement, YvElement);
 RT_DEFINE_TYPE(YvTextureCoordinateBindingElement, YvElement);
 RT_DEFINE_TYPE(YvNormalBindingElement, YvElement);
 RT_DEFINE_TYPE(YvNormalElement, YvElement);
 RT_DEFINE_TYPE(YvShapeHintsElement, YvElement);
-RT_DEFINE_TYPE(YvglShapeHintsElement, YvShapeHintsElement);
 RT_DEFINE_TYPE(YvTexture2Element, YvElement);
-RT_DEFINE_TYPE(YvglTexture2Element, YvTexture2Element);
 RT_DEFINE_TYPE(YvTextureCoordinate2Element, YvElement);
 RT_DEFINE_TYPE(YvComplexityElement, YvElement);
 RT_DEFINE_TYPE(YvFontStyleElement, YvElement);
 RT_DEFINE_TYPE(YvLightModelElement, YvElement);
-RT_DEFINE_TYPE(YvglLightModelElement, YvLightModelElement);
 RT_DEFINE_TYPE(YvLightElement, YvElement);
-RT_DEFINE_TYPE(YvglLightElement, YvLightElement);
 RT_DEFINE_TYPE(YvWWWAnchorElement, YvElement);
 RT_DEFINE_TYPE(YvWWWInlineElement, YvElement);
 
-namespace {
-YvBaseColor* BaseColorOf(YvNode* n) {
-    return n && n->IsA(&YvBaseColor::classType) ? static_cast<YvBaseColor*>(n) : nullptr;
-}
-YvMaterial* MaterialOf(YvNode* n) { return n && n->IsA(&YvMaterial::classType) ? static_cast<YvMaterial*>(n) : nullptr; }
-}  // namespace
-
-const YvMFColor* YvMaterialElement::colorField() const {
-    if (YvBaseColor* b = BaseColorOf(baseColor)) return &b->rgb;
-    if (YvMaterial* m = MaterialOf(node)) return &m->diffuseColor;
-    return nullptr;
-}
-
-bool YvMaterialElement::color(int i, Point3& out) const {
-    if (YvBaseColor* b = BaseColorOf(baseColor)) {
-        if (b->rgb.getNum() <= 0) return false;
-        out = b->rgb.values[((i % b->rgb.getNum()) + b->rgb.getNum()) % b->rgb.getNum()];
-        return true;
-    }
-    if (YvMaterial* m = MaterialOf(node)) {
-        if (m->diffuseColor.getNum() <= 0) return false;
-        out = m->getDiffuseColor(i);
-        return true;
-    }
-    return false;
-}
-
-int YvMaterialElement::colors(int n, PointArray& out) const {
-    const YvMFColor* list = nullptr;
-    if (YvBaseColor* b = BaseColorOf(baseColor)) {
-        list = &b->rgb;
-    } else if (YvMaterial* m = MaterialOf(node)) {
-        list = m->emissiveColor.getNum() > m->diffuseColor.getNum() ? &m->emissiveColor : &m->diffuseColor;
-    }
-    if (!list || list->getNum() <= 1 || n <= 0) return 0;
-    const int count = list->getNum();
-    out.SetLength(n);
-    for (int i = 0; i < n; ++i) out[i] = list->values[i % count];
-    return n;
-}
-
-void YvglMaterialElement::Apply(YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
-    if (!rs) return;
-    rs->vrml1Material = node;
-    rs->vrml1BaseColor = baseColor;
-    rs->materialApplied = 0;
-}
+const YvShapeHintsSource* YvShapeHintsElement::hints() const { return dynamic_cast<YvShapeHintsSource*>(node); }
 
 void YvShapeHintsElement::Apply(YTraversal& t) {
-    if (!node) return;
-    auto* hints = static_cast<YvShapeHints*>(node);
-    t.solid = hints->IsSolid();
-    t.clockwise = hints->IsClockwise();
+    const YvShapeHintsSource* h = hints();
+    if (!h) return;
+    t.solid = h->IsSolid();
+    t.clockwise = h->IsClockwise();
 }
 
-// An element without hints (the outermost one, current again when a
-// Separator ends) stands for the defaults: no known ordering, nothing culled.
-// Otherwise the culling of the last hints drawn would outlive their Separator
-// and reach the shapes after it, and in the next frame those before it.
-void YvglShapeHintsElement::Apply(YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
-    if (!rs) return;
-    if (!node) {
-        rs->SetCullFlags(false, false);
-        return;
-    }
-    auto* hints = static_cast<YvShapeHints*>(node);
-    rs->SetCullFlags(hints->IsSolid(), hints->IsClockwise());
-}
-
-void YvglTexture2Element::Apply(YTraversal& t) {
-    t.appearanceApplied = 0;
-    t.currentTexture = nullptr;
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
-    if (!node && rs && rs->texturingOn) {
-        rs->SetTexturing(false);
-        rs->texturesEnabled = false;
-    }
-}
-
-void YvglLightElement::Apply(YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
-    if (!rs) return;
-    if (node && lightIndex >= rs->lightsInEffect) {
-        static_cast<YvLight*>(node)->ApplyAtIndex(lightIndex, t);
-    } else {
-        for (int i = lightIndex + 1; i <= rs->lightsInEffect; ++i) rs->RemoveLightAtIndex(i);
-    }
-    rs->lightsInEffect = lightIndex;
-}
+YvLightSource* YvLightElement::light() const { return dynamic_cast<YvLightSource*>(node); }
 
 void YTraversal::PushDefaultVrmlElements() {
     RegisterElement(YvWWWAnchorElement::New());
@@ -237,23 +147,17 @@ void FreeYvElementPools() {
     YvProfileCoordElement::FreePool();
     YvCoordinate3Element::FreePool();
     YvMaterialElement::FreePool();
-    YvModifierElement::FreePool();
-    YvglMaterialElement::FreePool();
     YvMaterialBindingElement::FreePool();
     YvTextureCoordinateBindingElement::FreePool();
     YvNormalBindingElement::FreePool();
     YvNormalElement::FreePool();
     YvShapeHintsElement::FreePool();
-    YvglShapeHintsElement::FreePool();
     YvTexture2Element::FreePool();
-    YvglTexture2Element::FreePool();
     YvTextureCoordinate2Element::FreePool();
     YvComplexityElement::FreePool();
     YvFontStyleElement::FreePool();
     YvLightModelElement::FreePool();
-    YvglLightModelElement::FreePool();
     YvLightElement::FreePool();
-    YvglLightElement::FreePool();
     YvWWWAnchorElement::FreePool();
     YvWWWInlineElement::FreePool();
 }

@@ -15,11 +15,29 @@
 
 #include "vrml/YStackableAttribute.h"
 
-class PointArray;
-class Point3;
-class YvMFColor;
 class YvNode;
-class YvShellModifier;
+
+// What the light and shape-hints elements read of the nodes they hold,
+// implemented by those node classes; an element finds the interface on its
+// node by dynamic_cast, so a node of another class reads as none.
+class YvLightSource {
+public:
+    // Applies the light at index with the traversal's render state and current
+    // model matrix.
+    virtual void ApplyAtIndex(int index, YTraversal& t) = 0;
+
+protected:
+    ~YvLightSource() = default;
+};
+
+class YvShapeHintsSource {
+public:
+    virtual bool IsSolid() const = 0;
+    virtual bool IsClockwise() const = 0;
+
+protected:
+    ~YvShapeHintsSource() = default;
+};
 
 class YvElement : public YElementPool<YvElement, YElementKind<YvElement, YStackableAttribute>> {
     RT_DECLARE_TYPE()
@@ -47,7 +65,7 @@ class YvCoordinate3Element : public YvElementClass<YvCoordinate3Element> {
 };
 
 // The Material node in effect and the BaseColor node that overrides its diffuse
-// colour.
+// colour (the colours the shapes take: nodes/geometry/YvMaterial.h).
 class YvMaterialElement : public YvElementClass<YvMaterialElement> {
     RT_DECLARE_TYPE()
 public:
@@ -55,25 +73,8 @@ public:
         YvElement::ResetPooled();
         baseColor = nullptr;
     }
-    // The colour list of the shapes: the base colour's rgb, else the material's
-    // diffuseColor; null without either.
-    const YvMFColor* colorField() const;
-    // Colour i: the base colour's rgb at i modulo its count, else the material's
-    // diffuse colour at i. False without a colour.
-    bool color(int i, Point3& out) const;
-    // Colours for n vertices from the base colour's rgb, else from the material's
-    // emissiveColor when it holds more values than diffuseColor, else from
-    // diffuseColor; the values repeat cyclically. 0 and nothing filled with one
-    // value or fewer, else n.
-    int colors(int n, PointArray& out) const;
 
     YvNode* baseColor = nullptr;
-};
-// Makes material and base colour the render state's current VRML 1.0 material.
-class YvglMaterialElement : public YElementPool<YvglMaterialElement, YvMaterialElement> {
-    RT_DECLARE_TYPE()
-public:
-    void Apply(YTraversal& t) override;
 };
 
 class YvMaterialBindingElement : public YvElementClass<YvMaterialBindingElement> {
@@ -93,24 +94,13 @@ class YvShapeHintsElement : public YvElementClass<YvShapeHintsElement> {
     RT_DECLARE_TYPE()
 public:
     void Apply(YTraversal& t) override;
-};
-// With a ShapeHints node: sets the render state's culling flags and, on a device
-// that can cull, its cull mode.
-class YvglShapeHintsElement : public YElementPool<YvglShapeHintsElement, YvShapeHintsElement> {
-    RT_DECLARE_TYPE()
-public:
-    void Apply(YTraversal& t) override;
+    // The hints of the element's node; null without a node or for a node that
+    // gives none.
+    const YvShapeHintsSource* hints() const;
 };
 
 class YvTexture2Element : public YvElementClass<YvTexture2Element> {
     RT_DECLARE_TYPE()
-};
-// Invalidates the applied appearance and texture; without a texture node it also
-// switches device texturing off.
-class YvglTexture2Element : public YElementPool<YvglTexture2Element, YvTexture2Element> {
-    RT_DECLARE_TYPE()
-public:
-    void Apply(YTraversal& t) override;
 };
 
 class YvTextureCoordinate2Element : public YvElementClass<YvTextureCoordinate2Element> {
@@ -126,9 +116,6 @@ class YvFontStyleElement : public YvElementClass<YvFontStyleElement> {
 class YvLightModelElement : public YvElementClass<YvLightModelElement> {
     RT_DECLARE_TYPE()
 };
-class YvglLightModelElement : public YElementPool<YvglLightModelElement, YvLightModelElement> {
-    RT_DECLARE_TYPE()
-};
 
 // The last light pushed and the device light slot it takes; a light pushes with
 // the current element's lightIndex + 1.
@@ -140,17 +127,10 @@ public:
         lightIndex = -1;
     }
     int32_t lightIndex = -1;
+    // The light of the element's node; null without a node or for a node that
+    // is no light.
+    YvLightSource* light() const;
 };
-// In a render traversal: a light whose index is at or above the render state's
-// count of lights in effect switches itself on at that index; otherwise the lights
-// above the element's index are switched off. Either way the count becomes the
-// element's index, so leaving a group switches off the lights it added.
-class YvglLightElement : public YElementPool<YvglLightElement, YvLightElement> {
-    RT_DECLARE_TYPE()
-public:
-    void Apply(YTraversal& t) override;
-};
-
 // An enabled pointing-device sensor or anchor, and the grouping node holding it.
 class YvWWWAnchorElement : public YvElementClass<YvWWWAnchorElement> {
     RT_DECLARE_TYPE()
@@ -165,21 +145,6 @@ public:
 // The inline, scene or EXTERNPROTO whose content is being walked.
 class YvWWWInlineElement : public YvElementClass<YvWWWInlineElement> {
     RT_DECLARE_TYPE()
-};
-
-// The current shell modifier (a ColorGradient): geometry drawn while it is set
-// passes its shell through the modifier first. time is the time offset taken
-// when the element was installed.
-class YvModifierElement : public YvElementClass<YvModifierElement> {
-    RT_DECLARE_TYPE()
-public:
-    void ResetPooled() {
-        YvElement::ResetPooled();
-        modifier = nullptr;
-        time = 0;
-    }
-    YvShellModifier* modifier = nullptr;
-    float time = 0;
 };
 
 // The push rules of the property nodes. Each answers 0 and changes nothing when

@@ -10,7 +10,6 @@
 #include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvTokenReader.h"
-#include "nodes/grouping/YvLight.h"
 
 RT_DEFINE_TYPE(YvMFNode, YvMField);
 
@@ -206,9 +205,19 @@ int YvMFNode::insert(int32_t index, YvNode* node) {
     return 1;
 }
 
+namespace {
+
+// Lights go to the front of a list, so that they shine on every sibling.
+bool isLight(const YvNode* node) {
+    static const RtType* const light = RtType::FindByName("YvLight");
+    return light && node->IsA(light);
+}
+
+}  // namespace
+
 bool YvMFNode::add(YvNode* node) {
     if (!node || find(node) >= 0) return false;
-    if (node->IsA(&YvLight::classType)) {
+    if (isLight(node)) {
         insert(0, node);
     } else {
         append(node);
@@ -269,7 +278,7 @@ bool movesToFront(const YvNode* node) {
     static const RtType* const proximity = RtType::FindByName("YvProximitySensor");
     static const RtType* const visibility = RtType::FindByName("YvVisibilitySensor");
     if (!node) return false;
-    return node->IsA(&YvLight::classType) || (proximity && node->IsA(proximity)) ||
+    return isLight(node) || (proximity && node->IsA(proximity)) ||
            (visibility && node->IsA(visibility));
 }
 

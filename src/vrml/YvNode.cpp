@@ -15,9 +15,10 @@
 #include "base/Box3.h"
 #include "base/Reporter.h"
 #include "vrml/YTraversal.h"
-#include "render/YYvBBoxTraversal.h"
+#include "vrml/YYvBBoxTraversal.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvFieldData.h"
+#include "vrml/YvMFNode.h"
 #include "vrml/YvNameScope.h"
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvPtrDict.h"
@@ -494,6 +495,41 @@ int YvNode::notifyParents() {
     for (int i = parents_.getLength() - 1; i >= 0; --i) {
         if (i >= parents_.getLength()) continue;  // a callback removed parents
         result = getParent(i)->OnChildChanged(this);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Operations of node kinds defined above the scene-graph core: the defaults.
+
+int YvNode::getNumChildren() const { return 0; }
+
+YvNode* YvNode::getChild(int) const { return nullptr; }
+
+int YvNode::insertChild(int, YvNode*) { return -1; }
+
+int YvNode::removeChild(int) { return -1; }
+
+bool YvNode::getChildMatrix(Matrix4&, int) { return false; }
+
+YvMFNode* YvNode::getChildrenField() { return nullptr; }
+
+bool YvNode::isSubsceneRoot() const { return false; }
+
+bool YvNode::isWrittenWithoutNodeBlock() const { return false; }
+
+bool YvNode::getScopeWorldUrl(const char*&, int64_t*) { return false; }
+
+bool YvNode::getScopeBaseUrl(const char*&) { return false; }
+
+int YvNode::pushSensorElement(YTraversal&, YvNode*) { return 0; }
+
+int YvNode::pushSensorsOf(YTraversal& t, const YvMFNode& list, YvNode* group) {
+    int result = 0;
+    for (int32_t i = 0; i < list.getNum(); ++i) {
+        YvNode* child = list.get1Value(i);
+        YvNode* effective = child ? child->effectiveNode(&t) : nullptr;
+        if (effective && effective->pushSensorElement(t, group)) result = 1;
     }
     return result;
 }

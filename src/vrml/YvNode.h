@@ -20,6 +20,7 @@ class YView;
 class YvConnection;
 class YvFieldData;
 class YvFieldEntry;
+class YvMFNode;
 class YvPtrDict;
 class YvTokenReader;
 
@@ -160,6 +161,38 @@ public:
     virtual YvNode* convertTo(const RtType* type, int flag);
     virtual int OnChildChanged(YvNode* child);
     virtual int notifyParents();
+
+    // What the scene-graph core asks of node kinds defined above it (groups,
+    // inlines, sensors, scripts), so that it walks, edits and writes them
+    // without knowing their classes. The defaults describe a node that is none
+    // of them.
+    // A child list of the node body (VRML 1.0 groups): none by default.
+    virtual int getNumChildren() const;
+    virtual YvNode* getChild(int index) const;
+    // -1 where the node keeps no child list.
+    virtual int insertChild(int index, YvNode* child);
+    virtual int removeChild(int index);
+    // The product of the local matrices of the children before index; false
+    // with matrix untouched where there is none.
+    virtual bool getChildMatrix(Matrix4& matrix, int index);
+    // The children field of a VRML 2.0 group; null for other nodes.
+    virtual YvMFNode* getChildrenField();
+    // True for the root of a scene of its own inside the world (PROTO
+    // instances, inlines): a pick on its content reports the root.
+    virtual bool isSubsceneRoot() const;
+    // True where the writer gives the node no EXTERNPROTO declaration of its
+    // own type (Scripts, nodes of unknown type).
+    virtual bool isWrittenWithoutNodeBlock() const;
+    // The world and base URL of the scope the node opens for the nodes inside
+    // it (inlines, scenes, EXTERNPROTOs); false where it opens none.
+    virtual bool getScopeWorldUrl(const char*& url, int64_t* loadTime);
+    virtual bool getScopeBaseUrl(const char*& url);
+    // A pointing-device sensor records itself in the walk for group (the
+    // sensors of the geometry beside it); 0 for other nodes.
+    virtual int pushSensorElement(YTraversal& t, YvNode* group);
+    // pushSensorElement of every node of list (by its effective node); 1 when
+    // a sensor recorded itself, else 0.
+    static int pushSensorsOf(YTraversal& t, const YvMFNode& list, YvNode* group);
 
     // The writer's node block: DEF/USE, type name, the fields not at their defaults.
     int Do(YioTraversal& t) override;

@@ -7,7 +7,6 @@
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvSFNode.h"
-#include "nodes/grouping/YvGroup.h"
 
 void YvNodePath::clear() {
     for (int i = 0; i < count; ++i) data[i] = YvNodePathEntry();
@@ -49,8 +48,7 @@ bool YvNodePath::getMatrixTo(Matrix4& m, int n) const {
         if (!node) continue;
         Matrix4 local;
         bool has = node->getMatrix(local);
-        if (!has && data[i].index >= 0 && node->IsA(&YvGroup::classType))
-            has = static_cast<YvGroup*>(node)->getChildMatrix(local, data[i].index);
+        if (!has && data[i].index >= 0) has = node->getChildMatrix(local, data[i].index);
         if (has) {
             m.PreMultiply(local);
             any = true;

@@ -15,7 +15,6 @@
 #include "vrml/YvScene.h"
 #include "vrml/YvString.h"
 #include "vrml/YvTokenReader.h"
-#include "nodes/grouping/YvUnknownNode.h"
 
 namespace {
 
@@ -130,12 +129,22 @@ YvNode* makeNode(const char* className, const char* typeName) {
         RtRoot* object = type->CreateInstance();
         if (object) return static_cast<YvNode*>(object);
     }
-    return new YvUnknownNode(YvAtom(typeName));
+    return YvNodeTypeTable::newUnknownNode(YvAtom(typeName));
 }
+
+// Null until the placeholder's class registers itself (zero-initialised, so
+// it is set before any use whatever the order of static initialisation).
+YvNodeTypeTable::UnknownNodeFactory unknownNodeFactory = nullptr;
 
 }  // namespace
 
 namespace YvNodeTypeTable {
+
+void SetUnknownNodeFactory(UnknownNodeFactory factory) { unknownNodeFactory = factory; }
+
+YvNode* newUnknownNode(const YvAtom& typeName) {
+    return unknownNodeFactory ? unknownNodeFactory(typeName) : nullptr;
+}
 
 void build() {
     Table& t = table();
@@ -200,7 +209,8 @@ YvNode* YvNode::createInstance(YvTokenReader& reader, const YvAtom& typeName) {
         }
         if (!declared)
             reader.reportError(YvNodeMsg::kUnknownReference, YvReaderMsg::kUnknownClass, typeName.getString());
-        node = new YvUnknownNode(typeName);
+        node = YvNodeTypeTable::newUnknownNode(typeName);
+        if (!node) return nullptr;
     }
     if (YvScene* scene = reader.getScene()) node->setBrowser(scene->getBrowser());
     return node;

@@ -19,6 +19,12 @@ bool isBuilt();
 const char* className(const char* typeName, bool vrml2);
 // Empties the table; the next look-up builds it again.
 void clear();
+// The maker of the placeholder node of a type this program has no class for,
+// set by that node's class at static initialisation. Without one such a type
+// makes no node.
+using UnknownNodeFactory = YvNode* (*)(const YvAtom& typeName);
+void SetUnknownNodeFactory(UnknownNodeFactory factory);
+YvNode* newUnknownNode(const YvAtom& typeName);
 
 }  // namespace YvNodeTypeTable
 

@@ -17,6 +17,7 @@
 #include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvTokenReader.h"
+#include "vrml/YioTraversal.h"
 
 RT_DEFINE_TYPE(YvProto, YvNode);
 RT_DEFINE_TYPE(YvProtoInstance, YvNode);
@@ -495,3 +496,7 @@ int YvProtoInstance::walkBody(YTraversal& t, bool withPath) {
 
 int YvProtoInstance::Do(YTraversal& t) { return walkBody(t, false); }
 int YvProtoInstance::Do(YPathTraversal& t) { return walkBody(t, true); }
+
+int YvProto::Do(YioTraversal& t) { return t.WriteProto(this, protoName, &interface, body, &routes); }
+
+int YvProtoInstance::Do(YioTraversal& t) { return t.WriteProtoInstance(this, getProtoNode()); }

@@ -97,6 +97,8 @@ public:
     void refreshFields();
     bool isInstantiated() const { return instantiated_; }
     YvProto* getProtoNode() const { return proto_.get(); }
+    // A pick inside the instance's body reports the instance.
+    bool isSubsceneRoot() const override { return true; }
 
     // The instance's field index for an interface index of the definition.
     int32_t mapFieldIndex(int32_t interfaceIndex) const;

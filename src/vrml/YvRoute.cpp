@@ -1,6 +1,8 @@
 #include "vrml/YvRoute.h"
 
+#include "base/AStream.h"
 #include "base/Reporter.h"
+#include "vrml/YioTraversal.h"
 #include "vrml/YvReaderMessages.h"
 
 RT_DEFINE_TYPE(YvRoute, YvNode);
@@ -102,4 +104,21 @@ bool YvRoute::needsInstanceCopy(YvPtrDict& visited) {
     }
     if (target && target->hasFlag(kInstanceCopy)) setFlag(kInstanceCopy, true);
     return mine || hasFlag(kInstanceCopy);
+}
+
+int YvRoute::Do(YioTraversal& t) {
+    YvNode* source = from.getValue();
+    YvNode* target = to.getValue();
+    if (!source || !target) return 0;
+    AStream& s = *t.stream;
+    s.WriteToken("ROUTE");
+    s.WriteToken(source->getName().getString());
+    s.IoChar('.');
+    s.WriteToken(getEventOutName().getString());
+    s.WriteToken("TO");
+    s.WriteToken(target->getName().getString());
+    s.IoChar('.');
+    s.WriteToken(getEventInName().getString());
+    s.NewLine();
+    return 0;
 }

@@ -1,14 +1,13 @@
 #include "vrml/YvScene.h"
 
 #include "interaction/YRaySelectTraversal.h"
-#include "nodes/interaction/YvGeometrySensor.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvNodeReader.h"
 #include "vrml/YvNodeTypeTable.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvTokenReader.h"
-#include "nodes/grouping/Yv2Group.h"
+#include "vrml/YioTraversal.h"
 
 RT_DEFINE_TYPE(YvScene, YvNode);
 
@@ -46,7 +45,19 @@ YvScene::~YvScene() { clear(); }
 
 YvFieldData* YvScene::getFieldData() { return fields.data(); }
 
-YvNode* YvScene::convertTo(const RtType* type, int) { return ConvertGroupTo(this, children, type); }
+// As the VRML 2.0 groups convert: a new Anchor or Transform holding the
+// scene's children, else the scene itself when of exactly the type, else null.
+YvNode* YvScene::convertTo(const RtType* type, int) {
+    static const RtType* const anchor = RtType::FindByName("Yv2Anchor");
+    static const RtType* const transform = RtType::FindByName("Yv2Transform");
+    if (type && (type == anchor || type == transform)) {
+        auto* group = static_cast<YvNode*>(type->CreateInstance());
+        if (YvMFNode* list = group ? group->getChildrenField() : nullptr)
+            list->setValues(children.getNum(), children.getValues());
+        return group;
+    }
+    return GetType().Get() == type ? this : nullptr;
+}
 
 void YvScene::clear() {
     timeSensors.setNum(0);
@@ -145,7 +156,7 @@ int YvScene::Do(YTraversal& t) {
 namespace {
 int WalkWithPath(YTraversal& t, YvScene& scene, bool sensors) {
     t.Push(&scene);
-    if (sensors) YvGeometrySensor::pushSensorsOf(t, scene.children, &scene);
+    if (sensors) YvNode::pushSensorsOf(t, scene.children, &scene);
     int result = 0;
     {
         YPathScope frame(t, &scene);
@@ -345,4 +356,20 @@ bool YvScene::pruneRoutes() {
     }
     if (any) routes.sendChanged();
     return any;
+}
+
+int YvScene::Do(YioTraversal& t) {
+    t.Push(this);
+    for (int i = 0; i < protos.getNum(); ++i)
+        if (YvNode* proto = protos.get1Value(i)) proto->Do(t);
+    // The top-level declarations the nodes need follow the scene's own, so that
+    // the file reads back to a scene that writes the same text: read
+    // declarations are written first.
+    for (int i = 0; i < children.getNum(); ++i)
+        if (YvNode* child = children.get1Value(i)) t.WriteDeclarationsFor(child);
+    int result = t.WriteChildren(children);
+    for (int i = 0; i < routes.getNum(); ++i)
+        if (YvNode* route = routes.get1Value(i)) route->Traverse(&t);
+    t.Pop(this);
+    return result;
 }

@@ -43,6 +43,15 @@ public:
     YvScene* createVrmlFromString(const char* text, Reporter* reporter);
     const char* getWorldUrl() const { return worldUrl.getValue(); }
     const char* getBaseUrl() const { return baseUrl.getValue(); }
+    // The scene is the scope of the nodes inside it: its own URLs.
+    bool getScopeWorldUrl(const char*& url, int64_t*) override {
+        url = getWorldUrl();
+        return true;
+    }
+    bool getScopeBaseUrl(const char*& url) override {
+        url = getBaseUrl();
+        return true;
+    }
     // Releases all content; sends nothing.
     void clear();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/RecordingRenderState.h"
+#include "render/YglStacks.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YTraversal.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/RecordingRenderState.h"
+#include "render/YvglElements.h"
 #include "render/YYvglRenderTraversal.h"
 #include "vrml/YTraversal.h"
 

@@ -310,3 +310,44 @@ int YvMaterial::Do(YTraversal& t) {
 }
 int YvMaterialBinding::Do(YTraversal& t) { return YvSetElement(t, YvMaterialBindingElement::Kind(), this); }
 int YvBaseColor::Do(YTraversal& t) { return YvSetBaseColor(t, this); }
+
+namespace {
+YvBaseColor* BaseColorOf(YvNode* n) {
+    return n && n->IsA(&YvBaseColor::classType) ? static_cast<YvBaseColor*>(n) : nullptr;
+}
+YvMaterial* MaterialOf(YvNode* n) { return n && n->IsA(&YvMaterial::classType) ? static_cast<YvMaterial*>(n) : nullptr; }
+}  // namespace
+
+const YvMFColor* MaterialColorField(const YvMaterialElement& e) {
+    if (YvBaseColor* b = BaseColorOf(e.baseColor)) return &b->rgb;
+    if (YvMaterial* m = MaterialOf(e.node)) return &m->diffuseColor;
+    return nullptr;
+}
+
+bool MaterialColor(const YvMaterialElement& e, int i, Point3& out) {
+    if (YvBaseColor* b = BaseColorOf(e.baseColor)) {
+        if (b->rgb.getNum() <= 0) return false;
+        out = b->rgb.values[((i % b->rgb.getNum()) + b->rgb.getNum()) % b->rgb.getNum()];
+        return true;
+    }
+    if (YvMaterial* m = MaterialOf(e.node)) {
+        if (m->diffuseColor.getNum() <= 0) return false;
+        out = m->getDiffuseColor(i);
+        return true;
+    }
+    return false;
+}
+
+int MaterialColors(const YvMaterialElement& e, int n, PointArray& out) {
+    const YvMFColor* list = nullptr;
+    if (YvBaseColor* b = BaseColorOf(e.baseColor)) {
+        list = &b->rgb;
+    } else if (YvMaterial* m = MaterialOf(e.node)) {
+        list = m->emissiveColor.getNum() > m->diffuseColor.getNum() ? &m->emissiveColor : &m->diffuseColor;
+    }
+    if (!list || list->getNum() <= 1 || n <= 0) return 0;
+    const int count = list->getNum();
+    out.SetLength(n);
+    for (int i = 0; i < n; ++i) out[i] = list->values[i % count];
+    return n;
+}

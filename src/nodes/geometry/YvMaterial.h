@@ -9,7 +9,10 @@
 #include "vrml/YvNode.h"
 #include "vrml/YvSFields.h"
 
+class PointArray;
+class Point3;
 class RenderMaterial;
+class YvMaterialElement;
 class RenderState;
 class YglRenderTraversal;
 
@@ -155,3 +158,16 @@ public:
 
     static YvClassFields fields;
 };
+
+// The colours of the VRML 1.0 shapes under a material element.
+// The colour list: the base colour's rgb, else the material's diffuseColor;
+// null without either.
+const YvMFColor* MaterialColorField(const YvMaterialElement& e);
+// Colour i: the base colour's rgb at i modulo its count, else the material's
+// diffuse colour at i. False without a colour.
+bool MaterialColor(const YvMaterialElement& e, int i, Point3& out);
+// Colours for n vertices from the base colour's rgb, else from the material's
+// emissiveColor when it holds more values than diffuseColor, else from
+// diffuseColor; the values repeat cyclically. 0 and nothing filled with one
+// value or fewer, else n.
+int MaterialColors(const YvMaterialElement& e, int n, PointArray& out);

@@ -7,7 +7,7 @@
 #include "interaction/YRaySelectTraversal.h"
 #include "nodes/media/YvTexture.h"
 #include "render/RenderState.h"
-#include "render/YYvBBoxTraversal.h"
+#include "vrml/YYvBBoxTraversal.h"
 #include "render/YYvglRenderTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
 #include "vrml/YStackableAttribute.h"

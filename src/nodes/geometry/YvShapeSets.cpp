@@ -55,7 +55,7 @@ struct SetState {
     int normalCount() const { return normals ? normals->vector.getNum() : 0; }
     int texCount() const { return texCoords ? texCoords->point.getNum() : 0; }
     // The line and strip sets' colour list: the base colour's or the diffuse colours.
-    const YvMFColor* colorList() const { return material ? material->colorField() : nullptr; }
+    const YvMFColor* colorList() const { return material ? MaterialColorField(*material) : nullptr; }
     int colorCount() const { return colorList() ? colorList()->getNum() : 0; }
     void texParameters(int from, PointArray& out) const {
         out.SetLength(0);
@@ -142,7 +142,7 @@ struct RunList {
 
 // The colour of each face of a shell from the element's colour list, cyclically.
 bool CyclicFaceColors(const SetState& s, int faces, PointArray& out) {
-    return s.material && s.material->colors(faces, out) > 0;
+    return s.material && MaterialColors(*s.material, faces, out) > 0;
 }
 
 }  // namespace
@@ -356,13 +356,13 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
                 break;
             case kYvBindingPerPartIndexed:
             case kYvBindingPerFaceIndexed:
-                if (const YvMFColor* list = s.material->colorField(); list && list->getNum() > 0) {
+                if (const YvMFColor* list = MaterialColorField(*s.material); list && list->getNum() > 0) {
                     IndexedFaceColors(materialIndex, *list, faces, colors);
                     shell->SetFaceColors(colors);
                 }
                 break;
             case kYvBindingPerVertexIndexed:
-                if (s.material->colors(w.maxColor + 1, colors) > 0) shell->SetVertexColors(colors);
+                if (MaterialColors(*s.material, w.maxColor + 1, colors) > 0) shell->SetVertexColors(colors);
                 break;
             default: break;
         }

@@ -136,7 +136,7 @@ int Yv2Group::traverseChildrenInLevel(YTraversal& t) {
 int Yv2Group::pushSensors(YTraversal& t) {
     validateChildFlags(t);
     if (!(childFlags_ & kHasSensor)) return 0;
-    return YvGeometrySensor::pushSensorsOf(t, children, this);
+    return pushSensorsOf(t, children, this);
 }
 
 bool Yv2Group::isCulledByGivenBox(YglRenderTraversal& t) {

@@ -60,8 +60,9 @@ public:
     // Recomputes the child flag byte.
     void updateChildFlags(YTraversal* t);
     // Makes the pointing-device sensor children active for the group's
-    // subtree; the result of the last sensor pushed, 0 when none.
+    // subtree; 1 when a sensor was pushed, else 0.
     int pushSensors(YTraversal& t);
+    YvMFNode* getChildrenField() override { return &children; }
     bool hasGivenBox() const { return bboxSize.x >= 0; }
     // The box from bboxCenter - bboxSize/2 to bboxCenter + bboxSize/2.
     Box3 givenBox() const;

@@ -41,9 +41,22 @@ public:
 
     const char* getInlineWorldUrl() const { return worldUrl.getValue(); }
     int64_t getLoadTime() const { return loadTime; }
+    // A pick inside the loaded content reports the inline.
+    bool isSubsceneRoot() const override { return true; }
     const char* getInlineBaseUrl() {
         baseUrlText_ = request.GetBaseUrl();
         return baseUrlText_.c_str();
+    }
+    // The scope of the loaded content: the inline's world (and its load time)
+    // and the base URL of its file.
+    bool getScopeWorldUrl(const char*& url, int64_t* time) override {
+        if (time) *time = getLoadTime();
+        url = getInlineWorldUrl();
+        return true;
+    }
+    bool getScopeBaseUrl(const char*& url) override {
+        url = getInlineBaseUrl();
+        return true;
     }
     bool loaded() const { return request.state == YFileRequest::kRead; }
 

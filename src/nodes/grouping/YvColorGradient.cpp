@@ -9,6 +9,7 @@
 #include "vrml/YvElement.h"
 
 RT_DEFINE_TYPE(YvColorGradient, YvNode);
+RT_DEFINE_TYPE(YvModifierElement, YvElement);
 
 namespace {
 const YvFieldDecl kColorGradientFields[] = {

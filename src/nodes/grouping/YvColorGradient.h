@@ -9,6 +9,7 @@
 #include "vrml/YvMFields.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvSFields.h"
+#include "vrml/YvElement.h"
 
 class YShell;
 class YTraversal;
@@ -20,6 +21,21 @@ class YvShellModifier {
 public:
     virtual ~YvShellModifier() = default;
     virtual YShell* Modify(YTraversal& t, YShell* shell) { (void)t; return shell; }
+};
+
+// The current shell modifier (a ColorGradient): geometry drawn while it is set
+// passes its shell through the modifier first. time is the time offset taken
+// when the element was installed.
+class YvModifierElement : public YvElementClass<YvModifierElement> {
+    RT_DECLARE_TYPE()
+public:
+    void ResetPooled() {
+        YvElement::ResetPooled();
+        modifier = nullptr;
+        time = 0;
+    }
+    YvShellModifier* modifier = nullptr;
+    float time = 0;
 };
 
 class YvColorGradient : public YvNode, public YvShellModifier {

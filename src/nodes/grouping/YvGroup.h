@@ -34,9 +34,9 @@ public:
     void addChild(YvNode* child);
     // -1 for a null child; an index inside the list inserts there, any other
     // appends. Returns the position used.
-    int insertChild(int index, YvNode* child);
+    int insertChild(int index, YvNode* child) override;
     // The index removed, -1 when out of range.
-    int removeChild(int index);
+    int removeChild(int index) override;
     int removeAllChildren();
     // Moves the child at sourceIndex of source to targetIndex of this group.
     // Within this group the child keeps its reference and lands at the target
@@ -44,11 +44,11 @@ public:
     // an index at or past the count) and then removed from the source. 0 after a
     // move; -1 when source is no group or sourceIndex names no child.
     int moveChild(int targetIndex, YvNode* source, int sourceIndex);
-    YvNode* getChild(int index) const;
+    YvNode* getChild(int index) const override;
     int findChild(const YvNode* child) const;
     YvNode* findChildByName(const YvAtom& name) const;
     YvNode* findChildOfType(const RtType* type) const;
-    int getNumChildren() const { return children_.getLength(); }
+    int getNumChildren() const override { return children_.getLength(); }
     const YvPtrList& getChildList() const { return children_; }
 
     // Reads the children of the node body up to the closing brace.
@@ -62,7 +62,7 @@ public:
     // The product of the local matrices of the first min(index, count) children
     // that have one, each multiplied in front of the product so far. False with
     // the matrix untouched when none has one.
-    virtual bool getChildMatrix(Matrix4& matrix, int index);
+    bool getChildMatrix(Matrix4& matrix, int index) override;
 
     static YvClassFields fields;
 

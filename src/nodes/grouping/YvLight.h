@@ -6,13 +6,14 @@
 
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
+#include "vrml/YvElement.h"
 #include "vrml/YvSFields.h"
 
 class RenderLight;
 class RenderState;
 struct YvSceneInfo;
 
-class YvLight : public YvNode {
+class YvLight : public YvNode, public YvLightSource {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
@@ -37,7 +38,7 @@ public:
     virtual bool ApplyLight(RenderState& renderState, int index, const Matrix4& modelMatrix);
     // Applies the light at index with the traversal's render state and current
     // model matrix; nothing for the base class.
-    virtual void ApplyAtIndex(int index, YTraversal& t);
+    void ApplyAtIndex(int index, YTraversal& t) override;
 
     // Takes the light out of the viewport when its record is added there.
     void RemoveFromViewport(RenderState& renderState);

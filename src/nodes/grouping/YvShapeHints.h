@@ -6,9 +6,10 @@
 
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
+#include "vrml/YvElement.h"
 #include "vrml/YvSFields.h"
 
-class YvShapeHints : public YvNode {
+class YvShapeHints : public YvNode, public YvShapeHintsSource {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
@@ -21,8 +22,8 @@ public:
     int Do(YTraversal& t) override;
 
     // Back faces may be culled: the ordering is known and the shape is solid.
-    bool IsSolid() const;
-    bool IsClockwise() const { return vertexOrdering.getValue() == kClockwise; }
+    bool IsSolid() const override;
+    bool IsClockwise() const override { return vertexOrdering.getValue() == kClockwise; }
 
     YvSFEnum vertexOrdering{kUnknownOrdering};
     YvSFEnum shapeType{kUnknownShapeType};

@@ -11,10 +11,21 @@
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvNodeReader.h"
 #include "vrml/YvSFNode.h"
+#include "vrml/YvNodeTypeTable.h"
 #include "vrml/YvSFields.h"
 #include "vrml/YvTokenReader.h"
 
 RT_DEFINE_TYPE(YvUnknownNode, YvGroup);
+
+// The reader makes the node of every type without a class through this.
+namespace {
+const bool kFactorySet = [] {
+    YvNodeTypeTable::SetUnknownNodeFactory([](const YvAtom& typeName) -> YvNode* {
+        return new YvUnknownNode(typeName);
+    });
+    return true;
+}();
+}  // namespace
 
 // Not a standard type: the writer declares its fields.
 YvUnknownNode::YvUnknownNode() { setFlag(kStandardNode, false); }

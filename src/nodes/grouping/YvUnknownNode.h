@@ -34,6 +34,8 @@ public:
     // A node block under the stored type name with its field declaration, its
     // fields and its children.
     int Do(YioTraversal& t) override;
+    // Written under its own type name without an EXTERNPROTO declaration.
+    bool isWrittenWithoutNodeBlock() const override { return true; }
 
     // Appends a run-time field; the node owns it.
     int addField(const YvAtom& name, YvField* field, int32_t kind = kYvExposedField);

@@ -27,6 +27,11 @@ public:
         baseUrlText_ = request.GetBaseUrl();
         return baseUrlText_.c_str();
     }
+    // The loaded child resolves its URLs against the inline's file.
+    bool getScopeBaseUrl(const char*& url) override {
+        url = getBaseUrl();
+        return true;
+    }
     // Walks the loaded child with this inline as the current URL frame; 0
     // unless loaded.
     int traverseChildren(YTraversal& t, bool stopAtStop = false) override;

@@ -96,17 +96,6 @@ int YvGeometrySensor::pushSensorElement(YTraversal& t, YvNode* group) {
     return 1;
 }
 
-int YvGeometrySensor::pushSensorsOf(YTraversal& t, const YvMFNode& list, YvNode* group) {
-    int result = 0;
-    for (int32_t i = 0; i < list.getNum(); ++i) {
-        YvNode* child = list.get1Value(i);
-        YvNode* effective = child ? child->effectiveNode(&t) : nullptr;
-        if (effective && effective->IsA(&YvGeometrySensor::classType))
-            result = static_cast<YvGeometrySensor*>(effective)->pushSensorElement(t, group);
-    }
-    return result;
-}
-
 // ---------------------------------------------------------------- concrete sensors
 
 YvTouchSensor::YvTouchSensor() { fields.attach(this); }

@@ -24,11 +24,7 @@ public:
     virtual bool needsHitEvents();
     // While enabled: installs an element naming this sensor and the group that
     // holds it, so that hits below the group list the sensor; 1. Else 0.
-    int pushSensorElement(YTraversal& t, YvNode* group);
-    // pushSensorElement of every pointing-device sensor among the nodes of
-    // `list` (through PROTO instances) with `group` as their group; the result
-    // of the last one, 0 when none.
-    static int pushSensorsOf(YTraversal& t, const YvMFNode& list, YvNode* group);
+    int pushSensorElement(YTraversal& t, YvNode* group) override;
 
     static YvClassFields fields;
 };

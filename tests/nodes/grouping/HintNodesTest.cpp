@@ -8,7 +8,7 @@
 
 #include "core/YvSceneInfo.h"
 #include "core/YYvSceneInfoTraversal.h"
-#include "render/YYvBBoxTraversal.h"
+#include "vrml/YYvBBoxTraversal.h"
 #include "support/SceneWriting.h"
 #include "support/WorldFrame.h"
 

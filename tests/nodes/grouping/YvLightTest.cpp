@@ -6,6 +6,7 @@
 
 #include "render/RecordingRenderState.h"
 #include "vrml/YTraversal.h"
+#include "render/YvglElements.h"
 #include "vrml/YvElement.h"
 #include "nodes/grouping/YvGroup.h"
 

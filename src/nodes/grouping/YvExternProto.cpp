@@ -1,4 +1,4 @@
-#include "vrml/YvExternProto.h"
+#include "nodes/grouping/YvExternProto.h"
 
 #include <cstring>
 

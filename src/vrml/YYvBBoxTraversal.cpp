@@ -1,4 +1,4 @@
-#include "render/YYvBBoxTraversal.h"
+#include "vrml/YYvBBoxTraversal.h"
 
 RT_DEFINE_TYPE(YYvBBoxTraversal, YBBoxTraversal);
 

@@ -38,6 +38,11 @@ public:
         baseUrlText_ = request.GetBaseUrl();
         return baseUrlText_.c_str();
     }
+    // The definition resolves its URLs against the file it comes from.
+    bool getScopeBaseUrl(const char*& url) override {
+        url = getBaseUrl();
+        return true;
+    }
 
     YvMFString url;
     YvString baseUrl;

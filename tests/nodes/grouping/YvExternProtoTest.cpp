@@ -8,7 +8,7 @@
 #include "core/Ymodel.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "support/LoaderFixture.h"
-#include "vrml/YvExternProto.h"
+#include "nodes/grouping/YvExternProto.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
 #include "nodes/grouping/Yv2Transform.h"
