@@ -203,7 +203,7 @@ int YvScript::chooseScript(YvTokenReader* reader) {
             const char* rest = after(url.getString(i), prefix);
             if (!rest) continue;
             tried = true;
-            const int ok = prefix == kObjectPrefix ? createObject(rest) : compile(rest, getBrowser(), reader);
+            const int ok = prefix == kObjectPrefix ? createObject(rest) : compile(rest, ViewOf(this), reader);
             if (ok == 1) found = i;
         }
         if (found >= 0) break;
@@ -236,7 +236,7 @@ int YvScript::compile(const char* source, YView* browser, YvTokenReader* reader)
             ScriptFieldObject* object = ScriptFieldObject::create(entry->typeId, field, entry->kind == kYvEventIn, this);
             if (object) program_->addGlobal(entry->name.getString(), object);
         }
-        YView* view = browser ? browser : getBrowser();
+        YView* view = browser ? browser : ViewOf(this);
         browserObject_ = ScriptFieldObject::create(kYvSFNode, new YvSFNode(view), true, nullptr);
         browserObject_->addRef();
         program_->addGlobal("Browser", browserObject_);
@@ -283,7 +283,7 @@ int YvScript::compileFile(const char* path, int, YView* browser) {
 }
 
 int YvScript::loadUrl(YTraversal& t) {
-    YView* browser = t.browser;
+    YView* browser = ViewOf(t.browser);
     Reporter* reporter = browser ? browser->GetReporter() : theReporter;
     if (request_.file) request_.state = request_.Poll();
     for (;;) {
@@ -459,7 +459,7 @@ int YvScript::initialize() {
     YvNodeHold hold(this);
     state = kInitializing;
     if (program_) {
-        if (browserObject_) static_cast<YvSFNode*>(browserObject_->getField())->setValue(getBrowser());
+        if (browserObject_) static_cast<YvSFNode*>(browserObject_->getField())->setValue(ViewOf(this));
         callByName(*this, program_, "initialize");
     } else if (scriptObject_) {
         scriptObject_->initialize();
@@ -471,7 +471,7 @@ int YvScript::initialize() {
 
 void YvScript::notePending() {
     if (pending || (!eventsProcessedCall_ && !scriptObject_)) return;
-    YView* browser = getBrowser();
+    YView* browser = ViewOf(this);
     if (!browser) return;
     if (browser->pendingScripts.find(this) < 0) browser->pendingScripts.append(this);
     pending = true;
@@ -541,7 +541,7 @@ bool YvScript::clearNodeFields() {
 // Traversal entries.
 
 void YvScript::registerWith(YTraversal& t) {
-    if (!registered && t.browser) t.browser->RegisterScript(this);
+    if (!registered && t.browser) NodeBrowserOf(t.browser)->RegisterScript(this);
 }
 
 int YvScript::Do(YLoadInlinesTraversal& t) {
@@ -592,7 +592,7 @@ YvScriptFunctionConnection::YvScriptFunctionConnection(YvScript* script, ScriptF
     if (parameters >= 2) {
         time_ = ScriptFieldObject::create(kYvSFTime, nullptr, true, nullptr);
         time_->addRef();
-        if (YView* browser = script->getBrowser()) time_->rebind(&browser->time_changed, script);
+        if (YView* browser = ViewOf(script)) time_->rebind(&browser->time_changed, script);
         arguments.append(time_);
     }
     call_ = new ScriptCall(function, &arguments);
@@ -610,7 +610,7 @@ int YvScriptFunctionConnection::OnTrigger(YvField* source) {
     if (!script || !call_) return 0;
     if (value_ && source) value_->rebind(source, script);
     if (time_)
-        if (YView* browser = script->getBrowser()) time_->rebind(&browser->time_changed, script);
+        if (YView* browser = ViewOf(script)) time_->rebind(&browser->time_changed, script);
     script->runCall(call_);
     script->notePending();
     script->afterCall();
@@ -626,7 +626,7 @@ int YvScriptObjectConnection::OnTrigger(YvField* source) {
     if (!object) return 0;
     YvNodeHold hold(script);
     auto* value = source ? static_cast<yvcom::EventOut*>(yvcom::getFieldInterface(source, yvcom::IID_EventOut)) : nullptr;
-    YView* browser = script->getBrowser();
+    YView* browser = ViewOf(script);
     object->processEvent(name_, int32_t(word_), value, browser ? browser->time : 0);
     if (value) value->Release();
     script->notePending();

@@ -27,6 +27,7 @@ class ScriptFieldObject;
 class ScriptFunction;
 class ScriptProgram;
 class YvTokenReader;
+class YView;
 
 class YvScript : public YvNode {
     RT_DECLARE_TYPE()

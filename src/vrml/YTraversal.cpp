@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "vrml/YCamera.h"
-#include "core/Ymodel.h"
 #include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YvElement.h"
 #include "vrml/YvExternProto.h"
@@ -298,7 +297,7 @@ void YRenderTraversal::ResetAppearanceCache() {
     textureFlags = 0;
 }
 
-YBrowserServices* YRenderTraversal::Services() const { return BrowserServicesOf(browser); }
+YBrowserServices* YRenderTraversal::Services() const { return browser; }
 
 // ---------------------------------------------------------------- kinds
 
