@@ -377,7 +377,7 @@ HRESULT Automation::Invoke(int32_t id, const Guid&, uint32_t, uint16_t flags, co
     }
 }
 
-IDispatch* ProvideBrowserInterface(YView* browser) { return NewBrowserAutomation(browser); }
+IDispatch* ProvideBrowserInterface(YBrowserServices* browser) { return NewBrowserAutomation(ViewOf(browser)); }
 
 }  // namespace
 

@@ -76,6 +76,25 @@ void CameraFrameToOrientation(const YCamera& c, Point3& axis, float& angle) {
 
 int64_t MilliTime() { return TheClock().NowMilliseconds(); }
 
+// The browser's light pass before the scene is drawn: every light of the
+// inventory that is on and is not a DirectionalLight, or is a global one, is
+// applied with its path matrix at increasing indices from firstIndex; lights
+// that are off leave the viewport. The number of indices used.
+int ApplySceneLights(RenderState& rs, YvSceneInfo& info, int firstIndex) {
+    int index = firstIndex;
+    for (int32_t i = 0; i < info.lights.getNum(); ++i) {
+        auto* light = static_cast<YvLight*>(info.lights.get1Value(i));
+        if (!light) continue;
+        if (!light->on.getValue()) {
+            light->RemoveFromViewport(rs);
+            continue;
+        }
+        if (light->IsA(&YvDirectionalLight::classType) && !light->global) continue;
+        if (light->ApplyLight(rs, index, info.LightMatrix(i))) ++index;
+    }
+    return index - firstIndex;
+}
+
 }  // namespace
 
 int YView::Initialize(RenderWindow* window, const char* driverName, std::string* errorText) {
@@ -469,7 +488,7 @@ void YView::Redraw() {
     }
     // The scene's point and spot lights and its global directional lights
     // light the whole world: they go on before it is walked.
-    if (sceneLights && sceneInfo) lightsSet += YvLight::ApplySceneLights(rs, *sceneInfo, lightsSet);
+    if (sceneLights && sceneInfo) lightsSet += ApplySceneLights(rs, *sceneInfo, lightsSet);
     viewMatrices.box = sceneBox;
     viewMatrices.viewProjection = drawn.GetViewProjection();
     viewMatrices.inverseViewProjection = drawn.GetInverseViewProjection();

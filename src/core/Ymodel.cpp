@@ -104,8 +104,6 @@ const YvFieldDecl kBrowserFields[] = {
     {"foreground", kYvExposedField, yvFieldOf<&YView::foreground>},
 };
 
-const double* BrowserWorldTime(YView* browser) { return browser ? &browser->time : nullptr; }
-
 // A node held by nothing but one list (and perhaps the hold of the caller).
 bool HeldOnlyByList(const YvNode* node, int32_t holds = 1) { return node->getRefCount() <= holds; }
 
@@ -130,7 +128,6 @@ YView::YView() {
     pendingLoadParameter.setContainer(this);
     setName(YvAtom("Browser"), true);
     yvcom::InstallBrowserAutomation();
-    yvBrowserWorldTime = &BrowserWorldTime;
 
     renderState = std::make_unique<RenderState>();
     camera = std::make_unique<YCamera>();
@@ -252,6 +249,14 @@ void YView::AddChatLine(const char* text) {
     if (host) host->AddChatLine(text);
 }
 
+void YView::ShowChatBar(bool show) {
+    if (host) host->ShowChatBar(show);
+}
+
+void YView::AppendChatEditText() {
+    if (host) host->AppendChatEditText();
+}
+
 int YView::GetStatusLevel() const { return host ? host->GetStatusLevel() : 0; }
 
 Reporter* YView::GetReporter() const {
@@ -275,23 +280,6 @@ void YView::InitDefaultAppearance() {
     defaultVrml1Material.setValue(new YvMaterial());
     defaultTexture.setValue(nullptr);
 }
-
-// ---------------------------------------------------------------------------
-// Node operations that read the browser.
-
-YView* YvNode::touchBrowser() {
-    YView* browser = getBrowser();
-    if (browser) browser->MarkRedraw();
-    return browser;
-}
-
-bool YvNode::isBrowserChanged() const { return browser_ && browser_->sceneChanged; }
-
-double YvNode::getBrowserTime() const { return browser_ ? browser_->time : 0; }
-
-const double* YvNode::getBrowserTimeRef() const { return browser_ ? &browser_->time : nullptr; }
-
-YView* YView::TouchBrowser(YvNode* node) { return node ? node->touchBrowser() : nullptr; }
 
 // ---------------------------------------------------------------------------
 // The loading image.

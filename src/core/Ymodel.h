@@ -29,7 +29,7 @@
 #include "geometry/YObject.h"
 #include "media/YFile.h"
 #include "platform/MessageQueue.h"
-#include "vrml/YBrowserServices.h"
+#include "nodes/YNodeBrowser.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFString.h"
@@ -127,7 +127,7 @@ struct YAnimationClock {
     void Advance(float step);
 };
 
-class YView : public YvNode, public YBrowserServices, public YScriptBrowser {
+class YView : public YvNode, public YNodeBrowser, public YScriptBrowser {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
@@ -145,25 +145,60 @@ public:
     void Term();
 
     // Host pass-throughs; each is a no-op (or the default) without a host.
-    void SetStatusText(const char* text, int level);
+    void SetStatusText(const char* text, int level) override;
     void Trace(const char* text);
     int GetStatusLevel() const;
     // A line for the list of the window's chat bar.
-    void AddChatLine(const char* text);
+    void AddChatLine(const char* text) override;
+    // Shows or hides the window's chat bar; moves the chat edit text into its list.
+    void ShowChatBar(bool show) override;
+    void AppendChatEditText() override;
     // The host's message sink, else the global one.
     Reporter* GetReporter() const override;
-    int Invalidate();
+    int Invalidate() override;
 
     // What the traversals and nodes ask of their browser: the drawing
     // settings below, the verbose flag of the message sink and the redraw mark.
     bool MaterialsEnabled() const override { return useMaterials != 0; }
     bool LightsEnabled() const override { return sceneLights != 0; }
     // Vrml/spotlights: SpotLight nodes light the scene.
-    bool SpotLightsEnabled() const { return sceneSpotLights != 0; }
+    bool SpotLightsEnabled() const override { return sceneSpotLights != 0; }
     bool ShapeHintsEnabled() const override { return useShapeHints != 0; }
     bool TexturesEnabled() const override { return useTextures != 0; }
     bool Verbose() const override;
     void MarkRedraw() override { sceneChanged = 1; }
+    bool IsRedrawMarked() const override { return sceneChanged != 0; }
+    const double* WorldTime() const override { return &time; }
+    WindowHandle RequestWindow() const override { return hwnd; }
+    YCamera* GetDisplayCamera() override { return displayCamera.get(); }
+    int TraverseWorld(YTraversal* traversal) override { return Traverse(traversal); }
+    void SetEventNode(YvNode* node) override { event.setValue(node); }
+    ChatContainerDlg* GetChatDialog() const override { return chatDialog; }
+    void SetChatDialog(ChatContainerDlg* dialog) override { chatDialog = dialog; }
+    const YvSFImage& GetLoadImage() const override { return loadImage; }
+    // The load counters and limits.
+    void CountFileParsed() override {
+        ++filesParsed;
+        ++structureChanges;
+        ++loadsCompleted;
+    }
+    void CountLoadFailed() override { ++loadsFailed; }
+    void CountStructureChange() override { ++structureChanges; }
+    void CountMediaLoad(bool failed) override {
+        ++loadsCompleted;
+        ++mediaLoaded;
+        if (failed) ++loadsFailed;
+    }
+    void CountSoundLoad() override {
+        ++loadsCompleted;
+        ++soundsLoaded;
+    }
+    bool MediaLoadLimitReached() const override { return mediaLoaded >= maxMediaLoaded; }
+    bool FileParseLimitReached() const override { return structureChanges >= maxFilesParsed; }
+    int32_t StructureChanges() const override { return structureChanges; }
+    int32_t FilesParsed() const override { return filesParsed; }
+    int32_t InlineDepthLimit() const override { return inlineDepthLimit; }
+    bool ReportInlineErrors() const override { return reportInlineErrors != 0; }
 
     // Script getters.
     bool GetHeadlight() const { return headlight != 0; }
@@ -245,7 +280,7 @@ public:
     // The browser time now, without sending it.
     double Now() const { return ClockTime(); }
     // The path from the world root to node; false when node is not reached.
-    bool FindNodePath(YvNode* node, YvNodePath& path);
+    bool FindNodePath(YvNode* node, YvNodePath& path) override;
     // Transitions of 1.2 s from the display camera to a viewpoint node seen
     // through matrix (null: its own space), or through the matrix of path
     // re-read every step so that a moving viewpoint is followed. Unbind the
@@ -256,7 +291,8 @@ public:
     // from eye at target (its up kept), with a square view window of `size`
     // (the window kept when size is 0) and its near plane at znear. Unbinds
     // the viewpoint; 0 without cameras, else 1.
-    int StartCameraTransition(const Point3& eye, const Point3& target, float size, float znear, double seconds);
+    int StartCameraTransition(const Point3& eye, const Point3& target, float size, float znear,
+                              double seconds) override;
     // One step of the running transition (the idle step calls it): 1 while it
     // runs, 2 when it finished (a tour then goes on to its next stop); 0
     // without a transition.
@@ -489,8 +525,8 @@ public:
     void InitDefaultAppearance();
 
     // The current world's URLs; null without a world.
-    const char* GetWorldUrl() const;
-    const char* GetBaseUrl() const;
+    const char* GetWorldUrl() const override;
+    const char* GetBaseUrl() const override;
 
     // Makes scene the current world (null releases it): the old world, its
     // inventory and its pending EXTERNPROTO declarations go; the files read
@@ -499,16 +535,13 @@ public:
     int SetScene(YvScene* newScene, bool bindInitialNodes = false, bool resetView = false);
     YvScene* GetScene() const { return scene.get(); }
 
-    // Sets the redraw flag of node's browser; the browser, or null.
-    static YView* TouchBrowser(YvNode* node);
-
     // EXTERNPROTO registry. FindProto: the PROTO named name (the first one for
     // an empty name) of the first EXTERNPROTO file read from url, else of the
     // current world when its URL is url or url is empty; null otherwise.
-    YvProto* FindProto(const char* url, const char* name);
-    bool AddProtoScene(YvScene* protoScene);
-    bool AddPendingExternProto(YvNode* node);
-    bool RemovePendingExternProto(YvNode* node);
+    YvProto* FindProto(const char* url, const char* name) override;
+    bool AddProtoScene(YvScene* protoScene) override;
+    bool AddPendingExternProto(YvNode* node) override;
+    bool RemovePendingExternProto(YvNode* node) override;
 
     // ---- Binding (YViewBind.cpp) ----
     // set_bind of a node of each kind. TRUE: the bound node of the kind, when
@@ -517,10 +550,10 @@ public:
     // stack (nothing when it is empty); FALSE to another node takes it off
     // the stack without an event. A redraw is asked for. A Viewpoint with
     // jump FALSE is reached by a transition while transitions are on.
-    void OnNavigationInfoSetBind(YvNode* node, bool value);
-    void OnBackgroundSetBind(YvNode* node, bool value);
-    void OnFogSetBind(YvNode* node, bool value);
-    void OnViewpointSetBind(YvNode* node, bool value);
+    void OnNavigationInfoSetBind(YvNode* node, bool value) override;
+    void OnBackgroundSetBind(YvNode* node, bool value) override;
+    void OnFogSetBind(YvNode* node, bool value) override;
+    void OnViewpointSetBind(YvNode* node, bool value) override;
     // Binding proper: the old node gets isBound FALSE, node leaves the stack,
     // is applied and gets isBound TRUE; null binds nothing (no fog then).
     // BindViewpoint also takes the viewpoint's path matrix; null keeps the
@@ -599,28 +632,30 @@ public:
     int UpdateSceneInfo(bool full);
     YvSceneInfo* GetSceneInfo();
     void RequestSceneInfo() { sceneInfoState = 1; }
+    void RequestSceneInfoWithScripts() override { sceneInfoState = 2; }
     // Registration of nodes that appear outside a rebuild. Each adds the node
     // to its list and marks it; nothing without an inventory (viewpoints and
     // lights only raise sceneInfoState and work without one).
-    void RegisterTimeSensor(YvNode* node);
-    void RegisterAudioClip(YvNode* node);
-    void RegisterSound(YvNode* node);
-    void RegisterMovieTexture(YvNode* node);
-    void RegisterMenuSensor(YvNode* node);
-    void RegisterInline(Yv2Inline* node);
+    void RegisterTimeSensor(YvNode* node) override;
+    void RegisterAudioClip(YvNode* node) override;
+    void RegisterSound(YvNode* node) override;
+    void RegisterMovieTexture(YvNode* node) override;
+    void RegisterMenuSensor(YvNode* node) override;
+    void RegisterInline(Yv2Inline* node) override;
     // Portal nodes (Occlusion, Inclusion) add themselves when the viewer
     // enters them. After each frame UpdateActivePortals keeps the ones drawn
     // in the frame, deactivates (isActive FALSE, exitTime sent) the active
     // ones that were not drawn, and drops the inactive ones and those nobody
     // else holds.
-    void AddActivePortal(YvNode* node);
+    void AddActivePortal(YvNode* node) override;
+    void AddActiveVisibilitySensor(YvNode* node) override { activeVisibilitySensors.append(node); }
     void UpdateActivePortals();
-    void RegisterScript(YvNode* node);
-    void RegisterViewpoint(YvNode* node);
-    void RegisterLight(YvNode* node);
+    void RegisterScript(YvNode* node) override;
+    void RegisterViewpoint(YvNode* node) override;
+    void RegisterLight(YvNode* node) override;
     void RegisterNode(YvNode* node);
     // A node made by a PROTO instance, registered by its kind.
-    void RegisterProtoNode(YvNode* node);
+    void RegisterProtoNode(YvNode* node) override;
     int RegisterNodes(const YvMFNode& nodes);
     // Unloads the inlines left longest without use while there are more than
     // inlineUnloadThreshold; the number unloaded.
@@ -664,7 +699,7 @@ public:
     void SetupLoadTraversal(YTraversal& t) const;
 
     // A ray-select traversal as pointer input and collision set it up.
-    void SetupRaySelect(YRaySelectTraversal& t);
+    void SetupRaySelect(YRaySelectTraversal& t) override;
 
     // ---- Avatar and third-person view (YViewAvatar.cpp) ----
     // Makes node the avatar: wrapped in a Transform when it cannot take the
@@ -739,7 +774,7 @@ public:
     // fails) the mixer device; when both fail sound is not tried again and
     // "Initialization of Sound device failed" is reported once.
     bool InitSound();
-    YSoundDevice* GetSoundDevice();
+    YSoundDevice* GetSoundDevice() override;
     bool EnableSound(bool on);
     bool GetSoundEnabled() const { return soundEnabled != 0; }
     void RestartSound();
@@ -763,17 +798,17 @@ public:
     // the first free page (use count up), else the not-busy page of highest
     // use count (use count down); it then holds id.
     static constexpr int kHtmlPageCount = 5;
-    uint16_t NewHtmlPageId();
-    WebBrowserContainerDlg* GetHtmlPage(uint16_t id);
-    WebBrowserContainerDlg* FindHtmlPage(uint16_t id);
+    uint16_t NewHtmlPageId() override;
+    WebBrowserContainerDlg* GetHtmlPage(uint16_t id) override;
+    WebBrowserContainerDlg* FindHtmlPage(uint16_t id) override;
     int IsHtmlPageBusy(uint16_t id);
     WebBrowserContainerDlg* AllocHtmlPage(uint16_t id);
     WebBrowserContainerDlg* HtmlPage(int index);
     // State 3 shows the link cursor over a page and marks it; others clear it. 0.
     int SetPageCursorState(int state);
-    void SetLinkCursor(int kind) { SetPageCursorState(kind); }
+    void SetLinkCursor(int kind) override { SetPageCursorState(kind); }
     // The world was read from a local file (not from the net).
-    bool IsWorldFromLocalFile() const;
+    bool IsWorldFromLocalFile() const override;
     std::unique_ptr<WebBrowserContainerDlg, YHtmlPageDeleter> htmlPages[kHtmlPageCount];
     uint16_t lastHtmlPageId = 0;
     // The program's chat dialog once a chat node of this browser entered a
@@ -1091,3 +1126,8 @@ private:
     void ReadLoadImage();
     double ClockTime() const;
 };
+
+// The browser of a node as the whole YView (only YView implements the browser
+// interfaces); null without a browser.
+inline YView* ViewOf(const YvNode* node) { return static_cast<YView*>(NodeBrowserOf(node)); }
+inline YView* ViewOf(YBrowserServices* browser) { return static_cast<YView*>(NodeBrowserOf(browser)); }

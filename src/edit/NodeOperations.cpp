@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Reporter.h"
+#include "core/Ymodel.h"
 #include "geometry/BSpline.h"
 #include "geometry/ConvexHull.h"
 #include "geometry/FaceList.h"

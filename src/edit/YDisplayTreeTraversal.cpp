@@ -105,7 +105,7 @@ TreeItem YDisplayTreeTraversal::AddNodeItem(YvNode* node, bool& isNew, int kind)
 }
 
 int YDisplayTreeTraversal::GraphReferences(YvNode* node) {
-    YView* world = node->getBrowser() ? node->getBrowser() : browser;
+    YView* world = ViewOf(node) ? ViewOf(node) : ViewOf(browser);
     YvNode* root = world ? world->GetScene() : nullptr;
     if (!root) return -1;
     if (!graph_ || graphRoot_ != root) {

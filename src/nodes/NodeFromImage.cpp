@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "geometry/YPolyShells.h"
 #include "nodes/geometry/ShellToVrml.h"
 #include "media/FileTypes.h"
@@ -20,7 +20,7 @@ namespace {
 // The picture's width and height, read through the loader; 0 0 when it
 // cannot be read. Palette pictures are kept as they are except for kinds 2
 // and 8. The load flags go to this read only.
-void PictureSize(YView* browser, const std::string& name, int kind, int& width, int& height) {
+void PictureSize(YNodeBrowser* browser, const std::string& name, int kind, int& width, int& height) {
     width = height = 0;
     YFileRef request(new YFile);
     if (browser)
@@ -50,7 +50,7 @@ YvNode* Texture(const char* name, bool movie) {
 
 }  // namespace
 
-YvNode* CreateNodeFromImage(YView* browser, const char* name, int kind) {
+YvNode* CreateNodeFromImage(YNodeBrowser* browser, const char* name, int kind) {
     if (!name) name = "";
     const std::string file(name);
     int width = 0, height = 0;

@@ -3,7 +3,7 @@
 // sides show it.
 #pragma once
 
-class YView;
+class YNodeBrowser;
 class YvNode;
 
 // What CreateNodeFromImage makes.
@@ -19,4 +19,4 @@ enum ImageNodeKind : int {
 // kind not listed above. The rectangle is 2 high and as wide as the picture's
 // aspect ratio asks, centred on the origin in the z = 0 plane; a picture that
 // cannot be read leaves it square.
-YvNode* CreateNodeFromImage(YView* browser, const char* name, int kind);
+YvNode* CreateNodeFromImage(YNodeBrowser* browser, const char* name, int kind);

@@ -1,6 +1,7 @@
 #include "nodes/YBuildShellTraversal.h"
 
 #include "geometry/YShell.h"
+#include "nodes/YNodeBrowser.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YvNodeRef.h"
 #include "nodes/geometry/YvMaterial.h"
@@ -19,7 +20,7 @@ YBuildShellTraversal::~YBuildShellTraversal() {
 
 int YBuildShellTraversal::Dispatch(YNode* node) { return node->Do(*this); }
 
-YShell* CombineShell(YvNode& root, YView* browser, bool shareVertices) {
+YShell* CombineShell(YvNode& root, YNodeBrowser* browser, bool shareVertices) {
     YBuildShellTraversal t;
     t.shareVertices = shareVertices ? 1 : 0;
     t.InitElements();

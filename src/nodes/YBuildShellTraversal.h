@@ -13,7 +13,7 @@
 #include "vrml/YTraversal.h"
 
 class YShell;
-class YView;
+class YNodeBrowser;
 class YvNode;
 
 class YBuildShellTraversal : public YRenderTraversal {
@@ -40,4 +40,4 @@ public:
 // Runs a build-shell traversal over root on the browser (which may be null)
 // in the order above: the combined shell (reference count 0), or null when
 // nothing was added.
-YShell* CombineShell(YvNode& root, YView* browser, bool shareVertices);
+YShell* CombineShell(YvNode& root, YNodeBrowser* browser, bool shareVertices);

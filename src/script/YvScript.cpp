@@ -58,8 +58,8 @@ const char* inlineSource(const char* url) {
 }
 
 // The browser the scene graph gives the node or the traversal.
-YBrowserServices* servicesOf(const YvNode& node) { return BrowserServicesOf(node.getBrowser()); }
-YBrowserServices* servicesOf(const YTraversal& t) { return BrowserServicesOf(t.browser); }
+YBrowserServices* servicesOf(const YvNode& node) { return node.getBrowser(); }
+YBrowserServices* servicesOf(const YTraversal& t) { return t.browser; }
 
 // The browser's script services; null without a browser.
 YScriptBrowserOps* scriptOpsOf(YBrowserServices* browser) {

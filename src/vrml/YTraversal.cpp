@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "vrml/YCamera.h"
-#include "core/Ymodel.h"
 #include "vrml/YvElement.h"
 #include "render/RenderState.h"
 #include "vrml/YBaseNode.h"
@@ -288,7 +287,7 @@ void YRenderTraversal::ResetAppearanceCache() {
     textureFlags = 0;
 }
 
-YBrowserServices* YRenderTraversal::Services() const { return BrowserServicesOf(browser); }
+YBrowserServices* YRenderTraversal::Services() const { return browser; }
 
 // ---------------------------------------------------------------- kinds
 

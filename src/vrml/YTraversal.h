@@ -29,7 +29,6 @@ class YGeometry;
 class YStackableAttribute;
 class YMatrixStack;
 class YCamera;
-class YView;
 class YBrowserServices;
 class YvNode;
 class YvField;
@@ -176,7 +175,7 @@ public:
     uint32_t requestFlags = 0;
     // VRML 2.0 inlines parse their files on a worker thread.
     uint8_t threadedInlines = 0;
-    YView* browser = nullptr;
+    YBrowserServices* browser = nullptr;
     int32_t word6 = 0;
     uint8_t initialised = 0;
     YPathFrame* pathFrame = nullptr;

@@ -10,8 +10,8 @@
 #include "platform/Com.h"
 
 class YvField;
+class YBrowserServices;
 class YvNode;
-class YView;
 
 namespace yvcom {
 
@@ -281,7 +281,7 @@ Node* getNodeInterface(YvNode* node);
 
 // The browser core's automation object of a browser, with one reference, or
 // null. Until the browser core installs one, nodes answer getBrowser with null.
-using BrowserInterfaceProvider = IDispatch* (*)(YView* browser);
+using BrowserInterfaceProvider = IDispatch* (*)(YBrowserServices* browser);
 void setBrowserInterfaceProvider(BrowserInterfaceProvider provider);
 
 }  // namespace yvcom

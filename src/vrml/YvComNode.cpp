@@ -263,7 +263,8 @@ public:
     HRESULT getBrowser(IDispatch** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (YView* browser = node_->getBrowser(); browser && gBrowserProvider) *out = gBrowserProvider(browser);
+        YBrowserServices* browser = node_->getBrowser();
+        if (browser && gBrowserProvider) *out = gBrowserProvider(browser);
         return S_OK;
     }
     // The browser node answers with its name field ("tovel"), not its node name.

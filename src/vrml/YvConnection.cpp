@@ -20,7 +20,6 @@ RT_DEFINE_TYPE(YvProtoEventIsConnection, YvConnection);
 RT_DEFINE_TYPE(YvProtoFieldIsConnection, YvConnection);
 RT_DEFINE_TYPE(YvComEventOutObserverConnection, YvConnection);
 
-const double* (*yvBrowserWorldTime)(YView* browser) = nullptr;
 int32_t (*yvProtoFieldIndex)(YvNode* instance, int32_t interfaceIndex) = nullptr;
 
 int YvConnection::OnTrigger(YvField*) { return 0; }

@@ -13,7 +13,6 @@ class YvField;
 class YvNode;
 class YvProto;
 class YvTokenReader;
-class YView;
 
 // A node member function that receives an eventIn (kind 4 field-table entries).
 using YvEventHandler = int (YvNode::*)(YvField* value);
@@ -176,11 +175,6 @@ protected:
 // index (instances of an EXTERNPROTO map their fields). Without it the index is
 // used as it is.
 extern int32_t (*yvProtoFieldIndex)(YvNode* instance, int32_t interfaceIndex);
-
-// Installed by the browser: the address of a browser's current world time.
-// Observers of fields whose node has no browser (or while none is installed)
-// receive the time stamp -1.
-extern const double* (*yvBrowserWorldTime)(YView* browser);
 
 class YvComEventOutObserverConnection : public YvConnection {
     RT_DECLARE_TYPE()

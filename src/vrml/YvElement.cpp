@@ -49,7 +49,7 @@ void YTraversal::PushDefaultVrmlElements() {
     RegisterElement(YvComplexityElement::New());
     // The browser's materials, shapehints and textures settings choose these three;
     // a walk without a browser takes all of them.
-    const YBrowserServices* services = BrowserServicesOf(browser);
+    const YBrowserServices* services = browser;
     if (!services || services->MaterialsEnabled()) RegisterElement(YvMaterialElement::New());
     if (!services || services->ShapeHintsEnabled()) RegisterElement(YvShapeHintsElement::New());
     if (!services || services->TexturesEnabled()) RegisterElement(YvTexture2Element::New());

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/AStream.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvFieldMessages.h"
@@ -144,8 +145,9 @@ bool YvField::advise(YvEventOutObserver* observer, YvEventOutObserver* userData)
     if (!observer) return false;
     static const double kNoTime = -1.0;
     const double* time = &kNoTime;
-    if (container_ && container_->getBrowser() && yvBrowserWorldTime) {
-        if (const double* worldTime = yvBrowserWorldTime(container_->getBrowser())) time = worldTime;
+    // Observers of fields whose node has no browser receive the time stamp -1.
+    if (YBrowserServices* browser = container_ ? container_->getBrowser() : nullptr) {
+        if (const double* worldTime = browser->WorldTime()) time = worldTime;
     }
     addConnection(new YvComEventOutObserverConnection(observer, userData, time));
     return true;

@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/Ymodel.h"
-#include "nodes/mWstuff/mWUserWorldInterface.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +12,7 @@
 
 #include "base/Box3.h"
 #include "base/Reporter.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YYvBBoxTraversal.h"
 #include "vrml/YvConnection.h"
@@ -86,10 +85,24 @@ void YvNode::clearParents() {
     while (parents_.getLength() > 0) parents_.remove(parents_.getLength() - 1);
 }
 
-void YvNode::setBrowser(YView* browser) {
+void YvNode::setBrowser(YBrowserServices* browser) {
     browser_ = browser;
-    if (browser && IsA(&mWUserWorldInterface::classType)) browser->event.setValue(this);
+    if (browser) onBrowserSet();
 }
+
+YBrowserServices* YvNode::touchBrowser() {
+    if (browser_) browser_->MarkRedraw();
+    return browser_;
+}
+
+bool YvNode::isBrowserChanged() const { return browser_ && browser_->IsRedrawMarked(); }
+
+double YvNode::getBrowserTime() const {
+    const double* time = getBrowserTimeRef();
+    return time ? *time : 0;
+}
+
+const double* YvNode::getBrowserTimeRef() const { return browser_ ? browser_->WorldTime() : nullptr; }
 
 // ---------------------------------------------------------------------------
 // Names.

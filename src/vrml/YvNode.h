@@ -15,8 +15,8 @@
 
 class Box3;
 class Matrix4;
+class YBrowserServices;
 class YTraversal;
-class YView;
 class YvConnection;
 class YvFieldData;
 class YvFieldEntry;
@@ -59,14 +59,16 @@ public:
     int getNumParents() const { return parents_.getLength(); }
     YvNode* getParent(int index) const { return static_cast<YvNode*>(parents_[index]); }
 
-    // The owning browser (not owned). A world's mWUserWorldInterface node
-    // given a browser also becomes the browser's event node.
-    YView* getBrowser() const { return browser_; }
-    void setBrowser(YView* browser);
-    // What a node reads of its browser (defined with the browser): touchBrowser
-    // asks for a redraw and returns the browser; without a browser the redraw
-    // flag reads false, the time 0 and its address null.
-    YView* touchBrowser();
+    // The owning browser (not owned). Giving a node a browser calls
+    // onBrowserSet.
+    YBrowserServices* getBrowser() const { return browser_; }
+    void setBrowser(YBrowserServices* browser);
+    // Called when the node is given a browser (not null); nothing by default.
+    virtual void onBrowserSet() {}
+    // What a node reads of its browser: touchBrowser asks for a redraw and
+    // returns the browser; without a browser the redraw flag reads false, the
+    // time 0 and its address null.
+    YBrowserServices* touchBrowser();
     bool isBrowserChanged() const;
     double getBrowserTime() const;
     const double* getBrowserTimeRef() const;
@@ -201,7 +203,7 @@ private:
     void removeIncomingRoutes();
 
     YvPtrList parents_;
-    YView* browser_ = nullptr;
+    YBrowserServices* browser_ = nullptr;
     YvAtom name_;
     uint32_t flags_ = kOrderPending;
     uint32_t editCount_ = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvField.h"
@@ -347,8 +347,8 @@ bool YvProtoInstance::instantiate(YTraversal* traversal) {
     for (int32_t i = 0; i < definition->routes.getNum(); ++i)
         copyRoute(copies, static_cast<YvRoute*>(definition->routes.get1Value(i)));
     if (traversal && traversal->browser) {
-        YView* browser = traversal->browser;
-        ++browser->structureChanges;
+        YBrowserServices* browser = traversal->browser;
+        browser->CountStructureChange();
         for (int32_t i = 0; i < body.getNum(); ++i)
             if (YvNode* node = body.get1Value(i)) browser->RegisterProtoNode(node);
     }

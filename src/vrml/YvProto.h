@@ -120,7 +120,7 @@ private:
     YvFieldList fields_;
     std::vector<int32_t> fieldMap_;
     bool instantiated_ = false;
-    YView* copyBrowser_ = nullptr;
+    YBrowserServices* copyBrowser_ = nullptr;
     // The definitions of the instances whose bodies this instance was copied
     // from, outermost first; empty for an instance of the world. An
     // EXTERNPROTO can name a PROTO whose body uses that EXTERNPROTO again, so

@@ -125,8 +125,7 @@ TEST(YView, NodesReadTheirBrowser) {
     EXPECT_EQ(browser->UpdateTimeOnly(), 1000.5);
     EXPECT_EQ(shape->getBrowserTime(), 1000.5);
     EXPECT_EQ(shape->getBrowserTimeRef(), &browser->time);
-    ASSERT_NE(yvBrowserWorldTime, nullptr);
-    EXPECT_EQ(yvBrowserWorldTime(browser.get()), &browser->time);
+    EXPECT_EQ(browser->WorldTime(), &browser->time);
     EXPECT_FALSE(shape->isBrowserChanged());
     EXPECT_EQ(shape->touchBrowser(), browser.get());
     EXPECT_TRUE(shape->isBrowserChanged());

@@ -74,7 +74,7 @@ public:
 };
 
 IDispatch* gBrowserObject = nullptr;
-IDispatch* BrowserObject(YView*) {
+IDispatch* BrowserObject(YBrowserServices*) {
     gBrowserObject->AddRef();
     return gBrowserObject;
 }

@@ -134,7 +134,7 @@ TEST(SingleFields, NodeFieldReadsThroughTheNodeReader) {
     YvReaderHooks saved = yvReaderHooks;
     yvReaderHooks.readNodeValue = &readFixtureNode;
     int browserStandIn = 0;
-    YView* browser = reinterpret_cast<YView*>(&browserStandIn);
+    YBrowserServices* browser = reinterpret_cast<YBrowserServices*>(&browserStandIn);
     YvFieldFixtureNode holder;
     holder.setBrowser(browser);
 
@@ -160,7 +160,7 @@ TEST(SingleFields, NodeFieldReadsThroughTheNodeReader) {
 // the container's browser and its DEF names do not leak into any other scope.
 TEST(SingleFields, NodeFieldSetReadsTextAsATemporaryScene) {
     int browserStandIn = 0;
-    YView* browser = reinterpret_cast<YView*>(&browserStandIn);
+    YBrowserServices* browser = reinterpret_cast<YBrowserServices*>(&browserStandIn);
     YvFieldFixtureNode holder;
     holder.setBrowser(browser);
     ASSERT_EQ(holder.child.set("DEF OUTER Group { children [ DEF INNER Group { } ] }"), 1);

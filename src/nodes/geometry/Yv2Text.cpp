@@ -286,7 +286,7 @@ private:
 
 void WarnIfCut(const TextLines& lines, YTraversal& t) {
     if (!lines.Cut()) return;
-    YBrowserServices* services = BrowserServicesOf(t.browser);
+    YBrowserServices* services = t.browser;
     Reporter* sink = services && services->GetReporter() ? services->GetReporter() : theReporter;
     if (sink)
         ReportWarning(sink, "Text: only the first %zu bytes of its strings are shown; the rest is left out",

@@ -105,7 +105,7 @@ int YvExtrusion::BuildShell(YTraversal& t) {
     // Rings and caps past the limit are not built: their numbers would pass what
     // the shell's arrays count, long after memory runs out.
     if ((int64_t(n) + 2) * c > kMaxExtrusionVertices) {
-        YBrowserServices* services = BrowserServicesOf(t.browser);
+        YBrowserServices* services = t.browser;
         Reporter* sink = services && services->GetReporter() ? services->GetReporter() : theReporter;
         if (sink && (n != refusedSpine_ || c != refusedSection_))
             ReportWarning(sink, "Extrusion: %d spine points by %d cross-section points pass the limit of %d vertices; "

@@ -45,7 +45,7 @@ YvTextureCoordinate* UsableTexCoord(YvNode* node, YTraversal* t) {
 YvTextureCoordinate* UsableTexCoord(const YvSFNode& field, YTraversal* t) { return UsableTexCoord(field.getValue(), t); }
 
 BuildMessages::BuildMessages(YTraversal* t) {
-    YBrowserServices* services = t ? BrowserServicesOf(t->browser) : nullptr;
+    YBrowserServices* services = t ? t->browser : nullptr;
     sink_ = services ? services->GetReporter() : nullptr;
     if (!sink_) sink_ = theReporter;
     verbose_ = services ? services->Verbose() : (sink_ && sink_->verbose != 0);

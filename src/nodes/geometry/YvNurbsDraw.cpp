@@ -1,7 +1,7 @@
 #include "nodes/geometry/YvNurbsDraw.h"
 
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "geometry/YShell.h"
 #include "render/RenderState.h"
 #include "render/YYvglRenderTraversal.h"

@@ -4,7 +4,7 @@
 
 #include "base/Matrix4.h"
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "geometry/BSpline.h"
 #include "vrml/YvFieldForward.h"
 #include "render/YYvglRenderTraversal.h"

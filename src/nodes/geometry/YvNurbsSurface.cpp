@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "geometry/BSpline.h"
 #include "geometry/YNurbsShell.h"
 #include "geometry/YPolyShells.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "geometry/BSpline.h"
 #include "geometry/YNurbsShell.h"
 #include "geometry/YTrimmedNurbsShell.h"
@@ -229,7 +229,7 @@ int YvTrimmedSurface::BuildShell(YTraversal& t) {
         return 0;
     }
     // Curve warnings go to the browser the node is drawn in, none without one.
-    YView* browser = getBrowser() ? getBrowser() : t.browser;
+    YBrowserServices* browser = getBrowser() ? getBrowser() : t.browser;
     Reporter* warnings = browser ? browser->GetReporter() : nullptr;
     for (int i = 0; i < trimmingContour.getNum(); ++i) {
         YvNode* entry = trimmingContour.get1Value(i);

@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "vrml/YCamera.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YvElement.h"
@@ -315,8 +315,9 @@ int Yv2CullGroup::Do(YglRenderTraversal& t) {
         }
     }
     // Something loaded or built below during this frame changes the box.
-    const int32_t changes = t.browser ? t.browser->structureChanges : 0;
-    const int32_t parsed = t.browser ? t.browser->filesParsed : 0;
+    YNodeBrowser* browser = NodeBrowserOf(t.browser);
+    const int32_t changes = browser ? browser->StructureChanges() : 0;
+    const int32_t parsed = browser ? browser->FilesParsed() : 0;
     t.Push(this);
     if (hasFlag(kOrderPending)) {
         children.moveLightsAndSensorsFirst();
@@ -324,7 +325,7 @@ int Yv2CullGroup::Do(YglRenderTraversal& t) {
     }
     int result = traverseChildren(t);
     t.Pop(this);
-    if (t.browser && (t.browser->structureChanges != changes || t.browser->filesParsed != parsed)) cachedBoxValid = false;
+    if (browser && (browser->StructureChanges() != changes || browser->FilesParsed() != parsed)) cachedBoxValid = false;
     return result;
 }
 

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "media/ReadVrmlFile.h"
 #include "platform/Clock.h"
 #include "render/YLoadInlinesTraversal.h"
@@ -64,7 +64,7 @@ const YvFieldDecl kAvatarFields[] = {
 };
 
 // Gives browser to every node reachable from node through node-valued fields.
-void giveBrowser(YvNode* node, YView* browser, YvPtrDict& visited) {
+void giveBrowser(YvNode* node, YNodeBrowser* browser, YvPtrDict& visited) {
     if (!node || visited.contains(node)) return;
     visited.insert(node);
     node->setBrowser(browser);
@@ -150,7 +150,7 @@ int Yv2Inline::unload() {
     clear();
     children.sendChanged();
     isLoaded.setValue(false);
-    if (YView* browser = getBrowser()) browser->sceneInfoState = 2;
+    if (YNodeBrowser* browser = NodeBrowserOf(this)) browser->RequestSceneInfoWithScripts();
     return 1;
 }
 
@@ -169,12 +169,12 @@ bool Yv2Inline::loadAllowed(const YTraversal& t) const {
     return t.maxInlineDepth >= t.inlineDepth && t.loadInlines > 1;
 }
 
-int Yv2Inline::loadInlinesNow(YView* browser) {
+int Yv2Inline::loadInlinesNow(YNodeBrowser* browser) {
     YLoadInlinesTraversal t;
     t.PushDefaultVrmlElements();
     t.InitElements();
     t.browser = browser;
-    if (browser) t.maxInlineDepth = browser->inlineDepthLimit;
+    if (browser) t.maxInlineDepth = browser->InlineDepthLimit();
     t.visitAll = 1;
     t.skipFieldNodes = 1;
     t.loadInlines = 0;
@@ -182,7 +182,7 @@ int Yv2Inline::loadInlinesNow(YView* browser) {
     return walkChildren(t, false);
 }
 
-int Yv2Inline::takeParse(YTraversal* traversal, YView* browser, int result, bool threaded) {
+int Yv2Inline::takeParse(YTraversal* traversal, YNodeBrowser* browser, int result, bool threaded) {
     if (result >= 0) {
         request.ReleaseFile();
         request.state = YFileRequest::kRead;
@@ -193,23 +193,21 @@ int Yv2Inline::takeParse(YTraversal* traversal, YView* browser, int result, bool
         isLoaded.setValue(true);
         isLoaded.setDefault(false);
         if (threaded && browser) {
-            ++browser->filesParsed;
-            ++browser->structureChanges;
-            ++browser->loadsCompleted;
+            browser->CountFileParsed();
         }
         return 1;
     }
     if (threaded) request.DeleteLocalFile();
     request.ReleaseFile();
     request.state = YFileRequest::kFailed;
-    if (browser) ++browser->loadsFailed;
+    if (browser) browser->CountLoadFailed();
     clear();
     (void)traversal;
     return -1;
 }
 
 int Yv2Inline::loadStep(YTraversal* traversal) {
-    YView* browser = traversal ? traversal->browser : nullptr;
+    YNodeBrowser* browser = traversal ? NodeBrowserOf(traversal->browser) : nullptr;
     Reporter* reporter = browser ? browser->GetReporter() : theReporter;
     int state = request.file ? request.Poll() : request.state;
     request.state = state;
@@ -230,8 +228,8 @@ int Yv2Inline::loadStep(YTraversal* traversal) {
             int64_t time = 0;
             const char* world = traversal ? traversal->GetWorldUrl(&time) : nullptr;
             state = request.Start(request.contextUrl, url.getString(request.urlIndex), world ? world : "",
-                                  "Inline", traversal ? traversal->requestFlags : 0, browser ? browser->hwnd : 0,
-                                  request.urlIndex, time, reporter, nullptr);
+                                  "Inline", traversal ? traversal->requestFlags : 0,
+                                  browser ? browser->RequestWindow() : 0, request.urlIndex, time, reporter, nullptr);
             worldUrl.set(request.GetUrl().c_str());
             baseUrl.set(request.GetBaseUrl().c_str());
             if (state == YFileRequest::kNotStarted) return 0;
@@ -245,13 +243,13 @@ int Yv2Inline::loadStep(YTraversal* traversal) {
                 mediaThread_->getState() == YvMediaThread::kFinished) {
                 int result = mediaThread_->getResult();
                 mediaThread_->getReports().replay(reporter);
-                YView* owner = parsingBrowser_;
+                YNodeBrowser* owner = parsingBrowser_;
                 stopWorker();
                 // The worker's nodes meet their browser here, on this thread.
                 YvPtrDict visited;
                 for (int32_t i = 0; i < children.getNum(); ++i) giveBrowser(children.get1Value(i), owner, visited);
                 for (int32_t i = 0; i < protos.getNum(); ++i) giveBrowser(protos.get1Value(i), owner, visited);
-                YView::TouchBrowser(this);
+                touchBrowser();
                 if (takeParse(traversal, browser, result, true) > 0) return 1;
                 state = request.state;
                 continue;
@@ -268,11 +266,9 @@ int Yv2Inline::loadStep(YTraversal* traversal) {
             clear();
             worldUrl.set(request.GetUrl().c_str());
             baseUrl.set(request.GetBaseUrl().c_str());
-            bool quiet = !browser->reportInlineErrors;
+            bool quiet = !browser->ReportInlineErrors();
             if (!threaded) {
-                ++browser->filesParsed;
-                ++browser->structureChanges;
-                ++browser->loadsCompleted;
+                browser->CountFileParsed();
                 int result = ReadVrmlFile(request.GetLocalFile().c_str(), reporter, this, quiet ? kReadVrmlQuiet : 0);
                 if (takeParse(traversal, browser, result, false) > 0) return 1;
                 state = request.state;
@@ -284,7 +280,7 @@ int Yv2Inline::loadStep(YTraversal* traversal) {
             worker->scene = this;
             // Nothing of the browser is reached from the worker: its nodes get
             // the browser at the hand-over.
-            parsingBrowser_ = getBrowser();
+            parsingBrowser_ = NodeBrowserOf(this);
             setBrowser(nullptr);
             setSceneNotify(false);
             if (!worker->Start()) {
@@ -342,7 +338,7 @@ int Yv2Inline::Do(YLoadInlinesTraversal& t) {
     if (t.takeBaseUrl) request.TakeContextUrl(&t);
     if (loaded()) return walkChildren(t, false);
     if (!loadAllowed(t)) return 0;
-    if (!registered && t.browser) t.browser->RegisterInline(this);
+    if (!registered && t.browser) NodeBrowserOf(t.browser)->RegisterInline(this);
     loadStep(&t);
     if (request.file) request.state = request.Poll();
     if (request.state > 3 && t.stopAtPending) {
@@ -354,8 +350,8 @@ int Yv2Inline::Do(YLoadInlinesTraversal& t) {
 
 int Yv2Inline::Do(YglRenderTraversal& t) {
     if (bboxSize.x >= 0 && !IsBBoxVisible(t, bboxCenter, bboxSize)) return -1;
-    YView* browser = t.browser;
-    if (!loaded() && loadAllowed(t) && (!browser || browser->structureChanges < browser->maxFilesParsed)) {
+    YNodeBrowser* browser = NodeBrowserOf(t.browser);
+    if (!loaded() && loadAllowed(t) && (!browser || !browser->FileParseLimitReached())) {
         if (!registered && browser) browser->RegisterInline(this);
         loadStep(&t);
     }
@@ -371,7 +367,7 @@ int Yv2Inline::Do(YglRenderTraversal& t) {
             clear();
             children.sendChanged();
             isLoaded.setValue(false);
-            if (browser) browser->sceneInfoState = 2;
+            if (browser) browser->RequestSceneInfoWithScripts();
         }
         request.state = YFileRequest::kFailed;
         return -1;

@@ -16,6 +16,7 @@
 #include "vrml/YvMFString.h"
 #include "vrml/YvScene.h"
 
+class YNodeBrowser;
 class YvMediaThread;
 
 class Yv2Inline : public YvScene {
@@ -37,7 +38,7 @@ public:
     int unload();
     int setUnload(YvField* value);
     // Loads the inlines below this one at once (one level deep).
-    int loadInlinesNow(YView* browser);
+    int loadInlinesNow(YNodeBrowser* browser);
 
     const char* getInlineWorldUrl() const { return worldUrl.getValue(); }
     int64_t getLoadTime() const { return loadTime; }
@@ -86,11 +87,11 @@ private:
     void stopWorker();
     void setSceneNotify(bool on);
     // The parse ended with result: the content is taken or the next URL tried.
-    int takeParse(YTraversal* traversal, YView* browser, int result, bool threaded);
+    int takeParse(YTraversal* traversal, YNodeBrowser* browser, int result, bool threaded);
     int noContent();
 
     YvMediaThread* mediaThread_ = nullptr;
-    YView* parsingBrowser_ = nullptr;
+    YNodeBrowser* parsingBrowser_ = nullptr;
     std::string baseUrlText_;
 };
 

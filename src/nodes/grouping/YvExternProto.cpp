@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
+#include "vrml/YBrowserServices.h"
 #include "media/ReadVrmlFile.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvElement.h"
@@ -96,7 +96,7 @@ YvProto* YvExternProto::getProto(YTraversal* traversal) {
 }
 
 int YvExternProto::loadStep(YTraversal* traversal) {
-    YView* browser = traversal && traversal->browser ? traversal->browser : getBrowser();
+    YBrowserServices* browser = traversal && traversal->browser ? traversal->browser : getBrowser();
     Reporter* reporter = browser ? browser->GetReporter() : theReporter;
     auto finish = [&](int state, int result) {
         request.ReleaseFile();
@@ -126,7 +126,7 @@ int YvExternProto::loadStep(YTraversal* traversal) {
             const char* world = traversal ? traversal->GetWorldUrl(&loadTime) : nullptr;
             std::string referrer = world ? world : "";
             uint32_t flags = traversal ? traversal->requestFlags : 0;
-            WindowHandle window = browser ? browser->hwnd : 0;
+            WindowHandle window = browser ? browser->RequestWindow() : 0;
             std::string target = url.getString(request.urlIndex);
             state = request.Prepare(baseUrl.getString(), target, referrer, "EXTERNPROTO", flags, window,
                                     request.urlIndex, reporter, nullptr, &fragment);
@@ -148,11 +148,7 @@ int YvExternProto::loadStep(YTraversal* traversal) {
         if (state == YFileRequest::kLoaded) {
             YFileRef file(request.file);
             if (takeCached()) return finish(YFileRequest::kRead, 1);
-            if (browser) {
-                ++browser->filesParsed;
-                ++browser->structureChanges;
-                ++browser->loadsCompleted;
-            }
+            if (browser) browser->CountFileParsed();
             auto* scene = new YvScene();
             YvNodeRef holdScene(scene);
             scene->setBrowser(browser);
@@ -164,7 +160,7 @@ int YvExternProto::loadStep(YTraversal* traversal) {
                 request.DeleteLocalFile();
                 request.ReleaseFile();
                 request.state = state = YFileRequest::kFailed;
-                if (browser) ++browser->loadsFailed;
+                if (browser) browser->CountLoadFailed();
                 continue;
             }
             if (browser) {
@@ -175,11 +171,7 @@ int YvExternProto::loadStep(YTraversal* traversal) {
             }
             if (!proto)
                 ReportWarning(reporter, YvProtoMsg::kExternNotFound, fragment.c_str(), fileUrl.c_str());
-            if (browser) {
-                ++browser->filesParsed;
-                ++browser->structureChanges;
-                ++browser->loadsCompleted;
-            }
+            if (browser) browser->CountFileParsed();
             return finish(YFileRequest::kRead, 1);
         }
         return state == YFileRequest::kRead ? 1 : 0;

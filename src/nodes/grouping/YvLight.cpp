@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Ymodel.h"
-#include "core/YvSceneInfo.h"
+#include "nodes/YNodeBrowser.h"
 #include "render/RenderState.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
@@ -92,12 +91,12 @@ int YvLight::Do(YglRenderTraversal& t) {
     const bool directional = IsA(&YvDirectionalLight::classType);
     if (directional && global) return 0;
     if (t.browser) {
-        const bool enabled = spot ? t.browser->SpotLightsEnabled() : t.browser->LightsEnabled();
+        const bool enabled = spot ? NodeBrowserOf(t.browser)->SpotLightsEnabled() : t.browser->LightsEnabled();
         if (!enabled) return 0;
         if (!directional) {
             bool& registered = spot ? static_cast<YvSpotLight*>(this)->registeredWithView
                                     : static_cast<YvPointLight*>(this)->registeredWithView;
-            if (!registered) t.browser->RegisterLight(this);
+            if (!registered) NodeBrowserOf(t.browser)->RegisterLight(this);
             registered = true;
         }
     }
@@ -165,21 +164,6 @@ Box3 CubeAround(const YvSFVec3f& c, float edge) {
 }
 
 }  // namespace
-
-int YvLight::ApplySceneLights(RenderState& rs, YvSceneInfo& info, int firstIndex) {
-    int index = firstIndex;
-    for (int32_t i = 0; i < info.lights.getNum(); ++i) {
-        auto* light = static_cast<YvLight*>(info.lights.get1Value(i));
-        if (!light) continue;
-        if (!light->on.getValue()) {
-            light->RemoveFromViewport(rs);
-            continue;
-        }
-        if (light->IsA(&YvDirectionalLight::classType) && !light->global) continue;
-        if (light->ApplyLight(rs, index, info.LightMatrix(i))) ++index;
-    }
-    return index - firstIndex;
-}
 
 int YvLight::Do(YTraversal& t) {
     if (!on.getValue()) return 0;

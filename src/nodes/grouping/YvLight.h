@@ -11,7 +11,6 @@
 
 class RenderLight;
 class RenderState;
-struct YvSceneInfo;
 
 class YvLight : public YvNode, public YvLightSource {
     RT_DECLARE_TYPE()
@@ -42,12 +41,6 @@ public:
 
     // Takes the light out of the viewport when its record is added there.
     void RemoveFromViewport(RenderState& renderState);
-
-    // The browser's light pass before the scene is drawn: every light of the
-    // inventory that is on and is not a DirectionalLight, or is a global one,
-    // is applied with its path matrix at increasing indices from firstIndex;
-    // lights that are off leave the viewport. The number of indices used.
-    static int ApplySceneLights(RenderState& renderState, YvSceneInfo& info, int firstIndex);
 
     YvSFBool on{true};
     YvSFFloat ambientIntensity{0.0f};

@@ -1,7 +1,7 @@
 #include "nodes/grouping/YvOcclusion.h"
 
 #include "base/Matrix4.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "geometry/YShell.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YStackableAttribute.h"
@@ -78,7 +78,7 @@ bool viewerMoved(float last[3], const Point3& p) { return last[0] != p.x || last
 
 void storeViewer(float last[3], const Point3& p) { last[0] = p.x, last[1] = p.y, last[2] = p.z; }
 
-double worldTime(YTraversal& t) { return t.browser ? t.browser->time : 0.0; }
+double worldTime(YTraversal& t) { return t.browser ? *t.browser->WorldTime() : 0.0; }
 
 template <class F, class V>
 void send(F& field, V value) {
@@ -186,7 +186,7 @@ int YvOcclusion::Do(YglRenderTraversal& t) {
         if (!isActive.getValue()) {
             send(isActive, true);
             send(enterTime, worldTime(t));
-            if (t.browser) t.browser->AddActivePortal(this);
+            if (t.browser) NodeBrowserOf(t.browser)->AddActivePortal(this);
         }
         result = drawChildren(*this, t);
         drawn = true;
@@ -220,7 +220,7 @@ int YvInclusion::Do(YglRenderTraversal& t) {
             send(isActive, true);
             if (inside) {
                 send(enterTime, worldTime(t));
-                if (t.browser) t.browser->AddActivePortal(this);
+                if (t.browser) NodeBrowserOf(t.browser)->AddActivePortal(this);
             }
         }
         result = drawChildren(*this, t);

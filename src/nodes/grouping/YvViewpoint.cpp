@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
+#include "vrml/YCamera.h"
 #include "vrml/YTraversal.h"
 
 RT_DEFINE_TYPE(YvViewpoint, YvNode);
@@ -52,13 +53,13 @@ YvViewpoint::YvViewpoint() {
 }
 YvFieldData* YvViewpoint::getFieldData() { return fields.data(); }
 int YvViewpoint::setBindEvent(YvField* value) {
-    if (YView* browser = getBrowser())
+    if (YNodeBrowser* browser = NodeBrowserOf(this))
         browser->OnViewpointSetBind(this, value && static_cast<YvSFBool*>(value)->getValue());
     return 0;
 }
 
 int YvViewpoint::Do(YglRenderTraversal& t) {
-    if (!registered && t.browser) t.browser->RegisterViewpoint(this);
+    if (!registered && t.browser) NodeBrowserOf(t.browser)->RegisterViewpoint(this);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #include "nodes/grouping/YvWWWInline.h"
 
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "nodes/grouping/ReadFile.h"
 #include "render/YLoadInlinesTraversal.h"
@@ -48,7 +48,7 @@ int YvWWWInline::failed() {
 }
 
 int YvWWWInline::loadStep(YTraversal* traversal) {
-    YView* browser = traversal ? traversal->browser : nullptr;
+    YNodeBrowser* browser = traversal ? NodeBrowserOf(traversal->browser) : nullptr;
     Reporter* reporter = browser ? browser->GetReporter() : theReporter;
     int state = request.file ? request.Poll() : request.state;
     request.state = state;
@@ -65,17 +65,15 @@ int YvWWWInline::loadStep(YTraversal* traversal) {
         const char* world = traversal ? traversal->GetWorldUrl(&time) : nullptr;
         const char* base = traversal ? traversal->GetBaseUrl() : nullptr;
         state = request.Start(base ? base : "", name.getValue(), world ? world : "", "WWWInline",
-                              traversal ? traversal->requestFlags : 0, browser ? browser->hwnd : 0, request.urlIndex,
-                              time, reporter, nullptr);
+                              traversal ? traversal->requestFlags : 0, browser ? browser->RequestWindow() : 0,
+                              request.urlIndex, time, reporter, nullptr);
         if (state == YFileRequest::kNotStarted) return 0;
         request.state = state;
     }
     if (state == YFileRequest::kEmptyName || state == YFileRequest::kFailed) return failed();
     if (state == YFileRequest::kLoaded) {
         if (browser) {
-            ++browser->filesParsed;
-            ++browser->structureChanges;
-            ++browser->loadsCompleted;
+            browser->CountFileParsed();
         }
         removeAllChildren();
         YvNode* node = nullptr;
@@ -94,7 +92,7 @@ int YvWWWInline::loadStep(YTraversal* traversal) {
         if (result == -200)
             ReportWarning(reporter, "Read File : unknown file extension for file '%s'", request.GetLocalFile().c_str());
         request.ReleaseFile();
-        if (browser) ++browser->loadsFailed;
+        if (browser) browser->CountLoadFailed();
         removeAllChildren();
         return failed();
     }

@@ -5,7 +5,7 @@
 #include "base/Box3.h"
 #include "vrml/YCamera.h"
 #include "nodes/grouping/YViewpointState.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
@@ -155,7 +155,7 @@ int YvVisibilitySensor::Do(YglRenderTraversal& t) {
     if (!isActive.getValue()) {
         isActive.setValue(true);
         enterTime.setValue(getBrowserTime());
-        if (YView* view = getBrowser()) view->activeVisibilitySensors.append(this);
+        if (YNodeBrowser* view = NodeBrowserOf(this)) view->AddActiveVisibilitySensor(this);
     }
     seen = true;
     return 1;
@@ -172,7 +172,7 @@ YvFieldData* YvMenuSensor::getFieldData() { return fields.data(); }
 
 int YvMenuSensor::Do(YglRenderTraversal&) {
     if (!registered) {
-        if (YView* view = getBrowser()) view->RegisterMenuSensor(this);
+        if (YNodeBrowser* view = NodeBrowserOf(this)) view->RegisterMenuSensor(this);
         registered = true;
     }
     return 0;
@@ -203,7 +203,7 @@ void YvRayHitSensor::computeHit() {
     if (ray.getNum() < 2) return;
     YvNodeRef hold(this);
     YRaySelectTraversal t;
-    if (YView* view = getBrowser()) {
+    if (YNodeBrowser* view = NodeBrowserOf(this)) {
         view->SetupRaySelect(t);
     } else {
         t.exactTest = 2;

@@ -1,6 +1,6 @@
 #include "nodes/interaction/YvEvent.h"
 
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "base/CollisionVolume.h"
 #include "geometry/YShell.h"
 #include "interaction/YRaySelectTraversal.h"
@@ -94,29 +94,29 @@ template class YvHitInfoNode<YvCollisionInfo>;
 
 namespace {
 // A traversal of the browser's with its cameras, in the given mode.
-void setUpQuery(YRaySelectTraversal& t, YView* browser, int32_t mode) {
+void setUpQuery(YRaySelectTraversal& t, YNodeBrowser* browser, int32_t mode) {
     t.browser = browser;
     t.mode = mode;
     t.exactTest = 2;
     t.recordPath = true;
     if (browser) {
-        t.SetViewerCamera(browser->displayCamera.get());
-        t.SetCamera(browser->displayCamera.get());
+        t.SetViewerCamera(browser->GetDisplayCamera());
+        t.SetCamera(browser->GetDisplayCamera());
     }
 }
 
 // Walks start, else the browser's world; the nearest result.
-YRayHit* runQuery(YRaySelectTraversal& t, YView* browser, YvNode* start) {
+YRayHit* runQuery(YRaySelectTraversal& t, YNodeBrowser* browser, YvNode* start) {
     t.InitElements();
     t.PushDefaultVrmlElements();
     t.ClearHits();
     if (start) start->Traverse(&t);
-    else browser->Traverse(&t);
+    else browser->TraverseWorld(&t);
     return t.GetNearestHit();
 }
 }  // namespace
 
-bool YvRayHitInfo::computeRayHit(YView* browser, const Point3& from, const Point3& to, YvNode* start) {
+bool YvRayHitInfo::computeRayHit(YNodeBrowser* browser, const Point3& from, const Point3& to, YvNode* start) {
     if (!browser && !start) return false;
     YRaySelectTraversal t;
     setUpQuery(t, browser, 1);
@@ -132,7 +132,8 @@ YvCollisionInfo::YvCollisionInfo() { fields.attach(this); }
 
 YvFieldData* YvCollisionInfo::getFieldData() { return fields.data(); }
 
-bool YvCollisionInfo::computeCollision(YView* browser, YvNode* geometry, const Matrix4* placement, YvNode* start) {
+bool YvCollisionInfo::computeCollision(YNodeBrowser* browser, YvNode* geometry, const Matrix4* placement,
+                                       YvNode* start) {
     if ((!browser && !start) || !geometry || !geometry->IsA(&YvNodeShell::classType)) return false;
     auto* node = static_cast<YvNodeShell*>(geometry);
     YRaySelectTraversal t;

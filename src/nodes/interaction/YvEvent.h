@@ -49,6 +49,7 @@ public:
     static YvClassFields fields;
 };
 
+class YNodeBrowser;
 class YRayHit;
 
 // The fields and reactions shared by the ray-pick and collision results. Each
@@ -87,7 +88,7 @@ public:
     // Picks along the segment from `from` to `to` through start (the browser's
     // world when null); fills the fields from the nearest hit and answers
     // whether there was one (the fields stay as they were otherwise).
-    bool computeRayHit(YView* browser, const Point3& from, const Point3& to, YvNode* start);
+    bool computeRayHit(YNodeBrowser* browser, const Point3& from, const Point3& to, YvNode* start);
 
     static YvClassFields fields;
 };
@@ -101,7 +102,7 @@ public:
     // (the identity when null), with start (the browser's world when null);
     // fills the fields from the nearest contact and answers whether there was
     // one. The node's own shell is never changed.
-    bool computeCollision(YView* browser, YvNode* geometry, const Matrix4* placement, YvNode* start);
+    bool computeCollision(YNodeBrowser* browser, YvNode* geometry, const Matrix4* placement, YvNode* start);
 
     static YvClassFields fields;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "vrml/YTraversal.h"
 
 RT_DEFINE_ABSTRACT_TYPE(YvSensor, YvNode);
@@ -60,7 +60,7 @@ YvFieldData* YvTimeSensor::getFieldData() { return fields.data(); }
 // A sensor that no scene-information rebuild listed (inline content, nodes made
 // later) joins the browser's time-sensor list the first time a frame draws it.
 int YvTimeSensor::Do(YglRenderTraversal& t) {
-    if (!registered && t.browser) t.browser->RegisterTimeSensor(this);
+    if (!registered && t.browser) NodeBrowserOf(t.browser)->RegisterTimeSensor(this);
     return 1;
 }
 

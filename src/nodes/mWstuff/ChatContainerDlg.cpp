@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "nodes/mWstuff/mWIrcConnection.h"
 #include "vrml/YvNodeRef.h"
 
@@ -24,12 +24,12 @@ ChatContainerDlg::~ChatContainerDlg() {
     if (theDialog == this) theDialog = nullptr;
 }
 
-void ChatContainerDlg::Create(YView* view) {
+void ChatContainerDlg::Create(YNodeBrowser* view) {
     if (!view_) view_ = view;
     if (!control_) UseControl(CreateIrcChatControl());
 }
 
-void ChatContainerDlg::DetachView(YView* view) {
+void ChatContainerDlg::DetachView(YNodeBrowser* view) {
     if (view_ == view) view_ = nullptr;
 }
 

@@ -14,7 +14,7 @@
 
 #include "nodes/mWstuff/ChatControl.h"
 
-class YView;
+class YNodeBrowser;
 class mWIrcConnection;
 
 class ChatContainerDlg {
@@ -33,11 +33,11 @@ public:
 
     // Makes the control on first call (the dialog's window) for view, which
     // then shows the chat bar's lines.
-    void Create(YView* view);
+    void Create(YNodeBrowser* view);
     bool Created() const { return control_ != nullptr; }
     ChatControl* Control() const { return control_.get(); }
     // The browser that goes away no longer gets chat bar lines.
-    void DetachView(YView* view);
+    void DetachView(YNodeBrowser* view);
 
     // The node's room at the next free position n + 1 with table entry n + 1;
     // joined at once when connected, else when the login completes. False
@@ -64,7 +64,7 @@ private:
     void AddChatLine(const std::string& text);
 
     std::unique_ptr<ChatControl> control_;
-    YView* view_ = nullptr;
+    YNodeBrowser* view_ = nullptr;
     std::array<mWIrcConnection*, kTableSize + 1> table_{};  // entry 0 unused
 };
 

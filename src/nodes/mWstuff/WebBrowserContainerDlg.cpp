@@ -6,7 +6,7 @@
 #include <ctime>
 #include <sstream>
 
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "media/LoaderReport.h"
 #include "nodes/mWstuff/PageCacheFile.h"
 #include "platform/Settings.h"
@@ -129,7 +129,7 @@ void BoxFilterImage(const uint8_t* source, int32_t size, uint8_t* target, int32_
     }
 }
 
-WebBrowserContainerDlg::WebBrowserContainerDlg(YView* view)
+WebBrowserContainerDlg::WebBrowserContainerDlg(YNodeBrowser* view)
     : pagePixels(size_t(kPageSize) * kPageSize * 4, 255),
       thumbnailPixels(size_t(kThumbnailSize) * kThumbnailSize * 4, 255),
       view_(view) {}

@@ -15,7 +15,7 @@
 #include "vrml/YvSFImage.h"
 
 class WebView;
-class YView;
+class YNodeBrowser;
 
 // A link of a page: its rectangle in page pixels and its URL.
 struct PageLink {
@@ -39,7 +39,7 @@ public:
 
     // A free page at "about:standby" serving view (status text, redraws,
     // where the world came from). The web view itself is made on first need.
-    explicit WebBrowserContainerDlg(YView* view);
+    explicit WebBrowserContainerDlg(YNodeBrowser* view);
     ~WebBrowserContainerDlg();
 
     // ---- The control ----
@@ -99,7 +99,7 @@ private:
     void WriteCacheFile();
     bool WorldIsLocal() const;
 
-    YView* view_;
+    YNodeBrowser* view_;
     std::unique_ptr<WebView> control_;
     bool standby_ = true;
     bool moduleFailureReported_ = false;

@@ -1,6 +1,6 @@
 #include "nodes/mWstuff/mWIrcConnection.h"
 
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "nodes/mWstuff/ChatContainerDlg.h"
 #include "platform/IrcClient.h"
 #include "platform/Settings.h"
@@ -62,7 +62,7 @@ std::string mWIrcConnection::ChannelName() const {
 void mWIrcConnection::SendString(YvSFString& field, const std::string& text) { field.setValue(text.c_str()); }
 
 int mWIrcConnection::enterRoom(YvField* value) {
-    YView* view = getBrowser();
+    YNodeBrowser* view = NodeBrowserOf(this);
     if (!view || !value || !value->IsA(&YvSFBool::classType)) return 0;
     const bool enter = static_cast<const YvSFBool*>(value)->getValue();
     if (IsEmpty(irc_serverUrl) || IsEmpty(room_name) || IsEmpty(this_participantAlias)) {
@@ -87,9 +87,9 @@ int mWIrcConnection::enterRoom(YvField* value) {
         return 0;
     }
     ChatContainerDlg& dialog = ChatContainerDlg::Instance();
-    if (!view->chatDialog || !dialog.Created()) {
+    if (!view->GetChatDialog() || !dialog.Created()) {
         dialog.Create(view);
-        view->chatDialog = &dialog;
+        view->SetChatDialog(&dialog);
     }
     if (!enter) {
         dialog.Leave(channel);
@@ -109,10 +109,10 @@ int mWIrcConnection::roomTopic(YvField*) {
 }
 
 int mWIrcConnection::sendMessage(YvField* value) {
-    YView* view = getBrowser();
+    YNodeBrowser* view = NodeBrowserOf(this);
     if (!view || !value || !value->IsA(&YvSFString::classType)) return 0;
     const char* text = static_cast<const YvSFString*>(value)->getValue();
-    ChatContainerDlg* dialog = view->chatDialog;
+    ChatContainerDlg* dialog = view->GetChatDialog();
     if (!dialog || !dialog->Send(ChannelName(), text ? text : "")) {
         SendError("irc: login first");
         return 0;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
+#include "vrml/YvNodePath.h"
 
 RT_DEFINE_TYPE(mWRoamableNodeList, YvNode);
 
@@ -55,7 +56,7 @@ void mWRoamableNodeList::choose(int32_t index) {
 }
 
 void mWRoamableNodeList::fly(YvNode* node) {
-    YView* view = getBrowser();
+    YNodeBrowser* view = NodeBrowserOf(this);
     YvNodePath path;
     if (!view || !view->FindNodePath(node, path)) return;
     Matrix4 m;

@@ -1,7 +1,6 @@
 #include "nodes/mWstuff/mWUserWorldInterface.h"
 
-#include "core/YViewHost.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "vrml/YvFieldForward.h"
 
 RT_DEFINE_TYPE(mWUserWorldInterface, YvEvent);
@@ -43,21 +42,18 @@ mWUserWorldInterface::mWUserWorldInterface() { fields.attach(this); }
 
 YvFieldData* mWUserWorldInterface::getFieldData() { return fields.data(); }
 
-namespace {
-YViewHost* HostOf(const YvNode& node) {
-    YView* browser = node.getBrowser();
-    return browser ? browser->host : nullptr;
-}
-}  // namespace
+// A world's interface node given a browser becomes the browser's event node.
+void mWUserWorldInterface::onBrowserSet() { NodeBrowserOf(this)->SetEventNode(this); }
 
 int mWUserWorldInterface::setIRCBarVisible(YvField* value) {
     if (!value || !value->IsA(&YvSFBool::classType)) return 0;
-    if (YViewHost* host = HostOf(*this)) host->ShowChatBar(static_cast<const YvSFBool*>(value)->getValue());
+    if (YNodeBrowser* browser = NodeBrowserOf(this))
+        browser->ShowChatBar(static_cast<const YvSFBool*>(value)->getValue());
     return 1;
 }
 
 int mWUserWorldInterface::setIRCMessage(YvField*) {
-    if (YViewHost* host = HostOf(*this)) host->AppendChatEditText();
+    if (YNodeBrowser* browser = NodeBrowserOf(this)) browser->AppendChatEditText();
     return 1;
 }
 

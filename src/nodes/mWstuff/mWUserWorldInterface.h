@@ -13,6 +13,7 @@ class mWUserWorldInterface : public YvEvent {
 public:
     mWUserWorldInterface();
     YvFieldData* getFieldData() override;
+    void onBrowserSet() override;
 
     // Handlers. setIRCBarVisible shows or hides the main frame's chat bar at
     // once; setIRCMessage appends the text standing in the chat bar's edit

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "media/LoaderReport.h"
 #include "media/WebBrowser.h"
 #include "media/YFile.h"
@@ -127,7 +127,7 @@ int mWWebTexture::ReadCacheFile() {
 // ---------------------------------------------------------------- field logic
 
 WebBrowserContainerDlg* mWWebTexture::FindPage() {
-    YView* view = getBrowser();
+    YNodeBrowser* view = NodeBrowserOf(this);
     if (!view) return nullptr;
     if (pageId == 0) pageId = view->NewHtmlPageId();
     return view->GetHtmlPage(pageId);
@@ -139,7 +139,7 @@ int mWWebTexture::OnFieldChanged(YvField* field) {
         return YvNode::OnFieldChanged(field);
     }
     if (inApply) return YvNode::OnFieldChanged(field);
-    YView* view = getBrowser();
+    YNodeBrowser* view = NodeBrowserOf(this);
     WebBrowserContainerDlg* page = view ? FindPage() : nullptr;
 
     if (field == &URL && !pageTaken && *URL.getValue() && !navigationStarted && !readingCache && page) {
@@ -205,7 +205,7 @@ int mWWebTexture::OnFieldChanged(YvField* field) {
 // ---------------------------------------------------------------- apply
 
 void mWWebTexture::UpdateFromPage() {
-    YView* view = getBrowser();
+    YNodeBrowser* view = NodeBrowserOf(this);
     if (!view) return;
     WebBrowserContainerDlg* held = view->FindHtmlPage(pageId);
     if ((held && held->ready) || !loaded) {
@@ -214,7 +214,7 @@ void mWWebTexture::UpdateFromPage() {
         if (page) {
             ReleaseTexture();
             if (!page->done) {
-                const YvSFImage& load = view->loadImage;
+                const YvSFImage& load = view->GetLoadImage();
                 image.setBytes(load.width, load.height, load.components, int32_t(load.byteCount()), load.pixels);
             } else if (page->marking) {
                 image = page->pageImage;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "media/FileTypes.h"
 #include "media/GifImage.h"
 #include "media/ImageBuffer.h"
@@ -187,7 +187,7 @@ int YvMovieTexture::Do(YglRenderTraversal& t) {
 }
 
 int YvMovieTexture::LoadStep(YglRenderTraversal& t) {
-    YView* browser = t.browser;
+    YNodeBrowser* browser = NodeBrowserOf(t.browser);
     if (request.file) request.state = request.Poll();
     for (;;) {
         switch (request.state) {
@@ -215,7 +215,7 @@ int YvMovieTexture::LoadStep(YglRenderTraversal& t) {
                 if (reporter && reporter->verbose)
                     ReportError(reporter, "Missing or bad MovieTexture file \"%s\" (%d)", resolved.c_str(), result);
                 request.state = YFileRequest::kFailed;
-                if (browser) ++browser->loadsFailed;
+                if (browser) browser->CountLoadFailed();
                 return 0;
             }
             request.state = YFileRequest::kRead;
@@ -268,7 +268,7 @@ void YvMovieTexture::ReleaseMedia() {
 }
 
 int YvMovieTexture::LoadMedia(YglRenderTraversal& t, const char* path, const char* fileUrl, int32_t fileType) {
-    YView* browser = t.browser;
+    YNodeBrowser* browser = NodeBrowserOf(t.browser);
     framesPerSecond = 3;
     frameCount = 1;
     uploadedFrame = -1;
@@ -315,7 +315,7 @@ int YvMovieTexture::LoadMedia(YglRenderTraversal& t, const char* path, const cha
             if (browser) AttachSound(browser->GetSoundDevice(), *opened);
             naturalDuration = WholeMilliseconds(opened->Duration());
             duration.setValue(naturalDuration);
-            if (browser) OnTimeChange(browser->time);
+            if (browser) OnTimeChange(*browser->WorldTime());
         }
     } else {
         frameIndex = 0;

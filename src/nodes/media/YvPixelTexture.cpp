@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "nodes/media/ReadImageUrl.h"
 #include "render/RenderState.h"
 #include "render/RenderTexture.h"
@@ -127,7 +127,7 @@ int YvTexture2::Apply(YglRenderTraversal& t) {
 }
 
 int YvTexture2::LoadStep(YglRenderTraversal& t) {
-    YView* browser = t.browser;
+    YNodeBrowser* browser = NodeBrowserOf(t.browser);
     if (request.file) request.state = request.Poll();
     for (;;) {
         switch (request.state) {
@@ -140,7 +140,7 @@ int YvTexture2::LoadStep(YglRenderTraversal& t) {
                 const std::string& context = request.TakeContextUrl(&t);
                 const char* world = t.GetWorldUrl(nullptr);
                 const int state = request.Start(context, filename.getValue(), world ? world : "", "Texture2",
-                                                t.requestFlags, browser ? browser->hwnd : 0, 0, 0,
+                                                t.requestFlags, browser ? browser->RequestWindow() : 0, 0, 0,
                                                 browser ? browser->GetReporter() : nullptr, nullptr);
                 if (state == YFileRequest::kNotStarted || state > YFileRequest::kRead) return 0;
                 request.state = state;
@@ -170,9 +170,7 @@ int YvTexture2::LoadStep(YglRenderTraversal& t) {
                     request.state = YFileRequest::kRead;
                 }
                 if (browser) {
-                    ++browser->loadsCompleted;
-                    ++browser->mediaLoaded;
-                    if (!ok) ++browser->loadsFailed;
+                    browser->CountMediaLoad(!ok);
                 }
                 return 1;
             }
@@ -252,7 +250,7 @@ int YvImage::LoadStep(YTraversal& t) {
             const int result = readFile(t, local.c_str(), request.GetFileType());
             request.ReleaseFile();
             request.state = result < 1 ? YFileRequest::kFailed : YFileRequest::kRead;
-            CountMediaLoad(t.browser, result < 1);
+            CountMediaLoad(NodeBrowserOf(t.browser), result < 1);
             return 1;
         }
         case YFileRequest::kRead:

@@ -4,7 +4,7 @@
 
 #include "base/Reporter.h"
 #include "media/WaveFile.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
@@ -77,7 +77,7 @@ int YvAudioClip::Do(YLoadInlinesTraversal& t) {
 }
 
 int YvAudioClip::Do(YglRenderTraversal& t) {
-    if (!registered && t.browser) t.browser->RegisterAudioClip(this);
+    if (!registered && t.browser) NodeBrowserOf(t.browser)->RegisterAudioClip(this);
     if (request.state != kHandedOn && t.loadSounds >= 2) loadStep(&t);
     return request.state == kHandedOn ? 1 : 0;
 }
@@ -92,7 +92,7 @@ void YvAudioClip::releaseParentEmitters() {
 }
 
 int YvAudioClip::loadStep(YTraversal* traversal) {
-    YView* browser = traversal && traversal->browser ? traversal->browser : getBrowser();
+    YNodeBrowser* browser = NodeBrowserOf(traversal && traversal->browser ? traversal->browser : getBrowser());
     if (request.file) request.state = request.Poll();
     for (;;) {
         switch (request.state) {
@@ -112,8 +112,8 @@ int YvAudioClip::loadStep(YTraversal* traversal) {
             int64_t time = 0;
             const char* world = traversal ? traversal->GetWorldUrl(&time) : nullptr;
             int state = request.Start(context, url.getString(request.urlIndex), world ? world : "", "AudioClip",
-                                      traversal ? traversal->requestFlags : 0, browser->hwnd, request.urlIndex,
-                                      time, browser->GetReporter(), nullptr);
+                                      traversal ? traversal->requestFlags : 0, browser->RequestWindow(),
+                                      request.urlIndex, time, browser->GetReporter(), nullptr);
             if (state < 1 || state > kHandedOn) return 0;
             request.state = state;
             continue;
@@ -129,8 +129,7 @@ int YvAudioClip::loadStep(YTraversal* traversal) {
             return 0;
         case YFileRequest::kLoaded:
             if (browser) {
-                ++browser->loadsCompleted;
-                ++browser->soundsLoaded;
+                browser->CountSoundLoad();
             }
             request.state = kHandedOn;
             releaseParentEmitters();
@@ -292,7 +291,7 @@ void YvSound::updateEmitter(YTraversal* traversal, YvAudioClip* clip) {
 }
 
 bool YvSound::start(YTraversal* traversal, YvAudioClip* clip) {
-    YView* browser = traversal && traversal->browser ? traversal->browser : getBrowser();
+    YNodeBrowser* browser = NodeBrowserOf(traversal && traversal->browser ? traversal->browser : getBrowser());
     YSoundDevice* device = browser ? browser->GetSoundDevice() : nullptr;
     if (!device) {
         state = kOff;
@@ -319,7 +318,7 @@ bool YvSound::start(YTraversal* traversal, YvAudioClip* clip) {
     state = kReady;
     device->commitPending = 1;
     device->Update();
-    timeStep(browser->time);
+    timeStep(*browser->WorldTime());
     return state >= kReady;
 }
 
@@ -390,7 +389,7 @@ int YvSound::runStates(YTraversal* traversal, YvAudioClip* clip, double t) {
 }
 
 int YvSound::Do(YglRenderTraversal& t) {
-    if (!registered && t.browser) t.browser->RegisterSound(this);
+    if (!registered && t.browser) NodeBrowserOf(t.browser)->RegisterSound(this);
     YvNode* node = source.getValue();
     if (node) node = node->effectiveNode();
     if (!node) {
@@ -399,7 +398,7 @@ int YvSound::Do(YglRenderTraversal& t) {
     }
     YvAudioClip* clip = node->IsA(&YvAudioClip::classType) ? static_cast<YvAudioClip*>(node) : nullptr;
     bool loaded = clip && clip->Do(t) == 1;
-    double now = t.browser ? t.browser->time : getBrowserTime();
+    double now = t.browser ? *t.browser->WorldTime() : getBrowserTime();
     if (state == kWaiting || state == 4) {
         if (!clip) {
             state = kOff;

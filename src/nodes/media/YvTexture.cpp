@@ -4,7 +4,7 @@
 
 #include "base/Reporter.h"
 #include "media/FileTypes.h"
-#include "core/Ymodel.h"
+#include "nodes/YNodeBrowser.h"
 #include "render/RenderState.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "vrml/YTraversal.h"
@@ -275,11 +275,11 @@ int YvImageTexture::Do(YglRenderTraversal& t) {
 
 int StartTextureUrl(YFileRequest& request, const YvMFString& url, YTraversal& t, const char* typeName,
                     bool prepare) {
-    YView* browser = t.browser;
+    YNodeBrowser* browser = NodeBrowserOf(t.browser);
     const std::string& context = request.TakeContextUrl(&t);
     const char* world = t.GetWorldUrl(nullptr);
     const std::string name = url.getString(request.urlIndex);
-    const WindowHandle window = browser ? browser->hwnd : 0;
+    const WindowHandle window = browser ? browser->RequestWindow() : 0;
     Reporter* reporter = browser ? browser->GetReporter() : nullptr;
     if (prepare)
         return request.Prepare(context, name, world ? world : "", typeName, t.requestFlags, window, request.urlIndex,
@@ -336,11 +336,9 @@ int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t,
     }
 }
 
-void CountMediaLoad(YView* browser, bool failed) {
+void CountMediaLoad(YNodeBrowser* browser, bool failed) {
     if (!browser) return;
-    ++browser->loadsCompleted;
-    ++browser->mediaLoaded;
-    if (failed) ++browser->loadsFailed;
+    browser->CountMediaLoad(failed);
 }
 
 int YvImageTexture::startUrl(YTraversal& t, bool prepare) {
@@ -362,7 +360,7 @@ bool YvImageTexture::noUrl() {
 }
 
 int YvImageTexture::LoadStep(YglRenderTraversal& t) {
-    YView* browser = t.browser;
+    YNodeBrowser* browser = NodeBrowserOf(t.browser);
     if (request.file) request.state = request.Poll();
     for (;;) {
         switch (request.state) {
@@ -385,7 +383,7 @@ int YvImageTexture::LoadStep(YglRenderTraversal& t) {
             continue;
         }
         case YFileRequest::kLoaded: {
-            if (browser && browser->mediaLoaded >= browser->maxMediaLoaded) return 0;
+            if (browser && browser->MediaLoadLimitReached()) return 0;
             const std::string resolved = request.GetUrl();
             const std::string local = request.GetLocalFile();
             const int result =

@@ -17,7 +17,7 @@ class ImageBuffer;
 class YLoadInlinesTraversal;
 class RenderTexture;
 class YvSFImage;
-class YView;
+class YNodeBrowser;
 
 class YvTexture : public YvNode {
     RT_DECLARE_TYPE()
@@ -86,7 +86,7 @@ int WalkTextureUrls(YFileRequest& request, const YvMFString& url, YTraversal& t,
                     bool skipStreams = false);
 // Counts a finished media load (and a failed one) in the browser's per-frame
 // counters; nothing without a browser.
-void CountMediaLoad(YView* browser, bool failed);
+void CountMediaLoad(YNodeBrowser* browser, bool failed);
 
 class YvImageTexture : public YvTexture {
     RT_DECLARE_TYPE()

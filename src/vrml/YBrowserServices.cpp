@@ -1,5 +1,0 @@
-#include "vrml/YBrowserServices.h"
-
-#include "core/Ymodel.h"
-
-YBrowserServices* BrowserServicesOf(YView* browser) { return browser; }
