@@ -4,6 +4,7 @@
 
 #include "vrml/YCamera.h"
 #include "vrml/YvElement.h"
+#include "vrml/YvNode.h"
 #include "render/RenderState.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YBrowserServices.h"
