@@ -157,8 +157,8 @@ int IntersectFaces(YShell& shell, YRaySelectTraversal& t, const IntArray& list, 
                 mesh.MakeFaces(true);
                 mesh.Update();
             }
-            return IntersectFaceList(mesh, t, &list == &mesh.faces || list.count == 0 ? mesh.faces : list, ray,
-                                     hit, false);
+            return IntersectFaceList(mesh, t, &list == &mesh.faces || list.count == 0 ? mesh.faces : list, ray, hit,
+                                     false);
         }
         default:
             return IntersectFaceList(shell, t, list, ray, hit, false);

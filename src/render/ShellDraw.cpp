@@ -170,7 +170,8 @@ int ShellRenderer::D3dRender(YShell& shell, YglRenderTraversal& t, uint32_t flag
     RenderState& rs = *t.renderState;
     ShellDeviceCache& device = Cache(shell);
     if (rs.ownVertexProcessing) {
-        if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.vbTextureSerial) shell.stale |= YShell::kStaleDeviceRefill;
+        if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.vbTextureSerial)
+            shell.stale |= YShell::kStaleDeviceRefill;
         if (GouraudWanted(rs) && rs.shadeMode != D3DSHADE_GOURAUD) rs.SetShadeMode(D3DSHADE_GOURAUD);
         FlushPending(rs);
         const int result = D3dRenderTL(shell, t);
@@ -205,7 +206,8 @@ int ShellRenderer::D3dRender(YShell& shell, YglRenderTraversal& t, uint32_t flag
     }
     if (list.empty() || !list[0]->buffer) return result;
 
-    if ((shell.props & YShell::kFaceted) && shell.vertexColors.count == 0 && !rs.forceSmooth) rs.SetShadeMode(D3DSHADE_FLAT);
+    if ((shell.props & YShell::kFaceted) && shell.vertexColors.count == 0 && !rs.forceSmooth)
+        rs.SetShadeMode(D3DSHADE_FLAT);
     else if (GouraudWanted(rs)) rs.SetShadeMode(D3DSHADE_GOURAUD);
     FlushPending(rs);
     if (!rs.lpD3DDevice || !rs.lpD3DViewport) return 0;
@@ -285,13 +287,15 @@ int ShellRenderer::FillVerticesMapped(YShell& shell, RenderState& rs, bool negat
 
 int ShellRenderer::FillLitVerticesMapped(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
                                          D3DLVERTEX* out, const int32_t* map) {
-    if (HasRecords(shell)) return RecordFillLitVerticesMapped(static_cast<YShellI&>(shell), rs, diffuse, specular, out, map);
+    if (HasRecords(shell))
+        return RecordFillLitVerticesMapped(static_cast<YShellI&>(shell), rs, diffuse, specular, out, map);
     return PlainFillLitVerticesMapped(shell, rs, diffuse, specular, out, map);
 }
 
 int ShellRenderer::FillFlexibleVertices(YShell& shell, RenderState& rs, bool negate, uint32_t format, uint32_t diffuse,
                                         uint8_t* out) {
-    if (HasRecords(shell)) return RecordFillFlexibleVertices(static_cast<YShellI&>(shell), rs, negate, format, diffuse, out);
+    if (HasRecords(shell))
+        return RecordFillFlexibleVertices(static_cast<YShellI&>(shell), rs, negate, format, diffuse, out);
     return PlainFillFlexibleVertices(shell, rs, negate, format, diffuse, out);
 }
 
@@ -375,8 +379,9 @@ int ShellRenderer::BuildShellBuffers(YShell& shell, RenderState& rs, std::vector
     const bool lit = LightsNothing(rs) || (rs.vertexColorMode && hasColors);
     const bool reverse = !(rs.clockwiseFront || rs.keepWinding);
     const bool twoSided = !rs.cullWanted && !rs.keepWinding;
-    const uint32_t processFlags = !lit ? kProcessTransformLight : hasColors ? kProcessTransform
-                                                                             : kProcessTransformNoColor;
+    const uint32_t processFlags = !lit        ? kProcessTransformLight
+                                  : hasColors ? kProcessTransform
+                                              : kProcessTransformNoColor;
     const int L = rs.maxVertexCount;
 
     std::vector<FaceRun> runs;
@@ -461,23 +466,27 @@ void ShellRenderer::TexCoord(const YShell& shell, const RenderState& rs, int i, 
     tu = q.x, tv = q.y;
 }
 
-void ShellRenderer::SetVertex(const YShell& shell, const RenderState& rs, int i, const PointArray& normals, float sign, D3DVERTEX& v) {
+void ShellRenderer::SetVertex(const YShell& shell, const RenderState& rs, int i, const PointArray& normals, float sign,
+                              D3DVERTEX& v) {
     v.x = shell.vertices[i].x, v.y = shell.vertices[i].y, v.z = shell.vertices[i].z;
     const Point3 n = i < normals.count ? normals[i] : Point3(0, 0, 0);
     v.nx = sign * n.x, v.ny = sign * n.y, v.nz = sign * n.z;
     TexCoord(shell, rs, i, v.tu, v.tv);
 }
 
-void ShellRenderer::SetLitVertex(const YShell& shell, const RenderState& rs, int i, uint32_t diffuse, uint32_t specular, D3DLVERTEX& v) {
+void ShellRenderer::SetLitVertex(const YShell& shell, const RenderState& rs, int i, uint32_t diffuse, uint32_t specular,
+                                 D3DLVERTEX& v) {
     v.x = shell.vertices[i].x, v.y = shell.vertices[i].y, v.z = shell.vertices[i].z;
     v.dwReserved = 0;
-    v.color = i < shell.vertexColors.count ? PackColorTruncated(shell.vertexColors[i].x, shell.vertexColors[i].y, shell.vertexColors[i].z)
-                                     : diffuse;
+    v.color = i < shell.vertexColors.count
+                  ? PackColorTruncated(shell.vertexColors[i].x, shell.vertexColors[i].y, shell.vertexColors[i].z)
+                  : diffuse;
     v.specular = specular;
     TexCoord(shell, rs, i, v.tu, v.tv);
 }
 
-int ShellRenderer::PlainFillVerticesMapped(YShell& shell, RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map) {
+int ShellRenderer::PlainFillVerticesMapped(YShell& shell, RenderState& rs, bool negate, D3DVERTEX* out,
+                                           const int32_t* map) {
     const int V = shell.vertices.count;
     const PointArray& normals = shell.GetVertexNormals();
     const float s = negate ? -1.0f : 1.0f;
@@ -495,7 +504,8 @@ int ShellRenderer::FillVertices(YShell& shell, RenderState& rs, bool negate, D3D
     return FillVerticesMapped(shell, rs, negate, out, nullptr);
 }
 
-int ShellRenderer::PlainFillLitVerticesMapped(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out, const int32_t* map) {
+int ShellRenderer::PlainFillLitVerticesMapped(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
+                                              D3DLVERTEX* out, const int32_t* map) {
     const int V = shell.vertices.count;
     int written = 0;
     for (int i = 0; i < V; ++i) {
@@ -507,11 +517,13 @@ int ShellRenderer::PlainFillLitVerticesMapped(YShell& shell, RenderState& rs, ui
     return written;
 }
 
-int ShellRenderer::FillLitVertices(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out) {
+int ShellRenderer::FillLitVertices(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
+                                   D3DLVERTEX* out) {
     return FillLitVerticesMapped(shell, rs, diffuse, specular, out, nullptr);
 }
 
-int ShellRenderer::PlainFillFlexibleVertices(YShell& shell, RenderState& rs, bool negate, uint32_t format, uint32_t diffuse, uint8_t* out) {
+int ShellRenderer::PlainFillFlexibleVertices(YShell& shell, RenderState& rs, bool negate, uint32_t format,
+                                             uint32_t diffuse, uint8_t* out) {
     const int V = shell.vertices.count;
     const bool hasNormal = format & D3DFVF_NORMAL;
     const bool hasDiffuse = format & D3DFVF_DIFFUSE;
@@ -529,9 +541,10 @@ int ShellRenderer::PlainFillFlexibleVertices(YShell& shell, RenderState& rs, boo
             out += sizeof nf;
         }
         if (hasDiffuse) {
-            const uint32_t c = i < shell.vertexColors.count
-                                   ? PackColorRounded(shell.vertexColors[i].x, shell.vertexColors[i].y, shell.vertexColors[i].z)
-                                   : diffuse;
+            const uint32_t c =
+                i < shell.vertexColors.count
+                    ? PackColorRounded(shell.vertexColors[i].x, shell.vertexColors[i].y, shell.vertexColors[i].z)
+                    : diffuse;
             std::memcpy(out, &c, sizeof c);
             out += sizeof c;
         }
@@ -624,8 +637,7 @@ int ShellRenderer::ShellRenderVB(YShell& shell, YglRenderTraversal& t) {
     auto fill = [&](RenderVertexBuffer* vb) -> int {
         void* data = nullptr;
         DWORD size = 0;
-        if (DxFailed(rs.lastResult = vb->buffer->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &data, &size)) || !data)
-            return 0;
+        if (DxFailed(rs.lastResult = vb->buffer->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &data, &size)) || !data) return 0;
         if (size < uint64_t(V) * FormatSize(format)) {
             vb->buffer->Unlock();
             return 0;

@@ -109,17 +109,17 @@ private:
     // false on the shell path, pre-lit colours and texture coordinates already in
     // `out` are kept. Vertices at or behind the viewer's plane are marked in
     // the cache's behind marks; true when there is one.
-    static bool TransformVertices(YShell& shell, YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out,
-                                  bool shellPath, bool attributes);
+    static bool TransformVertices(YShell& shell, YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out, bool shellPath,
+                                  bool attributes);
     // Draws the transformed vertices in front of the viewer as points: 0, or -1
     // when none is.
-    static int DrawPointsInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen,
-                                 bool anyBehind, uint32_t flags);
+    static int DrawPointsInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,
+                                 uint32_t flags);
     // Draws the line list in the cache's indices over the transformed vertices,
     // the segments reaching behind the viewer cut at the near side: 0, or -1
     // when no segment is left.
-    static int DrawLinesInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen,
-                                bool anyBehind, uint32_t flags);
+    static int DrawLinesInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,
+                                uint32_t flags);
     // Draws transformed vertices on the level-6 or level-5 device; the device's result.
     static int32_t DrawTransformed(RenderState& rs, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, int count,
                                    const uint16_t* indices, int indexCount, uint32_t flags);
@@ -130,12 +130,11 @@ private:
     static int BuildShellBuffers(YShell& shell, RenderState& rs, std::vector<RenderBuffer*>& list);
     static int ShellRenderTL(YShell& shell, YglRenderTraversal& t);
     static int ShellRenderVB(YShell& shell, YglRenderTraversal& t);
-    static int PlainFillVerticesMapped(YShell& shell, RenderState& rs, bool negate, D3DVERTEX* out,
-                                       const int32_t* map);
+    static int PlainFillVerticesMapped(YShell& shell, RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map);
     static int PlainFillLitVerticesMapped(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
                                           D3DLVERTEX* out, const int32_t* map);
-    static int PlainFillFlexibleVertices(YShell& shell, RenderState& rs, bool negate, uint32_t format,
-                                         uint32_t diffuse, uint8_t* out);
+    static int PlainFillFlexibleVertices(YShell& shell, RenderState& rs, bool negate, uint32_t format, uint32_t diffuse,
+                                         uint8_t* out);
     static int PlainFillVerticesWithColor(YShell& shell, RenderState& rs, bool negate, ShellColorVertex* out);
 
     // Indexed shells: one device vertex per record (YShellIDraw.cpp).
@@ -153,8 +152,8 @@ private:
     // pre-lit and device-lit vertices of the sub-grid rows r0..r1, columns c0..c1.
     static int BuildGridBuffer(YMesh& mesh, RenderState& rs, RenderBuffer*& record);
     static int BuildGridBuffers(YMesh& mesh, RenderState& rs, std::vector<RenderBuffer*>& list);
-    static int FillLitVerticesRect(YMesh& mesh, RenderState& rs, uint32_t diffuse, uint32_t specular,
-                                   D3DLVERTEX* out, int r0, int r1, int c0, int c1);
+    static int FillLitVerticesRect(YMesh& mesh, RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out,
+                                   int r0, int r1, int c0, int c1);
     static int FillVerticesRect(YMesh& mesh, RenderState& rs, bool negate, D3DVERTEX* out, int r0, int r1, int c0,
                                 int c1);
 

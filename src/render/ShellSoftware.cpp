@@ -75,8 +75,8 @@ SoftwareLighting::SoftwareLighting(const RenderState& rs, const Matrix4& toSpace
         SoftwareLight ml;
         ml.light = l;
         ml.position = TransformPoint(toSpace, Point3(d.dvPosition.x, d.dvPosition.y, d.dvPosition.z));
-        ml.direction = Unit(TransformVector(WithoutTranslation(toSpace),
-                                            Point3(d.dvDirection.x, d.dvDirection.y, d.dvDirection.z)));
+        ml.direction = Unit(
+            TransformVector(WithoutTranslation(toSpace), Point3(d.dvDirection.x, d.dvDirection.y, d.dvDirection.z)));
         ml.colour = Rgb(d.dcvColor);
         ml.specular = Times(ml.colour, specular);
         ml.ambient = Times(Point3(l->ambient[0], l->ambient[1], l->ambient[2]), ambientMaterial);
@@ -127,21 +127,23 @@ void SoftwareLighting::Light(const Point3& P, Point3 N, const Point3* vertexColo
     specularOut = hasSpecular ? PackColorRounded(spec.x, spec.y, spec.z, alpha) : 0;
 }
 
-int32_t ShellRenderer::DrawTransformed(RenderState& rs, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, int count, const uint16_t* indices, int indexCount, uint32_t flags) {
+int32_t ShellRenderer::DrawTransformed(RenderState& rs, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, int count,
+                                       const uint16_t* indices, int indexCount, uint32_t flags) {
     if (rs.level6 && rs.lpD3DDevice3) {
-        return indices ? rs.lpD3DDevice3->DrawIndexedPrimitive(type, D3DFVF_TLVERTEX, vertices, DWORD(count),
-                                                                indices, DWORD(indexCount), flags)
+        return indices ? rs.lpD3DDevice3->DrawIndexedPrimitive(type, D3DFVF_TLVERTEX, vertices, DWORD(count), indices,
+                                                               DWORD(indexCount), flags)
                        : rs.lpD3DDevice3->DrawPrimitive(type, D3DFVF_TLVERTEX, vertices, DWORD(count), flags);
     }
     if (rs.lpD3DDevice2) {
-        return indices ? rs.lpD3DDevice2->DrawIndexedPrimitive(type, D3DVT_TLVERTEX, vertices, DWORD(count),
-                                                                indices, DWORD(indexCount), flags)
+        return indices ? rs.lpD3DDevice2->DrawIndexedPrimitive(type, D3DVT_TLVERTEX, vertices, DWORD(count), indices,
+                                                               DWORD(indexCount), flags)
                        : rs.lpD3DDevice2->DrawPrimitive(type, D3DVT_TLVERTEX, vertices, DWORD(count), flags);
     }
     return D3DERR_INVALID_DEVICE;
 }
 
-bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out, bool shellPath, bool attributes) {
+bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out,
+                                      bool shellPath, bool attributes) {
     ShellDeviceCache& device = Cache(shell);
     std::vector<uint8_t>& behind = device.behind;
     bool anyBehind = false;
@@ -162,8 +164,7 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
     if (rs.device) rs.device->GetViewport(x, y, w, h);
     const float halfW = w / 2.0f, halfH = h / 2.0f;
     const float centreX = x + halfW, centreY = (y + h) - halfH;
-    device.viewport[0] = centreX, device.viewport[1] = centreY, device.viewport[2] = halfW,
-    device.viewport[3] = halfH;
+    device.viewport[0] = centreX, device.viewport[1] = centreY, device.viewport[2] = halfW, device.viewport[3] = halfH;
     device.clip.resize(size_t(V) * 4);
 
     const bool prelit = LightsNothing(rs);
@@ -214,7 +215,8 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
         if (prelit) {
             if (attributes || !shellPath) {
                 v.color = i < shell.vertexColors.count
-                              ? PackColorRounded(shell.vertexColors[i].x, shell.vertexColors[i].y, shell.vertexColors[i].z, alpha)
+                              ? PackColorRounded(shell.vertexColors[i].x, shell.vertexColors[i].y,
+                                                 shell.vertexColors[i].z, alpha)
                               : plainColour;
                 v.specular = 0;
             }
@@ -267,8 +269,8 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
     }
     const bool prelit = LightsNothing(rs);
     std::vector<D3DTLVERTEX>& screen = device.screenVertices;
-    const bool attributes = (shell.stale & (YShell::kStaleDeviceRebuild | YShell::kStaleDeviceRefill)) || !device.screenFilled ||
-                            screen.size() != size_t(V) ||
+    const bool attributes = (shell.stale & (YShell::kStaleDeviceRebuild | YShell::kStaleDeviceRefill)) ||
+                            !device.screenFilled || screen.size() != size_t(V) ||
                             (prelit && (!device.vbPrelit || rs.currentColorPacked != device.vbMaterialColor));
     const bool anyBehind = TransformVertices(shell, t, screen, true, attributes);
     const std::vector<uint8_t>& behind = device.behind;
@@ -291,8 +293,9 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
         int triangles = 0;
         auto flush = [&]() {
             if (!chunkIndices.empty()) {
-                rs.lastResult = DrawTransformed(rs, D3DPT_TRIANGLELIST, chunk.data(), int(chunk.size()),
-                                                chunkIndices.data(), int(chunkIndices.size()), D3DDP_DONOTUPDATEEXTENTS);
+                rs.lastResult =
+                    DrawTransformed(rs, D3DPT_TRIANGLELIST, chunk.data(), int(chunk.size()), chunkIndices.data(),
+                                    int(chunkIndices.size()), D3DDP_DONOTUPDATEEXTENTS);
                 triangles += int(chunkIndices.size() / 3);
             }
             chunk.clear();
@@ -332,8 +335,7 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
             const uint16_t base = uint16_t(chunk.size());
             for (int k = 0; k < e.n; ++k) chunk.push_back(screen[size_t(e.indices[k])]);
             for (int i = 1; i + 1 < e.n; ++i)
-                chunkIndices.insert(chunkIndices.end(),
-                                    {base, uint16_t(base + i), uint16_t(base + i + 1)});
+                chunkIndices.insert(chunkIndices.end(), {base, uint16_t(base + i), uint16_t(base + i + 1)});
         }
         if (!flush()) return 0;
         CountShellDraw(shell.faceCount, V, triangles);

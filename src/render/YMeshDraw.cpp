@@ -22,7 +22,8 @@ bool PreLit(const RenderState& rs, const YMesh& mesh) {
 
 }  // namespace
 
-int ShellRenderer::FillVerticesRect(YMesh& mesh, RenderState& rs, bool negate, D3DVERTEX* out, int r0, int r1, int c0, int c1) {
+int ShellRenderer::FillVerticesRect(YMesh& mesh, RenderState& rs, bool negate, D3DVERTEX* out, int r0, int r1, int c0,
+                                    int c1) {
     const PointArray& normals = mesh.GetVertexNormals();
     const float s = negate ? -1.0f : 1.0f;
     int written = 0;
@@ -34,7 +35,8 @@ int ShellRenderer::FillVerticesRect(YMesh& mesh, RenderState& rs, bool negate, D
     return written;
 }
 
-int ShellRenderer::FillLitVerticesRect(YMesh& mesh, RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out, int r0, int r1, int c0, int c1) {
+int ShellRenderer::FillLitVerticesRect(YMesh& mesh, RenderState& rs, uint32_t diffuse, uint32_t specular,
+                                       D3DLVERTEX* out, int r0, int r1, int c0, int c1) {
     int written = 0;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
@@ -55,7 +57,8 @@ int ShellRenderer::BuildGridBuffer(YMesh& mesh, RenderState& rs, RenderBuffer*& 
     std::vector<uint8_t> bytes;
     if (lit) {
         std::vector<D3DLVERTEX> v(static_cast<size_t>(V));
-        FillLitVerticesRect(mesh, rs, rs.currentColorPacked, kOpaqueBlack, v.data(), 0, mesh.rows - 1, 0, mesh.cols - 1);
+        FillLitVerticesRect(mesh, rs, rs.currentColorPacked, kOpaqueBlack, v.data(), 0, mesh.rows - 1, 0,
+                            mesh.cols - 1);
         AppendVertices(bytes, v);
     } else {
         std::vector<D3DVERTEX> v(static_cast<size_t>(V));
@@ -74,7 +77,9 @@ int ShellRenderer::BuildGridBuffer(YMesh& mesh, RenderState& rs, RenderBuffer*& 
 
 int ShellRenderer::BuildGridBuffers(YMesh& mesh, RenderState& rs, std::vector<RenderBuffer*>& list) {
     ShellDeviceCache& device = Cache(mesh);
-    if (mesh.rows <= 1 || mesh.cols <= 1 || mesh.vertices.count == 0 || int64_t(mesh.rows) * mesh.cols > mesh.vertices.count) return 0;
+    if (mesh.rows <= 1 || mesh.cols <= 1 || mesh.vertices.count == 0 ||
+        int64_t(mesh.rows) * mesh.cols > mesh.vertices.count)
+        return 0;
     const int V = mesh.rows * mesh.cols;
     const bool twoSided = !rs.keepWinding && !rs.cullWanted;
     const int L = rs.maxVertexCount;
@@ -110,7 +115,8 @@ int ShellRenderer::BuildGridBuffers(YMesh& mesh, RenderState& rs, std::vector<Re
                 std::vector<uint8_t> bytes;
                 if (lit) {
                     std::vector<D3DLVERTEX> v(static_cast<size_t>(bandV));
-                    FillLitVerticesRect(mesh, rs, rs.currentColorPacked, kOpaqueBlack, v.data(), r0, r1, 0, mesh.cols - 1);
+                    FillLitVerticesRect(mesh, rs, rs.currentColorPacked, kOpaqueBlack, v.data(), r0, r1, 0,
+                                        mesh.cols - 1);
                     AppendVertices(bytes, v);
                 } else {
                     std::vector<D3DVERTEX> v(static_cast<size_t>(bandV));
@@ -118,9 +124,8 @@ int ShellRenderer::BuildGridBuffers(YMesh& mesh, RenderState& rs, std::vector<Re
                     AppendVertices(bytes, v);
                 }
                 const size_t vertexBytes = bytes.size();
-                const int T = AppendGridTriangleInstructions(bytes, bandRows, mesh.cols,
-                                                             lit ? kProcessTransform : kProcessTransformLight,
-                                                             passReverse);
+                const int T = AppendGridTriangleInstructions(
+                    bytes, bandRows, mesh.cols, lit ? kProcessTransform : kProcessTransformLight, passReverse);
                 if (T < 0) return 0;
                 if (used == list.size()) list.push_back(rs.NewBuffer());
                 if (!WriteExecuteBuffer(rs, list[used++], bytes, vertexBytes, ExecuteBufferSize(T, bandV))) return 0;

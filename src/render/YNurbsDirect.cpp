@@ -74,8 +74,8 @@ bool ShellRenderer::DirectPathFits(YNurbsShell& shell, const RenderState& rs, co
 int ShellRenderer::RenderDirect(YNurbsShell& shell, YglRenderTraversal& t) {
     if (!t.renderState) return 0;
     RenderState& rs = *t.renderState;
-    const uint32_t flags = t.needsClip == 0 ? uint32_t(D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS)
-                                            : uint32_t(D3DDP_DONOTUPDATEEXTENTS);
+    const uint32_t flags =
+        t.needsClip == 0 ? uint32_t(D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS) : uint32_t(D3DDP_DONOTUPDATEEXTENTS);
     SetCullMode(rs, rs.deviceCulling ? CullModeFor(rs) : int(D3DCULL_NONE));
 
     Matrix4 model;
@@ -124,7 +124,8 @@ void ShellRenderer::EvaluateEyeRow(YNurbsShell& shell, NurbsRowBuffers& rows, in
     const Point3* ahead = nullptr;
     if (i < shell.uSteps) {
         rows.aheadPoints.resize(cols), rows.aheadNormals.resize(cols);
-        shell.EvaluateRow(i + 1, shell.transformedControlPoints().data(), rows.aheadPoints.data(), rows.aheadNormals.data());
+        shell.EvaluateRow(i + 1, shell.transformedControlPoints().data(), rows.aheadPoints.data(),
+                          rows.aheadNormals.data());
         ahead = rows.aheadNormals.data();
     }
     const Point3* last = i > 0 ? &rows.eyeNormals[size_t(1 - slot) * cols] : nullptr;
@@ -143,7 +144,8 @@ void ShellRenderer::EvaluateEyeRow(YNurbsShell& shell, NurbsRowBuffers& rows, in
     }
 }
 
-int ShellRenderer::EmitRows(YNurbsShell& shell, NurbsRowBuffers& rows, RenderState& rs, const Matrix4& P, float halfW, float centreX, float halfH, float centreY, uint32_t flags) {
+int ShellRenderer::EmitRows(YNurbsShell& shell, NurbsRowBuffers& rows, RenderState& rs, const Matrix4& P, float halfW,
+                            float centreX, float halfH, float centreY, uint32_t flags) {
     if (!shell.samplesAllocated || shell.uSteps == 0 || shell.vSteps == 0) return 0;
     if (shell.uSteps != shell.preparedUSteps || shell.vSteps != shell.preparedVSteps) shell.PrepareSamples();
     const int cols = shell.vSteps + 1;
@@ -155,7 +157,8 @@ int ShellRenderer::EmitRows(YNurbsShell& shell, NurbsRowBuffers& rows, RenderSta
         rows.indicesA.resize(size_t(6) * shell.vSteps), rows.indicesB.resize(size_t(6) * shell.vSteps);
         for (int j = 0; j < shell.vSteps; ++j) {
             const uint16_t a = uint16_t(2 * j);
-            const uint16_t A[6] = {a, uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 3)};
+            const uint16_t A[6] = {
+                a, uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 3)};
             const uint16_t B[6] = {uint16_t(a + 1), uint16_t(a + 3), a, a, uint16_t(a + 3), uint16_t(a + 2)};
             std::copy(A, A + 6, &rows.indicesA[size_t(6) * j]);
             std::copy(B, B + 6, &rows.indicesB[size_t(6) * j]);
@@ -195,18 +198,21 @@ int ShellRenderer::EmitRows(YNurbsShell& shell, NurbsRowBuffers& rows, RenderSta
             v.tu = s, v.tv = tv;
             tv += dv;
         }
-        LightVertices(shell, rs, &lighting, cols, rows.eyePoints.data(), &rows.eyeNormals[size_t(h) * cols], &rows.screenRows[size_t(h)],
-                      2);
+        LightVertices(shell, rs, &lighting, cols, rows.eyePoints.data(), &rows.eyeNormals[size_t(h) * cols],
+                      &rows.screenRows[size_t(h)], 2);
         s += du;
         if (i == 0) continue;
         const std::vector<uint16_t>& list = h == 0 ? rows.indicesA : rows.indicesB;
         const std::vector<uint16_t>* drawn = &list;
-        if (softwareCull || anyBehind || std::any_of(rows.behindRows.begin(), rows.behindRows.end(), [](uint8_t b) { return b; })) {
+        if (softwareCull || anyBehind ||
+            std::any_of(rows.behindRows.begin(), rows.behindRows.end(), [](uint8_t b) { return b; })) {
             rows.drawnIndices.clear();
             for (size_t k = 0; k + 2 < list.size(); k += 3) {
                 const uint16_t a = list[k], b = list[k + 1], c = list[k + 2];
                 if (rows.behindRows[a] || rows.behindRows[b] || rows.behindRows[c]) continue;
-                if (softwareCull && side * ScreenWinding(rows.screenRows[a], rows.screenRows[b], rows.screenRows[c]) > 0) continue;
+                if (softwareCull &&
+                    side * ScreenWinding(rows.screenRows[a], rows.screenRows[b], rows.screenRows[c]) > 0)
+                    continue;
                 rows.drawnIndices.insert(rows.drawnIndices.end(), {a, b, c});
             }
             drawn = &rows.drawnIndices;
@@ -218,7 +224,8 @@ int ShellRenderer::EmitRows(YNurbsShell& shell, NurbsRowBuffers& rows, RenderSta
     return 0;
 }
 
-int ShellRenderer::LightVertices(YNurbsShell& shell, RenderState& rs, const SoftwareLighting* lighting, int count, const Point3* points, const Point3* normals, D3DTLVERTEX* first, int stride) {
+int ShellRenderer::LightVertices(YNurbsShell& shell, RenderState& rs, const SoftwareLighting* lighting, int count,
+                                 const Point3* points, const Point3* normals, D3DTLVERTEX* first, int stride) {
     ShellDeviceCache& device = Cache(shell);
     if (rs.texturingOn) device.vbTextureSerial = TextureSerial(rs);
     if (!rs.textureMatrixIdentity)

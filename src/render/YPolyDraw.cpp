@@ -20,8 +20,7 @@ constexpr int kMaxLineVertices = 65000;
 // Lines and points are pre-lit when the render state lights nothing, when vertex
 // colours are drawn as they are, or when there are no normals to light.
 bool PreLit(const RenderState& rs, const YShell& shell) {
-    return LightsNothing(rs) || (rs.vertexColorMode && shell.vertexColors.count > 0) ||
-           shell.vertexNormals.count == 0;
+    return LightsNothing(rs) || (rs.vertexColorMode && shell.vertexColors.count > 0) || shell.vertexNormals.count == 0;
 }
 
 uint32_t ProcessFlags(bool lit, const YShell& shell) {
@@ -83,7 +82,8 @@ int ShellRenderer::BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::
         AppendShellVertices(rs, shell, lit, V, nullptr, bytes);
         const size_t vertexBytes = bytes.size();
         if (AppendLineInstructions(bytes, faces, V, flags, reverse) < 0) return 0;
-        if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, (int64_t(S) + 4 * int64_t(V)) * 8 + 124))
+        if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes,
+                                (int64_t(S) + 4 * int64_t(V)) * 8 + 124))
             return 0;
     } else {
         // Chunks of whole faces whose corners stay within the limit.
@@ -156,7 +156,8 @@ int ShellRenderer::BuildPointBuffers(YShell& shell, RenderState& rs, std::vector
             AppendShellVertices(rs, shell, lit, n, map.data(), bytes);
             const size_t vertexBytes = bytes.size();
             if (AppendPointInstructions(bytes, n, flags) < 0) return 0;
-            if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(n) * 32 + 120)) return 0;
+            if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(n) * 32 + 120))
+                return 0;
         }
     }
     ReleaseFrom(shell, list, used);
@@ -196,7 +197,8 @@ int ShellRenderer::PointsRenderTL(YShell& shell, YglRenderTraversal& t) {
     return DrawPointsInFront(shell, rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
 }
 
-int ShellRenderer::DrawPointsInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind, uint32_t flags) {
+int ShellRenderer::DrawPointsInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen,
+                                     bool anyBehind, uint32_t flags) {
     ShellDeviceCache& device = Cache(shell);
     if (!anyBehind) {
         rs.lastResult = DrawTransformed(rs, D3DPT_POINTLIST, screen.data(), int(screen.size()), nullptr, 0, flags);
@@ -210,7 +212,8 @@ int ShellRenderer::DrawPointsInFront(YShell& shell, RenderState& rs, const std::
     return 0;
 }
 
-int ShellRenderer::DrawLinesInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind, uint32_t flags) {
+int ShellRenderer::DrawLinesInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen,
+                                    bool anyBehind, uint32_t flags) {
     ShellDeviceCache& device = Cache(shell);
     const std::vector<uint16_t>* lines = &device.indices;
     const std::vector<D3DTLVERTEX>* drawn = &screen;

@@ -21,9 +21,10 @@ void Put(uint8_t*& out, const void* data, size_t size) {
 // Texture coordinates of a record: its parameter, or the position with the
 // parameter's number when the shell has no parameters; (0, 0) when that number
 // names nothing.
-void ShellRenderer::RecordTexCoord(const YShellI& shell, const RenderState& rs, int32_t parameter, float& tu, float& tv) {
+void ShellRenderer::RecordTexCoord(const YShellI& shell, const RenderState& rs, int32_t parameter, float& tu,
+                                   float& tv) {
     const bool known = shell.vertexParameters.count > 0 ? Valid(parameter, shell.vertexParameters.count)
-                                                  : Valid(parameter, shell.vertices.count);
+                                                        : Valid(parameter, shell.vertices.count);
     if (!known) {
         tu = tv = 0;
         return;
@@ -31,7 +32,8 @@ void ShellRenderer::RecordTexCoord(const YShellI& shell, const RenderState& rs, 
     TexCoord(shell, rs, parameter, tu, tv);
 }
 
-int ShellRenderer::RecordFillVerticesMapped(YShellI& shell, RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map) {
+int ShellRenderer::RecordFillVerticesMapped(YShellI& shell, RenderState& rs, bool negate, D3DVERTEX* out,
+                                            const int32_t* map) {
     const int R = shell.vertexRecords.count;
     const PointArray& normals = shell.GetVertexNormals();
     const float s = negate ? -1.0f : 1.0f;
@@ -51,7 +53,8 @@ int ShellRenderer::RecordFillVerticesMapped(YShellI& shell, RenderState& rs, boo
     return written;
 }
 
-int ShellRenderer::RecordFillLitVerticesMapped(YShellI& shell, RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out, const int32_t* map) {
+int ShellRenderer::RecordFillLitVerticesMapped(YShellI& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
+                                               D3DLVERTEX* out, const int32_t* map) {
     const int R = shell.vertexRecords.count;
     int written = 0;
     for (int i = 0; i < R; ++i) {
@@ -75,7 +78,8 @@ int ShellRenderer::RecordFillLitVerticesMapped(YShellI& shell, RenderState& rs, 
     return written;
 }
 
-int ShellRenderer::RecordFillFlexibleVertices(YShellI& shell, RenderState& rs, bool negate, uint32_t format, uint32_t diffuse, uint8_t* out) {
+int ShellRenderer::RecordFillFlexibleVertices(YShellI& shell, RenderState& rs, bool negate, uint32_t format,
+                                              uint32_t diffuse, uint8_t* out) {
     const int R = shell.vertexRecords.count;
     const bool hasNormal = format & D3DFVF_NORMAL;
     const bool hasDiffuse = format & D3DFVF_DIFFUSE;
