@@ -280,7 +280,10 @@ public:
     virtual int CreateSubmeshes(int limit);
     // Copies the current attributes into the existing sub-shells.
     virtual void UpdateSubmeshes();
-    void DeleteSubmeshes() { submeshes.reset(); }
+    void DeleteSubmeshes() {
+        submeshes.reset();
+        soleSubmesh = {};
+    }
     // Rebuilds the sub-shells (at the vertex limit) or refreshes their
     // attributes, as the stale marks ask; nothing without sub-shells.
     void RefreshSubmeshes();
@@ -337,6 +340,13 @@ public:
     uint32_t present = 0;
     std::unique_ptr<RapidModel> collisionModel;
     std::unique_ptr<Submesh> submeshes;
+    // The list node and shell of a sole submesh, as CreateSubmeshes left them:
+    // drawing reaches the shell without reading the node, which lies elsewhere
+    // in memory. It holds only while `submeshes` is still that node.
+    struct SoleSubmesh {
+        const Submesh* node = nullptr;
+        YShell* shell = nullptr;
+    } soleSubmesh;
     // What the drawer keeps for the shell; made by the drawer on the first draw.
     std::unique_ptr<ShellDrawData> drawData;
 

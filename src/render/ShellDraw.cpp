@@ -159,6 +159,8 @@ int ShellRenderer::DrawShell(YShell& shell, YglRenderTraversal& t) {
     }
     shell.RefreshSubmeshes();
     shell.changed = 0;
+    if (shell.soleSubmesh.node && shell.submeshes.get() == shell.soleSubmesh.node)
+        return shell.soleSubmesh.shell ? shell.soleSubmesh.shell->Render(t) : 0;
     int result = 0;
     for (Submesh* sub = shell.submeshes.get(); sub; sub = sub->next.get())
         if (sub->shell) result = sub->shell->Render(t);
