@@ -23,24 +23,13 @@ public:
     int ComputeFaceNormals(bool withPlanes) override;
     int ComputeVertexNormals() override;
     void BuildCollisionModel() override;
-    // Stores the grid's quads as the face list first when it is empty (ShellPick.cpp).
-    int IntersectFaces(YRaySelectTraversal& t, const IntArray& list, YRay& ray, YRayHit& hit) override;
+    // Drawn as the grid's rows of cells; picked through the grid's quads, stored
+    // as the face list first when it is empty.
+    ShellForm Form() const override { return ShellForm::kGrid; }
     int IO(AStream& stream) override;
     const char* ObjectKeyword() const override { return "mesh"; }
     // Written as a plain shell, with the grid's quads when it stores no faces.
     int WriteVrml(AStream& stream, int version) override;
-
-    // Drawing (YMeshDraw.cpp): the whole grid in one execute buffer, or bands of rows
-    // under the render state's vertex limit and for the two-sided pass.
-    int BuildExecuteBuffer(RenderState& rs, RenderBuffer*& record) override;
-    int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) override;
-    // The quad list is stored first when the cells are implicit.
-    int D3dRenderTL(YglRenderTraversal& t) override;
-    int D3dRenderVB(YglRenderTraversal& t) override;
-    // Pre-lit and device-lit vertices of the sub-grid rows r0..r1, columns c0..c1.
-    virtual int FillLitVerticesRect(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out, int r0,
-                                    int r1, int c0, int c1);
-    virtual int FillVerticesRect(RenderState& rs, bool negate, D3DVERTEX* out, int r0, int r1, int c0, int c1);
 
     // Stores the grid's quad (or triangle) list as the face list.
     void MakeFaces(bool quads);

@@ -5,9 +5,8 @@
 #include <cmath>
 
 #include "base/Matrix4.h"
-#include "render/RenderState.h"
-#include "render/YYvglRenderTraversal.h"
-#include "vrml/YStackableAttribute.h"
+#include "geometry/YShellPicker.h"
+#include "vrml/YTraversal.h"
 
 RT_DEFINE_TYPE(YNurbsShell, YShell);
 
@@ -166,7 +165,6 @@ void YNurbsShell::AllocateSamples(int minU, int minV, int maxU, int maxV) {
     vSamples_.basis.assign(size_t(maxV + 1) * vOrder_, 0.0f);
     vSamples_.derivative.assign(size_t(maxV + 1) * vOrder_, 0.0f);
     preparedUSteps = preparedVSteps = 0;
-    eyePoints_.clear(), eyeNormals_.clear(), indicesA_.clear(), indicesB_.clear();
     samplesAllocated = 1;
 }
 
@@ -391,57 +389,21 @@ void YNurbsShell::ComputeBoundingBox(Box3& box) const {
     box = b;
 }
 
-namespace {
-YYvglRenderTraversal* NurbsTraversal(YTraversal& t) {
-    return t.IsA(&YYvglRenderTraversal::classType) ? static_cast<YYvglRenderTraversal*>(&t) : nullptr;
-}
-
-// Model x view of the traversal, or the view alone without a model matrix.
-Matrix4 ModelView(YglRenderTraversal& t, const RenderState& rs) {
-    Matrix4 m;
-    m.SetIdentity();
-    if (YMatrixStack* e = t.GetModelMatrixElement()) m = e->matrix;
-    Matrix4 out;
-    MultiplyMatrices(m, rs.viewMatrix, out);
-    return out;
-}
-}  // namespace
-
 int YNurbsShell::Do(YglRenderTraversal& t) {
-    if (t.renderState && t.renderState->ownVertexProcessing) {
-        // Surfaces reaching the near plane take the mesh path, which clips its
-        // triangles there.
-        RenderState& rs = *t.renderState;
-        if (DirectPathFits(rs, ModelView(t, rs))) {
-            if (drawstate::GouraudWanted(rs) && rs.shadeMode != D3DSHADE_GOURAUD) rs.SetShadeMode(D3DSHADE_GOURAUD);
-            drawstate::FlushPending(rs);
-            return RenderDirect(t);
-        }
-    }
-    YYvglRenderTraversal* nt = NurbsTraversal(t);
-    const int mode = nt ? nt->nurbsTessellationMode : 0;
-    if (t.renderState && (mode & 1)) {
-        const RenderState& rs = *t.renderState;
-        const Box3 eye = TransformBox(ModelView(t, rs), GetBoundingBox());
-        if (eye.min.z <= 0.0f) {
-            screenFactor = 1.0f;  // reaching the viewer's plane: as large as can be
-        } else {
-            const Box3 screen = TransformBox(rs.projectionMatrix, eye);
-            const Point3 d = screen.max - screen.min;
-            screenFactor = std::min(1.0f, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
-        }
-    }
-    AdaptTessellation(mode);
-    if (stepsChanged || !valuesValid || !facesValid) Tessellate();
-    return YShell::Render(t);
+    YShellDrawer* drawer = ShellDrawer();
+    return drawer ? drawer->DrawNurbs(*this, t) : 0;
 }
 
-int YNurbsShell::Do(YRaySelectTraversal& t) {
+void YNurbsShell::TessellateForPick() {
     if (!valuesValid || !facesValid) {
         if (uSteps > 2 * initialUSteps || vSteps > 2 * initialVSteps) SetSteps(initialUSteps, initialVSteps);
         Tessellate();
     }
-    return YShell::Do(t);
+}
+
+int YNurbsShell::Do(YPathTraversal& t) {
+    YShellPicker* picker = ShellPicker();
+    return picker ? picker->PickNurbs(*this, t) : 0;
 }
 
 int YNurbsShell::Do(YBBoxTraversal& t) {

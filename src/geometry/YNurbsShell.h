@@ -14,8 +14,6 @@
 #include "geometry/YShell.h"
 
 class Matrix4;
-class RenderState;
-struct SoftwareLighting;
 
 class YNurbsShell : public YShell {
     RT_DECLARE_TYPE()
@@ -56,13 +54,18 @@ public:
     // The box of the control points divided by their weights (also cached).
     void ComputeBoundingBox(Box3& box) const override;
 
-    // Render: screen factor (mode bit 1), adaptation, tessellation when stale,
-    // then the mesh; the direct path when the render state does its own vertex
-    // processing and the surface lies wholly in front of the viewer.
+    // Render, through the drawer (YShellDrawer.h): screen factor (mode bit 1),
+    // adaptation, tessellation when stale, then the mesh; the direct path when
+    // the render state does its own vertex processing and the surface lies
+    // wholly in front of the viewer.
     int Do(YglRenderTraversal& t) override;
-    // Pick: the mesh, tessellated first when stale.
-    int Do(YRaySelectTraversal& t) override;
+    // Pick, through the picker (YShellPicker.h): the mesh, tessellated first
+    // when stale.
+    int Do(YPathTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
+    // Tessellates a stale mesh for a pick, at no more than twice the initial
+    // step counts.
+    void TessellateForPick();
 
     // Fixes the bounds and sizes the sample tables; nothing when the maxima stay.
     void AllocateSamples(int minU, int minV, int maxU, int maxV);
@@ -73,20 +76,9 @@ public:
     // Basis values and derivatives at every sample of the current step counts.
     void PrepareSamples();
 
-    // ---- Direct path (YNurbsDirect.cpp) ----
-    // Evaluates rows in eye space, lights them in software and draws each pair
-    // of rows as transformed, lit vertices; 0.
-    int RenderDirect(YglRenderTraversal& t);
-    // Evaluates and draws every row with the projection and viewport given; 0.
-    int EmitRows(RenderState& rs, const Matrix4& projection, float halfWidth, float centreX, float halfHeight,
-                 float centreY, uint32_t flags);
-    // Fills the colours of count vertices from first on, stride apart, from the
-    // eye-space points and unit normals: 1 when lit, 0 when the unlit colour was used.
-    int LightVertices(RenderState& rs, const SoftwareLighting* lighting, int count, const Point3* points,
-                      const Point3* normals, D3DTLVERTEX* first, int stride);
-    // The direct path can draw the surface under the model-view matrix M: solid
-    // fill, positive weights, and the control box wholly in front of the near plane.
-    bool DirectPathFits(const RenderState& rs, const Matrix4& M);
+    // Evaluates row i of the grid from the given control points into positions
+    // and unit normals (vSteps + 1 each); zero normals are marked by a zero vector.
+    void EvaluateRow(int i, const float* points, Point3* positions, Point3* normals);
 
     int uControlPoints() const { return numU_; }
     int vControlPoints() const { return numV_; }
@@ -96,6 +88,8 @@ public:
     const std::vector<float>& vKnots() const { return vKnots_; }
     // 4 floats per point, u-major: point (i, j) at i x numV + j, weighted.
     const std::vector<float>& controlPoints() const { return points_; }
+    // The control points as TransformControlPoints left them.
+    const std::vector<float>& transformedControlPoints() const { return transformed_; }
 
     uint8_t valuesValid = 0;
     uint8_t facesValid = 0;
@@ -119,9 +113,6 @@ private:
     };
     void PrepareDirection(int num, int order, const std::vector<float>& knots, const std::vector<float>& coef,
                           int steps, Samples& out);
-    // Evaluates row i of the grid from the given control points into positions
-    // and unit normals (vSteps + 1 each); zero normals are marked by a zero vector.
-    void EvaluateRow(int i, const float* points, Point3* positions, Point3* normals);
     // Replaces zero normals of the grid by a neighbour's.
     void RepairNormals(Point3* normals) const;
 
@@ -132,16 +123,4 @@ private:
     std::vector<float> uCoef_, vCoef_;
     Samples uSamples_, vSamples_;
     std::vector<float> rowA_, rowB_;
-    // Evaluates row i of the direct path into eyePoints_ and the normal row
-    // `slot` of eyeNormals_, zero normals replaced by a neighbour's.
-    void EvaluateEyeRow(int i, int slot, float sign);
-
-    // Direct path buffers: one row of eye-space points, two rows of unit normals
-    // (this row's and the last), a look-ahead row for repairs, the two
-    // interleaved rows of screen vertices, their behind marks and the index lists.
-    std::vector<Point3> eyePoints_, eyeNormals_, aheadPoints_, aheadNormals_;
-    std::vector<D3DTLVERTEX> screenRows_;
-    std::vector<uint8_t> behindRows_;
-    std::vector<uint16_t> indicesA_, indicesB_, drawnIndices_;
-    float handedness_ = 1.0f;  // -1 when the model-view matrix mirrors
 };

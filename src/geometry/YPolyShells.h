@@ -23,15 +23,12 @@ public:
     YPolyline(int n, const Point3* points);
     YPolyline(int n, const Point3* points, int length, const int32_t* list);
     ~YPolyline() override;
-    // Picked by the bounding box; never in ground following or collision (ShellPick.cpp).
-    using YShell::Do;
-    int Do(YRaySelectTraversal& t) override;
+    // Drawn as line segments; picked by the bounding box, never in ground
+    // following or collision.
+    ShellForm Form() const override { return ShellForm::kPolylines; }
     // The segments [2, ci, ci+1]; one-corner faces stay, empty faces are dropped.
     int GetFaceList(IntArray& list) const override;
     const char* ObjectKeyword() const override { return "polyline"; }
-    // Drawn as line segments (YPolyDraw.cpp).
-    int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) override;
-    int D3dRenderTL(YglRenderTraversal& t) override;
 };
 
 class YPolylineI : public YShellI {
@@ -39,16 +36,14 @@ class YPolylineI : public YShellI {
 public:
     YPolylineI();
     ~YPolylineI() override;
-    // Picked by the bounding box; never in ground following or collision (ShellPick.cpp).
-    using YShell::Do;
-    int Do(YRaySelectTraversal& t) override;
+    // Execute buffers of line segments between vertex records; the software path
+    // draws sub-polylines as any indexed shell draws its submeshes. Vertex buffers
+    // are filled from the records as for any indexed shell. Picked by the
+    // bounding box, never in ground following or collision.
+    ShellForm Form() const override { return ShellForm::kRecordPolylines; }
     int GetFaceList(IntArray& list) const override;
     const char* ObjectKeyword() const override { return "polylineindex"; }
     bool ReadsKeyword(const char* token) const override;
-    // Execute buffers of line segments between vertex records; the software path
-    // draws sub-polylines as any indexed shell draws its submeshes. Vertex buffers
-    // are filled from the records as for any indexed shell.
-    int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) override;
 };
 
 // A point set: no faces, the vertices are the points.
@@ -58,14 +53,11 @@ public:
     YPoints();
     YPoints(int n, const Point3* points);
     ~YPoints() override;
-    // Picked by the bounding box; never in ground following or collision (ShellPick.cpp).
-    using YShell::Do;
-    int Do(YRaySelectTraversal& t) override;
+    // Drawn as points; picked by the bounding box, never in ground following or
+    // collision.
+    ShellForm Form() const override { return ShellForm::kPoints; }
     // [1, i] for every vertex i.
     int GetFaceList(IntArray& list) const override;
-    // Drawn as points (YPolyDraw.cpp).
-    int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) override;
-    int D3dRenderTL(YglRenderTraversal& t) override;
 };
 
 // The segment list of open polylines (see YPolyline::GetFaceList); its length.

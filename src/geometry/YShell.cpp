@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/CollisionVolume.h"
+#include "geometry/YShellPicker.h"
+#include "vrml/YTraversal.h"
+
 RT_DEFINE_TYPE(YObject, YvNode);
 RT_DEFINE_TYPE(YShell, YObject);
 
@@ -370,4 +374,70 @@ void YShell::MarkFacesChanged() {
     // The marks derived from the old list go with it (GetFaceCount sets them
     // again): a shell counted while empty would else pass for all triangles.
     props &= ~(kAllTriangles | kHasHoles);
+}
+
+// ---- Slots ----
+
+int YShell::Do(YBBoxTraversal& t) {
+    if (vertices.count == 0) return 0;
+    Box3 box;
+    box.SetEmpty();
+    ComputeBoundingBox(box);
+    if (!box.IsEmpty()) t.AddBox(box);
+    return 1;
+}
+
+int YShell::Render(YglRenderTraversal& t) {
+    YShellDrawer* drawer = ShellDrawer();
+    return drawer ? drawer->DrawShell(*this, t) : 0;
+}
+
+int YShell::Do(YPathTraversal& t) {
+    YShellPicker* picker = ShellPicker();
+    return picker ? picker->PickShell(*this, t) : 0;
+}
+
+int YShell::ClassifyVolume(const IntArray& list, const CollisionVolume& volume, int& face) {
+    const Box3& box = GetBoundingBox();
+    Matrix4 identity;
+    identity.SetIdentity();
+    if (BoxesDisjoint(volume.box, identity, box)) return 2;
+    for (int k = 0; k < volume.planes.count; ++k)
+        if (ClassifyBoxPlane(box, volume.planes[k]) == 2) return 2;
+    const PointArray& normals = GetFaceNormals();
+    if (normals.count == 0) return -1;
+    IntArray masks;
+    const int where = volume.ClassifyPoints(vertices, masks);
+    if (where == 1) return 1;
+    if (where == 2) return 2;
+    int index = -1;
+    FaceWalker walk(list);
+    FaceEntry e;
+    while (walk.Next(e)) {
+        if (e.IsHole()) continue;
+        ++index;
+        if (e.n < 3 || index >= normals.count) continue;
+        int shared = ~0;
+        const Point3* v0 = nullptr;
+        for (int k = 0; k < e.n; ++k) {
+            const Point3* p = FaceCornerPosition(e.indices[k]);
+            if (!p) continue;
+            if (!v0) v0 = p;
+            const int at = int(p - vertices.data);
+            shared &= at >= 0 && at < masks.count ? masks[at] : 0;
+        }
+        if (!v0 || shared) continue;
+        const Plane3 plane(normals[index], -Dot(normals[index], *v0));
+        bool above = false, below = false;
+        for (int k = 0; k < volume.points.count; ++k) {
+            const float d = plane.Evaluate(volume.points[k]);
+            above = above || d > 0;
+            below = below || d < 0;
+        }
+        if (above && below) {
+            face = index;
+            return 3;
+        }
+    }
+    return 2;
 }

@@ -16,17 +16,13 @@
 #include "base/YArray.h"
 #include "geometry/collision/Rapid/RapidModel.h"
 #include "geometry/FaceList.h"
-#include "geometry/ShellDraw.h"
 #include "geometry/YObject.h"
+#include "geometry/YShellDrawer.h"
 
 class AStream;
 class CollisionVolume;
 class Matrix4;
-class RenderState;
 class YShell;
-class YRaySelectTraversal;
-struct YRay;
-class YRayHit;
 
 // One sub-shell of a shell drawn in pieces under the vertex limit. The nodes form a
 // singly linked list, the last sub-shell made at its head.
@@ -70,6 +66,16 @@ struct FacePlane {
 // An undirected edge, lower vertex index first.
 struct EdgePair {
     int32_t a, b;
+};
+
+// What a shell's face list holds, as the drawing and picking code read it.
+enum class ShellForm : uint8_t {
+    kFaces,            // faces of the vertices
+    kRecordFaces,      // faces of vertex records (YShellI)
+    kGrid,             // the cells of a grid, stored or implicit (YMesh)
+    kPolylines,        // open polylines of the vertices (YPolyline)
+    kRecordPolylines,  // open polylines of vertex records (YPolylineI)
+    kPoints,           // the vertices alone (YPoints)
 };
 
 class YShell : public YObject {
@@ -136,16 +142,12 @@ public:
     bool getBBox(Box3& box) override;
     YvNode* convertTo(const RtType* type, int flag) override;
 
-    // ---- Picking and collision (interaction/ShellPick.cpp) ----
-    // Modes 0-2: the box, then the submeshes' boxes, then the faces, one hit per
-    // face met. Modes 3 and 4: the traversal's moving volume against the
-    // collision model, with a search for the free part of the motion. 1 when
-    // something was recorded, else 0.
-    int Do(YRaySelectTraversal& t) override;
-    // Tests the local ray against the faces of `list`; `hit` comes with object
-    // and matrix set. The number of hits recorded: 0 without faces, -1 without
-    // face normals.
-    virtual int IntersectFaces(YRaySelectTraversal& t, const IntArray& list, YRay& ray, YRayHit& hit);
+    // ---- Picking and collision ----
+    // The ray-select slot, answered by the picker (YShellPicker.h): box, submesh
+    // and face tests, or the moving volume in collision modes.
+    int Do(YPathTraversal& t) override;
+    // How the drawing and picking code read the face list.
+    virtual ShellForm Form() const { return ShellForm::kFaces; }
     // Where the volume lies against the shell: 1 wholly inside, 2 apart, 3 when
     // it straddles a face (its index in `face`); -1 without face normals.
     virtual int ClassifyVolume(const IntArray& list, const CollisionVolume& volume, int& face);
@@ -286,39 +288,14 @@ public:
     // attributes, as the stale marks ask; nothing without sub-shells.
     void RefreshSubmeshes();
 
-    // ---- Drawing (ShellDraw.cpp, ShellSoftware.cpp) ----
-    // Updates and draws the shell, or its sub-shells; the result of the last draw.
+    // ---- Drawing ----
+    // The render slot: the drawer (YShellDrawer.h) updates and draws the shell,
+    // or its sub-shells; the result of the last draw, 0 without a drawer.
     virtual int Render(YglRenderTraversal& t);
-    // Draws through the render state's mode: software transform, vertex buffer or
-    // execute buffers. 1 drawn, 0 failed, or a builder's negative result.
-    virtual int D3dRender(YglRenderTraversal& t, uint32_t flags);
-    // The whole shell in one execute buffer: 1, 0 on failure or nothing to draw.
-    virtual int BuildExecuteBuffer(RenderState& rs, RenderBuffer*& record);
-    // One or more execute buffers (runs under the vertex limit, a two-sided pass).
-    virtual int BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list);
-    // The software transform-and-light path: 0 drawn, -1 nothing drawn.
-    virtual int D3dRenderTL(YglRenderTraversal& t);
-    virtual int D3dRenderVB(YglRenderTraversal& t);
-    // Rewrites only the vertices of a single execute buffer.
-    int RefillExecuteBuffer(RenderState& rs, RenderBuffer* record, bool lit);
-    // Vertex fills; each returns the number of vertices written. The mapped forms
-    // write vertex i at map[i] and skip it when map[i] is negative.
-    virtual int FillLitVerticesMapped(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out,
-                                      const int32_t* map);
-    virtual int FillVerticesMapped(RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map);
-    virtual int FillLitVertices(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out);
-    // Position, normal with D3DFVF_NORMAL, diffuse with D3DFVF_DIFFUSE, tu and tv with
-    // D3DFVF_TEX1, packed by the format's vertex size.
-    virtual int FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, uint32_t diffuse,
-                                     uint8_t* out);
-    // Position, normal, diffuse (the render state's material colour for a shell
-    // without vertex colours) and tu, tv.
-    virtual int FillVerticesWithColor(RenderState& rs, bool negate, ShellColorVertex* out);
-    virtual int FillVertices(RenderState& rs, bool negate, D3DVERTEX* out);
-    // One transformed-and-lit vertex per shell vertex into out (resized).
-    void TransformAndLight(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out);
     // Drops the device geometry (buffers, screen vertices, index lists).
-    void ReleaseDeviceData() { device.Release(); }
+    void ReleaseDeviceData() {
+        if (drawData) drawData->Release();
+    }
 
     // Object-file block: the stream's last result, or 0 when the current token is
     // not this shell's keyword.
@@ -370,44 +347,13 @@ public:
         const Submesh* node = nullptr;
         YShell* shell = nullptr;
     } soleSubmesh;
-    ShellDeviceCache device;
+    // What the drawer keeps for the shell; made by the drawer on the first draw.
+    std::unique_ptr<ShellDrawData> drawData;
 
 protected:
-    // The texture coordinates of vertex i, through the render state's texture
-    // matrix unless that is the identity.
-    void TexCoord(const RenderState& rs, int i, float& tu, float& tv) const;
     // Copies the vertex and face normals, colours and parameters this shell has
     // into target (another shell), as they are.
     void CopyAttributesTo(YShell& target) const;
-    // Vertex i in the device's vertex formats: position, normal times `sign` (from
-    // `normals`, zero where it has none) and texture coordinates; or position,
-    // its colour (`diffuse` where it has none), `specular` and texture coordinates.
-    void SetVertex(const RenderState& rs, int i, const PointArray& normals, float sign, D3DVERTEX& v) const;
-    void SetLitVertex(const RenderState& rs, int i, uint32_t diffuse, uint32_t specular, D3DLVERTEX& v) const;
-    // The index list of the face list over vertexCount device vertices (positions,
-    // or the vertex records of an indexed shell): triangles (kind 4) or closed
-    // lines (kind 2), cached by kind and count. False when it is empty.
-    bool CachedIndices(int32_t kind, int vertexCount);
-    // The vertex step of the software path: every vertex to the screen, with its
-    // colour (lit, or pre-lit with the render state's alpha on the shell path and
-    // the material's on the others) and texture coordinates. With `attributes`
-    // false on the shell path, pre-lit colours and texture coordinates already in
-    // `out` are kept. Vertices at or behind the viewer's plane are marked in
-    // device.behind; true when there is one.
-    bool TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out, bool shellPath,
-                           bool attributes);
-    // Draws the transformed vertices in front of the viewer as points: 0, or -1
-    // when none is.
-    int DrawPointsInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,
-                          uint32_t flags);
-    // Draws the line list in device.indices over the transformed vertices, the
-    // segments reaching behind the viewer cut at the near side: 0, or -1 when
-    // no segment is left.
-    int DrawLinesInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,
-                         uint32_t flags);
-    // Draws transformed vertices on the level-6 or level-5 device; the device's result.
-    static int32_t DrawTransformed(RenderState& rs, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices,
-                                   int count, const uint16_t* indices, int indexCount, uint32_t flags);
 
 private:
     void MarkFacesChanged();

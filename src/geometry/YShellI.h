@@ -70,21 +70,9 @@ public:
     int ComputeFaceColors() override;
     int ComputeEdges() override;
     const Point3* FaceCornerPosition(int32_t index) const override;
-    // The face test of YShell over the vertex records, with the facing rule of
-    // indexed shells (ShellPick.cpp).
-    int IntersectFaces(YRaySelectTraversal& t, const IntArray& list, YRay& ray, YRayHit& hit) override;
-    // Device vertex fills, one output vertex per record (YShellIDraw.cpp).
-    int FillVerticesMapped(RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map) override;
-    int FillLitVerticesMapped(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out,
-                              const int32_t* map) override;
-    // Vertex-buffer fill; the normals are brought up to date when stale even for a
-    // format without them.
-    int FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, uint32_t diffuse,
-                             uint8_t* out) override;
-    int FillVerticesWithColor(RenderState& rs, bool negate, ShellColorVertex* out) override;
-    // The software transform-and-light path works on positions, so it draws the
-    // submeshes, plain shells of the records, under the process-wide vertex limit.
-    int D3dRenderTL(YglRenderTraversal& t) override;
+    // Faces of vertex records: drawn one device vertex per record, picked with
+    // the facing rule of indexed shells.
+    ShellForm Form() const override { return ShellForm::kRecordFaces; }
 
     int IO(AStream& stream) override;
     const char* ObjectKeyword() const override;
@@ -100,11 +88,6 @@ public:
     YShell* ConvertToShell(YShell* target, bool withAttributes);
     // Rebuilds `source` into `target` (new when null) keeping only what its faces use.
     static YShellI* Compact(YShellI& source, YShellI* target, bool withFaceAttributes, bool mergePositions);
-
-protected:
-    void RecordTexCoord(const RenderState& rs, int32_t parameter, float& tu, float& tv) const;
-
-public:
 
     YArray<VertexRecord> vertexRecords;
     IntArray faceToGroup;

@@ -6,8 +6,8 @@
 
 #include "base/Matrix4.h"
 #include "geometry/NurbsTrim.h"
-#include "render/YYvglRenderTraversal.h"
 #include "vrml/YStackableAttribute.h"
+#include "vrml/YTraversal.h"
 
 RT_DEFINE_TYPE(YTrimmedNurbsShell, YShell);
 
@@ -253,7 +253,7 @@ int YTrimmedNurbsShell::Do(YglRenderTraversal& t) {
     return YShell::Render(t);
 }
 
-int YTrimmedNurbsShell::Do(YRaySelectTraversal& t) {
+int YTrimmedNurbsShell::Do(YPathTraversal& t) {
     if (!surface_) return 0;
     return YShell::Do(t);
 }

@@ -1,16 +1,17 @@
 // What a shell does when the ray-select traversal reaches it: in pointer picks
 // and ground following the box, submesh and face tests that record one hit per
 // face met; in collision modes the moving volume against the collision model
-// with a search for the free part of the motion.
+// with a search for the free part of the motion. The picker registers itself
+// with the geometry kernel at static initialisation (YShellPicker.h).
 #include "interaction/ShellPick.h"
 
 #include <cmath>
 
 #include "base/CollisionVolume.h"
 #include "geometry/YMesh.h"
-#include "geometry/YPolyShells.h"
+#include "geometry/YNurbsShell.h"
 #include "geometry/YShell.h"
-#include "geometry/YShellI.h"
+#include "geometry/YShellPicker.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "vrml/YStackableAttribute.h"
 
@@ -143,6 +144,27 @@ int IntersectFaceList(YShell& shell, YRaySelectTraversal& t, const IntArray& lis
     return recorded;
 }
 
+// The face test of a shell of the given form: indexed shells face by their own
+// rule; a grid stores its quads as the face list first when it holds none.
+int IntersectFaces(YShell& shell, YRaySelectTraversal& t, const IntArray& list, YRay& ray, YRayHit& hit) {
+    switch (shell.Form()) {
+        case ShellForm::kRecordFaces:
+        case ShellForm::kRecordPolylines:
+            return IntersectFaceList(shell, t, list, ray, hit, true);
+        case ShellForm::kGrid: {
+            auto& mesh = static_cast<YMesh&>(shell);
+            if (mesh.faces.count == 0) {
+                mesh.MakeFaces(true);
+                mesh.Update();
+            }
+            return IntersectFaceList(mesh, t, &list == &mesh.faces || list.count == 0 ? mesh.faces : list, ray, hit,
+                                     false);
+        }
+        default:
+            return IntersectFaceList(shell, t, list, ray, hit, false);
+    }
+}
+
 // Maps the numbers of a submesh's hit to the parent's.
 void MapSubmeshHit(const Submesh& s, YRayHit& hit) {
     if (hit.hitInfo[0] >= 0 && s.firstFace >= 0) hit.hitInfo[0] += s.firstFace;
@@ -156,11 +178,11 @@ int PickFaces(YShell& shell, YRaySelectTraversal& t) {
     if (shell.GetFaceCount() <= 2 && shell.faces.count < 12) {
         YRay local = t.LocalRay();
         hit.hitMatrix = t.ModelMatrix();
-        return shell.IntersectFaces(t, shell.faces, local, hit) > 0 ? 1 : 0;
+        return IntersectFaces(shell, t, shell.faces, local, hit) > 0 ? 1 : 0;
     }
     YRay local;
     if (!t.SpeedBoxTest(&shell, shell.GetBoundingBox(), hit, local)) return 0;
-    if (!shell.submeshes) return shell.IntersectFaces(t, shell.faces, local, hit) > 0 ? 1 : 0;
+    if (!shell.submeshes) return IntersectFaces(shell, t, shell.faces, local, hit) > 0 ? 1 : 0;
     shell.Update();
     shell.RefreshSubmeshes();
     int recorded = 0;
@@ -171,7 +193,7 @@ int PickFaces(YShell& shell, YRaySelectTraversal& t) {
         if (!t.SpeedBoxTest(s->shell, s->shell->GetBoundingBox(), part, partRay)) continue;
         part.object = &shell;
         const int before = t.hits.Count();
-        const int n = s->shell->IntersectFaces(t, s->shell->faces, partRay, part);
+        const int n = IntersectFaces(*s->shell, t, s->shell->faces, partRay, part);
         if (n <= 0) continue;
         recorded += n;
         // The hits just stored: the nearest one, or those appended.
@@ -300,80 +322,40 @@ bool TriangleBarycentric(const Point3& p, const Point3& v0, const Point3& v1, co
     return true;
 }
 
-int YShell::Do(YRaySelectTraversal& t) {
-    if (t.mode >= 3) return Collide(*this, t);
-    if (t.exactTest == 0) return t.PickBox(this, GetBoundingBox());
-    return PickFaces(*this, t);
-}
-
-int YShell::IntersectFaces(YRaySelectTraversal& t, const IntArray& list, YRay& ray, YRayHit& hit) {
-    return IntersectFaceList(*this, t, list, ray, hit, false);
-}
-
-int YShellI::IntersectFaces(YRaySelectTraversal& t, const IntArray& list, YRay& ray, YRayHit& hit) {
-    return IntersectFaceList(*this, t, list, ray, hit, true);
-}
-
-int YMesh::IntersectFaces(YRaySelectTraversal& t, const IntArray& list, YRay& ray, YRayHit& hit) {
-    if (faces.count == 0) {
-        MakeFaces(true);
-        Update();
-    }
-    return IntersectFaceList(*this, t, &list == &faces || list.count == 0 ? faces : list, ray, hit, false);
-}
-
 namespace {
+
+// Polylines and point sets: the box alone; never in ground following or collision.
 int PickOutline(YShell& shell, YRaySelectTraversal& t) {
     if (t.mode >= 2) return 0;
     return t.PickBox(&shell, shell.GetBoundingBox());
 }
-}  // namespace
 
-int YPolyline::Do(YRaySelectTraversal& t) { return PickOutline(*this, t); }
-int YPolylineI::Do(YRaySelectTraversal& t) { return PickOutline(*this, t); }
-int YPoints::Do(YRaySelectTraversal& t) { return PickOutline(*this, t); }
-
-int YShell::ClassifyVolume(const IntArray& list, const CollisionVolume& volume, int& face) {
-    const Box3& box = GetBoundingBox();
-    Matrix4 identity;
-    identity.SetIdentity();
-    if (BoxesDisjoint(volume.box, identity, box)) return 2;
-    for (int k = 0; k < volume.planes.count; ++k)
-        if (ClassifyBoxPlane(box, volume.planes[k]) == 2) return 2;
-    const PointArray& normals = GetFaceNormals();
-    if (normals.count == 0) return -1;
-    IntArray masks;
-    const int where = volume.ClassifyPoints(vertices, masks);
-    if (where == 1) return 1;
-    if (where == 2) return 2;
-    int index = -1;
-    FaceWalker walk(list);
-    FaceEntry e;
-    while (walk.Next(e)) {
-        if (e.IsHole()) continue;
-        ++index;
-        if (e.n < 3 || index >= normals.count) continue;
-        int shared = ~0;
-        const Point3* v0 = nullptr;
-        for (int k = 0; k < e.n; ++k) {
-            const Point3* p = FaceCornerPosition(e.indices[k]);
-            if (!p) continue;
-            if (!v0) v0 = p;
-            const int at = int(p - vertices.data);
-            shared &= at >= 0 && at < masks.count ? masks[at] : 0;
+class RaySelectShellPicker final : public YShellPicker {
+public:
+    int PickShell(YShell& shell, YPathTraversal& path) override {
+        if (!path.IsA(&YRaySelectTraversal::classType)) return 0;
+        auto& t = static_cast<YRaySelectTraversal&>(path);
+        switch (shell.Form()) {
+            case ShellForm::kPolylines:
+            case ShellForm::kRecordPolylines:
+            case ShellForm::kPoints:
+                return PickOutline(shell, t);
+            default:
+                break;
         }
-        if (!v0 || shared) continue;
-        const Plane3 plane(normals[index], -Dot(normals[index], *v0));
-        bool above = false, below = false;
-        for (int k = 0; k < volume.points.count; ++k) {
-            const float d = plane.Evaluate(volume.points[k]);
-            above = above || d > 0;
-            below = below || d < 0;
-        }
-        if (above && below) {
-            face = index;
-            return 3;
-        }
+        if (t.mode >= 3) return Collide(shell, t);
+        if (t.exactTest == 0) return t.PickBox(&shell, shell.GetBoundingBox());
+        return PickFaces(shell, t);
     }
-    return 2;
-}
+
+    int PickNurbs(YNurbsShell& shell, YPathTraversal& path) override {
+        if (!path.IsA(&YRaySelectTraversal::classType)) return 0;
+        shell.TessellateForPick();
+        return PickShell(shell, path);
+    }
+};
+
+RaySelectShellPicker thePicker;
+const bool registered = (SetShellPicker(&thePicker), true);
+
+}  // namespace

@@ -5,11 +5,12 @@
 #include <cmath>
 
 #include "geometry/ShellDeviceData.h"
-#include "geometry/ShellDraw.h"
-#include "geometry/ShellLighting.h"
 #include "geometry/YShell.h"
 #include "render/RenderRecords.h"
 #include "render/RenderState.h"
+#include "render/ShellDraw.h"
+#include "render/ShellLighting.h"
+#include "render/ShellRenderer.h"
 #include "render/YD3Device.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
@@ -74,8 +75,8 @@ SoftwareLighting::SoftwareLighting(const RenderState& rs, const Matrix4& toSpace
         SoftwareLight ml;
         ml.light = l;
         ml.position = TransformPoint(toSpace, Point3(d.dvPosition.x, d.dvPosition.y, d.dvPosition.z));
-        ml.direction = Unit(TransformVector(WithoutTranslation(toSpace),
-                                            Point3(d.dvDirection.x, d.dvDirection.y, d.dvDirection.z)));
+        ml.direction = Unit(
+            TransformVector(WithoutTranslation(toSpace), Point3(d.dvDirection.x, d.dvDirection.y, d.dvDirection.z)));
         ml.colour = Rgb(d.dcvColor);
         ml.specular = Times(ml.colour, specular);
         ml.ambient = Times(Point3(l->ambient[0], l->ambient[1], l->ambient[2]), ambientMaterial);
@@ -126,27 +127,28 @@ void SoftwareLighting::Light(const Point3& P, Point3 N, const Point3* vertexColo
     specularOut = hasSpecular ? PackColorRounded(spec.x, spec.y, spec.z, alpha) : 0;
 }
 
-int32_t YShell::DrawTransformed(RenderState& rs, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, int count,
-                                const uint16_t* indices, int indexCount, uint32_t flags) {
+int32_t ShellRenderer::DrawTransformed(RenderState& rs, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, int count,
+                                       const uint16_t* indices, int indexCount, uint32_t flags) {
     if (rs.level6 && rs.lpD3DDevice3) {
-        return indices ? rs.lpD3DDevice3->DrawIndexedPrimitive(type, D3DFVF_TLVERTEX, vertices, DWORD(count),
-                                                                indices, DWORD(indexCount), flags)
+        return indices ? rs.lpD3DDevice3->DrawIndexedPrimitive(type, D3DFVF_TLVERTEX, vertices, DWORD(count), indices,
+                                                               DWORD(indexCount), flags)
                        : rs.lpD3DDevice3->DrawPrimitive(type, D3DFVF_TLVERTEX, vertices, DWORD(count), flags);
     }
     if (rs.lpD3DDevice2) {
-        return indices ? rs.lpD3DDevice2->DrawIndexedPrimitive(type, D3DVT_TLVERTEX, vertices, DWORD(count),
-                                                                indices, DWORD(indexCount), flags)
+        return indices ? rs.lpD3DDevice2->DrawIndexedPrimitive(type, D3DVT_TLVERTEX, vertices, DWORD(count), indices,
+                                                               DWORD(indexCount), flags)
                        : rs.lpD3DDevice2->DrawPrimitive(type, D3DVT_TLVERTEX, vertices, DWORD(count), flags);
     }
     return D3DERR_INVALID_DEVICE;
 }
 
-bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out, bool shellPath,
-                               bool attributes) {
+bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out,
+                                      bool shellPath, bool attributes) {
+    ShellDeviceCache& device = Cache(shell);
     std::vector<uint8_t>& behind = device.behind;
     bool anyBehind = false;
     RenderState& rs = *t.renderState;
-    const int V = vertices.count;
+    const int V = shell.vertices.count;
     out.resize(size_t(V));
     behind.assign(size_t(V), 0);
     YMatrixStack* element = t.GetModelMatrixElement();
@@ -162,13 +164,12 @@ bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
     if (rs.device) rs.device->GetViewport(x, y, w, h);
     const float halfW = w / 2.0f, halfH = h / 2.0f;
     const float centreX = x + halfW, centreY = (y + h) - halfH;
-    device.viewport[0] = centreX, device.viewport[1] = centreY, device.viewport[2] = halfW,
-    device.viewport[3] = halfH;
+    device.viewport[0] = centreX, device.viewport[1] = centreY, device.viewport[2] = halfW, device.viewport[3] = halfH;
     device.clip.resize(size_t(V) * 4);
 
     const bool prelit = LightsNothing(rs);
     const Point3 viewer = TransformPoint(inverse, ViewerPosition(rs));
-    const PointArray* normals = prelit ? nullptr : &GetVertexNormals();
+    const PointArray* normals = prelit ? nullptr : &shell.GetVertexNormals();
     const SoftwareLighting lighting(rs, inverse, viewer);
     const float negate = rs.clockwiseFront ? -1.0f : 1.0f;
     uint32_t alpha = 255;
@@ -186,7 +187,7 @@ bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
     const bool vertexFog = rs.fogApplied && rs.rgbLighting && rs.vertexFog;
     const float* m = mvp.m;
     for (int i = 0; i < V; ++i) {
-        const Point3& p = vertices[i];
+        const Point3& p = shell.vertices[i];
         D3DTLVERTEX& v = out[size_t(i)];
         const float cx = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];
         const float cy = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
@@ -210,17 +211,18 @@ bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
             v.sy = centreY - cy * rhw * halfH;
             v.sz = cz * rhw;
         }
-        if (attributes || !shellPath) TexCoord(rs, i, v.tu, v.tv);
+        if (attributes || !shellPath) TexCoord(shell, rs, i, v.tu, v.tv);
         if (prelit) {
             if (attributes || !shellPath) {
-                v.color = i < vertexColors.count
-                              ? PackColorRounded(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z, alpha)
+                v.color = i < shell.vertexColors.count
+                              ? PackColorRounded(shell.vertexColors[i].x, shell.vertexColors[i].y,
+                                                 shell.vertexColors[i].z, alpha)
                               : plainColour;
                 v.specular = 0;
             }
         } else {
             const Point3 n = (i < normals->count ? (*normals)[i] : Point3(0, 0, 0)) * negate;
-            lighting.Light(p, n, i < vertexColors.count ? &vertexColors[i] : nullptr, v.color, v.specular);
+            lighting.Light(p, n, i < shell.vertexColors.count ? &shell.vertexColors[i] : nullptr, v.color, v.specular);
         }
         if (vertexFog) {
             const float factor = std::clamp(rs.GetFogFactor(cw), 0.0f, 1.0f);
@@ -233,13 +235,14 @@ bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
     return anyBehind;
 }
 
-void YShell::TransformAndLight(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out) {
-    TransformVertices(t, out, false, true);
+void ShellRenderer::TransformAndLight(YShell& shell, YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out) {
+    TransformVertices(shell, t, out, false, true);
 }
 
-int YShell::D3dRenderTL(YglRenderTraversal& t) {
+int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
+    ShellDeviceCache& device = Cache(shell);
     RenderState& rs = *t.renderState;
-    const int V = vertices.count;
+    const int V = shell.vertices.count;
     if (V == 0) return -1;
 
     bool softwareCull = false;
@@ -255,29 +258,29 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
     if (element) inverse = element->GetInverse();
     const Point3 viewer = TransformPoint(inverse, ViewerPosition(rs));
     const float side = rs.clockwiseFront ? -1.0f : 1.0f;
-    if (softwareCull && (props & kPlanar)) {
-        const PointArray& fn = GetFaceNormals();
-        if (fn.count > 0 && side * Dot(fn[0], Unit(viewer - vertices[0])) <= 0) return -1;
+    if (softwareCull && (shell.props & YShell::kPlanar)) {
+        const PointArray& fn = shell.GetFaceNormals();
+        if (fn.count > 0 && side * Dot(fn[0], Unit(viewer - shell.vertices[0])) <= 0) return -1;
     }
 
-    if (stale & kStaleDeviceRebuild) {
+    if (shell.stale & YShell::kStaleDeviceRebuild) {
         device.indices.clear();
         device.indexKind = kIndexNone;
     }
     const bool prelit = LightsNothing(rs);
     std::vector<D3DTLVERTEX>& screen = device.screenVertices;
-    const bool attributes = (stale & (kStaleDeviceRebuild | kStaleDeviceRefill)) || !device.screenFilled ||
-                            screen.size() != size_t(V) ||
+    const bool attributes = (shell.stale & (YShell::kStaleDeviceRebuild | YShell::kStaleDeviceRefill)) ||
+                            !device.screenFilled || screen.size() != size_t(V) ||
                             (prelit && (!device.vbPrelit || rs.currentColorPacked != device.vbMaterialColor));
-    const bool anyBehind = TransformVertices(t, screen, true, attributes);
+    const bool anyBehind = TransformVertices(shell, t, screen, true, attributes);
     const std::vector<uint8_t>& behind = device.behind;
     device.screenFilled = 1;
 
-    if (rs.fillMode == D3DFILL_POINT) return DrawPointsInFront(rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
+    if (rs.fillMode == D3DFILL_POINT) return DrawPointsInFront(shell, rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
     if (rs.fillMode == D3DFILL_WIREFRAME) {
         if (V > kMaxLineVertices) return -1;
-        if (!CachedIndices(kIndexLines, V)) return -1;
-        return DrawLinesInFront(rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
+        if (!CachedIndices(shell, kIndexLines, V)) return -1;
+        return DrawLinesInFront(shell, rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
     }
 
     if (V > kChunkVertices) {
@@ -290,15 +293,16 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
         int triangles = 0;
         auto flush = [&]() {
             if (!chunkIndices.empty()) {
-                rs.lastResult = DrawTransformed(rs, D3DPT_TRIANGLELIST, chunk.data(), int(chunk.size()),
-                                                chunkIndices.data(), int(chunkIndices.size()), D3DDP_DONOTUPDATEEXTENTS);
+                rs.lastResult =
+                    DrawTransformed(rs, D3DPT_TRIANGLELIST, chunk.data(), int(chunk.size()), chunkIndices.data(),
+                                    int(chunkIndices.size()), D3DDP_DONOTUPDATEEXTENTS);
                 triangles += int(chunkIndices.size() / 3);
             }
             chunk.clear();
             chunkIndices.clear();
             return !DxFailed(rs.lastResult);
         };
-        FaceWalker walk(faces);
+        FaceWalker walk(shell.faces);
         FaceEntry e;
         while (walk.Next(e)) {
             if (e.n < 3) continue;
@@ -331,11 +335,10 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
             const uint16_t base = uint16_t(chunk.size());
             for (int k = 0; k < e.n; ++k) chunk.push_back(screen[size_t(e.indices[k])]);
             for (int i = 1; i + 1 < e.n; ++i)
-                chunkIndices.insert(chunkIndices.end(),
-                                    {base, uint16_t(base + i), uint16_t(base + i + 1)});
+                chunkIndices.insert(chunkIndices.end(), {base, uint16_t(base + i), uint16_t(base + i + 1)});
         }
         if (!flush()) return 0;
-        CountShellDraw(faceCount, V, triangles);
+        CountShellDraw(shell.faceCount, V, triangles);
         rs.shellsDrawn += 1;
         rs.primitivesDrawn += triangles;
         return 0;
@@ -349,8 +352,8 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
     NearClipper clipper(device, extended);
     if (softwareCull) {
         // Rebuilt every frame: only faces turned towards the viewer.
-        const PointArray& fn = GetFaceNormals();
-        FaceWalker walk(faces);
+        const PointArray& fn = shell.GetFaceNormals();
+        FaceWalker walk(shell.faces);
         FaceEntry e;
         int face = -1;
         while (walk.Next(e)) {
@@ -360,7 +363,7 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
             bool inside = true;
             for (int k = 0; k < e.n && inside; ++k) inside = e.indices[k] >= 0 && e.indices[k] < V;
             if (!inside) continue;
-            if (face < fn.count && side * Dot(viewer - vertices[e.indices[0]], fn[face]) < 0) continue;
+            if (face < fn.count && side * Dot(viewer - shell.vertices[e.indices[0]], fn[face]) < 0) continue;
             for (int i = 1; i + 1 < e.n; ++i)
                 if (!clipper.Triangle(uint16_t(e.indices[0]), uint16_t(e.indices[i]), uint16_t(e.indices[i + 1]),
                                       frame))
@@ -368,7 +371,7 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
         }
         list = &frame;
     } else {
-        CachedIndices(kIndexTriangles, V);
+        CachedIndices(shell, kIndexTriangles, V);
         if (anyBehind) {
             for (size_t k = 0; k + 2 < device.indices.size(); k += 3)
                 if (!clipper.Triangle(device.indices[k], device.indices[k + 1], device.indices[k + 2], frame)) break;
@@ -376,7 +379,7 @@ int YShell::D3dRenderTL(YglRenderTraversal& t) {
         }
     }
     const int triangles = int(list->size() / 3);
-    CountShellDraw(faceCount, V, triangles);
+    CountShellDraw(shell.faceCount, V, triangles);
     rs.shellsDrawn += 1;
     rs.primitivesDrawn += triangles;
     if (list->empty()) return -1;

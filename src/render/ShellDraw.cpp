@@ -1,16 +1,19 @@
-// Drawing of shells through the render state: the render and bounding-box slots,
-// the choice between execute buffers, vertex buffers and the software path, the
+// Drawing of shells through the render state: the render slot, the choice
+// between execute buffers, vertex buffers and the software path, the
 // execute-buffer and vertex-buffer builders, the vertex fills and the statistics.
-#include "geometry/ShellDraw.h"
+#include "render/ShellDraw.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "geometry/ShellDeviceData.h"
+#include "geometry/YMesh.h"
 #include "geometry/YShell.h"
+#include "geometry/YShellI.h"
 #include "render/RenderRecords.h"
 #include "render/RenderState.h"
+#include "render/ShellRenderer.h"
 #include "vrml/YTraversal.h"
 
 namespace {
@@ -145,73 +148,68 @@ int drawstate::WriteExecuteBuffer(RenderState& rs, RenderBuffer* record, const s
 
 using namespace drawstate;
 
-// ---- Slots ----
+// ---- The render slot ----
 
-int YShell::Do(YBBoxTraversal& t) {
-    if (vertices.count == 0) return 0;
-    Box3 box;
-    box.SetEmpty();
-    ComputeBoundingBox(box);
-    if (!box.IsEmpty()) t.AddBox(box);
-    return 1;
-}
-
-int YShell::Render(YglRenderTraversal& t) {
-    UpdateAndStrip();
-    if (!submeshes) {
-        changed = 0;
+int ShellRenderer::DrawShell(YShell& shell, YglRenderTraversal& t) {
+    shell.UpdateAndStrip();
+    if (!shell.submeshes) {
+        shell.changed = 0;
         ++theStats.shells;
-        return D3dRender(t, D3DEXECUTE_CLIPPED);
+        return D3dRender(shell, t, D3DEXECUTE_CLIPPED);
     }
-    RefreshSubmeshes();
-    changed = 0;
-    if (soleSubmesh.node && submeshes.get() == soleSubmesh.node)
-        return soleSubmesh.shell ? soleSubmesh.shell->Render(t) : 0;
+    shell.RefreshSubmeshes();
+    shell.changed = 0;
+    if (shell.soleSubmesh.node && shell.submeshes.get() == shell.soleSubmesh.node)
+        return shell.soleSubmesh.shell ? shell.soleSubmesh.shell->Render(t) : 0;
     int result = 0;
-    for (Submesh* s = submeshes.get(); s; s = s->next.get())
-        if (s->shell) result = s->shell->Render(t);
+    for (Submesh* sub = shell.submeshes.get(); sub; sub = sub->next.get())
+        if (sub->shell) result = sub->shell->Render(t);
     return result;
 }
 
-int YShell::D3dRender(YglRenderTraversal& t, uint32_t flags) {
+int ShellRenderer::D3dRender(YShell& shell, YglRenderTraversal& t, uint32_t flags) {
     if (!t.renderState) return 0;
     RenderState& rs = *t.renderState;
+    ShellDeviceCache& device = Cache(shell);
     if (rs.ownVertexProcessing) {
-        if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.vbTextureSerial) stale |= kStaleDeviceRefill;
+        if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.vbTextureSerial)
+            shell.stale |= YShell::kStaleDeviceRefill;
         if (GouraudWanted(rs) && rs.shadeMode != D3DSHADE_GOURAUD) rs.SetShadeMode(D3DSHADE_GOURAUD);
         FlushPending(rs);
-        const int result = D3dRenderTL(t);
-        stale &= ~(kStaleDeviceRebuild | kStaleDeviceRefill);
+        const int result = D3dRenderTL(shell, t);
+        shell.stale &= ~(YShell::kStaleDeviceRebuild | YShell::kStaleDeviceRefill);
         return result;
     }
     rs.shellsDrawn += 1;
-    rs.primitivesDrawn += faceCount;
-    if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.bufferTextureSerial) stale |= kStaleDeviceRefill;
-    if (rs.vertexBuffersOn && rs.lpD3DDevice3) return D3dRenderVB(t);
+    rs.primitivesDrawn += shell.faceCount;
+    if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.bufferTextureSerial)
+        shell.stale |= YShell::kStaleDeviceRefill;
+    if (rs.vertexBuffersOn && rs.lpD3DDevice3) return D3dRenderVB(shell, t);
 
     std::vector<RenderBuffer*>& list = device.executeBuffers;
     int result = 0;
     bool built = false;
-    if ((stale & kStaleDeviceRebuild) || list.empty() || !list[0]->buffer) {
-        if (faceColors.count > 0 && rs.faceColorsAsVertexColors) ComputeVertexColors();
-        result = BuildExecuteBuffers(rs, list);
-        stale &= ~(kStaleDeviceRebuild | kStaleDeviceRefill);
+    if ((shell.stale & YShell::kStaleDeviceRebuild) || list.empty() || !list[0]->buffer) {
+        if (shell.faceColors.count > 0 && rs.faceColorsAsVertexColors) shell.ComputeVertexColors();
+        result = BuildExecuteBuffers(shell, rs, list);
+        shell.stale &= ~(YShell::kStaleDeviceRebuild | YShell::kStaleDeviceRefill);
         if (result < 1) return result;
         built = true;
-    } else if (stale & kStaleDeviceRefill) {
+    } else if (shell.stale & YShell::kStaleDeviceRefill) {
         if (list.size() == 1) {
-            result = RefillExecuteBuffer(rs, list[0], device.bufferLit != 0);
+            result = RefillExecuteBuffer(shell, rs, list[0], device.bufferLit != 0);
             device.bufferTextureSerial = TextureSerial(rs);
         } else {
-            result = BuildExecuteBuffers(rs, list);
+            result = BuildExecuteBuffers(shell, rs, list);
         }
-        stale &= ~kStaleDeviceRefill;
+        shell.stale &= ~YShell::kStaleDeviceRefill;
         if (result < 1) return result;
         built = true;
     }
     if (list.empty() || !list[0]->buffer) return result;
 
-    if ((props & kFaceted) && vertexColors.count == 0 && !rs.forceSmooth) rs.SetShadeMode(D3DSHADE_FLAT);
+    if ((shell.props & YShell::kFaceted) && shell.vertexColors.count == 0 && !rs.forceSmooth)
+        rs.SetShadeMode(D3DSHADE_FLAT);
     else if (GouraudWanted(rs)) rs.SetShadeMode(D3DSHADE_GOURAUD);
     FlushPending(rs);
     if (!rs.lpD3DDevice || !rs.lpD3DViewport) return 0;
@@ -224,6 +222,88 @@ int YShell::D3dRender(YglRenderTraversal& t, uint32_t flags) {
         return built ? result : 0;
     }
     return 1;
+}
+
+// ---- What each form draws with ----
+
+int ShellRenderer::BuildExecuteBuffer(YShell& shell, RenderState& rs, RenderBuffer*& record) {
+    if (shell.Form() == ShellForm::kGrid) return BuildGridBuffer(static_cast<YMesh&>(shell), rs, record);
+    return BuildShellBuffer(shell, rs, record);
+}
+
+int ShellRenderer::BuildExecuteBuffers(YShell& shell, RenderState& rs, std::vector<RenderBuffer*>& list) {
+    switch (shell.Form()) {
+        case ShellForm::kGrid:
+            return BuildGridBuffers(static_cast<YMesh&>(shell), rs, list);
+        case ShellForm::kPolylines:
+            return BuildLineBuffers(shell, shell.vertices.count, rs, list);
+        case ShellForm::kRecordPolylines:
+            // The faces number vertex records, and so do the record fills.
+            return BuildLineBuffers(shell, static_cast<YShellI&>(shell).vertexRecords.count, rs, list);
+        case ShellForm::kPoints:
+            return BuildPointBuffers(shell, rs, list);
+        default:
+            return BuildShellBuffers(shell, rs, list);
+    }
+}
+
+int ShellRenderer::D3dRenderTL(YShell& shell, YglRenderTraversal& t) {
+    switch (shell.Form()) {
+        case ShellForm::kGrid: {
+            auto& mesh = static_cast<YMesh&>(shell);
+            if (mesh.faces.count == 0 && mesh.cols > 0) mesh.MakeFaces(true);
+            return ShellRenderTL(shell, t);
+        }
+        case ShellForm::kPolylines:
+            return PolylineRenderTL(shell, t);
+        case ShellForm::kPoints:
+            return PointsRenderTL(shell, t);
+        case ShellForm::kRecordFaces:
+        case ShellForm::kRecordPolylines:
+            return SubmeshRenderTL(shell, t);
+        default:
+            return ShellRenderTL(shell, t);
+    }
+}
+
+// Grids with implicit cells store their quads here too, so that they draw from
+// vertex buffers as they do through the other paths.
+int ShellRenderer::D3dRenderVB(YShell& shell, YglRenderTraversal& t) {
+    if (shell.Form() == ShellForm::kGrid) {
+        auto& mesh = static_cast<YMesh&>(shell);
+        if (mesh.faces.count == 0 && mesh.cols > 0) mesh.MakeFaces(true);
+    }
+    return ShellRenderVB(shell, t);
+}
+
+namespace {
+bool HasRecords(const YShell& shell) {
+    return shell.Form() == ShellForm::kRecordFaces || shell.Form() == ShellForm::kRecordPolylines;
+}
+}  // namespace
+
+int ShellRenderer::FillVerticesMapped(YShell& shell, RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map) {
+    if (HasRecords(shell)) return RecordFillVerticesMapped(static_cast<YShellI&>(shell), rs, negate, out, map);
+    return PlainFillVerticesMapped(shell, rs, negate, out, map);
+}
+
+int ShellRenderer::FillLitVerticesMapped(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
+                                         D3DLVERTEX* out, const int32_t* map) {
+    if (HasRecords(shell))
+        return RecordFillLitVerticesMapped(static_cast<YShellI&>(shell), rs, diffuse, specular, out, map);
+    return PlainFillLitVerticesMapped(shell, rs, diffuse, specular, out, map);
+}
+
+int ShellRenderer::FillFlexibleVertices(YShell& shell, RenderState& rs, bool negate, uint32_t format, uint32_t diffuse,
+                                        uint8_t* out) {
+    if (HasRecords(shell))
+        return RecordFillFlexibleVertices(static_cast<YShellI&>(shell), rs, negate, format, diffuse, out);
+    return PlainFillFlexibleVertices(shell, rs, negate, format, diffuse, out);
+}
+
+int ShellRenderer::FillVerticesWithColor(YShell& shell, RenderState& rs, bool negate, ShellColorVertex* out) {
+    if (HasRecords(shell)) return RecordFillVerticesWithColor(static_cast<YShellI&>(shell), rs, negate, out);
+    return PlainFillVerticesWithColor(shell, rs, negate, out);
 }
 
 // ---- Execute buffers ----
@@ -274,38 +354,41 @@ bool SplitIntoRuns(const IntArray& faces, int vertexCount, int limit, std::vecto
 
 }  // namespace
 
-int YShell::BuildExecuteBuffer(RenderState& rs, RenderBuffer*& record) {
-    const int V = GetVertexCount();  // one per vertex record of an indexed shell
-    const int T = CountExecuteTriangles(faces);
+int ShellRenderer::BuildShellBuffer(YShell& shell, RenderState& rs, RenderBuffer*& record) {
+    ShellDeviceCache& device = Cache(shell);
+    const int V = shell.GetVertexCount();  // one per vertex record of an indexed shell
+    const int T = CountExecuteTriangles(shell.faces);
     if (V <= 0 || T <= 0) return 0;
     if (!record) record = rs.NewBuffer();
     record->ReleaseBuffer();
     std::vector<D3DVERTEX> vertexData(static_cast<size_t>(V));
-    FillVertices(rs, rs.clockwiseFront, vertexData.data());
+    FillVertices(shell, rs, rs.clockwiseFront, vertexData.data());
     std::vector<uint8_t> bytes;
     AppendVertices(bytes, vertexData);
     const bool reverse = !(rs.clockwiseFront || rs.keepWinding);
-    if (AppendTriangleInstructions(bytes, faces, V, kProcessTransformLight, reverse) < 0) return 0;
+    if (AppendTriangleInstructions(bytes, shell.faces, V, kProcessTransformLight, reverse) < 0) return 0;
     if (!WriteExecuteBuffer(rs, record, bytes, size_t(V) * sizeof(D3DVERTEX), ExecuteBufferSize(T, V))) return 0;
     device.bufferTextureSerial = TextureSerial(rs);
     return 1;
 }
 
-int YShell::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) {
-    const int V = GetVertexCount();
-    const int T = CountExecuteTriangles(faces);
+int ShellRenderer::BuildShellBuffers(YShell& shell, RenderState& rs, std::vector<RenderBuffer*>& list) {
+    ShellDeviceCache& device = Cache(shell);
+    const int V = shell.GetVertexCount();
+    const int T = CountExecuteTriangles(shell.faces);
     if (V <= 0 || T <= 0) return 0;
-    const bool hasColors = vertexColors.count > 0;
+    const bool hasColors = shell.vertexColors.count > 0;
     const bool lit = LightsNothing(rs) || (rs.vertexColorMode && hasColors);
     const bool reverse = !(rs.clockwiseFront || rs.keepWinding);
     const bool twoSided = !rs.cullWanted && !rs.keepWinding;
-    const uint32_t processFlags = !lit ? kProcessTransformLight : hasColors ? kProcessTransform
-                                                                             : kProcessTransformNoColor;
+    const uint32_t processFlags = !lit        ? kProcessTransformLight
+                                  : hasColors ? kProcessTransform
+                                              : kProcessTransformNoColor;
     const int L = rs.maxVertexCount;
 
     std::vector<FaceRun> runs;
     const bool split = L > 0 && L < V;
-    if (split && !SplitIntoRuns(faces, V, L, runs)) return 0;
+    if (split && !SplitIntoRuns(shell.faces, V, L, runs)) return 0;
     if (!split && V > 65535) return 0;  // vertex numbers are 16 bits
 
     size_t used = 0;
@@ -313,19 +396,19 @@ int YShell::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& lis
         const bool passReverse = pass == 0 ? reverse : !reverse;
         const size_t runCount = split ? runs.size() : 1;
         for (size_t r = 0; r < runCount; ++r) {
-            const IntArray& runFaces = split ? runs[r].faces : faces;
+            const IntArray& runFaces = split ? runs[r].faces : shell.faces;
             const int runV = split ? runs[r].vertexCount : V;
             const int32_t* map = split ? runs[r].map.data() : nullptr;
             std::vector<uint8_t> bytes;
             if (lit) {
                 std::vector<D3DLVERTEX> v(static_cast<size_t>(runV));
-                if (map) FillLitVerticesMapped(rs, rs.currentColorPacked, kOpaqueBlack, v.data(), map);
-                else FillLitVertices(rs, rs.currentColorPacked, kOpaqueBlack, v.data());
+                if (map) FillLitVerticesMapped(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data(), map);
+                else FillLitVertices(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data());
                 AppendVertices(bytes, v);
             } else {
                 std::vector<D3DVERTEX> v(static_cast<size_t>(runV));
-                if (map) FillVerticesMapped(rs, rs.clockwiseFront, v.data(), map);
-                else FillVertices(rs, rs.clockwiseFront, v.data());
+                if (map) FillVerticesMapped(shell, rs, rs.clockwiseFront, v.data(), map);
+                else FillVertices(shell, rs, rs.clockwiseFront, v.data());
                 AppendVertices(bytes, v);
             }
             const size_t vertexBytes = bytes.size();
@@ -348,22 +431,22 @@ int YShell::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& lis
     return 1;
 }
 
-int YShell::RefillExecuteBuffer(RenderState& rs, RenderBuffer* record, bool lit) {
+int ShellRenderer::RefillExecuteBuffer(YShell& shell, RenderState& rs, RenderBuffer* record, bool lit) {
     if (!record) return 0;
-    if (!record->buffer) return BuildExecuteBuffer(rs, record);
-    const int V = GetVertexCount();
+    if (!record->buffer) return BuildExecuteBuffer(shell, rs, record);
+    const int V = shell.GetVertexCount();
     if (V == 0) return 1;
     // A buffer made for another number of vertices is built again rather than
     // written past its vertex part.
-    if (size_t(record->vertexBytes) != size_t(V) * sizeof(D3DVERTEX)) return BuildExecuteBuffer(rs, record);
+    if (size_t(record->vertexBytes) != size_t(V) * sizeof(D3DVERTEX)) return BuildExecuteBuffer(shell, rs, record);
     std::vector<uint8_t> bytes;
     if (lit) {
         std::vector<D3DLVERTEX> v(static_cast<size_t>(V));
-        FillLitVertices(rs, rs.currentColorPacked, kOpaqueBlack, v.data());
+        FillLitVertices(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data());
         AppendVertices(bytes, v);
     } else {
         std::vector<D3DVERTEX> v(static_cast<size_t>(V));
-        FillVertices(rs, rs.clockwiseFront, v.data());
+        FillVertices(shell, rs, rs.clockwiseFront, v.data());
         AppendVertices(bytes, v);
     }
     D3DEXECUTEDATA exec;
@@ -375,8 +458,8 @@ int YShell::RefillExecuteBuffer(RenderState& rs, RenderBuffer* record, bool lit)
 
 // ---- Vertex fills ----
 
-void YShell::TexCoord(const RenderState& rs, int i, float& tu, float& tv) const {
-    const Point3& p = i < vertexParameters.count ? vertexParameters[i] : vertices[i];
+void ShellRenderer::TexCoord(const YShell& shell, const RenderState& rs, int i, float& tu, float& tv) {
+    const Point3& p = i < shell.vertexParameters.count ? shell.vertexParameters[i] : shell.vertices[i];
     if (rs.textureMatrixIdentity) {
         tu = p.x, tv = p.y;
         return;
@@ -385,66 +468,72 @@ void YShell::TexCoord(const RenderState& rs, int i, float& tu, float& tv) const 
     tu = q.x, tv = q.y;
 }
 
-void YShell::SetVertex(const RenderState& rs, int i, const PointArray& normals, float sign, D3DVERTEX& v) const {
-    v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
+void ShellRenderer::SetVertex(const YShell& shell, const RenderState& rs, int i, const PointArray& normals, float sign,
+                              D3DVERTEX& v) {
+    v.x = shell.vertices[i].x, v.y = shell.vertices[i].y, v.z = shell.vertices[i].z;
     const Point3 n = i < normals.count ? normals[i] : Point3(0, 0, 0);
     v.nx = sign * n.x, v.ny = sign * n.y, v.nz = sign * n.z;
-    TexCoord(rs, i, v.tu, v.tv);
+    TexCoord(shell, rs, i, v.tu, v.tv);
 }
 
-void YShell::SetLitVertex(const RenderState& rs, int i, uint32_t diffuse, uint32_t specular, D3DLVERTEX& v) const {
-    v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
+void ShellRenderer::SetLitVertex(const YShell& shell, const RenderState& rs, int i, uint32_t diffuse, uint32_t specular,
+                                 D3DLVERTEX& v) {
+    v.x = shell.vertices[i].x, v.y = shell.vertices[i].y, v.z = shell.vertices[i].z;
     v.dwReserved = 0;
-    v.color = i < vertexColors.count ? PackColorTruncated(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z)
-                                     : diffuse;
+    v.color = i < shell.vertexColors.count
+                  ? PackColorTruncated(shell.vertexColors[i].x, shell.vertexColors[i].y, shell.vertexColors[i].z)
+                  : diffuse;
     v.specular = specular;
-    TexCoord(rs, i, v.tu, v.tv);
+    TexCoord(shell, rs, i, v.tu, v.tv);
 }
 
-int YShell::FillVerticesMapped(RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map) {
-    const int V = vertices.count;
-    const PointArray& normals = GetVertexNormals();
+int ShellRenderer::PlainFillVerticesMapped(YShell& shell, RenderState& rs, bool negate, D3DVERTEX* out,
+                                           const int32_t* map) {
+    const int V = shell.vertices.count;
+    const PointArray& normals = shell.GetVertexNormals();
     const float s = negate ? -1.0f : 1.0f;
     int written = 0;
     for (int i = 0; i < V; ++i) {
         const int at = map ? map[i] : i;
         if (at < 0) continue;
-        SetVertex(rs, i, normals, s, out[at]);
+        SetVertex(shell, rs, i, normals, s, out[at]);
         ++written;
     }
     return written;
 }
 
-int YShell::FillVertices(RenderState& rs, bool negate, D3DVERTEX* out) {
-    return FillVerticesMapped(rs, negate, out, nullptr);
+int ShellRenderer::FillVertices(YShell& shell, RenderState& rs, bool negate, D3DVERTEX* out) {
+    return FillVerticesMapped(shell, rs, negate, out, nullptr);
 }
 
-int YShell::FillLitVerticesMapped(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out,
-                                  const int32_t* map) {
-    const int V = vertices.count;
+int ShellRenderer::PlainFillLitVerticesMapped(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
+                                              D3DLVERTEX* out, const int32_t* map) {
+    const int V = shell.vertices.count;
     int written = 0;
     for (int i = 0; i < V; ++i) {
         const int at = map ? map[i] : i;
         if (at < 0) continue;
-        SetLitVertex(rs, i, diffuse, specular, out[at]);
+        SetLitVertex(shell, rs, i, diffuse, specular, out[at]);
         ++written;
     }
     return written;
 }
 
-int YShell::FillLitVertices(RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out) {
-    return FillLitVerticesMapped(rs, diffuse, specular, out, nullptr);
+int ShellRenderer::FillLitVertices(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
+                                   D3DLVERTEX* out) {
+    return FillLitVerticesMapped(shell, rs, diffuse, specular, out, nullptr);
 }
 
-int YShell::FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, uint32_t diffuse, uint8_t* out) {
-    const int V = vertices.count;
+int ShellRenderer::PlainFillFlexibleVertices(YShell& shell, RenderState& rs, bool negate, uint32_t format,
+                                             uint32_t diffuse, uint8_t* out) {
+    const int V = shell.vertices.count;
     const bool hasNormal = format & D3DFVF_NORMAL;
     const bool hasDiffuse = format & D3DFVF_DIFFUSE;
     const bool hasTex = (format & D3DFVF_TEXCOUNT_MASK) == D3DFVF_TEX1;
-    const PointArray* normals = hasNormal ? &GetVertexNormals() : nullptr;
+    const PointArray* normals = hasNormal ? &shell.GetVertexNormals() : nullptr;
     const float s = negate ? -1.0f : 1.0f;
     for (int i = 0; i < V; ++i) {
-        float f[3] = {vertices[i].x, vertices[i].y, vertices[i].z};
+        float f[3] = {shell.vertices[i].x, shell.vertices[i].y, shell.vertices[i].z};
         std::memcpy(out, f, sizeof f);
         out += sizeof f;
         if (hasNormal) {
@@ -454,15 +543,16 @@ int YShell::FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, 
             out += sizeof nf;
         }
         if (hasDiffuse) {
-            const uint32_t c = i < vertexColors.count
-                                   ? PackColorRounded(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z)
-                                   : diffuse;
+            const uint32_t c =
+                i < shell.vertexColors.count
+                    ? PackColorRounded(shell.vertexColors[i].x, shell.vertexColors[i].y, shell.vertexColors[i].z)
+                    : diffuse;
             std::memcpy(out, &c, sizeof c);
             out += sizeof c;
         }
         if (hasTex) {
             float uv[2];
-            TexCoord(rs, i, uv[0], uv[1]);
+            TexCoord(shell, rs, i, uv[0], uv[1]);
             std::memcpy(out, uv, sizeof uv);
             out += sizeof uv;
         }
@@ -470,35 +560,36 @@ int YShell::FillFlexibleVertices(RenderState& rs, bool negate, uint32_t format, 
     return V;
 }
 
-int YShell::FillVerticesWithColor(RenderState& rs, bool negate, ShellColorVertex* out) {
-    const int V = vertices.count;
-    const PointArray& normals = GetVertexNormals();
+int ShellRenderer::PlainFillVerticesWithColor(YShell& shell, RenderState& rs, bool negate, ShellColorVertex* out) {
+    const int V = shell.vertices.count;
+    const PointArray& normals = shell.GetVertexNormals();
     const float s = negate ? -1.0f : 1.0f;
     for (int i = 0; i < V; ++i) {
         ShellColorVertex& v = out[i];
-        v.x = vertices[i].x, v.y = vertices[i].y, v.z = vertices[i].z;
+        v.x = shell.vertices[i].x, v.y = shell.vertices[i].y, v.z = shell.vertices[i].z;
         const Point3 n = i < normals.count ? normals[i] : Point3(0, 0, 0);
         v.nx = s * n.x, v.ny = s * n.y, v.nz = s * n.z;
-        v.color = i < vertexColors.count
-                      ? PackColorTruncated(vertexColors[i].x, vertexColors[i].y, vertexColors[i].z)
+        v.color = i < shell.vertexColors.count
+                      ? PackColorTruncated(shell.vertexColors[i].x, shell.vertexColors[i].y, shell.vertexColors[i].z)
                       : rs.currentColorPacked;
-        TexCoord(rs, i, v.tu, v.tv);
+        TexCoord(shell, rs, i, v.tu, v.tv);
     }
     return V;
 }
 
 // ---- Index lists ----
 
-bool YShell::CachedIndices(int32_t kind, int vertexCount) {
+bool ShellRenderer::CachedIndices(YShell& shell, int32_t kind, int vertexCount) {
+    ShellDeviceCache& device = Cache(shell);
     if (device.indexKind == kind && device.indexVertexCount == vertexCount && !device.indices.empty()) return true;
     device.indices.clear();
     device.indexKind = kind;
     device.indexVertexCount = vertexCount;
     const int V = vertexCount;
     if (kind == kIndexLines) {
-        BuildLineIndices(faces, true, device.indices);
+        BuildLineIndices(shell.faces, true, device.indices);
     } else {
-        FaceWalker walk(faces);
+        FaceWalker walk(shell.faces);
         FaceEntry e;
         while (walk.Next(e)) {
             if (e.IsHole() || e.n < 3) continue;
@@ -533,27 +624,27 @@ uint32_t FormatSize(uint32_t format) {
 
 }  // namespace
 
-int YShell::D3dRenderVB(YglRenderTraversal& t) {
+int ShellRenderer::ShellRenderVB(YShell& shell, YglRenderTraversal& t) {
+    ShellDeviceCache& device = Cache(shell);
     RenderState& rs = *t.renderState;
     SetCullMode(rs, CullModeFor(rs));
-    const int V = GetVertexCount();  // one buffer vertex per vertex record of an indexed shell
-    if (V == 0 || V > 65534 || faces.count < 4) return -1;
+    const int V = shell.GetVertexCount();  // one buffer vertex per vertex record of an indexed shell
+    if (V == 0 || V > 65534 || shell.faces.count < 4) return -1;
     const bool prelit = LightsNothing(rs);
     if (prelit) {
-        if (!device.vbPrelit) stale |= kStaleDeviceRebuild;
-        else if (rs.currentColorPacked != device.vbMaterialColor) stale |= kStaleDeviceRefill;
+        if (!device.vbPrelit) shell.stale |= YShell::kStaleDeviceRebuild;
+        else if (rs.currentColorPacked != device.vbMaterialColor) shell.stale |= YShell::kStaleDeviceRefill;
     }
-    const uint32_t format = VertexBufferFormat(rs, *this, prelit);
+    const uint32_t format = VertexBufferFormat(rs, shell, prelit);
     auto fill = [&](RenderVertexBuffer* vb) -> int {
         void* data = nullptr;
         DWORD size = 0;
-        if (DxFailed(rs.lastResult = vb->buffer->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &data, &size)) || !data)
-            return 0;
+        if (DxFailed(rs.lastResult = vb->buffer->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &data, &size)) || !data) return 0;
         if (size < uint64_t(V) * FormatSize(format)) {
             vb->buffer->Unlock();
             return 0;
         }
-        FillFlexibleVertices(rs, rs.clockwiseFront, format, rs.currentColorPacked, static_cast<uint8_t*>(data));
+        FillFlexibleVertices(shell, rs, rs.clockwiseFront, format, rs.currentColorPacked, static_cast<uint8_t*>(data));
         vb->buffer->Unlock();
         device.vbPrelit = prelit;
         if (prelit) device.vbMaterialColor = rs.currentColorPacked;
@@ -566,18 +657,18 @@ int YShell::D3dRenderVB(YglRenderTraversal& t) {
         return fill(device.vertexBuffer);
     };
     RenderVertexBuffer* vb = device.vertexBuffer;
-    if ((stale & kStaleDeviceRebuild) || !vb || !vb->buffer) {
+    if ((shell.stale & YShell::kStaleDeviceRebuild) || !vb || !vb->buffer) {
         const int r = create();
-        stale &= ~(kStaleDeviceRebuild | kStaleDeviceRefill);
+        shell.stale &= ~(YShell::kStaleDeviceRebuild | YShell::kStaleDeviceRefill);
         if (r < 1) return r;
-    } else if (stale & kStaleDeviceRefill) {
+    } else if (shell.stale & YShell::kStaleDeviceRefill) {
         int r = 0;
         if (vb->desc.dwNumVertices != DWORD(V)) r = 0;
         // A buffer of another vertex format is made again rather than filled with
         // vertices of a different size.
         else if (vb->desc.dwFVF != format) r = create();
         else r = fill(vb) ? V : 0;
-        stale &= ~kStaleDeviceRefill;
+        shell.stale &= ~YShell::kStaleDeviceRefill;
         if (r < 1) return r;
     }
     vb = device.vertexBuffer;
@@ -585,15 +676,15 @@ int YShell::D3dRenderVB(YglRenderTraversal& t) {
     Direct3DDevice* d3d = rs.lpD3DDevice3;
     if (!d3d) return -1;
     if (rs.fillMode == D3DFILL_WIREFRAME) {
-        if (!CachedIndices(kIndexLines, V)) return -1;
+        if (!CachedIndices(shell, kIndexLines, V)) return -1;
         rs.lastResult = d3d->DrawIndexedPrimitiveVB(D3DPT_LINELIST, vb->buffer, device.indices.data(),
                                                     DWORD(device.indices.size()), drawFlags);
     } else if (rs.fillMode == D3DFILL_POINT) {
         rs.lastResult = d3d->DrawPrimitiveVB(D3DPT_POINTLIST, vb->buffer, 0, DWORD(V), drawFlags);
     } else {
-        if (!CachedIndices(kIndexTriangles, V)) return -1;
+        if (!CachedIndices(shell, kIndexTriangles, V)) return -1;
         const int triangles = int(device.indices.size() / 3);
-        CountShellDraw(faceCount, V, triangles);
+        CountShellDraw(shell.faceCount, V, triangles);
         rs.shellsDrawn += 1;
         rs.primitivesDrawn += triangles;
         rs.lastResult = d3d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb->buffer, device.indices.data(),

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "base/Point3.h"
+#include "geometry/YShellDrawer.h"
 #include "platform/d3d/DxTypes.h"
 
 class RenderState;
@@ -25,17 +28,30 @@ static_assert(sizeof(ShellColorVertex) == 36);
 // Kinds of the cached index list.
 enum : int32_t { kIndexNone = 0, kIndexLines = 2, kIndexTriangles = 4 };
 
+// The buffers of the direct path of a NURBS shell: one row of eye-space points,
+// two rows of unit normals (this row's and the last), a look-ahead row for
+// repairs, the two interleaved rows of screen vertices, their behind marks and
+// the index lists.
+struct NurbsRowBuffers {
+    std::vector<Point3> eyePoints, eyeNormals, aheadPoints, aheadNormals;
+    std::vector<D3DTLVERTEX> screenRows;
+    std::vector<uint8_t> behindRows;
+    std::vector<uint16_t> indicesA, indicesB, drawnIndices;
+    float handedness = 1.0f;  // -1 when the model-view matrix mirrors
+};
+
 // Device geometry of one shell: its execute buffers or vertex buffer, the
 // transformed-and-lit vertices of the software path and the index list drawn
-// from either. Each record reference counts one.
-struct ShellDeviceCache {
+// from either. Each record reference counts one. The shell owns it as its
+// draw data (YShellDrawer.h).
+struct ShellDeviceCache final : ShellDrawData {
     ShellDeviceCache() = default;
     ShellDeviceCache(const ShellDeviceCache&) = delete;
     ShellDeviceCache& operator=(const ShellDeviceCache&) = delete;
-    ~ShellDeviceCache() { Release(); }
+    ~ShellDeviceCache() override { Release(); }
     // Drops every record reference (a buffer whose count reaches 0 loses its
     // Direct3D object; the render state's sweep deletes the record).
-    void Release();
+    void Release() override;
     // Drops the execute-buffer records from index `keep` on.
     void ReleaseBuffersFrom(size_t keep);
     void ReleaseVertexBuffer();
@@ -59,6 +75,8 @@ struct ShellDeviceCache {
     // Whether the software path has filled texture coordinates and colours once.
     uint8_t screenFilled = 0;
     RenderVertexBuffer* vertexBuffer = nullptr;
+    // The rows of the NURBS direct path, made on its first draw.
+    std::unique_ptr<NurbsRowBuffers> nurbsRows;
 };
 
 // Cuts primitives of transformed vertices at the near side of the view (clip z >= 0

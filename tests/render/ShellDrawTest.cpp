@@ -13,6 +13,7 @@
 #include "geometry/YMesh.h"
 #include "geometry/YPolyShells.h"
 #include "render/RenderRig.h"
+#include "render/ShellRenderer.h"
 #include "support/StreamCapture.h"
 #include "vrml/YTraversal.h"
 
@@ -93,9 +94,9 @@ TEST(ShellExecuteBuffers, PentagonBufferBytesSizeAndProcessFlags) {
         rig.rs.unlit = !c.lighting;
         YvRef<YShell> s = new YShell(5, kPentagon, 6, kPentagonFace);
         s->Update();
-        ASSERT_EQ(s->BuildExecuteBuffers(rig.rs, s->device.executeBuffers), 1) << c.name;
-        ASSERT_EQ(s->device.executeBuffers.size(), 1u) << c.name;
-        const BufferView v = Read(s->device.executeBuffers[0]);
+        ASSERT_EQ(ShellRenderer::BuildExecuteBuffers(*s, rig.rs, ShellRenderer::Cache(*s).executeBuffers), 1) << c.name;
+        ASSERT_EQ(ShellRenderer::Cache(*s).executeBuffers.size(), 1u) << c.name;
+        const BufferView v = Read(ShellRenderer::Cache(*s).executeBuffers[0]);
         EXPECT_EQ(v.size, uint32_t((3 + 4 * 5) * 8 + 124)) << c.name;
         EXPECT_EQ(v.processFlags, c.flags) << c.name;
         EXPECT_EQ(v.processCount, 5u) << c.name;
@@ -131,10 +132,10 @@ TEST(ShellExecuteBuffers, RunsUnderTheVertexLimitAndTheTwoSidedPass) {
         rig.rs.cullWanted = c.solid;
         YvRef<YShell> s = new YShell(12, points.data(), int(faces.size()), faces.data());
         s->Update();
-        EXPECT_EQ(s->BuildExecuteBuffers(rig.rs, s->device.executeBuffers), c.result) << c.name;
+        EXPECT_EQ(ShellRenderer::BuildExecuteBuffers(*s, rig.rs, ShellRenderer::Cache(*s).executeBuffers), c.result) << c.name;
         if (c.result == 1) {
-            EXPECT_EQ(s->device.executeBuffers.size(), c.buffers) << c.name;
-            for (RenderBuffer* b : s->device.executeBuffers) {
+            EXPECT_EQ(ShellRenderer::Cache(*s).executeBuffers.size(), c.buffers) << c.name;
+            for (RenderBuffer* b : ShellRenderer::Cache(*s).executeBuffers) {
                 const BufferView v = Read(b);
                 EXPECT_LE(int(v.processCount), c.limit ? c.limit : 12) << c.name;
                 for (size_t k = 0; k + 3 < v.records.size(); k += 4)
@@ -156,9 +157,9 @@ TEST(ShellExecuteBuffers, SameCountColourChangeRefillsTheBuffer) {
     std::vector<Point3> colours(5, Point3(0, 1, 0));
     s->SetVertexColors(5, colours.data());
     ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
-    ASSERT_EQ(s->Render(rig.t), 1) << std::hex << rig.rs.lastResult << " " << s->device.executeBuffers.size();
-    ASSERT_EQ(s->device.executeBuffers.size(), 1u);
-    RenderBuffer* record = s->device.executeBuffers[0];
+    ASSERT_EQ(s->Render(rig.t), 1) << std::hex << rig.rs.lastResult << " " << ShellRenderer::Cache(*s).executeBuffers.size();
+    ASSERT_EQ(ShellRenderer::Cache(*s).executeBuffers.size(), 1u);
+    RenderBuffer* record = ShellRenderer::Cache(*s).executeBuffers[0];
     IDirect3DExecuteBuffer* buffer = record->buffer;
     auto firstColour = [&] {
         D3DLVERTEX v;
@@ -170,7 +171,7 @@ TEST(ShellExecuteBuffers, SameCountColourChangeRefillsTheBuffer) {
     colours.assign(5, Point3(0, 0, 1));
     s->SetVertexColors(5, colours.data());
     ASSERT_EQ(s->Render(rig.t), 1);
-    EXPECT_EQ(s->device.executeBuffers[0], record);
+    EXPECT_EQ(ShellRenderer::Cache(*s).executeBuffers[0], record);
     EXPECT_EQ(record->buffer, buffer) << "rebuilt instead of refilled";
     EXPECT_EQ(firstColour(), 0xFF0000FFu);
 
@@ -178,7 +179,7 @@ TEST(ShellExecuteBuffers, SameCountColourChangeRefillsTheBuffer) {
     six.push_back(Point3(0, 0, 0.5f));
     s->SetVertices(6, six.data());
     ASSERT_EQ(s->Render(rig.t), 1);
-    EXPECT_EQ(Read(s->device.executeBuffers[0]).processCount, 6u);
+    EXPECT_EQ(Read(ShellRenderer::Cache(*s).executeBuffers[0]).processCount, 6u);
     ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
     s->ReleaseDeviceData();
 }
@@ -213,10 +214,10 @@ TEST(MeshExecuteBuffers, BandsOfRowsAndTheLimitationMessage) {
         m->SetVertices(int(points.size()), points.data());
         m->Update();
         capture.errors.clear();
-        EXPECT_EQ(m->BuildExecuteBuffers(rig.rs, m->device.executeBuffers), c.result) << c.name;
+        EXPECT_EQ(ShellRenderer::BuildExecuteBuffers(*m, rig.rs, ShellRenderer::Cache(*m).executeBuffers), c.result) << c.name;
         std::vector<uint32_t> bands;
         if (c.result == 1)
-            for (RenderBuffer* b : m->device.executeBuffers) bands.push_back(Read(b).processCount);
+            for (RenderBuffer* b : ShellRenderer::Cache(*m).executeBuffers) bands.push_back(Read(b).processCount);
         EXPECT_EQ(bands, c.bandVertices) << c.name;
         if (c.result == 0) {
             ASSERT_EQ(capture.errors.size(), 1u) << c.name;
@@ -265,10 +266,10 @@ TEST(PolylineExecuteBuffers, SegmentsChunksAndPointsOnly) {
         rig.rs.maxVertexCount = c.limit;
         YvRef<YPolyline> s = new YPolyline(6, p, c.length, c.faces);
         s->Update();
-        EXPECT_EQ(s->BuildExecuteBuffers(rig.rs, s->device.executeBuffers), c.result) << c.name;
+        EXPECT_EQ(ShellRenderer::BuildExecuteBuffers(*s, rig.rs, ShellRenderer::Cache(*s).executeBuffers), c.result) << c.name;
         std::vector<std::vector<uint16_t>> got;
         if (c.result == 1) {
-            for (RenderBuffer* b : s->device.executeBuffers) {
+            for (RenderBuffer* b : ShellRenderer::Cache(*s).executeBuffers) {
                 const BufferView v = Read(b);
                 EXPECT_EQ(v.opcode, D3DOP_LINE) << c.name;
                 EXPECT_EQ(v.dataOffset % 8, 0u) << c.name;
@@ -340,12 +341,12 @@ TEST(PolylineExecuteBuffers, IndexedPolylineCountsRecords) {
         rig.rs.clockwiseFront = c.clockwise;
         rig.rs.keepWinding = false;
         YvRef<YPolylineI> s = MakeIndexedPolyline(c.length, c.faces);
-        ASSERT_EQ(s->BuildExecuteBuffers(rig.rs, s->device.executeBuffers), 1) << c.name;
-        ASSERT_EQ(s->device.executeBuffers.size(), c.chunks.size()) << c.name;
+        ASSERT_EQ(ShellRenderer::BuildExecuteBuffers(*s, rig.rs, ShellRenderer::Cache(*s).executeBuffers), 1) << c.name;
+        ASSERT_EQ(ShellRenderer::Cache(*s).executeBuffers.size(), c.chunks.size()) << c.name;
         for (size_t k = 0; k < c.chunks.size(); ++k) {
             const std::string name = std::string(c.name) + ", buffer " + std::to_string(k);
             const Chunk& want = c.chunks[k];
-            const RenderBuffer* b = s->device.executeBuffers[k];
+            const RenderBuffer* b = ShellRenderer::Cache(*s).executeBuffers[k];
             const BufferView v = Read(b);
             EXPECT_EQ(v.size, c.size) << name;
             EXPECT_EQ(v.processFlags, kProcessTransform) << name;
@@ -378,8 +379,8 @@ TEST(ShellVertexBuffers, RefusesShellsBeyondSixteenBitIndices) {
         YvRef<YShell> s = new YShell(count, points.data(), 4, face);
         s->Update();
         ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
-        EXPECT_EQ(s->D3dRenderVB(rig.t), count == 65535 ? -1 : 0) << count;
-        EXPECT_EQ(s->device.vertexBuffer != nullptr, count == 65534) << count;
+        EXPECT_EQ(ShellRenderer::D3dRenderVB(*s, rig.t), count == 65535 ? -1 : 0) << count;
+        EXPECT_EQ(ShellRenderer::Cache(*s).vertexBuffer != nullptr, count == 65534) << count;
         ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
         s->ReleaseDeviceData();
     }
@@ -421,7 +422,7 @@ TEST(ShellSoftwarePath, SolidPlanarShellSeenFromBehindIsNotDrawn) {
         s->props |= YShell::kPlanar;
         s->Update();
         ResetShellRenderStats();
-        EXPECT_EQ(s->D3dRenderTL(rig.t), c.result) << c.name;
+        EXPECT_EQ(ShellRenderer::D3dRenderTL(*s, rig.t), c.result) << c.name;
         EXPECT_EQ(GetShellRenderStats().triangles, c.triangles) << c.name;
         EXPECT_EQ(GetShellRenderStats().maxVertices, c.triangles ? 4 : -1) << c.name;
         EXPECT_FALSE(DxFailed(rig.rs.lastResult)) << c.name;
@@ -450,7 +451,7 @@ TEST(ShellSoftwarePath, FloorReachingBehindTheViewerIsClippedNotDropped) {
         ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
         YvRef<YShell> s = new YShell(4, floor, 5, face);
         s->Update();
-        EXPECT_EQ(s->D3dRenderTL(rig.t), 0) << fill;
+        EXPECT_EQ(ShellRenderer::D3dRenderTL(*s, rig.t), 0) << fill;
         EXPECT_FALSE(DxFailed(rig.rs.lastResult)) << fill;
         ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
         const std::vector<uint8_t> frame = rig.Frame();
@@ -495,9 +496,9 @@ TEST(ShellVertexBuffers, IndexedShellFillsOneVertexPerRecord) {
     s->Update();
 
     ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
-    ASSERT_EQ(s->D3dRenderVB(rig.t), 0);
+    ASSERT_EQ(ShellRenderer::D3dRenderVB(*s, rig.t), 0);
     ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
-    RenderVertexBuffer* vb = s->device.vertexBuffer;
+    RenderVertexBuffer* vb = ShellRenderer::Cache(*s).vertexBuffer;
     ASSERT_NE(vb, nullptr);
     EXPECT_EQ(vb->desc.dwFVF, DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE));
     ASSERT_EQ(vb->desc.dwNumVertices, 4u) << "one vertex per record";
@@ -524,7 +525,7 @@ TEST(ShellVertexBuffers, IndexedShellFillsOneVertexPerRecord) {
     // A format without normals still brings stale normals up to date.
     s->stale |= YShell::kStaleVertexNormals;
     std::vector<uint8_t> bytes(4 * 16);
-    EXPECT_EQ(s->FillFlexibleVertices(rig.rs, false, D3DFVF_XYZ | D3DFVF_DIFFUSE, kRed, bytes.data()), 4);
+    EXPECT_EQ(ShellRenderer::FillFlexibleVertices(*s, rig.rs, false, D3DFVF_XYZ | D3DFVF_DIFFUSE, kRed, bytes.data()), 4);
     EXPECT_FALSE(s->stale & YShell::kStaleVertexNormals);
     uint32_t c3;
     std::memcpy(&c3, bytes.data() + 3 * 16 + 12, 4);
@@ -532,7 +533,7 @@ TEST(ShellVertexBuffers, IndexedShellFillsOneVertexPerRecord) {
 
     // With colour: truncated, normals negated on request; the plain form agrees.
     ShellColorVertex indexed[4], plain[4];
-    EXPECT_EQ(s->FillVerticesWithColor(rig.rs, true, indexed), 4);
+    EXPECT_EQ(ShellRenderer::FillVerticesWithColor(*s, rig.rs, true, indexed), 4);
     const uint32_t truncated[4] = {0xFF7F33FF, 0xFF7F33FF, 0xFF7F33FF, 0xFF19FF4C};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(indexed[i].color, truncated[i]) << "vertex " << i;
@@ -541,11 +542,11 @@ TEST(ShellVertexBuffers, IndexedShellFillsOneVertexPerRecord) {
     }
     YvRef<YShell> converted = s->ConvertToShell(nullptr, true);
     ASSERT_EQ(converted->vertices.count, 4);
-    EXPECT_EQ(converted->FillVerticesWithColor(rig.rs, true, plain), 4);
+    EXPECT_EQ(ShellRenderer::FillVerticesWithColor(*converted, rig.rs, true, plain), 4);
     EXPECT_EQ(std::memcmp(indexed, plain, sizeof indexed), 0);
     // Without vertex colours the render state's material colour is taken.
     s->SetVertexColors(0, nullptr);
-    s->FillVerticesWithColor(rig.rs, false, indexed);
+    ShellRenderer::FillVerticesWithColor(*s, rig.rs, false, indexed);
     EXPECT_EQ(indexed[3].color, kRed);
 }
 
@@ -565,16 +566,16 @@ TEST(ShellVertexBuffers, ColourChangesRefillAndFormatChangesRebuild) {
     std::vector<Point3> colours(5, Point3(0, 1, 0));
     s->SetVertexColors(5, colours.data());
     s->Update();
-    ASSERT_EQ(s->D3dRenderVB(rig.t), 0);  // pre-lit: position and diffuse
-    RenderVertexBuffer* vb = s->device.vertexBuffer;
+    ASSERT_EQ(ShellRenderer::D3dRenderVB(*s, rig.t), 0);  // pre-lit: position and diffuse
+    RenderVertexBuffer* vb = ShellRenderer::Cache(*s).vertexBuffer;
     ASSERT_NE(vb, nullptr);
     EXPECT_EQ(vb->desc.dwFVF, DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE));
     EXPECT_EQ(firstDiffuse(vb, 12), 0xFF00FF00u);
     colours.assign(5, Point3(1, 0, 0));
     s->SetVertexColors(5, colours.data());
     s->Update();
-    ASSERT_EQ(s->D3dRenderVB(rig.t), 0);
-    EXPECT_EQ(s->device.vertexBuffer, vb) << "rebuilt instead of refilled";
+    ASSERT_EQ(ShellRenderer::D3dRenderVB(*s, rig.t), 0);
+    EXPECT_EQ(ShellRenderer::Cache(*s).vertexBuffer, vb) << "rebuilt instead of refilled";
     EXPECT_EQ(firstDiffuse(vb, 12), 0xFFFF0000u);
     s->ReleaseDeviceData();
 
@@ -582,14 +583,14 @@ TEST(ShellVertexBuffers, ColourChangesRefillAndFormatChangesRebuild) {
     rig.rs.lighting = rig.rs.lit = true;
     YvRef<YShell> lit = new YShell(5, kPentagon, 6, kPentagonFace);
     lit->Update();
-    ASSERT_EQ(lit->D3dRenderVB(rig.t), 0);
-    ASSERT_NE(lit->device.vertexBuffer, nullptr);
-    EXPECT_EQ(lit->device.vertexBuffer->desc.dwFVF, DWORD(D3DFVF_XYZ | D3DFVF_NORMAL));
+    ASSERT_EQ(ShellRenderer::D3dRenderVB(*lit, rig.t), 0);
+    ASSERT_NE(ShellRenderer::Cache(*lit).vertexBuffer, nullptr);
+    EXPECT_EQ(ShellRenderer::Cache(*lit).vertexBuffer->desc.dwFVF, DWORD(D3DFVF_XYZ | D3DFVF_NORMAL));
     lit->SetVertexColors(5, colours.data());
     lit->Update();
-    ASSERT_EQ(lit->D3dRenderVB(rig.t), 0);
-    EXPECT_EQ(lit->device.vertexBuffer->desc.dwFVF, DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE));
-    EXPECT_EQ(firstDiffuse(lit->device.vertexBuffer, 24), 0xFFFF0000u);
+    ASSERT_EQ(ShellRenderer::D3dRenderVB(*lit, rig.t), 0);
+    EXPECT_EQ(ShellRenderer::Cache(*lit).vertexBuffer->desc.dwFVF, DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE));
+    EXPECT_EQ(firstDiffuse(ShellRenderer::Cache(*lit).vertexBuffer, 24), 0xFFFF0000u);
     ASSERT_EQ(rig.Device().EndScene(), D3D_OK);
     lit->ReleaseDeviceData();
 }
@@ -630,7 +631,7 @@ struct LightRig {
         const Point3 normal(0, 0, 1);
         shell->SetVertexNormals(1, &normal, false);
         std::vector<D3DTLVERTEX> out;
-        shell->TransformAndLight(t, out);
+        ShellRenderer::TransformAndLight(*shell, t, out);
         return out.at(0).color;
     }
     RenderState rs;

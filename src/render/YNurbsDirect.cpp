@@ -6,9 +6,10 @@
 #include <cmath>
 
 #include "base/Matrix4.h"
-#include "geometry/ShellLighting.h"
 #include "geometry/YNurbsShell.h"
 #include "render/RenderState.h"
+#include "render/ShellLighting.h"
+#include "render/ShellRenderer.h"
 #include "render/YD3Device.h"
 #include "render/YYvglRenderTraversal.h"
 #include "vrml/YStackableAttribute.h"
@@ -51,13 +52,14 @@ float Handedness(const Matrix4& M) {
 }
 }  // namespace
 
-bool YNurbsShell::DirectPathFits(const RenderState& rs, const Matrix4& M) {
-    if (rs.fillMode != D3DFILL_SOLID || points_.empty()) return false;
+bool ShellRenderer::DirectPathFits(YNurbsShell& shell, const RenderState& rs, const Matrix4& M) {
+    if (rs.fillMode != D3DFILL_SOLID || shell.controlPoints().empty()) return false;
     // With positive weights the surface lies inside the hull of its control
     // points and so inside their box.
-    for (size_t k = 3; k < points_.size(); k += 4)
-        if (!(points_[k] > 0.0f)) return false;
-    const Box3& box = GetBoundingBox();
+    const std::vector<float>& points = shell.controlPoints();
+    for (size_t k = 3; k < points.size(); k += 4)
+        if (!(points[k] > 0.0f)) return false;
+    const Box3& box = shell.GetBoundingBox();
     if (box.IsEmpty()) return false;
     for (int corner = 0; corner < 8; ++corner) {
         const Point3 p{corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
@@ -69,45 +71,48 @@ bool YNurbsShell::DirectPathFits(const RenderState& rs, const Matrix4& M) {
     return true;
 }
 
-int YNurbsShell::RenderDirect(YglRenderTraversal& t) {
+int ShellRenderer::RenderDirect(YNurbsShell& shell, YglRenderTraversal& t) {
     if (!t.renderState) return 0;
     RenderState& rs = *t.renderState;
-    const uint32_t flags = t.needsClip == 0 ? uint32_t(D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS)
-                                            : uint32_t(D3DDP_DONOTUPDATEEXTENTS);
+    const uint32_t flags =
+        t.needsClip == 0 ? uint32_t(D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS) : uint32_t(D3DDP_DONOTUPDATEEXTENTS);
     SetCullMode(rs, rs.deviceCulling ? CullModeFor(rs) : int(D3DCULL_NONE));
 
     Matrix4 model;
     model.SetIdentity();
     if (YMatrixStack* e = t.GetModelMatrixElement()) model = e->matrix;
     const Matrix4 M = MatrixProduct(model, rs.viewMatrix);
-    TransformControlPoints(M);
+    shell.TransformControlPoints(M);
 
     int x = 0, y = 0, w = 0, h = 0;
     if (rs.device) rs.device->GetViewport(x, y, w, h);
     const float halfW = float(w) * 0.5f, halfH = float(h) * 0.5f;
     const float centreX = float(x) + halfW, centreY = float(y + h) - halfH;
 
-    const Box3 screen = TransformBox(rs.projectionMatrix, TransformBox(M, GetBoundingBox()));
+    const Box3 screen = TransformBox(rs.projectionMatrix, TransformBox(M, shell.GetBoundingBox()));
     const Point3 d = screen.max - screen.min;
-    screenFactor = std::min(1.0f, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    shell.screenFactor = std::min(1.0f, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
 
     const YYvglRenderTraversal* nt =
         t.IsA(&YYvglRenderTraversal::classType) ? static_cast<const YYvglRenderTraversal*>(&t) : nullptr;
-    AdaptTessellation(nt ? nt->nurbsTessellationMode : 0);
-    handedness_ = Handedness(M);
-    EmitRows(rs, rs.projectionMatrix, halfW, centreX, halfH, centreY, flags);
+    shell.AdaptTessellation(nt ? nt->nurbsTessellationMode : 0);
+    ShellDeviceCache& device = Cache(shell);
+    if (!device.nurbsRows) device.nurbsRows = std::make_unique<NurbsRowBuffers>();
+    NurbsRowBuffers& rows = *device.nurbsRows;
+    rows.handedness = Handedness(M);
+    EmitRows(shell, rows, rs, rs.projectionMatrix, halfW, centreX, halfH, centreY, flags);
 
-    const int triangles = 2 * uSteps * vSteps;
+    const int triangles = 2 * shell.uSteps * shell.vSteps;
     rs.shellsDrawn += 1;
     rs.primitivesDrawn += triangles;
-    CountShellDraw(triangles, (uSteps + 1) * (vSteps + 1), triangles);
+    CountShellDraw(triangles, (shell.uSteps + 1) * (shell.vSteps + 1), triangles);
     return 0;
 }
 
-void YNurbsShell::EvaluateEyeRow(int i, int slot, float sign) {
-    const int cols = vSteps + 1;
-    Point3* normals = &eyeNormals_[size_t(slot) * cols];
-    EvaluateRow(i, transformed_.data(), eyePoints_.data(), normals);
+void ShellRenderer::EvaluateEyeRow(YNurbsShell& shell, NurbsRowBuffers& rows, int i, int slot, float sign) {
+    const int cols = shell.vSteps + 1;
+    Point3* normals = &rows.eyeNormals[size_t(slot) * cols];
+    shell.EvaluateRow(i, shell.transformedControlPoints().data(), rows.eyePoints.data(), normals);
     bool anyZero = false;
     for (int j = 0; j < cols; ++j) {
         normals[j] = normals[j] * sign;
@@ -117,12 +122,13 @@ void YNurbsShell::EvaluateEyeRow(int i, int slot, float sign) {
     // As the mesh repairs its normals: the next row's, the last row's, then the
     // nearest in the row, else one facing the viewer.
     const Point3* ahead = nullptr;
-    if (i < uSteps) {
-        aheadPoints_.resize(cols), aheadNormals_.resize(cols);
-        EvaluateRow(i + 1, transformed_.data(), aheadPoints_.data(), aheadNormals_.data());
-        ahead = aheadNormals_.data();
+    if (i < shell.uSteps) {
+        rows.aheadPoints.resize(cols), rows.aheadNormals.resize(cols);
+        shell.EvaluateRow(i + 1, shell.transformedControlPoints().data(), rows.aheadPoints.data(),
+                          rows.aheadNormals.data());
+        ahead = rows.aheadNormals.data();
     }
-    const Point3* last = i > 0 ? &eyeNormals_[size_t(1 - slot) * cols] : nullptr;
+    const Point3* last = i > 0 ? &rows.eyeNormals[size_t(1 - slot) * cols] : nullptr;
     for (int j = 0; j < cols; ++j) {
         if (!IsZero(normals[j])) continue;
         if (ahead && !IsZero(ahead[j])) normals[j] = ahead[j] * sign;
@@ -138,23 +144,24 @@ void YNurbsShell::EvaluateEyeRow(int i, int slot, float sign) {
     }
 }
 
-int YNurbsShell::EmitRows(RenderState& rs, const Matrix4& P, float halfW, float centreX, float halfH, float centreY,
-                          uint32_t flags) {
-    if (!samplesAllocated || uSteps == 0 || vSteps == 0) return 0;
-    if (uSteps != preparedUSteps || vSteps != preparedVSteps) PrepareSamples();
-    const int cols = vSteps + 1;
-    eyePoints_.resize(cols);
-    eyeNormals_.resize(size_t(2) * cols);
-    screenRows_.resize(size_t((2 * cols + 3) & ~3));
-    behindRows_.assign(size_t(2) * cols, 0);
-    if (indicesA_.size() != size_t(6) * vSteps) {
-        indicesA_.resize(size_t(6) * vSteps), indicesB_.resize(size_t(6) * vSteps);
-        for (int j = 0; j < vSteps; ++j) {
+int ShellRenderer::EmitRows(YNurbsShell& shell, NurbsRowBuffers& rows, RenderState& rs, const Matrix4& P, float halfW,
+                            float centreX, float halfH, float centreY, uint32_t flags) {
+    if (!shell.samplesAllocated || shell.uSteps == 0 || shell.vSteps == 0) return 0;
+    if (shell.uSteps != shell.preparedUSteps || shell.vSteps != shell.preparedVSteps) shell.PrepareSamples();
+    const int cols = shell.vSteps + 1;
+    rows.eyePoints.resize(cols);
+    rows.eyeNormals.resize(size_t(2) * cols);
+    rows.screenRows.resize(size_t((2 * cols + 3) & ~3));
+    rows.behindRows.assign(size_t(2) * cols, 0);
+    if (rows.indicesA.size() != size_t(6) * shell.vSteps) {
+        rows.indicesA.resize(size_t(6) * shell.vSteps), rows.indicesB.resize(size_t(6) * shell.vSteps);
+        for (int j = 0; j < shell.vSteps; ++j) {
             const uint16_t a = uint16_t(2 * j);
-            const uint16_t A[6] = {a, uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 3)};
+            const uint16_t A[6] = {
+                a, uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 3)};
             const uint16_t B[6] = {uint16_t(a + 1), uint16_t(a + 3), a, a, uint16_t(a + 3), uint16_t(a + 2)};
-            std::copy(A, A + 6, &indicesA_[size_t(6) * j]);
-            std::copy(B, B + 6, &indicesB_[size_t(6) * j]);
+            std::copy(A, A + 6, &rows.indicesA[size_t(6) * j]);
+            std::copy(B, B + 6, &rows.indicesB[size_t(6) * j]);
         }
     }
     const bool lit = !LightsNothing(rs);
@@ -164,17 +171,17 @@ int YNurbsShell::EmitRows(RenderState& rs, const Matrix4& P, float halfW, float 
     const bool softwareCull = !rs.deviceCulling && rs.cullWanted;
     const float side = rs.clockwiseFront ? -1.0f : 1.0f;
 
-    const float du = 1.0f / float(uSteps), dv = 1.0f / float(vSteps);
+    const float du = 1.0f / float(shell.uSteps), dv = 1.0f / float(shell.vSteps);
     float s = 0.0f;
-    for (int i = 0; i <= uSteps; ++i) {
+    for (int i = 0; i <= shell.uSteps; ++i) {
         const int h = i & 1;
-        EvaluateEyeRow(i, h, handedness_);
+        EvaluateEyeRow(shell, rows, i, h, rows.handedness);
         bool anyBehind = false;
         float tv = 0.0f;
         for (int j = 0; j < cols; ++j) {
-            D3DTLVERTEX& v = screenRows_[size_t(2 * j + h)];
+            D3DTLVERTEX& v = rows.screenRows[size_t(2 * j + h)];
             float c[4];
-            Project(P, eyePoints_[j], c);
+            Project(P, rows.eyePoints[j], c);
             const bool behind = !(c[3] > kMinW) || !(c[2] >= 0.0f);
             if (!behind) {
                 const float rhw = 1.0f / c[3];
@@ -186,36 +193,40 @@ int YNurbsShell::EmitRows(RenderState& rs, const Matrix4& P, float halfW, float 
             // Never projected through the eye: its triangles are left out below.
             const bool bad = behind || !std::isfinite(v.sx) || !std::isfinite(v.sy) || !std::isfinite(v.sz);
             if (bad) v.sx = v.sy = v.sz = 0, v.rhw = 1;
-            behindRows_[size_t(2 * j + h)] = bad;
+            rows.behindRows[size_t(2 * j + h)] = bad;
             anyBehind = anyBehind || bad;
             v.tu = s, v.tv = tv;
             tv += dv;
         }
-        LightVertices(rs, &lighting, cols, eyePoints_.data(), &eyeNormals_[size_t(h) * cols], &screenRows_[size_t(h)],
-                      2);
+        LightVertices(shell, rs, &lighting, cols, rows.eyePoints.data(), &rows.eyeNormals[size_t(h) * cols],
+                      &rows.screenRows[size_t(h)], 2);
         s += du;
         if (i == 0) continue;
-        const std::vector<uint16_t>& list = h == 0 ? indicesA_ : indicesB_;
+        const std::vector<uint16_t>& list = h == 0 ? rows.indicesA : rows.indicesB;
         const std::vector<uint16_t>* drawn = &list;
-        if (softwareCull || anyBehind || std::any_of(behindRows_.begin(), behindRows_.end(), [](uint8_t b) { return b; })) {
-            drawnIndices_.clear();
+        if (softwareCull || anyBehind ||
+            std::any_of(rows.behindRows.begin(), rows.behindRows.end(), [](uint8_t b) { return b; })) {
+            rows.drawnIndices.clear();
             for (size_t k = 0; k + 2 < list.size(); k += 3) {
                 const uint16_t a = list[k], b = list[k + 1], c = list[k + 2];
-                if (behindRows_[a] || behindRows_[b] || behindRows_[c]) continue;
-                if (softwareCull && side * ScreenWinding(screenRows_[a], screenRows_[b], screenRows_[c]) > 0) continue;
-                drawnIndices_.insert(drawnIndices_.end(), {a, b, c});
+                if (rows.behindRows[a] || rows.behindRows[b] || rows.behindRows[c]) continue;
+                if (softwareCull &&
+                    side * ScreenWinding(rows.screenRows[a], rows.screenRows[b], rows.screenRows[c]) > 0)
+                    continue;
+                rows.drawnIndices.insert(rows.drawnIndices.end(), {a, b, c});
             }
-            drawn = &drawnIndices_;
+            drawn = &rows.drawnIndices;
         }
         if (drawn->empty()) continue;
-        rs.lastResult = DrawTransformed(rs, D3DPT_TRIANGLELIST, screenRows_.data(), 2 * cols, drawn->data(),
+        rs.lastResult = DrawTransformed(rs, D3DPT_TRIANGLELIST, rows.screenRows.data(), 2 * cols, drawn->data(),
                                         int(drawn->size()), flags);
     }
     return 0;
 }
 
-int YNurbsShell::LightVertices(RenderState& rs, const SoftwareLighting* lighting, int count, const Point3* points,
-                               const Point3* normals, D3DTLVERTEX* first, int stride) {
+int ShellRenderer::LightVertices(YNurbsShell& shell, RenderState& rs, const SoftwareLighting* lighting, int count,
+                                 const Point3* points, const Point3* normals, D3DTLVERTEX* first, int stride) {
+    ShellDeviceCache& device = Cache(shell);
     if (rs.texturingOn) device.vbTextureSerial = TextureSerial(rs);
     if (!rs.textureMatrixIdentity)
         for (int j = 0; j < count; ++j) {

@@ -7,6 +7,7 @@
 #include "geometry/YPolyShells.h"
 #include "render/RenderRecords.h"
 #include "render/RenderState.h"
+#include "render/ShellRenderer.h"
 #include "vrml/YTraversal.h"
 
 using namespace drawstate;
@@ -19,8 +20,7 @@ constexpr int kMaxLineVertices = 65000;
 // Lines and points are pre-lit when the render state lights nothing, when vertex
 // colours are drawn as they are, or when there are no normals to light.
 bool PreLit(const RenderState& rs, const YShell& shell) {
-    return LightsNothing(rs) || (rs.vertexColorMode && shell.vertexColors.count > 0) ||
-           shell.vertexNormals.count == 0;
+    return LightsNothing(rs) || (rs.vertexColorMode && shell.vertexColors.count > 0) || shell.vertexNormals.count == 0;
 }
 
 uint32_t ProcessFlags(bool lit, const YShell& shell) {
@@ -32,20 +32,21 @@ void AppendShellVertices(RenderState& rs, YShell& shell, bool lit, int count, co
                          std::vector<uint8_t>& bytes) {
     if (lit) {
         std::vector<D3DLVERTEX> v(static_cast<size_t>(count));
-        if (map) shell.FillLitVerticesMapped(rs, rs.currentColorPacked, kOpaqueBlack, v.data(), map);
-        else shell.FillLitVertices(rs, rs.currentColorPacked, kOpaqueBlack, v.data());
+        if (map) ShellRenderer::FillLitVerticesMapped(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data(), map);
+        else ShellRenderer::FillLitVertices(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data());
         AppendVertices(bytes, v);
     } else {
         std::vector<D3DVERTEX> v(static_cast<size_t>(count));
-        if (map) shell.FillVerticesMapped(rs, rs.clockwiseFront, v.data(), map);
-        else shell.FillVertices(rs, rs.clockwiseFront, v.data());
+        if (map) ShellRenderer::FillVerticesMapped(shell, rs, rs.clockwiseFront, v.data(), map);
+        else ShellRenderer::FillVertices(shell, rs, rs.clockwiseFront, v.data());
         AppendVertices(bytes, v);
     }
 }
 
 void ReleaseFrom(YShell& shell, std::vector<RenderBuffer*>& list, size_t keep) {
-    if (&list == &shell.device.executeBuffers) {
-        shell.device.ReleaseBuffersFrom(keep);
+    ShellDeviceCache& device = ShellRenderer::Cache(shell);
+    if (&list == &device.executeBuffers) {
+        device.ReleaseBuffersFrom(keep);
         return;
     }
     for (size_t i = keep; i < list.size(); ++i)
@@ -58,9 +59,12 @@ RenderBuffer* RecordAt(RenderState& rs, std::vector<RenderBuffer*>& list, size_t
     return list[i];
 }
 
+}  // namespace
+
 // The line execute buffers of a polyline whose faces number V device vertices:
 // its plain vertices, or the vertex records of an indexed polyline.
-int BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::vector<RenderBuffer*>& list) {
+int ShellRenderer::BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::vector<RenderBuffer*>& list) {
+    ShellDeviceCache& device = Cache(shell);
     const IntArray& faces = shell.faces;
     int S = 0;
     FaceWalker count(faces);
@@ -78,7 +82,8 @@ int BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::vector<RenderBu
         AppendShellVertices(rs, shell, lit, V, nullptr, bytes);
         const size_t vertexBytes = bytes.size();
         if (AppendLineInstructions(bytes, faces, V, flags, reverse) < 0) return 0;
-        if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, (int64_t(S) + 4 * int64_t(V)) * 8 + 124))
+        if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes,
+                                (int64_t(S) + 4 * int64_t(V)) * 8 + 124))
             return 0;
     } else {
         // Chunks of whole faces whose corners stay within the limit.
@@ -121,33 +126,23 @@ int BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::vector<RenderBu
         if (!flush()) return 0;
     }
     ReleaseFrom(shell, list, used);
-    shell.device.bufferLit = lit;
-    shell.device.bufferTextureSerial = TextureSerial(rs);
+    device.bufferLit = lit;
+    device.bufferTextureSerial = TextureSerial(rs);
     return 1;
 }
 
-}  // namespace
-
-int YPolyline::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) {
-    return BuildLineBuffers(*this, vertices.count, rs, list);
-}
-
-// The faces number vertex records, and so do the record fills.
-int YPolylineI::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) {
-    return BuildLineBuffers(*this, vertexRecords.count, rs, list);
-}
-
-int YPoints::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& list) {
-    const int V = vertices.count;
+int ShellRenderer::BuildPointBuffers(YShell& shell, RenderState& rs, std::vector<RenderBuffer*>& list) {
+    ShellDeviceCache& device = Cache(shell);
+    const int V = shell.vertices.count;
     if (V == 0) return 0;
-    const bool lit = PreLit(rs, *this);
-    const uint32_t flags = ProcessFlags(lit, *this);
+    const bool lit = PreLit(rs, shell);
+    const uint32_t flags = ProcessFlags(lit, shell);
     const int L = rs.maxVertexCount;
     size_t used = 0;
     if (L <= 0 || L >= V) {
         if (V > 65535) return 0;
         std::vector<uint8_t> bytes;
-        AppendShellVertices(rs, *this, lit, V, nullptr, bytes);
+        AppendShellVertices(rs, shell, lit, V, nullptr, bytes);
         const size_t vertexBytes = bytes.size();
         if (AppendPointInstructions(bytes, V, flags) < 0) return 0;
         if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(V) * 32 + 60)) return 0;
@@ -158,49 +153,53 @@ int YPoints::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& li
             std::fill(map.begin(), map.end(), -1);
             for (int j = 0; j < n; ++j) map[size_t(start + j)] = j;
             std::vector<uint8_t> bytes;
-            AppendShellVertices(rs, *this, lit, n, map.data(), bytes);
+            AppendShellVertices(rs, shell, lit, n, map.data(), bytes);
             const size_t vertexBytes = bytes.size();
             if (AppendPointInstructions(bytes, n, flags) < 0) return 0;
-            if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(n) * 32 + 120)) return 0;
+            if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(n) * 32 + 120))
+                return 0;
         }
     }
-    ReleaseFrom(*this, list, used);
+    ReleaseFrom(shell, list, used);
     device.bufferLit = lit;
     device.bufferTextureSerial = TextureSerial(rs);
     return 1;
 }
 
-int YPolyline::D3dRenderTL(YglRenderTraversal& t) {
+int ShellRenderer::PolylineRenderTL(YShell& shell, YglRenderTraversal& t) {
+    ShellDeviceCache& device = Cache(shell);
     RenderState& rs = *t.renderState;
-    const int V = vertices.count;
-    if (V == 0 || faces.count < 3) return -1;
-    if (stale & kStaleDeviceRebuild) {
+    const int V = shell.vertices.count;
+    if (V == 0 || shell.faces.count < 3) return -1;
+    if (shell.stale & YShell::kStaleDeviceRebuild) {
         device.indices.clear();
         device.indexKind = kIndexNone;
     }
     std::vector<D3DTLVERTEX>& screen = device.screenVertices;
-    const bool anyBehind = TransformVertices(t, screen, false, true);
+    const bool anyBehind = TransformVertices(shell, t, screen, false, true);
     const uint32_t flags = D3DDP_DONOTUPDATEEXTENTS | (t.needsClip == 0 ? D3DDP_DONOTCLIP : 0);
-    if (rs.fillMode == D3DFILL_POINT) return DrawPointsInFront(rs, screen, anyBehind, flags);
+    if (rs.fillMode == D3DFILL_POINT) return DrawPointsInFront(shell, rs, screen, anyBehind, flags);
     if (V > kMaxLineVertices) return -1;
     if (device.indices.empty()) {
-        BuildLineIndices(faces, false, device.indices);
+        BuildLineIndices(shell.faces, false, device.indices);
         device.indexKind = kIndexLines;
     }
-    return DrawLinesInFront(rs, screen, anyBehind, flags);
+    return DrawLinesInFront(shell, rs, screen, anyBehind, flags);
 }
 
-int YPoints::D3dRenderTL(YglRenderTraversal& t) {
+int ShellRenderer::PointsRenderTL(YShell& shell, YglRenderTraversal& t) {
+    ShellDeviceCache& device = Cache(shell);
     RenderState& rs = *t.renderState;
-    const int V = vertices.count;
+    const int V = shell.vertices.count;
     if (V == 0) return -1;
     std::vector<D3DTLVERTEX>& screen = device.screenVertices;
-    const bool anyBehind = TransformVertices(t, screen, false, true);
-    return DrawPointsInFront(rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
+    const bool anyBehind = TransformVertices(shell, t, screen, false, true);
+    return DrawPointsInFront(shell, rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
 }
 
-int YShell::DrawPointsInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,
-                              uint32_t flags) {
+int ShellRenderer::DrawPointsInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen,
+                                     bool anyBehind, uint32_t flags) {
+    ShellDeviceCache& device = Cache(shell);
     if (!anyBehind) {
         rs.lastResult = DrawTransformed(rs, D3DPT_POINTLIST, screen.data(), int(screen.size()), nullptr, 0, flags);
         return 0;
@@ -213,8 +212,9 @@ int YShell::DrawPointsInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& s
     return 0;
 }
 
-int YShell::DrawLinesInFront(RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,
-                             uint32_t flags) {
+int ShellRenderer::DrawLinesInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen,
+                                    bool anyBehind, uint32_t flags) {
+    ShellDeviceCache& device = Cache(shell);
     const std::vector<uint16_t>* lines = &device.indices;
     const std::vector<D3DTLVERTEX>* drawn = &screen;
     std::vector<uint16_t> front;

@@ -12,6 +12,7 @@
 #include "geometry/YNurbsShell.h"
 #include "nodes/geometry/NurbsWorld.h"
 #include "nodes/geometry/YvNurbsSurface.h"
+#include "render/ShellRenderer.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(YNurbsDirect, PointsBehindTheEyeAreNeverProjected) {
         YShell* s = w.node<YvNurbsSurface>("S")->getShell();
         ASSERT_TRUE(s && s->IsA(&YNurbsShell::classType));
         auto* shell = static_cast<YNurbsShell*>(s);
-        w.frame.Draw([&](YYvglRenderTraversal& t) { return shell->RenderDirect(t); });
+        w.frame.Draw([&](YYvglRenderTraversal& t) { return ShellRenderer::RenderDirect(*shell, t); });
         int covered = 0;
         for (size_t k = 0; k + 3 < w.frame.pixels.size(); k += 4) covered += Covered(&w.frame.pixels[k]);
         EXPECT_EQ(covered > 0, c.anyCovered) << c.name << ": " << covered << " pixels";

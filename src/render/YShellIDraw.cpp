@@ -1,0 +1,148 @@
+// Vertex fills of indexed shells: every vertex record becomes one device vertex,
+// its position, normal, colour and texture parameter taken through the record.
+#include <cstring>
+
+#include "geometry/YShellI.h"
+#include "render/RenderState.h"
+#include "render/ShellDraw.h"
+#include "render/ShellRenderer.h"
+
+namespace {
+
+bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
+
+void Put(uint8_t*& out, const void* data, size_t size) {
+    std::memcpy(out, data, size);
+    out += size;
+}
+
+}  // namespace
+
+// Texture coordinates of a record: its parameter, or the position with the
+// parameter's number when the shell has no parameters; (0, 0) when that number
+// names nothing.
+void ShellRenderer::RecordTexCoord(const YShellI& shell, const RenderState& rs, int32_t parameter, float& tu,
+                                   float& tv) {
+    const bool known = shell.vertexParameters.count > 0 ? Valid(parameter, shell.vertexParameters.count)
+                                                        : Valid(parameter, shell.vertices.count);
+    if (!known) {
+        tu = tv = 0;
+        return;
+    }
+    TexCoord(shell, rs, parameter, tu, tv);
+}
+
+int ShellRenderer::RecordFillVerticesMapped(YShellI& shell, RenderState& rs, bool negate, D3DVERTEX* out,
+                                            const int32_t* map) {
+    const int R = shell.vertexRecords.count;
+    const PointArray& normals = shell.GetVertexNormals();
+    const float s = negate ? -1.0f : 1.0f;
+    int written = 0;
+    for (int i = 0; i < R; ++i) {
+        const int at = map ? map[i] : i;
+        if (at < 0) continue;
+        const VertexRecord& r = shell.vertexRecords[i];
+        D3DVERTEX& v = out[at];
+        const Point3 p = Valid(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
+        v.x = p.x, v.y = p.y, v.z = p.z;
+        const Point3 n = Valid(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
+        v.nx = s * n.x, v.ny = s * n.y, v.nz = s * n.z;
+        RecordTexCoord(shell, rs, r.parameter, v.tu, v.tv);
+        ++written;
+    }
+    return written;
+}
+
+int ShellRenderer::RecordFillLitVerticesMapped(YShellI& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
+                                               D3DLVERTEX* out, const int32_t* map) {
+    const int R = shell.vertexRecords.count;
+    int written = 0;
+    for (int i = 0; i < R; ++i) {
+        const int at = map ? map[i] : i;
+        if (at < 0) continue;
+        const VertexRecord& r = shell.vertexRecords[i];
+        D3DLVERTEX& v = out[at];
+        const Point3 p = Valid(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
+        v.x = p.x, v.y = p.y, v.z = p.z;
+        v.dwReserved = 0;
+        if (Valid(r.color, shell.vertexColors.count)) {
+            const Point3& c = shell.vertexColors[r.color];
+            v.color = PackColorTruncated(c.x, c.y, c.z);
+        } else {
+            v.color = diffuse;
+        }
+        v.specular = specular;
+        RecordTexCoord(shell, rs, r.parameter, v.tu, v.tv);
+        ++written;
+    }
+    return written;
+}
+
+int ShellRenderer::RecordFillFlexibleVertices(YShellI& shell, RenderState& rs, bool negate, uint32_t format,
+                                              uint32_t diffuse, uint8_t* out) {
+    const int R = shell.vertexRecords.count;
+    const bool hasNormal = format & D3DFVF_NORMAL;
+    const bool hasDiffuse = format & D3DFVF_DIFFUSE;
+    const bool hasTex = (format & D3DFVF_TEXCOUNT_MASK) == D3DFVF_TEX1;
+    // Stale normals are recomputed whatever the format, so that a later lit fill
+    // finds them current.
+    if (hasNormal || (shell.stale & YShell::kStaleVertexNormals)) shell.GetVertexNormals();
+    const PointArray& normals = shell.vertexNormals;
+    const float s = negate ? -1.0f : 1.0f;
+    for (int i = 0; i < R; ++i) {
+        const VertexRecord& r = shell.vertexRecords[i];
+        const Point3 p = Valid(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
+        const float position[3] = {p.x, p.y, p.z};
+        Put(out, position, sizeof position);
+        if (hasNormal) {
+            const Point3 n = Valid(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
+            const float normal[3] = {s * n.x, s * n.y, s * n.z};
+            Put(out, normal, sizeof normal);
+        }
+        if (hasDiffuse) {
+            uint32_t c = diffuse;
+            if (Valid(r.color, shell.vertexColors.count)) {
+                const Point3& v = shell.vertexColors[r.color];
+                c = PackColorRounded(v.x, v.y, v.z);
+            }
+            Put(out, &c, sizeof c);
+        }
+        if (hasTex) {
+            float uv[2];
+            RecordTexCoord(shell, rs, r.parameter, uv[0], uv[1]);
+            Put(out, uv, sizeof uv);
+        }
+    }
+    return R;
+}
+
+int ShellRenderer::RecordFillVerticesWithColor(YShellI& shell, RenderState& rs, bool negate, ShellColorVertex* out) {
+    const int R = shell.vertexRecords.count;
+    const PointArray& normals = shell.GetVertexNormals();
+    const float s = negate ? -1.0f : 1.0f;
+    for (int i = 0; i < R; ++i) {
+        const VertexRecord& r = shell.vertexRecords[i];
+        ShellColorVertex& v = out[i];
+        const Point3 p = Valid(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
+        v.x = p.x, v.y = p.y, v.z = p.z;
+        const Point3 n = Valid(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
+        v.nx = s * n.x, v.ny = s * n.y, v.nz = s * n.z;
+        if (Valid(r.color, shell.vertexColors.count)) {
+            const Point3& c = shell.vertexColors[r.color];
+            v.color = PackColorTruncated(c.x, c.y, c.z);
+        } else {
+            v.color = rs.currentColorPacked;
+        }
+        RecordTexCoord(shell, rs, r.parameter, v.tu, v.tv);
+    }
+    return R;
+}
+
+int ShellRenderer::SubmeshRenderTL(YShell& shell, YglRenderTraversal& t) {
+    if (!shell.submeshes || (shell.stale & YShell::kStaleDeviceRebuild)) shell.CreateSubmeshes(GetShellVertexLimit());
+    else if (shell.stale & YShell::kStaleDeviceRefill) shell.UpdateSubmeshes();
+    int result = -1;
+    for (Submesh* s = shell.submeshes.get(); s; s = s->next.get())
+        if (s->shell) result = s->shell->Render(t);
+    return result;
+}
