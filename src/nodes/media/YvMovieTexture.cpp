@@ -17,6 +17,10 @@
 
 RT_DEFINE_TYPE(YvMovieTexture, YvTexture);
 
+void RenderStateFrameTarget::FitFrameSize(int* width, int* height, int threshold) {
+    if (rs_) rs_->FitTextureSize(width, height, threshold);
+}
+
 namespace {
 using M = YvMovieTexture;
 const YvFieldDecl kMovieTextureFields[] = {
@@ -304,7 +308,8 @@ int YvMovieTexture::LoadMedia(YglRenderTraversal& t, const char* path, const cha
     } else if (IsStreamType(fileType)) {
         auto* opened = new MultimediaStream();
         Reporter* reporter = browser ? browser->GetReporter() : nullptr;
-        if (opened->Open(fileType, path, t.renderState, reporter) != 0) {
+        RenderStateFrameTarget target(t.renderState);
+        if (opened->Open(fileType, path, &target, reporter) != 0) {
             delete opened;
             frameIndex = 0;
             uploadedFrame = -1;

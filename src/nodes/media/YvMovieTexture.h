@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "media/MovieFrameTarget.h"
 #include "media/YFileRequest.h"
 #include "nodes/media/YvTexture.h"
 
 class GifAnimation;
 class MultimediaStream;
+class RenderStateInterface;
 class YLoadInlinesTraversal;
 class YTraversal;
 
@@ -91,4 +93,16 @@ public:
     bool streamPlaying = false;     // the stream has been read since its last rewind
 
     static YvClassFields fields;
+};
+
+// The frame target of a movie stream over a render state: frames take the
+// texture size the render state gives a video of that size; without a render
+// state they keep the video's own size.
+class RenderStateFrameTarget final : public MovieFrameTarget {
+public:
+    explicit RenderStateFrameTarget(RenderStateInterface* rs) : rs_(rs) {}
+    void FitFrameSize(int* width, int* height, int threshold) override;
+
+private:
+    RenderStateInterface* rs_;
 };

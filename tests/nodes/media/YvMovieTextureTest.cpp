@@ -349,7 +349,8 @@ void PlaysItsFramesInOrder(const std::string& path) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
     MultimediaStream stream;
-    ASSERT_EQ(stream.Open(20, path.c_str(), b.view->renderState.get(), nullptr), 0);
+    RenderStateFrameTarget target(b.view->renderState.get());
+    ASSERT_EQ(stream.Open(20, path.c_str(), &target, nullptr), 0);
     ASSERT_TRUE(stream.HasVideo());
     EXPECT_GT(stream.Duration(), 0);
     EXPECT_EQ(stream.Width() & (stream.Width() - 1), 0);
