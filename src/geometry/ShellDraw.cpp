@@ -172,8 +172,8 @@ int YShell::Render(YglRenderTraversal& t) {
 }
 
 int YShell::D3dRender(YglRenderTraversal& t, uint32_t flags) {
-    if (!t.renderState) return 0;
-    RenderState& rs = *t.renderState;
+    if (!RenderStateOf(t)) return 0;
+    RenderState& rs = *RenderStateOf(t);
     if (rs.ownVertexProcessing) {
         if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.vbTextureSerial) stale |= kStaleDeviceRefill;
         if (GouraudWanted(rs) && rs.shadeMode != D3DSHADE_GOURAUD) rs.SetShadeMode(D3DSHADE_GOURAUD);
@@ -532,7 +532,7 @@ uint32_t FormatSize(uint32_t format) {
 }  // namespace
 
 int YShell::D3dRenderVB(YglRenderTraversal& t) {
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     SetCullMode(rs, CullModeFor(rs));
     const int V = GetVertexCount();  // one buffer vertex per vertex record of an indexed shell
     if (V == 0 || V > 65534 || faces.count < 4) return -1;

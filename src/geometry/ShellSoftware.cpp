@@ -145,7 +145,7 @@ bool YShell::TransformVertices(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
                                bool attributes) {
     std::vector<uint8_t>& behind = device.behind;
     bool anyBehind = false;
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     const int V = vertices.count;
     out.resize(size_t(V));
     behind.assign(size_t(V), 0);
@@ -238,7 +238,7 @@ void YShell::TransformAndLight(YglRenderTraversal& t, std::vector<D3DTLVERTEX>& 
 }
 
 int YShell::D3dRenderTL(YglRenderTraversal& t) {
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     const int V = vertices.count;
     if (V == 0) return -1;
 

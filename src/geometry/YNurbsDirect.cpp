@@ -70,8 +70,8 @@ bool YNurbsShell::DirectPathFits(const RenderState& rs, const Matrix4& M) {
 }
 
 int YNurbsShell::RenderDirect(YglRenderTraversal& t) {
-    if (!t.renderState) return 0;
-    RenderState& rs = *t.renderState;
+    if (!RenderStateOf(t)) return 0;
+    RenderState& rs = *RenderStateOf(t);
     const uint32_t flags = t.needsClip == 0 ? uint32_t(D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS)
                                             : uint32_t(D3DDP_DONOTUPDATEEXTENTS);
     SetCullMode(rs, rs.deviceCulling ? CullModeFor(rs) : int(D3DCULL_NONE));

@@ -408,10 +408,10 @@ Matrix4 ModelView(YglRenderTraversal& t, const RenderState& rs) {
 }  // namespace
 
 int YNurbsShell::Do(YglRenderTraversal& t) {
-    if (t.renderState && t.renderState->ownVertexProcessing) {
+    if (RenderStateOf(t) && RenderStateOf(t)->ownVertexProcessing) {
         // Surfaces reaching the near plane take the mesh path, which clips its
         // triangles there.
-        RenderState& rs = *t.renderState;
+        RenderState& rs = *RenderStateOf(t);
         if (DirectPathFits(rs, ModelView(t, rs))) {
             if (drawstate::GouraudWanted(rs) && rs.shadeMode != D3DSHADE_GOURAUD) rs.SetShadeMode(D3DSHADE_GOURAUD);
             drawstate::FlushPending(rs);
@@ -420,8 +420,8 @@ int YNurbsShell::Do(YglRenderTraversal& t) {
     }
     YYvglRenderTraversal* nt = NurbsTraversal(t);
     const int mode = nt ? nt->nurbsTessellationMode : 0;
-    if (t.renderState && (mode & 1)) {
-        const RenderState& rs = *t.renderState;
+    if (RenderStateOf(t) && (mode & 1)) {
+        const RenderState& rs = *RenderStateOf(t);
         const Box3 eye = TransformBox(ModelView(t, rs), GetBoundingBox());
         if (eye.min.z <= 0.0f) {
             screenFactor = 1.0f;  // reaching the viewer's plane: as large as can be
@@ -436,12 +436,12 @@ int YNurbsShell::Do(YglRenderTraversal& t) {
     return YShell::Render(t);
 }
 
-int YNurbsShell::Do(YRaySelectTraversal& t) {
+int YNurbsShell::DoRaySelect(YPathTraversal& t) {
     if (!valuesValid || !facesValid) {
         if (uSteps > 2 * initialUSteps || vSteps > 2 * initialVSteps) SetSteps(initialUSteps, initialVSteps);
         Tessellate();
     }
-    return YShell::Do(t);
+    return YShell::DoRaySelect(t);
 }
 
 int YNurbsShell::Do(YBBoxTraversal& t) {

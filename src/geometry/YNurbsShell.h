@@ -61,7 +61,7 @@ public:
     // processing and the surface lies wholly in front of the viewer.
     int Do(YglRenderTraversal& t) override;
     // Pick: the mesh, tessellated first when stale.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
 
     // Fixes the bounds and sizes the sample tables; nothing when the maxima stay.

@@ -171,7 +171,7 @@ int YPoints::BuildExecuteBuffers(RenderState& rs, std::vector<RenderBuffer*>& li
 }
 
 int YPolyline::D3dRenderTL(YglRenderTraversal& t) {
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     const int V = vertices.count;
     if (V == 0 || faces.count < 3) return -1;
     if (stale & kStaleDeviceRebuild) {
@@ -191,7 +191,7 @@ int YPolyline::D3dRenderTL(YglRenderTraversal& t) {
 }
 
 int YPoints::D3dRenderTL(YglRenderTraversal& t) {
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     const int V = vertices.count;
     if (V == 0) return -1;
     std::vector<D3DTLVERTEX>& screen = device.screenVertices;

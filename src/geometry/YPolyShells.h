@@ -25,7 +25,7 @@ public:
     ~YPolyline() override;
     // Picked by the bounding box; never in ground following or collision (ShellPick.cpp).
     using YShell::Do;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // The segments [2, ci, ci+1]; one-corner faces stay, empty faces are dropped.
     int GetFaceList(IntArray& list) const override;
     const char* ObjectKeyword() const override { return "polyline"; }
@@ -41,7 +41,7 @@ public:
     ~YPolylineI() override;
     // Picked by the bounding box; never in ground following or collision (ShellPick.cpp).
     using YShell::Do;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     int GetFaceList(IntArray& list) const override;
     const char* ObjectKeyword() const override { return "polylineindex"; }
     bool ReadsKeyword(const char* token) const override;
@@ -60,7 +60,7 @@ public:
     ~YPoints() override;
     // Picked by the bounding box; never in ground following or collision (ShellPick.cpp).
     using YShell::Do;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // [1, i] for every vertex i.
     int GetFaceList(IntArray& list) const override;
     // Drawn as points (YPolyDraw.cpp).

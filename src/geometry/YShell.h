@@ -141,7 +141,7 @@ public:
     // face met. Modes 3 and 4: the traversal's moving volume against the
     // collision model, with a search for the free part of the motion. 1 when
     // something was recorded, else 0.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // Tests the local ray against the faces of `list`; `hit` comes with object
     // and matrix set. The number of hits recorded: 0 without faces, -1 without
     // face normals.

@@ -253,9 +253,9 @@ int YTrimmedNurbsShell::Do(YglRenderTraversal& t) {
     return YShell::Render(t);
 }
 
-int YTrimmedNurbsShell::Do(YRaySelectTraversal& t) {
+int YTrimmedNurbsShell::DoRaySelect(YPathTraversal& t) {
     if (!surface_) return 0;
-    return YShell::Do(t);
+    return YShell::DoRaySelect(t);
 }
 
 int YTrimmedNurbsShell::Do(YBBoxTraversal& t) {

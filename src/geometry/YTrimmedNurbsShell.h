@@ -37,7 +37,7 @@ public:
     int ComputeShell();
 
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
     void Touch() override;
     void ComputeBoundingBox(Box3& box) const override;

@@ -300,7 +300,8 @@ bool TriangleBarycentric(const Point3& p, const Point3& v0, const Point3& v1, co
     return true;
 }
 
-int YShell::Do(YRaySelectTraversal& t) {
+int YShell::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (t.mode >= 3) return Collide(*this, t);
     if (t.exactTest == 0) return t.PickBox(this, GetBoundingBox());
     return PickFaces(*this, t);
@@ -329,9 +330,18 @@ int PickOutline(YShell& shell, YRaySelectTraversal& t) {
 }
 }  // namespace
 
-int YPolyline::Do(YRaySelectTraversal& t) { return PickOutline(*this, t); }
-int YPolylineI::Do(YRaySelectTraversal& t) { return PickOutline(*this, t); }
-int YPoints::Do(YRaySelectTraversal& t) { return PickOutline(*this, t); }
+int YPolyline::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickOutline(*this, t);
+}
+int YPolylineI::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickOutline(*this, t);
+}
+int YPoints::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickOutline(*this, t);
+}
 
 int YShell::ClassifyVolume(const IntArray& list, const CollisionVolume& volume, int& face) {
     const Box3& box = GetBoundingBox();

@@ -42,11 +42,11 @@ void YMatrixStack::ToLocalPoints(const PointArray& points) {
 }
 
 void YglMatrixStack::Apply(YTraversal& t) {
-    if (RenderState* rs = YglRenderTraversal::RenderStateOf(t)) rs->SetWorldMatrix(matrix);
+    if (RenderState* rs = RenderStateOf(t)) rs->SetWorldMatrix(matrix);
 }
 
 void YglTextureMatrixStack::Apply(YTraversal& t) {
-    if (RenderState* rs = YglRenderTraversal::RenderStateOf(t)) rs->SetTextureMatrix(&matrix, id);
+    if (RenderState* rs = RenderStateOf(t)) rs->SetTextureMatrix(&matrix, id);
 }
 
 void FreeYElementPools() {

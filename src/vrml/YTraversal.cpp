@@ -8,7 +8,6 @@
 #include "vrml/YvElement.h"
 #include "vrml/YvExternProto.h"
 #include "nodes/grouping/YvWWWInline.h"
-#include "render/RenderState.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YBrowserServices.h"
 #include "vrml/YStackableAttribute.h"
@@ -113,6 +112,8 @@ int YTraversal::Pop(YNode*) {
 }
 
 void YTraversal::InitElements() { initialised = 1; }
+
+int YTraversal::DefaultSlot(YNode& node) { return node.Do(*this); }
 
 void YTraversal::RegisterElement(YStackableAttribute* e) {
     int k = e->getIndex();
@@ -330,11 +331,6 @@ void YglRenderTraversal::InitElements() {
     tm->matrix.SetIdentity();
     RegisterElement(tm);
     YRenderTraversal::InitElements();
-}
-
-RenderState* YglRenderTraversal::RenderStateOf(YTraversal& t) {
-    if (!t.IsA(&YglRenderTraversal::classType)) return nullptr;
-    return static_cast<YglRenderTraversal&>(t).renderState;
 }
 
 // ---------------------------------------------------------------- culling

@@ -33,7 +33,6 @@ class YView;
 class YBrowserServices;
 class YvNode;
 class YvField;
-class RenderState;
 class YvSFVec3f;
 
 // The value of the render traversal's cache slots before anything was applied;
@@ -89,6 +88,10 @@ public:
     virtual int Pop(YNode* node);
     // Registers the traversal's initial elements and marks it initialised.
     virtual void InitElements();
+    // What a node class that does not override this kind's slot does, for the
+    // kinds whose default belongs to the traversal (display tree, optimise,
+    // shell building): here the node's generic slot.
+    virtual int DefaultSlot(YNode& node);
 
     // Installs an initial element. Kinds are numbered from 1 in the order in which
     // element classes are first registered in the process; the first element
@@ -295,8 +298,9 @@ public:
     int32_t boxWord = 0;
 };
 
-// The render traversal that draws through a RenderState; its matrix and texture
-// matrix elements write to the render state whenever they become current.
+// The kind of the render slot. The render layer's traversals draw through a
+// render state (RenderStateOf); the matrix and texture matrix elements installed
+// here write to it whenever they become current.
 class YglRenderTraversal : public YRenderTraversal {
     RT_DECLARE_TYPE()
 public:
@@ -307,11 +311,6 @@ public:
 
     int Dispatch(YNode* node) override;
     void InitElements() override;
-
-    // The render state of t when t is a YglRenderTraversal that has one, else null.
-    static RenderState* RenderStateOf(YTraversal& t);
-
-    RenderState* renderState = nullptr;
 };
 
 // A walk of the Y world that prints what it meets to standard output: geometry,

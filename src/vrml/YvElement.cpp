@@ -74,7 +74,7 @@ int YvMaterialElement::colors(int n, PointArray& out) const {
 }
 
 void YvglMaterialElement::Apply(YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!rs) return;
     rs->vrml1Material = node;
     rs->vrml1BaseColor = baseColor;
@@ -93,7 +93,7 @@ void YvShapeHintsElement::Apply(YTraversal& t) {
 // Otherwise the culling of the last hints drawn would outlive their Separator
 // and reach the shapes after it, and in the next frame those before it.
 void YvglShapeHintsElement::Apply(YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!rs) return;
     if (!node) {
         rs->SetCullFlags(false, false);
@@ -106,7 +106,7 @@ void YvglShapeHintsElement::Apply(YTraversal& t) {
 void YvglTexture2Element::Apply(YTraversal& t) {
     t.appearanceApplied = 0;
     t.currentTexture = nullptr;
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!node && rs && rs->texturingOn) {
         rs->SetTexturing(false);
         rs->texturesEnabled = false;
@@ -114,7 +114,7 @@ void YvglTexture2Element::Apply(YTraversal& t) {
 }
 
 void YvglLightElement::Apply(YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!rs) return;
     if (node && lightIndex >= rs->lightsInEffect) {
         static_cast<YvLight*>(node)->ApplyAtIndex(lightIndex, t);

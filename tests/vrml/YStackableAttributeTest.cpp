@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YTraversal.h"
 
@@ -95,7 +96,7 @@ TEST(YTimeStack, ActiveOnlyWhileRunningInsideItsWindow) {
 
 TEST(YMatrixAttribute, TwoMatricesComposeAndPopRestoresTheDevice) {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     t.renderState = &rs;
     t.InitElements();
     YMatrix a, b;
@@ -133,7 +134,7 @@ TEST(YFaceColorAttribute, PushesOnlyWhereTheKindIsCarried) {
 
 TEST(YglTextureMatrixStack, AppliesItsMatrixAndId) {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     t.renderState = &rs;
     t.InitElements();
     auto* c = static_cast<YTextureMatrixStack*>(t.GetElement(YTextureMatrixStack::Kind()));

@@ -83,7 +83,7 @@ void YvLight::RemoveFromViewport(RenderState&) {
 }
 
 int YvLight::Do(YglRenderTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!on.getValue()) {
         if (rs) RemoveFromViewport(*rs);
         return 0;
@@ -153,7 +153,7 @@ const Matrix4& CurrentModelMatrix(YTraversal& t, Matrix4& identity) {
 
 template <class Light>
 void ApplyWithTraversal(Light& light, int index, YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!rs) return;
     Matrix4 identity;
     light.ApplyLight(*rs, index, CurrentModelMatrix(t, identity));

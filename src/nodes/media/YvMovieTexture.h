@@ -11,7 +11,6 @@
 class GifAnimation;
 class MultimediaStream;
 class RenderStateInterface;
-class YLoadInlinesTraversal;
 class YTraversal;
 
 class YvMovieTexture : public YvTexture {
@@ -27,7 +26,7 @@ public:
 
     // The load-inlines traversal downloads the current url; the render
     // traversal runs a load step. Both only at movie load level 2 or more.
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     // A new url drops what was loaded and walks the urls again.
     int OnFieldChanged(YvField* field) override;

@@ -24,6 +24,7 @@
 #include "support/TestHttpServer.h"
 #include "support/TestClock.h"
 #include "vrml/YTraversal.h"
+#include "render/YRenderStateTraversal.h"
 
 using namespace browsertest;
 using imagetest::Gif;
@@ -85,7 +86,7 @@ struct Walk {
         t.browser = b.view.get();
         t.loadMovies = 2;
     }
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
 };
 
 YvRef<YvMovieTexture> LoadedMovie(Browser& b, const std::vector<std::string>& urls, Walk& w) {
