@@ -23,6 +23,7 @@
 #include "base/Matrix4.h"
 #include "vrml/YCamera.h"
 #include "core/YFuzzyLogic.h"
+#include "core/YViewScriptOps.h"
 #include "nodes/grouping/YViewpointState.h"
 #include "core/YvSceneInfo.h"
 #include "geometry/YObject.h"
@@ -47,7 +48,6 @@ class RenderWindow;
 class Reporter;
 class Settings;
 class YD3Device;
-class YScriptBrowserOps;
 class YSoundDevice;
 class YEventHandler;
 class YRayHit;
@@ -127,7 +127,7 @@ struct YAnimationClock {
     void Advance(float step);
 };
 
-class YView : public YvNode, public YBrowserServices {
+class YView : public YvNode, public YBrowserServices, public YScriptBrowser {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
@@ -782,9 +782,10 @@ public:
     uint8_t linkCursor = 0;
 
     // The script services behind the Browser object of scripts: scriptOps
-    // when set (not owned), else the defaults.
-    YScriptBrowserOps& ScriptOps();
+    // when set (not owned), else the view's own.
+    YScriptBrowserOps& ScriptOps() override;
     YScriptBrowserOps* scriptOps = nullptr;
+    YViewScriptOps ownScriptOps{*this};
 
     // Browser fields, in the order of the field table.
     YvMFNode viewpoints;

@@ -165,6 +165,8 @@ int YShell::Render(YglRenderTraversal& t) {
     }
     RefreshSubmeshes();
     changed = 0;
+    if (soleSubmesh.node && submeshes.get() == soleSubmesh.node)
+        return soleSubmesh.shell ? soleSubmesh.shell->Render(t) : 0;
     int result = 0;
     for (Submesh* s = submeshes.get(); s; s = s->next.get())
         if (s->shell) result = s->shell->Render(t);

@@ -278,7 +278,10 @@ public:
     virtual int CreateSubmeshes(int limit);
     // Copies the current attributes into the existing sub-shells.
     virtual void UpdateSubmeshes();
-    void DeleteSubmeshes() { submeshes.reset(); }
+    void DeleteSubmeshes() {
+        submeshes.reset();
+        soleSubmesh = {};
+    }
     // Rebuilds the sub-shells (at the vertex limit) or refreshes their
     // attributes, as the stale marks ask; nothing without sub-shells.
     void RefreshSubmeshes();
@@ -360,6 +363,13 @@ public:
     uint32_t present = 0;
     std::unique_ptr<RapidModel> collisionModel;
     std::unique_ptr<Submesh> submeshes;
+    // The list node and shell of a sole submesh, as CreateSubmeshes left them:
+    // drawing reaches the shell without reading the node, which lies elsewhere
+    // in memory. It holds only while `submeshes` is still that node.
+    struct SoleSubmesh {
+        const Submesh* node = nullptr;
+        YShell* shell = nullptr;
+    } soleSubmesh;
     ShellDeviceCache device;
 
 protected:

@@ -145,6 +145,7 @@ void YShell::RefreshSubmeshes() {
 
 int YShell::CreateSubmeshes(int limit) {
     submeshes.reset();
+    soleSubmesh = {};
     if (faces.count == 0) return 0;
     if (faceCount <= 0) faceCount = GetFaceCount();
     if (faceCount <= 0) return -1;
@@ -199,6 +200,7 @@ int YShell::CreateSubmeshes(int limit) {
         subFaces.Assign(faces.count, faces.data);
         face = lastFace;
         close();
+        soleSubmesh = {submeshes.get(), submeshes->shell};
         UpdateSubmeshes();
         return 1;
     }
@@ -231,6 +233,7 @@ int YShell::CreateSubmeshes(int limit) {
         }
     }
     close();
+    if (submeshes && !submeshes->next) soleSubmesh = {submeshes.get(), submeshes->shell};
     UpdateSubmeshes();
     return 1;
 }

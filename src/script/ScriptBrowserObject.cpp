@@ -6,11 +6,10 @@
 #include "base/Matrix4.h"
 #include "base/Point3.h"
 #include "base/Reporter.h"
-#include "core/YScriptBrowserOps.h"
-#include "core/Ymodel.h"
 #include "nodes/interaction/YvEvent.h"
 #include "script/ScriptFieldObject.h"
 #include "script/ScriptProgram.h"
+#include "script/YScriptBrowserOps.h"
 #include "script/YvScript.h"
 #include "vrml/WallClock.h"
 #include "vrml/YvMFNode.h"
@@ -22,10 +21,10 @@
 
 namespace {
 
-// One call: the view, the evaluated-on-demand arguments and the result.
+// One call: the browser, the evaluated-on-demand arguments and the result.
 struct Call {
     ScriptValue& out;
-    YView& view;
+    YScriptBrowserOps& ops;
     ScriptArray& args;
     ScriptCall* context;
     const char* name;
@@ -80,31 +79,29 @@ struct Call {
     void setNode(YvNode* node) {
         out.setObject(ScriptFieldObject::create(kYvSFNode, new YvSFNode(node), false, nullptr));
     }
-    YScriptBrowserOps& ops() const { return view.ScriptOps(); }
 };
 
 // A handler answers false for a bad call (after any converter message).
 using Handler = bool (*)(Call& c);
 
-// Sets one byte flag of the view from a flag argument.
-template <uint8_t YView::*Member>
-bool setFlagMember(Call& c) {
+// Sets one switch of the browser from a flag argument.
+template <YScriptBrowserOps::Flag Flag>
+bool setSwitch(Call& c) {
     bool f = false;
     if (!c.flag(0, f)) return false;
-    c.view.*Member = f ? 1 : 0;
-    c.view.MarkRedraw();
+    c.ops.SetFlag(Flag, f);
     return true;
 }
 
-template <uint8_t YView::*Member>
-bool getFlagMember(Call& c) {
-    c.setFlag(c.view.*Member != 0);
+template <YScriptBrowserOps::Flag Flag>
+bool getSwitch(Call& c) {
+    c.setFlag(c.ops.GetFlag(Flag));
     return true;
 }
 
-template <float YView::*Member>
-bool getFloatMember(Call& c) {
-    c.setNumber(c.view.*Member);
+template <YScriptBrowserOps::Setting Setting>
+bool getSetting(Call& c) {
+    c.setNumber(c.ops.GetSetting(Setting));
     return true;
 }
 
@@ -113,7 +110,7 @@ bool setUnload(Call& c) {
     if (!c.integer(0, mode)) return false;
     double factor = 0;
     const bool hasFactor = c.count() > 1 && c.number(1, factor);
-    c.ops().SetUnloadMode(c.view, mode, hasFactor, float(factor));
+    c.ops.SetUnloadMode(mode, hasFactor, float(factor));
     return true;
 }
 
@@ -124,24 +121,34 @@ int32_t optionalInteger(Call& c, int32_t i, int32_t fallback) {
     return n;
 }
 
+struct Size {
+    float x = 0, y = 0;
+};
+
+Size windowSize(Call& c) {
+    Size size;
+    c.ops.GetWindowSize(size.x, size.y);
+    return size;
+}
+
 bool computeRayHit(Call& c) {
     Point3 start, end;
     if (!getVec3fArg(c.args, 0, c.context, start) || !getVec3fArg(c.args, 1, c.context, end)) return false;
     YvRef<YvRayHitInfo> info(new YvRayHitInfo());
-    info->setBrowser(&c.view);
+    c.ops.AdoptNode(*info);
     YvNodeRef from = c.count() >= 3 ? c.node(2) : YvNodeRef();
     if (c.count() >= 4) {
         ScriptValue v;
         c.value(3, v);
         if (!v.isNumber()) reportBadArgument(3, "integer Number expected", c.context);
     }
-    if (c.ops().ComputeRayHit(c.view, start, end, from.get(), *info)) c.setNode(info.get());
+    if (c.ops.ComputeRayHit(start, end, from.get(), *info)) c.setNode(info.get());
     return true;
 }
 
 bool computeCollision(Call& c) {
     YvRef<YvCollisionInfo> info(new YvCollisionInfo());
-    info->setBrowser(&c.view);
+    c.ops.AdoptNode(*info);
     YvNodeRef a = c.node(0);
     Matrix4 matrixA, matrixB;
     matrixA.SetIdentity();
@@ -156,7 +163,7 @@ bool computeCollision(Call& c) {
         if (v.isNumber()) flags = scriptClampInt32(v.getNumber());
         else reportBadArgument(4, "integer Number expected", c.context);
     }
-    if (c.ops().ComputeCollision(c.view, a.get(), matrixA, b.get(), matrixB, flags, *info)) c.setNode(info.get());
+    if (c.ops.ComputeCollision(a.get(), matrixA, b.get(), matrixB, flags, *info)) c.setNode(info.get());
     return true;
 }
 
@@ -169,7 +176,7 @@ bool getViewpointByValue(Call& c) {
     const int32_t mode = optionalInteger(c, 2, 0);
     Point3 p;
     float r[4] = {0, 0, 1, 0};
-    c.ops().GetViewpointByValue(c.view, mode, p, r);
+    c.ops.GetViewpointByValue(mode, p, r);
     auto* pf = static_cast<YvSFVec3f*>(position);
     pf->x = p.x, pf->y = p.y, pf->z = p.z;
     auto* rf = static_cast<YvSFRotation*>(orientation);
@@ -186,18 +193,18 @@ template <bool Relative>
 bool loadUrl(Call& c) {
     auto urls = c.urls(0);
     auto parameters = c.urls(1);
-    c.ops().LoadUrl(c.view, *urls, *parameters, Relative ? c.script() : nullptr);
+    c.ops.LoadUrl(*urls, *parameters, Relative ? c.script() : nullptr);
     return true;
 }
 
 // addRoute and deleteRoute: nothing without both nodes or without a world.
-template <void (YScriptBrowserOps::*Op)(YView&, YvNode*, const char*, YvNode*, const char*)>
+template <void (YScriptBrowserOps::*Op)(YvNode*, const char*, YvNode*, const char*)>
 bool route(Call& c) {
     YvNodeRef from = c.node(0);
     const YvString out = c.text(1);
     YvNodeRef to = c.node(2);
     const YvString in = c.text(3);
-    if (from && to && c.view.GetScene()) (c.ops().*Op)(c.view, from.get(), out.getString(), to.get(), in.getString());
+    if (from && to && c.ops.GetScene()) (c.ops.*Op)(from.get(), out.getString(), to.get(), in.getString());
     return true;
 }
 
@@ -205,7 +212,7 @@ bool route(Call& c) {
 bool thirdPerson(Call& c) {
     int32_t n = 0;
     if (!c.integer(0, n)) return false;
-    c.ops().SetThirdPersonMode(c.view, n > 0);
+    c.ops.SetThirdPersonMode(n > 0);
     c.setNumber(1);
     return true;
 }
@@ -222,20 +229,20 @@ const Method kMethods[] = {
      [](Call& c) {
          double n = 0;
          if (!c.number(0, n)) return false;
-         c.setFlag(c.ops().IsKeyPressed(c.view, scriptClampInt32(n)));
+         c.setFlag(c.ops.IsKeyPressed(scriptClampInt32(n)));
          return true;
      }},
-    {"getName", -1, false, [](Call& c) { return c.setString(c.view.name.getValue()), true; }},
-    {"getVersion", -1, false, [](Call& c) { return c.setString(c.view.version.getValue()), true; }},
-    {"getCurrentSpeed", -1, false, [](Call& c) { return c.setNumber(c.view.navigationSpeed), true; }},
-    {"getCurrentFrameRate", -1, false, [](Call& c) { return c.setNumber(c.view.GetCurrentFrameRate()), true; }},
+    {"getName", -1, false, [](Call& c) { return c.setString(c.ops.GetName()), true; }},
+    {"getVersion", -1, false, [](Call& c) { return c.setString(c.ops.GetVersion()), true; }},
+    {"getCurrentSpeed", -1, false, [](Call& c) { return c.setNumber(c.ops.GetSetting(YScriptBrowserOps::kNavigationSpeed)), true; }},
+    {"getCurrentFrameRate", -1, false, [](Call& c) { return c.setNumber(c.ops.GetCurrentFrameRate()), true; }},
     {"getCurrentTime", -1, false, [](Call& c) { return c.setNumber(GetWallClockTime()), true; }},
-    {"getTime", -1, false, [](Call& c) { return c.setNumber(c.view.time), true; }},
-    {"getWorldStartTime", -1, false, [](Call& c) { return c.setNumber(c.view.startTime), true; }},
-    {"getWorldURL", -1, false, [](Call& c) { return c.setString(c.view.worldUrl.getValue()), true; }},
-    {"getWorldBaseURL", -1, false, [](Call& c) { return c.setString(c.view.GetWorldUrl()), true; }},
-    {"setDescription", 1, false, [](Call& c) { return c.view.SetDescription(c.text(0).getString()), true; }},
-    {"print", 1, false, [](Call& c) { return c.view.Trace(c.text(0).getString()), true; }},
+    {"getTime", -1, false, [](Call& c) { return c.setNumber(c.ops.Time()), true; }},
+    {"getWorldStartTime", -1, false, [](Call& c) { return c.setNumber(c.ops.StartTime()), true; }},
+    {"getWorldURL", -1, false, [](Call& c) { return c.setString(c.ops.GetWorldUrl()), true; }},
+    {"getWorldBaseURL", -1, false, [](Call& c) { return c.setString(c.ops.GetWorldBaseUrl()), true; }},
+    {"setDescription", 1, false, [](Call& c) { return c.ops.SetDescription(c.text(0).getString()), true; }},
+    {"print", 1, false, [](Call& c) { return c.ops.Trace(c.text(0).getString()), true; }},
     {"getBaseURL", -1, false,
      [](Call& c) {
          YvNode* script = c.script();
@@ -245,7 +252,7 @@ const Method kMethods[] = {
     {"createVrmlFromString", 1, true,
      [](Call& c) {
          const YvString text = c.text(0);
-         YvMFNode* nodes = c.ops().CreateVrmlFromString(c.view, text.getString(), c.script());
+         YvMFNode* nodes = c.ops.CreateVrmlFromString(text.getString(), c.script());
          if (!nodes) {
              ReportError(theReporter, "Browser.createVrmlFromString(%s) failed ", text.getString());
              return true;
@@ -258,14 +265,14 @@ const Method kMethods[] = {
          auto urls = c.urls(0);
          YvNodeRef node = c.count() > 1 ? c.node(1) : YvNodeRef();
          const YvString eventIn = c.count() > 2 ? c.text(2) : YvString();
-         c.ops().CreateVrmlFromUrl(c.view, *urls, node.get(), eventIn.getString(), c.script());
+         c.ops.CreateVrmlFromUrl(*urls, node.get(), eventIn.getString(), c.script());
          return true;
      }},
     {"loadURL", 1, true, loadUrl<false>},
     {"loadURLrel", 1, true, loadUrl<true>},
     {"addRoute", 4, false, route<&YScriptBrowserOps::AddRoute>},
     {"deleteRoute", 4, false, route<&YScriptBrowserOps::DeleteRoute>},
-    {"replaceWorld", 1, false, [](Call& c) { return c.ops().ReplaceWorld(c.view, *c.nodes(0)), true; }},
+    {"replaceWorld", 1, false, [](Call& c) { return c.ops.ReplaceWorld(*c.nodes(0)), true; }},
     {"computeRayHit", 2, true, computeRayHit},
     {"computeCollision", 1, true, computeCollision},
     {"prefetch", 1, true,
@@ -273,124 +280,124 @@ const Method kMethods[] = {
          auto nodes = c.nodes(0);
          const int32_t forceInlines = optionalInteger(c, 1, 1);
          const int32_t loadMedia = optionalInteger(c, 2, 1);
-         c.setNumber(c.ops().PrefetchNodes(c.view, *nodes, false, forceInlines != 0, loadMedia != 0));
+         c.setNumber(c.ops.PrefetchNodes(*nodes, false, forceInlines != 0, loadMedia != 0));
          return true;
      }},
-    {"getWorld", -1, false, [](Call& c) { return c.setNode(c.view.GetScene()), true; }},
+    {"getWorld", -1, false, [](Call& c) { return c.setNode(c.ops.GetScene()), true; }},
     {"getScript", -1, false, [](Call& c) { return c.setNode(c.script()), true; }},
     {"setViewpointByValue", 2, true,
      [](Call& c) {
          Point3 position;
          float orientation[4];
          if (getVec3fArg(c.args, 0, c.context, position) && getRotationArg(c.args, 1, c.context, orientation))
-             c.ops().SetViewpointByValue(c.view, optionalInteger(c, 2, 0), position, orientation);
+             c.ops.SetViewpointByValue(optionalInteger(c, 2, 0), position, orientation);
          return true;
      }},
     {"getViewpointByValue", 2, true, getViewpointByValue},
-    {"setMyAvatar", 1, false, [](Call& c) { return c.ops().SetMyAvatar(c.view, c.node(0).get()), true; }},
+    {"setMyAvatar", 1, false, [](Call& c) { return c.ops.SetMyAvatar(c.node(0).get()), true; }},
     {"showMyAvatar", 1, false, thirdPerson},
     {"setThirdPersonView", 1, false, thirdPerson},
-    {"setRenderMode", 1, false, [](Call& c) { return c.view.SetDrawStyleByName(c.text(0).getString()), true; }},
+    {"setRenderMode", 1, false, [](Call& c) { return c.ops.SetDrawStyleByName(c.text(0).getString()), true; }},
     {"setNavigationMode", 1, false,
-     [](Call& c) { return c.view.SetNavigationModeName(c.text(0).getString()), true; }},
-    {"setCollisionDetection", 1, false, setFlagMember<&YView::collisionEnabled>},
-    {"setGravity", 1, false, setFlagMember<&YView::gravityEnabled>},
-    {"setHeadlight", 1, false, setFlagMember<&YView::headlight>},
+     [](Call& c) { return c.ops.SetNavigationModeName(c.text(0).getString()), true; }},
+    {"setCollisionDetection", 1, false, setSwitch<YScriptBrowserOps::kCollision>},
+    {"setGravity", 1, false, setSwitch<YScriptBrowserOps::kGravity>},
+    {"setHeadlight", 1, false, setSwitch<YScriptBrowserOps::kHeadlight>},
     {"setSoundEnabled", 1, false,
      [](Call& c) {
          bool f = false;
          if (!c.flag(0, f)) return false;
-         return c.view.EnableSound(f), true;
+         return c.ops.EnableSound(f), true;
      }},
-    {"setViewpointAnimation", 1, false, setFlagMember<&YView::viewpointAnimationOn>},
+    {"setViewpointAnimation", 1, false, setSwitch<YScriptBrowserOps::kViewpointAnimation>},
     {"setAvatarHeight", 1, false,
      [](Call& c) {
          double n = 0;
          if (!c.number(0, n)) return false;
-         return c.view.avatarHeight = float(n), true;
+         return c.ops.SetSetting(YScriptBrowserOps::kAvatarHeight, float(n)), true;
      }},
     {"setCollisionDistance", 1, false,
      [](Call& c) {
          double n = 0;
          if (!c.number(0, n)) return false;
-         return c.view.collisionDistance = float(n), true;
+         return c.ops.SetSetting(YScriptBrowserOps::kCollisionDistance, float(n)), true;
      }},
     {"setVisibilityLimit", 1, false,
      [](Call& c) {
          double n = 0;
          if (!c.number(0, n)) return false;
-         if (n > 0) c.view.visibilityLimit = float(n);
+         if (n > 0) c.ops.SetSetting(YScriptBrowserOps::kVisibilityLimit, float(n));
          return true;
      }},
     {"setWalkSpeed", 1, false,
      [](Call& c) {
          double n = 0;
          if (!c.number(0, n)) return false;
-         if (n >= 0) c.view.navigationSpeed = float(n);
+         if (n >= 0) c.ops.SetSetting(YScriptBrowserOps::kNavigationSpeed, float(n));
          return true;
      }},
     {"setBspMode", 1, true,
      [](Call& c) {
          int32_t n = 0;
          if (!c.integer(0, n)) return false;
-         return c.ops().SetBspMode(c.view, n), true;
+         return c.ops.SetBspMode(n), true;
      }},
     {"setBspLoadingMode", 1, true,
      [](Call& c) {
          int32_t n = 0;
          if (!c.integer(0, n)) return false;
-         return c.ops().SetBspLoadingMode(c.view, n), true;
+         return c.ops.SetBspLoadingMode(n), true;
      }},
     {"getCap", 1, true,
      [](Call& c) {
          int32_t n = 0;
          if (!c.integer(0, n)) return false;
-         return c.setNumber(c.view.GetCap(n)), true;
+         return c.setNumber(c.ops.GetCap(n)), true;
      }},
     {"getOption", 1, false,
      [](Call& c) {
          std::string result;
-         c.view.GetOption(c.text(0).getString(), result);
+         c.ops.GetOption(c.text(0).getString(), result);
          return c.setString(result.c_str()), true;
      }},
     {"setOption", 2, false,
      [](Call& c) {
          const YvString name = c.text(0);
          const YvString value = c.text(1);
-         return c.setFlag(c.view.SetOption(name.getString(), value.getString()) != 0), true;
+         return c.setFlag(c.ops.SetOption(name.getString(), value.getString()) != 0), true;
      }},
     {"getNavigationMode", -1, false,
      [](Call& c) {
-         const char* mode = c.view.GetNavigationModeName();
+         const char* mode = c.ops.GetNavigationModeName();
          return c.setString(mode ? mode : ""), true;
      }},
-    {"getInstallDirectory", -1, false, [](Call& c) { return c.setString(c.view.GetProgramDir().c_str()), true; }},
+    {"getInstallDirectory", -1, false, [](Call& c) { return c.setString(c.ops.GetProgramDir().c_str()), true; }},
     {"setUnloadMode", 1, true, setUnload},
     {"setFocus", -1, false, [](Call&) { return true; }},
-    {"getWindowSizeX", -1, false, [](Call& c) { return c.setNumber(scriptClampInt32(c.view.windowSize.x)), true; }},
-    {"getWindowSizeY", -1, false, [](Call& c) { return c.setNumber(scriptClampInt32(c.view.windowSize.y)), true; }},
-    {"getWindowAspect", -1, false, [](Call& c) { return c.setNumber(c.view.windowAspect.getValue()), true; }},
-    {"getGravity", -1, false, getFlagMember<&YView::gravityEnabled>},
-    {"getCollisionDetection", -1, false, getFlagMember<&YView::collisionEnabled>},
-    {"getHeadLight", -1, false, getFlagMember<&YView::headlight>},
-    {"getViewpointAnimation", -1, false, getFlagMember<&YView::viewpointAnimationOn>},
-    {"getVisibilityLimit", -1, false, getFloatMember<&YView::visibilityLimit>},
-    {"getCollisionDistance", -1, false, getFloatMember<&YView::collisionDistance>},
-    {"getAvatarHeight", -1, false, getFloatMember<&YView::avatarHeight>},
-    {"getStepOverSize", -1, false, getFloatMember<&YView::stepOverSize>},
-    {"getZNear", -1, false, [](Call& c) { return c.setNumber(c.view.GetZNear()), true; }},
-    {"getZFar", -1, false, [](Call& c) { return c.setNumber(c.view.GetZFar()), true; }},
-    {"getThirdPersonView", -1, false, getFlagMember<&YView::thirdPersonActive>},
-    {"getSoundEnabled", -1, false, [](Call& c) { return c.setFlag(c.view.GetSoundEnabled()), true; }},
+    {"getWindowSizeX", -1, false, [](Call& c) { return c.setNumber(scriptClampInt32(windowSize(c).x)), true; }},
+    {"getWindowSizeY", -1, false, [](Call& c) { return c.setNumber(scriptClampInt32(windowSize(c).y)), true; }},
+    {"getWindowAspect", -1, false, [](Call& c) { return c.setNumber(c.ops.GetWindowAspect()), true; }},
+    {"getGravity", -1, false, getSwitch<YScriptBrowserOps::kGravity>},
+    {"getCollisionDetection", -1, false, getSwitch<YScriptBrowserOps::kCollision>},
+    {"getHeadLight", -1, false, getSwitch<YScriptBrowserOps::kHeadlight>},
+    {"getViewpointAnimation", -1, false, getSwitch<YScriptBrowserOps::kViewpointAnimation>},
+    {"getVisibilityLimit", -1, false, getSetting<YScriptBrowserOps::kVisibilityLimit>},
+    {"getCollisionDistance", -1, false, getSetting<YScriptBrowserOps::kCollisionDistance>},
+    {"getAvatarHeight", -1, false, getSetting<YScriptBrowserOps::kAvatarHeight>},
+    {"getStepOverSize", -1, false, getSetting<YScriptBrowserOps::kStepOverSize>},
+    {"getZNear", -1, false, [](Call& c) { return c.setNumber(c.ops.GetZNear()), true; }},
+    {"getZFar", -1, false, [](Call& c) { return c.setNumber(c.ops.GetZFar()), true; }},
+    {"getThirdPersonView", -1, false, getSwitch<YScriptBrowserOps::kThirdPerson>},
+    {"getSoundEnabled", -1, false, [](Call& c) { return c.setFlag(c.ops.GetSoundEnabled()), true; }},
 };
 
 }  // namespace
 
-void ScriptBrowserObject::callMethod(ScriptValue& out, YView* browser, YvAtom name, ScriptArray& args,
+void ScriptBrowserObject::callMethod(ScriptValue& out, YScriptBrowserOps* browser, YvAtom name, ScriptArray& args,
                                      ScriptCall* context) {
     out.setZero();
     if (!browser) return;
-    YvNodeRef hold(browser);
+    YvNodeRef hold(browser->BrowserNode());
     const char* method = name.getString();
     for (const Method& m : kMethods) {
         if (std::strcmp(m.name, method) != 0) continue;

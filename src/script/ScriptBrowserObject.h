@@ -5,12 +5,12 @@
 
 #include "script/ScriptValue.h"
 
-class YView;
+class YScriptBrowserOps;
 
 class ScriptBrowserObject {
 public:
     // A wrong argument count or a failed conversion reports "script error: Bad
     // Browser method call %s in %s" and gives 0, as does an unknown name; a
     // null browser gives 0 silently.
-    static void callMethod(ScriptValue& out, YView* browser, YvAtom name, ScriptArray& args, ScriptCall* context);
+    static void callMethod(ScriptValue& out, YScriptBrowserOps* browser, YvAtom name, ScriptArray& args, ScriptCall* context);
 };

@@ -90,7 +90,7 @@ public:
     using ScriptFieldObject::ScriptFieldObject;
     void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
     bool isTrue() const override;
-    YView* getView() const override;
+    YScriptBrowser* getScriptBrowser() const override;
     YvNode* getNode() const;
 
     void getMember(ScriptValue& out, YvAtom name, ScriptCall* context) override;

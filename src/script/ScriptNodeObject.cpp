@@ -4,11 +4,11 @@
 
 #include "base/Matrix4.h"
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
 #include "script/ScriptBrowserObject.h"
 #include "script/ScriptFieldObject.h"
 #include "script/ScriptProgram.h"
 #include "script/ScriptVectorObjects.h"
+#include "script/YScriptBrowserOps.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNodeRef.h"
@@ -61,9 +61,9 @@ bool setNodeMatrix(YvNode* node, const Matrix4& m) {
 
 YvNode* ScriptSFNodeObject::getNode() const { return field_ ? static_cast<YvSFNode*>(field_)->getValue() : nullptr; }
 
-YView* ScriptSFNodeObject::getView() const {
+YScriptBrowser* ScriptSFNodeObject::getScriptBrowser() const {
     YvNode* node = getNode();
-    return node && node->IsA(&YView::classType) ? static_cast<YView*>(node) : nullptr;
+    return node ? ScriptBrowserOf(node) : nullptr;
 }
 
 void ScriptSFNodeObject::setMember(ScriptValue& out, YvAtom name, const ScriptValue& value, ScriptCall* context) {
@@ -143,8 +143,8 @@ void ScriptSFNodeObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray& 
     out.setZero();
     YvNode* node = getNode();
     if (!node) return;
-    if (YView* view = getView()) {
-        ScriptBrowserObject::callMethod(out, view, name, args, context);
+    if (YScriptBrowser* browser = getScriptBrowser()) {
+        ScriptBrowserObject::callMethod(out, &browser->ScriptOps(), name, args, context);
         return;
     }
     YvNodeRef hold(node);

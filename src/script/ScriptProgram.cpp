@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptFieldObject.h"
+#include "script/YScriptBrowserOps.h"
 
 namespace {
 
@@ -437,12 +437,11 @@ int32_t parseInteger(const char* text, int32_t base) {
 
 void ScriptNamedCall::runBuiltin(int32_t n, ScriptCall* context) {
     const char* name = name_.getString();
-    YView* view = browser_ ? browser_->getView() : nullptr;
     if ((std::strcmp(name, "print") == 0 || std::strcmp(name, "trace") == 0) && n == 1) {
         if (!browser_) return;
         YvString text;
         frame_[0].toString(text);
-        if (view) view->Trace(text.getString());
+        if (YScriptBrowser* browser = browser_->getScriptBrowser()) browser->ScriptOps().Trace(text.getString());
         returnSlot_.setZero();
         return;
     }
@@ -466,7 +465,8 @@ void ScriptNamedCall::runBuiltin(int32_t n, ScriptCall* context) {
         returnSlot_.setObject(ScriptFieldObject::newString(text.getString()));
         return;
     }
-    ReportError(view ? view->GetReporter() : theReporter, "script error: function %s with %d arguments not defined in %s",
+    YScriptBrowser* browser = browser_ ? browser_->getScriptBrowser() : nullptr;
+    ReportError(browser ? browser->ScriptOps().GetReporter() : theReporter, "script error: function %s with %d arguments not defined in %s",
                 name, n, functionName(context));
 }
 

@@ -11,7 +11,7 @@
 class ScriptCall;
 class ScriptFieldObject;
 class ScriptObject;
-class YView;
+class YScriptBrowser;
 class YvNode;
 class YvString;
 
@@ -201,8 +201,8 @@ public:
     virtual ScriptFieldObject* asFieldObject() { return nullptr; }
     virtual int32_t getFieldType() const { return 0; }
     virtual int32_t getCount() const { return 0; }
-    // The view a Browser object is bound to; null for every other object.
-    virtual YView* getView() const { return nullptr; }
+    // The browser a Browser object is bound to; null for every other object.
+    virtual YScriptBrowser* getScriptBrowser() const { return nullptr; }
 
     // Nesting depth of the tree below this node (0 for a leaf).
     int32_t getDepth() const { return depth_; }

@@ -6,12 +6,13 @@
 #include <mutex>
 
 #include "base/Reporter.h"
-#include "core/Ymodel.h"
 #include "media/FileTypes.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "script/ScriptFieldObject.h"
 #include "script/ScriptObjectRegistry.h"
 #include "script/ScriptProgram.h"
+#include "script/YScriptBrowserOps.h"
+#include "vrml/YBrowserServices.h"
 #include "vrml/YvComInterfaces.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNodeRef.h"
@@ -53,6 +54,16 @@ bool endsWith(const char* text, const char* suffix) {
 const char* inlineSource(const char* url) {
     if (const char* rest = after(url, kVrmlScriptPrefix)) return rest;
     return after(url, kJavaScriptPrefix);
+}
+
+// The browser the scene graph gives the node or the traversal.
+YBrowserServices* servicesOf(const YvNode& node) { return BrowserServicesOf(node.getBrowser()); }
+YBrowserServices* servicesOf(const YTraversal& t) { return BrowserServicesOf(t.browser); }
+
+// The browser's script services; null without a browser.
+YScriptBrowserOps* scriptOpsOf(YBrowserServices* browser) {
+    YScriptBrowser* scriptBrowser = ScriptBrowserOf(browser);
+    return scriptBrowser ? &scriptBrowser->ScriptOps() : nullptr;
 }
 
 bool isScriptConnection(const YvConnection* c, const void*) {
@@ -203,7 +214,7 @@ int YvScript::chooseScript(YvTokenReader* reader) {
             const char* rest = after(url.getString(i), prefix);
             if (!rest) continue;
             tried = true;
-            const int ok = prefix == kObjectPrefix ? createObject(rest) : compile(rest, getBrowser(), reader);
+            const int ok = prefix == kObjectPrefix ? createObject(rest) : compile(rest, servicesOf(*this), reader);
             if (ok == 1) found = i;
         }
         if (found >= 0) break;
@@ -222,7 +233,7 @@ int YvScript::chooseScript(YvTokenReader* reader) {
     return 0;
 }
 
-int YvScript::compile(const char* source, YView* browser, YvTokenReader* reader) {
+int YvScript::compile(const char* source, YBrowserServices* browser, YvTokenReader* reader) {
     shutdownProgram();
     {
         std::lock_guard<std::recursive_mutex> lock(ScriptProgram::compileLock());
@@ -236,8 +247,9 @@ int YvScript::compile(const char* source, YView* browser, YvTokenReader* reader)
             ScriptFieldObject* object = ScriptFieldObject::create(entry->typeId, field, entry->kind == kYvEventIn, this);
             if (object) program_->addGlobal(entry->name.getString(), object);
         }
-        YView* view = browser ? browser : getBrowser();
-        browserObject_ = ScriptFieldObject::create(kYvSFNode, new YvSFNode(view), true, nullptr);
+        YScriptBrowserOps* ops = scriptOpsOf(browser ? browser : servicesOf(*this));
+        browserObject_ =
+            ScriptFieldObject::create(kYvSFNode, new YvSFNode(ops ? ops->BrowserNode() : nullptr), true, nullptr);
         browserObject_->addRef();
         program_->addGlobal("Browser", browserObject_);
         if (program_->compile(source, getName().getString()) != 1) {
@@ -261,7 +273,7 @@ int YvScript::compile(const char* source, YView* browser, YvTokenReader* reader)
     return 1;
 }
 
-int YvScript::compileFile(const char* path, int, YView* browser) {
+int YvScript::compileFile(const char* path, int, YBrowserServices* browser) {
     FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) return -1;
     long size = -1;
@@ -283,7 +295,7 @@ int YvScript::compileFile(const char* path, int, YView* browser) {
 }
 
 int YvScript::loadUrl(YTraversal& t) {
-    YView* browser = t.browser;
+    YBrowserServices* browser = servicesOf(t);
     Reporter* reporter = browser ? browser->GetReporter() : theReporter;
     if (request_.file) request_.state = request_.Poll();
     for (;;) {
@@ -319,8 +331,9 @@ int YvScript::loadUrl(YTraversal& t) {
             const char* world = t.GetWorldUrl(&time);
             // A script's own file is never a load that a person started.
             const uint32_t flags = t.requestFlags & ~uint32_t(YFile::kUserStarted);
+            YScriptBrowserOps* ops = scriptOpsOf(browser);
             const int started = request_.Start(request_.contextUrl, current, world ? world : "", "Script", flags,
-                                               browser ? browser->hwnd : 0, request_.urlIndex, time,
+                                               ops ? ops->RequesterWindow() : 0, request_.urlIndex, time,
                                                reporter, nullptr);
             if (started == YFileRequest::kNotStarted) return 0;
             request_.state = started;
@@ -343,16 +356,13 @@ int YvScript::loadUrl(YTraversal& t) {
             ++t.pendingLoads;
             return 0;
         case YFileRequest::kLoaded: {
-            if (browser) {
-                ++browser->loadsCompleted;
-                ++browser->filesParsed;
-                ++browser->scriptsLoaded;
-            }
+            YScriptBrowserOps* ops = scriptOpsOf(browser);
+            if (ops) ops->CountScriptLoad();
             shutdownProgram();
             releaseObject();
             const std::string local = request_.GetLocalFile();
             if (request_.GetFileType() == kFileTypeScript && compileFile(local.c_str(), kFileTypeScript, browser) == 1) {
-                if (browser) browser->SetScriptLoaded(this, request_.GetUrl().c_str());
+                if (ops) ops->SetScriptLoaded(this, request_.GetUrl().c_str());
                 request_.ReleaseFile();
                 request_.state = YFileRequest::kRead;
                 return 1;
@@ -459,7 +469,10 @@ int YvScript::initialize() {
     YvNodeHold hold(this);
     state = kInitializing;
     if (program_) {
-        if (browserObject_) static_cast<YvSFNode*>(browserObject_->getField())->setValue(getBrowser());
+        if (browserObject_) {
+            YScriptBrowserOps* ops = scriptOpsOf(servicesOf(*this));
+            static_cast<YvSFNode*>(browserObject_->getField())->setValue(ops ? ops->BrowserNode() : nullptr);
+        }
         callByName(*this, program_, "initialize");
     } else if (scriptObject_) {
         scriptObject_->initialize();
@@ -471,9 +484,9 @@ int YvScript::initialize() {
 
 void YvScript::notePending() {
     if (pending || (!eventsProcessedCall_ && !scriptObject_)) return;
-    YView* browser = getBrowser();
-    if (!browser) return;
-    if (browser->pendingScripts.find(this) < 0) browser->pendingScripts.append(this);
+    YScriptBrowserOps* ops = scriptOpsOf(servicesOf(*this));
+    if (!ops) return;
+    ops->QueueEventsProcessed(this);
     pending = true;
 }
 
@@ -541,7 +554,8 @@ bool YvScript::clearNodeFields() {
 // Traversal entries.
 
 void YvScript::registerWith(YTraversal& t) {
-    if (!registered && t.browser) t.browser->RegisterScript(this);
+    if (registered) return;
+    if (YScriptBrowserOps* ops = scriptOpsOf(servicesOf(t))) ops->RegisterScript(this);
 }
 
 int YvScript::DoLoadInlines(YGeometryTraversal& base) {
@@ -593,7 +607,7 @@ YvScriptFunctionConnection::YvScriptFunctionConnection(YvScript* script, ScriptF
     if (parameters >= 2) {
         time_ = ScriptFieldObject::create(kYvSFTime, nullptr, true, nullptr);
         time_->addRef();
-        if (YView* browser = script->getBrowser()) time_->rebind(&browser->time_changed, script);
+        if (YScriptBrowserOps* ops = scriptOpsOf(servicesOf(*script))) time_->rebind(&ops->TimeChanged(), script);
         arguments.append(time_);
     }
     call_ = new ScriptCall(function, &arguments);
@@ -611,7 +625,7 @@ int YvScriptFunctionConnection::OnTrigger(YvField* source) {
     if (!script || !call_) return 0;
     if (value_ && source) value_->rebind(source, script);
     if (time_)
-        if (YView* browser = script->getBrowser()) time_->rebind(&browser->time_changed, script);
+        if (YScriptBrowserOps* ops = scriptOpsOf(servicesOf(*script))) time_->rebind(&ops->TimeChanged(), script);
     script->runCall(call_);
     script->notePending();
     script->afterCall();
@@ -627,8 +641,8 @@ int YvScriptObjectConnection::OnTrigger(YvField* source) {
     if (!object) return 0;
     YvNodeHold hold(script);
     auto* value = source ? static_cast<yvcom::EventOut*>(yvcom::getFieldInterface(source, yvcom::IID_EventOut)) : nullptr;
-    YView* browser = script->getBrowser();
-    object->processEvent(name_, int32_t(word_), value, browser ? browser->time : 0);
+    YScriptBrowserOps* ops = scriptOpsOf(servicesOf(*script));
+    object->processEvent(name_, int32_t(word_), value, ops ? ops->Time() : 0);
     if (value) value->Release();
     script->notePending();
     return 1;

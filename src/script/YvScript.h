@@ -26,6 +26,7 @@ class ScriptCall;
 class ScriptFieldObject;
 class ScriptFunction;
 class ScriptProgram;
+class YBrowserServices;
 class YvTokenReader;
 
 class YvScript : public YvNode {
@@ -86,9 +87,9 @@ public:
     // globals and connects the functions named like eventIns; 1 on success.
     // Messages go to the reader's sink when there is a reader, else to the
     // browser's reporter.
-    int compile(const char* source, YView* browser, YvTokenReader* reader);
+    int compile(const char* source, YBrowserServices* browser, YvTokenReader* reader);
     // Reads a downloaded file whole and compiles it; -1 when it cannot be read.
-    int compileFile(const char* path, int fileType, YView* browser);
+    int compileFile(const char* path, int fileType, YBrowserServices* browser);
     // One step of the url state machine; 1 when a script is in place.
     int loadUrl(YTraversal& t);
 

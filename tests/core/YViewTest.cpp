@@ -1,7 +1,7 @@
 // The browser object: its Browser node fields, host pass-throughs, shutdown,
 // the inventory with registration and the time step on an injected clock.
 #include "core/Ymodel.h"
-#include "core/YScriptBrowserOps.h"
+#include "script/YScriptBrowserOps.h"
 
 #include <gtest/gtest.h>
 
@@ -480,10 +480,10 @@ TEST(YView, ScriptLoadUrlAndReplaceWorldWaitForTheIdleStep) {
     YvRef<YvMaterial> node{new YvMaterial()};
     YvMFNode nodes;
     nodes.set1Value(0, node.get());
-    browser->ScriptOps().ReplaceWorld(*browser, nodes);
+    browser->ScriptOps().ReplaceWorld(nodes);
     YvMFString urls, parameters;
     urls.set1Value(0, "next.wrl");
-    browser->ScriptOps().LoadUrl(*browser, urls, parameters, nullptr);
+    browser->ScriptOps().LoadUrl(urls, parameters, nullptr);
     EXPECT_TRUE(host.loads.empty()) << "nothing happens inside the script's call";
 
     EXPECT_TRUE(browser->ProcessPendingRequests());
@@ -504,11 +504,11 @@ TEST(YView, ScriptRoutesAreAddedOnceAndDeletedByName) {
     YvRef<Yv2Material> a{new Yv2Material()}, b{new Yv2Material()};
     YScriptBrowserOps& ops = browser->ScriptOps();
 
-    ops.AddRoute(*browser, a.get(), "diffuseColor_changed", b.get(), "set_diffuseColor");
-    ops.AddRoute(*browser, a.get(), "diffuseColor_changed", b.get(), "set_diffuseColor");
+    ops.AddRoute(a.get(), "diffuseColor_changed", b.get(), "set_diffuseColor");
+    ops.AddRoute(a.get(), "diffuseColor_changed", b.get(), "set_diffuseColor");
     EXPECT_EQ(world->routes.getNum(), 1) << "the same route is recorded once";
-    ops.AddRoute(*browser, a.get(), "noSuchEvent", b.get(), "set_diffuseColor");
-    ops.AddRoute(*browser, a.get(), "diffuseColor_changed", b.get(), "set_transparency");
+    ops.AddRoute(a.get(), "noSuchEvent", b.get(), "set_diffuseColor");
+    ops.AddRoute(a.get(), "diffuseColor_changed", b.get(), "set_transparency");
     EXPECT_EQ(world->routes.getNum(), 1) << "a missing event or a type mismatch adds nothing";
 
     a->diffuseColor.setValue(0.5f, 0.25f, 1.0f);
@@ -516,7 +516,7 @@ TEST(YView, ScriptRoutesAreAddedOnceAndDeletedByName) {
     EXPECT_FLOAT_EQ(b->diffuseColor.blue, 1.0f) << "the route carries the event";
     EXPECT_FLOAT_EQ(b->diffuseColor.green, 0.25f);
 
-    ops.DeleteRoute(*browser, a.get(), "diffuseColor_changed", b.get(), "set_diffuseColor");
+    ops.DeleteRoute(a.get(), "diffuseColor_changed", b.get(), "set_diffuseColor");
     EXPECT_EQ(world->routes.getNum(), 0);
     a->diffuseColor.setValue(0, 0, 0);
     a->diffuseColor.sendChanged();

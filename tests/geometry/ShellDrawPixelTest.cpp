@@ -210,4 +210,36 @@ TEST(ShellDrawPixels, IndexedShellCoversThePixelsOfItsPlainForm) {
     }
 }
 
+TEST(ShellDrawPixels, SubShellsSplitAnewAreAllDrawn) {
+    // Four squares of their own vertices side by side: x -0.75..0.75, y -0.25..0.25
+    // (screen 8..56 by 24..40). One sub-shell holds them all under the default
+    // vertex limit, two under a limit of 9; each split in turn is drawn whole.
+    std::vector<Point3> points;
+    std::vector<int32_t> faces;
+    for (int k = 0; k < 4; ++k) {
+        const float x0 = -0.75f + 0.375f * k, x1 = x0 + 0.375f;
+        faces.insert(faces.end(), {4, 4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3});
+        points.insert(points.end(), {{x0, -0.25f, 0.5f}, {x1, -0.25f, 0.5f}, {x1, 0.25f, 0.5f}, {x0, 0.25f, 0.5f}});
+    }
+    const int defaultLimit = GetShellVertexLimit();
+    struct RestoreLimit {
+        int limit;
+        ~RestoreLimit() { SetShellVertexLimit(limit); }
+    } restore{defaultLimit};
+    const Path& path = kPaths[4];
+    YvRef<YShell> shell = new YShell(int(points.size()), points.data(), int(faces.size()), faces.data());
+    shell->TriangulateFaces();
+    shell->Update();
+    for (int limit : {defaultLimit, 9, defaultLimit}) {
+        SetShellVertexLimit(limit);
+        ASSERT_EQ(shell->CreateSubmeshes(GetShellVertexLimit()), 1);
+        int pieces = 0;
+        for (Submesh* n = shell->submeshes.get(); n; n = n->next.get()) ++pieces;
+        EXPECT_EQ(pieces, limit == 9 ? 2 : 1);
+        ExpectCoverage(Draw(path, [&] { return shell.get(); }),
+                       std::string(path.name) + ", limit " + std::to_string(limit), {8, 24, 40, 56},
+                       [](float x, float y) { return x > 8 && x < 56 && y > 24 && y < 40; });
+    }
+}
+
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/BrowserFixture.h"
-#include "core/YScriptBrowserOps.h"
+#include "core/YViewScriptOps.h"
 #include "core/Ymodel.h"
 #include "nodes/interaction/YvEvent.h"
 #include "nodes/interaction/YvSensor.h"
@@ -539,18 +539,19 @@ TEST(ScriptNode, MethodsOfSFNodeObjects) {
 namespace {
 
 // Records the script-service calls.
-class RecordingOps : public YScriptBrowserOps {
+class RecordingOps : public YViewScriptOps {
 public:
-    void LoadUrl(YView&, const YvMFString& urls, const YvMFString& parameters, YvNode* script) override {
+    using YViewScriptOps::YViewScriptOps;
+    void LoadUrl(const YvMFString& urls, const YvMFString& parameters, YvNode* script) override {
         calls.push_back(std::string("load ") + urls.getString(0) + (script ? " rel" : ""));
     }
-    void AddRoute(YView&, YvNode*, const char* out, YvNode*, const char* in) override {
+    void AddRoute(YvNode*, const char* out, YvNode*, const char* in) override {
         calls.push_back(std::string("route ") + out + " " + in);
     }
-    void CreateVrmlFromUrl(YView&, const YvMFString& urls, YvNode* node, const char* eventIn, YvNode*) override {
+    void CreateVrmlFromUrl(const YvMFString& urls, YvNode* node, const char* eventIn, YvNode*) override {
         calls.push_back(std::string("create ") + urls.getString(0) + " " + eventIn + (node ? " node" : ""));
     }
-    void SetViewpointByValue(YView&, int mode, const Point3& p, const float r[4]) override {
+    void SetViewpointByValue(int mode, const Point3& p, const float r[4]) override {
         char text[160];
         std::snprintf(text, sizeof text, "viewpoint %g %g %g %g %g %g %g mode %d", p.x, p.y, p.z, r[0], r[1], r[2],
                       r[3], mode);
@@ -598,7 +599,7 @@ TEST(ScriptNode, BrowserMethods) {
         "         if (v == 'vp') { var q = new SFVec3f(9, 9, 9); var r = new SFRotation(0, 0, 1, 0);\n"
         "                          Browser.getViewpointByValue(q, r); return q; }\n"
         "       }\" }\n"));
-    RecordingOps ops;
+    RecordingOps ops(*w.browser);
     w.browser->scriptOps = &ops;
     w.browser->programDir = "/opt/tovel";
     w.browser->camera->eye = Point3(0, 1, 2);

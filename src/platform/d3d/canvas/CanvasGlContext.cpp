@@ -12,7 +12,13 @@ class CanvasGlContext final : public GlContext {
 public:
     explicit CanvasGlContext(CanvasGlCalls calls) : calls_(std::move(calls)) {}
 
-    bool MakeCurrent() override { return calls_.makeCurrent && calls_.makeCurrent(); }
+    // Always asks the toolkit, which also refuses while the canvas is not shown;
+    // the record tells the other contexts that theirs is no longer current.
+    bool MakeCurrent() override {
+        const bool made = calls_.makeCurrent && calls_.makeCurrent();
+        CurrentOnThread() = made ? Serial() : 0;
+        return made;
+    }
 
     void Present(RenderWindow* window, uint32_t framebuffer, int width, int height) override {
         if (!framebuffer || !window || !MakeCurrent()) return;

@@ -12,13 +12,17 @@ public:
     EglSurfacelessContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
     ~EglSurfacelessContext() override {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        CurrentOnThread() = 0;
         eglDestroyContext(display_, context_);
         eglTerminate(display_);
     }
 
+    // Called for every draw: the thread's record answers without asking EGL.
     bool MakeCurrent() override {
-        if (eglGetCurrentContext() == context_) return true;
-        return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+        if (CurrentOnThread() == Serial()) return true;
+        const bool made = eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+        CurrentOnThread() = made ? Serial() : 0;
+        return made;
     }
 
     // Off screen the frame stays in its framebuffer, where read-back finds it.
