@@ -8,6 +8,7 @@
 #include "vrml/YCamera.h"
 #include "core/Ymodel.h"
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvScene.h"
 #include "nodes/grouping/Yv2Group.h"
@@ -53,7 +54,7 @@ void RenderWalk(RecordingRenderState& rs, YvNode* root, benchmark::State& state)
     camera.target = Point3(9, 9, 0);
     camera.zfar = 200;  // every box lies inside the view volume's depth
     for (auto _ : state) {
-        YglRenderTraversal t;
+        YRenderStateTraversal t;
         t.renderState = &rs;
         t.InitElements();
         t.SetViewerCamera(&camera);

@@ -1,7 +1,7 @@
 // Speed of the DXF importer on a generated drawing of about 50 MB: lines,
 // 3D faces and polyface meshes on a few layers and colours, read into a new
 // group database per iteration. Goal: at least 20 MB per second.
-#include "edit/ydxfin.h"
+#include "geometry/ydxfin.h"
 #include "vrml/YWorld.h"
 
 #include <benchmark/benchmark.h>

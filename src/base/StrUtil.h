@@ -1,9 +1,12 @@
 // Free functions over zero-terminated byte strings: prefix, suffix and substring
-// searches, ASCII case conversion, boolean settings, enumeration-name tables, the
-// UTF-8 codec and the release of a counted reference. None of them allocates.
+// searches, ASCII case conversion, boolean settings, enumeration-name tables and
+// the release of a counted reference. None of them allocates. The UTF-8 codec
+// comes with the platform's character-set conversions.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/WideString.h"
 
 // Tests and searches. Case-insensitive forms fold ASCII letters only.
 bool StartsWith(const char* s, const char* prefix);
@@ -33,23 +36,6 @@ struct EnumName {
 };
 const char* EnumNameFromValue(const EnumName* table, int32_t value);
 int32_t EnumValueFromName(const EnumName* table, const char* name);
-
-// UTF-8, with 31-bit characters in sequences of up to six bytes.
-constexpr int32_t kUtf8Invalid = INT32_MIN;  // 0x80000000
-// Decodes the character at s. Returns -1 for null, an empty text or a text that
-// ends inside a sequence, kUtf8Invalid for a stray continuation byte or a bad
-// following byte. *count receives the number of bytes examined (the terminator is
-// never counted, so a cursor never steps past it).
-int32_t Utf8Decode(const char* s, int* count = nullptr);
-// Writes c and a terminator into out (room for 7 bytes) and returns a pointer to
-// the terminator; values above 0x7FFFFFFF write only the terminator.
-char* Utf8Encode(uint32_t c, char* out);
-int Utf8Length(const char* s);
-
-struct Utf8Cursor {
-    const char* p;
-    int32_t Next();
-};
 
 // A holder of one counted object. T keeps its count in a public member refCount
 // and is destroyed through its virtual destructor when the count reaches zero.

@@ -22,6 +22,7 @@
 #include "render/RenderState.h"
 #include "render/RenderTexture.h"
 #include "render/YD3Device.h"
+#include "render/YRenderStateTraversal.h"
 #include "render/YYvglRenderTraversal.h"
 #include "geometry/YShell.h"
 #include "vrml/YTraversal.h"
@@ -609,7 +610,7 @@ void YView::Redraw() {
         rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
         SwitchOffBlending();
         {
-            YglRenderTraversal t;
+            YRenderStateTraversal t;
             t.renderState = &rs;
             t.viewMatrices = &viewMatrices;
             t.SetViewerCamera(displayCamera.get());

@@ -21,7 +21,7 @@
 #include "geometry/ShellBuilders.h"
 #include "geometry/YShell.h"
 #include "nodes/YBuildShellTraversal.h"
-#include "edit/ydxfin.h"
+#include "geometry/ydxfin.h"
 #include "nodes/grouping/YvLight.h"
 #include "media/FileTypes.h"
 #include "media/Gunzip.h"

@@ -38,7 +38,7 @@ YDisplayTreeTraversal::~YDisplayTreeTraversal() {
     if (!borrowed) delete names;
 }
 
-int YDisplayTreeTraversal::Dispatch(YNode* node) { return node->Do(*this); }
+int YDisplayTreeTraversal::Dispatch(YNode* node) { return node->DoDisplayTree(*this); }
 
 int YDisplayTreeTraversal::Run(YvNode* node) { return node ? node->Traverse(this) : 0; }
 
@@ -262,10 +262,11 @@ bool StringEmpty(const YvMFString& list) {
 }  // namespace
 
 // The item of each node class, most specific family first.
-int YNode::Do(YDisplayTreeTraversal& t) {
-    auto* node = dynamic_cast<YvNode*>(this);
+int YDisplayTreeTraversal::DefaultSlot(YNode& object) {
+    YDisplayTreeTraversal& t = *this;
+    auto* node = dynamic_cast<YvNode*>(&object);
     if (!node) {
-        t.AddTextItem(DisplayTypeName(this), kItemObject);
+        t.AddTextItem(DisplayTypeName(&object), kItemObject);
         return 1;
     }
     const int mode = t.mode;

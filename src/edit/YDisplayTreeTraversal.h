@@ -30,6 +30,8 @@ public:
     YDisplayTreeTraversal& operator=(const YDisplayTreeTraversal&) = delete;
 
     int Dispatch(YNode* node) override;
+    // The item of each node class, most specific family first.
+    int DefaultSlot(YNode& node) override;
 
     // Names the node when it needs a name, classifies it as a first occurrence
     // (isNew) or a USE, and inserts its item with the kind under parentItem

@@ -11,8 +11,8 @@
 #include "vrml/YvSFNode.h"
 
 class Box3;
-class DTreeEditor;
 class Matrix4;
+class TreeItemTree;
 class YView;
 class YvNode;
 
@@ -43,6 +43,6 @@ public:
     YvSFNode spareSlot[2];
     YvMFNode spareList;
     YView* view = nullptr;
-    DTreeEditor* editor = nullptr;  // the world's tree editor, once open
+    TreeItemTree* editor = nullptr;  // the world's tree editor, once open
     YvMFNode content;
 };

@@ -918,8 +918,8 @@ bool MarkTransformDefaults(Yv2Transform& transform) {
     return translation && rotation && scale && orientation && center;
 }
 
-int YNode::Do(YOptimizeTraversal& t) {
-    Rule rule = FindRule(*this);
-    if (rule == YNodeRule) return Do(static_cast<YTraversal&>(t));
-    return rule(static_cast<YvNode&>(*this), t);
+int YOptimizeTraversal::DefaultSlot(YNode& node) {
+    Rule rule = FindRule(node);
+    if (rule == YNodeRule) return node.Do(static_cast<YTraversal&>(*this));
+    return rule(static_cast<YvNode&>(node), *this);
 }

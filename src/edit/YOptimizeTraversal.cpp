@@ -246,7 +246,7 @@ YOptimizeTraversal::YOptimizeTraversal()
 
 int YOptimizeTraversal::Dispatch(YNode* node) {
     if (compatMode && !IsKeptInCompatMode(node)) return 0;
-    return node->Do(*this);
+    return node->DoOptimize(*this);
 }
 
 void YOptimizeTraversal::ApplySettings(const OptimizerSettings& s) {

@@ -90,6 +90,8 @@ public:
     YOptimizeTraversal();
 
     int Dispatch(YNode* node) override;
+    // The rule of the node's class (YOptimizeRules.cpp); the generic slot without one.
+    int DefaultSlot(YNode& node) override;
     int EndTraversal() override { return -1; }
 
     // Copies the user's settings into the options and the BSP builder.

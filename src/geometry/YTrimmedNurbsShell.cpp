@@ -255,7 +255,7 @@ int YTrimmedNurbsShell::Do(YglRenderTraversal& t) {
 
 int YTrimmedNurbsShell::Do(YPathTraversal& t) {
     if (!surface_) return 0;
-    return YShell::Do(t);
+    return YShell::DoRaySelect(t);
 }
 
 int YTrimmedNurbsShell::Do(YBBoxTraversal& t) {

@@ -11,9 +11,7 @@
 
 RT_DEFINE_TYPE(YRaySelectTraversal, YPathTraversal);
 
-int YRaySelectTraversal::Dispatch(YNode* node) { return node->Do(*this); }
-
-int YNode::Do(YRaySelectTraversal& t) { return Do(static_cast<YPathTraversal&>(t)); }
+int YRaySelectTraversal::Dispatch(YNode* node) { return node->DoRaySelect(*this); }
 
 namespace {
 

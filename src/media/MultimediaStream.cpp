@@ -2,7 +2,6 @@
 
 #include "base/Reporter.h"
 #include "media/YSoundDevice.h"
-#include "render/RenderStateInterface.h"
 
 namespace {
 
@@ -64,13 +63,13 @@ MultimediaStream::MultimediaStream() = default;
 
 MultimediaStream::~MultimediaStream() { Release(); }
 
-int MultimediaStream::Open(int32_t, const char* path, RenderStateInterface* rs, Reporter* reporter) {
+int MultimediaStream::Open(int32_t, const char* path, MovieFrameTarget* target, Reporter* reporter) {
     Release();
     if (!path || !*path) return -1;
     using Step = platform::MovieDecoder::OpenStep;
     platform::MovieDecoder::OpenFailure failure;
-    auto fit = [rs](int* width, int* height) {
-        if (rs) rs->FitTextureSize(width, height, 256);
+    auto fit = [target](int* width, int* height) {
+        if (target) target->FitFrameSize(width, height, 256);
     };
     std::unique_ptr<platform::MovieDecoder> d = platform::MovieDecoder::Open(path, fit, &failure);
     if (!d) {

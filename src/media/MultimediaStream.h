@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "media/MovieFrameTarget.h"
 #include "platform/MovieDecoder.h"
 
 class Reporter;
-class RenderStateInterface;
 class YSoundEmitter;
 
 class MultimediaStream {
@@ -47,10 +47,11 @@ public:
     MultimediaStream& operator=(const MultimediaStream&) = delete;
 
     // Opens the local file path of fileType (the movie and sound codes of
-    // FileTypes.h): frames are scaled to the renderer's texture size for the
-    // video's size (threshold 256). 0 on success; -1 when the file cannot be
-    // opened or has no stream to play, with a warning to reporter.
-    int Open(int32_t fileType, const char* path, RenderStateInterface* rs, Reporter* reporter);
+    // FileTypes.h): frames are scaled to the target's texture size for the
+    // video's size (threshold 256; no target: the video's own size). 0 on
+    // success; -1 when the file cannot be opened or has no stream to play,
+    // with a warning to reporter.
+    int Open(int32_t fileType, const char* path, MovieFrameTarget* target, Reporter* reporter);
     // Stops and joins the decoder and closes the file.
     void Release();
 

@@ -18,7 +18,7 @@ YBuildShellTraversal::~YBuildShellTraversal() {
     }
 }
 
-int YBuildShellTraversal::Dispatch(YNode* node) { return node->Do(*this); }
+int YBuildShellTraversal::Dispatch(YNode* node) { return node->DoBuildShell(*this); }
 
 YShell* CombineShell(YvNode& root, YNodeBrowser* browser, bool shareVertices) {
     YBuildShellTraversal t;
@@ -70,34 +70,35 @@ void InstallFaceColor(YTraversal& t, const Point3& color) {
 // level of their own, so that what a material set ends with them, and
 // transforms multiply the model matrix for their children; every other node
 // takes its generic slot (geometry nodes build their shells and traverse them).
-int YNode::Do(YBuildShellTraversal& t) {
-    if (IsA(&YShell::classType)) {
-        auto* self = static_cast<YShell*>(this);
+int YBuildShellTraversal::DefaultSlot(YNode& node) {
+    YBuildShellTraversal& t = *this;
+    if (node.IsA(&YShell::classType)) {
+        auto* self = static_cast<YShell*>(&node);
         YvNode* plain = self->convertTo(&YShell::classType, 1);
         YvRef<YvNode> temporary(plain != self ? plain : nullptr);
         return t.AddShell(static_cast<YShell*>(plain), nullptr);
     }
-    if (IsA(&YvMaterial::classType)) {
-        auto* material = static_cast<YvMaterial*>(this);
+    if (node.IsA(&YvMaterial::classType)) {
+        auto* material = static_cast<YvMaterial*>(&node);
         InstallFaceColor(t, material->diffuseColor.getNum() > 0 ? material->diffuseColor.get1Value(0)
                                                                  : Point3(0.8f, 0.8f, 0.8f));
-        Do(static_cast<YTraversal&>(t));
+        node.Do(static_cast<YTraversal&>(t));
         return 1;
     }
-    if (IsA(&Yv2Group::classType) || IsA(&YvShape::classType)) {
+    if (node.IsA(&Yv2Group::classType) || node.IsA(&YvShape::classType)) {
         Matrix4 m;
-        const bool transform = (IsA(&Yv2Transform::classType) || IsA(&Yv2MatrixTransform::classType)) &&
-                               static_cast<YvNode*>(this)->getMatrix(m);
-        t.Push(this);
+        const bool transform = (node.IsA(&Yv2Transform::classType) || node.IsA(&Yv2MatrixTransform::classType)) &&
+                               static_cast<YvNode*>(&node)->getMatrix(m);
+        t.Push(&node);
         if (transform) t.PushTransform(m);
-        const int result = Do(static_cast<YTraversal&>(t));
-        t.Pop(this);
+        const int result = node.Do(static_cast<YTraversal&>(t));
+        t.Pop(&node);
         return result;
     }
-    if (IsA(&Yv2Material::classType)) {
-        const YvSFColor& c = static_cast<Yv2Material*>(this)->diffuseColor;
+    if (node.IsA(&Yv2Material::classType)) {
+        const YvSFColor& c = static_cast<Yv2Material*>(&node)->diffuseColor;
         InstallFaceColor(t, Point3(c.red, c.green, c.blue));
         return 1;
     }
-    return Do(static_cast<YTraversal&>(t));
+    return node.Do(static_cast<YTraversal&>(t));
 }

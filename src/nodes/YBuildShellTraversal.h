@@ -24,6 +24,8 @@ public:
     ~YBuildShellTraversal() override;
 
     int Dispatch(YNode* node) override;
+    // Shells, materials, groups and shapes as described in YBuildShellTraversal.cpp.
+    int DefaultSlot(YNode& node) override;
     int EndTraversal() override { return -1; }
 
     // Appends a plain shell under the current model matrix; a null colour

@@ -27,6 +27,7 @@
 
 class YD3Device;
 class YCamera;
+class YTraversal;
 class YvNode;
 
 class RenderState : public RenderStateInterface {
@@ -414,3 +415,7 @@ private:
     int32_t bufferCapacity_ = 0;
     int32_t vertexBytes_ = 0;
 };
+
+// The render state a traversal draws through: that of a YRenderStateTraversal
+// (null when it has none), null for every other traversal.
+RenderState* RenderStateOf(YTraversal& t);

@@ -168,8 +168,8 @@ int ShellRenderer::DrawShell(YShell& shell, YglRenderTraversal& t) {
 }
 
 int ShellRenderer::D3dRender(YShell& shell, YglRenderTraversal& t, uint32_t flags) {
-    if (!t.renderState) return 0;
-    RenderState& rs = *t.renderState;
+    if (!RenderStateOf(t)) return 0;
+    RenderState& rs = *RenderStateOf(t);
     ShellDeviceCache& device = Cache(shell);
     if (rs.ownVertexProcessing) {
         if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.vbTextureSerial)
@@ -626,7 +626,7 @@ uint32_t FormatSize(uint32_t format) {
 
 int ShellRenderer::ShellRenderVB(YShell& shell, YglRenderTraversal& t) {
     ShellDeviceCache& device = Cache(shell);
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     SetCullMode(rs, CullModeFor(rs));
     const int V = shell.GetVertexCount();  // one buffer vertex per vertex record of an indexed shell
     if (V == 0 || V > 65534 || shell.faces.count < 4) return -1;

@@ -147,7 +147,7 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
     ShellDeviceCache& device = Cache(shell);
     std::vector<uint8_t>& behind = device.behind;
     bool anyBehind = false;
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     const int V = shell.vertices.count;
     out.resize(size_t(V));
     behind.assign(size_t(V), 0);
@@ -241,7 +241,7 @@ void ShellRenderer::TransformAndLight(YShell& shell, YglRenderTraversal& t, std:
 
 int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
     ShellDeviceCache& device = Cache(shell);
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     const int V = shell.vertices.count;
     if (V == 0) return -1;
 

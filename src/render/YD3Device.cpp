@@ -10,9 +10,16 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/Reporter.h"
 #include "platform/RenderWindow.h"
 
 namespace {
+
+// The device's diagnostics reach the engine's current message sink as traces.
+[[maybe_unused]] const bool dxTraceSinkSet = [] {
+    SetDxTraceSink([](const char* text) { ReportTrace(theReporter, "%s", text); });
+    return true;
+}();
 
 // Large vertex uploads otherwise spend their time in page faults: glibc trims
 // the heap after every frame's big buffers are freed. Fixing the trim threshold

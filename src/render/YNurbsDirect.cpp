@@ -72,8 +72,8 @@ bool ShellRenderer::DirectPathFits(YNurbsShell& shell, const RenderState& rs, co
 }
 
 int ShellRenderer::RenderDirect(YNurbsShell& shell, YglRenderTraversal& t) {
-    if (!t.renderState) return 0;
-    RenderState& rs = *t.renderState;
+    if (!RenderStateOf(t)) return 0;
+    RenderState& rs = *RenderStateOf(t);
     const uint32_t flags =
         t.needsClip == 0 ? uint32_t(D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS) : uint32_t(D3DDP_DONOTUPDATEEXTENTS);
     SetCullMode(rs, rs.deviceCulling ? CullModeFor(rs) : int(D3DCULL_NONE));

@@ -168,7 +168,7 @@ int ShellRenderer::BuildPointBuffers(YShell& shell, RenderState& rs, std::vector
 
 int ShellRenderer::PolylineRenderTL(YShell& shell, YglRenderTraversal& t) {
     ShellDeviceCache& device = Cache(shell);
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     const int V = shell.vertices.count;
     if (V == 0 || shell.faces.count < 3) return -1;
     if (shell.stale & YShell::kStaleDeviceRebuild) {
@@ -189,7 +189,7 @@ int ShellRenderer::PolylineRenderTL(YShell& shell, YglRenderTraversal& t) {
 
 int ShellRenderer::PointsRenderTL(YShell& shell, YglRenderTraversal& t) {
     ShellDeviceCache& device = Cache(shell);
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     const int V = shell.vertices.count;
     if (V == 0) return -1;
     std::vector<D3DTLVERTEX>& screen = device.screenVertices;

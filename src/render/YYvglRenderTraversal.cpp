@@ -10,7 +10,7 @@
 #include "vrml/YvElement.h"
 #include "vrml/YvNode.h"
 
-RT_DEFINE_TYPE(YYvglRenderTraversal, YglRenderTraversal);
+RT_DEFINE_TYPE(YYvglRenderTraversal, YRenderStateTraversal);
 
 TransparentShape::TransparentShape(YvNode* appearanceNode, YvNode* geometryNode, const Box3& box,
                                    const Matrix4& m)

@@ -8,6 +8,7 @@
 #include "base/Matrix4.h"
 #include "base/Point3.h"
 #include "base/YArray.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvNodeRef.h"
 
@@ -26,7 +27,7 @@ struct TransparentShape {
     YvNodeRef geometry;
 };
 
-class YYvglRenderTraversal : public YglRenderTraversal {
+class YYvglRenderTraversal : public YRenderStateTraversal {
     RT_DECLARE_TYPE()
 public:
     YYvglRenderTraversal() = default;

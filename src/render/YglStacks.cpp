@@ -8,11 +8,11 @@ RT_DEFINE_TYPE(YglTextureMatrixStack, YTextureMatrixStack);
 RT_DEFINE_TYPE(YglFaceColorStack, YFaceColorStack);
 
 void YglMatrixStack::Apply(YTraversal& t) {
-    if (RenderState* rs = YglRenderTraversal::RenderStateOf(t)) rs->SetWorldMatrix(matrix);
+    if (RenderState* rs = RenderStateOf(t)) rs->SetWorldMatrix(matrix);
 }
 
 void YglTextureMatrixStack::Apply(YTraversal& t) {
-    if (RenderState* rs = YglRenderTraversal::RenderStateOf(t)) rs->SetTextureMatrix(&matrix, id);
+    if (RenderState* rs = RenderStateOf(t)) rs->SetTextureMatrix(&matrix, id);
 }
 
 void FreeYglStackPools() {

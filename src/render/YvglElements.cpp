@@ -10,7 +10,7 @@ RT_DEFINE_TYPE(YvglLightModelElement, YvLightModelElement);
 RT_DEFINE_TYPE(YvglLightElement, YvLightElement);
 
 void YvglMaterialElement::Apply(YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!rs) return;
     rs->vrml1Material = node;
     rs->vrml1BaseColor = baseColor;
@@ -22,7 +22,7 @@ void YvglMaterialElement::Apply(YTraversal& t) {
 // Otherwise the culling of the last hints drawn would outlive their Separator
 // and reach the shapes after it, and in the next frame those before it.
 void YvglShapeHintsElement::Apply(YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!rs) return;
     const YvShapeHintsSource* h = hints();
     if (!h) {
@@ -35,7 +35,7 @@ void YvglShapeHintsElement::Apply(YTraversal& t) {
 void YvglTexture2Element::Apply(YTraversal& t) {
     t.appearanceApplied = 0;
     t.currentTexture = nullptr;
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!node && rs && rs->texturingOn) {
         rs->SetTexturing(false);
         rs->texturesEnabled = false;
@@ -43,7 +43,7 @@ void YvglTexture2Element::Apply(YTraversal& t) {
 }
 
 void YvglLightElement::Apply(YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!rs) return;
     YvLightSource* source = light();
     if (source && lightIndex >= rs->lightsInEffect) {

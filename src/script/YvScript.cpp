@@ -559,7 +559,8 @@ void YvScript::registerWith(YTraversal& t) {
     if (YScriptBrowserOps* ops = scriptOpsOf(servicesOf(t))) ops->RegisterScript(this);
 }
 
-int YvScript::Do(YLoadInlinesTraversal& t) {
+int YvScript::DoLoadInlines(YGeometryTraversal& base) {
+    auto& t = static_cast<YLoadInlinesTraversal&>(base);
     if (t.takeBaseUrl) request_.TakeContextUrl(&t);
     if (state == kNone && request_.state != YFileRequest::kRead && t.loadScripts >= 2) loadUrl(t);
     return 0;

@@ -109,7 +109,7 @@ public:
 
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
 
     // The load state of the url request (YFileRequest's codes; 10 once a script

@@ -5,11 +5,16 @@
 
 RT_DEFINE_ABSTRACT_TYPE(YNode, RtRoot);
 
-// The slots of the traversal kinds that live with other subsystems (display tree,
-// inline loading, ray selection, optimising, shell building, writing, the
-// transparency pass) have their defaults beside those traversal classes.
+// The display-tree, optimise and shell-building walks give the default of their
+// slots themselves (YTraversal::DefaultSlot).
 
+int YNode::DoDisplayTree(YGeometryTraversal& t) { return t.DefaultSlot(*this); }
+int YNode::DoLoadInlines(YGeometryTraversal& t) { return Do(static_cast<YTraversal&>(t)); }
+int YNode::DoRaySelect(YPathTraversal& t) { return Do(t); }
 int YNode::Do(YPathTraversal& t) { return Do(static_cast<YTraversal&>(t)); }
+int YNode::DoOptimize(YRenderTraversal& t) { return t.DefaultSlot(*this); }
+int YNode::DoBuildShell(YRenderTraversal& t) { return t.DefaultSlot(*this); }
+int YNode::DoTransparency(YglRenderTraversal& t) { return Do(t); }
 int YNode::Do(YglRenderTraversal& t) { return Do(static_cast<YTraversal&>(t)); }
 int YNode::Do(YBBoxTraversal& t) { return Do(static_cast<YTraversal&>(t)); }
 int YNode::Do(YTraversal&) { return -1; }

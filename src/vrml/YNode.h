@@ -17,15 +17,11 @@
 
 class AStream;
 class YTraversal;
+class YGeometryTraversal;
+class YRenderTraversal;
 class YPathTraversal;
 class YBBoxTraversal;
 class YglRenderTraversal;
-class YglTransparencyRenderTraversal;
-class YLoadInlinesTraversal;
-class YRaySelectTraversal;
-class YOptimizeTraversal;
-class YBuildShellTraversal;
-class YDisplayTreeTraversal;
 class YioTraversal;
 
 class YNode : public RtRoot {
@@ -36,15 +32,17 @@ public:
     YNode& operator=(const YNode&) = delete;
     ~YNode() override = default;
 
-    // One slot per traversal kind. Defaults in brackets.
-    virtual int Do(YDisplayTreeTraversal& t);           // [adds a tree item for the node]
-    virtual int Do(YLoadInlinesTraversal& t);           // [generic]
-    virtual int Do(YRaySelectTraversal& t);             // [the path slot]
+    // One slot per traversal kind. Defaults in brackets. The kinds built in
+    // higher layers have slots of their own names taking the base class of
+    // their kind; an override that needs the concrete traversal casts to it.
+    virtual int DoDisplayTree(YGeometryTraversal& t);   // [the traversal's DefaultSlot: a tree item]
+    virtual int DoLoadInlines(YGeometryTraversal& t);   // [generic]
+    virtual int DoRaySelect(YPathTraversal& t);         // [the path slot]
     virtual int Do(YPathTraversal& t);                  // [generic]
-    virtual int Do(YOptimizeTraversal& t);              // [generic]
-    virtual int Do(YBuildShellTraversal& t);            // [shells hand themselves over; else generic]
+    virtual int DoOptimize(YRenderTraversal& t);        // [the traversal's DefaultSlot: the optimise rules]
+    virtual int DoBuildShell(YRenderTraversal& t);      // [the traversal's DefaultSlot: shells hand themselves over]
     virtual int Do(YioTraversal& t);                    // [io with the writer's stream]
-    virtual int Do(YglTransparencyRenderTraversal& t);  // [the render slot]
+    virtual int DoTransparency(YglRenderTraversal& t);  // [the render slot]
     virtual int Do(YglRenderTraversal& t);              // [generic]
     virtual int Do(YBBoxTraversal& t);                  // [generic]
     virtual int Do(YTraversal& t);                      // generic slot: -1

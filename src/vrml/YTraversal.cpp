@@ -5,7 +5,6 @@
 #include "vrml/YCamera.h"
 #include "vrml/YvElement.h"
 #include "vrml/YvNode.h"
-#include "render/RenderState.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YBrowserServices.h"
 #include "vrml/YStackableAttribute.h"
@@ -103,6 +102,8 @@ int YTraversal::Pop(YNode*) {
 }
 
 void YTraversal::InitElements() { initialised = 1; }
+
+int YTraversal::DefaultSlot(YNode& node) { return node.Do(*this); }
 
 void YTraversal::RegisterElement(YStackableAttribute* e) {
     int k = e->getIndex();
@@ -315,11 +316,6 @@ int YglRenderTraversal::Dispatch(YNode* node) { return node->Do(*this); }
 void YglRenderTraversal::InitElements() {
     if (deviceElements) deviceElements(*this);
     YRenderTraversal::InitElements();
-}
-
-RenderState* YglRenderTraversal::RenderStateOf(YTraversal& t) {
-    if (!t.IsA(&YglRenderTraversal::classType)) return nullptr;
-    return static_cast<YglRenderTraversal&>(t).renderState;
 }
 
 // ---------------------------------------------------------------- culling

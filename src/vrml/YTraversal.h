@@ -32,7 +32,6 @@ class YCamera;
 class YBrowserServices;
 class YvNode;
 class YvField;
-class RenderState;
 class YvSFVec3f;
 
 // The value of the render traversal's cache slots before anything was applied;
@@ -88,6 +87,10 @@ public:
     virtual int Pop(YNode* node);
     // Registers the traversal's initial elements and marks it initialised.
     virtual void InitElements();
+    // What a node class that does not override this kind's slot does, for the
+    // kinds whose default belongs to the traversal (display tree, optimise,
+    // shell building): here the node's generic slot.
+    virtual int DefaultSlot(YNode& node);
 
     // Installs an initial element. Kinds are numbered from 1 in the order in which
     // element classes are first registered in the process; the first element
@@ -294,8 +297,9 @@ public:
     int32_t boxWord = 0;
 };
 
-// The render traversal that draws through a RenderState; its matrix and texture
-// matrix elements write to the render state whenever they become current.
+// The kind of the render slot. The render layer's traversals draw through a
+// render state (RenderStateOf); the matrix and texture matrix elements installed
+// here write to it whenever they become current.
 class YglRenderTraversal : public YRenderTraversal {
     RT_DECLARE_TYPE()
 public:
@@ -311,11 +315,6 @@ public:
     // Registers the matrix elements that write to the render state; set by the
     // renderer at static initialisation. Null: the plain matrix elements.
     static inline void (*deviceElements)(YglRenderTraversal& t) = nullptr;
-
-    // The render state of t when t is a YglRenderTraversal that has one, else null.
-    static RenderState* RenderStateOf(YTraversal& t);
-
-    RenderState* renderState = nullptr;
 };
 
 // A walk of the Y world that prints what it meets to standard output: geometry,

@@ -173,7 +173,10 @@ int WalkWithPath(YTraversal& t, YvScene& scene, bool sensors) {
 
 int YvScene::Do(YPathTraversal& t) { return WalkWithPath(t, *this, false); }
 
-int YvScene::Do(YRaySelectTraversal& t) { return WalkWithPath(t, *this, t.mode == 0); }
+int YvScene::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return WalkWithPath(t, *this, t.mode == 0);
+}
 
 int YvScene::Do(YglRenderTraversal& t) {
     if (hasFlag(kOrderPending)) {

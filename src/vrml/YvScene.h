@@ -32,7 +32,7 @@ public:
     // The children with a path entry (the scene, `children`, the index); a
     // pointer pick first makes the sensors among them active.
     int Do(YPathTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // Declarations, then the children, then the ROUTEs, without a wrapping node.
     int Do(YioTraversal& t) override;
 

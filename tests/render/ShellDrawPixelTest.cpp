@@ -11,6 +11,7 @@
 #include "geometry/YMesh.h"
 #include "geometry/YPolyShells.h"
 #include "render/RenderRig.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YTraversal.h"
 
 namespace {
@@ -42,7 +43,7 @@ std::vector<uint8_t> Draw(const Path& path, const std::function<YShell*()>& make
     rs.vertexBuffersOn = path.vertexBuffers;
     rs.currentColorPacked = 0xFFFF0000;
     rs.currentColor[0] = 1, rs.currentColor[1] = 0, rs.currentColor[2] = 0, rs.currentColor[3] = 1;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     t.renderState = &rs;
     rs.ClearBuffers();
     rs.FlushExecuteBuffer();

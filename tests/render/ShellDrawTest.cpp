@@ -14,6 +14,7 @@
 #include "geometry/YPolyShells.h"
 #include "render/RenderRig.h"
 #include "render/ShellRenderer.h"
+#include "render/YRenderStateTraversal.h"
 #include "support/StreamCapture.h"
 #include "vrml/YTraversal.h"
 
@@ -34,7 +35,7 @@ struct DrawRig : RenderRig {
         t.renderState = &rs;
         rs.sceneNesting = 1;  // the tests open the scenes
     }
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
 };
 
 // The parts of one execute buffer as the device holds it.
@@ -637,7 +638,7 @@ struct LightRig {
     RenderState rs;
     RenderMaterial* material = nullptr;
     std::vector<RenderLight*> lights;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     YvRef<YPoints> shell = new YPoints(1, std::vector<Point3>{Point3(0, 0, 0)}.data());
 };
 

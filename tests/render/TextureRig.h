@@ -10,6 +10,7 @@
 
 #include "geometry/YShell.h"
 #include "render/RenderRig.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YTraversal.h"
 
 inline MachineProfile TextureProfile(std::vector<DDPIXELFORMAT> formats, int level = 6,
@@ -68,5 +69,5 @@ struct TextureRig : RenderRig {
     }
 
     int size;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
 };

@@ -349,7 +349,7 @@ TEST_F(ScriptDownloadTest, DownloadedScriptsAndTheirFailures) {
             YLoadInlinesTraversal t;
             browser->SetupLoadTraversal(t);
             t.loadScripts = 3;
-            s->Do(t);
+            s->DoLoadInlines(t);
             MessageQueue::Instance().DispatchPending();
             const int state = s->getLoadState();
             if (state == YFileRequest::kRead || state == YFileRequest::kAllFailed) break;

@@ -4,6 +4,7 @@
 
 #include "render/RecordingRenderState.h"
 #include "render/YglStacks.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YBaseNode.h"
 #include "vrml/YTraversal.h"
 
@@ -96,7 +97,7 @@ TEST(YTimeStack, ActiveOnlyWhileRunningInsideItsWindow) {
 
 TEST(YMatrixAttribute, TwoMatricesComposeAndPopRestoresTheDevice) {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     t.renderState = &rs;
     t.InitElements();
     YMatrix a, b;
@@ -134,7 +135,7 @@ TEST(YFaceColorAttribute, PushesOnlyWhereTheKindIsCarried) {
 
 TEST(YglTextureMatrixStack, AppliesItsMatrixAndId) {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     t.renderState = &rs;
     t.InitElements();
     auto* c = static_cast<YTextureMatrixStack*>(t.GetElement(YTextureMatrixStack::Kind()));

@@ -14,6 +14,7 @@
 #include "render/RecordingRenderState.h"
 #include "render/YglStacks.h"
 #include "render/YLoadInlinesTraversal.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YYvBBoxTraversal.h"
 #include "render/YglTransparencyRenderTraversal.h"
 #include "vrml/YStackableAttribute.h"
@@ -25,14 +26,14 @@ namespace {
 // Answers every slot with a distinct code.
 class SlotProbe : public YNode {
 public:
-    int Do(YDisplayTreeTraversal&) override { return 101; }
-    int Do(YLoadInlinesTraversal&) override { return 102; }
-    int Do(YRaySelectTraversal&) override { return 103; }
+    int DoDisplayTree(YGeometryTraversal&) override { return 101; }
+    int DoLoadInlines(YGeometryTraversal&) override { return 102; }
+    int DoRaySelect(YPathTraversal&) override { return 103; }
     int Do(YPathTraversal&) override { return 104; }
-    int Do(YOptimizeTraversal&) override { return 105; }
-    int Do(YBuildShellTraversal&) override { return 106; }
+    int DoOptimize(YRenderTraversal&) override { return 105; }
+    int DoBuildShell(YRenderTraversal&) override { return 106; }
     int Do(YioTraversal&) override { return 107; }
-    int Do(YglTransparencyRenderTraversal&) override { return 108; }
+    int DoTransparency(YglRenderTraversal&) override { return 108; }
     int Do(YglRenderTraversal&) override { return 109; }
     int Do(YBBoxTraversal&) override { return 110; }
     int Do(YTraversal&) override { return 111; }
@@ -164,7 +165,7 @@ TEST(YTraversal, ReplaceOfAnUnregisteredKindChangesNothing) {
 TEST(YTraversal, GroupPushingOneKindTwiceRestoresAndReappliesTheOuterValue) {
     RecordingRenderState rs;
     {
-        YglRenderTraversal t;
+        YRenderStateTraversal t;
         t.renderState = &rs;
         t.InitElements();
         PushTranslation(t, 1);  // level 0: the walk's own value

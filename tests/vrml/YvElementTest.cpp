@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "render/YvglElements.h"
 #include "render/YYvglRenderTraversal.h"
 #include "vrml/YTraversal.h"
@@ -122,7 +123,7 @@ TEST(YvElement, DeviceApplyingElementsWinInTheVrmlRenderTraversal) {
 
 TEST(YvElement, MaterialElementSetsTheRenderStatesVrml1Material) {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     t.renderState = &rs;
     t.RegisterElement(YvglMaterialElement::New());
     t.InitElements();
@@ -140,7 +141,7 @@ TEST(YvElement, MaterialElementSetsTheRenderStatesVrml1Material) {
 
 TEST(YvElement, TextureElementWithoutNodeSwitchesTexturingOff) {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     t.renderState = &rs;
     t.RegisterElement(YvglTexture2Element::New());
     t.Push(nullptr);
@@ -163,7 +164,7 @@ TEST(YvElement, TextureElementWithoutNodeSwitchesTexturingOff) {
 
 TEST(YvElement, TransformsInOneGroupComposeInPlaceAndTheExitRestores) {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     t.renderState = &rs;
     t.InitElements();
     Matrix4 shift, scale;

@@ -360,7 +360,10 @@ int Yv2IndexedFaceSet::Do(YglRenderTraversal& t) {
     return RenderVrml2(t, how);
 }
 
-int Yv2IndexedFaceSet::Do(YRaySelectTraversal& t) { return PickShell(t, solid.getValue(), ccw.getValue()); }
+int Yv2IndexedFaceSet::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickShell(t, solid.getValue(), ccw.getValue());
+}
 
 namespace {
 // The shell's box, else the points of the Coordinate node; never builds.

@@ -23,7 +23,7 @@ public:
     // The VRML 2.0 geometry render with this node's facing; part shapes drawn
     // in place of the shell.
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // The shell's box, else the Coordinate's points; never builds.
     int Do(YBBoxTraversal& t) override;
     int OnFieldChanged(YvField* field) override;
@@ -88,7 +88,7 @@ public:
     int BuildShell(YTraversal& t) override;
     // Drawn without touching the facing; lines are never picked.
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal&) override { return 0; }
+    int DoRaySelect(YPathTraversal&) override { return 0; }
     int Do(YBBoxTraversal& t) override;
     int OnFieldChanged(YvField* field) override;
     int OnChildChanged(YvNode* child) override;
@@ -122,7 +122,7 @@ public:
     int BuildShell(YTraversal& t) override;
     // Drawn at once, never queued as transparent; points are never picked.
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal&) override { return 0; }
+    int DoRaySelect(YPathTraversal&) override { return 0; }
     int Do(YBBoxTraversal& t) override;
     int OnChildChanged(YvNode* child) override;
     int updateColors();

@@ -397,7 +397,8 @@ int Yv2Text::Do(YglRenderTraversal& t) {
     return result == -1 ? YNode::Do(static_cast<YTraversal&>(t)) : result;
 }
 
-int Yv2Text::Do(YRaySelectTraversal& t) {
+int Yv2Text::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (!getShell()) BuildShell(t);
     if (!getShell()) return 0;
     t.solid = solid;

@@ -62,7 +62,7 @@ public:
     int BuildShell(YTraversal& t) override;
     // Drawn and picked from both sides; text never collides.
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     bool isClosed() override { return solid; }
 
     YvMFString string;

@@ -100,7 +100,10 @@ bool YvBox::isOutsideBBox(const Point3& p) {
 
 int YvBox::Do(YglRenderTraversal& t) { return RenderVrml2(t, isSolid(), -4); }
 int YvBox::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
-int YvBox::Do(YRaySelectTraversal& t) { return PickPrimitive(t, isSolid()); }
+int YvBox::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickPrimitive(t, isSolid());
+}
 
 // ---------------------------------------------------------------- Cone
 
@@ -120,7 +123,10 @@ bool Yv2Cone::getBBox(Box3& box) {
 
 int Yv2Cone::Do(YglRenderTraversal& t) { return RenderVrml2(t, isSolid(), 0); }
 int Yv2Cone::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
-int Yv2Cone::Do(YRaySelectTraversal& t) { return PickPrimitive(t, isSolid()); }
+int Yv2Cone::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickPrimitive(t, isSolid());
+}
 
 // ---------------------------------------------------------------- Cylinder
 
@@ -145,7 +151,10 @@ bool Yv2Cylinder::isOutsideBBox(const Point3& p) {
 
 int Yv2Cylinder::Do(YglRenderTraversal& t) { return RenderVrml2(t, isSolid(), 0); }
 int Yv2Cylinder::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
-int Yv2Cylinder::Do(YRaySelectTraversal& t) { return PickPrimitive(t, isSolid()); }
+int Yv2Cylinder::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickPrimitive(t, isSolid());
+}
 
 // ---------------------------------------------------------------- Sphere
 
@@ -174,7 +183,8 @@ int Yv2Sphere::Do(YBBoxTraversal& t) { return AddFieldBox(*this, t); }
 // picks and ground following meet the exact sphere about the local origin:
 // the near intersection, or the far one when the near one lies at or behind
 // the ray's start.
-int Yv2Sphere::Do(YRaySelectTraversal& t) {
+int Yv2Sphere::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (t.mode >= 3) return PickPrimitive(t, true);
     t.solid = 1;
     t.clockwise = 0;

@@ -15,7 +15,7 @@ public:
     YvFieldData* getFieldData() override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     bool getBBox(Box3& box) override;
     bool isOutsideBBox(const Point3& point) override;
     bool isClosed() override;
@@ -37,7 +37,7 @@ public:
     YvFieldData* getFieldData() override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     bool getBBox(Box3& box) override;
     bool isClosed() override;
     bool isConvex() override { return true; }
@@ -61,7 +61,7 @@ public:
     YvFieldData* getFieldData() override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     bool getBBox(Box3& box) override;
     bool isOutsideBBox(const Point3& point) override;
     bool isClosed() override;
@@ -89,7 +89,7 @@ public:
     int Do(YBBoxTraversal& t) override;
     // Facing bytes; the shell under a path entry in mode 3. The ray test of the
     // other modes is the picking code's.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     bool getBBox(Box3& box) override;
     bool isOutsideBBox(const Point3& point) override;
     bool isClosed() override;

@@ -145,7 +145,7 @@ public:
     // Drawn with the line flag in place of the face flag.
     int Do(YglRenderTraversal& t) override;
     // Lines are never hit: 0.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
 
     YvMFLong coordIndex;
     YvMFLong materialIndex;

@@ -174,7 +174,10 @@ int YvElevationGrid::BuildShell(YTraversal& t) {
 
 int YvElevationGrid::Do(YglRenderTraversal& t) { return RenderInShape(t, solid.getValue(), ccw.getValue()); }
 
-int YvElevationGrid::Do(YRaySelectTraversal& t) { return PickShell(t, solid.getValue(), ccw.getValue()); }
+int YvElevationGrid::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickShell(t, solid.getValue(), ccw.getValue());
+}
 
 int YvElevationGrid::Do(YBBoxTraversal& t) {
     if (!getShell()) BuildShell(t);

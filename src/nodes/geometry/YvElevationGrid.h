@@ -22,7 +22,7 @@ public:
     // coordinates from the property nodes where they are long enough.
     int BuildShell(YTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // Builds when needed; without a shell the box of the dimensions.
     int Do(YBBoxTraversal& t) override;
     // Heights, spacings, colours, normals and texture coordinates patch the

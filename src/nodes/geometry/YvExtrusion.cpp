@@ -294,4 +294,7 @@ int YvExtrusion::Do(YBBoxTraversal& t) {
     return 0;
 }
 
-int YvExtrusion::Do(YRaySelectTraversal& t) { return PickShell(t, solid.getValue(), ccw.getValue()); }
+int YvExtrusion::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickShell(t, solid.getValue(), ccw.getValue());
+}

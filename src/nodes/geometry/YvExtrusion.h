@@ -21,7 +21,7 @@ public:
     int Do(YglRenderTraversal& t) override;
     // The shell's box, else the box of the spine points; never builds.
     int Do(YBBoxTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
 
     YvSFBool beginCap{true};
     YvSFBool ccw{true};

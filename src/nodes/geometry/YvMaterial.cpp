@@ -153,7 +153,7 @@ struct Material2Apply {
 
 int32_t ApplyMaterial2(Yv2Material& m, YglRenderTraversal& t, int32_t flags, int32_t textureFlags,
                        RenderMaterial*& record, const Material2Apply& how) {
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     float alpha = 1;
     if (how.cached && m.isUnlit()) flags |= YvAppearanceFlags::kUnlit;
     if (m.transparency.value > 0) {
@@ -192,13 +192,13 @@ int32_t ApplyMaterial2(Yv2Material& m, YglRenderTraversal& t, int32_t flags, int
 }  // namespace
 
 int32_t Yv2Material::applyMaterial(YglRenderTraversal& t, int32_t flags, int32_t textureFlags) {
-    if (!t.renderState) return flags;
+    if (!RenderStateOf(t)) return flags;
     return ApplyMaterial2(*this, t, flags, textureFlags, materialRecord, {false, 0.001f});
 }
 
 int32_t Yv2Material::applyMaterialCached(YglRenderTraversal& t, int32_t flags, int32_t textureFlags,
                                          RenderMaterial*& record) {
-    if (!t.renderState) return flags;
+    if (!RenderStateOf(t)) return flags;
     return ApplyMaterial2(*this, t, flags, textureFlags, record, {true, 0.01f});
 }
 
@@ -263,8 +263,8 @@ Point3 YvMaterial::getDiffuseColor(int index) {
 }
 
 int32_t YvMaterial::apply(YglRenderTraversal& t, int32_t whiteDiffuse, int32_t textureResult) {
-    if (!t.renderState) return 0;
-    RenderState& rs = *t.renderState;
+    if (!RenderStateOf(t)) return 0;
+    RenderState& rs = *RenderStateOf(t);
     const bool white = (whiteDiffuse & YvAppearanceFlags::kWhiteDiffuse) != 0;
     int32_t result = 0;
     float alpha = 1;

@@ -128,8 +128,8 @@ int YvNodeShell::Do(YglRenderTraversal& t) {
     }
 
     // VRML 1.0: the texture and material of the state elements.
-    if (!t.renderState) return DrawShell(t);
-    RenderState& rs = *t.renderState;
+    if (!RenderStateOf(t)) return DrawShell(t);
+    RenderState& rs = *RenderStateOf(t);
     ApplyVrml1Appearance(t);
     int32_t& faces = rs.drawKinds[RenderState::kFaces];
     const int32_t smoothLit = RenderState::kDraw | RenderState::kLit | RenderState::kSmooth;
@@ -144,8 +144,8 @@ int YvNodeShell::Do(YglRenderTraversal& t) {
 }
 
 void YvNodeShell::ApplyVrml1Appearance(YglRenderTraversal& t) {
-    if (!t.renderState) return;
-    RenderState& rs = *t.renderState;
+    if (!RenderStateOf(t)) return;
+    RenderState& rs = *RenderStateOf(t);
     YvNode* textureNode = ElementNode(t, YvTexture2Element::Kind());
     YvNode* materialNode = ElementNode(t, YvMaterialElement::Kind());
     int32_t textureResult = 0;
@@ -167,7 +167,7 @@ int YvNodeShell::DrawPartShapes(YglRenderTraversal& t) {
 }
 
 void YvNodeShell::SetFacing(YglRenderTraversal& t, bool solid, bool ccw) {
-    RenderState* rs = t.renderState;
+    RenderState* rs = RenderStateOf(t);
     if (!rs) return;
     rs->cullWanted = solid;
     rs->clockwiseFront = !ccw;
@@ -220,7 +220,8 @@ bool YvNodeShell::IsTransparentForPass(YglRenderTraversal& t, int passMode) {
            (static_cast<YvTexture*>(tex)->textureFlags & YvTexture::kHasAlpha);
 }
 
-int YvNodeShell::Do(YglTransparencyRenderTraversal& t) {
+int YvNodeShell::DoTransparency(YglRenderTraversal& base) {
+    auto& t = static_cast<YglTransparencyRenderTraversal&>(base);
     if (!t.appearanceApplied) {
         if (YvAppearance* a = CurrentAppearance(t)) a->apply(t);
     }
@@ -258,9 +259,10 @@ int YvNodeShell::Do(YioTraversal& t) {
 }
 
 // A pointer pick clears buildShells: it sees only shells already built.
-int YvNodeShell::Do(YRaySelectTraversal& t) {
+int YvNodeShell::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (!shell_ && t.buildShells) BuildShell(t);
-    if (!shell_) return YvNode::Do(t);
+    if (!shell_) return YvNode::DoRaySelect(t);
     YPathScope path(t, this);
     if (YvNode* hints = ElementNode(t, YvShapeHintsElement::Kind()); hints && hints->IsA(&YvShapeHints::classType)) {
         auto* h = static_cast<YvShapeHints*>(hints);

@@ -12,6 +12,7 @@
 
 class Box3;
 class Point3;
+class YRaySelectTraversal;
 class YShell;
 
 class YvNodeShell : public YvNode {
@@ -33,12 +34,12 @@ public:
     // VRML 1.0 texture and material elements.
     int Do(YglRenderTraversal& t) override;
     // The two-pass traversal: draws in the pass the shape belongs to.
-    int Do(YglTransparencyRenderTraversal& t) override;
+    int DoTransparency(YglRenderTraversal& t) override;
     // Boxes: the shell's, built when missing.
     int Do(YBBoxTraversal& t) override;
     // Pick: never builds; the shell under this node's path entry, with the facing
     // of the current VRML 1.0 shape hints.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // Generic: the shell, built when missing only while the traversal asks for it.
     int Do(YTraversal& t) override;
     // Write: a node of this very class holding a shell has no fields that say

@@ -33,14 +33,14 @@ int Prologue(YglRenderTraversal& t, const Box3& box, int invisibleResult, const 
 
 int DrawCounted(YglRenderTraversal& t, YShell& shell, bool solid, bool ccw, DrawRecord record) {
     int32_t before = 0;
-    if (RenderState* rs = t.renderState) {
+    if (RenderState* rs = RenderStateOf(t)) {
         rs->SetCullFlags(solid, !ccw);
         record.frame = rs->frameNumber;
         before = rs->primitivesDrawn;
     }
     const int result = shell.Traverse(&t);
     record.drawn = 1;
-    record.triangles = t.renderState ? t.renderState->primitivesDrawn - before : 0;
+    record.triangles = RenderStateOf(t) ? RenderStateOf(t)->primitivesDrawn - before : 0;
     if (YYvglRenderTraversal* m = Members(t)) {
         m->nurbsShapesDrawn += 1;
         m->nurbsTrianglesDrawn += record.triangles;

@@ -151,7 +151,8 @@ int YvNurbsSurface::Do(YglRenderTraversal& t) {
     return nurbsdraw::DrawCounted(t, *shell, solid.getValue(), ccw.getValue(), {drawnFrame, drawn, drawnTriangles});
 }
 
-int YvNurbsSurface::Do(YRaySelectTraversal& t) {
+int YvNurbsSurface::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     t.solid = solid.getValue();
     t.clockwise = !ccw.getValue();
     if (!getShell()) BuildShell(t);

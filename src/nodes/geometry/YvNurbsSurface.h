@@ -22,7 +22,7 @@ public:
     // transparent shape (-3), else draws with the traversal's NURBS scale and
     // the cull mode of solid and ccw and counts the NURBS statistics.
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // The shell's box; without a shell the box of the raw control points.
     int Do(YBBoxTraversal& t) override;
     // Control points, weights and tessellation update the shell in place; any
@@ -66,7 +66,7 @@ public:
     YvFieldData* getFieldData() override;
 
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override { return 0; }
+    int DoRaySelect(YPathTraversal& t) override { return 0; }
     int Do(YBBoxTraversal& t) override;
     // Marks the polyline for rebuilding and the fields for validation.
     int OnFieldChanged(YvField* field) override;

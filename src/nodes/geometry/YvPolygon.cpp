@@ -168,7 +168,10 @@ int YvPolygon::Do(YglRenderTraversal& t) {
     return result == -1 ? YNode::Do(static_cast<YTraversal&>(t)) : result;
 }
 
-int YvPolygon::Do(YRaySelectTraversal& t) { return PickShell(t, solid.getValue(), ccw.getValue()); }
+int YvPolygon::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickShell(t, solid.getValue(), ccw.getValue());
+}
 
 int YvPolygon::Do(YBBoxTraversal& t) {
     if (YShell* shell = getShell()) return shell->Traverse(&t);

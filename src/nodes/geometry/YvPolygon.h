@@ -30,7 +30,7 @@ public:
     int BuildShell(YTraversal& t) override;
     // Culls the cached box before building; invisible and outside return -4.
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
     // Coordinate, colour and normal changes patch the shell; texCoord changes
     // wait for the next build; anything else rebuilds.

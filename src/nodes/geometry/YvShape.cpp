@@ -98,7 +98,8 @@ int YvShape::Do(YBBoxTraversal& t) {
     return TraverseNode(geometry.getValue(), t);
 }
 
-int YvShape::Do(YRaySelectTraversal& t) {
+int YvShape::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     CurrentShape scope(t, this);
     YPathScope path(t, this);
     path.frame.field = &appearance;
@@ -201,8 +202,8 @@ constexpr int kDecalBlend = 1;
 }  // namespace
 
 int YvAppearance::apply(YglRenderTraversal& t) {
-    if (!t.renderState) return 0;
-    RenderState& rs = *t.renderState;
+    if (!RenderStateOf(t)) return 0;
+    RenderState& rs = *RenderStateOf(t);
     if (!rs.level6 && rs.BufferLocked() && rs.BufferCapacity() - rs.PendingBytes() <= 128) rs.FlushExecuteBuffer();
 
     // Material, and the early return of a transparent one while shapes are deferred.

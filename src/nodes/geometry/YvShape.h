@@ -28,7 +28,7 @@ public:
     // The geometry only.
     int Do(YBBoxTraversal& t) override;
     // The appearance and the geometry under a path entry naming their fields.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // The geometry's box; false without geometry.
     bool getBBox(Box3& box) override;
     int OnFieldChanged(YvField* field) override;

@@ -532,7 +532,7 @@ void SetFillMode(RenderState& rs, int32_t mode) {
 // is a shell without faces: its vertices are drawn as points, so the fill mode
 // follows the points flag for the time of the draw.
 int DrawAs(YvNodeShell& node, YglRenderTraversal& t, int kind, int (*draw)(YvNodeShell&, YglRenderTraversal&)) {
-    RenderState* rs = t.renderState;
+    RenderState* rs = RenderStateOf(t);
     if (!rs || !(rs->drawKinds[RenderState::kFaces] & RenderState::kDraw)) return draw(node, t);
     const int32_t previous = rs->drawKinds[kind];
     const int32_t fill = rs->fillMode;
@@ -551,7 +551,7 @@ int YvIndexedLineSet::Do(YglRenderTraversal& t) {
     return DrawAs(*this, t, RenderState::kEdges,
                   [](YvNodeShell& n, YglRenderTraversal& tt) { return static_cast<YvIndexedLineSet&>(n).YvStateShell::Do(tt); });
 }
-int YvIndexedLineSet::Do(YRaySelectTraversal&) { return 0; }
+int YvIndexedLineSet::DoRaySelect(YPathTraversal&) { return 0; }
 
 int YvPointSet::Do(YglRenderTraversal& t) {
     return DrawAs(*this, t, RenderState::kVertices,

@@ -289,7 +289,8 @@ int YvTrimmedSurface::Do(YglRenderTraversal& t) {
     return nurbsdraw::DrawCounted(t, *shell, s->solid.getValue(), s->ccw.getValue(), {drawnFrame, drawn, drawnTriangles});
 }
 
-int YvTrimmedSurface::Do(YRaySelectTraversal& t) {
+int YvTrimmedSurface::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     YvNurbsSurface* s = SurfaceOf(surface, &t);
     if (!s) return 0;
     t.solid = s->solid.getValue();

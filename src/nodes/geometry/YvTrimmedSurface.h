@@ -73,7 +73,7 @@ public:
     // shape (-3), else draws the trimmed shell with the surface's facing and
     // counts the NURBS statistics.
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
     // Any field change drops the shell.
     int OnFieldChanged(YvField* field) override;

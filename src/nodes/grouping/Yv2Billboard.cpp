@@ -223,7 +223,10 @@ void Yv2Billboard::computeRotation(const YCamera* camera, const Matrix4& inverse
 
 int Yv2Billboard::Do(YTraversal& t) { return GenericWalk(*this, t); }
 int Yv2Billboard::Do(YPathTraversal& t) { return PathWalk(*this, t); }
-int Yv2Billboard::Do(YRaySelectTraversal& t) { return PickWalk(*this, t); }
+int Yv2Billboard::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return PickWalk(*this, t);
+}
 int Yv2Billboard::Do(YglRenderTraversal& t) { return RenderWalk(*this, t); }
 int Yv2Billboard::Do(YBBoxTraversal& t) { return BoxWalk(*this, t); }
 
@@ -259,7 +262,10 @@ void YvHUD::computeMatrix(const YCamera* camera, const Matrix4& inverse, Matrix4
 int YvHUD::Do(YTraversal& t) { return GenericWalk(*this, t); }
 int YvHUD::Do(YPathTraversal& t) { return PathWalk(*this, t); }
 // Ground following and collision never meet what hangs in front of the viewer.
-int YvHUD::Do(YRaySelectTraversal& t) { return t.mode >= 2 ? 0 : PickWalk(*this, t); }
+int YvHUD::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return t.mode >= 2 ? 0 : PickWalk(*this, t);
+}
 int YvHUD::Do(YglRenderTraversal& t) { return RenderWalk(*this, t); }
 int YvHUD::Do(YBBoxTraversal& t) { return BoxWalk(*this, t); }
 
@@ -329,7 +335,8 @@ int Yv2CullGroup::Do(YglRenderTraversal& t) {
     return result;
 }
 
-int Yv2CullGroup::Do(YRaySelectTraversal& t) {
+int Yv2CullGroup::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (!t.HitsBox(validBox())) return -1;
     YPathScope frame(t, this);
     t.Push(this);
@@ -344,7 +351,8 @@ YvFieldData* Yv2Collision::getFieldData() { return fields.data(); }
 // Pointer picks see a plain group. Ground following and collision skip the
 // subtree while collide is FALSE and test the proxy in place of the children
 // when there is one; a routed collideTime names the node in the hit's sensors.
-int Yv2Collision::Do(YRaySelectTraversal& t) {
+int Yv2Collision::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
     YPathScope frame(t, this);
     t.Push(this);
@@ -368,7 +376,8 @@ YvFieldData* Yv2Selection::getFieldData() { return fields.data(); }
 // Pointer picks obey select and ground following obeys collide (FALSE: nothing
 // below is tested); both then test the proxy in place of the children when
 // there is one. The other modes ignore all three fields.
-int Yv2Selection::Do(YRaySelectTraversal& t) {
+int Yv2Selection::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if ((t.mode == 0 && !select.getValue()) || (t.mode == 2 && !collide.getValue())) return 0;
     if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
     YPathScope frame(t, this);

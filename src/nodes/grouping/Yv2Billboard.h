@@ -27,7 +27,7 @@ public:
     // traversal's camera and pushes it inside a level of the node's own.
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
 
@@ -58,7 +58,7 @@ public:
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
     // 0 in ground following and collision.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
 
@@ -85,7 +85,7 @@ public:
     // into the box replaces the children.
     int Do(YglRenderTraversal& t) override;
     // -1 when the ray misses the cached box (an empty box is always met).
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // Makes the cached box valid: the given or computed box, else empty.
     const Box3& validBox();
 
@@ -105,7 +105,7 @@ public:
     using YNode::Do;
     Yv2Collision();
     YvFieldData* getFieldData() override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
 
     YvSFBool collide{true};
     YvSFNode proxy;
@@ -120,7 +120,7 @@ public:
     using YNode::Do;
     Yv2Selection();
     YvFieldData* getFieldData() override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
 
     YvSFBool collide{true};
     YvSFBool select{true};

@@ -194,7 +194,8 @@ int Yv2Group::Do(YglRenderTraversal& t) {
     return result;
 }
 
-int Yv2Group::Do(YRaySelectTraversal& t) {
+int Yv2Group::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
     YPathScope frame(t, this);
     t.Push(this);

@@ -12,6 +12,7 @@
 #include "vrml/YvSFields.h"
 
 class Box3;
+class YRaySelectTraversal;
 
 class Yv2Group : public YvNode {
     RT_DECLARE_TYPE()
@@ -44,7 +45,7 @@ public:
     int Do(YglRenderTraversal& t) override;
     // -1 when the ray misses the given box; else the children with a path
     // frame, the sensor children made active for a pointer pick.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // The given box when the traversal accepts given boxes (1), else the
     // children's boxes inside a level.
     int Do(YBBoxTraversal& t) override;

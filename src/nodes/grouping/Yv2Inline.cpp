@@ -334,7 +334,8 @@ int Yv2Inline::Do(YPathTraversal& t) {
     return walkChildren(t, true);
 }
 
-int Yv2Inline::Do(YLoadInlinesTraversal& t) {
+int Yv2Inline::DoLoadInlines(YGeometryTraversal& base) {
+    auto& t = static_cast<YLoadInlinesTraversal&>(base);
     if (t.takeBaseUrl) request.TakeContextUrl(&t);
     if (loaded()) return walkChildren(t, false);
     if (!loadAllowed(t)) return 0;

@@ -63,7 +63,7 @@ public:
 
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
     // A node block without the loaded content; with the writer's box updates on,

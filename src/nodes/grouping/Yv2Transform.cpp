@@ -129,8 +129,9 @@ int Yv2Transform::Do(YglRenderTraversal& t) {
     return result;
 }
 
-int Yv2Transform::Do(YRaySelectTraversal& t) {
-    if (validMatrix().flags == Matrix4::kIdentity) return Yv2Group::Do(t);
+int Yv2Transform::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    if (validMatrix().flags == Matrix4::kIdentity) return Yv2Group::DoRaySelect(t);
     YPathScope frame(t, this);
     t.Push(this);
     t.PushTransform(cachedMatrix);
@@ -174,7 +175,8 @@ int Yv2MatrixTransform::Do(YglRenderTraversal& t) {
     return result;
 }
 
-int Yv2MatrixTransform::Do(YRaySelectTraversal& t) {
+int Yv2MatrixTransform::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     YPathScope frame(t, this);
     t.Push(this);
     t.PushTransform(matrix.value.Classified());

@@ -33,7 +33,7 @@ public:
     void setMatrix(const Matrix4& m);
 
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     int Do(YPathTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
     int Do(YTraversal& t) override;
@@ -65,7 +65,7 @@ public:
     int OnChanged() override;
 
     int Do(YglRenderTraversal& t) override;
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     int Do(YPathTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
     int Do(YTraversal& t) override;

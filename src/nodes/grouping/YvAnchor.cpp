@@ -96,7 +96,10 @@ int YvWWWAnchor::walk(YTraversal& t, bool captureNow, bool withPath) {
 
 int YvWWWAnchor::Do(YTraversal& t) { return walk(t, false, false); }
 
-int YvWWWAnchor::Do(YLoadInlinesTraversal& t) { return walk(t, t.takeBaseUrl != 0, false); }
+int YvWWWAnchor::DoLoadInlines(YGeometryTraversal& base) {
+    auto& t = static_cast<YLoadInlinesTraversal&>(base);
+    return walk(t, t.takeBaseUrl != 0, false);
+}
 
 int YvWWWAnchor::Do(YPathTraversal& t) { return walk(t, false, true); }
 
@@ -152,7 +155,7 @@ int YvWWWRegionAnchor::Do(YBBoxTraversal& t) {
 
 int YvWWWRegionAnchor::Do(YglRenderTraversal& t) {
     if (getNumChildren() > 0) return YvWWWAnchor::Do(t);
-    if (!hasRegion() || !t.renderState) return 0;
+    if (!hasRegion() || !RenderStateOf(t)) return 0;
     YShell* lines = outline();
     if (!lines) return 0;
     // In the current material; lines draw under the edge kind, which stands in
@@ -160,7 +163,7 @@ int YvWWWRegionAnchor::Do(YglRenderTraversal& t) {
     auto* material = static_cast<YvElement*>(t.GetElement(YvMaterialElement::Kind()));
     if (material && material->node && material->node->IsA(&YvMaterial::classType))
         static_cast<YvMaterial*>(material->node)->apply(t, 0, 0);
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     const int32_t faces = rs.drawKinds[RenderState::kFaces], edges = rs.drawKinds[RenderState::kEdges];
     if (faces & RenderState::kDraw) {
         rs.drawKinds[RenderState::kFaces] &= ~RenderState::kDraw;
@@ -192,7 +195,8 @@ int Yv2Anchor::Do(YTraversal& t) {
     return result;
 }
 
-int Yv2Anchor::Do(YLoadInlinesTraversal& t) {
+int Yv2Anchor::DoLoadInlines(YGeometryTraversal& base) {
+    auto& t = static_cast<YLoadInlinesTraversal&>(base);
     if (t.takeBaseUrl) capture(t, anchorBaseUrl, baseUrlCaptured);
     return Do(static_cast<YTraversal&>(t));
 }
@@ -223,7 +227,8 @@ std::string yvAnchorStatusText(YvNode* anchor) {
 int YvWWWAnchor::Do(YglRenderTraversal& t) { return YvSeparator::Do(static_cast<YTraversal&>(t)); }
 // A pick tests the box first; a pointer pick then names the anchor (and the
 // enabled sensors among its children) for every hit below it.
-int Yv2Anchor::Do(YRaySelectTraversal& t) {
+int Yv2Anchor::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
     t.Push(this);
     if (t.mode == 0 && YvSetElement(t, YvWWWAnchorElement::Kind(), this)) capture(t, anchorBaseUrl, baseUrlCaptured);

@@ -24,7 +24,7 @@ public:
     YvFieldData* getFieldData() override;
 
     int Do(YTraversal& t) override;
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     int Do(YPathTraversal& t) override;
     // Drawn as a plain separator.
     int Do(YglRenderTraversal& t) override;
@@ -89,11 +89,11 @@ public:
     YvFieldData* getFieldData() override;
 
     int Do(YTraversal& t) override;
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     int Do(YPathTraversal& t) override;
     // -1 when the ray misses the given box; else the children, a pointer
     // pick naming the anchor for every hit below it.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
 
     YvSFString description;

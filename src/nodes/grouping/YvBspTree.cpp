@@ -137,12 +137,14 @@ int YvBspTree::visitViewerOrdered(YGeometryTraversal& t, bool classifyCorners) {
 
 int YvBspTree::Do(YglRenderTraversal& t) { return visitViewerOrdered(t, t.cull != 0); }
 
-int YvBspTree::Do(YLoadInlinesTraversal& t) {
+int YvBspTree::DoLoadInlines(YGeometryTraversal& base) {
+    auto& t = static_cast<YLoadInlinesTraversal&>(base);
     if (t.pendingLoads > 5) return kStopWalk;
     return visitViewerOrdered(t, true);
 }
 
-int YvBspTree::Do(YRaySelectTraversal& t) {
+int YvBspTree::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     YPathScope frame(t, this);
     const Plane3 p = getPlane();
     int side = 3;

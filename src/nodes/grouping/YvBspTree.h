@@ -29,10 +29,10 @@ public:
     int Do(YglRenderTraversal& t) override;
     // The viewer-ordered visit; -10 at once when more than 5 loads were
     // started during the walk.
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     // Only the sides that the pick ray (modes 0-2) or the collision volume
     // (modes 3 and 4) reaches.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
 
     // The result that stops a viewer-ordered walk.
     static constexpr int kStopWalk = -10;

@@ -149,7 +149,8 @@ int Yv2LOD::Do(YPathTraversal& t) {
 
 // A pick sees the level the last draw chose (clamped to the last level); with
 // every choice visited, all levels.
-int Yv2LOD::Do(YRaySelectTraversal& t) {
+int Yv2LOD::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (t.visitAll) return Do(static_cast<YPathTraversal&>(t));
     const int n = level.getNum();
     if (n <= 0) return 0;
@@ -198,7 +199,8 @@ int YvLOD::Do(YglRenderTraversal& t) {
 
 int YvLOD::Do(YBBoxTraversal& t) { return traverseChildren(t); }
 
-int YvLOD::Do(YRaySelectTraversal& t) {
+int YvLOD::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (t.visitAll) return YvGroup::Do(static_cast<YPathTraversal&>(t));
     const int n = getNumChildren();
     if (n <= 0) return 0;

@@ -33,7 +33,7 @@ public:
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
     // The level the last draw chose; every level when visiting all.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
 
     // The level index for a local distance d: the first range at or above d,
     // the range count beyond the last, clamped to the last level.
@@ -63,7 +63,7 @@ public:
     // Every child: the box holds all versions.
     int Do(YBBoxTraversal& t) override;
     // The child the last draw chose; every child, as a group, when visiting all.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // The child index for a local distance d.
     int chooseChild(float d) const;
 

@@ -390,7 +390,8 @@ int pickLayer(Layer& layer, YRaySelectTraversal& t, bool fitAspect, bool keepEar
 
 }  // namespace
 
-int YvLayer::Do(YRaySelectTraversal& t) {
+int YvLayer::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (t.mode != 0 || !pick.getValue()) return 0;
     return pickLayer(*this, t, !viewpointStretch.getValue(), !(clear.getValue() & kClearColor), nullptr);
 }
@@ -400,12 +401,12 @@ int YvLayer::Do(YglRenderTraversal& t) {
     // The children's local view is made from the layer camera, in a matrix
     // element of their own.
     t.PushTransform(kIdentity);
-    if (!t.renderState) {
+    if (!RenderStateOf(t)) {
         const int result = traverseChildren(t);
         t.Pop(this);
         return result;
     }
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     const uint8_t cull = t.cull;
     const std::array<int32_t, 5> kinds = rs.drawKinds;
     const bool zWrites = rs.zWrites, zTest = rs.zBuffering, lighting = rs.lighting, fogOn = rs.fogApplied;
@@ -477,15 +478,16 @@ int YvLayer::Do(YglRenderTraversal& t) {
     return result;
 }
 
-int YvLayer3D::Do(YRaySelectTraversal& t) {
+int YvLayer3D::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (t.mode != 0) return 0;
     return pickLayer(*this, t, true, !background.getValue(), &childrenLayer);
 }
 
 int YvLayer3D::Do(YglRenderTraversal& t) {
     validateChildFlags(t);
-    if (!t.renderState) return Do(static_cast<YTraversal&>(t));
-    RenderState& rs = *t.renderState;
+    if (!RenderStateOf(t)) return Do(static_cast<YTraversal&>(t));
+    RenderState& rs = *RenderStateOf(t);
     SavedViewport viewport(rs);
     SavedCameras cameras(t);
     int w = 0, h = 0;

@@ -38,7 +38,7 @@ public:
     // in the layer's viewport; the ray is rebuilt through the layer's camera.
     // Hits of the layer replace those found before it; without COLOR in
     // `clear` the earlier ones stay when the layer is missed.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // The children in the layer's viewport, through its camera, with its
     // clearing, depth, lighting, fog, alpha and blend state; everything is
     // given back afterwards.
@@ -97,7 +97,7 @@ public:
 
     // Pointer picks only, as for Layer; a layer with a background hides the
     // hits behind it. childrenLayer adds its hits afterwards.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // The children as a scene of their own: the viewport cleared to the
     // first sky colour of `background`, the layer's camera, no fog; then
     // childrenLayer.

@@ -82,7 +82,7 @@ void YvLight::RemoveFromViewport(RenderState&) {
 }
 
 int YvLight::Do(YglRenderTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!on.getValue()) {
         if (rs) RemoveFromViewport(*rs);
         return 0;
@@ -152,7 +152,7 @@ const Matrix4& CurrentModelMatrix(YTraversal& t, Matrix4& identity) {
 
 template <class Light>
 void ApplyWithTraversal(Light& light, int index, YTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!rs) return;
     Matrix4 identity;
     light.ApplyLight(*rs, index, CurrentModelMatrix(t, identity));

@@ -234,6 +234,12 @@ int YvInclusion::Do(YglRenderTraversal& t) {
     return result;
 }
 
-int YvOcclusion::Do(YRaySelectTraversal& t) { return isActive.getValue() ? Yv2Group::Do(t) : 0; }
+int YvOcclusion::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return isActive.getValue() ? Yv2Group::DoRaySelect(t) : 0;
+}
 
-int YvInclusion::Do(YRaySelectTraversal& t) { return isActive.getValue() ? Yv2Group::Do(t) : 0; }
+int YvInclusion::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
+    return isActive.getValue() ? Yv2Group::DoRaySelect(t) : 0;
+}

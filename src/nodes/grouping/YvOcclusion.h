@@ -21,7 +21,7 @@ public:
     // enterTime and exitTime on the changes.
     int Do(YglRenderTraversal& t) override;
     // The group's pick and collision while active, else 0.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // True when the point lies outside the box of every shell of the proxy
     // tree (false without a proxy).
     static bool isOutsideProxy(YvNode* node, const Point3& point);
@@ -52,7 +52,7 @@ public:
     // an enclosing BSP visit. Sends isInside, isActive, enterTime, exitTime.
     int Do(YglRenderTraversal& t) override;
     // The group's pick and collision while active, else 0.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // True when the point lies inside the box of a shell of the proxy tree
     // (true without a proxy).
     static bool isInsideProxy(YvNode* node, const Point3& point);

@@ -97,7 +97,7 @@ bool RunningTime(YTraversal& t, double& time) {
 int MultiplyAnimated(YTraversal& t, const Matrix4& m, YvAnimatedTextureMatrixId& matrixId) {
     YTextureMatrixStack* e = TextureMatrixElement(t);
     if (!e) return 0;
-    if (RenderState* rs = YglRenderTraversal::RenderStateOf(t))
+    if (RenderState* rs = RenderStateOf(t))
         return YvTextureTransformInPlace(t, m, matrixId.idFor(*rs, m, e->id));
     return YvTextureTransformInPlace(t, m);
 }
@@ -129,7 +129,7 @@ void YvTexture2Transform::computeMatrix(Matrix4& m) const {
 
 int YvTexture2Transform::Do(YglRenderTraversal& t) {
     if (!TextureMatrixElement(t)) return 0;
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (rs && (changed || textureMatrixId == 0)) {
         textureMatrixId = rs->NewTextureMatrixId();
         changed = false;
@@ -170,7 +170,7 @@ void Yv2TextureTransform::computeMatrix(Matrix4& m) const {
 }
 
 int Yv2TextureTransform::apply(YglRenderTraversal& t) {
-    RenderState* rs = YglRenderTraversal::RenderStateOf(t);
+    RenderState* rs = RenderStateOf(t);
     if (!rs) return 0;
     if (changed) {
         textureMatrixId = 0;

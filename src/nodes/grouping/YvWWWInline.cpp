@@ -119,7 +119,10 @@ int YvWWWInline::Do(YTraversal& t) {
     return 0;
 }
 
-int YvWWWInline::Do(YLoadInlinesTraversal& t) { return Do(static_cast<YTraversal&>(t)); }
+int YvWWWInline::DoLoadInlines(YGeometryTraversal& base) {
+    auto& t = static_cast<YLoadInlinesTraversal&>(base);
+    return Do(static_cast<YTraversal&>(t));
+}
 
 int YvWWWInline::Do(YglRenderTraversal& t) {
     if (!loaded() && loadAllowed(t)) loadStep(&t);
@@ -143,7 +146,8 @@ int YvWWWInline::Do(YBBoxTraversal& t) {
 }
 
 // While the file is still on its way the inline is picked as its given box.
-int YvWWWInline::Do(YRaySelectTraversal& t) {
+int YvWWWInline::DoRaySelect(YPathTraversal& base) {
+    auto& t = static_cast<YRaySelectTraversal&>(base);
     if (loaded()) return traverseChildren(t);
     if (!hasGivenBox()) return 0;
     return t.PickBox(this, givenBox());

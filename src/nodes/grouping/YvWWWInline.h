@@ -37,11 +37,11 @@ public:
     int traverseChildren(YTraversal& t, bool stopAtStop = false) override;
 
     int Do(YTraversal& t) override;
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     int Do(YBBoxTraversal& t) override;
     // The loaded content; before that the given box, the inline as the object hit.
-    int Do(YRaySelectTraversal& t) override;
+    int DoRaySelect(YPathTraversal& t) override;
     // A box is given when a component of bboxSize is above 0.
     bool hasGivenBox() const;
     Box3 givenBox() const;

@@ -17,6 +17,10 @@
 
 RT_DEFINE_TYPE(YvMovieTexture, YvTexture);
 
+void RenderStateFrameTarget::FitFrameSize(int* width, int* height, int threshold) {
+    if (rs_) rs_->FitTextureSize(width, height, threshold);
+}
+
 namespace {
 using M = YvMovieTexture;
 const YvFieldDecl kMovieTextureFields[] = {
@@ -175,7 +179,8 @@ int YvMovieTexture::Define(YglRenderTraversal& t) {
     return LoadStep(t);
 }
 
-int YvMovieTexture::Do(YLoadInlinesTraversal& t) {
+int YvMovieTexture::DoLoadInlines(YGeometryTraversal& base) {
+    auto& t = static_cast<YLoadInlinesTraversal&>(base);
     if (t.takeBaseUrl) request.TakeContextUrl(&t);
     if (request.state != YFileRequest::kRead && t.loadMovies >= 2) Prefetch(t);
     return 0;
@@ -277,7 +282,7 @@ int YvMovieTexture::LoadMedia(YglRenderTraversal& t, const char* path, const cha
     if (fileType == kFileTypeGif) {
         auto* gif = new GifAnimation();
         gif->Init();
-        if (RenderState* rs = t.renderState) {
+        if (RenderState* rs = RenderStateOf(t)) {
             gif->minWidth = rs->minTextureWidth;
             gif->minHeight = rs->minTextureHeight;
             gif->maxWidth = rs->textureWidth;
@@ -304,7 +309,8 @@ int YvMovieTexture::LoadMedia(YglRenderTraversal& t, const char* path, const cha
     } else if (IsStreamType(fileType)) {
         auto* opened = new MultimediaStream();
         Reporter* reporter = browser ? browser->GetReporter() : nullptr;
-        if (opened->Open(fileType, path, t.renderState, reporter) != 0) {
+        RenderStateFrameTarget target(RenderStateOf(t));
+        if (opened->Open(fileType, path, &target, reporter) != 0) {
             delete opened;
             frameIndex = 0;
             uploadedFrame = -1;
@@ -321,7 +327,7 @@ int YvMovieTexture::LoadMedia(YglRenderTraversal& t, const char* path, const cha
         frameIndex = 0;
         textureFlags &= uint8_t(~kDefined);
         releaseTexture();
-        const bool ok = t.renderState && t.renderState->LoadTexture(texture, path, fileUrl, fileType, false);
+        const bool ok = RenderStateOf(t) && RenderStateOf(t)->LoadTexture(texture, path, fileUrl, fileType, false);
         takeRecordFlags();
         mode = kStill;
         naturalDuration = frameCount / framesPerSecond;

@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
+#include "media/MovieFrameTarget.h"
 #include "media/YFileRequest.h"
 #include "nodes/media/YvTexture.h"
 
 class GifAnimation;
 class MultimediaStream;
-class YLoadInlinesTraversal;
+class RenderStateInterface;
 class YTraversal;
 
 class YvMovieTexture : public YvTexture {
@@ -25,7 +26,7 @@ public:
 
     // The load-inlines traversal downloads the current url; the render
     // traversal runs a load step. Both only at movie load level 2 or more.
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     // A new url drops what was loaded and walks the urls again.
     int OnFieldChanged(YvField* field) override;
@@ -91,4 +92,16 @@ public:
     bool streamPlaying = false;     // the stream has been read since its last rewind
 
     static YvClassFields fields;
+};
+
+// The frame target of a movie stream over a render state: frames take the
+// texture size the render state gives a video of that size; without a render
+// state they keep the video's own size.
+class RenderStateFrameTarget final : public MovieFrameTarget {
+public:
+    explicit RenderStateFrameTarget(RenderStateInterface* rs) : rs_(rs) {}
+    void FitFrameSize(int* width, int* height, int threshold) override;
+
+private:
+    RenderStateInterface* rs_;
 };

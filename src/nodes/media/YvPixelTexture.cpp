@@ -102,7 +102,7 @@ int YvPixelTexture::Apply(YglRenderTraversal& t) {
 
 // ---------------------------------------------------------------- Texture2
 
-int YvTexture2::Do(YLoadInlinesTraversal&) { return 0; }
+int YvTexture2::DoLoadInlines(YGeometryTraversal&) { return 0; }
 
 int YvTexture2::OnFieldChanged(YvField* field) {
     if (field == &filename || field == &image) {
@@ -160,7 +160,7 @@ int YvTexture2::LoadStep(YglRenderTraversal& t) {
                 ReleaseTexture();
                 const std::string local = request.GetLocalFile();
                 const std::string url = request.GetUrl();
-                const bool ok = t.renderState && t.renderState->LoadTexture(texture, local.c_str(), url.c_str(),
+                const bool ok = RenderStateOf(t) && RenderStateOf(t)->LoadTexture(texture, local.c_str(), url.c_str(),
                                                                             request.GetFileType(), false);
                 takeRecordFlags();
                 if (!ok) {
@@ -359,7 +359,7 @@ int YvScaledImage::Derive(YTraversal& t, bool rendering, int rw, int rh) {
 
 int YvScaledImage::Do(YglRenderTraversal& t) {
     if (isDefined() && scale.getValue() != kToWindow) return 1;
-    const RenderState* rs = t.renderState;
+    const RenderState* rs = RenderStateOf(t);
     return Derive(t, true, rs ? rs->renderWidth : 0, rs ? rs->renderHeight : 0);
 }
 

@@ -43,7 +43,7 @@ public:
     YvTexture2();
     YvFieldData* getFieldData() override;
 
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     int OnFieldChanged(YvField* field) override;
     int OnChanged() override;
     // With a file name: one load step; else defined without picture (1).

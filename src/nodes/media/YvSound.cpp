@@ -70,7 +70,8 @@ struct Busy {
 };
 }  // namespace
 
-int YvAudioClip::Do(YLoadInlinesTraversal& t) {
+int YvAudioClip::DoLoadInlines(YGeometryTraversal& base) {
+    auto& t = static_cast<YLoadInlinesTraversal&>(base);
     if (t.takeBaseUrl) baseUrl = request.TakeContextUrl(&t);
     if (request.state != kHandedOn && t.loadSounds >= 2) loadStep(&t);
     return 0;

@@ -27,7 +27,7 @@ public:
 
     YvAudioClip();
     YvFieldData* getFieldData() override;
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     // Registers the clip and loads it; 1 once the file is loaded.
     int Do(YglRenderTraversal& t) override;
     int OnFieldChanged(YvField* field) override;

@@ -110,7 +110,7 @@ int YvTexture::Define(YglRenderTraversal&) {
 int YvTexture::LoadFromFile(YglRenderTraversal& t, const char* localFile, const char* url, int32_t fileType,
                             bool noCache) {
     releaseTexture();
-    const bool ok = t.renderState && t.renderState->LoadTexture(texture, localFile, url, fileType, noCache);
+    const bool ok = RenderStateOf(t) && RenderStateOf(t)->LoadTexture(texture, localFile, url, fileType, noCache);
     takeRecordFlags();
     return ok ? 1 : 0;
 }
@@ -128,7 +128,7 @@ int YvTexture::CreateFromSFImage(YglRenderTraversal& t, const YvSFImage* image) 
 }
 
 int YvTexture::CreateFromImage(YglRenderTraversal& t, ImageBuffer* image, int32_t options) {
-    const bool ok = t.renderState && t.renderState->CreateTextureFromImage(texture, image, options != 0);
+    const bool ok = RenderStateOf(t) && RenderStateOf(t)->CreateTextureFromImage(texture, image, options != 0);
     takeRecordFlags();
     return ok ? 1 : 0;
 }
@@ -136,15 +136,15 @@ int YvTexture::CreateFromImage(YglRenderTraversal& t, ImageBuffer* image, int32_
 int YvTexture::CreateFromPixels(YglRenderTraversal& t, int32_t glFormat, int32_t width, int32_t height,
                                 int32_t components, const uint8_t* pixels) {
     const bool ok =
-        t.renderState && t.renderState->CreateTextureFromPixels(texture, glFormat, width, height, components, pixels);
+        RenderStateOf(t) && RenderStateOf(t)->CreateTextureFromPixels(texture, glFormat, width, height, components, pixels);
     takeRecordFlags();
     return ok ? 1 : 0;
 }
 
 int YvTexture::ShareByUrl(YglRenderTraversal& t, const char* url) {
-    if (!t.renderState || !url || !*url) return 0;
+    if (!RenderStateOf(t) || !url || !*url) return 0;
     RenderTexture* found = nullptr;
-    if (!t.renderState->FindTexture(found, url)) return 0;
+    if (!RenderStateOf(t)->FindTexture(found, url)) return 0;
     // A record whose file could not be read is no picture to share.
     if (found->flags & RenderTexture::kLoadFailed) {
         RefCountedRelease(found);
@@ -159,8 +159,8 @@ int YvTexture::ShareByUrl(YglRenderTraversal& t, const char* url) {
 int YvTexture::Apply(YglRenderTraversal&) { return 0; }
 
 int YvTexture::ApplyTexture(YglRenderTraversal& t, bool repeatS, bool repeatT, bool alpha) {
-    if (!t.renderState) return 0;
-    RenderState& rs = *t.renderState;
+    if (!RenderStateOf(t)) return 0;
+    RenderState& rs = *RenderStateOf(t);
     // 1. Bind; a record whose surface went (device loss, a sweep) is loaded
     // again.
     if (!rs.SelectTexture(texture)) {
@@ -262,7 +262,8 @@ int YvImageTexture::Apply(YglRenderTraversal& t) {
     return ApplyTexture(t, repeatS.getValue(), repeatT.getValue(), (textureFlags & kHasAlpha) != 0);
 }
 
-int YvImageTexture::Do(YLoadInlinesTraversal& t) {
+int YvImageTexture::DoLoadInlines(YGeometryTraversal& base) {
+    auto& t = static_cast<YLoadInlinesTraversal&>(base);
     if (t.takeBaseUrl) request.TakeContextUrl(&t);
     if (request.state != YFileRequest::kRead && t.loadImages >= 2) Prefetch(t);
     return request.state == YFileRequest::kRead ? 1 : 0;

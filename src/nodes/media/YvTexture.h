@@ -14,7 +14,6 @@
 #include "vrml/YvSFields.h"
 
 class ImageBuffer;
-class YLoadInlinesTraversal;
 class RenderTexture;
 class YvSFImage;
 class YNodeBrowser;
@@ -95,7 +94,7 @@ public:
     YvImageTexture();
     YvFieldData* getFieldData() override;
 
-    int Do(YLoadInlinesTraversal& t) override;
+    int DoLoadInlines(YGeometryTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
     int OnFieldChanged(YvField* field) override;
     // Without urls: defined without a picture (1); else one load step.

@@ -11,7 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "base/Reporter.h"
 #include "platform/d3d/DxGlDraw.h"
 #include "platform/d3d/DxTextures.h"
 #include "platform/d3d/GlCommon.h"
@@ -125,8 +124,8 @@ void ApplyLights(const D3DDeviceState& st, const Mat& view) {
     }
     if (all > count) {
         if (!lightsOverTraced) {
-            ReportTrace(theReporter, "Direct3D: %d lights are on; GL lights only the first %d\n",
-                        static_cast<int>(all), DxGlDraw::kMaxGlLights);
+            DxTrace("Direct3D: %d lights are on; GL lights only the first %d\n", static_cast<int>(all),
+                    DxGlDraw::kMaxGlLights);
         }
         lightsOverTraced = true;
     } else {

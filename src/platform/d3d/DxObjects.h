@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -549,6 +550,12 @@ private:
 // Bytes of one vertex of a flexible format; 0 for a format the stand-in does
 // not draw (no position, or more than one set of texture coordinates).
 DWORD FlexibleVertexSize(DWORD format);
+
+// Diagnostics of the stand-in (a state GL cannot hold in full) go to the trace
+// sink, which the renderer sets; nothing is sent while none is set. DxTrace
+// formats one text printf-style and hands it to the sink.
+void SetDxTraceSink(std::function<void(const char*)> sink);
+void DxTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 using IDirect3DViewport = Direct3DViewport;
 using IDirect3DViewport2 = Direct3DViewport;

@@ -29,7 +29,7 @@ public:
     }
     int Apply(YglRenderTraversal& t) override {
         ++applies;
-        if (t.renderState) t.renderState->texturingOn = t.renderState->texturesEnabled = result > 0;
+        if (RenderState* rs = RenderStateOf(t)) rs->texturingOn = rs->texturesEnabled = result > 0;
         return result;
     }
     int result;

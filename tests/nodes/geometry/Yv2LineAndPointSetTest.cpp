@@ -102,7 +102,7 @@ TEST(Yv2IndexedLineSet, ShorterPointListRebuildsAndLinesAreNotPicked) {
     c->point.setValues(2, more);
     EXPECT_EQ(l.Node()->getShell(), nullptr) << "dropped for a rebuild";
     YRaySelectTraversal pick;
-    EXPECT_EQ(l.Node()->Do(pick), 0);
+    EXPECT_EQ(l.Node()->DoRaySelect(pick), 0);
 }
 
 TEST(Yv2PointSet, ColoursOnlyWithOnePerPoint) {

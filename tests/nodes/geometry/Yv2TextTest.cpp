@@ -395,7 +395,7 @@ TEST(Yv2Text, DrawnAndPickedFromBothSides) {
         pick.InitElements();
         pick.mode = mode;
         pick.solid = pick.clockwise = 7;
-        const int result = text.node->Do(pick);
+        const int result = text.node->DoRaySelect(pick);
         if (mode == 2) { EXPECT_EQ(result, 0); }
         EXPECT_EQ(pick.solid, 0) << mode;
         EXPECT_EQ(pick.clockwise, 0) << mode;

@@ -11,6 +11,7 @@
 #include "interaction/YRaySelectTraversal.h"
 #include "nodes/interaction/YvGeometrySensor.h"
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvElement.h"
@@ -76,7 +77,7 @@ YvClassFields Probe::fields(nullptr);
 struct RenderWalk {
     RecordingRenderState rs;
     YCamera camera;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     RenderWalk() {
         t.renderState = &rs;
         t.InitElements();

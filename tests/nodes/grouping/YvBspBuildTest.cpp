@@ -9,6 +9,7 @@
 #include "base/Reporter.h"
 #include "vrml/YCamera.h"
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YTraversal.h"
 #include "nodes/grouping/Yv2Group.h"
 #include "nodes/grouping/YvBspBuild.h"
@@ -167,7 +168,7 @@ TEST(YvBspGroup, RebuildsOnTheRenderAfterChildrenChange) {
     RecordingRenderState rs;
     YCamera camera;
     auto render = [&] {
-        YglRenderTraversal t;
+        YRenderStateTraversal t;
         t.renderState = &rs;
         t.InitElements();
         t.SetViewerCamera(&camera);

@@ -12,6 +12,7 @@
 #include "interaction/YRaySelectTraversal.h"
 #include "render/RecordingRenderState.h"
 #include "render/YLoadInlinesTraversal.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YTraversal.h"
 #include "nodes/grouping/Yv2Group.h"
 #include "nodes/grouping/YvBspTree.h"
@@ -60,7 +61,7 @@ struct Tree {
 struct RenderWalk {
     RecordingRenderState rs;
     YCamera camera;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     RenderWalk(const Point3& eye, const Point3& target, int mode, bool cull) {
         camera.eye = eye;
         camera.target = target;

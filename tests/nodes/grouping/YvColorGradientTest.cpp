@@ -13,6 +13,7 @@
 #include "core/Ymodel.h"
 #include "geometry/YShell.h"
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "support/WorldFrame.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
@@ -25,7 +26,7 @@ namespace {
 // A render walk with a clock running from 0 to 10.
 struct ClockWalk {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     explicit ClockWalk(float time) {
         t.renderState = &rs;
         t.InitElements();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YTraversal.h"
 #include "render/YvglElements.h"
 #include "vrml/YvElement.h"
@@ -62,7 +63,7 @@ YvClassFields Probe::fields(nullptr);
 
 struct VrmlWalk {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     VrmlWalk() {
         t.renderState = &rs;
         t.RegisterElement(YvglMaterialElement::New());

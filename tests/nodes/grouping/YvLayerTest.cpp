@@ -97,7 +97,7 @@ struct DrawState {
 };
 
 DrawState Snapshot(YglRenderTraversal& t) {
-    RenderState& rs = *t.renderState;
+    RenderState& rs = *RenderStateOf(t);
     DrawState s{rs.zBuffering, rs.zWrites,   rs.zFunc,    rs.lighting, rs.fogApplied, rs.alphaTesting,
                 rs.alphaFunc,  rs.alphaRef,  rs.blending, rs.srcBlend, rs.destBlend,  rs.drawKinds,
                 {},            t.camera};

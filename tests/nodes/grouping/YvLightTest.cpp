@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YTraversal.h"
 #include "render/YvglElements.h"
 #include "vrml/YvElement.h"
@@ -24,7 +25,7 @@ public:
 TEST(YvLight, SlotsFollowNestingAndLeavingAGroupSwitchesItsLightsOff) {
     switchedOn.clear();
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     t.renderState = &rs;
     t.lightsOn = 1;  // the headlight holds slot 0
     auto* base = YvglLightElement::New();

@@ -6,6 +6,7 @@
 
 #include "vrml/YCamera.h"
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "vrml/YTraversal.h"
 #include "nodes/grouping/CountingNode.h"
 #include "nodes/grouping/Yv2Inline.h"
@@ -18,7 +19,7 @@ int Render(YvMetaverse& m, const Point3& eye) {
     YCamera camera;
     camera.eye = eye;
     camera.target = eye + Point3(0, 0, -1);
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     t.renderState = &rs;
     t.InitElements();
     t.SetViewerCamera(&camera);

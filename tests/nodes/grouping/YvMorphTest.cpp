@@ -12,6 +12,7 @@
 #include "geometry/MorphDeform.h"
 #include "geometry/YShell.h"
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "support/WorldFrame.h"
 #include "vrml/YStackableAttribute.h"
 #include "nodes/geometry/YvNodeShell.h"
@@ -31,7 +32,7 @@ YShell* Cube(float lo = -0.5f, float hi = 0.5f, const Point3& at = {0, 0, 0}) {
 // A render walk with a clock at `time`, drawing into a recording state (which
 // must outlive the shells drawn into it).
 struct ClockWalk {
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     ClockWalk(RecordingRenderState& rs, float time, bool running) {
         t.renderState = &rs;
         t.InitElements();

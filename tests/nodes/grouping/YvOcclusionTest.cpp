@@ -10,6 +10,7 @@
 #include "geometry/YShell.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "support/EventCounter.h"
 #include "vrml/YTraversal.h"
 #include "nodes/grouping/CountingNode.h"
@@ -34,7 +35,7 @@ YvNode* BoxShell(const Point3& lo, const Point3& hi) {
 struct Frame {
     RecordingRenderState rs;
     YCamera camera;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     Frame(YView* view, const Point3& eye, const Point3& target) {
         camera.eye = eye;
         camera.target = target;

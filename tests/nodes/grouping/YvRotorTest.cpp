@@ -13,6 +13,7 @@
 
 #include "core/Ymodel.h"
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "support/WorldFrame.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
@@ -26,7 +27,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // A render walk with a model matrix and a clock running from 0 to 10.
 struct ClockWalk {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     YTimeStack* clock = YTimeStack::New();
     explicit ClockWalk(float time, bool running = true) {
         t.renderState = &rs;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "render/RecordingRenderState.h"
+#include "render/YRenderStateTraversal.h"
 #include "core/Ymodel.h"
 #include "nodes/grouping/Yv2Group.h"
 #include "vrml/YStackableAttribute.h"
@@ -30,7 +31,7 @@ void ExpectMaps(const Matrix4& m, const Mapping& p, const std::string& name) {
 // A render walk with a texture-matrix element and a running clock.
 struct TextureWalk {
     RecordingRenderState rs;
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
     YTimeStack* clock = YTimeStack::New();
     explicit TextureWalk(float time) {
         t.renderState = &rs;

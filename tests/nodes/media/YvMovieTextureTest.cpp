@@ -24,6 +24,7 @@
 #include "support/TestHttpServer.h"
 #include "support/TestClock.h"
 #include "vrml/YTraversal.h"
+#include "render/YRenderStateTraversal.h"
 
 using namespace browsertest;
 using imagetest::Gif;
@@ -85,7 +86,7 @@ struct Walk {
         t.browser = b.view.get();
         t.loadMovies = 2;
     }
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
 };
 
 YvRef<YvMovieTexture> LoadedMovie(Browser& b, const std::vector<std::string>& urls, Walk& w) {
@@ -349,7 +350,8 @@ void PlaysItsFramesInOrder(const std::string& path) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
     MultimediaStream stream;
-    ASSERT_EQ(stream.Open(20, path.c_str(), b.view->renderState.get(), nullptr), 0);
+    RenderStateFrameTarget target(b.view->renderState.get());
+    ASSERT_EQ(stream.Open(20, path.c_str(), &target, nullptr), 0);
     ASSERT_TRUE(stream.HasVideo());
     EXPECT_GT(stream.Duration(), 0);
     EXPECT_EQ(stream.Width() & (stream.Width() - 1), 0);

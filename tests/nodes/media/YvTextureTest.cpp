@@ -18,6 +18,7 @@
 #include "support/CapturingReporter.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvNodeRef.h"
+#include "render/YRenderStateTraversal.h"
 
 using namespace browsertest;
 using imagetest::Gif;
@@ -67,7 +68,7 @@ struct Walk {
         t.browser = b.view.get();
         t.loadImages = 2;
     }
-    YglRenderTraversal t;
+    YRenderStateTraversal t;
 };
 
 void SetUrls(YvMFString& field, const std::vector<std::string>& urls) {

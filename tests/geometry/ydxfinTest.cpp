@@ -1,7 +1,7 @@
 // The DXF importer: small drawings written by the tests (LF and CR LF line
 // ends) read into a group database, the messages on both streams, the colour
 // table and the extrusion matrix.
-#include "edit/ydxfin.h"
+#include "geometry/ydxfin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "edit/ydxfin.h"
+#include "geometry/ydxfin.h"
 
 #include <cerrno>
 #include <cmath>
