@@ -150,6 +150,7 @@ public:
     // 0 pointer pick, 1 computeRayHit, 2 ground following, 3 collision,
     // 4 collision without the shells' box pre-test.
     int32_t mode = 0;
+    bool GathersSensors() const override { return mode == 0; }
     // A pointer pick's pointer in pixels and the viewport it was made in
     // ({x, y, w, h}), both with y from the bottom; layers rebuild the ray through
     // their own viewport and camera from them. A viewport of size 0: none.

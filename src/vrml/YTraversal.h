@@ -277,6 +277,9 @@ class YPathTraversal : public YGeometryTraversal {
 public:
     int Dispatch(YNode* node) override;
     int32_t pathWord = 0;
+    // Whether the walk gathers the pointer sensors above the geometry it meets:
+    // the pointer's pick does, collision and the other path walks don't.
+    virtual bool GathersSensors() const { return false; }
     // Set by the caller that wants compiled Script nodes started after the
     // walk has passed them (their node fields walked first).
     uint8_t initializeScripts = 0;

@@ -1,6 +1,5 @@
 #include "vrml/YvScene.h"
 
-#include "interaction/YRaySelectTraversal.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvNodeReader.h"
@@ -173,10 +172,7 @@ int WalkWithPath(YTraversal& t, YvScene& scene, bool sensors) {
 
 int YvScene::Do(YPathTraversal& t) { return WalkWithPath(t, *this, false); }
 
-int YvScene::DoRaySelect(YPathTraversal& base) {
-    auto& t = static_cast<YRaySelectTraversal&>(base);
-    return WalkWithPath(t, *this, t.mode == 0);
-}
+int YvScene::DoRaySelect(YPathTraversal& t) { return WalkWithPath(t, *this, t.GathersSensors()); }
 
 int YvScene::Do(YglRenderTraversal& t) {
     if (hasFlag(kOrderPending)) {
