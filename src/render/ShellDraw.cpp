@@ -168,8 +168,9 @@ int ShellRenderer::DrawShell(YShell& shell, YglRenderTraversal& t) {
 }
 
 int ShellRenderer::D3dRender(YShell& shell, YglRenderTraversal& t, uint32_t flags) {
-    if (!RenderStateOf(t)) return 0;
-    RenderState& rs = *RenderStateOf(t);
+    RenderState* state = RenderStateOf(t);
+    if (!state) return 0;
+    RenderState& rs = *state;
     ShellDeviceCache& device = Cache(shell);
     if (rs.ownVertexProcessing) {
         if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.vbTextureSerial)

@@ -34,10 +34,11 @@ Matrix4 ModelView(YglRenderTraversal& t, const RenderState& rs) {
 }  // namespace
 
 int ShellRenderer::DrawNurbs(YNurbsShell& shell, YglRenderTraversal& t) {
-    if (RenderStateOf(t) && RenderStateOf(t)->ownVertexProcessing) {
+    RenderState* state = RenderStateOf(t);
+    if (state && state->ownVertexProcessing) {
         // Surfaces reaching the near plane take the mesh path, which clips its
         // triangles there.
-        RenderState& rs = *RenderStateOf(t);
+        RenderState& rs = *state;
         if (DirectPathFits(shell, rs, ModelView(t, rs))) {
             if (drawstate::GouraudWanted(rs) && rs.shadeMode != D3DSHADE_GOURAUD) rs.SetShadeMode(D3DSHADE_GOURAUD);
             drawstate::FlushPending(rs);
@@ -46,8 +47,8 @@ int ShellRenderer::DrawNurbs(YNurbsShell& shell, YglRenderTraversal& t) {
     }
     YYvglRenderTraversal* nt = NurbsTraversal(t);
     const int mode = nt ? nt->nurbsTessellationMode : 0;
-    if (RenderStateOf(t) && (mode & 1)) {
-        const RenderState& rs = *RenderStateOf(t);
+    if (state && (mode & 1)) {
+        const RenderState& rs = *state;
         const Box3 eye = TransformBox(ModelView(t, rs), shell.GetBoundingBox());
         if (eye.min.z <= 0.0f) {
             shell.screenFactor = 1.0f;  // reaching the viewer's plane: as large as can be

@@ -72,8 +72,9 @@ bool ShellRenderer::DirectPathFits(YNurbsShell& shell, const RenderState& rs, co
 }
 
 int ShellRenderer::RenderDirect(YNurbsShell& shell, YglRenderTraversal& t) {
-    if (!RenderStateOf(t)) return 0;
-    RenderState& rs = *RenderStateOf(t);
+    RenderState* state = RenderStateOf(t);
+    if (!state) return 0;
+    RenderState& rs = *state;
     const uint32_t flags =
         t.needsClip == 0 ? uint32_t(D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS) : uint32_t(D3DDP_DONOTUPDATEEXTENTS);
     SetCullMode(rs, rs.deviceCulling ? CullModeFor(rs) : int(D3DCULL_NONE));

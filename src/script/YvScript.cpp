@@ -57,10 +57,6 @@ const char* inlineSource(const char* url) {
     return after(url, kJavaScriptPrefix);
 }
 
-// The browser the scene graph gives the node or the traversal.
-YBrowserServices* servicesOf(const YvNode& node) { return node.getBrowser(); }
-YBrowserServices* servicesOf(const YTraversal& t) { return t.browser; }
-
 // The browser's script services; null without a browser.
 YScriptBrowserOps* scriptOpsOf(YBrowserServices* browser) {
     YScriptBrowser* scriptBrowser = ScriptBrowserOf(browser);
@@ -215,7 +211,7 @@ int YvScript::chooseScript(YvTokenReader* reader) {
             const char* rest = after(url.getString(i), prefix);
             if (!rest) continue;
             tried = true;
-            const int ok = prefix == kObjectPrefix ? createObject(rest) : compile(rest, servicesOf(*this), reader);
+            const int ok = prefix == kObjectPrefix ? createObject(rest) : compile(rest, getBrowser(), reader);
             if (ok == 1) found = i;
         }
         if (found >= 0) break;
@@ -248,7 +244,7 @@ int YvScript::compile(const char* source, YBrowserServices* browser, YvTokenRead
             ScriptFieldObject* object = ScriptFieldObject::create(entry->typeId, field, entry->kind == kYvEventIn, this);
             if (object) program_->addGlobal(entry->name.getString(), object);
         }
-        YScriptBrowserOps* ops = scriptOpsOf(browser ? browser : servicesOf(*this));
+        YScriptBrowserOps* ops = scriptOpsOf(browser ? browser : getBrowser());
         browserObject_ =
             ScriptFieldObject::create(kYvSFNode, new YvSFNode(ops ? ops->BrowserNode() : nullptr), true, nullptr);
         browserObject_->addRef();
@@ -296,7 +292,7 @@ int YvScript::compileFile(const char* path, int, YBrowserServices* browser) {
 }
 
 int YvScript::loadUrl(YTraversal& t) {
-    YBrowserServices* browser = servicesOf(t);
+    YBrowserServices* browser = t.browser;
     Reporter* reporter = browser ? browser->GetReporter() : theReporter;
     if (request_.file) request_.state = request_.Poll();
     for (;;) {
@@ -471,7 +467,7 @@ int YvScript::initialize() {
     state = kInitializing;
     if (program_) {
         if (browserObject_) {
-            YScriptBrowserOps* ops = scriptOpsOf(servicesOf(*this));
+            YScriptBrowserOps* ops = scriptOpsOf(getBrowser());
             static_cast<YvSFNode*>(browserObject_->getField())->setValue(ops ? ops->BrowserNode() : nullptr);
         }
         callByName(*this, program_, "initialize");
@@ -485,7 +481,7 @@ int YvScript::initialize() {
 
 void YvScript::notePending() {
     if (pending || (!eventsProcessedCall_ && !scriptObject_)) return;
-    YScriptBrowserOps* ops = scriptOpsOf(servicesOf(*this));
+    YScriptBrowserOps* ops = scriptOpsOf(getBrowser());
     if (!ops) return;
     ops->QueueEventsProcessed(this);
     pending = true;
@@ -556,7 +552,7 @@ bool YvScript::clearNodeFields() {
 
 void YvScript::registerWith(YTraversal& t) {
     if (registered) return;
-    if (YScriptBrowserOps* ops = scriptOpsOf(servicesOf(t))) ops->RegisterScript(this);
+    if (YScriptBrowserOps* ops = scriptOpsOf(t.browser)) ops->RegisterScript(this);
 }
 
 int YvScript::DoLoadInlines(YGeometryTraversal& base) {
@@ -610,7 +606,7 @@ YvScriptFunctionConnection::YvScriptFunctionConnection(YvScript* script, ScriptF
     if (parameters >= 2) {
         time_ = ScriptFieldObject::create(kYvSFTime, nullptr, true, nullptr);
         time_->addRef();
-        if (YScriptBrowserOps* ops = scriptOpsOf(servicesOf(*script))) time_->rebind(&ops->TimeChanged(), script);
+        if (YScriptBrowserOps* ops = scriptOpsOf(script->getBrowser())) time_->rebind(&ops->TimeChanged(), script);
         arguments.append(time_);
     }
     call_ = new ScriptCall(function, &arguments);
@@ -628,7 +624,7 @@ int YvScriptFunctionConnection::OnTrigger(YvField* source) {
     if (!script || !call_) return 0;
     if (value_ && source) value_->rebind(source, script);
     if (time_)
-        if (YScriptBrowserOps* ops = scriptOpsOf(servicesOf(*script))) time_->rebind(&ops->TimeChanged(), script);
+        if (YScriptBrowserOps* ops = scriptOpsOf(script->getBrowser())) time_->rebind(&ops->TimeChanged(), script);
     script->runCall(call_);
     script->notePending();
     script->afterCall();
@@ -644,7 +640,7 @@ int YvScriptObjectConnection::OnTrigger(YvField* source) {
     if (!object) return 0;
     YvNodeHold hold(script);
     auto* value = source ? static_cast<yvcom::EventOut*>(yvcom::getFieldInterface(source, yvcom::IID_EventOut)) : nullptr;
-    YScriptBrowserOps* ops = scriptOpsOf(servicesOf(*script));
+    YScriptBrowserOps* ops = scriptOpsOf(script->getBrowser());
     object->processEvent(name_, int32_t(word_), value, ops ? ops->Time() : 0);
     if (value) value->Release();
     script->notePending();

@@ -307,10 +307,6 @@ void YBBoxTraversal::AddBox(const Box3& local) {
     else box.ExtendBy(b);
 }
 
-YglRenderTraversal::~YglRenderTraversal() {
-    Unwind(true);
-}
-
 int YglRenderTraversal::Dispatch(YNode* node) { return node->Do(*this); }
 
 void YglRenderTraversal::InitElements() {

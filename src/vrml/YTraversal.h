@@ -307,9 +307,6 @@ class YglRenderTraversal : public YRenderTraversal {
     RT_DECLARE_TYPE()
 public:
     YglRenderTraversal() = default;
-    // Takes back the device-applying elements while this is still a render
-    // traversal, so the render state ends with the values from before the walk.
-    ~YglRenderTraversal() override;
 
     int Dispatch(YNode* node) override;
     // The device-applying elements first (through deviceElements), then those

@@ -263,8 +263,9 @@ Point3 YvMaterial::getDiffuseColor(int index) {
 }
 
 int32_t YvMaterial::apply(YglRenderTraversal& t, int32_t whiteDiffuse, int32_t textureResult) {
-    if (!RenderStateOf(t)) return 0;
-    RenderState& rs = *RenderStateOf(t);
+    RenderState* state = RenderStateOf(t);
+    if (!state) return 0;
+    RenderState& rs = *state;
     const bool white = (whiteDiffuse & YvAppearanceFlags::kWhiteDiffuse) != 0;
     int32_t result = 0;
     float alpha = 1;

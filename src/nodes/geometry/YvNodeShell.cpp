@@ -128,8 +128,9 @@ int YvNodeShell::Do(YglRenderTraversal& t) {
     }
 
     // VRML 1.0: the texture and material of the state elements.
-    if (!RenderStateOf(t)) return DrawShell(t);
-    RenderState& rs = *RenderStateOf(t);
+    RenderState* state = RenderStateOf(t);
+    if (!state) return DrawShell(t);
+    RenderState& rs = *state;
     ApplyVrml1Appearance(t);
     int32_t& faces = rs.drawKinds[RenderState::kFaces];
     const int32_t smoothLit = RenderState::kDraw | RenderState::kLit | RenderState::kSmooth;
@@ -144,8 +145,9 @@ int YvNodeShell::Do(YglRenderTraversal& t) {
 }
 
 void YvNodeShell::ApplyVrml1Appearance(YglRenderTraversal& t) {
-    if (!RenderStateOf(t)) return;
-    RenderState& rs = *RenderStateOf(t);
+    RenderState* state = RenderStateOf(t);
+    if (!state) return;
+    RenderState& rs = *state;
     YvNode* textureNode = ElementNode(t, YvTexture2Element::Kind());
     YvNode* materialNode = ElementNode(t, YvMaterialElement::Kind());
     int32_t textureResult = 0;

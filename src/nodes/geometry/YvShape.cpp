@@ -202,8 +202,9 @@ constexpr int kDecalBlend = 1;
 }  // namespace
 
 int YvAppearance::apply(YglRenderTraversal& t) {
-    if (!RenderStateOf(t)) return 0;
-    RenderState& rs = *RenderStateOf(t);
+    RenderState* state = RenderStateOf(t);
+    if (!state) return 0;
+    RenderState& rs = *state;
     if (!rs.level6 && rs.BufferLocked() && rs.BufferCapacity() - rs.PendingBytes() <= 128) rs.FlushExecuteBuffer();
 
     // Material, and the early return of a transparent one while shapes are deferred.

@@ -486,8 +486,9 @@ int YvLayer3D::DoRaySelect(YPathTraversal& base) {
 
 int YvLayer3D::Do(YglRenderTraversal& t) {
     validateChildFlags(t);
-    if (!RenderStateOf(t)) return Do(static_cast<YTraversal&>(t));
-    RenderState& rs = *RenderStateOf(t);
+    RenderState* state = RenderStateOf(t);
+    if (!state) return Do(static_cast<YTraversal&>(t));
+    RenderState& rs = *state;
     SavedViewport viewport(rs);
     SavedCameras cameras(t);
     int w = 0, h = 0;

@@ -159,8 +159,9 @@ int YvTexture::ShareByUrl(YglRenderTraversal& t, const char* url) {
 int YvTexture::Apply(YglRenderTraversal&) { return 0; }
 
 int YvTexture::ApplyTexture(YglRenderTraversal& t, bool repeatS, bool repeatT, bool alpha) {
-    if (!RenderStateOf(t)) return 0;
-    RenderState& rs = *RenderStateOf(t);
+    RenderState* state = RenderStateOf(t);
+    if (!state) return 0;
+    RenderState& rs = *state;
     // 1. Bind; a record whose surface went (device loss, a sweep) is loaded
     // again.
     if (!rs.SelectTexture(texture)) {
