@@ -6,6 +6,7 @@
 
 #include "geometry/ShellDeviceData.h"
 #include "geometry/YShell.h"
+#include "geometry/YShellI.h"
 #include "render/RenderRecords.h"
 #include "render/RenderState.h"
 #include "render/ShellDraw.h"
@@ -38,6 +39,24 @@ Point3 Unit(const Point3& v) {
 thread_local std::vector<SoftwareLight> softwareLights;
 thread_local std::vector<uint16_t> frameIndices;
 thread_local std::vector<D3DTLVERTEX> clippedVertices;
+
+bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
+
+// The device vertices of a shell on this path are its own vertices, or for an
+// indexed shell of faces its vertex records, whose faces name records: each
+// record takes its position, normal, colour and parameter through its indices.
+// An indexed shell is so drawn as it stands, with no copy made for drawing.
+const VertexRecord* RecordsOf(const YShell& shell) {
+    return shell.Form() == ShellForm::kRecordFaces ? static_cast<const YShellI&>(shell).vertexRecords.data : nullptr;
+}
+int DeviceVertexCount(const YShell& shell) {
+    return RecordsOf(shell) ? static_cast<const YShellI&>(shell).vertexRecords.count : shell.vertices.count;
+}
+const Point3& DevicePosition(const YShell& shell, const VertexRecord* records, int i) {
+    static const Point3 kNowhere(0, 0, 0);
+    if (!records) return shell.vertices[i];
+    return Valid(records[i].position, shell.vertices.count) ? shell.vertices[records[i].position] : kNowhere;
+}
 
 // The viewer's position in world coordinates: the translation of the inverse view.
 Point3 ViewerPosition(const RenderState& rs) {
@@ -148,7 +167,8 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
     std::vector<uint8_t>& behind = device.behind;
     bool anyBehind = false;
     RenderState& rs = *RenderStateOf(t);
-    const int V = shell.vertices.count;
+    const VertexRecord* records = RecordsOf(shell);
+    const int V = DeviceVertexCount(shell);
     out.resize(size_t(V));
     behind.assign(size_t(V), 0);
     YMatrixStack* element = t.GetModelMatrixElement();
@@ -187,7 +207,8 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
     const bool vertexFog = rs.fogApplied && rs.rgbLighting && rs.vertexFog;
     const float* m = mvp.m;
     for (int i = 0; i < V; ++i) {
-        const Point3& p = shell.vertices[i];
+        const Point3& p = DevicePosition(shell, records, i);
+        const int32_t colour = records ? records[i].color : i;
         D3DTLVERTEX& v = out[size_t(i)];
         const float cx = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];
         const float cy = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
@@ -211,18 +232,21 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
             v.sy = centreY - cy * rhw * halfH;
             v.sz = cz * rhw;
         }
-        if (attributes || !shellPath) TexCoord(shell, rs, i, v.tu, v.tv);
+        if (attributes || !shellPath) {
+            if (records) RecordTexCoord(static_cast<const YShellI&>(shell), rs, records[i].parameter, v.tu, v.tv);
+            else TexCoord(shell, rs, i, v.tu, v.tv);
+        }
+        const Point3* vertexColour = Valid(colour, shell.vertexColors.count) ? &shell.vertexColors[colour] : nullptr;
         if (prelit) {
             if (attributes || !shellPath) {
-                v.color = i < shell.vertexColors.count
-                              ? PackColorRounded(shell.vertexColors[i].x, shell.vertexColors[i].y,
-                                                 shell.vertexColors[i].z, alpha)
-                              : plainColour;
+                v.color = vertexColour ? PackColorRounded(vertexColour->x, vertexColour->y, vertexColour->z, alpha)
+                                       : plainColour;
                 v.specular = 0;
             }
         } else {
-            const Point3 n = (i < normals->count ? (*normals)[i] : Point3(0, 0, 0)) * negate;
-            lighting.Light(p, n, i < shell.vertexColors.count ? &shell.vertexColors[i] : nullptr, v.color, v.specular);
+            const int32_t normal = records ? records[i].normal : i;
+            const Point3 n = (Valid(normal, normals->count) ? (*normals)[normal] : Point3(0, 0, 0)) * negate;
+            lighting.Light(p, n, vertexColour, v.color, v.specular);
         }
         if (vertexFog) {
             const float factor = std::clamp(rs.GetFogFactor(cw), 0.0f, 1.0f);
@@ -242,7 +266,8 @@ void ShellRenderer::TransformAndLight(YShell& shell, YglRenderTraversal& t, std:
 int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
     ShellDeviceCache& device = Cache(shell);
     RenderState& rs = *RenderStateOf(t);
-    const int V = shell.vertices.count;
+    const VertexRecord* records = RecordsOf(shell);
+    const int V = DeviceVertexCount(shell);
     if (V == 0) return -1;
 
     bool softwareCull = false;
@@ -260,7 +285,7 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
     const float side = rs.clockwiseFront ? -1.0f : 1.0f;
     if (softwareCull && (shell.props & YShell::kPlanar)) {
         const PointArray& fn = shell.GetFaceNormals();
-        if (fn.count > 0 && side * Dot(fn[0], Unit(viewer - shell.vertices[0])) <= 0) return -1;
+        if (fn.count > 0 && side * Dot(fn[0], Unit(viewer - DevicePosition(shell, records, 0))) <= 0) return -1;
     }
 
     if (shell.stale & YShell::kStaleDeviceRebuild) {
@@ -363,7 +388,8 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
             bool inside = true;
             for (int k = 0; k < e.n && inside; ++k) inside = e.indices[k] >= 0 && e.indices[k] < V;
             if (!inside) continue;
-            if (face < fn.count && side * Dot(viewer - shell.vertices[e.indices[0]], fn[face]) < 0) continue;
+            if (face < fn.count && side * Dot(viewer - DevicePosition(shell, records, e.indices[0]), fn[face]) < 0)
+                continue;
             for (int i = 1; i + 1 < e.n; ++i)
                 if (!clipper.Triangle(uint16_t(e.indices[0]), uint16_t(e.indices[i]), uint16_t(e.indices[i + 1]),
                                       frame))

@@ -210,6 +210,34 @@ TEST(ShellDrawPixels, IndexedShellCoversThePixelsOfItsPlainForm) {
     }
 }
 
+TEST(ShellDrawPixels, SoftwarePathDrawsAnIndexedShellThroughItsRecords) {
+    // Two squares sharing the positions of their middle edge, x -0.75..0 and
+    // 0..0.75, y -0.25..0.25: their records name the same positions but colour
+    // slot 0 (green) on the left and 1 (blue) on the right.
+    const Point3 stored[6] = {{-0.75f, -0.25f, 0.5f}, {0, -0.25f, 0.5f}, {0.75f, -0.25f, 0.5f},
+                              {-0.75f, 0.25f, 0.5f},  {0, 0.25f, 0.5f},  {0.75f, 0.25f, 0.5f}};
+    const Point3 colours[2] = {{0, 1, 0}, {0, 0, 1}};
+    const VertexRecord records[8] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {4, 0, 0, 0}, {3, 0, 0, 0},
+                                     {1, 0, 1, 0}, {2, 0, 1, 0}, {5, 0, 1, 0}, {4, 0, 1, 0}};
+    const int32_t faces[10] = {4, 0, 1, 2, 3, 4, 4, 5, 6, 7};
+    YvRef<YShellI> shell = new YShellI();
+    shell->SetVertices(6, stored);
+    shell->SetVertexColors(2, colours);
+    shell->SetVertexRecords(8, records);
+    shell->SetFaceList(10, faces);
+    shell->Update();
+    const std::vector<uint8_t> frame = Draw(kPaths[4], [&] { return shell.get(); });
+    ASSERT_EQ(frame.size(), size_t(kSize) * kSize * 4);
+    auto pixel = [&](int x, int y) { return &frame[(size_t(y) * kSize + x) * 4]; };
+    // Screen: the left square covers x 8..32, the right one 32..56, y 24..40.
+    EXPECT_GT(pixel(20, 32)[1], 200);
+    EXPECT_EQ(pixel(20, 32)[2], 0);
+    EXPECT_GT(pixel(44, 32)[2], 200);
+    EXPECT_EQ(pixel(44, 32)[1], 0);
+    // Drawn as it stands: no copy of the shell was made for drawing.
+    EXPECT_FALSE(shell->submeshes);
+}
+
 TEST(ShellDrawPixels, SubShellsSplitAnewAreAllDrawn) {
     // Four squares of their own vertices side by side: x -0.75..0.75, y -0.25..0.25
     // (screen 8..56 by 24..40). One sub-shell holds them all under the default
