@@ -103,7 +103,8 @@ private:
     // or the vertex records of an indexed shell): triangles (kind 4) or closed
     // lines (kind 2), cached by kind and count. False when it is empty.
     static bool CachedIndices(YShell& shell, int32_t kind, int vertexCount);
-    // The vertex step of the software path: every vertex to the screen, with its
+    // The vertex step of the software path: every vertex (every vertex record of
+    // an indexed shell of faces) to the screen, with its
     // colour (lit, or pre-lit with the render state's alpha on the shell path and
     // the material's on the others) and texture coordinates. With `attributes`
     // false on the shell path, pre-lit colours and texture coordinates already in
@@ -125,7 +126,8 @@ private:
                                    const uint16_t* indices, int indexCount, uint32_t flags);
 
     // The paths of shells whose faces are faces of their vertices (ShellDraw.cpp,
-    // ShellSoftware.cpp).
+    // ShellSoftware.cpp). The software path also takes an indexed shell of faces,
+    // whose faces name its vertex records.
     static int BuildShellBuffer(YShell& shell, RenderState& rs, RenderBuffer*& record);
     static int BuildShellBuffers(YShell& shell, RenderState& rs, std::vector<RenderBuffer*>& list);
     static int ShellRenderTL(YShell& shell, YglRenderTraversal& t);
@@ -145,6 +147,8 @@ private:
     static int RecordFillFlexibleVertices(YShellI& shell, RenderState& rs, bool negate, uint32_t format,
                                           uint32_t diffuse, uint8_t* out);
     static int RecordFillVerticesWithColor(YShellI& shell, RenderState& rs, bool negate, ShellColorVertex* out);
+    // Indexed shells above the vertex limit and indexed polylines on the
+    // software path: drawn as their sub-shells.
     static int SubmeshRenderTL(YShell& shell, YglRenderTraversal& t);
 
     // Grids (YMeshDraw.cpp): the whole grid in one execute buffer, or bands of
