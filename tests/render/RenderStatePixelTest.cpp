@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d/DxGlDraw.h"
+#include "platform/d3d/GlContext.h"
 #include "render/RenderRig.h"
 #include "support/StreamCapture.h"
 
@@ -219,6 +220,40 @@ TEST(RenderStatePixels, UnchangedStatesDoNotReachGlAgain) {
 // Colours across transformed vertices are interpolated with perspective: half
 // way between a near black vertex (rhw 1) and a far red one (rhw 0.25) the red
 // is about 52, where a flat blend would give about 128.
+// A context made where a destroyed one lived is another context with GL's
+// defaults: the first draw in it sends every state again.
+TEST(RenderStatePixels, AContextMadeWhereADestroyedOneLivedGetsItsStatesAgain) {
+    // A window's context as the device sees it; it draws through the process's own.
+    struct WindowContext : GlContext {
+        explicit WindowContext(GlContext* real) : real(real) {}
+        bool MakeCurrent() override { return real->MakeCurrent(); }
+        void Present(RenderWindow*, uint32_t, int, int) override {}
+        GlContext* real;
+    };
+    RenderRig rig(6);
+    ASSERT_TRUE(rig.opened);
+    GlContext* real = rig.harness.system.Context();
+    D3DTLVERTEX v[3];
+    for (int i = 0; i < 3; ++i) v[i] = ScreenVertex(kModel[i][0], kModel[i][1]);
+    auto draw = [&] {
+        const long before = DxGlDraw::StateCalls();
+        EXPECT_EQ(rig.Device().DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), D3D_OK);
+        return DxGlDraw::StateCalls() - before;
+    };
+    alignas(WindowContext) unsigned char storage[sizeof(WindowContext)];
+    ASSERT_EQ(rig.Device().BeginScene(), D3D_OK);
+    auto* first = new (storage) WindowContext(real);
+    rig.harness.system.SetContext(first);
+    EXPECT_GT(draw(), 0);
+    EXPECT_EQ(draw(), 0);
+    first->~WindowContext();
+    auto* second = new (storage) WindowContext(real);
+    EXPECT_GT(draw(), 0);
+    EXPECT_EQ(rig.Device().EndScene(), D3D_OK);
+    rig.harness.system.SetContext(nullptr);
+    second->~WindowContext();
+}
+
 TEST(RenderStatePixels, TransformedVerticesInterpolateWithPerspective) {
     RenderRig rig(5);
     ASSERT_TRUE(rig.opened);

@@ -25,7 +25,9 @@ struct LightKey {
 };
 
 struct GlShadow {
-    GlContext* context = nullptr;
+    // The serial of the context the shadow holds: a context made later at the
+    // address of a destroyed one is still another context with its own state.
+    uint64_t context = 0;
     std::optional<Mat> projection, modelview;
     std::optional<bool> depthTest, depthMask, blend, alphaTest, cull, lighting, fog, colourSum, dither, stipple,
         texturing, firstVertexProvokes;
@@ -227,9 +229,9 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
     if (target->IsLost() != DD_OK) return DDERR_SURFACELOST;
     GlContext* context = device.Owner()->Owner()->System().Context();
     if (!context || !context->MakeCurrent()) return DDERR_GENERIC;
-    if (shadow.context != context) {
+    if (shadow.context != context->Serial()) {
         shadow = GlShadow{};
-        shadow.context = context;
+        shadow.context = context->Serial();
     }
     const auto& rs = st.renderStates;
     const auto& ls = st.lightStates;

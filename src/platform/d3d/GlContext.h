@@ -14,11 +14,11 @@ public:
     virtual bool MakeCurrent() = 0;
     // 'framebuffer' holds the window's client image, width x height, bottom-up.
     virtual void Present(RenderWindow* window, uint32_t framebuffer, int width, int height) = 0;
+    // Every context of the process has its own serial, never reused.
+    uint64_t Serial() const { return serial_; }
 
 protected:
-    // Every context of the process has its own serial, never reused.
     GlContext() : serial_(NextSerial()) {}
-    uint64_t Serial() const { return serial_; }
     // The serial of the context this thread last made current through a
     // GlContext, 0 when none is known to be: asking the window system which
     // context is current costs a system call, too much for every draw. All
