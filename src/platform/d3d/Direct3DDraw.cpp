@@ -50,7 +50,6 @@ constexpr DWORD kVerticesPerFlush = 262144;
 // kept between draws so that a frame allocates nothing.
 std::vector<float> clipPositions, fogCoords;
 long stateCalls = 0;
-bool lightsOverTraced = false;
 
 template <class T>
 bool Changed(std::optional<T>& held, const T& value) {
@@ -114,8 +113,9 @@ void LoadMatrix(std::optional<Mat>& held, GLenum mode, const Mat& m) {
 }
 
 // The viewport's lights, at most kMaxGlLights of them, with the view matrix
-// that places them. More lights than GL has are reported once per excess.
-void ApplyLights(const D3DDeviceState& st, const Mat& view) {
+// that places them. More lights than GL has are reported once per excess of
+// the device.
+void ApplyLights(D3DDeviceState& st, const Mat& view) {
     std::array<const D3DLIGHT*, DxGlDraw::kMaxGlLights> on{};
     size_t count = 0, all = 0;
     if (st.currentViewport) {
@@ -125,13 +125,13 @@ void ApplyLights(const D3DDeviceState& st, const Mat& view) {
         }
     }
     if (all > count) {
-        if (!lightsOverTraced) {
+        if (!st.lightsOverTraced) {
             DxTrace("Direct3D: %d lights are on; GL lights only the first %d\n", static_cast<int>(all),
                     DxGlDraw::kMaxGlLights);
         }
-        lightsOverTraced = true;
+        st.lightsOverTraced = true;
     } else {
-        lightsOverTraced = false;
+        st.lightsOverTraced = false;
     }
     for (int i = 0; i < DxGlDraw::kMaxGlLights; ++i) {
         const GLenum id = GL_LIGHT0 + static_cast<GLenum>(i);

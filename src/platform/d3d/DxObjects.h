@@ -378,6 +378,8 @@ struct D3DDeviceState {
     DWORD verticesSinceFlush = 0;
     DWORD sceneVertices = 0;
     DWORD largestSceneVertices = 0;
+    // Whether more lights than GL has were reported since they went over it.
+    bool lightsOverTraced = false;
 };
 
 class Direct3DDevice : public DxUnknown {

@@ -1,5 +1,7 @@
 #include "platform/d3d/MachineProfile.h"
 
+#include <atomic>
+
 GUID MakeProfileGuid(uint32_t n) {
     return GUID{0x6d500000u + n, 0x7072, 0x6f66, {0x69, 0x6c, 0x65, 0, 0, 0, 0, 0}};
 }
@@ -62,12 +64,19 @@ void FillCommonCaps(D3DDEVICEDESC& d, DWORD colourModel, DWORD renderDepths, DWO
     d.dwMaxTextureWidth = d.dwMaxTextureHeight = 2048;
 }
 
+// Every driver made in the process gets its own GUID from one count, whatever
+// its kind: a device is created on the driver whose GUID it names, so two
+// drivers of one adapter must never share one.
+GUID NextDriverGuid() {
+    static std::atomic<uint32_t> next{100};
+    return MakeProfileGuid(next++);
+}
+
 }  // namespace
 
 DxProfileDriver MakeEmulationDriver(const char* name, DWORD colourModel, DWORD renderDepths, DWORD zDepths) {
-    static uint32_t next = 100;
     DxProfileDriver driver;
-    driver.guid = MakeProfileGuid(next++);
+    driver.guid = NextDriverGuid();
     driver.name = name;
     driver.description = std::string("Software rendering: ") + name;
     driver.hardware.dwSize = sizeof driver.hardware;  // colour model 0: not hardware
@@ -76,9 +85,8 @@ DxProfileDriver MakeEmulationDriver(const char* name, DWORD colourModel, DWORD r
 }
 
 DxProfileDriver MakeHardwareDriver(const char* name, DWORD renderDepths, DWORD zDepths) {
-    static uint32_t next = 200;
     DxProfileDriver driver;
-    driver.guid = MakeProfileGuid(next++);
+    driver.guid = NextDriverGuid();
     driver.name = name;
     driver.description = std::string("Accelerated rendering: ") + name;
     FillCommonCaps(driver.hardware, D3DCOLOR_RGB, renderDepths, zDepths,

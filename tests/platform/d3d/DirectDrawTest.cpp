@@ -18,6 +18,19 @@ DirectDrawSurface* MakePlain(DirectDraw* dd, DWORD w, DWORD h, DWORD caps = 0) {
     return dd->CreateSurface(&d, &s, nullptr) == DD_OK ? s : nullptr;
 }
 
+// A device is made on the driver its GUID names: however many machines a
+// process makes, the drivers of one adapter never share a GUID.
+TEST(DirectDrawStandIn, DriversOfAMachineKeepTheirOwnGuidsInAnyNumberOfMachines) {
+    for (int i = 0; i < 150; ++i) {
+        const MachineProfile p = MachineProfile::Mesa();
+        const auto& drivers = p.adapters[0].drivers;
+        for (size_t a = 0; a < drivers.size(); ++a)
+            for (size_t b = a + 1; b < drivers.size(); ++b)
+                ASSERT_FALSE(drivers[a].guid == drivers[b].guid)
+                    << "machine " << i << ": " << drivers[a].name << " and " << drivers[b].name;
+    }
+}
+
 TEST(DirectDrawStandIn, VideoMemoryIsTakenAndGivenBack) {
     MachineProfile profile = MachineProfile::Mesa();
     profile.adapters[0].videoMemory = 100 * 100 * 4 + 10;
