@@ -12,6 +12,9 @@
 #include <type_traits>
 #include <utility>
 
+// True when index names one of the count elements of an array.
+inline bool ValidIndex(int32_t index, int count) { return index >= 0 && index < count; }
+
 template <class T>
 class YArray {
 public:

@@ -19,8 +19,6 @@
 
 namespace {
 
-bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
-
 // For every point, the index PointArray::FindNearest gives for it: the highest
 // index of a point closer than its 9e-6 squared distance. Points sorted by x
 // look only at those whose x lies within that distance; points that are not
@@ -104,7 +102,7 @@ YShellI* YShellI::Compact(YShellI& source, YShellI* target, bool withFaceAttribu
         records.MakeOwned();
         const std::vector<int32_t> merged = NearestEqualPoints(source.vertices);
         for (VertexRecord& r : records) {
-            if (!Valid(r.position, source.vertices.count)) continue;
+            if (!ValidIndex(r.position, source.vertices.count)) continue;
             const int k = merged[size_t(r.position)];
             if (k >= 0) r.position = k;
         }
@@ -115,7 +113,7 @@ YShellI* YShellI::Compact(YShellI& source, YShellI* target, bool withFaceAttribu
     while (walk.Next(e)) {
         if (e.count == 0 || e.count == INT32_MIN) continue;
         for (int k = 0; k < e.n; ++k)
-            if (Valid(e.indices[k], records.count)) usedRecord[size_t(e.indices[k])] = 1;
+            if (ValidIndex(e.indices[k], records.count)) usedRecord[size_t(e.indices[k])] = 1;
     }
     const PointArray* arrays[4] = {&source.vertices, &source.vertexNormals, &source.vertexColors,
                                    &source.vertexParameters};
@@ -157,7 +155,7 @@ YShellI* YShellI::Compact(YShellI& source, YShellI* target, bool withFaceAttribu
         kept[a].Allocate(next);
         for (size_t j = 0; j < maps[a].size(); ++j) {
             const int32_t m = maps[a][j];
-            if (m >= 0) kept[a][m] = Valid(int(j), arrays[a]->count) ? (*arrays[a])[int(j)] : Point3(0, 0, 0);
+            if (m >= 0) kept[a][m] = ValidIndex(int(j), arrays[a]->count) ? (*arrays[a])[int(j)] : Point3(0, 0, 0);
         }
     }
     target->SetVertices(std::move(kept[0]));
@@ -186,7 +184,7 @@ YShellI* YShellI::Compact(YShellI& source, YShellI* target, bool withFaceAttribu
     while (rewrite.Next(e))
         for (int k = 0; k < e.n; ++k) {
             int32_t r = e.indices[k];
-            list[e.offset + 1 + k] = Valid(r, records.count) && recordMap[size_t(r)] >= 0 ? recordMap[size_t(r)] : 0;
+            list[e.offset + 1 + k] = ValidIndex(r, records.count) && recordMap[size_t(r)] >= 0 ? recordMap[size_t(r)] : 0;
         }
     target->SetFaceList(std::move(list));
     target->Update();

@@ -15,8 +15,6 @@
 
 namespace {
 
-bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
-
 // Removes count entries from first (a negative count removes to the end).
 template <class A>
 void RemoveRange(A& arr, int first, int count) {
@@ -103,7 +101,7 @@ int YShell::ComputeFaceNormals(bool withPlanes) {
         Point3 normal(0, 0, 1), N(0, 0, 0);
         float distance = 0;
         bool usable = e.n >= 3;
-        for (int k = 0; usable && k < e.n; ++k) usable = Valid(e.indices[k], vertices.count);
+        for (int k = 0; usable && k < e.n; ++k) usable = ValidIndex(e.indices[k], vertices.count);
         if (usable) {
             Point3 mean(0, 0, 0);
             for (int k = 0; k < e.n; ++k) {
@@ -153,7 +151,7 @@ int YShell::ComputeVertexNormals() {
         if (!e.IsHole()) ++face;
         if (face < 0 || face >= normals.count) continue;
         for (int k = 0; k < e.n; ++k)
-            if (Valid(e.indices[k], vertexNormals.count)) vertexNormals[e.indices[k]].Add(normals[face]);
+            if (ValidIndex(e.indices[k], vertexNormals.count)) vertexNormals[e.indices[k]].Add(normals[face]);
     }
     for (Point3& n : vertexNormals) n.Normalize();
     props |= kVertexNormalsComputed;
@@ -190,10 +188,10 @@ int YShell::ComputeVertexColors() {
         if (face < 0) continue;
         int slot = face;
         if (faceColorIndices.count > 0) slot = face < faceColorIndices.count ? faceColorIndices[face] : -1;
-        if (!Valid(slot, faceColors.count)) continue;
+        if (!ValidIndex(slot, faceColors.count)) continue;
         for (int k = 0; k < e.n; ++k) {
             int v = e.indices[k];
-            if (!Valid(v, vertexColors.count)) continue;
+            if (!ValidIndex(v, vertexColors.count)) continue;
             vertexColors[v].Add(faceColors[slot]);
             ++uses[size_t(v)];
         }
@@ -223,7 +221,7 @@ int YShell::ComputeFaceColors() {
         }
         if (face < 0 || face >= faceColors.count) continue;
         for (int k = 0; k < e.n; ++k) {
-            if (!Valid(e.indices[k], vertexColors.count)) continue;
+            if (!ValidIndex(e.indices[k], vertexColors.count)) continue;
             sum.Add(vertexColors[e.indices[k]]);
             ++used;
         }
@@ -245,7 +243,7 @@ int YShell::ComputeEdges() {
     while (walk.Next(e)) {
         for (int k = 0; k < e.n; ++k) {
             int32_t u = e.indices[k == 0 ? e.n - 1 : k - 1], v = e.indices[k];
-            if (!Valid(u, V) || !Valid(v, V)) continue;
+            if (!ValidIndex(u, V) || !ValidIndex(v, V)) continue;
             EdgePair edge{u < v ? u : v, u < v ? v : u};
             bool known = false;
             for (int at = head[size_t(edge.a)]; at >= 0 && !known; at = next[size_t(at)])
@@ -305,7 +303,7 @@ void YShell::BuildCollisionModel() {
 }
 
 const Point3* YShell::FaceCornerPosition(int32_t index) const {
-    return Valid(index, vertices.count) ? &vertices[index] : nullptr;
+    return ValidIndex(index, vertices.count) ? &vertices[index] : nullptr;
 }
 
 YShell* YShell::CopyGeometry(YShell* target) {
@@ -435,7 +433,7 @@ int YShell::AddShell(YShell& other, bool share, const Matrix4* matrix) {
     while (walk.Next(e)) {
         for (int k = 0; k < e.n; ++k) {
             int32_t& index = data[e.offset + 1 + k];
-            index = Valid(index, map.count) ? map[index] : -1;
+            index = ValidIndex(index, map.count) ? map[index] : -1;
         }
     }
     AppendFaces(list);

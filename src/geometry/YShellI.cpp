@@ -19,8 +19,6 @@ RT_DEFINE_TYPE(YShellI, YShell);
 
 namespace {
 
-bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
-
 // Appends with the growth of YArray::Append; -1 when storage could not grow.
 int AppendRecord(YArray<VertexRecord>& records, const VertexRecord& r) { return records.Append(r); }
 
@@ -100,7 +98,7 @@ int YShellI::ValidateFaces(const char* source) const {
     if (ValidateFaceList(faces, vertexRecords.count, source) < 0) return -1;
     for (int i = 0; i < vertexRecords.count; ++i) {
         const VertexRecord& r = vertexRecords[i];
-        if (!Valid(r.position, vertices.count) || r.normal < 0 || r.color < 0 || r.parameter < 0) {
+        if (!ValidIndex(r.position, vertices.count) || r.normal < 0 || r.color < 0 || r.parameter < 0) {
             ReportError(theReporter, "Invalid vertex record %d in %s: {%d %d %d %d} with %d positions", i,
                         source ? source : "shell", r.position, r.normal, r.color, r.parameter, vertices.count);
             return -1;
@@ -146,7 +144,7 @@ int YShellI::AddVert(const VertexRecord& record, bool share) {
 void YShellI::PositionIndicesOf(int n, const int32_t* recordIndices, int32_t* out) const {
     for (int i = 0; i < n; ++i) {
         int32_t r = recordIndices[i];
-        out[i] = Valid(r, vertexRecords.count) ? vertexRecords[r].position : -1;
+        out[i] = ValidIndex(r, vertexRecords.count) ? vertexRecords[r].position : -1;
     }
 }
 
@@ -172,7 +170,7 @@ int YShellI::AddVertex(const Point3& point, bool share) {
 }
 
 int YShellI::SetVertexIndices(int i, const VertexRecord& record) {
-    if (!Valid(i, vertexRecords.count)) return -1;
+    if (!ValidIndex(i, vertexRecords.count)) return -1;
     vertexRecords.MakeOwned();
     vertexRecords[i] = record;
     changed |= kChangedRecords | kChangedVertices;
@@ -192,16 +190,16 @@ int YShellI::Triangulate(IntArray& triangles, IntArray& faceMap, bool force) {
 }
 
 void YShellI::GetVertexInfo(int i, VertexInfo& info) const {
-    if (!Valid(i, vertexRecords.count)) return;
+    if (!ValidIndex(i, vertexRecords.count)) return;
     const VertexRecord& r = vertexRecords[i];
-    if (Valid(r.position, vertices.count)) info.position = vertices[r.position];
-    if (Valid(r.normal, vertexNormals.count)) info.normal = vertexNormals[r.normal];
-    if (Valid(r.color, vertexColors.count)) info.color = vertexColors[r.color];
-    if (Valid(r.parameter, vertexParameters.count)) info.parameter = vertexParameters[r.parameter];
+    if (ValidIndex(r.position, vertices.count)) info.position = vertices[r.position];
+    if (ValidIndex(r.normal, vertexNormals.count)) info.normal = vertexNormals[r.normal];
+    if (ValidIndex(r.color, vertexColors.count)) info.color = vertexColors[r.color];
+    if (ValidIndex(r.parameter, vertexParameters.count)) info.parameter = vertexParameters[r.parameter];
 }
 
 void YShellI::GetVertexIndices(int i, VertexIndices& out) const {
-    if (!Valid(i, vertexRecords.count)) return;
+    if (!ValidIndex(i, vertexRecords.count)) return;
     const VertexRecord& r = vertexRecords[i];
     out = VertexIndices{r.position, r.normal, r.color, r.parameter};
 }
@@ -224,7 +222,7 @@ int YShellI::ComputeFaceNormals(bool withPlanes) {
     FaceEntry e;
     while (walk.Next(e))
         for (int k = 0; k < e.n; ++k) {
-            int32_t r = Valid(e.indices[k], vertexRecords.count) ? e.indices[k] : 0;
+            int32_t r = ValidIndex(e.indices[k], vertexRecords.count) ? e.indices[k] : 0;
             mapped[e.offset + 1 + k] = vertexRecords.count > 0 ? vertexRecords[r].position : -1;
         }
     std::swap(faces, mapped);
@@ -253,9 +251,9 @@ int YShellI::ComputeVertexNormals() {
         if (!e.IsHole()) ++face;
         if (e.count == 0 || e.count == INT32_MIN || face < 0 || face >= normals.count) continue;
         for (int k = 0; k < e.n; ++k) {
-            if (!Valid(e.indices[k], vertexRecords.count)) continue;
+            if (!ValidIndex(e.indices[k], vertexRecords.count)) continue;
             int32_t n = vertexRecords[e.indices[k]].normal;
-            if (Valid(n, vertexNormals.count)) vertexNormals[n].Add(normals[face]);
+            if (ValidIndex(n, vertexNormals.count)) vertexNormals[n].Add(normals[face]);
         }
     }
     for (Point3& n : vertexNormals) n.Normalize();
@@ -278,9 +276,9 @@ int YShellI::ComputeVertexColors() {
     int face = -1;
     while (walk.Next(e)) {
         if (!e.IsHole()) ++face;
-        if (!Valid(face, faceColors.count)) continue;
+        if (!ValidIndex(face, faceColors.count)) continue;
         for (int k = 0; k < e.n; ++k)
-            if (Valid(e.indices[k], n)) {
+            if (ValidIndex(e.indices[k], n)) {
                 sum[size_t(e.indices[k])].Add(faceColors[face]);
                 ++uses[size_t(e.indices[k])];
             }
@@ -307,11 +305,11 @@ int YShellI::ComputeFaceColors() {
     int face = -1;
     while (walk.Next(e)) {
         if (!e.IsHole()) ++face;
-        if (!Valid(face, count)) continue;
+        if (!ValidIndex(face, count)) continue;
         for (int k = 0; k < e.n; ++k) {
-            if (!Valid(e.indices[k], vertexRecords.count)) continue;
+            if (!ValidIndex(e.indices[k], vertexRecords.count)) continue;
             int32_t c = vertexRecords[e.indices[k]].color;
-            if (!Valid(c, vertexColors.count)) continue;
+            if (!ValidIndex(c, vertexColors.count)) continue;
             sum[size_t(face)].Add(vertexColors[c]);
             ++uses[size_t(face)];
         }
@@ -329,7 +327,7 @@ int YShellI::ComputeEdges() {
     const int n = vertexRecords.count;
     std::vector<std::vector<int32_t>> buckets(size_t(n > 0 ? n : 0));
     auto add = [&](int32_t a, int32_t b) {
-        if (!Valid(a, n) || !Valid(b, n)) return;
+        if (!ValidIndex(a, n) || !ValidIndex(b, n)) return;
         if (a > b) std::swap(a, b);
         auto& bucket = buckets[size_t(a)];
         for (int32_t x : bucket)
@@ -351,9 +349,9 @@ int YShellI::ComputeEdges() {
 }
 
 const Point3* YShellI::FaceCornerPosition(int32_t index) const {
-    if (!Valid(index, vertexRecords.count)) return nullptr;
+    if (!ValidIndex(index, vertexRecords.count)) return nullptr;
     const int32_t position = vertexRecords[index].position;
-    return Valid(position, vertices.count) ? &vertices[position] : nullptr;
+    return ValidIndex(position, vertices.count) ? &vertices[position] : nullptr;
 }
 
 int YShellI::ApplyFaceGroupColours() {
@@ -363,7 +361,7 @@ int YShellI::ApplyFaceGroupColours() {
     for (int f = 0; f < faceToGroup.count; ++f) {
         faceColors[f] = Point3(0.5f, 0.5f, 0.5f);
         int32_t g = faceToGroup[f];
-        if (Valid(g, faceGroups.count) && faceGroups[g].HasColor()) {
+        if (ValidIndex(g, faceGroups.count) && faceGroups[g].HasColor()) {
             const float* c = faceGroups[g].color;
             faceColors[f] = Point3(c[0], c[1], c[2]);
             any = true;

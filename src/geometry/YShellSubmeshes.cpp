@@ -20,8 +20,6 @@ constexpr int kDefaultVertexLimit = 1020;
 
 int theVertexLimit = kDefaultVertexLimit;
 
-bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
-
 YShell* NewSubShell(const YShell& parent) {
     if (parent.IsA(&YPolyline::classType) || parent.IsA(&YPolylineI::classType)) return new YPolyline();
     if (parent.IsA(&YPoints::classType)) return new YPoints();
@@ -46,7 +44,7 @@ bool WholeSoundFaceList(const IntArray& faces, int vertexCount, int& lastFace) {
         if (e.n != (e.count < 0 ? -int64_t(e.count) : int64_t(e.count))) return false;
         for (int k = 0; k < e.n; ++k) {
             const int32_t v = e.indices[k];
-            if (!Valid(v, vertexCount)) return false;
+            if (!ValidIndex(v, vertexCount)) return false;
             if (!named[size_t(v)]) named[size_t(v)] = 1, --unnamed;
         }
     }
@@ -117,7 +115,7 @@ int YShell::TriangulateFaces() {
         values.MakeOwned();
         values.SetLength(count > map.count ? count : map.count);
         for (int i = 0; i < values.count; ++i)
-            values[i] = i < map.count && Valid(map[i], old.count) ? old[map[i]] : fill;
+            values[i] = i < map.count && ValidIndex(map[i], old.count) ? old[map[i]] : fill;
     };
     if (faceColors.count > 0) {
         remap(faceColors, Point3(1, 1, 1));
@@ -210,7 +208,7 @@ int YShell::CreateSubmeshes(int limit) {
     FaceEntry e;
     while (walk.Next(e)) {
         bool usable = true;
-        for (int k = 0; usable && k < e.n; ++k) usable = Valid(e.indices[k], parentCount);
+        for (int k = 0; usable && k < e.n; ++k) usable = ValidIndex(e.indices[k], parentCount);
         if (!e.IsHole()) {
             // A face starts a new sub-shell once the current one passed the limit, or
             // when it would carry the sub-shell past 16-bit vertex numbers.
@@ -252,7 +250,7 @@ void YShell::UpdateSubmeshes() {
             const int n = node->lastFace - node->firstFace + 1;
             sub->faceColors.SetLength(n);
             for (int i = 0; i < n; ++i)
-                sub->faceColors[i] = Valid(node->firstFace + i, faceColors.count) ? faceColors[node->firstFace + i]
+                sub->faceColors[i] = ValidIndex(node->firstFace + i, faceColors.count) ? faceColors[node->firstFace + i]
                                                                                    : Point3(1, 1, 1);
             sub->changed |= kChangedFaceAttributes;
         }

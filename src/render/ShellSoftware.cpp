@@ -40,8 +40,6 @@ thread_local std::vector<SoftwareLight> softwareLights;
 thread_local std::vector<uint16_t> frameIndices;
 thread_local std::vector<D3DTLVERTEX> clippedVertices;
 
-bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
-
 // The device vertices of a shell on this path are its own vertices, or for an
 // indexed shell of faces its vertex records, whose faces name records: each
 // record takes its position, normal, colour and parameter through its indices.
@@ -49,13 +47,13 @@ bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
 const VertexRecord* RecordsOf(const YShell& shell) {
     return shell.Form() == ShellForm::kRecordFaces ? static_cast<const YShellI&>(shell).vertexRecords.data : nullptr;
 }
-int DeviceVertexCount(const YShell& shell) {
-    return RecordsOf(shell) ? static_cast<const YShellI&>(shell).vertexRecords.count : shell.vertices.count;
+int DeviceVertexCount(const YShell& shell, const VertexRecord* records) {
+    return records ? static_cast<const YShellI&>(shell).vertexRecords.count : shell.vertices.count;
 }
 const Point3& DevicePosition(const YShell& shell, const VertexRecord* records, int i) {
     static const Point3 kNowhere(0, 0, 0);
     if (!records) return shell.vertices[i];
-    return Valid(records[i].position, shell.vertices.count) ? shell.vertices[records[i].position] : kNowhere;
+    return ValidIndex(records[i].position, shell.vertices.count) ? shell.vertices[records[i].position] : kNowhere;
 }
 
 // The viewer's position in world coordinates: the translation of the inverse view.
@@ -168,7 +166,7 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
     bool anyBehind = false;
     RenderState& rs = *RenderStateOf(t);
     const VertexRecord* records = RecordsOf(shell);
-    const int V = DeviceVertexCount(shell);
+    const int V = DeviceVertexCount(shell, records);
     out.resize(size_t(V));
     behind.assign(size_t(V), 0);
     YMatrixStack* element = t.GetModelMatrixElement();
@@ -236,7 +234,7 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
             if (records) RecordTexCoord(static_cast<const YShellI&>(shell), rs, records[i].parameter, v.tu, v.tv);
             else TexCoord(shell, rs, i, v.tu, v.tv);
         }
-        const Point3* vertexColour = Valid(colour, shell.vertexColors.count) ? &shell.vertexColors[colour] : nullptr;
+        const Point3* vertexColour = ValidIndex(colour, shell.vertexColors.count) ? &shell.vertexColors[colour] : nullptr;
         if (prelit) {
             if (attributes || !shellPath) {
                 v.color = vertexColour ? PackColorRounded(vertexColour->x, vertexColour->y, vertexColour->z, alpha)
@@ -245,7 +243,7 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
             }
         } else {
             const int32_t normal = records ? records[i].normal : i;
-            const Point3 n = (Valid(normal, normals->count) ? (*normals)[normal] : Point3(0, 0, 0)) * negate;
+            const Point3 n = (ValidIndex(normal, normals->count) ? (*normals)[normal] : Point3(0, 0, 0)) * negate;
             lighting.Light(p, n, vertexColour, v.color, v.specular);
         }
         if (vertexFog) {
@@ -267,7 +265,7 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
     ShellDeviceCache& device = Cache(shell);
     RenderState& rs = *RenderStateOf(t);
     const VertexRecord* records = RecordsOf(shell);
-    const int V = DeviceVertexCount(shell);
+    const int V = DeviceVertexCount(shell, records);
     if (V == 0) return -1;
 
     bool softwareCull = false;

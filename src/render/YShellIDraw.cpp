@@ -9,8 +9,6 @@
 
 namespace {
 
-bool Valid(int32_t index, int count) { return index >= 0 && index < count; }
-
 void Put(uint8_t*& out, const void* data, size_t size) {
     std::memcpy(out, data, size);
     out += size;
@@ -23,8 +21,8 @@ void Put(uint8_t*& out, const void* data, size_t size) {
 // names nothing.
 void ShellRenderer::RecordTexCoord(const YShellI& shell, const RenderState& rs, int32_t parameter, float& tu,
                                    float& tv) {
-    const bool known = shell.vertexParameters.count > 0 ? Valid(parameter, shell.vertexParameters.count)
-                                                        : Valid(parameter, shell.vertices.count);
+    const bool known = shell.vertexParameters.count > 0 ? ValidIndex(parameter, shell.vertexParameters.count)
+                                                        : ValidIndex(parameter, shell.vertices.count);
     if (!known) {
         tu = tv = 0;
         return;
@@ -43,9 +41,9 @@ int ShellRenderer::RecordFillVerticesMapped(YShellI& shell, RenderState& rs, boo
         if (at < 0) continue;
         const VertexRecord& r = shell.vertexRecords[i];
         D3DVERTEX& v = out[at];
-        const Point3 p = Valid(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
+        const Point3 p = ValidIndex(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
         v.x = p.x, v.y = p.y, v.z = p.z;
-        const Point3 n = Valid(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
+        const Point3 n = ValidIndex(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
         v.nx = s * n.x, v.ny = s * n.y, v.nz = s * n.z;
         RecordTexCoord(shell, rs, r.parameter, v.tu, v.tv);
         ++written;
@@ -62,10 +60,10 @@ int ShellRenderer::RecordFillLitVerticesMapped(YShellI& shell, RenderState& rs, 
         if (at < 0) continue;
         const VertexRecord& r = shell.vertexRecords[i];
         D3DLVERTEX& v = out[at];
-        const Point3 p = Valid(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
+        const Point3 p = ValidIndex(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
         v.x = p.x, v.y = p.y, v.z = p.z;
         v.dwReserved = 0;
-        if (Valid(r.color, shell.vertexColors.count)) {
+        if (ValidIndex(r.color, shell.vertexColors.count)) {
             const Point3& c = shell.vertexColors[r.color];
             v.color = PackColorTruncated(c.x, c.y, c.z);
         } else {
@@ -91,17 +89,17 @@ int ShellRenderer::RecordFillFlexibleVertices(YShellI& shell, RenderState& rs, b
     const float s = negate ? -1.0f : 1.0f;
     for (int i = 0; i < R; ++i) {
         const VertexRecord& r = shell.vertexRecords[i];
-        const Point3 p = Valid(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
+        const Point3 p = ValidIndex(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
         const float position[3] = {p.x, p.y, p.z};
         Put(out, position, sizeof position);
         if (hasNormal) {
-            const Point3 n = Valid(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
+            const Point3 n = ValidIndex(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
             const float normal[3] = {s * n.x, s * n.y, s * n.z};
             Put(out, normal, sizeof normal);
         }
         if (hasDiffuse) {
             uint32_t c = diffuse;
-            if (Valid(r.color, shell.vertexColors.count)) {
+            if (ValidIndex(r.color, shell.vertexColors.count)) {
                 const Point3& v = shell.vertexColors[r.color];
                 c = PackColorRounded(v.x, v.y, v.z);
             }
@@ -123,11 +121,11 @@ int ShellRenderer::RecordFillVerticesWithColor(YShellI& shell, RenderState& rs, 
     for (int i = 0; i < R; ++i) {
         const VertexRecord& r = shell.vertexRecords[i];
         ShellColorVertex& v = out[i];
-        const Point3 p = Valid(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
+        const Point3 p = ValidIndex(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
         v.x = p.x, v.y = p.y, v.z = p.z;
-        const Point3 n = Valid(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
+        const Point3 n = ValidIndex(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
         v.nx = s * n.x, v.ny = s * n.y, v.nz = s * n.z;
-        if (Valid(r.color, shell.vertexColors.count)) {
+        if (ValidIndex(r.color, shell.vertexColors.count)) {
             const Point3& c = shell.vertexColors[r.color];
             v.color = PackColorTruncated(c.x, c.y, c.z);
         } else {
