@@ -144,6 +144,9 @@ int YFileRequest::Poll() {
         }
         if (status >= 0) return kLoaded;
     }
+    // A failed download is not joined by later requests, which try again, even
+    // while another holder or the worker still holds it.
+    file->RemoveFromList();
     ReleaseFile();
     return status == YFile::kEmptyName ? kEmptyName : kFailed;
 }

@@ -119,6 +119,22 @@ TEST_F(HolderTest, FailuresAndLimits) {
     EXPECT_EQ(server.Hits("/in.wrl"), 0);
 }
 
+// A holder that has not polled yet keeps the failed download alive, as the
+// worker may for a moment: a new request for the url still tries again.
+TEST_F(HolderTest, AFailedDownloadStillHeldIsNotJoined) {
+    YFileRequest a, b;
+    EXPECT_EQ(Start(a, server.Url("/none.wrl")), YFileRequest::kPending);
+    EXPECT_EQ(Start(b, server.Url("/none.wrl")), YFileRequest::kPending);
+    ASSERT_TRUE(Deliver(1));
+    EXPECT_EQ(a.state = a.Poll(), YFileRequest::kFailed);
+    YFileRequest retry;
+    EXPECT_EQ(Start(retry, server.Url("/none.wrl")), YFileRequest::kPending);
+    ASSERT_TRUE(Deliver(1));
+    EXPECT_EQ(retry.Poll(), YFileRequest::kFailed);
+    EXPECT_EQ(b.Poll(), YFileRequest::kFailed);
+    EXPECT_EQ(server.Hits("/none.wrl"), 2);
+}
+
 TEST_F(HolderTest, ReleasingEveryHolderAbortsAStalledTransfer) {
     YFileRequest a, b;
     EXPECT_EQ(Start(a, server.Url("/stall.wrl")), YFileRequest::kPending);
