@@ -159,7 +159,9 @@ void ViewInput::OnLButtonDown(int x, int y, uint32_t flags) {
         if (b.OnMouse(x, y, flags, 3) && b.sceneChanged) host.Invalidate();
         return;
     }
-    if (sensorsEnabled && dragMode >= 2 && dragMode <= 6 && b.OnMouse(x, y, flags, 3) && b.activeHandler) {
+    // Sensors under the pointer come before navigation, in walk mode (the
+    // mode of worlds that name none) as in the others that drag the camera.
+    if (sensorsEnabled && dragMode >= 1 && dragMode <= 6 && b.OnMouse(x, y, flags, 3) && b.activeHandler) {
         activeDragMode = 0;
         if (b.sceneChanged) host.Invalidate();
         return;

@@ -13,6 +13,9 @@
 #include "interaction/EventRecorder.h"
 #include "interaction/PickWorld.h"
 #include "nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/Yv2Transform.h"
+#include "support/TempDir.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -355,5 +358,34 @@ TEST(ViewInput, FlyModeTellsTheBrowserWhenAFlightStartsAndEnds) {
         rig.input.OnLButtonUp(30, 30, 0);
         EXPECT_EQ(rig.input.flyClicks, c.flyClicks);
         EXPECT_EQ(rig.w.browser->flying != 0, c.flying) << c.flyClicks;
+    }
+}
+
+// A click on a box under a TouchSensor, in walk mode (that of worlds naming
+// none) as in examine mode, touches the sensor instead of moving the camera;
+// routed to a TimeSensor whose file stop time (2) lies before the click, it
+// starts the animation, which moves the box at the next time steps.
+TEST(ViewInput, AClickTouchesTheSensorAndStartsItsAnimation) {
+    const std::string world = ReadFile(std::string(TOVEL_SOURCE_DIR) + "/tests/app/worlds/touch-starts-animation.wrl");
+    for (int mode : {1, 4}) {
+        SCOPED_TRACE(mode);
+        SetClockTo clock(1000);
+        InputRig rig(world);
+        rig.LookAtOriginFrom10();
+        YView& b = *rig.w.browser;
+        auto* mover = static_cast<Yv2Transform*>(rig.w.Find("Mover"));
+        ASSERT_NE(mover, nullptr);
+        b.UpdateTime();
+        rig.input.mouseMode = mode;
+        const auto changes = rig.camera().changeCount;
+        rig.input.OnLButtonDown(32, 32, kMkLButton);
+        rig.input.OnLButtonUp(32, 32, 0);
+        EXPECT_EQ(rig.camera().changeCount, changes);
+        clock.seconds = 1001.25;  // a quarter of the 5 second cycle
+        b.UpdateTime();
+        EXPECT_NEAR(mover->translation.y, 1.0f, 1e-3f);
+        clock.seconds = 1002.5;
+        b.UpdateTime();
+        EXPECT_NEAR(mover->translation.y, 2.0f, 1e-3f);
     }
 }
