@@ -32,11 +32,34 @@ bool CRulkView::WriteThroughTemporary(const std::string& path, const std::functi
     return false;
 }
 
+namespace {
+
+// The folder that relative addresses of a world written to path resolve
+// against, and that of the world shown (its base URL, a folder or a file).
+std::string FolderOf(const std::string& pathOrFolder) {
+    if (!pathOrFolder.empty() && (pathOrFolder.back() == '/' || pathOrFolder.back() == '\\')) return pathOrFolder;
+    return BaseUrlOf(pathOrFolder, nullptr);
+}
+
+}  // namespace
+
 bool CRulkView::WriteWorld(const std::string& path) {
     if (!browser || !browser->GetScene()) return false;
-    return WriteThroughTemporary(path, [this](const char* temp) {
+    // A world read from another folder or a web server is written with its
+    // relative addresses resolved against where it came from, so that the
+    // file finds its textures, inlines and links wherever it is written.
+    const char* base = browser->GetBaseUrl();
+    std::string from = base && *base ? FolderOf(base) : std::string();
+    if (from == FolderOf(path)) from.clear();
+    return WriteThroughTemporary(path, [this, from](const char* temp) {
         YioTraversal writer(temp, "w");
         if (!writer.stream || !writer.stream->IsWriting()) return false;
+        if (!from.empty())
+            writer.resolveUrl = [from](const char* ref) -> std::string {
+                // A viewpoint of the same world stays as it is.
+                if (!ref || !*ref || ref[0] == '#') return ref ? ref : "";
+                return ResolveRelativeUrl(from, ref);
+            };
         writer.vrml2 = browser->IsVrml2Scene() ? 1 : 0;
         writer.minimize = settings_.GetInt("tovel", "minimizeFiles", 0) ? 1 : 0;
         writer.WriteHeader();
