@@ -125,7 +125,7 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     });
     urlCombo_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
         canvas_->SetFocus();
-        view_->SendToWorldInterface(urlCombo_->GetValue().utf8_string());
+        view_->OpenFromUrlBar(urlCombo_->GetValue().utf8_string());
     });
     chatCombo_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
         wxCommandEvent talk(wxEVT_BUTTON, cmd::kChatTalk);
@@ -265,6 +265,8 @@ void CMainFrame::SetUrlList(const std::vector<std::string>& urls) {
 
 void CMainFrame::AddRecentFile(const std::string& path) { recent_->AddFileToHistory(wxString::FromUTF8(path)); }
 
+void CMainFrame::ShowWorldAddress(const std::string& address) { urlCombo_->ChangeValue(wxString::FromUTF8(address)); }
+
 void CMainFrame::EndProgram(int code) {
     meter_.Stop();
     chatTimer_.Stop();
@@ -348,7 +350,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         std::string text = urlCombo_->GetValue().utf8_string();
         if (!text.empty()) {
             canvas_->SetFocus();
-            view_->SendToWorldInterface(text);
+            view_->OpenFromUrlBar(text);
         }
         return;
     }

@@ -331,6 +331,9 @@ int CRulkView::ReadLoaded(LoadKind kind, YFile* request, const std::string& name
         SetStatusText(("Url " + shown).c_str(), 0);
     }
     frame_->AddRecentFile(shown);
+    // The URL bar names the world now shown, however it was opened.
+    const char* address = browser->GetWorldUrl();
+    frame_->ShowWorldAddress(address && *address ? address : shown);
     slowFrame = 1;
     return result;
 }
@@ -390,15 +393,18 @@ int CRulkView::LoadUrl(const char*, const YvMFString& urls, const YvMFString& pa
 
 namespace {
 // The node under the DEF name "mWUserWorldInterface" in the current world's
-// top-level scene; without one the user is told and null comes back.
-mWUserWorldInterface* FindWorldInterface(YView* browser) {
+// top-level scene, or null.
+mWUserWorldInterface* WorldInterfaceOf(YView* browser) {
     YvScene* scene = browser ? browser->GetScene() : nullptr;
     YvNode* node = scene ? scene->findNode(YvAtom("mWUserWorldInterface")) : nullptr;
-    if (!node || !node->IsA(&mWUserWorldInterface::classType)) {
-        ShowMessage("severe: no mWUWI");
-        return nullptr;
-    }
-    return static_cast<mWUserWorldInterface*>(node);
+    return node && node->IsA(&mWUserWorldInterface::classType) ? static_cast<mWUserWorldInterface*>(node) : nullptr;
+}
+
+// As WorldInterfaceOf; without the node the user is told.
+mWUserWorldInterface* FindWorldInterface(YView* browser) {
+    mWUserWorldInterface* node = WorldInterfaceOf(browser);
+    if (!node) ShowMessage("severe: no mWUWI");
+    return node;
 }
 }  // namespace
 
@@ -407,6 +413,22 @@ void CRulkView::SendToWorldInterface(const std::string& text) {
     if (!node) return;
     YvSFString value(text.c_str());
     node->guiStringIn(&value);
+    RememberUrl(text);
+}
+
+void CRulkView::OpenFromUrlBar(const std::string& text) {
+    if (WorldInterfaceOf(browser.get())) {
+        SendToWorldInterface(text);
+        return;
+    }
+    // A world the user opened has no interface node of its own to take the
+    // address: the bar opens it as Open Url does, so that it keeps working
+    // after the first world.
+    RememberUrl(text);
+    OpenUrl(text, 0);
+}
+
+void CRulkView::RememberUrl(const std::string& text) {
     std::vector<std::string>& urls = urlCompletion.urls;
     if (std::find(urls.begin(), urls.end(), text) != urls.end()) return;
     urls.push_back(text);

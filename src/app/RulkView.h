@@ -83,6 +83,12 @@ public:
     // The URL bar's text to the world's "mWUserWorldInterface" node (its
     // guiStringIn), then to the URL list when the list does not hold it.
     void SendToWorldInterface(const std::string& text);
+    // Go!, Enter and a pick from the URL bar's list: the text goes to the
+    // world's interface node when the world has one; otherwise the bar opens
+    // it as Open Url does. Either way the text joins the URL list.
+    void OpenFromUrlBar(const std::string& text);
+    // Appends text to the URL list (and the bar's list) unless it is there.
+    void RememberUrl(const std::string& text);
     // Talk!: the chat bar's text as that node's IRCSendMessage.
     void SendChatToWorldInterface(const std::string& text);
     void ShowOpenUrlDialog();
