@@ -86,6 +86,7 @@ public:
     void StopLoadMeter() { meter_.Stop(); }
 
 private:
+    void DestroyAfterModalDialogs();
     void BuildMenus();
     void BuildToolBar();
     void BuildBars();
