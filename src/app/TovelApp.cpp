@@ -13,6 +13,7 @@
 #include "app/ViewHost.h"
 #include "app/ViewCanvas.h"
 #include "base/Reporter.h"
+#include "platform/FileReplace.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
@@ -51,6 +52,7 @@ void InstallWindowMessageBoxes() {
 }
 
 CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode) {
+    platform::IgnoreFileSizeSignal();
     CommandLineScan scan = ScanCommandLine(args, theReporter);
     CRulkView::startPending = true;
     CRulkView::startWorldPath.clear();
