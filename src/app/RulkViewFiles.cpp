@@ -7,13 +7,13 @@
 #include "app/RulkView.h"
 #include "app/StartWorld.h"
 #include "base/Reporter.h"
+#include "edit/NodeCommands.h"
 #include "geometry/ObjectFile.h"
 #include "geometry/ShellVrml.h"
 #include "geometry/YShell.h"
 #include "nodes/YBuildShellTraversal.h"
 #include "media/FileTypes.h"
 #include "vrml/YvScene.h"
-#include "platform/FileReplace.h"
 #include "platform/Settings.h"
 #include "vrml/YWorld.h"
 #include "vrml/YioTraversal.h"
@@ -27,9 +27,7 @@ const char* const kNothingToSave = "Current object is empty, nothing to save.";
 bool CRulkView::WriteThroughTemporary(const std::string& path, const std::function<bool(const char*)>& write) {
     // Written beside the target and moved over it when complete, so that a
     // failed write never leaves a cut-off file in its place.
-    if (platform::ReplaceFile(path, write) == platform::ReplaceResult::kWritten) return true;
-    ReportError(GetReporter(), "Can't write file %s", path.c_str());
-    return false;
+    return nodecommand::WriteFileReplacing(path, write, GetReporter());
 }
 
 namespace {

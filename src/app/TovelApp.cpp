@@ -16,6 +16,7 @@
 #include "app/ViewHost.h"
 #include "app/ViewCanvas.h"
 #include "base/Reporter.h"
+#include "platform/FileReplace.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
@@ -65,6 +66,7 @@ std::string MissingDisplayText(const char* display, const char* waylandDisplay) 
 }
 
 CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode) {
+    platform::IgnoreFileSizeSignal();
     CommandLineScan scan = ScanCommandLine(args, theReporter);
     CRulkView::startPending = true;
     CRulkView::startWorldPath.clear();
