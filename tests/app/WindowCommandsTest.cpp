@@ -4,6 +4,7 @@
 
 #include <wx/notebook.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -464,6 +465,22 @@ TEST_F(WindowTest, OptimizeAndConvertToVrml) {
     Command(cmd::kConvertToVrml);
     EXPECT_NE(view->browser->GetScene(), nullptr);
     EXPECT_EQ(view->browser->object.get(), nullptr);
+}
+
+// A world whose only motion is a Morph, which no sensor drives: the window
+// keeps drawing while the clock runs, and the cube's corners come and go.
+TEST_F(WindowTest, AMorphAloneAnimatesTheWindow) {
+    WriteWorld("world.wrl",
+               "#VRML V1.0 ascii\nSeparator { Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } "
+               "Morph { type SPHERE cycle TRUE speed 1 Cube { width 2 height 2 depth 2 } } }\n");
+    Start();
+    double least = 1, most = 0;
+    Pump([&] {
+        const double share = FrameShare(frame, IsRed);
+        least = std::min(least, share), most = std::max(most, share);
+        return most - least > 0.05;
+    }, 5000);
+    EXPECT_GT(most - least, 0.05) << "red between " << least << " and " << most;
 }
 
 // The URL cache of the process, put back after the test.
