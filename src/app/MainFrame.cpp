@@ -4,6 +4,7 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
@@ -271,7 +272,25 @@ void CMainFrame::EndProgram(int code) {
     chatTimer_.Stop();
     ended_ = true;
     if (onEnd) onEnd(code);
-    Destroy();
+    DestroyAfterModalDialogs();
+}
+
+// A modal dialog of the frame (the tip of the day at start-up, say) may be
+// running on its caller's stack with this frame as its parent: destroying the
+// frame under it would delete that dialog a second time. Such dialogs are
+// ended first, and the frame goes once their loops have given control back.
+void CMainFrame::DestroyAfterModalDialogs() {
+    bool modal = false;
+    for (wxWindow* child : GetChildren()) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(child); dialog && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            modal = true;
+        }
+    }
+    if (modal)
+        CallAfter([this] { DestroyAfterModalDialogs(); });
+    else
+        Destroy();
 }
 
 bool CMainFrame::IdleStep(int count) {

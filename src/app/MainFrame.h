@@ -84,6 +84,7 @@ public:
     void StopLoadMeter() { meter_.Stop(); }
 
 private:
+    void DestroyAfterModalDialogs();
     void BuildMenus();
     void BuildToolBar();
     void BuildBars();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <wx/combobox.h>
 #include <wx/cursor.h>
@@ -27,6 +29,7 @@
 #include "nodes/mWstuff/mWUserWorldInterface.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
+#include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
@@ -84,9 +87,7 @@ bool CRulkView::OnInitialUpdate() {
         request.emulationOnly = value != 0;
         request.hardwareAllowed = value == 0;
     }
-    std::string error;
-    if (!canvas_ || !canvas_->HasGlContext() ||
-        browser->Initialize(canvas_, request.driverName.c_str(), &error) < 0) {
+    if (!canvas_ || !canvas_->HasGlContext() || !InitializeOnCanvas()) {
         // The program ends at once: the warning needs its box, not the console
         // that goes with the program.
         if (consoleDialog) {
@@ -100,17 +101,57 @@ bool CRulkView::OnInitialUpdate() {
     ApplyInitialSettings(settings_, viewSettings);
     ApplyInitialBrowserSettings(settings_, *browser);
     CreateNavigationPanel();
+    deviceMade = true;
     return true;
 }
 
+bool CRulkView::InitializeOnCanvas() {
+    YDeviceRequest& request = browser->deviceRequest;
+    std::string error;
+    // A manager may take a few seconds on a busy machine; a canvas that is not
+    // on screen by then gets its device tried all the same.
+    canvas_->WaitUntilOnScreen(onScreenWaitMs);
+    // The first attempt keeps the device's messages back: when the canvas was
+    // not ready after all, the device is made once more after a further wait,
+    // and only what that attempt says reaches the user. Questions still go
+    // to the user at once.
+    std::vector<std::pair<std::string, std::string>> held;  // caption, text
+    platform::MessageBoxHandler shown = platform::SetMessageBoxHandler(nullptr);
+    platform::SetMessageBoxHandler([&](platform::BoxKind kind, const char* text) {
+        if (kind == platform::BoxKind::Information) {
+            held.emplace_back(platform::BoxCaption(), text);
+            return platform::BoxAnswer::Ok;
+        }
+        if (shown) return shown(kind, text);
+        return platform::ShownBoxButtons() == platform::BoxButtons::YesNo ? platform::BoxAnswer::No
+                                                                           : platform::BoxAnswer::Ok;
+    });
+    const int first = browser->Initialize(canvas_, request.driverName.c_str(), &error);
+    platform::SetMessageBoxHandler(shown);
+    if (first >= 0) {
+        // The device came up (on a fallback driver, perhaps): what it said on
+        // the way is news for the user.
+        for (const auto& [caption, text] : held)
+            platform::ShowMessageBox(platform::BoxKind::Information, text.c_str(), caption.c_str());
+        return true;
+    }
+    canvas_->WaitUntilOnScreen(onScreenWaitMs);
+    return browser->Initialize(canvas_, request.driverName.c_str(), &error) >= 0;
+}
+
 void CRulkView::OnDraw() {
+    if (!deviceMade) return;
     if (startPending) {
         startPending = false;
         if (!startWorldPath.empty()) {
             int before = reporterView ? reporterView->Reported() : 0;
             int result = ReadFile(startWorldPath, false);
             bool reported = result < 0 || (reporterView && reporterView->Reported() != before);
-            StartWorldOutcome outcome = SettleStartWorld(startWorldPath, reported, theReporter);
+            // With the device down, what was reported may be the drawing
+            // side's: the session file is neither blamed nor kept as the backup.
+            const StartWorldOutcome outcome = browser->DeviceReady()
+                                                  ? SettleStartWorld(startWorldPath, reported, theReporter)
+                                                  : StartWorldOutcome::RunOn;
             if (outcome == StartWorldOutcome::Restored) {
                 ShowMessage("%s", kStartWorldRestoredText);
                 frame_->EndProgram(0);

@@ -237,7 +237,8 @@ int YView::HandleSensorEvent(int action, int x, int y, uint32_t keyFlags, YRayHi
                         e->type.setValue("mouseover");
                         MatrixPair pair;
                         YvNodeRef target;
-                        if (hit.GetSensorMatrix(sensor, pair, target)) e->target.setValue(target.get());
+                        // NULL when the hit names no node for the sensor.
+                        e->target.setValue(hit.GetSensorMatrix(sensor, pair, target) ? target.get() : nullptr);
                         static_cast<YvMouseSensor*>(sensor)->event.setValue(e);
                     }
                 }

@@ -76,6 +76,11 @@ int YView::ReadUrl(YFile* request) {
     const int result = ReadModel(request->localFile.c_str(), request->fileType, request);
     if (result >= 0) {
         worldFile = hold;
+        // A single object has no scene to name it: the request now shown does.
+        if (!scene) {
+            const char* url = GetWorldUrl();
+            worldUrl.setValue(url ? url : "");
+        }
         // The oldest cache copy a reload accepts.
         if (request->lastModified != request->cacheTime) {
             if (request->cacheTime > 0) request->minTime = TheClock().NowSeconds();
@@ -268,6 +273,12 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
 
     if (newScene) newScene->setBrowser(this);
     scene = newScene;
+    // The Browser node names the new world before its scripts start, so that a
+    // script asking for it in its initialize sees this world and not the last.
+    if (scene) {
+        const char* url = scene->getWorldUrl();
+        worldUrl.setValue(url && *url ? url : (worldFile ? worldFile->GetUrl().c_str() : ""));
+    }
     sceneReset = 1;
     sceneChanged = 1;
     if (scene) LoadAllInlines(false, false, false);
@@ -282,8 +293,6 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
         UpdateSceneInfo(false);
         UpdateSceneBox();
     }
-    const char* url = scene->getWorldUrl();
-    worldUrl.setValue(url && *url ? url : (worldFile ? worldFile->GetUrl().c_str() : ""));
     Invalidate();
     return 0;
 }

@@ -307,7 +307,10 @@ void YView::ReadLoadImage() {
 
 const char* YView::GetWorldUrl() const {
     if (scene) return scene->getWorldUrl();
-    return worldFile && !worldFile->url.empty() ? worldFile->url.c_str() : nullptr;
+    // The request's url, or its local name when it was read from a file.
+    if (!worldFile) return nullptr;
+    if (!worldFile->url.empty()) return worldFile->url.c_str();
+    return worldFile->localFile.empty() ? nullptr : worldFile->localFile.c_str();
 }
 
 const char* YView::GetBaseUrl() const {

@@ -272,6 +272,7 @@ void YOptimizeTraversal::ApplySettings(const OptimizerSettings& s) {
     }
     bspBuildSettings.maximumDepth = s.maxBspLevel;
     bspBuildSettings.searchLimit = s.searchLimit;
+    bspBuildSettings.splitFaces = s.splitFaces;
     resetBspStatistics();
     const int heuristic = BspHeuristicOfText(s.heuristic);
     if (heuristic >= 0) bspBuildSettings.heuristic = heuristic;

@@ -112,6 +112,20 @@ TEST_F(WindowTest, BrokenStartWorldIsRestoredFromItsBackup) {
     EXPECT_FALSE(std::filesystem::exists(work / "mWstuff/entries.txt")) << "the closing work is skipped";
 }
 
+TEST_F(WindowTest, ARestoredStartWorldEndsTheProgramUnderTheTipOfTheDay) {
+    WriteWorld("world.wrl", kBrokenWorld);
+    WriteWorld("world.wrl.bak", kGoodWorld);
+    frame = StartProgram({}, *settings, exitCode);
+    ASSERT_NE(frame, nullptr);
+    // As at start-up: the tip's modal loop runs the first draw, which restores
+    // the backup and ends the program under the open dialog.
+    ShowTipOfTheDay(frame, *settings);
+    EXPECT_EQ(exitCode, 0);
+    frame = nullptr;
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(ReadFile(ThemeFile("world.wrl")), kGoodWorld);
+}
+
 TEST_F(WindowTest, BrokenStartWorldWithoutBackupRunsOn) {
     WriteWorld("world.wrl", kBrokenWorld);
     Start();

@@ -6,6 +6,7 @@
 #include <wx/combobox.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include "app/Commands.h"
 #include "app/DTransformSheet.h"
@@ -136,16 +137,17 @@ TEST_F(WindowTransformSheet, PagesSwapTheirHandlersAndStatusTexts) {
     sheet->SelectPage(0);
     EXPECT_EQ(Installed<YMoveTransformHandler>(view)->axisMask, 6);
 
-    // Closing takes the handler back; the view then destroys the sheet.
+    // Closing takes the handler back; the view then destroys the sheet. The
+    // weak reference empties when it goes, whatever address the next one gets.
+    wxWeakRef<DTransformSheet> closed(sheet);
     sheet->Close();
     EXPECT_FALSE(view.browser->activeHandler);
     EXPECT_EQ(view.status.text, "");
-    EXPECT_TRUE(Pump([&] { return view.transformSheet == nullptr; }));
+    EXPECT_TRUE(Pump([&] { return view.transformSheet == nullptr && !closed; }));
 
     // The next command makes a new sheet with start values.
     Command(cmd::kTransform);
     ASSERT_NE(view.transformSheet, nullptr);
-    EXPECT_NE(view.transformSheet, sheet);
     EXPECT_EQ(Installed<YMoveTransformHandler>(view)->axisMask, 7);
     EXPECT_TRUE(boxes.empty());
 }

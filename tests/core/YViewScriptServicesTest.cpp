@@ -10,6 +10,7 @@
 #include "core/BrowserFixture.h"
 #include "script/YvScript.h"
 #include "support/TestClock.h"
+#include "vrml/YvFieldFixture.h"
 #include "vrml/YvRoute.h"
 #include "nodes/geometry/YvMaterial.h"
 
@@ -132,6 +133,28 @@ TEST(YViewScriptServices, ReplaceWorldKeepsTheWorldUrl) {
     EXPECT_STREQ(now->getWorldUrl(), "http://example.org/w/world.wrl");
     EXPECT_STREQ(now->getBaseUrl(), "http://example.org/w/");
     EXPECT_EQ(now->children.get1Value(0), node.get());
+}
+
+// A script that asks for the world's url while it starts gets the url of the
+// world it starts in, not the one shown before.
+TEST(YViewScriptServices, AStartingScriptSeesItsOwnWorldsUrl) {
+    HostedBrowser b;
+    for (const char* url : {"http://example.org/one.wrl", "http://example.org/two.wrl"}) {
+        YvRef<YvScene> world{new YvScene()};
+        world->setBrowser(b.view.get());
+        world->worldUrl.setValue(url);
+        YvTextReader in("DEF S Script { field SFString seen \"none\"\n"
+                        "  url \"vrmlscript: function initialize() { seen = Browser.getWorldURL(); }\" }\n",
+                        true);
+        in.reader.setScene(world.get());
+        ASSERT_TRUE(world->read(in.reader)) << url;
+        b.view->SetScene(world.get(), true, true);
+        YvNode* script = world->findNode(YvAtom("S"));
+        ASSERT_NE(script, nullptr);
+        YvString seen;
+        script->getField(script->getFieldData()->findField("seen"))->get(seen);
+        EXPECT_STREQ(seen.getString(), url);
+    }
 }
 
 TEST(YViewScriptServices, NodesFromTextNeedAWorld) {
