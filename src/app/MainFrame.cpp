@@ -46,7 +46,8 @@ const char* const kReadFileFilter =
     "*.ppm;*.png|3DV-Files (*.3dv)|*.3dv|VRML 1.0/2.0 Files (*.wrl)|*.wrl;*.vrml;*.wrl.gz;*.wrz;*.iv|"
     "WWW Url References (*.vrl,*.url)|*.vrl;*.url|Image-Files (*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;"
     "*.png)|*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png|All Files (*.*)|*.*";
-const char* const kSaveAsFilter = "VRML-Files (*.wrl;*.vrml)|*.wrl|3DV-Files (*.3dv)|*.3dv";
+const char* const kSaveAsFilter =
+    "VRML-Files (*.wrl;*.vrml)|*.wrl|3DV-Files (*.3dv)|*.3dv|3DW-Files (*.3dw)|*.3dw";
 
 std::string ReplaceQuestion(const std::string& path) {
     return path + " already exists.\nDo you want to replace it?";

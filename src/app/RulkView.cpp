@@ -208,7 +208,10 @@ bool CRulkView::OnIdleStep(int count) {
         if (b.UpdateTime() && b.sceneChanged) {
             draw = true;
         } else if (const YvSceneInfo* info = b.sceneInfo.get()) {
-            draw = info->timeSensors.getNum() > 0 || info->movies.getNum() > 0 || b.activeTouchSensors.getNum() > 0;
+            // Nodes that animate by the clock alone (Morph, Rotor and the
+            // like) change the picture on every step too.
+            draw = info->timeSensors.getNum() > 0 || info->movies.getNum() > 0 || info->animatedNode ||
+                   b.activeTouchSensors.getNum() > 0;
         }
     } else {
         more = draw;

@@ -78,8 +78,12 @@ bool CRulkView::TurnObjectIntoScene() {
     if (!made) return false;
     // The tool windows refer to the object that goes now.
     CloseModelessDialogs();
+    // The scene stands for the same drawing: its group database stays, so that
+    // Save As after the session save can still write it as a world file.
+    std::unique_ptr<YWorld> drawing = std::move(browser->yworld);
     browser->object = nullptr;
     browser->SetSceneNode(made.get(), false);
+    browser->yworld = std::move(drawing);
     ReloadWorldDialogs();
     Invalidate();
     return true;
@@ -135,7 +139,9 @@ int CRulkView::SaveAs(const std::string& path) {
         else
             ShowMessage("%s", kNothingToSave);
     } else if (ext == "3dw") {
-        if (!browser || !browser->object)
+        // The group database of a drawing, also once the session save has made
+        // its object a scene.
+        if (!browser || (!browser->object && !browser->yworld))
             ShowMessage("%s", kNothingToSave);
         else if (YWorld* world = browser->yworld.get())
             written = WriteThroughTemporary(path, [world](const char* temp) { return world->Write(temp) >= 0; });

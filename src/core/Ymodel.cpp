@@ -291,8 +291,10 @@ std::string YView::LoadImagePath() {
 
 void YView::ReadLoadImage() {
     constexpr int kSide = 64, kComponents = 4, kBytes = kSide * kSide * kComponents;
+    // Without the file (nothing is reported) the image is plain opaque grey:
+    // a shape that shows it while its web page loads stays visible.
     loadImagePixels = std::make_unique<unsigned char[]>(kBytes);
-    // A missing file leaves the image unfilled; nothing is reported.
+    for (int i = 0; i < kBytes; ++i) loadImagePixels[size_t(i)] = (i % 4 == 3) ? 255 : 192;
     if (FILE* f = std::fopen(LoadImagePath().c_str(), "rb")) {
         loadImageRead = std::fread(loadImagePixels.get(), 1, kBytes, f) > 0;
         std::fclose(f);

@@ -379,6 +379,13 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     EXPECT_EQ(world.rfind(";Vorlix Version 1.1 World", 0), 0u) << world;
     for (const char* part : {"Group", "model", "walls", "floor"}) EXPECT_NE(world.find(part), std::string::npos) << part;
     EXPECT_TRUE(messages.empty());
+    // The Save As command saves the session first, which makes the drawing's
+    // object the scene it stands for; the world file is still written.
+    view->SaveSession();
+    EXPECT_FALSE(view->browser->object);
+    EXPECT_EQ(view->SaveAs(work / "session.3dw"), 0);
+    EXPECT_EQ(ReadFile(work / "session.3dw"), world);
+    EXPECT_TRUE(messages.empty());
 
     // As VRML the object first becomes the VRML 1.0 scene it stands for, which
     // the browser then shows; the group database goes with the object.
