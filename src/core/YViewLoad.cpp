@@ -508,12 +508,8 @@ void YView::BindInitialNodes() {
         viewpointIndex = 0;
         GoToViewpoint(nullptr, false);
     }
-    if (const char* animate = InfoString(info, "AnimateViewpoints"); animate && Lower(animate) == "true") {
-        viewpointIndex = 0;
-        tourActive = 1;
-        tourFirst = 0;
-        tourLast = info.viewpoints.getNum() - 1;
-    }
+    if (const char* animate = InfoString(info, "AnimateViewpoints"); animate && Lower(animate) == "true")
+        StartViewpointTour();
     sharedZone.setValue(scene ? scene->findNode(YvAtom("SharedZone")) : nullptr);
     // The third-person view goes on in the new world with the avatar in it.
     if (thirdPersonActive) {

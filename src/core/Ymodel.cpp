@@ -642,9 +642,12 @@ bool YView::UpdateTime() {
     }
     if (info.audioClips.getNum() || info.sounds.getNum() || info.nodes.getNum()) info.updateSounds(t);
     ProcessPendingScripts();
-    // The bound NavigationInfo is applied again by the bind stacks once they
-    // exist; the flag is consumed here.
-    navigationInfoChanged = 0;
+    // Events into the bound NavigationInfo (headlight, speed, type, avatar
+    // size) take effect here, once per step.
+    if (navigationInfoChanged) {
+        ApplyNavigationInfo();
+        navigationInfoChanged = 0;
+    }
     // The sound device commits what the sound nodes changed in this step.
     UpdateSoundDevice();
     return changed;
