@@ -505,7 +505,16 @@ int YView::RegisterNodes(const YvMFNode& nodes) {
 int YView::UnloadOldInlines() {
     if (!sceneInfo || sceneInfo->inlines.getNum() <= inlineUnloadThreshold) return 0;
     const double limit = time - 0.004 * frameTimeMs;
-    return sceneInfo->unloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
+    const int unloaded = sceneInfo->unloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
+    // What only the unloaded worlds used goes with them.
+    if (unloaded > 0 && renderState) {
+        RenderState& rs = *renderState;
+        rs.DeleteUnusedBuffers();
+        rs.DeleteUnusedTextures();
+        rs.DeleteUnusedMaterials();
+        rs.DeleteUnusedLights();
+    }
+    return unloaded;
 }
 
 bool YView::HasTexturesOrBackground() const { return (sceneInfo && sceneInfo->texture) || backgroundScene; }
