@@ -510,7 +510,16 @@ int YView::RegisterNodes(const YvMFNode& nodes) {
 int YView::UnloadOldInlines() {
     if (!sceneInfo || sceneInfo->inlines.getNum() <= inlineUnloadThreshold) return 0;
     const double limit = time - 0.004 * frameTimeMs;
-    return sceneInfo->unloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
+    const int unloaded = sceneInfo->unloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
+    // What only the unloaded worlds used goes with them.
+    if (unloaded > 0 && renderState) {
+        RenderState& rs = *renderState;
+        rs.DeleteUnusedBuffers();
+        rs.DeleteUnusedTextures();
+        rs.DeleteUnusedMaterials();
+        rs.DeleteUnusedLights();
+    }
+    return unloaded;
 }
 
 bool YView::HasTexturesOrBackground() const { return (sceneInfo && sceneInfo->texture) || backgroundScene; }
@@ -647,9 +656,12 @@ bool YView::UpdateTime() {
     }
     if (info.audioClips.getNum() || info.sounds.getNum() || info.nodes.getNum()) info.updateSounds(t);
     ProcessPendingScripts();
-    // The bound NavigationInfo is applied again by the bind stacks once they
-    // exist; the flag is consumed here.
-    navigationInfoChanged = 0;
+    // Events into the bound NavigationInfo (headlight, speed, type, avatar
+    // size) take effect here, once per step.
+    if (navigationInfoChanged) {
+        ApplyNavigationInfo();
+        navigationInfoChanged = 0;
+    }
     // The sound device commits what the sound nodes changed in this step.
     UpdateSoundDevice();
     return changed;
