@@ -100,7 +100,10 @@ bool CRulkView::OnInitialUpdate() {
     if (!request.displayMode.empty()) browser->device->SelectDisplayMode(request.displayMode.c_str());
     ApplyInitialSettings(settings_, viewSettings);
     ApplyInitialBrowserSettings(settings_, *browser);
-    CreateNavigationPanel();
+    // Without its images (missing data is reported once at start-up) the
+    // panel would report each of them again.
+    std::error_code noPanel;
+    if (std::filesystem::is_directory(platform::DataPath("panel"), noPanel)) CreateNavigationPanel();
     deviceMade = true;
     return true;
 }
