@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/DTipDialog.h"
 #include "platform/DataRoot.h"
 
 namespace fs = std::filesystem;
@@ -67,7 +68,7 @@ SeedResult SeedDataFolder(const std::string& from, const std::string& to) {
 std::vector<std::string> MissingOwnData(const std::string& dataRoot, const std::string& themeWorld) {
     std::vector<std::string> missing;
     std::error_code ec;
-    for (const fs::path& path : {fs::path(themeWorld), fs::path(dataRoot) / "mWstuff" / "tips.txt",
+    for (const fs::path& path : {fs::path(themeWorld), fs::path(dataRoot) / TipReader::kPath,
                                  fs::path(dataRoot) / "panel"}) {
         if (!fs::exists(path, ec)) missing.push_back(path.string());
     }

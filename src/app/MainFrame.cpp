@@ -27,6 +27,7 @@
 #include "app/ViewHost.h"
 #include "nodes/mWstuff/ChatContainerDlg.h"
 #include "media/YFile.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
 
@@ -45,7 +46,12 @@ const char* const kReadFileFilter =
     "*.ppm;*.png|3DV-Files (*.3dv)|*.3dv|VRML 1.0/2.0 Files (*.wrl)|*.wrl;*.vrml;*.wrl.gz;*.wrz;*.iv|"
     "WWW Url References (*.vrl,*.url)|*.vrl;*.url|Image-Files (*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;"
     "*.png)|*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png|All Files (*.*)|*.*";
-const char* const kSaveAsFilter = "VRML-Files (*.wrl;*.vrml)|*.wrl|3DV-Files (*.3dv)|*.3dv";
+const char* const kSaveAsFilter =
+    "VRML-Files (*.wrl;*.vrml)|*.wrl|3DV-Files (*.3dv)|*.3dv|3DW-Files (*.3dw)|*.3dw";
+
+std::string ReplaceQuestion(const std::string& path) {
+    return path + " already exists.\nDo you want to replace it?";
+}
 
 }  // namespace
 
@@ -341,10 +347,16 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         // The session is saved first, whatever the dialog gives.
         view_->SaveSession();
         wxFileDialog dialog(this, "Write object to 3D file", "", "", kSaveAsFilter, wxFD_SAVE);
-        if (dialog.ShowModal() != wxID_OK) return;
+        if (RunModal(dialog) != wxID_OK) return;
         wxFileName name(dialog.GetPath());
         if (!name.HasExt()) name.SetExt("wrl");
-        view_->SaveAs(name.GetFullPath().utf8_string());
+        // Asked once the name has its extension, as a save dialog asks
+        // before it replaces a file that is there.
+        const std::string path = name.GetFullPath().utf8_string();
+        if (name.FileExists() && platform::ShowMessageBox(platform::BoxKind::Question, ReplaceQuestion(path).c_str(),
+                                                          platform::BoxButtons::YesNo) != platform::BoxAnswer::Yes)
+            return;
+        view_->SaveAs(path);
         return;
     }
     case cmd::kAppAbout:

@@ -100,7 +100,10 @@ bool CRulkView::OnInitialUpdate() {
     if (!request.displayMode.empty()) browser->device->SelectDisplayMode(request.displayMode.c_str());
     ApplyInitialSettings(settings_, viewSettings);
     ApplyInitialBrowserSettings(settings_, *browser);
-    CreateNavigationPanel();
+    // Without its images (missing data is reported once at start-up) the
+    // panel would report each of them again.
+    std::error_code noPanel;
+    if (std::filesystem::is_directory(platform::DataPath("panel"), noPanel)) CreateNavigationPanel();
     deviceMade = true;
     return true;
 }
@@ -208,7 +211,10 @@ bool CRulkView::OnIdleStep(int count) {
         if (b.UpdateTime() && b.sceneChanged) {
             draw = true;
         } else if (const YvSceneInfo* info = b.sceneInfo.get()) {
-            draw = info->timeSensors.getNum() > 0 || info->movies.getNum() > 0 || b.activeTouchSensors.getNum() > 0;
+            // Nodes that animate by the clock alone (Morph, Rotor and the
+            // like) change the picture on every step too.
+            draw = info->timeSensors.getNum() > 0 || info->movies.getNum() > 0 || info->animatedNode ||
+                   b.activeTouchSensors.getNum() > 0;
         }
     } else {
         more = draw;

@@ -7,13 +7,13 @@
 #include "app/RulkView.h"
 #include "app/StartWorld.h"
 #include "base/Reporter.h"
+#include "edit/NodeCommands.h"
 #include "geometry/ObjectFile.h"
 #include "geometry/ShellVrml.h"
 #include "geometry/YShell.h"
 #include "nodes/YBuildShellTraversal.h"
 #include "media/FileTypes.h"
 #include "vrml/YvScene.h"
-#include "platform/FileReplace.h"
 #include "platform/Settings.h"
 #include "vrml/YWorld.h"
 #include "vrml/YioTraversal.h"
@@ -27,9 +27,7 @@ const char* const kNothingToSave = "Current object is empty, nothing to save.";
 bool CRulkView::WriteThroughTemporary(const std::string& path, const std::function<bool(const char*)>& write) {
     // Written beside the target and moved over it when complete, so that a
     // failed write never leaves a cut-off file in its place.
-    if (platform::ReplaceFile(path, write) == platform::ReplaceResult::kWritten) return true;
-    ReportError(GetReporter(), "Can't write file %s", path.c_str());
-    return false;
+    return nodecommand::WriteFileReplacing(path, write, GetReporter());
 }
 
 namespace {
@@ -80,8 +78,12 @@ bool CRulkView::TurnObjectIntoScene() {
     if (!made) return false;
     // The tool windows refer to the object that goes now.
     CloseModelessDialogs();
+    // The scene stands for the same drawing: its group database stays, so that
+    // Save As after the session save can still write it as a world file.
+    std::unique_ptr<YWorld> drawing = std::move(browser->yworld);
     browser->object = nullptr;
     browser->SetSceneNode(made.get(), false);
+    browser->yworld = std::move(drawing);
     ReloadWorldDialogs();
     Invalidate();
     return true;
@@ -137,7 +139,9 @@ int CRulkView::SaveAs(const std::string& path) {
         else
             ShowMessage("%s", kNothingToSave);
     } else if (ext == "3dw") {
-        if (!browser || !browser->object)
+        // The group database of a drawing, also once the session save has made
+        // its object a scene.
+        if (!browser || (!browser->object && !browser->yworld))
             ShowMessage("%s", kNothingToSave);
         else if (YWorld* world = browser->yworld.get())
             written = WriteThroughTemporary(path, [world](const char* temp) { return world->Write(temp) >= 0; });

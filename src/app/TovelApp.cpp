@@ -16,6 +16,8 @@
 #include "app/ViewHost.h"
 #include "app/ViewCanvas.h"
 #include "base/Reporter.h"
+#include "platform/DataRoot.h"
+#include "platform/FileReplace.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
@@ -65,6 +67,7 @@ std::string MissingDisplayText(const char* display, const char* waylandDisplay) 
 }
 
 CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode) {
+    platform::IgnoreFileSizeSignal();
     CommandLineScan scan = ScanCommandLine(args, theReporter);
     CRulkView::startPending = true;
     CRulkView::startWorldPath.clear();
@@ -101,11 +104,15 @@ bool CRulkApp::OnInit() {
     const std::string program = wxStandardPaths::Get().GetExecutablePath().utf8_string();
     const std::string missing =
         PrepareDataFolder(std::filesystem::path(program).parent_path().string(), ThemeFolder(settings) + "world.wrl");
-    if (!missing.empty()) platform::ShowMessageBox(platform::BoxKind::Warning, missing.c_str());
+    if (!missing.empty()) platform::ShowMessageBox(platform::BoxKind::Warning, missing.c_str(), platform::BoxButtons::Ok);
     CMainFrame* frame = StartProgram(args, settings, exitCode_);
     if (!frame) return false;
     SetTopWindow(frame);
-    if (ShowTipsAtStartup(settings)) ShowTipOfTheDay(frame, settings);
+    // Without the tips (reported above with the rest of the missing data)
+    // the start-up tip would only say that they are missing.
+    std::error_code noTips;
+    if (ShowTipsAtStartup(settings) && std::filesystem::exists(platform::DataPath(TipReader::kPath), noTips))
+        ShowTipOfTheDay(frame, settings);
     return true;
 }
 

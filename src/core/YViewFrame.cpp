@@ -261,7 +261,7 @@ void SetupFrameTraversal(YView& view, YYvglRenderTraversal& t, YCamera& drawn, b
     t.loadInlines = view.inlineMode;
     t.loadImages = view.textureMode;
     t.loadMovies = view.movieMode;
-    t.loadSounds = view.soundEnabled ? 2 : 0;
+    t.loadSounds = view.soundEnabled ? view.soundMode : 0;
     t.loadScripts = view.inlineMode;
     t.maxInlineDepth = view.inlineDepthLimit;
     t.requestFlags = view.requestFlags;

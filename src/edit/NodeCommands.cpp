@@ -174,9 +174,15 @@ bool WriteNodeFile(YvNode& node, const std::string& path, YView* browser, Report
         ReportWarning(reporter, "%s", kNotSupported);
         return false;
     }
-    const auto write = [&](const char* temp) { return WriteNode(node, temp, browser); };
-    if (platform::ReplaceFile(path, write) == platform::ReplaceResult::kWritten) return true;
-    ReportError(reporter, "Can't write file %s", path.c_str());
+    return WriteFileReplacing(path, [&](const char* temp) { return WriteNode(node, temp, browser); }, reporter);
+}
+
+bool WriteFileReplacing(const std::string& path, const std::function<bool(const char*)>& write, Reporter* reporter) {
+    int error = 0;
+    const platform::ReplaceResult result = platform::ReplaceFile(path, write, &error);
+    if (result == platform::ReplaceResult::kWritten) return true;
+    ReportError(reporter, "Can't write file %s: %s", path.c_str(),
+                platform::ReplaceFailureReason(result, error).c_str());
     return false;
 }
 

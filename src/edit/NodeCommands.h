@@ -5,6 +5,7 @@
 // functions return in the clipboard and places it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,11 @@ InsertedFile NodesForFile(const std::string& path, YView* browser, Reporter* rep
 // extension gives the Warning "Operation not supported in this version" and
 // writes nothing. The file is written beside its place and moved there when
 // complete, so that a failed write keeps what was there ("Can't write file
-// %s"). True when written.
+// %s: " and the reason). True when written.
 bool WriteNodeFile(YvNode& node, const std::string& path, YView* browser, Reporter* reporter);
+// Writes path through a temporary file beside it (platform/FileReplace.h); a
+// failure is reported as "Can't write file %s: " followed by its reason.
+bool WriteFileReplacing(const std::string& path, const std::function<bool(const char*)>& write, Reporter* reporter);
 
 // The question that follows a written node.
 std::string ReplaceByInlineQuestion(const std::string& path);

@@ -552,7 +552,7 @@ void YOptimizeTraversal::AddResultUnderMatrix(YvNode* node, int32_t flags) {
     if (!(flags & kRootFrame) && m && !IsIdentity(m->matrix)) {
         auto* transform = new Yv2Transform();
         transform->setMatrix(m->matrix);
-        MarkTransformDefaults(*transform);
+        MarkDefaultsIsIdentity(*transform);
         transform->children.allocValues(0);
         transform->children.append(node);
         flags |= kRootFrame;

@@ -33,6 +33,7 @@ int VrmlInputBuffer::Start() {
     start = buffer;
     next = end = buffer + kPad;
     failed = 0;
+    unpacked = 0;
     errorCode = 0;
     errorText.clear();
     closed = 0;
@@ -90,6 +91,15 @@ int VrmlInputBuffer::Fill() {
             errorCode = code;
             errorText = code == Z_ERRNO ? std::strerror(errno) : (text ? text : "");
             if (code == Z_ERRNO) errorCode = -1;
+        } else if (n > 0) {
+            unpacked += n;
+            const int64_t limit = UnpackLimit();
+            if (unpacked > limit) {
+                n = -1;
+                failed = 1;
+                errorCode = -1;
+                errorText = UnpackLimitText(limit);
+            }
         }
     } else {
         n = long(std::fread(data, 1, size_t(capacity), file));
@@ -119,6 +129,16 @@ void VrmlInputBuffer::Close() {
         file = nullptr;
     }
     closed = 1;
+}
+
+int64_t UnpackLimit() {
+    const YLoaderGlobals& loader = TheLoader();
+    const int64_t limit = loader.maxUnpackedBytes;
+    return loader.maxDownloadBytes > 0 && loader.maxDownloadBytes < limit ? loader.maxDownloadBytes : limit;
+}
+
+std::string UnpackLimitText(int64_t limit) {
+    return Format("unpacked content larger than %lld bytes", static_cast<long long>(limit));
 }
 
 gzFile GzOpenFile(FILE* file, const char* mode) {
@@ -180,9 +200,7 @@ int GzCopyToFile(gzFile stream, FILE* file, bool report, int64_t limit) {
         }
         total += n;
         if (limit > 0 && total > limit) {
-            if (report)
-                ReportUnzipError(Format("unpacked content larger than %lld bytes",
-                                        static_cast<long long>(limit)));
+            if (report) ReportUnzipError(UnpackLimitText(limit));
             result = -1;
             break;
         }
@@ -240,7 +258,7 @@ int GunzipFile(const std::string& source, const std::string& target, bool report
                        Format("gzip OpenError for %s \n%s", target.c_str(), std::strerror(err)));
         return -3;
     }
-    if (GzCopyToFile(in, out, report, TheLoader().maxUnpackedBytes) != 0 ||
+    if (GzCopyToFile(in, out, report, UnpackLimit()) != 0 ||
         std::rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
         return -1;

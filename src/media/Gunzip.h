@@ -25,6 +25,9 @@ public:
     void Close();
 
     int gzipped = 0;
+    // Unpacked bytes so far; a gzip stream that unpacks to more than
+    // UnpackLimit() fails with a message instead of being read on and on.
+    int64_t unpacked = 0;
     int failed = 0;
     int errorCode = 0;
     std::string errorText;
@@ -37,6 +40,12 @@ private:
     int Start();
 };
 
+// The most bytes compressed content may unpack to: the loader's limit for
+// unpacked content, and never more than a download may bring.
+int64_t UnpackLimit();
+// The message of content cut at that limit.
+std::string UnpackLimitText(int64_t limit);
+
 // A gzip stream over an already open file; the file keeps its own handle.
 gzFile GzOpenFile(FILE* file, const char* mode);
 
@@ -44,7 +53,7 @@ gzFile GzOpenFile(FILE* file, const char* mode);
 int GunzipToLocalFile(const std::string& source, std::string& target, int32_t& fileType,
                       bool inCacheDirectory, bool keepSource);
 // 0, -1 or -3. The copy goes to a temporary name and is renamed when complete;
-// it stops past TheLoader().maxUnpackedBytes and never writes onto its source.
+// it stops past UnpackLimit() and never writes onto its source.
 int GunzipFile(const std::string& source, const std::string& target, bool report);
 int GzCopyToFile(gzFile stream, FILE* file, bool report, int64_t limit);
 void ReportUnzipError(const std::string& text);

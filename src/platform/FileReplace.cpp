@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -56,12 +58,18 @@ bool SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-ReplaceResult ReplaceFile(const std::string& path, const std::function<bool(const char*)>& write) {
+ReplaceResult ReplaceFile(const std::string& path, const std::function<bool(const char*)>& write, int* error) {
+    int ignored = 0;
+    int& failure = error ? *error : ignored;
+    failure = 0;
     const std::string target = FinalTarget(path);
     struct stat st{};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
-        if (!S_ISREG(st.st_mode)) return ReplaceResult::kFailed;
+        if (!S_ISREG(st.st_mode)) {
+            failure = EISDIR;
+            return ReplaceResult::kFailed;
+        }
         // Write permission for this process, and for nobody at all: a file
         // marked read-only stays so even for the superuser.
         if (::access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) return ReplaceResult::kReadOnly;
@@ -69,27 +77,47 @@ ReplaceResult ReplaceFile(const std::string& path, const std::function<bool(cons
 
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return ReplaceResult::kFailed;
+    if (fd < 0) {
+        failure = errno;
+        return ReplaceResult::kFailed;
+    }
+    // The first failing step names the reason.
+    const auto step = [&failure](bool ok) {
+        if (!ok && failure == 0) failure = errno;
+        return ok;
+    };
     bool ok = true;
     if (exists) {
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+        ok = step(::fchmod(fd, st.st_mode & 07777) == 0);
         // Kept for a file of another owner where the process may (superuser).
         if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
             (void)!::fchown(fd, st.st_uid, st.st_gid);
     } else {
-        ok = ::fchmod(fd, NewFileMode()) == 0;
+        ok = step(::fchmod(fd, NewFileMode()) == 0);
     }
-    ok = ok && write(temp.c_str());
+    if (ok) {
+        errno = 0;
+        ok = step(write(temp.c_str()));
+    }
     // The data must be on the disk before the name points at it.
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    ok = step(::fsync(fd) == 0) && ok;
+    ok = step(::close(fd) == 0) && ok;
+    ok = ok && step(::rename(temp.c_str(), target.c_str()) == 0);
     if (!ok) {
         ::unlink(temp.c_str());
         return ReplaceResult::kFailed;
     }
+    failure = 0;
     SyncFolder(FolderOf(target));
     return ReplaceResult::kWritten;
 }
+
+std::string ReplaceFailureReason(ReplaceResult result, int error) {
+    if (result == ReplaceResult::kReadOnly) return "the file is read-only";
+    if (error == 0) return "the text could not be written";
+    return std::strerror(error);
+}
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
+#include "vrml/YvNodeCycles.h"
 #include "vrml/YvNodeReader.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
@@ -117,6 +118,7 @@ bool YvMFNode::setValues(int32_t n, YvNode* const* nodes) {
         valueChanged();
         return n > 0;
     }
+    if (YvNodeCycles::refuse(*this, nodes, n)) return false;
     // The new nodes are held first, in case the old ones are all that keeps them.
     int32_t count = n > 0 ? n : 0;
     YvNode** held = count ? static_cast<YvNode**>(std::calloc(size_t(count), sizeof(YvNode*))) : nullptr;
@@ -139,6 +141,7 @@ void YvMFNode::giveContainerBrowser(YvNode* node) {
 }
 
 int YvMFNode::setValue(YvNode* node) {
+    if (YvNodeCycles::refuse(*this, &node, 1)) return num_;
     setNum(1);
     store(0, node);
     giveContainerBrowser(node);
@@ -147,7 +150,7 @@ int YvMFNode::setValue(YvNode* node) {
 }
 
 bool YvMFNode::set1Value(int32_t index, YvNode* node) {
-    if (index < 0 || index >= num_) return false;
+    if (index < 0 || index >= num_ || YvNodeCycles::refuse(*this, &node, 1)) return false;
     store(index, node);
     giveContainerBrowser(node);
     valueChanged();
@@ -213,21 +216,24 @@ bool isLight(const YvNode* node) {
     return light && node->IsA(light);
 }
 
+// Lights to the front, other nodes to the end.
+void addInOrder(YvMFNode& list, YvNode* node) {
+    if (isLight(node)) list.insert(0, node);
+    else list.append(node);
+}
+
 }  // namespace
 
 bool YvMFNode::add(YvNode* node) {
-    if (!node || find(node) >= 0) return false;
-    if (isLight(node)) {
-        insert(0, node);
-    } else {
-        append(node);
-    }
+    if (!node || find(node) >= 0 || YvNodeCycles::refuse(*this, &node, 1)) return false;
+    addInOrder(*this, node);
     return true;
 }
 
 void YvMFNode::add(const YvMFNode& list) {
+    if (YvNodeCycles::refuse(*this, list.values, list.num_)) return;
     for (int32_t i = 0; i < list.num_; ++i)
-        if (list.values[i]) add(list.values[i]);
+        if (list.values[i] && find(list.values[i]) < 0) addInOrder(*this, list.values[i]);
 }
 
 bool YvMFNode::removeAt(int32_t index) {
@@ -299,6 +305,7 @@ bool YvMFNode::moveLightsAndSensorsFirst() {
 
 int YvMFNode::setEventValue(int32_t count, YvNode* const* nodes) {
     if (count < 0) return -1;
+    if (YvNodeCycles::refuse(*this, nodes, count)) return -1;
     if (!nodes) {
         setNum(0);
         valueChanged();
@@ -311,7 +318,7 @@ int YvMFNode::setEventValue(int32_t count, YvNode* const* nodes) {
 }
 
 int YvMFNode::set1EventValue(int32_t index, YvNode* node) {
-    if (index < 0) return -1;
+    if (index < 0 || YvNodeCycles::refuse(*this, &node, 1)) return -1;
     if (index >= num_) setNum(index + 1);
     store(index, node);
     giveContainerBrowser(node);

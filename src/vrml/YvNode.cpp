@@ -20,6 +20,7 @@
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNameScope.h"
 #include "vrml/YvNodeMessages.h"
+#include "vrml/YvNodeCycles.h"
 #include "vrml/YvPtrDict.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvTokenReader.h"
@@ -451,7 +452,10 @@ bool YvNode::readInstance(YvTokenReader& reader) {
     return data->readFields(reader, this, true);
 }
 
-int YvNode::Traverse(YTraversal* traversal) { return traversal->Dispatch(this); }
+int YvNode::Traverse(YTraversal* traversal) {
+    YvNodeCycles::OpenWalk open(traversal, this);
+    return open.cycle ? 0 : traversal->Dispatch(this);
+}
 
 YvNode* YvNode::newInstance() {
     RtRoot* object = GetType()->CreateInstance();

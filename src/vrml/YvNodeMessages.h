@@ -28,6 +28,9 @@ constexpr const char* kNoHeader = "File does not have a valid header string";
 constexpr const char* kIdentifierExpected = "Identifier expected %c";
 
 
+// A node field change that would make its node contain itself.
+constexpr const char* kContainsItself = "%s.%s not changed: the node would contain itself";
+
 // Node bodies.
 constexpr const char* kBadFieldSpecifications = "Bad field specifications for node";
 

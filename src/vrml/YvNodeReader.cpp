@@ -5,6 +5,7 @@
 
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
+#include "vrml/YvNodeCycles.h"
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvNodeRef.h"
 #include "vrml/YvReaderMessages.h"
@@ -63,8 +64,7 @@ private:
 bool isUseInsideItself(const YvTokenReader& reader, const YvNode* node) {
     const std::vector<YvNode*>& open = reader.getOpenNodes();
     if (open.empty() || std::find(open.begin(), open.end(), node) == open.end()) return false;
-    static const RtType* const script = RtType::FindByName("YvScript");
-    return !(script && open.back()->IsA(script));
+    return !YvNodeCycles::holdsReferencesOnly(open.back());
 }
 
 }  // namespace

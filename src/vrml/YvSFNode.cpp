@@ -4,6 +4,7 @@
 
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
+#include "vrml/YvNodeCycles.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvNodeReader.h"
 #include "vrml/YvTokenReader.h"
@@ -41,7 +42,9 @@ void YvSFNode::setValue(YvNode* node) {
 }
 
 int YvSFNode::copyFrom(const YvField& other) {
-    setValue(static_cast<const YvSFNode&>(other).value);
+    YvNode* node = static_cast<const YvSFNode&>(other).value;
+    if (node != value && YvNodeCycles::refuse(*this, &node, 1)) return 0;
+    setValue(node);
     return 1;
 }
 

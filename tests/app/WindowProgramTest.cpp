@@ -54,12 +54,13 @@ public:
     struct Options {
         bool waylandOnly = false;
         std::string errors;  // file for the standard error, when not empty
+        std::string path;    // the program file, when not the built one
     };
     Program(const fs::path& home, const fs::path& folder, const std::vector<std::string>& args)
         : Program(home, folder, args, Options()) {}
     Program(const fs::path& home, const fs::path& folder, const std::vector<std::string>& args,
             const Options& options) {
-        std::vector<std::string> argv = {TOVEL_PROGRAM};
+        std::vector<std::string> argv = {options.path.empty() ? std::string(TOVEL_PROGRAM) : options.path};
         argv.insert(argv.end(), args.begin(), args.end());
         pid_ = fork();
         if (pid_ != 0) return;
@@ -131,8 +132,8 @@ protected:
         }
         return text;
     }
-    // Every window of the display with a title, the window manager's frames
-    // looked into.
+    // Every window on screen with a title, the window manager's frames looked
+    // into.
     std::vector<std::pair<Window, std::string>> TitledWindows(Window parent = 0) {
         std::vector<std::pair<Window, std::string>> found;
         if (!parent) parent = Root();
@@ -140,6 +141,9 @@ protected:
         unsigned int count = 0;
         if (!XQueryTree(display_, parent, &root, &up, &children, &count)) return found;
         for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
             if (std::string title = Title(children[i]); !title.empty()) found.emplace_back(children[i], title);
             for (auto& entry : TitledWindows(children[i])) found.push_back(std::move(entry));
         }
@@ -352,9 +356,27 @@ TEST_F(WindowProgram, TheViewStaysDrawnThroughResizeMaximiseFullScreenAndMove) {
     EXPECT_TRUE(program.Running());
 }
 
+TEST_F(WindowProgram, WithoutItsDataItSaysSoOnceAndShowsTheWorldOfTheCommandLine) {
+    // The program alone in a folder of its own: no data beside it, no share/tovel.
+    const fs::path program = Folder() / "bare/bin/tovel";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(TOVEL_PROGRAM, program);
+    WriteFile(Folder() / "red.wrl", kRedBox);
+    Program bare(Home(), Folder(), {"red.wrl"}, {false, "", program.string()});
+    ASSERT_TRUE(WaitFor([&] { return !bare.Running() || FindWindow("tovel") != 0; })) << "the missing data box";
+    ASSERT_TRUE(bare.Running());
+    EXPECT_EQ(FindWindow(kTitle), 0u) << "the box comes before the window";
+    Key(XK_Return);
+    ASSERT_TRUE(WaitFor([&] { return !bare.Running() || WindowRed(kTitle) > 100 * 100; }));
+    ASSERT_TRUE(bare.Running());
+    const std::vector<std::string> titles = Titles();
+    for (const char* absent : {"tovel", "Getting Started", "tovel console", kDeviceBox})
+        EXPECT_EQ(std::count(titles.begin(), titles.end(), absent), 0) << absent;
+}
+
 TEST_F(WindowProgram, OnWaylandWithoutAnXServerItSaysWhatItNeeds) {
     const std::string errors = Folder() / "errors.txt";
-    Program program(Home(), Folder(), {}, {true, errors});
+    Program program(Home(), Folder(), {}, {true, errors, ""});
     ASSERT_TRUE(program.Ended(60));
     EXPECT_TRUE(WIFEXITED(program.WaitStatus()) && WEXITSTATUS(program.WaitStatus()) == 1) << program.WaitStatus();
     const std::string text = ReadFile(errors);

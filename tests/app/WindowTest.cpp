@@ -3,12 +3,16 @@
 // command line's file, posted messages, and what is written at exit.
 #include "WindowFixture.h"
 
+#include <csignal>
+
 #include <wx/checkbox.h>
+#include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
 #include "app/DOptimizerSettings.h"
 #include "app/DFloatSlider.h"
 #include "app/DTipDialog.h"
+#include "platform/MessageBox.h"
 #include "vrml/YWorld.h"
 
 namespace {
@@ -267,6 +271,66 @@ TEST_F(WindowTest, SaveAsWritesTheWorldByItsExtension) {
     EXPECT_FALSE(std::filesystem::exists(work / "copy.xyz"));
 }
 
+// Save As from the menu: the chosen name gets its extension, a file that is
+// there is replaced only when the person agrees, and a failure says why. The
+// program ignores the file-size signal, so that a write past `ulimit -f` fails
+// and is reported as for a full disk rather than ending the program.
+TEST_F(WindowTest, SaveAsAsksBeforeReplacingAndSaysWhyItFailed) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    struct sigaction action{};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_IGN);
+
+    std::string chosen;
+    ModalDialogHandler previousDialog = SetModalDialogHandler([&](wxDialog& dialog) {
+        auto* chooser = dynamic_cast<wxFileDialog*>(&dialog);
+        if (!chooser) return int(wxID_CANCEL);
+        // As a person types the name: the chooser takes it once its folder
+        // has loaded.
+        chooser->SetPath(wxString::FromUTF8(chosen));
+        Pump([&] { return chooser->GetPath().utf8_string() == chosen; }, 5000);
+        return int(wxID_OK);
+    });
+    platform::BoxAnswer answer = platform::BoxAnswer::No;
+    std::vector<std::string> asked;
+    platform::MessageBoxHandler previousBox = platform::SetMessageBoxHandler([&](platform::BoxKind, const char* text) {
+        if (platform::ShownBoxButtons() != platform::BoxButtons::YesNo) return platform::BoxAnswer::Ok;
+        asked.emplace_back(text);
+        return answer;
+    });
+    const std::string mine = work / "mine.wrl";
+    WriteFile(mine, "mine");
+    const std::vector<std::string> question{mine + " already exists.\nDo you want to replace it?"};
+    chosen = work / "mine";
+    Command(cmd::kSaveAs);
+    EXPECT_EQ(asked, question);
+    EXPECT_EQ(ReadFile(mine), "mine") << "No keeps the file";
+    asked.clear();
+    answer = platform::BoxAnswer::Yes;
+    Command(cmd::kSaveAs);
+    EXPECT_EQ(asked, question);
+    EXPECT_EQ(ReadFile(mine).rfind("#VRML V2.0 utf8\n", 0), 0u) << "Yes replaces it";
+
+    // A new name is not asked about.
+    asked.clear();
+    chosen = work / "new.wrl";
+    Command(cmd::kSaveAs);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+
+    // A file that may not be written is kept, and the failure says why.
+    chosen = work / "locked.wrl";
+    WriteFile(chosen, "locked");
+    std::filesystem::permissions(chosen, std::filesystem::perms(0444));
+    Command(cmd::kSaveAs);
+    EXPECT_EQ(ReadFile(chosen), "locked");
+    EXPECT_NE(Console().find("Can't write file " + chosen + ": the file is read-only"), std::string::npos)
+        << Console();
+    SetModalDialogHandler(previousDialog);
+    platform::SetMessageBoxHandler(previousBox);
+}
+
 // A drawing of one square face on the layer "walls" and a line on "floor".
 const char* const kPlanDrawing =
     "  0\nSECTION\n  2\nENTITIES\n"
@@ -314,6 +378,13 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     const std::string world = ReadFile(work / "plan.3dw");
     EXPECT_EQ(world.rfind(";Vorlix Version 1.1 World", 0), 0u) << world;
     for (const char* part : {"Group", "model", "walls", "floor"}) EXPECT_NE(world.find(part), std::string::npos) << part;
+    EXPECT_TRUE(messages.empty());
+    // The Save As command saves the session first, which makes the drawing's
+    // object the scene it stands for; the world file is still written.
+    view->SaveSession();
+    EXPECT_FALSE(view->browser->object);
+    EXPECT_EQ(view->SaveAs(work / "session.3dw"), 0);
+    EXPECT_EQ(ReadFile(work / "session.3dw"), world);
     EXPECT_TRUE(messages.empty());
 
     // As VRML the object first becomes the VRML 1.0 scene it stands for, which

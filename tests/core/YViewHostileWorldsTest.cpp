@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@
 #include "edit/YDisplayTreeTraversal.h"
 #include "edit/YOptimizeTraversal.h"
 #include "interaction/YFindNodeTraversal.h"
+#include "nodes/grouping/Yv2Group.h"
 #include "support/CapturingReporter.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldFixture.h"
+#include "vrml/YvMFNode.h"
 #include "vrml/YvPtrDict.h"
 #include "vrml/YvScene.h"
 
@@ -105,4 +108,86 @@ TEST(YViewHostileWorlds, EveryWalkEndsAndEachFaultIsSaid) {
             EXPECT_TRUE(Mentions(all, c.message)) << c.file;
         }
     }
+}
+
+// Events that would make a grouping node its own child or descendant, by each
+// path that sets a node field: a route to addChildren, set_children, choice and
+// level; a directOutput Script writing children; a node receiving an ancestor.
+// Each is refused with one message and the field keeps its old value; an event
+// that closes no cycle still lands.
+TEST(YViewHostileWorlds, AnEventThatWouldMakeANodeContainItselfIsRefused) {
+    const std::string script = "DEF S Script { eventOut MFNode out field SFNode n USE N directOutput TRUE "
+                               "url \"vrmlscript: function initialize() { %s } \" }\n";
+    struct Case {
+        const char* nodes;    // the world before the Script, with N the node the Script holds
+        const char* code;     // the Script's initialize
+        const char* route;    // a ROUTE from S.out, or ""
+        const char* target;   // the node whose field the event sets
+        const char* field;
+        int count;            // the entries of that field afterwards
+        bool refused;
+    } const cases[] = {
+        {"DEF N Group { }", "out = new MFNode(n);", "ROUTE S.out TO N.addChildren", "N", "children", 0, true},
+        {"DEF N Transform { children Shape { } }", "out = new MFNode(n);", "ROUTE S.out TO N.set_children", "N",
+         "children", 1, true},
+        {"DEF N Transform { }", "n.children = new MFNode(n);", "", "N", "children", 0, true},
+        {"DEF N Billboard { }", "n.children = new MFNode(n);", "", "N", "children", 0, true},
+        {"DEF N Anchor { children Group { } }", "n.children = new MFNode(n);", "", "N", "children", 1, true},
+        {"DEF N Switch { whichChoice 0 }", "out = new MFNode(n);", "ROUTE S.out TO N.set_choice", "N", "choice", 0,
+         true},
+        {"DEF N LOD { level Shape { } }", "out = new MFNode(n, n);", "ROUTE S.out TO N.set_level", "N", "level", 1,
+         true},
+        // A node deep inside the group receives the group.
+        {"DEF N Transform { children Group { children DEF B Group { } } }", "out = new MFNode(n);",
+         "ROUTE S.out TO B.addChildren", "B", "children", 0, true},
+        // The Script may hold its own group; adding a node beside it is no cycle.
+        {"DEF G Group { } DEF N Group { }", "out = new MFNode(n);", "ROUTE S.out TO G.addChildren", "G", "children",
+         1, false},
+        {"PROTO P [ exposedField MFNode kids [ ] ] { Group { children IS kids } } DEF N P { }",
+         "out = new MFNode(n);", "ROUTE S.out TO N.set_kids", "N", "kids", 0, true},
+    };
+    for (const Case& c : cases) {
+        testsupport::CapturingReporter reporter;
+        browsertest::Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        TempDir dir;
+        char scriptText[512];
+        std::snprintf(scriptText, sizeof scriptText, script.c_str(), c.code);
+        const std::string world = std::string("#VRML V2.0 utf8\n") + c.nodes + "\n" + scriptText + c.route + "\n";
+        const std::string path = dir / "cycle.wrl";
+        WriteFile(path, world);
+        b.view->ReadFile(path.c_str());
+        WalkEverything(b, "cycle", dir);
+        YvScene* scene = b.view->GetScene();
+        ASSERT_NE(scene, nullptr) << world;
+        YvNode* target = scene->findNode(YvAtom(c.target));
+        ASSERT_NE(target, nullptr) << world;
+        auto* field = static_cast<YvMFNode*>(target->getField(c.field));
+        ASSERT_NE(field, nullptr) << world;
+        EXPECT_EQ(field->getNum(), c.count) << world;
+        std::vector<std::string> all = reporter.errors;
+        all.insert(all.end(), reporter.warnings.begin(), reporter.warnings.end());
+        const std::string message = std::string(c.target) + "." + c.field + " not changed: the node would contain itself";
+        EXPECT_EQ(Mentions(all, message), c.refused) << world;
+    }
+}
+
+// A cycle made past every check (here by the list operation the editor uses)
+// ends each walk instead of recursing until the stack runs out.
+TEST(YViewHostileWorlds, AWalkThatMeetsACycleEnds) {
+    testsupport::CapturingReporter reporter;
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    TempDir dir;
+    const std::string path = dir / "loop.wrl";
+    WriteFile(path, "#VRML V2.0 utf8\nDEF G Transform { children [ Shape { geometry Box { } } DEF H Group { } ] }\n");
+    b.view->ReadFile(path.c_str());
+    YvScene* scene = b.view->GetScene();
+    ASSERT_NE(scene, nullptr);
+    YvRef<Yv2Group> g(static_cast<Yv2Group*>(scene->findNode(YvAtom("G"))));
+    YvRef<Yv2Group> h(static_cast<Yv2Group*>(scene->findNode(YvAtom("H"))));
+    ASSERT_TRUE(g && h);
+    h->children.append(g.get());
+    WalkEverything(b, "loop", dir);
+    h->children.removeAll();  // the cycle would keep both groups alive
 }

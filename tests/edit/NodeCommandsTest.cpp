@@ -225,7 +225,7 @@ TEST(NodeCommands, SavingRefusesOtherExtensionsAndUnwritablePaths) {
     const Case cases[] = {
         {"x.txt", "warning: Operation not supported in this version"},
         {"wrl", "warning: Operation not supported in this version"},
-        {"no/such/folder/x.wrl", "error: Can't write file %s"},
+        {"no/such/folder/x.wrl", "error: Can't write file %s: No such file or directory"},
     };
     for (const Case& c : cases) {
         const std::string path = dir / c.file;
@@ -246,7 +246,7 @@ TEST(NodeCommands, SavingRefusesOtherExtensionsAndUnwritablePaths) {
     OrderedReporter reporter;
     EXPECT_FALSE(WriteNodeFile(*world.Find("box"), locked, world.browser.get(), &reporter));
     ASSERT_FALSE(reporter.log.empty());
-    EXPECT_EQ(reporter.log.back(), "error: Can't write file " + locked);
+    EXPECT_EQ(reporter.log.back(), "error: Can't write file " + locked + ": the file is read-only");
     EXPECT_EQ(ReadFile(locked), "old");
     EXPECT_EQ(ReplaceByInlineQuestion("/a/b.wrl"), "Replace node by Inline to  /a/b.wrl ?");
     YvRef<YvNode> inlined = MakeInlineFor("/a/b.wrl", {world.Find("box")}, nullptr);

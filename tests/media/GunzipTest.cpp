@@ -1,7 +1,10 @@
 #include "media/Gunzip.h"
 
+#include "media/ReadVrmlFile.h"
 #include "media/YFile.h"
+#include "support/CapturingReporter.h"
 #include "support/TempDir.h"
+#include "vrml/YvScene.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +31,19 @@ protected:
     void SetUp() override {
         savedDir = TheLoader().cacheDirectory;
         savedLimit = TheLoader().maxUnpackedBytes;
+        savedDownloadLimit = TheLoader().maxDownloadBytes;
         TheLoader().cacheDirectory = tmp / "cache/";
         std::filesystem::create_directories(tmp / "cache");
     }
     void TearDown() override {
         TheLoader().cacheDirectory = savedDir;
         TheLoader().maxUnpackedBytes = savedLimit;
+        TheLoader().maxDownloadBytes = savedDownloadLimit;
     }
     TempDir tmp;
     std::string savedDir;
     int64_t savedLimit = 0;
+    int64_t savedDownloadLimit = 0;
 };
 
 TEST_F(GunzipTest, UnpackedCopies) {
@@ -93,6 +99,30 @@ TEST_F(GunzipTest, StopsPastTheSizeLimitAndLeavesNothing) {
     EXPECT_EQ(CountEntries(tmp / "cache"), before) << "no partial or temporary file";
     EXPECT_EQ(GunzipFile(tmp / "in/big.gif.gz", tmp / "in/big.gif.gz", false), -1);
     EXPECT_TRUE(Exists(tmp / "in/big.gif.gz"));
+}
+
+// A small download that unpacks to a great deal (a gzip bomb) is read only up
+// to the limit for unpacked content, which is never above the download limit,
+// and the reader says why it stopped.
+TEST_F(GunzipTest, TheVrmlReaderStopsAGzipBombAtTheUnpackLimit) {
+    WriteGzip(tmp / "bomb.wrl", "#VRML V2.0 utf8\n" + std::string(3 << 20, ' ') + "Group { }\n");
+    EXPECT_LT(ReadFile(tmp / "bomb.wrl").size(), 10000u);
+    struct Case {
+        int64_t unpacked, download;
+    } const cases[] = {{1 << 20, int64_t(256) << 20}, {int64_t(1) << 30, 1 << 20}};
+    for (const Case& c : cases) {
+        TheLoader().maxUnpackedBytes = c.unpacked;
+        TheLoader().maxDownloadBytes = c.download;
+        testsupport::CapturingReporter reporter;
+        YvRef<YvScene> scene(new YvScene());
+        EXPECT_EQ(ReadVrmlFile((tmp / "bomb.wrl").c_str(), &reporter, scene.get(), 0), -3) << c.unpacked;
+        const std::string said = reporter.warnings.empty() ? "" : reporter.warnings.back();
+        EXPECT_NE(said.find("unpacked content larger than 1048576 bytes"), std::string::npos) << said;
+    }
+    TheLoader().maxUnpackedBytes = 4 << 20;
+    TheLoader().maxDownloadBytes = 4 << 20;
+    YvRef<YvScene> scene(new YvScene());
+    EXPECT_EQ(ReadVrmlFile((tmp / "bomb.wrl").c_str(), nullptr, scene.get(), 0), 0) << "within the limit it reads";
 }
 
 TEST(VrmlInputBuffer, ReadsPlainAndGzipAlike) {

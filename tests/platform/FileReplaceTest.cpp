@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -93,7 +95,9 @@ TEST(FileReplace, RefusesAReadOnlyTargetAndWritesThroughALink) {
 
 // A disk that fills up or a file-size limit in the middle of the text: the
 // writer sees the failure and the old file stays whole. The limit is set in a
-// child process, whose answer is its exit code.
+// child process, which sets up the file-size signal as the program does at
+// start (without it the signal would end the child) and whose answer is its
+// exit code: the failure and its reason.
 TEST(FileReplace, AFailedWriteKeepsTheOldFile) {
     TempDir dir;
     const std::string target = dir / "world.wrl";
@@ -102,17 +106,21 @@ TEST(FileReplace, AFailedWriteKeepsTheOldFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
+        platform::IgnoreFileSizeSignal();
         rlimit limit{200000, 200000};
         limit.rlim_cur = 50000;
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        const auto result = platform::ReplaceFile(target, [](const char* temp) { return WriteText(temp, 80000); });
-        ::_exit(result == platform::ReplaceResult::kFailed ? 0 : 1);
+        int error = 0;
+        const auto result =
+            platform::ReplaceFile(target, [](const char* temp) { return WriteText(temp, 80000); }, &error);
+        if (result != platform::ReplaceResult::kFailed) ::_exit(1);
+        ::_exit(platform::ReplaceFailureReason(result, error) == std::strerror(EFBIG) ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut-off write was taken for a success";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the cut-off write was taken for a success";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the reason is not that the file grew too large";
     EXPECT_EQ(ReadFile(target), old);
     EXPECT_EQ(Names(dir), (std::set<std::string>{"world.wrl"}));
 
