@@ -133,9 +133,15 @@ bool FirstFrame(const std::string& path, int width, int height, bool steady) {
     const auto t1 = Clock::now();
     const Usage u1 = Now();
     LookAtTheGrids(*b.view);
+    const uint32_t framesBefore = b.view->frameCount;
     b.view->Redraw();
     Finish();
     const auto t2 = Clock::now();
+    // A Redraw that drew nothing (a device not ready) would time no frame.
+    if (b.view->frameCount == framesBefore) {
+        std::printf("%d x %d: the first Redraw drew no frame\n", width, height);
+        return false;
+    }
     const Usage u2 = Now();
     const double covered = Covered(*b.view);
     const auto t3 = Clock::now();
@@ -163,9 +169,14 @@ bool FirstFrame(const std::string& path, int width, int height, bool steady) {
     std::vector<double> frames, traversals;
     for (int i = 0; i < kRounds; ++i) {
         const auto a = Clock::now();
+        const uint32_t drawn = b.view->frameCount;
         b.view->Redraw();
         Finish();
         const auto m = Clock::now();
+        if (b.view->frameCount == drawn) {
+            std::printf("%d x %d: a steady Redraw drew no frame\n", width, height);
+            return false;
+        }
         steadyShells = b.view->renderState->shellsDrawn;
         TraversalAlone(*b.view);
         Finish();

@@ -97,9 +97,15 @@ int RunCase(const std::string& path) {
         return 1;
     }
     const auto t1 = Clock::now();
+    const uint32_t framesBefore = b.view->frameCount;
     b.view->Redraw();
     GlRawMeshes::Wait();
     const auto t2 = Clock::now();
+    // A Redraw that drew nothing (a device not ready) would time no frame.
+    if (b.view->frameCount == framesBefore) {
+        std::printf("the first Redraw drew no frame\n");
+        return 1;
+    }
     std::printf("    ReadFile %.2f s, first frame %.2f s, to the first frame %.2f s (%.2f s of CPU); %d faces "
                 "drawn; peak %.0f MB (%.0f MB before reading)\n",
                 Seconds(t0, t1), Seconds(t1, t2), Seconds(t0, t2), CpuSeconds() - cpu0,

@@ -30,6 +30,7 @@ struct Run {
     double framesPerSecond = 0;
     int dropped = 0;     // movie frames never shown
     int outOfOrder = 0;  // steps that showed another frame than the one due
+    int steps = 0;       // steps played; fewer than kFrames when the stream went away
 };
 
 // Plays the movie once from start; with pace > 0 a step starts every 1/pace s
@@ -41,14 +42,18 @@ Run PlayOnce(browsertest::Browser& b, SetClockTo& clock, YvMovieTexture& movie, 
     for (int i = 0; i < kFrames; ++i) {
         if (pace > 0) std::this_thread::sleep_until(t0 + std::chrono::duration<double>(i / pace));
         clock.seconds = start + double(i) / kFps;
+        const uint32_t drawn = b.view->frameCount;
         b.view->Redraw();
         MultimediaStream* stream = movie.stream;
-        if (!stream) break;
+        // A step that drew no frame, or lost the stream, ends the run short.
+        if (!stream || b.view->frameCount == drawn) break;
         if (std::fabs(stream->CurrentTime() - double(i) / kFps) > 1e-3) ++run.outOfOrder;
         taken = stream->FramesTaken();
+        ++run.steps;
     }
+    // The rate counts the steps played only: a run cut short is no faster.
     const double seconds = std::chrono::duration<double>(Steady::now() - t0).count();
-    run.framesPerSecond = seconds > 0 ? kFrames / seconds : 0;
+    run.framesPerSecond = seconds > 0 ? run.steps / seconds : 0;
     run.dropped = int(kFrames - taken);
     return run;
 }
@@ -88,6 +93,7 @@ int main() {
     // in order; the free runs show how fast the browser can go, where the
     // decoder, which is never waited for, may fall behind.
     bool ok = true;
+    bool cut = false;  // a run that did not play the whole movie gives no figure
     double fastest = 0;
     const double paces[] = {100, 100, 100, 0, 0};
     for (int loop = 0; loop < 5; ++loop) {
@@ -99,10 +105,16 @@ int main() {
         const Run r = PlayOnce(b, clock, *movie, 10.0 * (loop + 1), paces[loop]);
         std::printf("run %d (%s): %.1f frames/s, %d dropped, %d out of order\n", loop + 1,
                     paces[loop] > 0 ? "paced at 100/s" : "free", r.framesPerSecond, r.dropped, r.outOfOrder);
+        if (r.steps < kFrames) {
+            std::printf("run %d cut off after %d of %d steps (no stream, or a step drew no frame)\n", loop + 1,
+                        r.steps, kFrames);
+            ok = false;
+            cut = true;
+        }
         if (paces[loop] > 0) ok = ok && r.framesPerSecond >= 99 && r.dropped == 0 && r.outOfOrder == 0;
         else fastest = std::max(fastest, r.framesPerSecond);
     }
     ok = ok && fastest >= 100;
     std::printf("goal (every frame in order at 100 frames/s): %s\n", ok ? "met" : "not met");
-    return 0;
+    return cut ? 1 : 0;
 }

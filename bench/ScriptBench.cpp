@@ -1,23 +1,29 @@
 // The interpreter's loop speed (goal: 2 million iterations a second, writing an
 // SFFloat global each time) and the compile speed (goal: 5 MB of source a
-// second).
+// second). The script budgets are lifted for the runs; a run that reports a
+// message or leaves another value than the loop's fails.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "base/Reporter.h"
+#include "BenchChecks.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptFieldObject.h"
 #include "script/ScriptProgram.h"
 #include "vrml/YvField.h"
+#include "vrml/YvSFields.h"
 
 namespace {
 
 constexpr int kIterations = 1000000;
 
 static void BM_ScriptLoop(benchmark::State& state) {
+    const ScriptBudgets budgets;
+    const BenchMessages messages;
     ScriptProgram program;
-    program.addGlobal("level", ScriptFieldObject::create(kYvSFFloat, nullptr, false, nullptr));
+    // A double, so that the last value can be compared exactly.
+    ScriptFieldObject* level = ScriptFieldObject::create(kYvSFTime, nullptr, false, nullptr);
+    program.addGlobal("level", level);
     const int ok = program.compile(
         "function run() { var s = 0; for (i = 0; i < 1000000; i++) { s = s + i % 7 * 0.5; level = s; } }", "bench");
     if (ok != 1) {
@@ -27,9 +33,12 @@ static void BM_ScriptLoop(benchmark::State& state) {
     ScriptArray none;
     auto* call = new ScriptCall(program.findFunction("run"), &none);
     call->addRef();
+    auto* last = static_cast<YvSFTime*>(level->getField());
     for (auto _ : state) {
+        last->setValue(-1);
         ScriptValue result;
         call->eval(result, nullptr);
+        if (messages.failRun(state) || failOnResult(state, last->getValue(), 1499998.5)) break;
     }
     call->release();
     state.SetItemsProcessed(int64_t(state.iterations()) * kIterations);
@@ -53,24 +62,18 @@ std::string generatedScript() {
     return source;
 }
 
-class QuietReporter : public Reporter {
-public:
-    int Warning(const char*) override { return 0; }
-    int Error(const char*) override { return 0; }
-    int Status(const char*) override { return 0; }
-};
-
 static void BM_ScriptCompile(benchmark::State& state) {
     const std::string source = generatedScript();
-    QuietReporter quiet;
-    Reporter* previous = theReporter;
-    theReporter = &quiet;
+    const BenchMessages messages;
     for (auto _ : state) {
         ScriptProgram program;
-        if (program.compile(source.c_str(), "bench") != 1) state.SkipWithError("compile failed");
+        if (program.compile(source.c_str(), "bench") != 1) {
+            state.SkipWithError("compile failed");
+            break;
+        }
         benchmark::DoNotOptimize(program.getFunctionCount());
+        if (messages.failRun(state)) break;
     }
-    theReporter = previous;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
 }
 BENCHMARK(BM_ScriptCompile)->Unit(benchmark::kMillisecond);

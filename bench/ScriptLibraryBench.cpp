@@ -1,9 +1,11 @@
 // The script library's bulk operations. Goals: setByVertexTransform at least
 // 20 million points a second (100,000 points in 100 nested segments, each
 // with a translation and a rotation), and noise3 at least 10 million values a
-// second (a 100 x 100 x 100 grid).
+// second (a 100 x 100 x 100 grid). The transform runs with the script budgets
+// lifted, and fails when it reports a message or leaves the points unmoved.
 #include <benchmark/benchmark.h>
 
+#include "BenchChecks.h"
 #include "base/Reporter.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptFieldObject.h"
@@ -24,6 +26,8 @@ ScriptFieldObject* addList(ScriptProgram& program, const char* name, int32_t typ
 }
 
 static void BM_VertexTransform(benchmark::State& state) {
+    const ScriptBudgets budgets;
+    const BenchMessages messages;
     ScriptProgram program;
     auto* source = static_cast<YvMFVec3f*>(addList(program, "src", kYvMFVec3f)->getField());
     auto* target = static_cast<YvMFVec3f*>(addList(program, "pts", kYvMFVec3f)->getField());
@@ -53,9 +57,16 @@ static void BM_VertexTransform(benchmark::State& state) {
     auto* call = new ScriptCall(program.findFunction("run"), &none);
     call->addRef();
     for (auto _ : state) {
+        target->getValuesForWrite()[kPoints - 1] = Point3(0, 0, 0);
         ScriptValue result;
         call->eval(result, nullptr);
         benchmark::DoNotOptimize(target->getValues()[kPoints - 1]);
+        if (messages.failRun(state)) break;
+        // The last point lies in the innermost segment, moved by all of them.
+        if (target->getNum() != kPoints || target->getValues()[kPoints - 1] == Point3(0, 0, 0)) {
+            state.SkipWithError("the points were not transformed");
+            break;
+        }
     }
     call->release();
     state.SetItemsProcessed(int64_t(state.iterations()) * kPoints);

@@ -4,7 +4,9 @@
 // to one string. Reports iterations per second and the loop's result;
 // script-loops.sh runs the same loops through duk beside it. The rate is taken
 // on the process's CPU time, which a loaded machine disturbs less than the
-// clock on the wall.
+// clock on the wall. The script budgets are lifted for the runs; a run that
+// reports a message or ends with another result than the loop's known one
+// fails instead of giving a rate.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchChecks.h"
 #include "ScriptWorld.h"
 #include "script/YvScript.h"
 #include "vrml/YvSFields.h"
@@ -35,7 +38,7 @@ std::string WorldText(const char* loop) {
         if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }
-    return "DEF S Script { eventIn SFInt32 go eventOut SFFloat result\n  url \"vrmlscript: " + quoted + "\" }\n";
+    return "DEF S Script { eventIn SFInt32 go eventOut SFTime result\n  url \"vrmlscript: " + quoted + "\" }\n";
 }
 
 double CpuSeconds() {
@@ -44,7 +47,9 @@ double CpuSeconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void RunLoop(benchmark::State& state, const char* loop, int32_t n) {
+void RunLoop(benchmark::State& state, const char* loop, int32_t n, double expected) {
+    const ScriptBudgets budgets;
+    const BenchMessages messages;
     const ScriptWorld world(WorldText(loop).c_str());
     YvScript* script = world.script;
     if (!script) {
@@ -52,22 +57,26 @@ void RunLoop(benchmark::State& state, const char* loop, int32_t n) {
         return;
     }
     auto* go = static_cast<YvSFInt32*>(script->getField("go"));
-    auto* result = static_cast<YvSFFloat*>(script->getField("result"));
+    auto* result = static_cast<YvSFTime*>(script->getField("result"));
     double seconds = 0;
     for (auto _ : state) {
+        result->setValue(-1);
         const double start = CpuSeconds();
         go->setValue(n);
         seconds += CpuSeconds() - start;
+        if (messages.failRun(state) || failOnResult(state, result->getValue(), expected)) return;
     }
     state.counters["it/s"] = double(n) * double(state.iterations()) / seconds;
     state.counters["result"] = result->getValue();
 }
 
-void BM_Arith(benchmark::State& state) { RunLoop(state, "arith", 5000000); }
-void BM_ArithSmall(benchmark::State& state) { RunLoop(state, "arithSmall", 5000000); }
-void BM_Calls(benchmark::State& state) { RunLoop(state, "calls", 3000000); }
-void BM_ShortStrings(benchmark::State& state) { RunLoop(state, "shortStrings", 2000000); }
-void BM_Append(benchmark::State& state) { RunLoop(state, "append", 100000); }
+// The known results are duk's, except arith's: its squares pass 2^32, and the
+// remainder takes its operands as 32-bit integers.
+void BM_Arith(benchmark::State& state) { RunLoop(state, "arith", 5000000, 77865); }
+void BM_ArithSmall(benchmark::State& state) { RunLoop(state, "arithSmall", 5000000, 9999625); }
+void BM_Calls(benchmark::State& state) { RunLoop(state, "calls", 3000000, 3000000); }
+void BM_ShortStrings(benchmark::State& state) { RunLoop(state, "shortStrings", 2000000, 22888890); }
+void BM_Append(benchmark::State& state) { RunLoop(state, "append", 100000, 100000); }
 
 BENCHMARK(BM_Arith)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ArithSmall)->Unit(benchmark::kMillisecond)->Iterations(1);

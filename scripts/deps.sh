@@ -17,6 +17,7 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   locales
   libwxgtk3.2-dev libwxgtk-gl3.2-1 libglx-mesa0 xvfb xauth
+  openbox x11-utils libx11-dev libxtst-dev weston xwayland
   shared-mime-info xdg-utils
   libwebkit2gtk-4.1-dev
   ngircd

@@ -85,8 +85,10 @@ DTipDialog::DTipDialog(wxWindow* parent, Settings& settings)
     showAtStartup = ShowTipsAtStartup(settings) ? 1 : 0;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, "Please Note..."), 0, wxALL, 8);
-    text_ = new wxStaticText(this, kTipText, wxString::FromUTF8(reader.tip), wxDefaultPosition, wxSize(420, 120));
+    // The box keeps its size; each tip is wrapped to its width.
+    text_ = new wxStaticText(this, kTipText, "", wxDefaultPosition, wxSize(kTipWidth, 120), wxST_NO_AUTORESIZE);
     text_->SetBackgroundColour(*wxWHITE);
+    ShowTip();
     sizer->Add(text_, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     check_ = new wxCheckBox(this, kShowAtStartup, "&Show Tips at Startup");
@@ -107,7 +109,12 @@ DTipDialog::DTipDialog(wxWindow* parent, Settings& settings)
 
 void DTipDialog::OnNextTip(wxCommandEvent&) {
     reader.Next();
+    ShowTip();
+}
+
+void DTipDialog::ShowTip() {
     text_->SetLabel(wxString::FromUTF8(reader.tip));
+    text_->Wrap(kTipWidth - 8);
 }
 
 // Only "&Close" writes the start-up choice; Esc leaves it as it was.

@@ -56,8 +56,11 @@ public:
     TipReader reader;
 
 private:
+    static constexpr int kTipWidth = 420;
     void OnNextTip(wxCommandEvent&);
     void OnClose(wxCommandEvent&);
+    // The current tip in the text box, wrapped to the box's width.
+    void ShowTip();
     Settings& settings_;
     wxStaticText* text_ = nullptr;
     wxCheckBox* check_ = nullptr;

@@ -4,6 +4,7 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
@@ -45,7 +46,8 @@ const char* const kReadFileFilter =
     "*.ppm;*.png|3DV-Files (*.3dv)|*.3dv|VRML 1.0/2.0 Files (*.wrl)|*.wrl;*.vrml;*.wrl.gz;*.wrz;*.iv|"
     "WWW Url References (*.vrl,*.url)|*.vrl;*.url|Image-Files (*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;"
     "*.png)|*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png|All Files (*.*)|*.*";
-const char* const kSaveAsFilter = "VRML-Files (*.wrl;*.vrml)|*.wrl|3DV-Files (*.3dv)|*.3dv";
+const char* const kSaveAsFilter =
+    "VRML-Files (*.wrl;*.vrml)|*.wrl|3DV-Files (*.3dv)|*.3dv|3DW-Files (*.3dw)|*.3dw";
 
 std::string ReplaceQuestion(const std::string& path) {
     return path + " already exists.\nDo you want to replace it?";
@@ -130,7 +132,7 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     });
     urlCombo_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
         canvas_->SetFocus();
-        view_->SendToWorldInterface(urlCombo_->GetValue().utf8_string());
+        view_->OpenFromUrlBar(urlCombo_->GetValue().utf8_string());
     });
     chatCombo_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
         wxCommandEvent talk(wxEVT_BUTTON, cmd::kChatTalk);
@@ -270,12 +272,32 @@ void CMainFrame::SetUrlList(const std::vector<std::string>& urls) {
 
 void CMainFrame::AddRecentFile(const std::string& path) { recent_->AddFileToHistory(wxString::FromUTF8(path)); }
 
+void CMainFrame::ShowWorldAddress(const std::string& address) { urlCombo_->ChangeValue(wxString::FromUTF8(address)); }
+
 void CMainFrame::EndProgram(int code) {
     meter_.Stop();
     chatTimer_.Stop();
     ended_ = true;
     if (onEnd) onEnd(code);
-    Destroy();
+    DestroyAfterModalDialogs();
+}
+
+// A modal dialog of the frame (the tip of the day at start-up, say) may be
+// running on its caller's stack with this frame as its parent: destroying the
+// frame under it would delete that dialog a second time. Such dialogs are
+// ended first, and the frame goes once their loops have given control back.
+void CMainFrame::DestroyAfterModalDialogs() {
+    bool modal = false;
+    for (wxWindow* child : GetChildren()) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(child); dialog && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            modal = true;
+        }
+    }
+    if (modal)
+        CallAfter([this] { DestroyAfterModalDialogs(); });
+    else
+        Destroy();
 }
 
 bool CMainFrame::IdleStep(int count) {
@@ -359,7 +381,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         std::string text = urlCombo_->GetValue().utf8_string();
         if (!text.empty()) {
             canvas_->SetFocus();
-            view_->SendToWorldInterface(text);
+            view_->OpenFromUrlBar(text);
         }
         return;
     }

@@ -65,6 +65,8 @@ public:
     void AppendChatEditText();
     void SetUrlList(const std::vector<std::string>& urls);
     void AddRecentFile(const std::string& path);
+    // The URL bar's text becomes address, the address of the world now shown.
+    void ShowWorldAddress(const std::string& address);
 
     // Ends the program at once with code, without the closing work (settings,
     // saved world): used after the start world was restored.
@@ -84,6 +86,7 @@ public:
     void StopLoadMeter() { meter_.Stop(); }
 
 private:
+    void DestroyAfterModalDialogs();
     void BuildMenus();
     void BuildToolBar();
     void BuildBars();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <wx/combobox.h>
 #include <wx/cursor.h>
@@ -27,6 +29,7 @@
 #include "nodes/mWstuff/mWUserWorldInterface.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
+#include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "render/RenderState.h"
 #include "render/YD3Device.h"
@@ -84,9 +87,7 @@ bool CRulkView::OnInitialUpdate() {
         request.emulationOnly = value != 0;
         request.hardwareAllowed = value == 0;
     }
-    std::string error;
-    if (!canvas_ || !canvas_->HasGlContext() ||
-        browser->Initialize(canvas_, request.driverName.c_str(), &error) < 0) {
+    if (!canvas_ || !canvas_->HasGlContext() || !InitializeOnCanvas()) {
         // The program ends at once: the warning needs its box, not the console
         // that goes with the program.
         if (consoleDialog) {
@@ -99,18 +100,61 @@ bool CRulkView::OnInitialUpdate() {
     if (!request.displayMode.empty()) browser->device->SelectDisplayMode(request.displayMode.c_str());
     ApplyInitialSettings(settings_, viewSettings);
     ApplyInitialBrowserSettings(settings_, *browser);
-    CreateNavigationPanel();
+    // Without its images (missing data is reported once at start-up) the
+    // panel would report each of them again.
+    std::error_code noPanel;
+    if (std::filesystem::is_directory(platform::DataPath("panel"), noPanel)) CreateNavigationPanel();
+    deviceMade = true;
     return true;
 }
 
+bool CRulkView::InitializeOnCanvas() {
+    YDeviceRequest& request = browser->deviceRequest;
+    std::string error;
+    // A manager may take a few seconds on a busy machine; a canvas that is not
+    // on screen by then gets its device tried all the same.
+    canvas_->WaitUntilOnScreen(onScreenWaitMs);
+    // The first attempt keeps the device's messages back: when the canvas was
+    // not ready after all, the device is made once more after a further wait,
+    // and only what that attempt says reaches the user. Questions still go
+    // to the user at once.
+    std::vector<std::pair<std::string, std::string>> held;  // caption, text
+    platform::MessageBoxHandler shown = platform::SetMessageBoxHandler(nullptr);
+    platform::SetMessageBoxHandler([&](platform::BoxKind kind, const char* text) {
+        if (kind == platform::BoxKind::Information) {
+            held.emplace_back(platform::BoxCaption(), text);
+            return platform::BoxAnswer::Ok;
+        }
+        if (shown) return shown(kind, text);
+        return platform::ShownBoxButtons() == platform::BoxButtons::YesNo ? platform::BoxAnswer::No
+                                                                           : platform::BoxAnswer::Ok;
+    });
+    const int first = browser->Initialize(canvas_, request.driverName.c_str(), &error);
+    platform::SetMessageBoxHandler(shown);
+    if (first >= 0) {
+        // The device came up (on a fallback driver, perhaps): what it said on
+        // the way is news for the user.
+        for (const auto& [caption, text] : held)
+            platform::ShowMessageBox(platform::BoxKind::Information, text.c_str(), caption.c_str());
+        return true;
+    }
+    canvas_->WaitUntilOnScreen(onScreenWaitMs);
+    return browser->Initialize(canvas_, request.driverName.c_str(), &error) >= 0;
+}
+
 void CRulkView::OnDraw() {
+    if (!deviceMade) return;
     if (startPending) {
         startPending = false;
         if (!startWorldPath.empty()) {
             int before = reporterView ? reporterView->Reported() : 0;
             int result = ReadFile(startWorldPath, false);
             bool reported = result < 0 || (reporterView && reporterView->Reported() != before);
-            StartWorldOutcome outcome = SettleStartWorld(startWorldPath, reported, theReporter);
+            // With the device down, what was reported may be the drawing
+            // side's: the session file is neither blamed nor kept as the backup.
+            const StartWorldOutcome outcome = browser->DeviceReady()
+                                                  ? SettleStartWorld(startWorldPath, reported, theReporter)
+                                                  : StartWorldOutcome::RunOn;
             if (outcome == StartWorldOutcome::Restored) {
                 ShowMessage("%s", kStartWorldRestoredText);
                 frame_->EndProgram(0);
@@ -167,7 +211,10 @@ bool CRulkView::OnIdleStep(int count) {
         if (b.UpdateTime() && b.sceneChanged) {
             draw = true;
         } else if (const YvSceneInfo* info = b.sceneInfo.get()) {
-            draw = info->timeSensors.getNum() > 0 || info->movies.getNum() > 0 || b.activeTouchSensors.getNum() > 0;
+            // Nodes that animate by the clock alone (Morph, Rotor and the
+            // like) change the picture on every step too.
+            draw = info->timeSensors.getNum() > 0 || info->movies.getNum() > 0 || info->animatedNode ||
+                   b.activeTouchSensors.getNum() > 0;
         }
     } else {
         more = draw;
@@ -331,6 +378,9 @@ int CRulkView::ReadLoaded(LoadKind kind, YFile* request, const std::string& name
         SetStatusText(("Url " + shown).c_str(), 0);
     }
     frame_->AddRecentFile(shown);
+    // The URL bar names the world now shown, however it was opened.
+    const char* address = browser->GetWorldUrl();
+    frame_->ShowWorldAddress(address && *address ? address : shown);
     slowFrame = 1;
     return result;
 }
@@ -390,15 +440,18 @@ int CRulkView::LoadUrl(const char*, const YvMFString& urls, const YvMFString& pa
 
 namespace {
 // The node under the DEF name "mWUserWorldInterface" in the current world's
-// top-level scene; without one the user is told and null comes back.
-mWUserWorldInterface* FindWorldInterface(YView* browser) {
+// top-level scene, or null.
+mWUserWorldInterface* WorldInterfaceOf(YView* browser) {
     YvScene* scene = browser ? browser->GetScene() : nullptr;
     YvNode* node = scene ? scene->findNode(YvAtom("mWUserWorldInterface")) : nullptr;
-    if (!node || !node->IsA(&mWUserWorldInterface::classType)) {
-        ShowMessage("severe: no mWUWI");
-        return nullptr;
-    }
-    return static_cast<mWUserWorldInterface*>(node);
+    return node && node->IsA(&mWUserWorldInterface::classType) ? static_cast<mWUserWorldInterface*>(node) : nullptr;
+}
+
+// As WorldInterfaceOf; without the node the user is told.
+mWUserWorldInterface* FindWorldInterface(YView* browser) {
+    mWUserWorldInterface* node = WorldInterfaceOf(browser);
+    if (!node) ShowMessage("severe: no mWUWI");
+    return node;
 }
 }  // namespace
 
@@ -407,6 +460,22 @@ void CRulkView::SendToWorldInterface(const std::string& text) {
     if (!node) return;
     YvSFString value(text.c_str());
     node->guiStringIn(&value);
+    RememberUrl(text);
+}
+
+void CRulkView::OpenFromUrlBar(const std::string& text) {
+    if (WorldInterfaceOf(browser.get())) {
+        SendToWorldInterface(text);
+        return;
+    }
+    // A world the user opened has no interface node of its own to take the
+    // address: the bar opens it as Open Url does, so that it keeps working
+    // after the first world.
+    RememberUrl(text);
+    OpenUrl(text, 0);
+}
+
+void CRulkView::RememberUrl(const std::string& text) {
     std::vector<std::string>& urls = urlCompletion.urls;
     if (std::find(urls.begin(), urls.end(), text) != urls.end()) return;
     urls.push_back(text);

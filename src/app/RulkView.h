@@ -57,10 +57,12 @@ public:
     // the message window.
     int OnCreate();
     // Once, after the frame is shown: the message sink, the device on the
-    // canvas and the initial settings. False when graphics cannot start (the
-    // warning is given; the caller ends the program with -1).
+    // canvas once the canvas is on screen, and the initial settings. False
+    // when graphics cannot start (the warning is given; the caller ends the
+    // program with -1).
     bool OnInitialUpdate();
-    // The first call loads the start world; later calls draw a frame.
+    // The first call loads the start world; later calls draw a frame. Nothing
+    // is drawn or loaded before the initial update has made the device.
     void OnDraw();
     // One idle step; true while more idle calls are wanted.
     bool OnIdleStep(int count);
@@ -83,6 +85,12 @@ public:
     // The URL bar's text to the world's "mWUserWorldInterface" node (its
     // guiStringIn), then to the URL list when the list does not hold it.
     void SendToWorldInterface(const std::string& text);
+    // Go!, Enter and a pick from the URL bar's list: the text goes to the
+    // world's interface node when the world has one; otherwise the bar opens
+    // it as Open Url does. Either way the text joins the URL list.
+    void OpenFromUrlBar(const std::string& text);
+    // Appends text to the URL list (and the bar's list) unless it is there.
+    void RememberUrl(const std::string& text);
     // Talk!: the chat bar's text as that node's IRCSendMessage.
     void SendChatToWorldInterface(const std::string& text);
     void ShowOpenUrlDialog();
@@ -206,6 +214,9 @@ public:
     int autoSpinAllowed = 1;
     int relativeMove = 0;  // camera moves relative to the view direction
     bool invalidated = false;  // a repaint was asked for
+    bool deviceMade = false;   // the initial update made the browser's device
+    // How long the initial update waits for the canvas to come on screen.
+    int onScreenWaitMs = 20000;
 
     // ---- Scene and texture tool dialogs (RulkViewSceneDialogs.cpp) ----
     // Modeless, made on first use. The viewpoints and time dialogs go when
@@ -326,6 +337,9 @@ public:
 private:
     enum class LoadKind { File, Url };
     // The shared steps of ReadFile and OpenUrl.
+    // The browser's Initialize on the canvas once it is on screen, made again
+    // once when the first attempt fails; true when the device came up.
+    bool InitializeOnCanvas();
     int Load(LoadKind kind, const std::string& name, int reload, bool userStarted);
     // A request whose file is at hand: the browser reads it. The read result,
     // 0 when the content went elsewhere.

@@ -30,11 +30,34 @@ bool CRulkView::WriteThroughTemporary(const std::string& path, const std::functi
     return nodecommand::WriteFileReplacing(path, write, GetReporter());
 }
 
+namespace {
+
+// The folder that relative addresses of a world written to path resolve
+// against, and that of the world shown (its base URL, a folder or a file).
+std::string FolderOf(const std::string& pathOrFolder) {
+    if (!pathOrFolder.empty() && (pathOrFolder.back() == '/' || pathOrFolder.back() == '\\')) return pathOrFolder;
+    return BaseUrlOf(pathOrFolder, nullptr);
+}
+
+}  // namespace
+
 bool CRulkView::WriteWorld(const std::string& path) {
     if (!browser || !browser->GetScene()) return false;
-    return WriteThroughTemporary(path, [this](const char* temp) {
+    // A world read from another folder or a web server is written with its
+    // relative addresses resolved against where it came from, so that the
+    // file finds its textures, inlines and links wherever it is written.
+    const char* base = browser->GetBaseUrl();
+    std::string from = base && *base ? FolderOf(base) : std::string();
+    if (from == FolderOf(path)) from.clear();
+    return WriteThroughTemporary(path, [this, from](const char* temp) {
         YioTraversal writer(temp, "w");
         if (!writer.stream || !writer.stream->IsWriting()) return false;
+        if (!from.empty())
+            writer.resolveUrl = [from](const char* ref) -> std::string {
+                // A viewpoint of the same world stays as it is.
+                if (!ref || !*ref || ref[0] == '#') return ref ? ref : "";
+                return ResolveRelativeUrl(from, ref);
+            };
         writer.vrml2 = browser->IsVrml2Scene() ? 1 : 0;
         writer.minimize = settings_.GetInt("tovel", "minimizeFiles", 0) ? 1 : 0;
         writer.WriteHeader();
@@ -55,8 +78,12 @@ bool CRulkView::TurnObjectIntoScene() {
     if (!made) return false;
     // The tool windows refer to the object that goes now.
     CloseModelessDialogs();
+    // The scene stands for the same drawing: its group database stays, so that
+    // Save As after the session save can still write it as a world file.
+    std::unique_ptr<YWorld> drawing = std::move(browser->yworld);
     browser->object = nullptr;
     browser->SetSceneNode(made.get(), false);
+    browser->yworld = std::move(drawing);
     ReloadWorldDialogs();
     Invalidate();
     return true;
@@ -112,7 +139,9 @@ int CRulkView::SaveAs(const std::string& path) {
         else
             ShowMessage("%s", kNothingToSave);
     } else if (ext == "3dw") {
-        if (!browser || !browser->object)
+        // The group database of a drawing, also once the session save has made
+        // its object a scene.
+        if (!browser || (!browser->object && !browser->yworld))
             ShowMessage("%s", kNothingToSave);
         else if (YWorld* world = browser->yworld.get())
             written = WriteThroughTemporary(path, [world](const char* temp) { return world->Write(temp) >= 0; });

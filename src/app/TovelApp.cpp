@@ -1,10 +1,13 @@
 #include "app/TovelApp.h"
 
 #include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/CommandLine.h"
+#include "app/DataSeeding.h"
 #include "app/DLoaderDialogs.h"
 #include "app/DTipDialog.h"
 #include "app/MainFrame.h"
@@ -13,6 +16,7 @@
 #include "app/ViewHost.h"
 #include "app/ViewCanvas.h"
 #include "base/Reporter.h"
+#include "platform/DataRoot.h"
 #include "platform/FileReplace.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -51,6 +55,17 @@ void InstallWindowMessageBoxes() {
     });
 }
 
+std::string MissingDisplayText(const char* display, const char* waylandDisplay) {
+    if (display && *display) return {};
+    if (waylandDisplay && *waylandDisplay)
+        return "tovel cannot open its window: it draws its 3D view through X11, and this Wayland desktop (" +
+               std::string(waylandDisplay) +
+               ") has no X server for it. Start XWayland (the desktop's X11 support, Debian package "
+               "\"xwayland\") so that DISPLAY is set, then start tovel again.";
+    return "tovel cannot open its window: no display is set (neither DISPLAY nor WAYLAND_DISPLAY). Start it "
+           "on a desktop, or set DISPLAY to an X server.";
+}
+
 CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode) {
     platform::IgnoreFileSizeSignal();
     CommandLineScan scan = ScanCommandLine(args, theReporter);
@@ -63,7 +78,11 @@ CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& setting
     auto* frame = new CMainFrame(settings);
     frame->onEnd = [&exitCode](int code) { exitCode = code; };
     CRulkView* view = frame->View();
-    view->ReadFile(ChooseStartWorld(settings));
+    // A start world that is not there is left out (the default scene shows):
+    // asking the user for the program's own file would help nobody.
+    const std::string startWorld = ChooseStartWorld(settings);
+    std::error_code missing;
+    if (std::filesystem::exists(startWorld, missing)) view->ReadFile(startWorld);
     frame->Show();
     DxSystem::Default().SetContext(frame->Canvas()->DeviceContext());
     if (!view->OnInitialUpdate()) {
@@ -82,10 +101,18 @@ bool CRulkApp::OnInit() {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     Settings& settings = AppSettings();
+    const std::string program = wxStandardPaths::Get().GetExecutablePath().utf8_string();
+    const std::string missing =
+        PrepareDataFolder(std::filesystem::path(program).parent_path().string(), ThemeFolder(settings) + "world.wrl");
+    if (!missing.empty()) platform::ShowMessageBox(platform::BoxKind::Warning, missing.c_str(), platform::BoxButtons::Ok);
     CMainFrame* frame = StartProgram(args, settings, exitCode_);
     if (!frame) return false;
     SetTopWindow(frame);
-    if (ShowTipsAtStartup(settings)) ShowTipOfTheDay(frame, settings);
+    // Without the tips (reported above with the rest of the missing data)
+    // the start-up tip would only say that they are missing.
+    std::error_code noTips;
+    if (ShowTipsAtStartup(settings) && std::filesystem::exists(platform::DataPath(TipReader::kPath), noTips))
+        ShowTipOfTheDay(frame, settings);
     return true;
 }
 

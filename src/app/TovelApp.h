@@ -16,6 +16,12 @@ class Settings;
 // given) when graphics cannot start; exitCode then holds -1.
 CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode);
 
+// The toolkit's GL canvas draws through X11 only: on a Wayland desktop the
+// program runs as a client of its X server (XWayland). Given the values of
+// DISPLAY and WAYLAND_DISPLAY (null when unset), the plain-words reason why
+// the program cannot open a window, or empty when an X display is named.
+std::string MissingDisplayText(const char* display, const char* waylandDisplay);
+
 // Shows the engine's message boxes as modal wx boxes on the user-interface
 // thread; off that thread the text goes to standard error and the answer is OK.
 void InstallWindowMessageBoxes();

@@ -1,7 +1,11 @@
 #include "app/ViewCanvas.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/toplevel.h>
+
+#include <chrono>
+#include <thread>
 
 #include "app/RulkView.h"
 #include "app/ViewInput.h"
@@ -34,7 +38,23 @@ ViewCanvas::ViewCanvas(wxWindow* parent) : wxGLCanvas(parent, CanvasAttributes()
 
 void ViewCanvas::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
+    exposed_ = true;
     if (view_) view_->OnDraw();
+}
+
+bool ViewCanvas::WaitUntilOnScreen(int milliseconds) {
+    auto onScreen = [this] {
+        int width = 0, height = 0;
+        GetClientSize(width, height);
+        return exposed_ && width > 0 && height > 0 && context_ && IsShownOnScreen() && SetCurrent(*context_);
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!onScreen()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void ViewCanvas::OnSize(wxSizeEvent& event) {

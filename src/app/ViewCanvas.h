@@ -25,6 +25,13 @@ public:
     // The device's context on this canvas; null when GL could not be had.
     GlContext* DeviceContext() const { return device_.get(); }
     bool HasGlContext() const { return context_ != nullptr && context_->IsOK(); }
+    // Runs the event loop until the canvas is on screen: shown, exposed once,
+    // with a size, and its GL context can be made current on it. A window
+    // manager maps a frame some time after the program showed it (and the
+    // toolkit may hold the frame back until the manager has told it the size
+    // of its decorations), so the device must not be made before. False when
+    // that has not happened within the given milliseconds.
+    bool WaitUntilOnScreen(int milliseconds);
 
     // RenderWindow.
     void GetClientSize(int& width, int& height) const override;
@@ -51,4 +58,5 @@ private:
     // has answered, so they must not be used to size it).
     int windowedWidth_ = 0, windowedHeight_ = 0;
     bool restoringFromFullScreen_ = false;
+    bool exposed_ = false;  // the window system has asked for a paint
 };

@@ -311,6 +311,7 @@ void CRulkView::OptimizeWorld() {
         if (converted) {
             browser->object = nullptr;
             browser->SetSceneNode(converted.get(), false);
+            if (treeEditor) treeEditor->RefreshTree();
         }
         return;
     }
@@ -326,6 +327,9 @@ void CRulkView::OptimizeWorld() {
     OptimizeSceneChildren(*world, t);
     world->vrml2.setValue(true);  // no longer a default: written as VRML 2.0
     browser->UpdateSceneInfo(false);
+    // An open world editor shows the new nodes: the ones it showed are gone
+    // from the world, and edits to them would change nothing.
+    if (treeEditor) treeEditor->RefreshTree();
     ReportStatus(theReporter, "Optimizing Tree done");
     Invalidate();
 }

@@ -85,16 +85,20 @@ NavigationPanel* ViewInput::PanelAt(int x, int y) const {
     return panel && !panel->tooSmall && panel->enabled && panel->HitTest(x, y) ? panel : nullptr;
 }
 
-void ViewInput::PanelAction(int code) {
+void ViewInput::PanelAction(int code, bool held) {
     if (!browser || !browser->camera) return;
     YView& b = *browser;
     YCamera& c = *b.camera;
     constexpr float kStepAngle = 0.5f * kTenDegrees;
+    // Held down, the pad turns 45 degrees a second on the 20 ms timer, so a
+    // short click stays near the one step of the press.
+    constexpr float kHeldTurn = 4.5f * kTenDegrees * 0.02f;
     if (code >= 0 && code <= 7) {
-        // Up walks forward, down back, right and left turn; diagonals do both.
+        // Up walks forward, down back, right and left turn as the Left and
+        // Right keys do; diagonals do both.
         const int forward = (code == 7 || code <= 1) ? 1 : (code >= 3 && code <= 5) ? -1 : 0;
         const int right = (code >= 1 && code <= 3) ? 1 : (code >= 5) ? -1 : 0;
-        if (right) c.Turn(float(right) * kStepAngle, 0, false);
+        if (right) c.Turn(-float(right) * (held ? kHeldTurn : kStepAngle), 0, false);
         if (forward) c.Move(0, 0, float(forward) * 0.05f * moveSpeed * c.TargetDistance(), false);
         b.StopViewpointTour();
     } else {
@@ -159,7 +163,9 @@ void ViewInput::OnLButtonDown(int x, int y, uint32_t flags) {
         if (b.OnMouse(x, y, flags, 3) && b.sceneChanged) host.Invalidate();
         return;
     }
-    if (sensorsEnabled && dragMode >= 2 && dragMode <= 6 && b.OnMouse(x, y, flags, 3) && b.activeHandler) {
+    // Sensors under the pointer come before navigation, in walk mode (the
+    // mode of worlds that name none) as in the others that drag the camera.
+    if (sensorsEnabled && dragMode >= 1 && dragMode <= 6 && b.OnMouse(x, y, flags, 3) && b.activeHandler) {
         activeDragMode = 0;
         if (b.sceneChanged) host.Invalidate();
         return;
@@ -291,7 +297,7 @@ void ViewInput::OnLButtonDblClk(int x, int y, uint32_t flags) {
 int ViewInput::TimerMove() {
     if (panelPress >= 0) {
         if (panelPress > 7) return 0;  // a button, or the pointer off the pad
-        PanelAction(panelPress);
+        PanelAction(panelPress, true);
         return 1;
     }
     const int dx = DeadZone(lastPoint.x - downPoint.x);

@@ -79,8 +79,10 @@ public:
     bool OnPopupCommand(int id);
     MousePoint popupPoint;
     // What a press on the navigation panel does: a pad direction (0 up,
-    // clockwise to 7) walks and turns, a button code (8..14) acts once.
-    void PanelAction(int code);
+    // clockwise to 7) walks and turns, a button code (8..14) acts once. The
+    // press turns by a step; held (each timer tick), the pad turns at a
+    // steady rate: held is true for the ticks.
+    void PanelAction(int code, bool held = false);
     // The pad direction or button held down on the panel, -1 when none;
     // kPanelOffPad while a press on the pad has left it.
     int panelPress = -1;

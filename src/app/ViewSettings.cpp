@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
+#include "script/ScriptProgram.h"
 
 namespace {
 
@@ -57,6 +58,10 @@ int ReadSettings(const Settings& s, ViewSettings& view, BrowserSettings* browser
     view.updateColors = s.GetInt("tovel", "UpdateColors", 0);
     view.version = s.GetInt("tovel", "Version", 2050);
     ApplyLoaderSettings(s);
+    // What the world's scripts may hold together, in MB; below 1 MB the
+    // default stands.
+    const int scriptMB = s.GetInt("Script", "MemoryLimitMB", int(ScriptCall::kMemoryLimit >> 20));
+    ScriptCall::setMemoryLimit(scriptMB >= 1 ? int64_t(scriptMB) << 20 : ScriptCall::kMemoryLimit);
     if (!browser) return -1;
 
     BrowserSettings& b = *browser;

@@ -153,7 +153,7 @@ int YView::OnMouse(int x, int y, uint32_t keyFlags, int action) {
             const std::vector<YvNode*> sensors = hit->sensors;
             for (YvNode* node : sensors) {
                 YvNodeRef hold(node);
-                result |= HandleSensorEvent(action, x, y, keyFlags, *hit, node, status, handler);
+                result |= HandleSensorHit(action, x, y, keyFlags, *hit, node, status, handler);
             }
             if (action == 1 && host) {
                 const char* now = host->GetStatusText();
@@ -195,8 +195,8 @@ int YView::OnMouse(int x, int y, uint32_t keyFlags, int action) {
     return result;
 }
 
-int YView::HandleSensorEvent(int action, int x, int y, uint32_t keyFlags, YRayHit& hit, YvNode* sensor,
-                             std::string& status, YvRef<YEventHandler>& handler) {
+int YView::HandleSensorHit(int action, int x, int y, uint32_t keyFlags, YRayHit& hit, YvNode* sensor,
+                            std::string& status, YvRef<YEventHandler>& handler) {
     if (!sensor) return 0;
     auto activate = [&](const char* url) {
         if (url && url[0] == '#') {
@@ -237,7 +237,8 @@ int YView::HandleSensorEvent(int action, int x, int y, uint32_t keyFlags, YRayHi
                         e->type.setValue("mouseover");
                         MatrixPair pair;
                         YvNodeRef target;
-                        if (hit.GetSensorMatrix(sensor, pair, target)) e->target.setValue(target.get());
+                        // NULL when the hit names no node for the sensor.
+                        e->target.setValue(hit.GetSensorMatrix(sensor, pair, target) ? target.get() : nullptr);
                         static_cast<YvMouseSensor*>(sensor)->event.setValue(e);
                     }
                 }

@@ -76,6 +76,11 @@ int YView::ReadUrl(YFile* request) {
     const int result = ReadModel(request->localFile.c_str(), request->fileType, request);
     if (result >= 0) {
         worldFile = hold;
+        // A single object has no scene to name it: the request now shown does.
+        if (!scene) {
+            const char* url = GetWorldUrl();
+            worldUrl.setValue(url ? url : "");
+        }
         // The oldest cache copy a reload accepts.
         if (request->lastModified != request->cacheTime) {
             if (request->cacheTime > 0) request->minTime = TheClock().NowSeconds();
@@ -125,13 +130,9 @@ int YView::ReadModel(const char* path, int code, YFile* request) {
         // A new world: the background scene and the single object's default
         // texture go, texturing comes back on and the clock stops at its start.
         ClearBackgroundScene();
-        if (renderState) {
-            RenderState& rs = *renderState;
-            rs.ClearTexture();
-            SwitchOffBlending();
-            rs.SetTexturing(true);
-        }
-        texturing = 1;
+        SetDefaultTexture(nullptr, 0);
+        SwitchOffBlending();
+        SetTexturing(1);
         clock.animationTime = clock.timeStart;
         clock.animating = 0;
         clock.loopCount = 0;
@@ -241,9 +242,12 @@ int YView::ReadImageFile(const char* path, int fileType) {
     world->setBrowser(this);
     world->worldUrl.setValue(path);
     world->baseUrl.setValue(path);
-    world->addChild(CreateNodeFromImage(this, path, fileType == kFileTypeGif ? kImageNodeMovieShape : kImageNodeShape));
+    YvNode* shape = CreateNodeFromImage(this, path, fileType == kFileTypeGif ? kImageNodeMovieShape : kImageNodeShape);
+    if (shape) world->addChild(shape);
     SetScene(world.get(), true, true);
-    return 1;
+    // A picture is looked at from outside.
+    if (host) host->SetNavigationMode(4);
+    return shape ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -268,6 +272,12 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
 
     if (newScene) newScene->setBrowser(this);
     scene = newScene;
+    // The Browser node names the new world before its scripts start, so that a
+    // script asking for it in its initialize sees this world and not the last.
+    if (scene) {
+        const char* url = scene->getWorldUrl();
+        worldUrl.setValue(url && *url ? url : (worldFile ? worldFile->GetUrl().c_str() : ""));
+    }
     sceneReset = 1;
     sceneChanged = 1;
     if (scene) LoadAllInlines(false, false, false);
@@ -282,8 +292,6 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
         UpdateSceneInfo(false);
         UpdateSceneBox();
     }
-    const char* url = scene->getWorldUrl();
-    worldUrl.setValue(url && *url ? url : (worldFile ? worldFile->GetUrl().c_str() : ""));
     Invalidate();
     return 0;
 }
@@ -508,12 +516,8 @@ void YView::BindInitialNodes() {
         viewpointIndex = 0;
         GoToViewpoint(nullptr, false);
     }
-    if (const char* animate = InfoString(info, "AnimateViewpoints"); animate && Lower(animate) == "true") {
-        viewpointIndex = 0;
-        tourActive = 1;
-        tourFirst = 0;
-        tourLast = info.viewpoints.getNum() - 1;
-    }
+    if (const char* animate = InfoString(info, "AnimateViewpoints"); animate && Lower(animate) == "true")
+        StartViewpointTour();
     sharedZone.setValue(scene ? scene->findNode(YvAtom("SharedZone")) : nullptr);
     // The third-person view goes on in the new world with the avatar in it.
     if (thirdPersonActive) {

@@ -209,23 +209,9 @@ int YView::GetViewpointByValue(Point3& position, float orientation[4], int mode)
     return 1;
 }
 
-int YView::SetViewpointByValue(const Point3& position, const float orientation[4], int mode) {
-    YCamera* c = camera.get();
-    if (mode == 1) c = displayCamera.get();
-    else if (mode == 2) c = thirdPersonActive && thirdPersonCamera ? thirdPersonCamera.get() : displayCamera.get();
-    if (!c) return 1;
-    const Matrix4 turn = RotationMatrix(Point3(orientation[0], orientation[1], orientation[2]), orientation[3]);
-    Point3 forward = TransformVector(turn, Point3(0, 0, -1)), up = TransformVector(turn, Point3(0, 1, 0));
-    forward.Normalize();
-    up.Normalize();
-    const float distance = c->TargetDistance();
-    c->eye = position;
-    c->target = position + forward * (distance > 0 ? distance : 1.0f);
-    c->up = up;
-    c->Changed();
-    MarkRedraw();
-    return 1;
-}
+// The viewpoint is not set by value: a script moves the viewer through a
+// Viewpoint node it binds.
+int YView::SetViewpointByValue(const Point3&, const float*, int) { return 0; }
 
 bool YView::IsKeyPressed(int keyCode) const { return keyCode >= 0 && keyCode < 256 && keyState[keyCode] != 0; }
 

@@ -291,8 +291,10 @@ std::string YView::LoadImagePath() {
 
 void YView::ReadLoadImage() {
     constexpr int kSide = 64, kComponents = 4, kBytes = kSide * kSide * kComponents;
+    // Without the file (nothing is reported) the image is plain opaque grey:
+    // a shape that shows it while its web page loads stays visible.
     loadImagePixels = std::make_unique<unsigned char[]>(kBytes);
-    // A missing file leaves the image unfilled; nothing is reported.
+    for (int i = 0; i < kBytes; ++i) loadImagePixels[size_t(i)] = (i % 4 == 3) ? 255 : 192;
     if (FILE* f = std::fopen(LoadImagePath().c_str(), "rb")) {
         loadImageRead = std::fread(loadImagePixels.get(), 1, kBytes, f) > 0;
         std::fclose(f);
@@ -305,7 +307,10 @@ void YView::ReadLoadImage() {
 
 const char* YView::GetWorldUrl() const {
     if (scene) return scene->getWorldUrl();
-    return worldFile && !worldFile->url.empty() ? worldFile->url.c_str() : nullptr;
+    // The request's url, or its local name when it was read from a file.
+    if (!worldFile) return nullptr;
+    if (!worldFile->url.empty()) return worldFile->url.c_str();
+    return worldFile->localFile.empty() ? nullptr : worldFile->localFile.c_str();
 }
 
 const char* YView::GetBaseUrl() const {
@@ -505,7 +510,16 @@ int YView::RegisterNodes(const YvMFNode& nodes) {
 int YView::UnloadOldInlines() {
     if (!sceneInfo || sceneInfo->inlines.getNum() <= inlineUnloadThreshold) return 0;
     const double limit = time - 0.004 * frameTimeMs;
-    return sceneInfo->unloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
+    const int unloaded = sceneInfo->unloadOldInlines(limit, inlineUnloadThreshold, int32_t(inlineUnloadShare * 1000));
+    // What only the unloaded worlds used goes with them.
+    if (unloaded > 0 && renderState) {
+        RenderState& rs = *renderState;
+        rs.DeleteUnusedBuffers();
+        rs.DeleteUnusedTextures();
+        rs.DeleteUnusedMaterials();
+        rs.DeleteUnusedLights();
+    }
+    return unloaded;
 }
 
 bool YView::HasTexturesOrBackground() const { return (sceneInfo && sceneInfo->texture) || backgroundScene; }
@@ -642,9 +656,12 @@ bool YView::UpdateTime() {
     }
     if (info.audioClips.getNum() || info.sounds.getNum() || info.nodes.getNum()) info.updateSounds(t);
     ProcessPendingScripts();
-    // The bound NavigationInfo is applied again by the bind stacks once they
-    // exist; the flag is consumed here.
-    navigationInfoChanged = 0;
+    // Events into the bound NavigationInfo (headlight, speed, type, avatar
+    // size) take effect here, once per step.
+    if (navigationInfoChanged) {
+        ApplyNavigationInfo();
+        navigationInfoChanged = 0;
+    }
     // The sound device commits what the sound nodes changed in this step.
     UpdateSoundDevice();
     return changed;

@@ -604,7 +604,7 @@ public:
     // hit, else 1 ORed with the sensors' results (3 sensor, 5 anchor, 19 a
     // sensor asking for hit events).
     int OnMouse(int x, int y, uint32_t keyFlags, int action);
-    int HandleSensorEvent(int action, int x, int y, uint32_t keyFlags, YRayHit& hit, YvNode* sensor,
+    int HandleSensorHit(int action, int x, int y, uint32_t keyFlags, YRayHit& hit, YvNode* sensor,
                           std::string& status, YvRef<YEventHandler>& handler);
     YEventHandler* SetEventHandler(YEventHandler* handler);
     // activeHandler, handed over with its reference.

@@ -384,7 +384,7 @@ int TransformLikeRule(Node& transform, Opt& t, bool identity, MakeCopy makeCopy)
 
 int TransformRule(YvNode& node, Opt& t) {
     auto& transform = static_cast<Yv2Transform&>(node);
-    const bool identity = !t.IsRouted(&node) && MarkTransformDefaults(transform);
+    const bool identity = !t.IsRouted(&node) && MarkDefaultsIsIdentity(transform);
     return TransformLikeRule(transform, t, identity, [&transform] {
         auto* copy = new Yv2Transform();
         copy->translation.setValue(transform.translation.x, transform.translation.y, transform.translation.z);
@@ -392,7 +392,7 @@ int TransformRule(YvNode& node, Opt& t) {
         copy->scale.setValue(transform.scale.x, transform.scale.y, transform.scale.z);
         copy->scaleOrientation.copyFrom(transform.scaleOrientation);
         copy->center.setValue(transform.center.x, transform.center.y, transform.center.z);
-        MarkTransformDefaults(*copy);
+        MarkDefaultsIsIdentity(*copy);
         return copy;
     });
 }
@@ -899,7 +899,7 @@ Rule FindRule(const YNode& node) {
 
 }  // namespace
 
-bool MarkTransformDefaults(Yv2Transform& transform) {
+bool MarkDefaultsIsIdentity(Yv2Transform& transform) {
     auto vecIs = [](YvSFVec3f& v, float x, float y, float z) {
         const bool is = v.x == x && v.y == y && v.z == z;
         if (is) v.setDefault(true);

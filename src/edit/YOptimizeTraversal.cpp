@@ -272,6 +272,7 @@ void YOptimizeTraversal::ApplySettings(const OptimizerSettings& s) {
     }
     bspBuildSettings.maximumDepth = s.maxBspLevel;
     bspBuildSettings.searchLimit = s.searchLimit;
+    bspBuildSettings.splitFaces = s.splitFaces;
     resetBspStatistics();
     const int heuristic = BspHeuristicOfText(s.heuristic);
     if (heuristic >= 0) bspBuildSettings.heuristic = heuristic;
@@ -551,7 +552,7 @@ void YOptimizeTraversal::AddResultUnderMatrix(YvNode* node, int32_t flags) {
     if (!(flags & kRootFrame) && m && !IsIdentity(m->matrix)) {
         auto* transform = new Yv2Transform();
         transform->setMatrix(m->matrix);
-        MarkTransformDefaults(*transform);
+        MarkDefaultsIsIdentity(*transform);
         transform->children.allocValues(0);
         transform->children.append(node);
         flags |= kRootFrame;

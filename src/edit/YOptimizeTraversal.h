@@ -225,4 +225,4 @@ void QuantizePoint(Point3& p, double s);
 
 // Marks translation, rotation, scale, scaleOrientation and center default where
 // they hold their default values; true when all five do.
-bool MarkTransformDefaults(Yv2Transform& transform);
+bool MarkDefaultsIsIdentity(Yv2Transform& transform);

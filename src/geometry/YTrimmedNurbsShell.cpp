@@ -253,9 +253,11 @@ int YTrimmedNurbsShell::Do(YglRenderTraversal& t) {
     return YShell::Render(t);
 }
 
+// The plain shell's ray test on the current mesh. YShell::DoRaySelect would
+// dispatch back to this slot and never return.
 int YTrimmedNurbsShell::Do(YPathTraversal& t) {
     if (!surface_) return 0;
-    return YShell::DoRaySelect(t);
+    return YShell::Do(t);
 }
 
 int YTrimmedNurbsShell::Do(YBBoxTraversal& t) {

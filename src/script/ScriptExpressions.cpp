@@ -1,8 +1,10 @@
 #include "script/ScriptExpressions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/Reporter.h"
 #include "script/ScriptFieldObject.h"
@@ -77,6 +79,142 @@ inline ScriptValue* slotOf(ScriptCall* context, int32_t slot) {
 }  // namespace
 
 ScriptValue* ScriptLocalVar::frameSlot(ScriptCall* context, int32_t slot) { return slotOf(context, slot); }
+
+namespace {
+
+void flatten(const ScriptObject* expression, std::vector<ScriptPureCode::Op>& ops) {
+    switch (expression->getPureKind()) {
+    case ScriptObject::kPureConstant:
+        ops.push_back({ScriptPureCode::kPushNumber, 0, static_cast<const ScriptConstant*>(expression)->getNumber()});
+        return;
+    case ScriptObject::kPureLocal:
+        ops.push_back({ScriptPureCode::kPushLocal, static_cast<const ScriptLocalVar*>(expression)->getSlot(), 0});
+        return;
+    default: {
+        auto* node = static_cast<const ScriptBinaryExpr*>(expression);
+        flatten(node->getLeftOperand(), ops);
+        flatten(node->getRightOperand(), ops);
+        ops.push_back({node->getOperatorCode(), 0, 0});
+        return;
+    }
+    }
+}
+
+// One operator of a flattened expression on the two numbers on top of the
+// stack (a holds the left and receives the result); false for an operator
+// that would give a message, which the ordinary way then reports.
+inline bool pureOperator(int32_t code, double& a, double b, ScriptCall* context) {
+    switch (code) {
+    case kOpAdd: a = a + b; return true;
+    case kOpSub: a = a - b; return true;
+    case kOpMul: a = a * b; return true;
+    case kOpDiv: a = a / b; return true;
+    case kOpMod: {
+        const int32_t l = scriptToInt32(a);
+        const int32_t r = scriptToInt32(b);
+        if (r == 0 || (l == INT32_MIN && r == -1)) return false;
+        a = double(l % r);
+        return true;
+    }
+    case kOpBitOr:
+    case kOpBitXor:
+    case kOpBitAnd:
+    case kOpShl:
+    case kOpShr:
+    case kOpUshr: return ScriptArithExpr::apply(code, a, b, a, context);
+    case kOpEq: a = a == b ? 1 : 0; return true;
+    case kOpNe: a = a != b ? 1 : 0; return true;
+    case kOpLt: a = a < b ? 1 : 0; return true;
+    case kOpLe: a = a <= b ? 1 : 0; return true;
+    case kOpGe: a = a >= b ? 1 : 0; return true;
+    case kOpGt: a = a > b ? 1 : 0; return true;
+    // As the ordinary way: the left decides when it is true (||) or false
+    // (&&, NaN being false), else the right counts by != 0.
+    case kOpOr: a = a != 0 || b != 0 ? 1 : 0; return true;
+    case kOpAnd: a = (a != 0 && a == a) && b != 0 ? 1 : 0; return true;
+    default: return false;
+    }
+}
+
+// A constant or a variable holding a number.
+inline bool pureLeaf(const ScriptPureCode::Op& op, const ScriptValue* frame, int32_t size, double& x) {
+    if (op.code == ScriptPureCode::kPushNumber) {
+        x = op.number;
+        return true;
+    }
+    if (op.slot >= size || !frame[op.slot].isNumber()) return false;
+    x = frame[op.slot].getNumber();
+    return true;
+}
+
+// Runs a flattened expression; false when a variable holds no number or an
+// operator would give a message (the ordinary way then reports it).
+bool runPure(const ScriptPureCode& code, ScriptCall* context, double& x) {
+    const ScriptValue* frame = context ? context->getFrame() : nullptr;
+    const int32_t size = frame && context->getFunction() ? context->getFunction()->getFrameSize() : 0;
+    const ScriptPureCode::Op* op = code.ops;
+    // One operator on two leaves, the common case, without the stack.
+    if (code.count == 3) {
+        double b;
+        return pureLeaf(op[0], frame, size, x) && pureLeaf(op[1], frame, size, b) &&
+               pureOperator(op[2].code, x, b, context);
+    }
+    double stack[64];  // pure nodes are less than 32 deep
+    int32_t top = -1;
+    for (const ScriptPureCode::Op* end = op + code.count; op != end; ++op) {
+        if (op->code == ScriptPureCode::kPushNumber || op->code == ScriptPureCode::kPushLocal) {
+            if (!pureLeaf(*op, frame, size, stack[++top])) return false;
+            continue;
+        }
+        const double b = stack[top--];
+        if (!pureOperator(op->code, stack[top], b, context)) return false;
+    }
+    x = stack[0];
+    return true;
+}
+
+}  // namespace
+
+const ScriptPureCode& ScriptBinaryExpr::pureCode() {
+    if (!pureCode_) {
+        std::vector<ScriptPureCode::Op> ops;
+        flatten(this, ops);
+        pureCode_ = new ScriptPureCode;
+        pureCode_->ops = new ScriptPureCode::Op[ops.size()];
+        std::copy(ops.begin(), ops.end(), pureCode_->ops);
+        pureCode_->count = int32_t(ops.size());
+    }
+    return *pureCode_;
+}
+
+bool scriptPureNumber(const ScriptObject* expression, ScriptCall* context, double& x) {
+    switch (expression->getPureKind()) {
+    case ScriptObject::kPureConstant:
+        x = static_cast<const ScriptConstant*>(expression)->getNumber();
+        return true;
+    case ScriptObject::kPureLocal: {
+        const ScriptValue* value = slotOf(context, static_cast<const ScriptLocalVar*>(expression)->getSlot());
+        if (!value || !value->isNumber()) return false;
+        x = value->getNumber();
+        return true;
+    }
+    case ScriptObject::kPureArith:
+    case ScriptObject::kPureCompare:
+        return runPure(const_cast<ScriptBinaryExpr*>(static_cast<const ScriptBinaryExpr*>(expression))->pureCode(),
+                       context, x);
+    default:
+        return false;
+    }
+}
+
+bool scriptConditionTrue(ScriptObject* expression, ScriptCall* context) {
+    double x;
+    if (expression->getPureKind() != ScriptObject::kNotPure && scriptPureNumber(expression, context, x))
+        return x != 0 && x == x;
+    ScriptValue value;
+    expression->eval(value, context);
+    return value.isTrue();
+}
 
 void ScriptLocalVar::eval(ScriptValue& out, ScriptCall* context) {
     if (ScriptValue* value = slotOf(context, slot_)) out.assign(*value);
@@ -201,6 +339,7 @@ ScriptObject* ScriptElementExpr::evalObject(ScriptCall* context, ScriptValue& te
 ScriptAssignExpr::ScriptAssignExpr(ScriptReference* target, ScriptObject* value)
     : target_(adopt(target)), value_(adopt(value)) {
     auto* local = dynamic_cast<ScriptLocalVar*>(target_);
+    if (local) localSlot_ = local->getSlot();
     auto* sum = dynamic_cast<ScriptArithExpr*>(value_);
     if (!local || !sum || sum->getOperator() != kOpAdd) return;
     auto* left = dynamic_cast<ScriptLocalVar*>(sum->getLeft());
@@ -210,6 +349,21 @@ ScriptAssignExpr::ScriptAssignExpr(ScriptReference* target, ScriptObject* value)
 void ScriptAssignExpr::eval(ScriptValue& out, ScriptCall* context) {
     if (!target_ || !value_) {
         out.setZero();
+        return;
+    }
+    // Into a local variable: a number without building values, anything else
+    // stored as the variable's assign stores it.
+    if (localSlot_ >= 0) {
+        double x;
+        ScriptValue* slot = slotOf(context, localSlot_);
+        if (slot && value_->getPureKind() != kNotPure && scriptPureNumber(value_, context, x)) {
+            slot->setNumber(x);
+            out.setNumber(x);
+            return;
+        }
+        value_->eval(out, context);
+        // The value's evaluation may have ended the frame's call: look again.
+        if ((slot = slotOf(context, localSlot_)) != nullptr) slot->assign(out);
         return;
     }
     value_->eval(out, context);
@@ -280,6 +434,13 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
         out.setZero();
         return;
     }
+    if (pureKind_ != kNotPure) {
+        double x;
+        if (scriptPureNumber(this, context, x)) {
+            out.setNumber(x);
+            return;
+        }
+    }
     ScriptValue left;
     ScriptValue right;
     left_->eval(left, context);
@@ -318,9 +479,15 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
         YvString tail = textOf(right);
         // A string doubled in a loop would reach the memory's end in a few dozen
         // steps: the sum is refused as a script error well before that.
-        if (int64_t(text.getLength()) + tail.getLength() > ScriptCall::kMaxStringLength) {
+        const int64_t length = int64_t(text.getLength()) + tail.getLength();
+        if (length > ScriptCall::kMaxStringLength) {
             ReportWarning(theReporter, "script error: string too long in %s", fn(context));
             ScriptCall::stop();
+            out.clear();
+            return;
+        }
+        // Copying the two texts costs steps by their length.
+        if (!ScriptCall::charge(length / 64, context)) {
             out.clear();
             return;
         }
@@ -361,6 +528,11 @@ bool ScriptArithExpr::appendInPlace(ScriptValue& left, const ScriptValue& right,
         out.clear();
         return true;
     }
+    const int64_t added = int64_t(std::strlen(more));
+    if (!ScriptCall::chargeMemory(added, context)) {
+        out.clear();
+        return true;
+    }
     text += more;
     out.setObject(object);
     return true;
@@ -370,6 +542,13 @@ void ScriptCompareExpr::eval(ScriptValue& out, ScriptCall* context) {
     if (!left_) {
         out.setZero();
         return;
+    }
+    if (pureKind_ != kNotPure) {
+        double x;
+        if (scriptPureNumber(this, context, x)) {
+            out.setNumber(x);
+            return;
+        }
     }
     ScriptValue left;
     left_->eval(left, context);

@@ -33,12 +33,16 @@ enum ScriptOperator : int32_t {
 
 class ScriptConstant : public ScriptObject {
 public:
-    explicit ScriptConstant(double number) : value_(number) {}
+    explicit ScriptConstant(double number) : value_(number) { pureKind_ = kPureConstant; }
     // Takes the text over (a malloc'd block); the constant frees it.
     explicit ScriptConstant(char* text) : text_(text) { value_.setText(text_); }
-    explicit ScriptConstant(const ScriptValue& value) : value_(value) {}
+    explicit ScriptConstant(const ScriptValue& value) : value_(value) {
+        if (value_.isNumber()) pureKind_ = kPureConstant;
+    }
     ~ScriptConstant() override;
     void eval(ScriptValue& out, ScriptCall*) override { out.assign(value_); }
+    // The number of a number constant.
+    double getNumber() const { return value_.getNumber(); }
 
 private:
     char* text_ = nullptr;
@@ -47,7 +51,7 @@ private:
 
 class ScriptLocalVar : public ScriptReference {
 public:
-    explicit ScriptLocalVar(int32_t slot) : slot_(slot) {}
+    explicit ScriptLocalVar(int32_t slot) : slot_(slot) { pureKind_ = kPureLocal; }
     void eval(ScriptValue& out, ScriptCall* context) override;
     void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
     // The object the variable holds, else the variable itself.
@@ -116,6 +120,22 @@ public:
 private:
     ScriptReference* target_;
     ScriptObject* value_;
+    int32_t localSlot_ = -1;  // the target's slot when it is a local variable
+};
+
+// A pure expression flattened into operations on a stack of numbers, made the
+// first time the expression is read as a number: the constants and variables
+// in order, each operator after its operands.
+struct ScriptPureCode {
+    enum : int32_t { kPushNumber = 1, kPushLocal = 2 };  // besides the operator codes
+    struct Op {
+        int32_t code;
+        int32_t slot;
+        double number;
+    };
+    Op* ops = nullptr;
+    int32_t count = 0;
+    ~ScriptPureCode() { delete[] ops; }
 };
 
 // Base of the nodes with a left and a right operand.
@@ -126,17 +146,30 @@ public:
     ~ScriptBinaryExpr() override {
         drop(left_);
         drop(right_);
+        delete pureCode_;
     }
+    ScriptObject* getLeftOperand() const { return left_; }
+    ScriptObject* getRightOperand() const { return right_; }
+    int32_t getOperatorCode() const { return op_; }
+    // The flattened form of a pure node, made on first use.
+    const ScriptPureCode& pureCode();
 
 protected:
+    // Pure nodes deeper than this are read the ordinary way: the flattened form
+    // keeps its numbers on a stack of this size.
+    static constexpr int32_t kMaxPureDepth = 32;
+
     ScriptObject* left_;
     ScriptObject* right_;
     int32_t op_;
+    ScriptPureCode* pureCode_ = nullptr;
 };
 
 class ScriptArithExpr : public ScriptBinaryExpr {
 public:
-    using ScriptBinaryExpr::ScriptBinaryExpr;
+    ScriptArithExpr(ScriptObject* left, ScriptObject* right, int32_t op) : ScriptBinaryExpr(left, right, op) {
+        if (isPure(left_) && isPure(right_) && getDepth() < kMaxPureDepth) pureKind_ = kPureArith;
+    }
     void eval(ScriptValue& out, ScriptCall* context) override;
 
     // The operator on two numbers; false for an unknown operator.
@@ -160,9 +193,21 @@ private:
 
 class ScriptCompareExpr : public ScriptBinaryExpr {
 public:
-    using ScriptBinaryExpr::ScriptBinaryExpr;
+    ScriptCompareExpr(ScriptObject* left, ScriptObject* right, int32_t op) : ScriptBinaryExpr(left, right, op) {
+        if (isPure(left_) && isPure(right_) && getDepth() < kMaxPureDepth) pureKind_ = kPureCompare;
+    }
     void eval(ScriptValue& out, ScriptCall* context) override;
 };
+
+// The number a pure expression (ScriptObject::getPureKind) gives in the
+// context: true with x set when every variable it reads holds a number and
+// every operator gives one without a message; false otherwise, and the caller
+// then evaluates the expression the ordinary way, which repeats nothing that
+// could be seen.
+bool scriptPureNumber(const ScriptObject* expression, ScriptCall* context, double& x);
+// Truth of an expression as a condition: the pure path when it can, else the
+// expression's value.
+bool scriptConditionTrue(ScriptObject* expression, ScriptCall* context);
 
 class ScriptNotExpr : public ScriptObject {
 public:

@@ -1,5 +1,7 @@
 #include "script/ScriptFieldObject.h"
 
+#include <cstring>
+
 #include "base/Matrix4.h"
 #include "base/Point3.h"
 #include "base/Reporter.h"
@@ -49,9 +51,12 @@ bool isListType(int32_t typeId) {
 }  // namespace
 
 ScriptFieldObject::ScriptFieldObject(YvField* field, bool readonly, const void* owner, int32_t typeId)
-    : readonly_(readonly ? 1 : 0), owner_(owner), field_(field), typeId_(typeId) {}
+    : readonly_(readonly ? 1 : 0), owner_(owner), field_(field), typeId_(typeId) {
+    scriptheap::enlist(this);
+}
 
 ScriptFieldObject::~ScriptFieldObject() {
+    scriptheap::delist(this);
     if (!owner_) delete field_;
 }
 
@@ -104,6 +109,10 @@ ScriptFieldObject* ScriptFieldObject::create(int32_t typeId, YvField* field, boo
 }
 
 ScriptFieldObject* ScriptFieldObject::newString(const char* text) {
+    // What the new text keeps counts against the scripts' memory; past the
+    // limit the call stops (the string is made all the same: callers need an
+    // object, and the stop ends the call at its next step).
+    ScriptCall::chargeMemory(int64_t(std::strlen(text)));
     return create(kYvSFString, new YvSFString(text), false, nullptr);
 }
 
@@ -148,6 +157,12 @@ void ScriptFieldObject::assignGeneric(ScriptValue& out, const ScriptValue& value
     if (value.isString() && field_) {
         YvString text;
         value.toString(text);
+        // Reading a long text as a value costs steps and keeps its bytes.
+        if (!ScriptCall::charge(1 + int64_t(text.getLength()) / 4, context) ||
+            !ScriptCall::chargeMemory(text.getLength(), context)) {
+            out.setZero();
+            return;
+        }
         field_->set(text.getString());
         if (&out != &value) out.assign(value);
         return;
@@ -155,6 +170,12 @@ void ScriptFieldObject::assignGeneric(ScriptValue& out, const ScriptValue& value
     if (ScriptObject* object = value.getObject()) {
         ScriptFieldObject* other = object->asFieldObject();
         if (other && other->getFieldType() == getFieldType() && field_ && other->getField()) {
+            // A copy of a list costs its length and keeps its bytes.
+            const int64_t bytes = scriptheap::fieldBytes(other->getField());
+            if (!ScriptCall::charge(bytes / 8, context) || !ScriptCall::chargeMemory(bytes, context)) {
+                out.setZero();
+                return;
+            }
             field_->assign(*other->getField());
             if (&out != &value) out.assign(value);
             return;
@@ -199,6 +220,11 @@ void ScriptFieldObject::changed() {
 
 void ScriptFieldObject::toStringMethod(ScriptValue& out) {
     YvString text;
+    // The text of a long list is paid for before it is made.
+    if (!scriptheap::chargeText(field_)) {
+        out.clear();
+        return;
+    }
     if (field_) field_->get(text);
     out.setObject(newString(text.getString()));
 }

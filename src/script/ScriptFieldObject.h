@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "script/ScriptHeap.h"
 #include "script/ScriptValue.h"
 
 class Matrix4;
@@ -79,6 +80,16 @@ protected:
     const void* owner_;
     YvField* field_;
     int32_t typeId_;
+
+private:
+    // The thread's list of live field objects (ScriptHeap).
+    friend void scriptheap::enlist(ScriptFieldObject*);
+    friend void scriptheap::delist(ScriptFieldObject*);
+    friend int64_t scriptheap::bytes();
+    friend std::vector<ScriptFieldObject*> scriptheap::findGarbage();
+    friend YvMFValue* scriptheap::arrayStore(ScriptFieldObject*);
+    ScriptFieldObject* heapPrev_ = nullptr;
+    ScriptFieldObject* heapNext_ = nullptr;
 };
 
 // The SFNode object: its members are the held node's events (writes send to

@@ -3,6 +3,7 @@
 #include "base/Point3.h"
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
+#include "script/ScriptHeap.h"
 #include "script/ScriptProgram.h"
 #include "script/YvMFValue.h"
 #include "vrml/YvMFNode.h"
@@ -119,6 +120,12 @@ WriteKind classifyWrite(const ScriptValue& value, bool plain, Accepts accepts, Y
 
 }  // namespace
 
+bool ScriptMFFieldObject::chargeGrowth(const YvMField* list, int32_t n) {
+    const int32_t from = list->getNum();
+    if (n <= from) return true;
+    return scriptheap::chargeGrowth(int64_t(n - from) * scriptheap::elementBytes(list));
+}
+
 YvMField* ScriptMFFieldObject::getList() const {
     return field_ && field_->IsA(&YvMField::classType) ? static_cast<YvMField*>(field_) : nullptr;
 }
@@ -163,7 +170,13 @@ void ScriptMFFieldObject::setElement(ScriptValue& out, const ScriptValue& value,
         out.setZero();
         return;
     }
-    if (index + 1 >= list->getNum()) list->setNum(index + 1);
+    if (index + 1 >= list->getNum()) {
+        if (!chargeGrowth(list, index + 1)) {
+            out.setZero();
+            return;
+        }
+        list->setNum(index + 1);
+    }
     writeElement(out, value, index, context);
 }
 
@@ -186,7 +199,13 @@ void ScriptMFFieldObject::setMember(ScriptValue& out, YvAtom name, const ScriptV
                 out.setZero();
                 return;
             }
-            if (n >= 0) list->setNum(int32_t(n));
+            if (n >= 0) {
+                if (!chargeGrowth(list, int32_t(n))) {
+                    out.setZero();
+                    return;
+                }
+                list->setNum(int32_t(n));
+            }
             out.setNumber(list->getNum());
             return;
         }
@@ -263,14 +282,20 @@ void ScriptMFStringObject::readElement(ScriptValue& out, int32_t index, ScriptCa
     out.setOwnedText(new YvString(static_cast<YvMFString*>(field_)->getString(index)));
 }
 
-void ScriptMFStringObject::writeElement(ScriptValue& out, const ScriptValue& value, int32_t index, ScriptCall*) {
+void ScriptMFStringObject::writeElement(ScriptValue& out, const ScriptValue& value, int32_t index,
+                                        ScriptCall* context) {
     YvString text;
     value.toString(text);
+    // The list keeps a copy of the text.
+    if (!ScriptCall::chargeMemory(text.getLength(), context)) {
+        out.setZero();
+        return;
+    }
     static_cast<YvMFString*>(field_)->set1Value(index, text);
     if (&out != &value) out.assign(value);
 }
 
-void ScriptMFStringObject::assign(ScriptValue& out, const ScriptValue& value, ScriptCall*) {
+void ScriptMFStringObject::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
     auto* list = static_cast<YvMFString*>(field_);
     if (readonly_ || !list) {
         out.setZero();
@@ -278,10 +303,20 @@ void ScriptMFStringObject::assign(ScriptValue& out, const ScriptValue& value, Sc
     }
     ScriptFieldObject* object = fieldObjectOf(value);
     if (object && object->getFieldType() == kYvMFString) {
+        // The copy costs its length and keeps its bytes.
+        const int64_t bytes = scriptheap::fieldBytes(object->getField());
+        if (!ScriptCall::charge(bytes / 8, context) || !ScriptCall::chargeMemory(bytes, context)) {
+            out.setZero();
+            return;
+        }
         list->assign(*object->getField());
     } else {
         YvString text;
         value.toString(text);
+        if (!ScriptCall::chargeMemory(text.getLength(), context)) {
+            out.setZero();
+            return;
+        }
         list->setNum(1);
         list->set1Value(0, text);
     }

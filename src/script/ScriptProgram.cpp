@@ -13,6 +13,7 @@
 #include "base/Reporter.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptFieldObject.h"
+#include "script/ScriptHeap.h"
 #include "script/YScriptBrowserOps.h"
 
 namespace {
@@ -21,6 +22,7 @@ ScriptProgram* gCurrentProgram = nullptr;
 ScriptFunction* gCurrentFunction = nullptr;
 std::atomic<int64_t> gStepBudget{10000000};
 std::atomic<int> gTimeBudgetMs{ScriptCall::kTimeBudgetMs};
+std::atomic<int64_t> gMemoryLimit{ScriptCall::kMemoryLimit};
 
 // Frames of running calls. They come from chunks of values kept per thread, in
 // stack order, so that deep recursion costs no C stack and no heap block per
@@ -84,11 +86,33 @@ struct RunState {
     bool inFrame = false;
     int32_t untilClock = 0;  // steps until the clock is read again
     bool exceeded = false;   // a call ran out of steps or time since last asked
-    FrameStack frames;
+    bool outside = false;    // a call from outside is running
+    ScriptCall* current = nullptr;  // the innermost running activation
+    // Bytes charged since the script heap was last counted, and that count.
+    int64_t charged = 0;
+    int64_t counted = 0;
+    FrameStack* frames = nullptr;  // made on first use, freed with the thread
 };
 // The engine library is loaded with the program, never opened later, so its
-// thread state sits in the static TLS block and is reached without a call.
+// thread state sits in the static TLS block and is reached without a call. It
+// is trivially destructible: a thread-local object with a destructor is reached
+// through a guard that costs a call on every use.
 thread_local RunState gRun __attribute__((tls_model("initial-exec")));
+
+// Frees the thread's frame stack when the thread ends; touched only when the
+// stack is made.
+struct FrameStackOwner {
+    std::unique_ptr<FrameStack> stack;
+};
+thread_local FrameStackOwner gFrameStackOwner;
+
+FrameStack& frameStack() {
+    if (!gRun.frames) {
+        gFrameStackOwner.stack = std::make_unique<FrameStack>();
+        gRun.frames = gFrameStackOwner.stack.get();
+    }
+    return *gRun.frames;
+}
 
 void stopAll() { gRun.stopping = true; }
 
@@ -99,6 +123,35 @@ void beginOutsideCall() {
     const auto now = std::chrono::steady_clock::now();
     gRun.deadline = now + std::chrono::milliseconds(gTimeBudgetMs.load());
     gRun.untilClock = 0;
+}
+
+// The span of one call from outside: the budgets start, and at its end the
+// arrays that only arrays hold are freed when enough were made.
+class OutsideCall {
+public:
+    OutsideCall() : outer_(gRun.outside || gRun.depth > 0) {
+        if (outer_) return;
+        beginOutsideCall();
+        gRun.outside = true;
+    }
+    ~OutsideCall() {
+        if (outer_) return;
+        gRun.outside = false;
+        gRun.stopping = false;
+        scriptheap::collectIfDue();
+    }
+    OutsideCall(const OutsideCall&) = delete;
+    OutsideCall& operator=(const OutsideCall&) = delete;
+
+private:
+    bool outer_;
+};
+
+// The budget is spent: the message, and every activation unwinds.
+void overBudget(const ScriptCall* context) {
+    ReportWarning(theReporter, "script error: too many steps in %s", ScriptCall::functionName(context));
+    gRun.exceeded = true;
+    gRun.stopping = true;
 }
 
 // Steps between two looks at the clock.
@@ -150,6 +203,11 @@ ScriptReturnStatement::ScriptReturnStatement(ScriptObject* value) : value_(hold(
 ScriptReturnStatement::~ScriptReturnStatement() { dropExpression(value_); }
 
 int ScriptReturnStatement::exec(ScriptCall* context) {
+    double x;
+    if (value_ && context && value_->getPureKind() != ScriptObject::kNotPure && scriptPureNumber(value_, context, x)) {
+        context->getReturnSlot().setNumber(x);
+        return kScriptReturn;
+    }
     if (value_) {
         ScriptValue value;
         value_->eval(value, context);
@@ -168,9 +226,7 @@ ScriptIfStatement::~ScriptIfStatement() {
 }
 
 int ScriptIfStatement::exec(ScriptCall* context) {
-    ScriptValue condition;
-    if (condition_) condition_->eval(condition, context);
-    if (condition.isTrue()) return scriptRunList(then_, context);
+    if (condition_ && scriptConditionTrue(condition_, context)) return scriptRunList(then_, context);
     return else_ ? scriptRunList(else_, context) : kScriptNormal;
 }
 
@@ -190,10 +246,7 @@ int ScriptForStatement::exec(ScriptCall* context) {
     if (init_) init_->eval(temp, context);
     for (;;) {
         if (!ScriptCall::step(context)) return kScriptStop;
-        if (condition_) {
-            condition_->eval(temp, context);
-            if (!temp.isTrue()) return kScriptNormal;
-        }
+        if (condition_ && !scriptConditionTrue(condition_, context)) return kScriptNormal;
         const int code = scriptRunList(body_, context);
         if (code == kScriptBreak) return kScriptNormal;
         if (code == kScriptReturn || code == kScriptStop) return code;
@@ -210,12 +263,9 @@ ScriptWhileStatement::~ScriptWhileStatement() {
 }
 
 int ScriptWhileStatement::exec(ScriptCall* context) {
-    ScriptValue temp;
     for (;;) {
         if (!ScriptCall::step(context)) return kScriptStop;
-        if (condition_) condition_->eval(temp, context);
-        else temp.clear();
-        if (!temp.isTrue()) return kScriptNormal;
+        if (!condition_ || !scriptConditionTrue(condition_, context)) return kScriptNormal;
         const int code = scriptRunList(body_, context);
         if (code == kScriptBreak) return kScriptNormal;
         if (code == kScriptReturn || code == kScriptStop) return code;
@@ -313,9 +363,7 @@ bool ScriptCall::step(ScriptCall* context) {
         frameLeft = !gRun.inFrame || now < gRun.frameDeadline;
     }
     if (--gRun.stepsLeft < 0 || !inTime) {
-        ReportWarning(theReporter, "script error: too many steps in %s", functionName(context));
-        gRun.exceeded = true;
-        stopAll();
+        overBudget(context);
         return false;
     }
     if (frameLeft) return true;
@@ -324,12 +372,57 @@ bool ScriptCall::step(ScriptCall* context) {
     return false;
 }
 
+bool ScriptCall::charge(int64_t steps, ScriptCall* context) {
+    if (!gRun.outside) return true;
+    if (gRun.stopping) return false;
+    if (!context) context = gRun.current;
+    gRun.stepsLeft -= steps;
+    // Small charges look at the clock as often as steps do.
+    if (steps < kStepsPerClockRead && gRun.stepsLeft >= 0 && (gRun.untilClock -= int32_t(steps)) >= 0) return true;
+    gRun.untilClock = kStepsPerClockRead;
+    const auto now = std::chrono::steady_clock::now();
+    if (gRun.stepsLeft < 0 || now >= gRun.deadline) {
+        overBudget(context);
+        return false;
+    }
+    if (gRun.inFrame && now >= gRun.frameDeadline) {
+        stopAll();
+        return false;
+    }
+    return true;
+}
+
+void ScriptCall::setMemoryLimit(int64_t bytes) { gMemoryLimit = bytes; }
+int64_t ScriptCall::getMemoryLimit() { return gMemoryLimit; }
+
+bool ScriptCall::chargeMemory(int64_t bytes, ScriptCall* context) {
+    if (!gRun.outside) return true;
+    if (gRun.stopping) return false;
+    const int64_t limit = gMemoryLimit;
+    gRun.charged += bytes;
+    if (gRun.counted + gRun.charged <= limit) return true;
+    // The charges only estimate: what the scripts hold is counted again, at
+    // most once per limit's worth of new charges.
+    gRun.counted = scriptheap::bytes();
+    gRun.charged = 0;
+    if (gRun.counted + bytes <= limit) {
+        gRun.charged = bytes;
+        return true;
+    }
+    if (!context) context = gRun.current;
+    ReportWarning(theReporter, "script error: scripts hold more than %lld MB in %s", (long long)(limit >> 20),
+                  functionName(context));
+    gRun.exceeded = true;
+    gRun.stopping = true;
+    return false;
+}
+
 bool ScriptCall::takeBudgetExceeded() { return std::exchange(gRun.exceeded, false); }
 
 ScriptFrameBudget::ScriptFrameBudget() : outer_(gRun.inFrame) {
     if (outer_) return;
     gRun.inFrame = true;
-    gRun.frameDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScriptCall::kTimeBudgetMs);
+    gRun.frameDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gTimeBudgetMs.load());
 }
 
 ScriptFrameBudget::~ScriptFrameBudget() {
@@ -339,10 +432,8 @@ ScriptFrameBudget::~ScriptFrameBudget() {
 void ScriptCall::eval(ScriptValue& out, ScriptCall* context) { callFunction(out, context); }
 
 void ScriptCall::callFunction(ScriptValue& out, ScriptCall* context) {
-    if (gRun.depth == 0) {
-        beginOutsideCall();
-        gRun.stackBase = static_cast<const char*>(__builtin_frame_address(0));
-    }
+    const OutsideCall span;
+    if (gRun.depth == 0) gRun.stackBase = static_cast<const char*>(__builtin_frame_address(0));
     if (!function_ || !step(context)) {
         out.clear();
         return;
@@ -360,13 +451,21 @@ void ScriptCall::run(ScriptValue& out, ScriptCall* context) {
     returnSlot_.clear();
     const int32_t n = function_->getFrameSize();
     FrameStack::Mark mark{};
-    ScriptValue* frame = gRun.frames.push(n, mark);
+    ScriptValue* frame = frameStack().push(n, mark);
     const int32_t parameters = function_->getParameterCount();
     for (int32_t i = 0; i < parameters; ++i)
-        if (auto* argument = static_cast<ScriptObject*>(arguments_.get(i))) argument->eval(frame[i], context);
+        if (auto* argument = static_cast<ScriptObject*>(arguments_.get(i))) {
+            double x;
+            if (argument->getPureKind() != ScriptObject::kNotPure && scriptPureNumber(argument, context, x))
+                frame[i].setNumber(x);
+            else
+                argument->eval(frame[i], context);
+        }
 
     ScriptValue* saved = frame_;
     frame_ = frame;
+    ScriptCall* caller = gRun.current;
+    gRun.current = this;
     ++gRun.depth;
     if (ScriptArray* body = function_->getBody()) {
         // A break or continue outside a loop ends at the body: the next
@@ -379,11 +478,11 @@ void ScriptCall::run(ScriptValue& out, ScriptCall* context) {
         }
     }
     --gRun.depth;
+    gRun.current = caller;
     frame_ = saved;
-    gRun.frames.pop(frame, n, mark);
+    gRun.frames->pop(frame, n, mark);
     if (gRun.stopping) out.clear();
     else if (&out != &returnSlot_) out.assign(returnSlot_);
-    if (gRun.depth == 0) gRun.stopping = false;
 }
 
 ScriptNamedCall::ScriptNamedCall(const char* name, ScriptArray* arguments)
@@ -403,7 +502,7 @@ void ScriptNamedCall::eval(ScriptValue& out, ScriptCall* context) {
 }
 
 void ScriptNamedCall::callBuiltin(ScriptValue& out, ScriptCall* context) {
-    if (gRun.depth == 0) beginOutsideCall();
+    const OutsideCall span;
     if (!step(context)) {
         out.clear();
         return;
@@ -411,16 +510,15 @@ void ScriptNamedCall::callBuiltin(ScriptValue& out, ScriptCall* context) {
     returnSlot_.clear();
     const int32_t n = arguments_.getCount();
     FrameStack::Mark mark{};
-    ScriptValue* frame = gRun.frames.push(n, mark);
+    ScriptValue* frame = frameStack().push(n, mark);
     for (int32_t i = 0; i < n; ++i)
         if (auto* argument = static_cast<ScriptObject*>(arguments_.peek(i))) argument->eval(frame[i], context);
     ScriptValue* saved = frame_;
     frame_ = frame;
     runBuiltin(n, context);
     frame_ = saved;
-    gRun.frames.pop(frame, n, mark);
+    gRun.frames->pop(frame, n, mark);
     out.assign(returnSlot_);
-    if (gRun.depth == 0) gRun.stopping = false;
 }
 
 namespace {

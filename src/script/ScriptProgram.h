@@ -189,12 +189,31 @@ public:
     // Longest time a call from outside may run, and all calls of one frame
     // together (ScriptFrameBudget); past it the call stops as past its steps.
     static constexpr int kTimeBudgetMs = 100;
-    // The time a call from outside may run, kTimeBudgetMs unless changed (tests
-    // that count steps on a loaded machine widen it).
+    // The time a call from outside may run, and a frame's scripts together,
+    // kTimeBudgetMs unless changed (tests that count steps on a loaded machine
+    // and benchmarks widen it).
     static void setTimeBudget(int milliseconds);
     static int getTimeBudget();
-    // True when a call ran out of its steps or time since the last question.
+    // True when a call ran out of its steps, time or memory since the last
+    // question.
     static bool takeBudgetExceeded();
+    // Counts, before it is done, the work of a built-in whose cost grows with
+    // its data (texts of lists, sums of strings, list growth, conversions) in
+    // steps of the budget. False when the steps or the time left cannot cover
+    // it: the call then stops with the same message as a spent budget, and the
+    // built-in does nothing. Outside a call from outside it always succeeds.
+    static bool charge(int64_t steps, ScriptCall* context = nullptr);
+    // The scripts' memory limit: the bytes the field objects of all scripts
+    // may hold together (ScriptHeap); kMemoryLimit unless set otherwise (the
+    // browser sets it from its settings).
+    static constexpr int64_t kMemoryLimit = int64_t(256) << 20;
+    static void setMemoryLimit(int64_t bytes);
+    static int64_t getMemoryLimit();
+    // Counts bytes a script operation is about to keep. False when the scripts
+    // would then hold more than the limit: the call stops with a message, and
+    // the operation does not grow. Outside a call from outside it always
+    // succeeds.
+    static bool chargeMemory(int64_t bytes, ScriptCall* context = nullptr);
 
 protected:
     // Runs the function with the arguments already in place of the frame.
@@ -209,7 +228,7 @@ protected:
 };
 
 // Opens a frame's allowance of script time for the life of the scope: the calls
-// from outside made meanwhile end together within ScriptCall::kTimeBudgetMs. A
+// from outside made meanwhile end together within ScriptCall::getTimeBudget. A
 // nested scope changes nothing.
 class ScriptFrameBudget {
 public:

@@ -6,6 +6,7 @@
 #include "base/CLocale.h"
 #include "base/Reporter.h"
 #include "script/ScriptFieldObject.h"
+#include "script/ScriptHeap.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFString.h"
 #include "vrml/YvNode.h"
@@ -171,6 +172,9 @@ bool ScriptValue::toString(YvString& text) const {
             text = static_cast<YvMFString*>(field)->getString(0);
             return true;
         }
+        // A list's text grows with its length: the running call pays for it
+        // first, and a call that cannot gets no text.
+        if (!scriptheap::chargeText(field)) return false;
         return field->get(text) != 0;
     }
     default:

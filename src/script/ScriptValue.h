@@ -207,6 +207,12 @@ public:
     // Nesting depth of the tree below this node (0 for a leaf).
     int32_t getDepth() const { return depth_; }
 
+    // Expressions whose number can be read without side effects: a number
+    // constant, a local variable, and the arithmetic and comparisons of such
+    // expressions. The interpreter reads them without building values.
+    enum PureKind : uint8_t { kNotPure = 0, kPureConstant, kPureLocal, kPureArith, kPureCompare };
+    PureKind getPureKind() const { return PureKind(pureKind_); }
+
 protected:
     // Adds one reference to a child and returns it; raises this node's depth.
     template <class T>
@@ -225,6 +231,9 @@ protected:
     static void drop(ScriptObject* child) {
         if (child) child->release();
     }
+    static bool isPure(const ScriptObject* child) { return child && child->pureKind_ != kNotPure; }
+
+    uint8_t pureKind_ = kNotPure;
 
 private:
     // Thirty-two bits: a sixteen-bit count wraps at 32,768 holders and deletes

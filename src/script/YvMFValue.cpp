@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "script/ScriptHeap.h"
 #include "vrml/YvString.h"
 
 RT_DEFINE_TYPE(YvMFValue, YvMField);
@@ -20,6 +21,9 @@ void YvMFValue::allocValues(int32_t n) {
         num_ = n;
         return;
     }
+    // Arrays may hold each other: their growth brings the next collection of
+    // the ones only arrays hold nearer.
+    scriptheap::noteArrayWork(n - num_ + (num_ == 0 ? 16 : 0));
     auto* fresh = new ScriptValue[size_t(n)];
     const int32_t keep = num_ < n ? num_ : n;
     for (int32_t i = 0; i < keep; ++i) fresh[i].assign(values_[i]);

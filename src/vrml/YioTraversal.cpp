@@ -1,6 +1,7 @@
 #include "vrml/YioTraversal.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,11 @@
 #include "vrml/YvField.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
+#include "vrml/YvMFString.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvProto.h"
 #include "vrml/YvSFNode.h"
+#include "vrml/YvSFields.h"
 #include "vrml/YvScene.h"
 
 RT_DEFINE_TYPE(YioTraversal, YTraversal);
@@ -161,7 +164,43 @@ void writeValue(YioTraversal& writer, YvField* field) {
     field->Do(writer);
 }
 
+// True for the fields that hold addresses of other files: url (and the six of
+// Background), and in VRML 1.0 Texture2's filename and the name of
+// WWWInline and WWWAnchor.
+bool isUrlField(const char* typeName, const YvAtom& name, const YvField* field) {
+    static const char* const kNames[] = {"url",     "backUrl",  "bottomUrl", "frontUrl",
+                                         "leftUrl", "rightUrl", "topUrl",    "filename"};
+    const int type = field->getType();
+    if (type != kYvMFString && type != kYvSFString) return false;
+    const char* n = name.getString();
+    if (!n) return false;
+    for (const char* known : kNames)
+        if (std::strcmp(n, known) == 0) return true;
+    return std::strcmp(n, "name") == 0 && typeName &&
+           (std::strcmp(typeName, "WWWInline") == 0 || std::strcmp(typeName, "WWWAnchor") == 0);
+}
+
 }  // namespace
+
+void YioTraversal::writeFieldValue(const char* typeName, const YvAtom& name, YvField* field) {
+    if (!resolveUrl || !isUrlField(typeName, name, field)) {
+        writeValue(*this, field);
+        return;
+    }
+    // A copy holds the resolved addresses; the scene keeps its own.
+    if (field->getType() == kYvSFString) {
+        YvSFString resolved;
+        resolved.setValue(resolveUrl(static_cast<YvSFString*>(field)->getValue()).c_str());
+        resolved.Do(*this);
+        return;
+    }
+    auto* urls = static_cast<YvMFString*>(field);
+    std::vector<std::string> list;
+    for (int32_t i = 0; i < urls->getNum(); ++i) list.push_back(resolveUrl(urls->getString(i)));
+    YvMFString resolved;
+    resolved.setValues(&list);
+    resolved.Do(*this);
+}
 
 void YioTraversal::WriteFieldsList(YvFieldData* data, YvNode*) {
     AStream& s = *stream;
@@ -205,7 +244,7 @@ void YioTraversal::WriteFields(YvFieldData* data, YvNode* node) {
             s.WriteToken("IS");
             s.WriteToken(link.getString());
         } else {
-            writeValue(*this, field);
+            writeFieldValue(node->getTypeName(), entry->name, field);
         }
     }
     if (!oneLine) s.pendingLineBreak = 1;
@@ -222,7 +261,7 @@ bool YioTraversal::WriteField(YvFieldData* data, YvNode* node, int index) {
         stream->WriteToken("IS");
         stream->WriteToken(link.getString());
     } else {
-        writeValue(*this, field);
+        writeFieldValue(node->getTypeName(), entry->name, field);
     }
     return true;
 }
@@ -233,7 +272,7 @@ void YioTraversal::WriteInterface(YvFieldData* data, int first) {
         stream->WriteToken(entry->getKindName());
         stream->WriteToken(entry->getTypeName());
         stream->WriteToken(entry->name.getString());
-        if (entry->defaultValue) writeValue(*this, entry->defaultValue);
+        if (entry->defaultValue) writeFieldValue(nullptr, entry->name, entry->defaultValue);
         stream->NewLine();
     }
 }
@@ -338,6 +377,17 @@ int YioTraversal::WriteChildren(const YvMFNode& list) {
         stream->pendingLineBreak = 1;
     }
     return result;
+}
+
+void YioTraversal::WriteRouteEnd(YvNode* node) {
+    if (!node || !stream->IsWriting()) return;
+    void* written = nullptr;
+    if (!node->getName().isEmpty() && defNames.find(node->getName().getString(), written) && written == node) return;
+    if (node->getName().isEmpty()) node->setName(YvAtom((std::string("_") + node->getTypeName()).c_str()), true);
+    stream->pendingLineBreak = 1;
+    WriteDeclarationsFor(node);
+    node->Traverse(this);
+    stream->pendingLineBreak = 1;
 }
 
 bool YioTraversal::claimProtoName(YvNode* proto, YvAtom& name) {
@@ -452,7 +502,7 @@ int YioTraversal::WriteExternProtoDeclaration(YvNode* proto, YvAtom& name, YvFie
     s.indent--;
     s.IoChar(']');
     s.pendingLineBreak = 1;
-    urls.Do(*this);
+    writeFieldValue(nullptr, YvAtom("url"), &urls);
     s.pendingLineBreak = 1;
     return 1;
 }

@@ -9,13 +9,15 @@
 //
 // One writer serves one file: the DEF names and declared type names it has
 // written stay for its whole life. Writing changes the scene: unnamed nodes
-// held in several places are named "_" + type name, and a second node under a
-// name already written is renamed "<name>_<n>" and keeps that name.
+// held in several places (a route holds both its nodes) are named "_" + type
+// name, and a second node under a name already written is renamed
+// "<name>_<n>" and keeps that name.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/AStream.h"
@@ -77,6 +79,10 @@ public:
     // statement holds in the fields it writes (not inside PROTO bodies, which
     // declare for their own statements).
     void WriteDeclarationsFor(YvNode* node);
+    // Before a ROUTE names node: a node that this file has not written under its
+    // name yet (one that only routes hold, or an unnamed one) is written here as
+    // a statement of its own, under a name that no other node of the file uses.
+    void WriteRouteEnd(YvNode* node);
     // name is the declaration's type name; a declaration whose name another
     // declaration of this file already took is renamed "<name>_<n>" (and keeps
     // that name, so that its instances are written under it).
@@ -102,6 +108,12 @@ public:
     int32_t updateInlineBoxes = 1;
     int32_t word2io = 0;
     std::unique_ptr<AStream> stream;
+    // When set, the addresses in URL fields (url, the Background urls, VRML
+    // 1.0 filename and the name of WWWInline and WWWAnchor, EXTERNPROTO url
+    // lists) are written as it returns them; the scene keeps its own. A
+    // world saved away from the folder it was read from keeps its textures,
+    // inlines and links so.
+    std::function<std::string(const char*)> resolveUrl;
 
 private:
     // Type names declared, in order: those declared inside a PROTO body are
@@ -115,6 +127,9 @@ private:
     void collectDeclarations(YvNode* node, YvPtrDict& seen);
     // The nodes an SFNode or MFNode value holds.
     void collectFieldDeclarations(YvField* field, YvPtrDict& seen);
+    // field's value; a URL field's addresses through resolveUrl when it is set.
+    // typeName: the node's type name (null for declarations).
+    void writeFieldValue(const char* typeName, const YvAtom& name, YvField* field);
     // The interface entry name that field's IS link names; empty when none.
     YvAtom isLinkName(YvField* field) const;
 };

@@ -110,6 +110,9 @@ int YvRoute::Do(YioTraversal& t) {
     YvNode* source = from.getValue();
     YvNode* target = to.getValue();
     if (!source || !target) return 0;
+    // The reader finds a route's nodes only by their DEF names.
+    t.WriteRouteEnd(source);
+    t.WriteRouteEnd(target);
     AStream& s = *t.stream;
     s.WriteToken("ROUTE");
     s.WriteToken(source->getName().getString());

@@ -13,6 +13,9 @@
 #include "interaction/EventRecorder.h"
 #include "interaction/PickWorld.h"
 #include "nodes/grouping/YvViewpoint.h"
+#include "nodes/grouping/Yv2Transform.h"
+#include "support/TempDir.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -279,10 +282,8 @@ TEST(ViewInput, TheLinkCursorShowsTheHand) {
     EXPECT_EQ(rig.host.cursor, 2);
 }
 
-// The navigation panel takes the presses on it: the pad walks and turns at
-// once and on every timer tick while held, a button acts when let go over it.
-TEST(ViewInput, TheNavigationPanelMovesTheCamera) {
-    InputRig rig("Group { }");
+// A navigation panel of the shipped pictures' sizes in a window of 640 x 480.
+NavigationPanel& AddPanel(InputRig& rig) {
     NavigationPanelSizes sizes;
     sizes.panel = {256, 52};
     sizes.pad = {52, 52};
@@ -290,7 +291,15 @@ TEST(ViewInput, TheNavigationPanelMovesTheCamera) {
     rig.w.browser->navigationPanel = std::make_unique<NavigationPanel>(sizes);
     NavigationPanel& panel = *rig.w.browser->navigationPanel;
     panel.onRedraw = [] {};
-    ASSERT_EQ(panel.Layout(640, 480), 0);
+    EXPECT_EQ(panel.Layout(640, 480), 0);
+    return panel;
+}
+
+// The navigation panel takes the presses on it: the pad walks and turns at
+// once and on every timer tick while held, a button acts when let go over it.
+TEST(ViewInput, TheNavigationPanelMovesTheCamera) {
+    InputRig rig("Group { }");
+    NavigationPanel& panel = AddPanel(rig);
     const POINT pad = panel.GetPadCentre();
     const int left = panel.placement.left, top = panel.placement.top;
 
@@ -341,6 +350,46 @@ TEST(ViewInput, TheNavigationPanelMovesTheCamera) {
     EXPECT_EQ(panel.hot, 0);
 }
 
+// The pad's left turns the camera left, as the Left key does (the picture
+// moves right), its right the other way, the diagonals with them. A press
+// turns one step; held, the pad turns 45 degrees a second on the 20 ms timer.
+TEST(ViewInput, ThePanelPadTurnsTheWayTheKeysDo) {
+    // The camera looks along -z: a turn to the left gives the look a negative x.
+    auto lookX = [](InputRig& rig) { return (rig.camera().target - rig.camera().eye).x; };
+    struct Case {
+        const char* name;
+        int dx, dy;  // from the pad's centre, screen axes
+        int left;    // 1 turns left, -1 right
+    } const cases[] = {
+        {"left", -20, 0, 1}, {"right", 20, 0, -1}, {"up-left", -15, -15, 1},
+        {"down-left", -15, 15, 1}, {"up-right", 15, -15, -1}, {"down-right", 15, 15, -1},
+    };
+    for (const Case& c : cases) {
+        InputRig rig("Group { }");
+        NavigationPanel& panel = AddPanel(rig);
+        const POINT pad = panel.GetPadCentre();
+        rig.input.OnLButtonDown(pad.x + c.dx, pad.y + c.dy, kMkLButton);
+        rig.input.OnLButtonUp(pad.x + c.dx, pad.y + c.dy, 0);
+        EXPECT_EQ(lookX(rig) < 0 ? 1 : -1, c.left) << c.name;
+    }
+    {
+        InputRig rig("Group { }");
+        ASSERT_TRUE(rig.input.OnKeyDown(kVkLeft, 1, 0));
+        EXPECT_LT(lookX(rig), 0) << "the Left key";
+    }
+
+    // A short click (a press, seven ticks, the release) turns about 11 degrees.
+    InputRig rig("Group { }");
+    NavigationPanel& panel = AddPanel(rig);
+    const POINT pad = panel.GetPadCentre();
+    const Point3 look = rig.camera().target - rig.camera().eye;
+    rig.input.OnLButtonDown(pad.x - 20, pad.y, kMkLButton);
+    EXPECT_NEAR(AngleBetween(look, rig.camera().target - rig.camera().eye), 5 * 0.017453292f, 1e-4f);
+    for (int tick = 0; tick < 7; ++tick) rig.input.TimerMove();
+    rig.input.OnLButtonUp(pad.x - 20, pad.y, 0);
+    EXPECT_NEAR(AngleBetween(look, rig.camera().target - rig.camera().eye), (5 + 7 * 0.9f) * 0.017453292f, 1e-3f);
+}
+
 // Fly mode spans two clicks: the first starts the flight, the second ends it,
 // and the browser is told both (the avatar hears beginFly and endFly).
 TEST(ViewInput, FlyModeTellsTheBrowserWhenAFlightStartsAndEnds) {
@@ -355,5 +404,34 @@ TEST(ViewInput, FlyModeTellsTheBrowserWhenAFlightStartsAndEnds) {
         rig.input.OnLButtonUp(30, 30, 0);
         EXPECT_EQ(rig.input.flyClicks, c.flyClicks);
         EXPECT_EQ(rig.w.browser->flying != 0, c.flying) << c.flyClicks;
+    }
+}
+
+// A click on a box under a TouchSensor, in walk mode (that of worlds naming
+// none) as in examine mode, touches the sensor instead of moving the camera;
+// routed to a TimeSensor whose file stop time (2) lies before the click, it
+// starts the animation, which moves the box at the next time steps.
+TEST(ViewInput, AClickTouchesTheSensorAndStartsItsAnimation) {
+    const std::string world = ReadFile(std::string(TOVEL_SOURCE_DIR) + "/tests/app/worlds/touch-starts-animation.wrl");
+    for (int mode : {1, 4}) {
+        SCOPED_TRACE(mode);
+        SetClockTo clock(1000);
+        InputRig rig(world);
+        rig.LookAtOriginFrom10();
+        YView& b = *rig.w.browser;
+        auto* mover = static_cast<Yv2Transform*>(rig.w.Find("Mover"));
+        ASSERT_NE(mover, nullptr);
+        b.UpdateTime();
+        rig.input.mouseMode = mode;
+        const auto changes = rig.camera().changeCount;
+        rig.input.OnLButtonDown(32, 32, kMkLButton);
+        rig.input.OnLButtonUp(32, 32, 0);
+        EXPECT_EQ(rig.camera().changeCount, changes);
+        clock.seconds = 1001.25;  // a quarter of the 5 second cycle
+        b.UpdateTime();
+        EXPECT_NEAR(mover->translation.y, 1.0f, 1e-3f);
+        clock.seconds = 1002.5;
+        b.UpdateTime();
+        EXPECT_NEAR(mover->translation.y, 2.0f, 1e-3f);
     }
 }

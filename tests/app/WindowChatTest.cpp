@@ -1,5 +1,6 @@
 // A chat node of the loaded world in the running program: the window's timer
-// runs the chat connection, and the server's texts reach the chat bar's list.
+// runs the chat connection to the world's server with a new user's settings,
+// and the server's texts reach the chat bar's list.
 #include "WindowFixture.h"
 
 #include "nodes/mWstuff/mWIrcConnection.h"
@@ -14,7 +15,7 @@ TEST_F(WindowTest, ChatTextsReachTheChatBar) {
     if (irctest::NgircdPath().empty()) GTEST_SKIP() << "ngircd is not installed";
     irctest::Server server;
     ASSERT_TRUE(server.Running()) << server.Log();
-    settings->SetInt("Irc", "override", 0);
+    // The settings of a new user: override on, no server of their own.
     SetAppSettings(settings.get());
     WriteWorld("world.wrl", "#VRML V2.0 utf8\nDEF CHAT mWIrcConnection { irc_serverUrl \"" + server.Address() +
                                 "\" room_name \"room\" this_participantAlias \"tester\" }\n");

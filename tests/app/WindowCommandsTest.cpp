@@ -4,6 +4,7 @@
 
 #include <wx/notebook.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "app/DRenderToFileDialog.h"
 #include "app/DPreferencesSheet.h"
 #include "app/DStringDialog.h"
+#include "app/DTreeEditor.h"
 #include "app/DWwwOptionsDialog.h"
 #include "app/LoadMeter.h"
 #include "base/Reporter.h"
@@ -422,20 +424,37 @@ TEST_F(WindowTest, ShowAvatarTogglesAvatarAndThirdPersonView) {
     }
 }
 
-// Optimise flattens the world's nodes into Shapes that still show it; Convert
-// to VRML turns a single object into a VRML scene.
+// The texts of the items of the tree, depth first.
+std::string TreeTexts(TreeItemTree& tree, TreeItem under = kTreeRoot) {
+    std::string out;
+    for (TreeItem i = tree.FirstChild(under); i; i = tree.NextSibling(i)) out += tree.ItemText(i) + "\n" + TreeTexts(tree, i);
+    return out;
+}
+
+// Optimise flattens the world's nodes into Shapes that still show it, and an
+// open world editor shows them; Convert to VRML turns a single object into a
+// VRML scene.
 TEST_F(WindowTest, OptimizeAndConvertToVrml) {
     WriteWorld("world.wrl",
-               "#VRML V2.0 utf8\nTransform { translation 0 0 -1 children Group { children Transform { children "
-               "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 emissiveColor 1 0 0 } } "
-               "geometry Box { size 4 4 1 } } } } }\n");
+               "#VRML V2.0 utf8\nDEF Outer Transform { translation 0 0 -1 children Group { children Transform { "
+               "children Shape { appearance Appearance { material Material { diffuseColor 1 0 0 emissiveColor 1 0 "
+               "0 } } geometry Box { size 4 4 1 } } } } }\n");
     Start();
     CRulkView* view = frame->View();
+    Command(cmd::kTreeEditor);
+    DTreeEditor* editor = view->treeEditor;
+    ASSERT_NE(editor, nullptr);
+    editor->OnItemDoubleClick(editor->FirstChild(kTreeRoot));  // the world's children
+    EXPECT_NE(TreeTexts(*editor).find("Outer Transform"), std::string::npos) << TreeTexts(*editor);
     Command(cmd::kOptimize);
     YvScene* world = view->browser->GetScene();
     ASSERT_NE(world, nullptr);
     ASSERT_EQ(world->children.getNum(), 1);
     EXPECT_STREQ(world->children.get1Value(0)->getTypeName(), "Shape");
+    ASSERT_EQ(view->treeEditor, editor);
+    EXPECT_EQ(TreeTexts(*editor).find("Outer Transform"), std::string::npos) << TreeTexts(*editor);
+    if (TreeItem root = editor->FirstChild(kTreeRoot); root && !editor->HasChildren(root)) editor->OnItemDoubleClick(root);
+    EXPECT_NE(TreeTexts(*editor).find("Shape"), std::string::npos) << TreeTexts(*editor);
     Pump([this] { return FrameShare(frame, IsRed) > 0.2; });
     EXPECT_GT(FrameShare(frame, IsRed), 0.2);
 
@@ -446,6 +465,22 @@ TEST_F(WindowTest, OptimizeAndConvertToVrml) {
     Command(cmd::kConvertToVrml);
     EXPECT_NE(view->browser->GetScene(), nullptr);
     EXPECT_EQ(view->browser->object.get(), nullptr);
+}
+
+// A world whose only motion is a Morph, which no sensor drives: the window
+// keeps drawing while the clock runs, and the cube's corners come and go.
+TEST_F(WindowTest, AMorphAloneAnimatesTheWindow) {
+    WriteWorld("world.wrl",
+               "#VRML V1.0 ascii\nSeparator { Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } "
+               "Morph { type SPHERE cycle TRUE speed 1 Cube { width 2 height 2 depth 2 } } }\n");
+    Start();
+    double least = 1, most = 0;
+    Pump([&] {
+        const double share = FrameShare(frame, IsRed);
+        least = std::min(least, share), most = std::max(most, share);
+        return most - least > 0.05;
+    }, 5000);
+    EXPECT_GT(most - least, 0.05) << "red between " << least << " and " << most;
 }
 
 // The URL cache of the process, put back after the test.

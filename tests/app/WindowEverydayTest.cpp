@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <unistd.h>
 #include <wx/button.h>
+#include <wx/filehistory.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
@@ -101,6 +102,79 @@ TEST_F(WindowEverydayTest, TypedPathInTheUrlBarOpensThroughTheThemeWorld) {
     wxCommandEvent go(wxEVT_BUTTON, cmd::kUrlGo);
     frame->GetEventHandler()->ProcessEvent(go);
     EXPECT_TRUE(Pump([&] { return WorldUrl() == second; }, 10000)) << WorldUrl();
+}
+
+// The URL bar goes on working after the first world: in the theme world the
+// typed path goes to the world's interface node, which opens it; the world
+// then shown has no such node, and the bar opens the next typed path itself.
+// After each the bar names the world shown, and nothing complains.
+TEST_F(WindowEverydayTest, UrlBarOpensOneWorldAfterAnother) {
+    UseShippedTheme();
+    const std::string worlds = std::string(TOVEL_SOURCE_DIR) + "/tests/app/worlds/";
+    Start();
+    ASSERT_NE(frame->View()->browser->GetScene(), nullptr);
+    const std::pair<const char*, PixelTest> steps[] = {{"red-box.wrl", IsRed}, {"green-box.wrl", IsGreen}};
+    for (const auto& [name, colour] : steps) {
+        const std::string path = worlds + name;
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(FocusByPointer(frame->UrlCombo()));
+        frame->UrlCombo()->ChangeValue("");
+        wxUIActionSimulator sim;
+        ASSERT_TRUE(sim.Text(path.c_str()));
+        ASSERT_TRUE(Pump([&] { return frame->UrlCombo()->GetValue().utf8_string() == path; }))
+            << frame->UrlCombo()->GetValue();
+        sim.Char(WXK_RETURN);
+        EXPECT_TRUE(Pump([&] { return WorldUrl() == path; }, 10000)) << WorldUrl() << "\n" << Console();
+        EXPECT_TRUE(Pump([&] { return FrameShare(frame, colour) > 0.8; }));
+        EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), path);
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// However a world comes (a file, a download, the recent-files list), the URL
+// bar names it afterwards, and the recent-files list keeps addresses whole,
+// also in the settings it writes.
+TEST_F(WindowEverydayTest, UrlBarAndRecentFilesNameTheWorldShown) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    TestHttpServer server;
+    server.Add("/green.wrl", {200, "Content-Type: model/vrml\r\n", BoxWorld("0 1 0")});
+    const std::string file = work / "blue.wrl";
+    WriteFile(file, BoxWorld("0 0 1"));
+    Start();
+    CRulkView* view = frame->View();
+    EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), ThemeFile("world.wrl"));
+
+    ASSERT_EQ(view->ReadFile(file), 0);
+    EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), file);
+
+    const std::string url = server.Url("/green.wrl");
+    ASSERT_EQ(view->OpenUrl(url, 0), YFile::kPending);
+    ASSERT_TRUE(Pump([&] { return !view->loadRequest; }));
+    EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), url);
+    ASSERT_GT(frame->RecentFiles()->GetCount(), 1u);
+    EXPECT_EQ(frame->RecentFiles()->GetHistoryFile(0).utf8_string(), url);
+    EXPECT_EQ(frame->RecentFiles()->GetHistoryFile(1).utf8_string(), file);
+
+    // The file again from the list, as its menu entry opens it.
+    Command(cmd::kRecentFile1 + 1);
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == file; }));
+    EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), file);
+    // And the address, which the list keeps whole.
+    ASSERT_EQ(frame->RecentFiles()->GetHistoryFile(1).utf8_string(), url);
+    Command(cmd::kRecentFile1 + 1);
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == url && !view->loadRequest; })) << WorldUrl();
+    EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), url);
+    EXPECT_EQ(frame->RecentFiles()->GetHistoryFile(0).utf8_string(), url);
+    Command(cmd::kRecentFile1 + 1);
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == file; }));
+
+    frame->Close(true);
+    ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
+    Settings written(work / "config/tovel.ini");
+    ASSERT_TRUE(written.Load());
+    EXPECT_EQ(written.GetString("Recent File List", "File1", ""), file);
+    EXPECT_EQ(written.GetString("Recent File List", "File2", ""), url);
 }
 
 // A key that a menu entry shows as its accelerator runs that entry's command
@@ -253,3 +327,48 @@ TEST_F(WindowEverydayTest, FirstStartWindowAndDialogsAreUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The widest line of a static text as it is drawn.
+int WidestLine(wxStaticText& text) {
+    int widest = 0;
+    for (const wxString& line : wxSplit(text.GetLabel(), '\n')) widest = std::max(widest, text.GetTextExtent(line).x);
+    return widest;
+}
+
+}  // namespace
+
+// Every tip, the first and those that Next Tip brings, is wrapped to the
+// width of the tip box instead of running on as one line cut at its edge.
+TEST_F(WindowEverydayTest, TipsWrapToTheirBox) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+    WriteFile(work / "mWstuff/tips.txt", "First " + words + "\nSecond " + words + "\n");
+    Start();
+    DTipDialog tips(frame, *settings);
+    tips.Show();
+    auto* text = wxDynamicCast(tips.FindWindow(DTipDialog::kTipText), wxStaticText);
+    ASSERT_NE(text, nullptr);
+    const int width = text->GetSize().x;
+    EXPECT_TRUE(text->GetLabel().StartsWith("First"));
+    EXPECT_GT(text->GetLabel().Freq('\n'), 1) << text->GetLabel();
+    EXPECT_LE(WidestLine(*text), width);
+
+    auto* next = wxDynamicCast(tips.FindWindow(DTipDialog::kNextTip), wxButton);
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(Pump([&] { return next->IsShownOnScreen(); }));
+    tips.Raise();
+    Pump([] { return false; }, 100);
+    wxUIActionSimulator sim;
+    const wxRect r = next->GetScreenRect();
+    sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+    Pump([] { return false; }, 100);
+    sim.MouseClick();
+    ASSERT_TRUE(Pump([&] { return text->GetLabel().StartsWith("Second"); })) << text->GetLabel();
+    EXPECT_GT(text->GetLabel().Freq('\n'), 1) << text->GetLabel();
+    EXPECT_LE(WidestLine(*text), width);
+    EXPECT_EQ(text->GetSize().x, width);
+    tips.Hide();
+}

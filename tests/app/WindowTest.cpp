@@ -116,6 +116,20 @@ TEST_F(WindowTest, BrokenStartWorldIsRestoredFromItsBackup) {
     EXPECT_FALSE(std::filesystem::exists(work / "mWstuff/entries.txt")) << "the closing work is skipped";
 }
 
+TEST_F(WindowTest, ARestoredStartWorldEndsTheProgramUnderTheTipOfTheDay) {
+    WriteWorld("world.wrl", kBrokenWorld);
+    WriteWorld("world.wrl.bak", kGoodWorld);
+    frame = StartProgram({}, *settings, exitCode);
+    ASSERT_NE(frame, nullptr);
+    // As at start-up: the tip's modal loop runs the first draw, which restores
+    // the backup and ends the program under the open dialog.
+    ShowTipOfTheDay(frame, *settings);
+    EXPECT_EQ(exitCode, 0);
+    frame = nullptr;
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(ReadFile(ThemeFile("world.wrl")), kGoodWorld);
+}
+
 TEST_F(WindowTest, BrokenStartWorldWithoutBackupRunsOn) {
     WriteWorld("world.wrl", kBrokenWorld);
     Start();
@@ -364,6 +378,13 @@ TEST_F(WindowTest, SaveAsWritesAnObjectWorld) {
     const std::string world = ReadFile(work / "plan.3dw");
     EXPECT_EQ(world.rfind(";Vorlix Version 1.1 World", 0), 0u) << world;
     for (const char* part : {"Group", "model", "walls", "floor"}) EXPECT_NE(world.find(part), std::string::npos) << part;
+    EXPECT_TRUE(messages.empty());
+    // The Save As command saves the session first, which makes the drawing's
+    // object the scene it stands for; the world file is still written.
+    view->SaveSession();
+    EXPECT_FALSE(view->browser->object);
+    EXPECT_EQ(view->SaveAs(work / "session.3dw"), 0);
+    EXPECT_EQ(ReadFile(work / "session.3dw"), world);
     EXPECT_TRUE(messages.empty());
 
     // As VRML the object first becomes the VRML 1.0 scene it stands for, which

@@ -2,10 +2,13 @@
 // opened with F8, its pages switched, its controls changed and closed.
 #include "WindowFixture.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "app/Commands.h"
 #include "app/DTransformSheet.h"
@@ -136,16 +139,17 @@ TEST_F(WindowTransformSheet, PagesSwapTheirHandlersAndStatusTexts) {
     sheet->SelectPage(0);
     EXPECT_EQ(Installed<YMoveTransformHandler>(view)->axisMask, 6);
 
-    // Closing takes the handler back; the view then destroys the sheet.
+    // Closing takes the handler back; the view then destroys the sheet. The
+    // weak reference empties when it goes, whatever address the next one gets.
+    wxWeakRef<DTransformSheet> closed(sheet);
     sheet->Close();
     EXPECT_FALSE(view.browser->activeHandler);
     EXPECT_EQ(view.status.text, "");
-    EXPECT_TRUE(Pump([&] { return view.transformSheet == nullptr; }));
+    EXPECT_TRUE(Pump([&] { return view.transformSheet == nullptr && !closed; }));
 
     // The next command makes a new sheet with start values.
     Command(cmd::kTransform);
     ASSERT_NE(view.transformSheet, nullptr);
-    EXPECT_NE(view.transformSheet, sheet);
     EXPECT_EQ(Installed<YMoveTransformHandler>(view)->axisMask, 7);
     EXPECT_TRUE(boxes.empty());
 }
@@ -272,4 +276,41 @@ TEST_F(WindowTransformSheet, AnOpenTreeEditorSelectsThePickedTransform) {
     TreeItemInfo item(view.treeEditor), parent(view.treeEditor);
     ASSERT_TRUE(view.treeEditor->ReadSelection(item, parent));
     EXPECT_EQ(item.node, view.browser->GetScene()->findNode(YvAtom("T")));
+}
+
+// The sheet's ways out, used as a person uses them: a click on Close and
+// Escape each close it as its title bar does, taking the handler back; the
+// view then destroys it.
+TEST_F(WindowTransformSheet, CloseButtonAndEscapeCloseTheSheet) {
+    OpenSheet(kTransformWorld);
+    ASSERT_NE(sheet, nullptr);
+    CRulkView& view = *this->view;
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Close button");
+        DTransformSheet* shown = view.transformSheet;
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(Installed<YMoveTransformHandler>(view));
+        shown->Raise();
+        ASSERT_TRUE(Pump([&] { return shown->IsShownOnScreen() && shown->GetScreenRect().GetWidth() > 0; }));
+        wxUIActionSimulator sim;
+        if (escape) {
+            wxWindow* value = shown->Page(DTransformSheet::kPosition)->FindWindow(DTransformPosition::kValue);
+            ASSERT_NE(value, nullptr);
+            value->SetFocus();
+            ASSERT_TRUE(Pump([&] { return wxWindow::FindFocus() == value; }));
+            sim.Char(WXK_ESCAPE);
+        } else {
+            auto* close = wxDynamicCast(shown->FindWindow(wxID_CLOSE), wxButton);
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->GetLabel(), "Close");
+            const wxRect r = close->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+            Pump([] { return false; }, 100);
+            sim.MouseClick();
+        }
+        EXPECT_TRUE(Pump([&] { return view.transformSheet == nullptr; }, 10000));
+        EXPECT_FALSE(view.browser->activeHandler);
+        EXPECT_EQ(view.status.text, "");
+        Command(cmd::kTransform);
+    }
 }

@@ -91,8 +91,9 @@ TEST_F(WindowTest, AnInterfaceNodeUnderAnotherNameIsOnlyTheEventNode) {
     mWUserWorldInterface* other = InterfaceNode(frame, "other");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(frame->View()->browser->event.getValue(), other);
-    frame->UrlCombo()->ChangeValue("http://x/");
-    Command(cmd::kUrlGo);
+    // Ctrl+K and Talk! find no node of that name (the URL bar then opens its
+    // text itself: see the URL bar's window tests).
+    Command(cmd::kSendVemka);
     frame->ChatCombo()->ChangeValue("hi");
     Command(cmd::kChatTalk);
     EXPECT_EQ(messages, (std::vector<std::string>{"severe: no mWUWI", "severe: no mWUWI"}));

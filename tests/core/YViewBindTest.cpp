@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/BrowserFixture.h"
 #include "core/Ymodel.h"
 #include "nodes/grouping/YvBindable.h"
 #include "nodes/grouping/YvViewpoint.h"
@@ -84,4 +85,32 @@ TEST(YViewBind, ChangesOfBoundNodesAskForAFrame) {
     vp->position.setValue(1, 2, 3);
     EXPECT_EQ(view->sceneChanged, 1);
     EXPECT_FALSE(vp->registered);
+}
+
+// Events routed into the bound NavigationInfo take effect at the next time step,
+// as they would from a script or a sensor of the world.
+TEST(YViewBind, ChangesOfTheBoundNavigationInfoAreAppliedByTheTimeStep) {
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "w.wrl",
+                           "#VRML V2.0 utf8\nNavigationInfo { headlight TRUE speed 1 avatarSize [0.25 1.6 0.75] }\n"
+                           "Shape { geometry Box {} }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    auto* nav = static_cast<YvNavigationInfo*>(b.view->boundNavigationInfo.getValue());
+    ASSERT_NE(nav, nullptr);
+    ASSERT_EQ(b.view->headlight, 1);
+    YvSFBool off(false);
+    YvSFFloat speed(4.0f);
+    YvMFFloat size;
+    const float values[] = {0.5f, 3.0f, 1.0f};
+    size.setValues(3, values);
+    ASSERT_TRUE(YvNode::sendEventInByName(&off, nav, "set_headlight"));
+    ASSERT_TRUE(YvNode::sendEventInByName(&speed, nav, "set_speed"));
+    ASSERT_TRUE(YvNode::sendEventInByName(&size, nav, "set_avatarSize"));
+    b.view->UpdateTime();
+    EXPECT_EQ(b.view->headlight, 0);
+    EXPECT_FLOAT_EQ(b.view->navigationSpeed, 4.0f);
+    EXPECT_FLOAT_EQ(b.view->avatarHeight, 3.0f);
+    EXPECT_FLOAT_EQ(b.view->collisionDistance, 0.5f);
+    EXPECT_EQ(b.view->navigationInfoChanged, 0);
 }

@@ -612,6 +612,27 @@ std::string WriteBoxObject(const TempDir& dir, const char* name, float x0, float
 
 }  // namespace
 
+// A single object read from a local file is the world the browser names:
+// its url is the file, not the world shown before it, so Reload reads it again.
+TEST(YViewLoad, AnObjectFromALocalFileIsTheWorldUrl) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    auto read = [&](const std::string& path) {
+        YFileRef request(new YFile());
+        request->SetUrl(path);
+        request->SetFileToRead(path);
+        return b.view->ReadUrl(request.get());
+    };
+    WriteFile(b.files / "box.wrl", kRedBox);
+    ASSERT_GE(read(b.files / "box.wrl"), 0);
+    const std::string path = WriteBoxObject(b.files, "thing.3dv", 0, 0, 0, 1, 1, 1);
+    ASSERT_EQ(read(path), 1);
+    ASSERT_TRUE(b.view->object);
+    ASSERT_NE(b.view->GetWorldUrl(), nullptr);
+    EXPECT_EQ(std::string(b.view->GetWorldUrl()), path);
+    EXPECT_EQ(std::string(b.view->worldUrl.getValue()), path) << "the Browser node's worldUrl";
+}
+
 TEST(YViewLoad, AnObjectFileBecomesTheWorldFittedToItsBox) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;

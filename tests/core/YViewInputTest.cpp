@@ -87,6 +87,34 @@ TEST(YViewInput, HoverSendsIsOverOnceOnEnteringAndLeavingTheSensor) {
     EXPECT_EQ(w.host.statusText, "");
 }
 
+// A MouseSensor gets the browser's event node typed "mouseover" only when the
+// pointer's first contact is a press, and typed "mouseout" when it leaves.
+TEST(YViewInput, AMouseSensorGetsTheEventNodeOnAPressFirstAndOnLeaving) {
+    PickWorld w("Group { children [ DEF M MouseSensor { } Shape { geometry Box { size 2 2 2 } } ] }\n");
+    w.AimCamera(64);
+    YView& v = *w.browser;
+    auto* sensor = static_cast<YvMouseSensor*>(w.Find("M"));
+    ASSERT_NE(sensor, nullptr);
+    auto* e = static_cast<YvEvent*>(v.event.getValue());
+    ASSERT_NE(e, nullptr);
+    std::vector<std::string> log;
+    sensor->event.addConnection(new Recorder(log, "event"));
+    auto typeOf = [&] { return std::string(e->type.getValue()); };
+    v.OnMouse(32, 32, 0, 1);
+    EXPECT_TRUE(sensor->isOver.getValue());
+    EXPECT_TRUE(log.empty()) << "a move over it sets isOver only";
+    v.OnMouse(2, 2, 0, 1);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(typeOf(), "mouseout");
+    EXPECT_EQ(sensor->event.getValue(), e);
+    v.OnMouse(32, 32, 1, 3);
+    ASSERT_EQ(log.size(), 2u) << "a press as first contact";
+    EXPECT_EQ(typeOf(), "mouseover");
+    EXPECT_NE(e->target.getValue(), nullptr) << "the node the hit names for the sensor";
+    YvRef<YEventHandler> taken(v.TakeEventHandler());
+    if (taken) taken->Release();
+}
+
 TEST(YViewInput, DoubleClickTouchesInOrderAndKeepsTheLastHit) {
     InputWorld w;
     YView& v = *w.browser;

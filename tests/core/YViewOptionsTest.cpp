@@ -343,6 +343,39 @@ TEST(YViewOptions, DefaultTextureFromAnImageFile) {
     EXPECT_EQ(v.SetDefaultTexture((b.files / "missing.ppm").c_str(), 0), -1);
 }
 
+// The texture chosen for a single object does not follow into the next world:
+// reading a world drops it, as it drops the object.
+TEST(YViewOptions, ANewWorldDropsTheDefaultTextureAndTexturesAgain) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YView& v = *b.view;
+    const std::string image = b.files / "t.ppm";
+    WriteFile(image, std::string("P6\n2 2\n255\n") + std::string(12, '\x80'));
+    ASSERT_EQ(v.SetDefaultTexture(image.c_str(), 0), 1);
+    v.SetTexturing(0);
+    ASSERT_TRUE(ReadWorld(b, "#VRML V2.0 utf8\nShape { geometry Box {} }\n"));
+    EXPECT_TRUE(v.GetTexturing()) << "textures come back on with a new world";
+    EXPECT_TRUE(v.renderState->drawKinds[RenderState::kFaces] & RenderState::kTextured);
+    EXPECT_EQ(v.textureFile, "");
+    EXPECT_EQ(v.renderState->defaultTexture, nullptr);
+    EXPECT_FALSE(v.renderState->defaultTextureActive);
+}
+
+// A picture opened as a world is looked at from outside: the host is asked for
+// the examine mode after the world's first bindings chose theirs.
+TEST(YViewOptions, APictureOpenedAsAWorldIsExamined) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    FakeHost host;
+    b.view->host = &host;
+    const std::string image = b.files / "t.ppm";
+    WriteFile(image, std::string("P6\n2 2\n255\n") + std::string(12, '\x80'));
+    EXPECT_EQ(b.view->ReadFile(image.c_str()), 1);
+    ASSERT_FALSE(host.modes.empty());
+    EXPECT_EQ(host.modes.back(), 4);
+    b.view->host = nullptr;
+}
+
 TEST(YViewOptions, AvatarHearsMovesCollisionsAndFlightsOnChangeOnly) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;

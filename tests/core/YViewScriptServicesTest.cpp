@@ -10,6 +10,7 @@
 #include "core/BrowserFixture.h"
 #include "script/YvScript.h"
 #include "support/TestClock.h"
+#include "vrml/YvFieldFixture.h"
 #include "vrml/YvRoute.h"
 #include "nodes/geometry/YvMaterial.h"
 
@@ -132,6 +133,28 @@ TEST(YViewScriptServices, ReplaceWorldKeepsTheWorldUrl) {
     EXPECT_STREQ(now->getWorldUrl(), "http://example.org/w/world.wrl");
     EXPECT_STREQ(now->getBaseUrl(), "http://example.org/w/");
     EXPECT_EQ(now->children.get1Value(0), node.get());
+}
+
+// A script that asks for the world's url while it starts gets the url of the
+// world it starts in, not the one shown before.
+TEST(YViewScriptServices, AStartingScriptSeesItsOwnWorldsUrl) {
+    HostedBrowser b;
+    for (const char* url : {"http://example.org/one.wrl", "http://example.org/two.wrl"}) {
+        YvRef<YvScene> world{new YvScene()};
+        world->setBrowser(b.view.get());
+        world->worldUrl.setValue(url);
+        YvTextReader in("DEF S Script { field SFString seen \"none\"\n"
+                        "  url \"vrmlscript: function initialize() { seen = Browser.getWorldURL(); }\" }\n",
+                        true);
+        in.reader.setScene(world.get());
+        ASSERT_TRUE(world->read(in.reader)) << url;
+        b.view->SetScene(world.get(), true, true);
+        YvNode* script = world->findNode(YvAtom("S"));
+        ASSERT_NE(script, nullptr);
+        YvString seen;
+        script->getField(script->getFieldData()->findField("seen"))->get(seen);
+        EXPECT_STREQ(seen.getString(), url);
+    }
 }
 
 TEST(YViewScriptServices, NodesFromTextNeedAWorld) {
@@ -273,19 +296,12 @@ TEST(YViewScriptServices, KeysViewpointsDescriptionAndNavigationMode) {
         EXPECT_EQ(p.x, c.x) << c.mode;
     }
 
-    // Setting by value and reading back gives the same eye and orientation
-    // for the camera each mode picks; the other camera stays.
+    // Setting by value changes no camera.
     const float quarterTurn[4] = {0, 1, 0, 1.5707963f};
-    for (int mode : {0, 1}) {
-        const Point3 before = (mode == 1 ? v.camera : v.displayCamera)->eye;
-        EXPECT_EQ(v.SetViewpointByValue(Point3(4, 5, 6), quarterTurn, mode), 1);
-        Point3 p;
-        float r[4];
-        v.GetViewpointByValue(p, r, mode);
-        EXPECT_EQ(p.x, 4.0f) << mode;
-        EXPECT_NEAR(r[1] * r[3], quarterTurn[3], 1e-4) << mode;
-        EXPECT_NEAR(std::fabs(r[0]) + std::fabs(r[2]), 0, 1e-4) << mode;
-        EXPECT_EQ((mode == 1 ? v.camera : v.displayCamera)->eye.x, before.x) << mode;
+    for (int mode : {0, 1, 2}) {
+        EXPECT_EQ(v.SetViewpointByValue(Point3(4, 5, 6), quarterTurn, mode), 0) << mode;
+        EXPECT_EQ(v.camera->eye.x, 7.0f) << mode;
+        EXPECT_EQ(v.displayCamera->eye.x, 1.0f) << mode;
     }
 
     v.SetDescription("over the hill");

@@ -21,6 +21,9 @@
 #include "support/TestClock.h"
 #include "support/TestHttpServer.h"
 #include "nodes/grouping/Yv2Inline.h"
+#include "nodes/grouping/YvBindable.h"
+#include "render/RenderState.h"
+#include "render/RenderTexture.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvElement.h"
 #include "vrml/YvFieldFixture.h"
@@ -353,6 +356,26 @@ TEST(YViewInventory, TwoHundredInlinesNeverUnload) {
     EXPECT_EQ(browser->sceneInfo->inlines.getNum(), 200);
     browser->time = 1e12;  // every inline is old
     EXPECT_EQ(browser->UnloadOldInlines(), 0);
+}
+
+TEST(YViewInventory, UnloadingOldInlinesFreesWhatOnlyTheyUsed) {
+    YvRef<YView> browser{new YView()};
+    std::string text;
+    for (int i = 0; i < 201; ++i) text += "Inline {}\n";
+    YvRef<YvScene> world = ReadWorld(*browser, text);
+    ASSERT_EQ(browser->sceneInfo->inlines.getNum(), 201);
+    for (int32_t i = 0; i < 201; ++i) {
+        auto* node = static_cast<Yv2Inline*>(browser->sceneInfo->inlines.get1Value(i));
+        node->children.append(new YvWorldInfo());
+        node->request.state = YFileRequest::kRead;
+        node->loadTime = i;
+    }
+    browser->renderState = std::make_unique<RenderState>();
+    // A texture that only the unloaded content used.
+    browser->renderState->NewTexture()->refCount = 0;
+    browser->time = 1e12;
+    EXPECT_EQ(browser->UnloadOldInlines(), 2) << "the oldest hundredth of 201";
+    EXPECT_EQ(browser->renderState->textures, nullptr);
 }
 
 TEST(YViewInventory, ViewpointMatricesComposeTheTransformsAbove) {

@@ -264,6 +264,30 @@ TEST(YViewViewpoint, TourVisitsEveryEntryAndBindsTheLast) {
     ExpectPoint(v.camera->eye, Point3(2, 0, 5), 1e-4f, "last stop");
 }
 
+TEST(YViewViewpoint, AWorldAskingForItsViewpointsAnimatedStartsTheTourWhenSet) {
+    PickWorld w("DEF AnimateViewpoints Info { string \"True\" }\n"
+                "Viewpoint { position 0 0 5 description \"a\" }\n"
+                "Viewpoint { position 1 0 5 description \"b\" }\n"
+                "Viewpoint { position 2 0 5 description \"c\" }\n"
+                "Shape { geometry Box { } }");
+    YView& v = *w.browser;
+    SetClockTo clock(0);
+    v.frameTimeMs = 0;
+    v.SetScene(w.world.get(), true, true);
+    // The first viewpoint is bound, then the flight to the second begins.
+    EXPECT_TRUE(v.tourActive);
+    EXPECT_EQ(v.tourLast, 2);
+    EXPECT_EQ(v.viewpointIndex, 1);
+    ASSERT_TRUE(v.viewpointAnimation);
+    for (int step = 0; step < 3; ++step) {
+        clock.seconds += 1.3;
+        v.AnimateViewpoint();
+    }
+    EXPECT_FALSE(v.tourActive);
+    EXPECT_EQ(v.boundViewpoint.getValue(), v.GetSceneInfo()->viewpoints.get1Value(2));
+    ExpectPoint(v.camera->eye, Point3(2, 0, 5), 1e-4f, "last stop");
+}
+
 TEST(YViewBindStack, ViewpointStackBindTimesAndJumpFalse) {
     PickWorld w("DEF A Viewpoint { description \"A\" }\n"
                 "DEF B Viewpoint { position 4 0 10 jump FALSE }\n"

@@ -417,11 +417,13 @@ TEST(YOptimizeTraversal, ApplySettings) {
         s.heuristic = h.text;
         s.maxBspLevel = 12;
         s.searchLimit = 40;
+        s.splitFaces = !bspBuildSettings.splitFaces;
         YOptimizeTraversal t;
         t.ApplySettings(s);
         EXPECT_EQ(bspBuildSettings.heuristic, h.heuristic) << h.text;
         EXPECT_EQ(bspBuildSettings.maximumDepth, 12);
         EXPECT_EQ(bspBuildSettings.searchLimit, 40);
+        EXPECT_EQ(bspBuildSettings.splitFaces, s.splitFaces) << "split faces reaches the builder";
     }
     bspBuildSettings = saved;
 }

@@ -23,6 +23,7 @@
 #include "nodes/grouping/YvUnknownNode.h"
 #include "nodes/geometry/YvMaterial.h"
 #include "nodes/geometry/YvShape.h"
+#include "nodes/interaction/YvInterpolator.h"
 
 namespace {
 
@@ -337,4 +338,76 @@ TEST(YioTraversal, EventIsLinksOfExposedFieldsDoNotGrow) {
         for (const char* line : c.lines) EXPECT_EQ(Occurrences(once, line), 1) << c.name << "\n" << once;
         EXPECT_EQ(once.find("children []"), std::string::npos) << c.name << "\n" << once;
     }
+}
+
+// Every ROUTE names both its nodes, whether they are unnamed, held only by
+// routes (as the nodes made for built-in scenes or joined by scripts are) or
+// PROTO instances; a generated name never takes one that a node of the file
+// has. The file reads back with the same routes and writes again unchanged.
+TEST(YioTraversal, RoutesToUnnamedNodesReadBack) {
+    Read world("DEF Clock TimeSensor { loop TRUE }\n"
+               "Transform { children Shape { geometry Box { } } }\n"
+               "DEF _PositionInterpolator Group { }\n"
+               "PROTO Ball [ exposedField SFVec3f at 0 0 0 ] { Transform { translation IS at } }\n"
+               "Ball { }\n",
+               true);
+    ASSERT_TRUE(world.ok);
+    YvScene& scene = *world.scene;
+    ASSERT_EQ(scene.children.getNum(), 4);
+    YvNode* clock = scene.children.get1Value(0);
+    YvNode* transform = scene.children.get1Value(1);
+    YvNode* ball = scene.children.get1Value(3);
+    YvRef<YvPositionInterpolator> path(new YvPositionInterpolator());
+    auto in = [](YvNode* node, const char* name) { return node->getFieldData()->findEventIn(name); };
+    auto out = [](YvNode* node, const char* name) { return node->getFieldData()->findEventOut(name); };
+    ASSERT_TRUE(scene.addRoute(clock, out(clock, "fraction_changed"), path.get(), in(path.get(), "set_fraction")));
+    ASSERT_TRUE(scene.addRoute(path.get(), out(path.get(), "value_changed"), transform, in(transform, "set_translation")));
+    ASSERT_TRUE(scene.addRoute(path.get(), out(path.get(), "value_changed"), ball, in(ball, "at")));
+    path.release();
+
+    const std::string once = WrittenScene(&scene, true);
+    EXPECT_EQ(once.find("ROUTE ."), std::string::npos) << once;
+    EXPECT_EQ(once.find("TO ."), std::string::npos) << once;
+    Read back(once, true);
+    ASSERT_TRUE(back.ok) << once;
+    EXPECT_TRUE(back.in.sink.messages.empty()) << back.in.sink.last() << "\n" << once;
+    ASSERT_EQ(back.scene->routes.getNum(), 3) << once;
+    const char* ends[][2] = {{"TimeSensor", "PositionInterpolator"},
+                             {"PositionInterpolator", "Transform"},
+                             {"PositionInterpolator", "Ball"}};
+    for (int i = 0; i < 3; ++i) {
+        auto* route = static_cast<YvRoute*>(back.scene->routes.get1Value(i));
+        ASSERT_TRUE(route->from.getValue() && route->to.getValue()) << i;
+        EXPECT_STREQ(route->from.getValue()->getTypeName(), ends[i][0]) << i;
+        EXPECT_STREQ(route->to.getValue()->getTypeName(), ends[i][1]) << i;
+    }
+    // One interpolator, written once, under a name of its own.
+    EXPECT_EQ(Occurrences(once, "PositionInterpolator {"), 1) << once;
+    EXPECT_EQ(Occurrences(once, "DEF _PositionInterpolator "), 1) << once;
+    EXPECT_EQ(WrittenScene(back.scene.get(), true), once);
+}
+
+// With resolveUrl set, the addresses in URL fields are written as it returns
+// them (the scene keeps its own); other strings are written as they are.
+TEST(YioTraversal, UrlFieldsAreWrittenResolved) {
+    Read world("EXTERNPROTO Far [ ] [ \"far.wrl#Far\" ]\n"
+               "PROTO Panel [ exposedField MFString url \"p.png\" ] { Group { } }\n"
+               "WorldInfo { info \"keep.png\" }\n"
+               "Shape { appearance Appearance { texture ImageTexture { url [ \"a.png\", \"b.png\" ] } } }\n"
+               "Background { backUrl \"back.png\" }\n"
+               "Anchor { url \"next.wrl\" description \"d.wrl\" }\n"
+               "Panel { url \"q.png\" } Far { }\n",
+               true);
+    ASSERT_TRUE(world.ok) << world.in.sink.last();
+    const std::string text = WriterOutput(true, [&](YioTraversal& w) {
+        w.resolveUrl = [](const char* ref) { return std::string("http://h/") + ref; };
+        world.scene->Do(w);
+    });
+    for (const char* resolved : {"\"http://h/far.wrl#Far\"", "url \"http://h/p.png\"", "\"http://h/a.png\",\"http://h/b.png\"",
+                                 "backUrl \"http://h/back.png\"", "url \"http://h/next.wrl\"", "url \"http://h/q.png\""})
+        EXPECT_NE(text.find(resolved), std::string::npos) << resolved << "\n" << text;
+    for (const char* kept : {"info \"keep.png\"", "description \"d.wrl\""})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
+    // The scene keeps its own addresses.
+    EXPECT_EQ(WrittenScene(world.scene.get(), true).find("http://h/"), std::string::npos);
 }

@@ -21,6 +21,7 @@ struct BspBuildSettings {
     int heuristic = 3;
     int maximumDepth = 33;  // a list reached at this depth becomes a leaf
     int searchLimit = 66;   // bounds the search for a split plane
+    bool splitFaces = false;  // the optimiser's "split faces" choice; the builder splits no faces
 };
 extern BspBuildSettings bspBuildSettings;
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/Reporter.h"
 #include "nodes/YNodeBrowser.h"
 #include "nodes/mWstuff/mWIrcConnection.h"
 #include "vrml/YvNodeRef.h"
@@ -116,6 +117,12 @@ void ChatContainerDlg::OnEvent(const ChatEvent& event) {
             bool seen = !n;
             for (const auto& known : nodes) seen = seen || known.get() == n;
             if (!seen) nodes.emplace_back(n);
+        }
+        // A failed or broken connection is told to the user once, whatever
+        // the number of rooms waiting on it; the nodes get it as an event.
+        if (event.connectionFailed && view_) {
+            if (event.extra.empty()) ReportError(view_->GetReporter(), "%s", event.text.c_str());
+            else ReportError(view_->GetReporter(), "%s (%s)", event.text.c_str(), event.extra.c_str());
         }
         for (const auto& n : nodes) n->SendError(event.text);
         break;

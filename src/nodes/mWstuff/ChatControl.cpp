@@ -203,12 +203,17 @@ private:
         } else if (client_.Connect(server_, nick_, error)) {
             return;
         }
-        Queue(ChatEvent::kError, nullptr, 0, {}, "irc: " + error);
+        QueueConnectionFailure(error);
         SetState(kClosed);
     }
 
+    void QueueConnectionFailure(const std::string& reason) {
+        Queue(ChatEvent::kError, nullptr, 0, {}, "irc: " + reason, server_);
+        queue_.back().connectionFailed = true;
+    }
+
     void ConnectionEnded(const std::string& reason) {
-        if (!reason.empty()) Queue(ChatEvent::kError, nullptr, 0, {}, "irc: " + reason);
+        if (!reason.empty()) QueueConnectionFailure(reason);
         SetState(kClosed);
         // Rooms being left are gone; the others wait for the next login.
         for (int32_t i = 1; i <= Channels().Count(); ++i) {

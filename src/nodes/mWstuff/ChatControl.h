@@ -67,7 +67,7 @@ private:
 struct ChatEvent {
     enum : int32_t {
         kStateChanged = 110,    // number: the new connection state
-        kError = 111,           // number: code; text: description; extra
+        kError = 111,           // number: code; text: description; extra (a failed connection: its server)
         kChannelState = 112,    // channel; number: its new state
         kChannelError = 113,    // channel; number: code; text: description
         kMemberEntered = 116,   // channel; nick
@@ -81,6 +81,7 @@ struct ChatEvent {
     int32_t number = 0;
     std::string nick, text, extra;
     bool textIsString = true;  // 130: the message arrived as a string
+    bool connectionFailed = false;  // 111: the login could not connect, or the connection broke
 };
 
 class ChatControl {

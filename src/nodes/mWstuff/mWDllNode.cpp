@@ -98,11 +98,12 @@ YvFieldData* mWDllNode::getFieldData() { return fields.data(); }
 std::string mWDllNode::PluginFolder() { return platform::DataRoot() + "mWstuff/mWDlls/"; }
 
 int mWDllNode::OnFieldChanged(YvField* field) {
-    if (field == &InterfaceDescription) load();
+    // A library that does not load or bind ends the change there.
+    if (field == &InterfaceDescription && !load()) return 0;
     return YvNode::OnFieldChanged(field);
 }
 
-void mWDllNode::load() {
+bool mWDllNode::load() {
     const std::string name = InterfaceDescription.getNum() > 0 ? InterfaceDescription.getString(0) : "";
     const std::string root = platform::DataRoot();
     const std::string folder = PluginFolder();
@@ -117,7 +118,7 @@ void mWDllNode::load() {
         library_ = platform::LoadDynamicLibrary(path.c_str());
     if (!library_) {
         ShowBox("Dll not found: " + path);
-        return;
+        return false;
     }
     fromScene_ = reinterpret_cast<mWFromSceneFunction>(platform::FindLibrarySymbol(library_, kFromScene));
     auto init = reinterpret_cast<mWCallBackInitFunction>(platform::FindLibrarySymbol(library_, kCallBackInit));
@@ -128,9 +129,10 @@ void mWDllNode::load() {
     }
     if (!init) {
         ShowBox("Dll init failed");
-        return;
+        return false;
     }
     init(this, &mWDllNode::DllCallback);
+    return true;
 }
 
 int mWDllNode::toDll(YvField* value) {

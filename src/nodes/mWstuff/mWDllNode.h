@@ -48,7 +48,8 @@ public:
     static YvClassFields fields;
 
 private:
-    void load();
+    // Loads and binds the library the field names; false when it did not load or bind.
+    bool load();
 
     void* library_ = nullptr;
     mWFromSceneFunction fromScene_ = nullptr;

@@ -71,8 +71,12 @@ int mWIrcConnection::enterRoom(YvField* value) {
     }
     const Settings& settings = AppSettings();
     if (settings.GetInt("Irc", "override", 1) != 0) {
-        StoreQuietly(irc_serverUrl, settings.GetString("Irc", "server", ""));
-        StoreQuietly(this_participantAlias, settings.GetString("Irc", "nick", "myNick"));
+        // A setting left empty keeps the world's value: there is no server to
+        // put in its place.
+        const std::string server = settings.GetString("Irc", "server", "");
+        const std::string nickSetting = settings.GetString("Irc", "nick", "myNick");
+        if (!server.empty()) StoreQuietly(irc_serverUrl, server);
+        if (!nickSetting.empty()) StoreQuietly(this_participantAlias, nickSetting);
     }
     // Names go into protocol commands as they are: anything that could end
     // or split a command is refused.

@@ -380,6 +380,27 @@ TEST(YvMorph, DrawsTheDeformedShape) {
     }
 }
 
+// The red Cube of size 2 under a cycling SPHERE morph with the default
+// blend: the corner pixel changes between clock times 0 and 0.5 (fractions
+// 0 and 1, cube and sphere) and comes back at 1; the centre stays red.
+TEST(YvMorph, CyclingSphereChangesThePicture) {
+    WorldFrame frame(64);
+    ASSERT_NE(frame.ReadVrml1("#VRML V1.0 ascii\nSeparator { Material { emissiveColor 1 0 0 diffuseColor 0 0 0 } "
+                              "Morph { type SPHERE cycle TRUE speed 1 Cube { width 2 height 2 depth 2 } } }"),
+              nullptr);
+    const int corner = 32 + 7;
+    std::vector<std::vector<int>> seen;
+    for (double time : {0.0, 0.5, 1.0}) {
+        frame.worldTime = time;
+        frame.Draw();
+        frame.Draw();
+        seen.push_back(frame.Pixel(corner, 64 - corner));
+        EXPECT_GT(frame.Centre()[0], 200) << "time " << time;
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], seen[2]);
+}
+
 TEST(MorphCurves, ValuesAtSamplePoints) {
     struct Case {
         int curve;

@@ -128,3 +128,16 @@ TEST(YvTimeSensor, StartAndStopEventsWhileActive) {
     EXPECT_EQ(s.node.startTime.getValue(), 30);
     EXPECT_GE(data->findEventIn("startTime"), 0);
 }
+
+// A start received while inactive is taken at once; the stop time the file
+// gave, now before it, is ignored, so a looping sensor runs from there on.
+TEST(YvTimeSensor, AStartAfterTheFilesStopTimeRuns) {
+    Sensor s(1, 2, 5, true);
+    EXPECT_EQ(s.step(1000), Log{});
+    YvSFTime v;
+    v.value = 1000;
+    YvNode::sendEventInByName(&v, &s.node, "startTime");
+    EXPECT_EQ(s.rec.take(), Log{"startTime=1000"});
+    EXPECT_EQ(s.step(1001.25), (Log{"isActive=TRUE", "cycleTime=1000", "fraction=0.25", "time=1001.25"}));
+    EXPECT_EQ(s.step(1010), (Log{"cycleTime=1010", "fraction=1", "time=1010"}));
+}

@@ -140,7 +140,7 @@ TEST(ChatControl, ServerLinesBecomeEvents) {
         "122 #room 0 [tester] [you too] [op]",
         "112 #room 0",
         "111 0 [Closing link]",
-        "111 0 [irc: chat server closed the connection]",
+        "111 0 [irc: chat server closed the connection] [" + server.Address() + "]",
         "110 0",
     };
     EXPECT_EQ(events, expected);

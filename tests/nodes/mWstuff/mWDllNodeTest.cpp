@@ -135,6 +135,7 @@ TEST_F(PluginTest, OnlyPlainNamesOfTheFolderLoad) {
         Load(*node, name);
         EXPECT_EQ(node->library(), nullptr) << name;
         EXPECT_EQ(boxes.texts, Strings{"Dll not found: " + folder + name}) << name;
+        EXPECT_FALSE(node->hasFlag(YvNode::kChanged)) << name << ": the change went no further";
     }
     YvRef<mWDllNode> node(new mWDllNode());
     boxes.texts.clear();
@@ -164,6 +165,7 @@ TEST_F(PluginTest, ExportsAreLookedUpInOrder) {
         Load(*node, c.library);
         EXPECT_NE(node->library(), nullptr) << c.library;
         EXPECT_EQ(boxes.texts, c.boxes) << c.library;
+        EXPECT_EQ(node->hasFlag(YvNode::kChanged), c.boxes.empty()) << c.library << ": only a bound library passes the change on";
         Send(*node, "toDll", {"a"});
         EXPECT_EQ(node->exchangeList(), c.exchange) << c.library;
         EXPECT_EQ(answers->count, c.answers) << c.library;

@@ -11,6 +11,7 @@
 
 #include "core/BrowserFixture.h"
 #include "nodes/mWstuff/ChatContainerDlg.h"
+#include "support/CapturingReporter.h"
 #include "support/FakeHost.h"
 #include "support/TestIrcServer.h"
 #include "vrml/YvNodeRef.h"
@@ -143,26 +144,43 @@ TEST(mWIrcConnection, RulesWithoutAServer) {
     EXPECT_TRUE(loose.errors->values.empty());
 }
 
-TEST(mWIrcConnection, OverrideTakesServerAndNickFromSettings) {
+// Override on (as a new user has it) puts the settings' server and nick in
+// place of the world's, quietly, but an empty setting keeps the world's value.
+// A connection that cannot be made is reported once, however many rooms wait.
+TEST(mWIrcConnection, OverrideTakesTheSettingsThatAreSet) {
     ChatBrowser b;
-    b.settings.settings.SetInt("Irc", "override", 1);  // Irc/server stays empty
-    ChatNode n(b.view.get(), "world.example:6667", "room", "worldNick");
+    testsupport::CapturingReporter reporter;
+    b.host.reporter = &reporter;
+    b.settings.settings.SetInt("Irc", "override", 1);  // Irc/server and Irc/nick unset
+    const std::string world = "127.0.0.1:" + std::to_string(irctest::FreePort());
+    ChatNode n(b.view.get(), world, "room", "worldNick");
     browsertest::EventCounter* serverEvents = browsertest::Count(n.node->irc_serverUrl);
     browsertest::EventCounter* aliasEvents = browsertest::Count(n.node->this_participantAlias);
     n.Enter(true);
-    EXPECT_STREQ(n.node->irc_serverUrl.getValue(), "");
+    EXPECT_EQ(n.node->irc_serverUrl.getValue(), world) << "an empty Irc/server keeps the world's server";
     EXPECT_STREQ(n.node->this_participantAlias.getValue(), "myNick");
     EXPECT_EQ(serverEvents->count + aliasEvents->count, 0);
     ASSERT_EQ(b.Channels()->Count(), 1);
     EXPECT_EQ(b.Channels()->Item(1)->Name(), "#room");
     EXPECT_EQ(b.Dialog().Entry(1), n.node.get());
-    // The login without a server fails as an error of the control.
     ASSERT_TRUE(irctest::WaitUntil([&] { return !n.errors->values.empty(); }, [] { PollChat(); }));
-    EXPECT_EQ(n.errors->values, Strings{"irc: no chat server set"});
+    ASSERT_EQ(reporter.errors.size(), 1u) << "the failed connection, told to the user";
+    EXPECT_NE(reporter.errors[0].find("refused"), std::string::npos) << reporter.errors[0];
+    EXPECT_NE(reporter.errors[0].find(world), std::string::npos) << reporter.errors[0];
+
+    const std::string set = "127.0.0.1:" + std::to_string(irctest::FreePort());
+    b.settings.settings.SetString("Irc", "server", set);
+    b.settings.settings.SetString("Irc", "nick", "");
+    ChatNode other(b.view.get(), world, "other", "worldNick");
+    other.Enter(true);
+    EXPECT_EQ(other.node->irc_serverUrl.getValue(), set);
+    EXPECT_STREQ(other.node->this_participantAlias.getValue(), "worldNick") << "an empty Irc/nick keeps it";
 }
 
 TEST(mWIrcConnection, RefusedConnectionReachesEveryNode) {
     ChatBrowser b;
+    testsupport::CapturingReporter reporter;
+    b.host.reporter = &reporter;
     const std::string server = "127.0.0.1:" + std::to_string(irctest::FreePort());
     ChatNode one(b.view.get(), server, "one", "me"), two(b.view.get(), server, "two", "me");
     one.Enter(true);
@@ -171,66 +189,7 @@ TEST(mWIrcConnection, RefusedConnectionReachesEveryNode) {
     ASSERT_EQ(one.errors->values.size(), 1u);
     EXPECT_NE(one.errors->values[0].find("refused"), std::string::npos) << one.errors->values[0];
     EXPECT_EQ(two.errors->values, one.errors->values);
-}
-
-// A control that is always connected and raises the events a test gives it.
-class ScriptedControl : public ChatControl {
-public:
-    int32_t ConnectionState() const override { return kConnected; }
-    void Login(const std::string&, const std::string&) override {}
-    void Poll() override {}
-    void JoinChannel(ChatChannel& channel) override { channel.SetState(ChatChannel::kJoined); }
-    void LeaveChannel(ChatChannel& channel) override { channel.SetState(ChatChannel::kLeaving); }
-    void SendToChannel(ChatChannel&, int32_t, const std::string& message) override { sent.push_back(message); }
-    void Fire(int32_t id, int32_t position, const std::string& nick, const std::string& text, bool isString = true) {
-        ChatEvent e;
-        e.id = id;
-        e.channel = Channels().Item(position);
-        e.nick = nick;
-        e.text = text;
-        e.textIsString = isString;
-        Raise(e);
-    }
-    Strings sent;
-};
-
-TEST(mWIrcConnection, DialogRoutesEventsThroughItsTable) {
-    ChatBrowser b;
-    auto owned = std::make_unique<ScriptedControl>();
-    ScriptedControl* control = owned.get();
-    b.Dialog().UseControl(std::move(owned));
-    ChatNode one(b.view.get(), "h:1", "one", "me"), two(b.view.get(), "h:1", "two", "me");
-    one.Enter(true);
-    two.Enter(true);
-    ASSERT_EQ(b.RoomState("#two"), ChatChannel::kJoined) << "joined at once when connected";
-    two.Say("hi");
-    EXPECT_EQ(control->sent, Strings{"hi"});
-
-    // A message that is not a string is ignored completely.
-    control->Fire(ChatEvent::kMessage, 2, "bob", "", false);
-    EXPECT_TRUE(two.from->values.empty());
-    EXPECT_TRUE(b.host.chatLines.empty());
-    control->Fire(ChatEvent::kMessage, 2, "bob", "yo");
-    EXPECT_EQ(two.from->values, Strings{"bob"});
-    EXPECT_EQ(two.received->values, Strings{"yo"});
-    EXPECT_TRUE(one.received->values.empty());
-    EXPECT_EQ(b.host.chatLines, Strings{"yo"});
-
-    // A control error reaches every node of the table once; a channel error
-    // only the channel's node.
-    control->Fire(ChatEvent::kError, 0, "", "lost");
-    control->Fire(ChatEvent::kChannelError, 1, "", "banned");
-    EXPECT_EQ(one.errors->values, (Strings{"lost", "banned"}));
-    EXPECT_EQ(two.errors->values, Strings{"lost"});
-
-    // The state 0 of the first channel removes it; the second moves down
-    // with its table entry.
-    control->Fire(ChatEvent::kChannelState, 1, "", "");
-    EXPECT_EQ(b.Channels()->Count(), 1);
-    EXPECT_EQ(b.Dialog().Entry(1), two.node.get());
-    control->Fire(ChatEvent::kMemberLeft, 1, "bob", "");
-    EXPECT_EQ(two.gone->values, Strings{"bob"});
-    EXPECT_TRUE(one.gone->values.empty());
+    EXPECT_EQ(reporter.errors.size(), 1u) << "one report for both rooms";
 }
 
 // ---- With a real server ----

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "core/BrowserFixture.h"
 #include "core/Ymodel.h"
 #include "nodes/mWstuff/PageCacheFile.h"
 #include "media/YFile.h"
@@ -181,6 +182,25 @@ TEST_F(WebTextureFixture, HandsOnlyWebPagesToTheWebBrowser) {
     EXPECT_EQ(recorder.calls[0], (std::vector<std::string>{"web-browser", "--new-window", "https://h/a b"}));
     TheLoader().browserCommand = savedCommand;
     SetProcessLauncher(nullptr);
+}
+
+// A web texture whose URL comes only from the world file shows the loading
+// image while its page is not loaded; without a theme's loading picture that
+// image is opaque grey, so the textured box is seen, not dropped.
+TEST(mWWebTextureDraw, AUrlFromTheFileShowsTheLoadingImage) {
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "w.wrl",
+              "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\nShape { appearance Appearance { material Material "
+              "{ diffuseColor 0 0 0 emissiveColor 1 1 1 } texture mWWebTexture { URL \"http://127.0.0.1:9/page\" } } "
+              "geometry Box { size 6 6 0.1 } }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    b.view->Redraw();
+    b.view->Redraw();
+    const std::vector<int> centre = b.Pixel(32, 32);
+    ASSERT_EQ(centre.size(), 3u);
+    EXPECT_GT(centre[0] + centre[1] + centre[2], 300) << centre[0] << " " << centre[1] << " " << centre[2];
+    EXPECT_EQ(b.Pixel(1, 1), (std::vector<int>{0, 0, 0})) << "the background beside the box";
 }
 
 TEST_F(WebTextureFixture, NothingWithoutABrowser) {

@@ -1,0 +1,29 @@
+# The program's own data beside it in the build (data/ of the build tree, where
+# the example plug-in goes too), and the layout of `cmake --install`:
+#   bin/tovel                      the program
+#   lib/tovel/                     the engine library and its modules
+#   share/tovel/                   the data the program seeds its users' data folders from,
+#                                  with the plug-in folder mWstuff/mWDlls/
+#   share/applications/tovel.desktop, share/mime/packages/tovel.xml
+# The program finds the data from its own folder (../share/tovel), wherever the
+# prefix is.
+include(GNUInstallDirs)
+
+add_custom_target(tovel_data
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/data ${TOVEL_DATA_ROOT}
+  COMMENT "Copying the program's data beside it")
+add_dependencies(tovel tovel_data mWDll)
+
+set(TOVEL_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tovel)
+set_target_properties(tovel PROPERTIES INSTALL_RPATH "$ORIGIN/../${TOVEL_INSTALL_LIBDIR}")
+set_target_properties(tovel_engine PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+install(TARGETS tovel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tovel_engine LIBRARY DESTINATION ${TOVEL_INSTALL_LIBDIR})
+install(TARGETS tovel_webview tovel_sound tovel_midi tovel_movie tovel_download
+  LIBRARY DESTINATION ${TOVEL_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tovel)
+install(TARGETS mWDll LIBRARY DESTINATION ${CMAKE_INSTALL_DATADIR}/tovel/mWstuff/mWDlls
+  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/tovel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/tovel.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
