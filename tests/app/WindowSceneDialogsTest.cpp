@@ -74,6 +74,23 @@ TEST_F(WindowTest, SceneDialogsViewpointsListReadBackBindAndSave) {
     EXPECT_TRUE(messages.empty());
 }
 
+// Stopping the tour shows where it left the camera in the Viewpoints dialog.
+TEST_F(WindowTest, SceneDialogsStoppingTheTourReloadsTheViewpointsDialog) {
+    WriteWorld("world.wrl", kViewpointWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    RunScene(view, cmd::kViewpoints);
+    DViewpointsDialog* d = view.viewpointsDialog;
+    ASSERT_NE(d, nullptr);
+    Command(cmd::kAnimateViewpoints);
+    ASSERT_TRUE(browser.viewpointAnimation);
+    browser.camera->eye = Point3(7, 0, 0);
+    Command(cmd::kAnimateViewpoints);
+    EXPECT_FALSE(browser.viewpointAnimation);
+    EXPECT_EQ(ControlText(d, DViewpointsDialog::kEye), "7 0 0");
+}
+
 TEST_F(WindowTest, SceneDialogsTimeDialogEditsAndFollowsTheClock) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();
