@@ -473,6 +473,9 @@ TEST_F(WindowTest, PreferencesSheetFillsAndCancelAppliesNothing) {
     Start();
     CRulkView* view = frame->View();
     settings->SetString("TRIV", "p234", "Verbose please");
+    // Labels beside controls are found by their own ids as well.
+    settings->SetString("TRIV", "p251", "Treiber");
+    settings->SetString("TRIV", "p261", "Tage");
     std::vector<PreferencesValues> filled;
     std::vector<std::string> titles, labels;
     ScopedDialogs dialogs([&](wxDialog& dialog) {
@@ -488,7 +491,8 @@ TEST_F(WindowTest, PreferencesSheetFillsAndCancelAppliesNothing) {
         sheet->SetValues(v);
         wxCommandEvent click(wxEVT_BUTTON, DPreferencesSheet::kSaveSessionNow);
         sheet->FindWindow(DPreferencesSheet::kSaveSessionNow)->GetEventHandler()->ProcessEvent(click);
-        if (auto* verbose = sheet->FindWindow(234)) labels.push_back(verbose->GetLabel().utf8_string());
+        for (int id : {234, 251, 261})
+            if (auto* control = sheet->FindWindow(id)) labels.push_back(control->GetLabel().utf8_string());
         return int(wxID_CANCEL);
     });
     const int voices = view->browser->maxVoices;
@@ -497,7 +501,7 @@ TEST_F(WindowTest, PreferencesSheetFillsAndCancelAppliesNothing) {
     EXPECT_EQ(titles, std::vector<std::string>{"Preferences"});
     EXPECT_EQ(labels, (std::vector<std::string>{"Irc Settings", "Themes/Startup", "Webtexture Properties", "Direct 3D",
                                                 "Render options", "Sound", "General", "Caching", "Cache Settings",
-                                                "Verbose please"}));
+                                                "Verbose please", "Treiber", "Tage"}));
     const PreferencesValues& v = filled[0];
     EXPECT_EQ(v.ircServer, "") << "no chat server is offered by default";
     EXPECT_EQ(v.ircNick, "myNick");
