@@ -5,6 +5,7 @@
 #include <wx/timer.h>
 
 #include "app/Commands.h"
+#include "app/DTimeDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "app/ViewCanvas.h"
@@ -94,6 +95,11 @@ public:
         else Stop();
     }
     void OpenUrl(const std::string& url) override { view.OpenUrl(url, 0, false); }
+    void ToggleFullScreen() override { view.OnCommand(cmd::kFullScreen); }
+    int& ShowUpdateRate() override { return view.showUpdateRate; }
+    void ClockChanged() override {
+        if (view.timeDialog) view.timeDialog->Load();
+    }
     void Notify() override {
         if (!input.TimerMove()) view.OnIdleStep(1);
     }
