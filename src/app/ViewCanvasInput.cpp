@@ -109,6 +109,8 @@ public:
         input.browser = view.browser.get();
         input.navigationMode = view.nav.navigationMode;
         input.mouseMode = view.nav.mouseMode;
+        // Vrml/sensors and the WWW options: drags in modes 2 to 6 try sensors.
+        input.sensorsEnabled = view.browserSettings.sensors != 0;
     }
 
     ViewCanvas& canvas;
