@@ -113,7 +113,7 @@ bool CRulkView::InitializeOnCanvas() {
     std::string error;
     // A manager may take a few seconds on a busy machine; a canvas that is not
     // on screen by then gets its device tried all the same.
-    canvas_->WaitUntilOnScreen(onScreenWaitMs);
+    canvas_->WaitUntilOnScreen(firstWaitMs);
     // The first attempt keeps the device's messages back: when the canvas was
     // not ready after all, the device is made once more after a further wait,
     // and only what that attempt says reaches the user. Questions still go
@@ -138,7 +138,7 @@ bool CRulkView::InitializeOnCanvas() {
             platform::ShowMessageBox(platform::BoxKind::Information, text.c_str(), caption.c_str());
         return true;
     }
-    canvas_->WaitUntilOnScreen(onScreenWaitMs);
+    canvas_->WaitUntilOnScreen(secondWaitMs);
     return browser->Initialize(canvas_, request.driverName.c_str(), &error) >= 0;
 }
 

@@ -215,8 +215,9 @@ public:
     int relativeMove = 0;  // camera moves relative to the view direction
     bool invalidated = false;  // a repaint was asked for
     bool deviceMade = false;   // the initial update made the browser's device
-    // How long the initial update waits for the canvas to come on screen.
-    int onScreenWaitMs = 20000;
+    // How long the initial update waits for the canvas to come on screen
+    // before the first attempt at the device, and before the second.
+    int firstWaitMs = 20000, secondWaitMs = 20000;
 
     // ---- Scene and texture tool dialogs (RulkViewSceneDialogs.cpp) ----
     // Modeless, made on first use. The viewpoints and time dialogs go when

@@ -27,6 +27,11 @@ struct SoftwareLight {
 // The light list is per thread and reused by the next SoftwareLighting made.
 struct SoftwareLighting {
     SoftwareLighting(const RenderState& rs, const Matrix4& toSpace, const Point3& viewer);
+    // The length in world units of a vector of the lighting space: a light's
+    // range and attenuation are distances of the world, whatever the scale of
+    // the space the points are given in.
+    float WorldLength(const Point3& v) const;
+
     // The packed diffuse and specular words of a vertex at P with normal N; a null
     // vertexColour uses the material's diffuse colour. Two-sided lighting turns N
     // towards the viewer.
@@ -39,5 +44,9 @@ struct SoftwareLighting {
     bool hasSpecular = false;
     bool twoSided = false;
     Point3 viewer;
+    // The images of the lighting space's axes in the world (the linear part of
+    // the inverse of toSpace); rigid when that part keeps lengths.
+    Point3 worldAxes[3];
+    bool rigid = true;
     std::vector<SoftwareLight>& lights;
 };

@@ -81,6 +81,15 @@ SoftwareLighting::SoftwareLighting(const RenderState& rs, const Matrix4& toSpace
     hasSpecular = specular.x > 0 || specular.y > 0 || specular.z > 0;
     twoSided = !rs.cullWanted;
     viewer = viewerPosition;
+    const Matrix4 toWorld = WithoutTranslation(Inverse(toSpace));
+    for (int axis = 0; axis < 3; ++axis) {
+        Point3 unit(0, 0, 0);
+        (axis == 0 ? unit.x : axis == 1 ? unit.y : unit.z) = 1;
+        worldAxes[axis] = TransformVector(toWorld, unit);
+        if (std::fabs(worldAxes[axis].Length() - 1) > 1e-4f) rigid = false;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        if (std::fabs(Dot(worldAxes[axis], worldAxes[(axis + 1) % 3])) > 1e-4f) rigid = false;
     const Point3 ambientMaterial = Rgb(m.ambient);
     // Every record in effect lights: directional lights entered at their
     // index and the lights switched on by SetLight alone (headlight, point
@@ -101,6 +110,11 @@ SoftwareLighting::SoftwareLighting(const RenderState& rs, const Matrix4& toSpace
     }
 }
 
+float SoftwareLighting::WorldLength(const Point3& v) const {
+    if (rigid) return v.Length();
+    return (worldAxes[0] * v.x + worldAxes[1] * v.y + worldAxes[2] * v.z).Length();
+}
+
 void SoftwareLighting::Light(const Point3& P, Point3 N, const Point3* vertexColour, uint32_t& colourOut,
                              uint32_t& specularOut) const {
     const Point3 V = Unit(viewer - P);
@@ -116,8 +130,9 @@ void SoftwareLighting::Light(const Point3& P, Point3 N, const Point3* vertexColo
             L = ml.direction * -1.0f;
         } else {
             const Point3 toLight = ml.position - P;
-            const float dist = toLight.Length();
-            L = dist > 0 ? toLight * (1.0f / dist) : Point3(0, 0, 0);
+            const float length = toLight.Length();
+            L = length > 0 ? toLight * (1.0f / length) : Point3(0, 0, 0);
+            const float dist = WorldLength(toLight);
             if ((ml.light->kind & 0x04) && dist > d.dvRange) continue;
             if (ml.light->kind & 0x10) f = LightAttenuation(d.dvAttenuation0, d.dvAttenuation1, d.dvAttenuation2, dist);
             if (d.dltType == D3DLIGHT_SPOT) {

@@ -25,6 +25,7 @@ constexpr const char* kSyntaxFrame = "VRML syntax error: %s in %s:\n%s";
 constexpr const char* kSyntaxFrameNoInput = "VRML syntax error: %s\n%s";
 constexpr const char* kLocation = "line %3d";
 constexpr const char* kNoHeader = "File does not have a valid header string";
+constexpr const char* kX3dHeader = "File is X3D (%s); X3D is not read, only VRML 1.0 and VRML 2.0";
 constexpr const char* kIdentifierExpected = "Identifier expected %c";
 
 

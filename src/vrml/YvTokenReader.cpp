@@ -190,6 +190,7 @@ bool YvTokenReader::checkHeader() {
         return false;
     }
     std::string header(1, '#');
+    const int headerLine = line_;
     while (getRawChar(c)) {
         if (c == '\r' || c == '\n') {
             ++line_;
@@ -197,6 +198,17 @@ bool YvTokenReader::checkHeader() {
         }
         if (static_cast<int>(header.size()) >= kMaxHeaderLength) break;  // 256th consumed
         header += c;
+    }
+    // X3D's classic encoding looks like VRML 2.0 but is another language: its
+    // nodes and fields would fail one by one with messages that hide why.
+    if (header.compare(0, 4, "#X3D") == 0) {
+        const std::string shown = header.substr(0, header.find_last_not_of(" \t") + 1);
+        const int next = line_;
+        line_ = headerLine;  // the message names the header's line
+        reportError(YvNodeMsg::kBadHeader, YvNodeMsg::kX3dHeader, shown.c_str());
+        line_ = next;
+        headerOk_ = false;
+        return false;
     }
     float version = 0.0f;
     for (const HeaderRow& row : kHeaders) {

@@ -13,6 +13,7 @@
 #include "app/DFloatSlider.h"
 #include "app/DTipDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/d3d/DxObjects.h"
 #include "vrml/YWorld.h"
 
 namespace {
@@ -114,6 +115,26 @@ TEST_F(WindowTest, BrokenStartWorldIsRestoredFromItsBackup) {
     EXPECT_EQ(ReadFile(ThemeFile("world.wrl")), kGoodWorld);
     EXPECT_EQ(ReadFile(ThemeFile("world.wrl.bad")), kBrokenWorld);
     EXPECT_FALSE(std::filesystem::exists(work / "mWstuff/entries.txt")) << "the closing work is skipped";
+}
+
+TEST_F(WindowTest, TheDeviceIsMadeAgainOnceTheCanvasIsOnScreen) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    // The frame comes on screen only after the first attempt, as under a
+    // window manager that maps it late.
+    CRulkView::startPending = true;
+    CRulkView::startWorldPath.clear();
+    frame = new CMainFrame(*settings);
+    frame->onEnd = [this](int code) { exitCode = code; };
+    CRulkView* view = frame->View();
+    view->ReadFile(ThemeFile("world.wrl"));
+    view->firstWaitMs = 0;
+    frame->CallAfter([this] { frame->Show(); });
+    DxSystem::Default().SetContext(frame->Canvas()->DeviceContext());
+    ASSERT_TRUE(view->OnInitialUpdate());
+    EXPECT_TRUE(view->browser->DeviceReady());
+    EXPECT_TRUE(boxes.empty()) << "the first attempt's failure is not shown: " << boxes.front();
+    ASSERT_TRUE(Pump([] { return !CRulkView::startPending; }));
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; }));
 }
 
 TEST_F(WindowTest, ARestoredStartWorldEndsTheProgramUnderTheTipOfTheDay) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/BrowserFixture.h"
+#include "core/WorldFixture.h"
 #include "geometry/YParameter.h"
 #include "geometry/ShellBuilders.h"
 #include "geometry/YShell.h"
@@ -25,37 +26,6 @@ using namespace browsertest;
 namespace {
 
 constexpr int kSize = 64;
-
-// A browser started on the offscreen device with a world read from text.
-struct World {
-    explicit World(const std::string& text, const char* driver = "RGB Emulation") {
-        started = b.Start(driver) == 0;
-        if (!started) return;
-        WriteFile(b.files / "w.wrl", text);
-        read = b.view->ReadFile((b.files / "w.wrl").c_str()) == 0;
-    }
-    // The opening transition (or any other) runs to its end, then a frame.
-    void Settle() {
-        clock.seconds += 5;
-        while (b.view->viewpointAnimation) b.view->AnimateViewpoint();
-        Frame();
-    }
-    void Frame() {
-        b.view->Redraw();
-        b.view->sceneReset = 0;
-    }
-    std::vector<int> At(int x, int y) { return b.Pixel(x, y); }
-    // Some pixel of the row is close to the colour.
-    bool RowHas(int y, const std::vector<int>& colour, int tolerance) {
-        for (int x = 0; x < kSize; ++x)
-            if (Near(b.Pixel(x, y), colour, tolerance)) return true;
-        return false;
-    }
-
-    SetClockTo clock{100};
-    Browser b{MachineProfile::Mesa(), kSize};
-    bool started = false, read = false;
-};
 
 std::string Targa(bool encoded, bool withAlpha) {
     // 8 x 8, top row first: a green disc on clear magenta.

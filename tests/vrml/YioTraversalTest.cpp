@@ -386,3 +386,28 @@ TEST(YioTraversal, RoutesToUnnamedNodesReadBack) {
     EXPECT_EQ(Occurrences(once, "DEF _PositionInterpolator "), 1) << once;
     EXPECT_EQ(WrittenScene(back.scene.get(), true), once);
 }
+
+// With resolveUrl set, the addresses in URL fields are written as it returns
+// them (the scene keeps its own); other strings are written as they are.
+TEST(YioTraversal, UrlFieldsAreWrittenResolved) {
+    Read world("EXTERNPROTO Far [ ] [ \"far.wrl#Far\" ]\n"
+               "PROTO Panel [ exposedField MFString url \"p.png\" ] { Group { } }\n"
+               "WorldInfo { info \"keep.png\" }\n"
+               "Shape { appearance Appearance { texture ImageTexture { url [ \"a.png\", \"b.png\" ] } } }\n"
+               "Background { backUrl \"back.png\" }\n"
+               "Anchor { url \"next.wrl\" description \"d.wrl\" }\n"
+               "Panel { url \"q.png\" } Far { }\n",
+               true);
+    ASSERT_TRUE(world.ok) << world.in.sink.last();
+    const std::string text = WriterOutput(true, [&](YioTraversal& w) {
+        w.resolveUrl = [](const char* ref) { return std::string("http://h/") + ref; };
+        world.scene->Do(w);
+    });
+    for (const char* resolved : {"\"http://h/far.wrl#Far\"", "url \"http://h/p.png\"", "\"http://h/a.png\",\"http://h/b.png\"",
+                                 "backUrl \"http://h/back.png\"", "url \"http://h/next.wrl\"", "url \"http://h/q.png\""})
+        EXPECT_NE(text.find(resolved), std::string::npos) << resolved << "\n" << text;
+    for (const char* kept : {"info \"keep.png\"", "description \"d.wrl\""})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
+    // The scene keeps its own addresses.
+    EXPECT_EQ(WrittenScene(world.scene.get(), true).find("http://h/"), std::string::npos);
+}

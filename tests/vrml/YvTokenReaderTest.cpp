@@ -130,11 +130,31 @@ TEST(YvTokenReaderTest, ByteOrderMarkBeforeTheHeaderIsSkipped) {
 TEST(YvTokenReaderTest, ForeignHashLineGivesVersionZeroAndKeepsRules) {
     for (bool vrml2 : {false, true}) {
         YvTokenReader reader;
-        reader.setBuffer("#X3D V3.0 utf8\nShape", true);
+        reader.setBuffer("#Foreign V3.0 utf8\nShape", true);
         reader.setVrml2(vrml2);
         EXPECT_FLOAT_EQ(reader.getVersion(), 0.0f);
         EXPECT_EQ(reader.isVrml2(), vrml2);
         EXPECT_TRUE(reader.isHeaderOk());
+    }
+}
+
+// X3D's classic encoding is another language: refused at its header with a
+// message that says so, and the check fails.
+TEST(YvTokenReaderTest, AnX3dHeaderIsRefusedWithAClearMessage) {
+    for (const char* text : {"#X3D V3.2 utf8\nTransform { scale 2 2 2 }", "#X3D V3.0 utf8   \r\nShape {}"}) {
+        WarningSink sink;
+        YvTokenReader reader;
+        reader.setReporter(&sink);
+        reader.setInputName("world.x3dv");
+        reader.setBuffer(text, true);
+        EXPECT_FALSE(reader.skipWhiteSpace()) << text;
+        EXPECT_FALSE(reader.isHeaderOk()) << text;
+        EXPECT_EQ(reader.getLastErrorCode(), 3) << text;
+        ASSERT_EQ(sink.warnings.size(), 1u) << text;
+        const std::string header = std::string(text).substr(0, 14);
+        EXPECT_EQ(sink.warnings[0], "VRML syntax error: line   1 in world.x3dv:\nFile is X3D (" + header +
+                                        "); X3D is not read, only VRML 1.0 and VRML 2.0")
+            << text;
     }
 }
 

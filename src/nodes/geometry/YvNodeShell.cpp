@@ -1,9 +1,12 @@
 #include "nodes/geometry/YvNodeShell.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/Plane3.h"
+#include "geometry/YPolyShells.h"
 #include "geometry/YShell.h"
+#include "render/RenderBlend.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "nodes/media/YvTexture.h"
 #include "render/RenderState.h"
@@ -54,8 +57,66 @@ bool YvNodeShell::getBBox(Box3& box) {
     return !box.IsEmpty();
 }
 
+namespace {
+
+// Lines and points without normals have nothing to light, and VRML draws
+// unlit geometry in the emissive colour of its material: while the render
+// state lights, such a shell is drawn unlit in that colour, or in the
+// material's diffuse colour when its emissive colour is black. The render
+// state gets its colour and lighting back afterwards.
+class UnlitLinesAndPoints {
+public:
+    UnlitLinesAndPoints(YglRenderTraversal& t, const YShell& shell) : rs_(RenderStateOf(t)) {
+        // A shell of vertices without faces (a VRML 1.0 PointSet) is drawn as points.
+        const bool linesOrPoints = shell.IsA(&YPolyline::classType) || shell.IsA(&YPolylineI::classType) ||
+                                   shell.IsA(&YPoints::classType) || shell.faces.count == 0;
+        if (!rs_ || !rs_->lit || !linesOrPoints || shell.vertexNormals.count > 0) {
+            rs_ = nullptr;
+            return;
+        }
+        std::copy_n(rs_->currentColor, 4, saved_);
+        Point3 emissive;
+        if (Emissive(t, emissive) && (emissive.x > 0 || emissive.y > 0 || emissive.z > 0))
+            SetCurrentColor(*rs_, emissive.x, emissive.y, emissive.z, saved_[3]);
+        rs_->lit = false;
+    }
+    ~UnlitLinesAndPoints() {
+        if (!rs_) return;
+        SetCurrentColor(*rs_, saved_[0], saved_[1], saved_[2], saved_[3]);
+        rs_->lit = true;
+    }
+    UnlitLinesAndPoints(const UnlitLinesAndPoints&) = delete;
+    UnlitLinesAndPoints& operator=(const UnlitLinesAndPoints&) = delete;
+
+private:
+    // The emissive colour of the material in effect: the appearance's
+    // (VRML 2.0), else the current VRML 1.0 Material's first.
+    static bool Emissive(YglRenderTraversal& t, Point3& out) {
+        YvNode* m = t.currentAppearance ? t.currentMaterial : nullptr;
+        if (m && m != kYvNotApplied && m->IsA(&Yv2Material::classType)) {
+            const YvSFColor& e = static_cast<Yv2Material*>(m)->emissiveColor;
+            out = Point3(e.red, e.green, e.blue);
+            return true;
+        }
+        if (t.currentAppearance) return false;
+        auto* element = static_cast<YvMaterialElement*>(t.GetElement(YvMaterialElement::Kind()));
+        if (!element || element->baseColor || !element->node || !element->node->IsA(&YvMaterial::classType))
+            return false;
+        const YvMFColor& e = static_cast<YvMaterial*>(element->node)->emissiveColor;
+        if (e.getNum() == 0) return false;
+        out = e.get1Value(0);
+        return true;
+    }
+
+    RenderState* rs_;
+    float saved_[4] = {};
+};
+
+}  // namespace
+
 int YvNodeShell::DrawShell(YglRenderTraversal& t) {
     if (!shell_) return 0;
+    const UnlitLinesAndPoints unlit(t, *shell_);
     // A current shell modifier (ColorGradient) changes a scratch copy, so that
     // the shell keeps its own colours wherever it is drawn without one.
     auto* modifier = static_cast<YvModifierElement*>(t.GetElement(YvModifierElement::Kind()));

@@ -200,13 +200,15 @@ void ResetLoneMinusOne(YvMFLong& field) {
 
 // Walks coordIndex into runs of records (indexed) or coordinates (plain). An
 // entry naming a missing coordinate is dropped. maxVertex is the largest vertex
-// index named, present or not.
+// index named, present or not. positionNormals, when given, holds the normal
+// index of each coordIndex position (crease normals, normals given in order); a
+// negative one falls back to the vertex index.
 struct IndexWalk {
     int32_t maxVertex = -1, maxNormal = -1, maxColor = -1, maxParameter = -1;
 };
 
 IndexWalk WalkRuns(const YvMFLong& coordIndex, int coordCount, const RecordRules* rules, YShellI* indexed,
-                   RunList& runs, const int32_t* creaseIndex, int creaseCount) {
+                   RunList& runs, const int32_t* positionNormals, int positionCount) {
     IndexWalk w;
     VertRecordTable table;
     if (indexed) table.Init(&indexed->vertexRecords, coordCount);
@@ -224,7 +226,7 @@ IndexWalk WalkRuns(const YvMFLong& coordIndex, int coordCount, const RecordRules
             continue;
         }
         VertexRecord r = rules->Record(v, k);
-        if (creaseIndex && k < creaseCount) r.normal = creaseIndex[k] >= 0 ? creaseIndex[k] : v;
+        if (positionNormals && k < positionCount) r.normal = positionNormals[k] >= 0 ? positionNormals[k] : v;
         w.maxNormal = std::max(w.maxNormal, r.normal);
         w.maxColor = std::max(w.maxColor, r.color);
         w.maxParameter = std::max(w.maxParameter, r.parameter);
@@ -293,7 +295,7 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
     int32_t nb = s.normalBinding == kYvBindingDefault ? kYvBindingPerVertexIndexed : s.normalBinding;
     const Point3* points = s.coords->point.values;
 
-    IntArray creaseIndex;
+    IntArray positionNormals;  // a normal index per coordIndex position
     bool crease = false;
     if (s.hints && (nb == kYvBindingPerVertex || nb == kYvBindingPerVertexIndexed) && !s.normals &&
         !IsSet(normalIndex)) {
@@ -302,15 +304,30 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
             PointArray creaseNormals;
             const bool unknown = s.hints->vertexOrdering.getValue() == YvShapeHints::kUnknownOrdering;
             ComputeCreaseNormals(coordIndex.getNum(), coordIndex.values, n, points, angle, !unknown, creaseNormals,
-                                 creaseIndex);
-            crease = creaseIndex.count > 0;
+                                 positionNormals);
+            crease = positionNormals.count > 0;
             if (crease) nb = kYvBindingPerVertexIndexed;
+        }
+    }
+    // Normals given PER_VERTEX are taken in order, one for each vertex of each
+    // face; OVERALL gives the first to every vertex. A list too short for the
+    // faces repeats its last normal.
+    const bool givenInOrder = s.normals && (nb == kYvBindingPerVertex || nb == kYvBindingOverall);
+    if (givenInOrder) {
+        positionNormals.SetLength(coordIndex.getNum());
+        int32_t ordinal = 0;
+        for (int k = 0; k < coordIndex.getNum(); ++k) {
+            if (coordIndex.values[k] < 0) {
+                positionNormals[k] = -1;
+                continue;
+            }
+            positionNormals[k] = nb == kYvBindingOverall ? 0 : std::min(ordinal++, s.normalCount() - 1);
         }
     }
     const RecordRules rules = RulesOf(s, normalIndex, materialIndex, textureCoordIndex, false, nb);
     const bool perFaceColors = s.material && (s.materialBinding == kYvBindingPerFace ||
                                               s.materialBinding == kYvBindingPerFaceIndexed);
-    const bool indexedShell = CommonIndexed(s, rules) || crease || perFaceColors;
+    const bool indexedShell = CommonIndexed(s, rules) || crease || givenInOrder || perFaceColors;
 
     RunList runs(3);
     YShell* shell = nullptr;
@@ -320,7 +337,8 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
         if (!indexed) return 1;
         setShell(indexed);
         indexed->SetVertices(n, points);
-        w = WalkRuns(coordIndex, n, &rules, indexed, runs, crease ? creaseIndex.data : nullptr, creaseIndex.count);
+        w = WalkRuns(coordIndex, n, &rules, indexed, runs, crease || givenInOrder ? positionNormals.data : nullptr,
+                     positionNormals.count);
         indexed->SetFaceList(int(runs.list.size()), runs.list.data());
         if (n < w.maxVertex + 1)
             ReportWarning(theReporter, "VRML1 IndexedFaceSet: to few coordinates %d %d \n", n, w.maxVertex + 1);
@@ -340,7 +358,7 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
     if (s.normals) {
         if (IsFaceBinding(nb)) {
             shell->props |= YShell::kFaceted;
-        } else if (nb == kYvBindingPerVertexIndexed && s.normalCount() >= w.maxNormal + 1) {
+        } else if ((nb == kYvBindingPerVertexIndexed || givenInOrder) && s.normalCount() >= w.maxNormal + 1) {
             shell->SetVertexNormals(w.maxNormal + 1, s.normals->vector.values, true);
         }
     } else if (IsFaceBinding(nb)) {

@@ -19,6 +19,13 @@ int ReadVrmlObject(const char* path, Reporter* reporter, YvNode*& node) {
     reader.setStream(&input);
     reader.setHeaderExpected(false);
     reader.setInputName(path);
+    // A file that starts with a header line is read by the rules of its VRML
+    // (a VRML 2.0 file inlined into a VRML 1.0 world); one without is VRML 1.0.
+    char first = 0;
+    if (reader.getChar(first)) {
+        reader.putBack(first);
+        if (first == '#' || static_cast<unsigned char>(first) == 0xEF) reader.setHeaderExpected(true);
+    }
     if (!YvNodeReader::readOneNode(reader, node) && node) {
         // A node whose body failed is not a result.
         YvNodeReader::releaseFailedNode(reader, node);

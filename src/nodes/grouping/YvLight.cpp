@@ -135,6 +135,17 @@ Point3 WorldDirection(const Matrix4& m, const YvSFVec3f& v) {
     return d;
 }
 
+// The radius in world units: it is a distance of the light's own coordinate
+// system, so it takes the scale of the light's matrix (the mean length of the
+// images of the three axes).
+float WorldRadius(const Matrix4& m, const YvSFFloat& radius) {
+    const Matrix4 linear = WithoutTranslation(m);
+    const float scale = (TransformVector(linear, Point3(1, 0, 0)).Length() +
+                         TransformVector(linear, Point3(0, 1, 0)).Length() +
+                         TransformVector(linear, Point3(0, 0, 1)).Length()) / 3;
+    return radius.getValue() * scale;
+}
+
 bool Differs(const float last[3], const Point3& p) { return last[0] != p.x || last[1] != p.y || last[2] != p.z; }
 
 void Remember(float last[3], const Point3& p) {
@@ -217,7 +228,8 @@ YvFieldData* YvPointLight::getFieldData() { return fields.data(); }
 bool YvPointLight::ApplyLight(RenderState& rs, int, const Matrix4& modelMatrix) {
     PrepareRecord(rs);
     const Point3 w = TransformPoint(modelMatrix, Vec(location));
-    if (!stale && !Differs(lastLocation, w)) return true;
+    const float range = WorldRadius(modelMatrix, radius);
+    if (!stale && !Differs(lastLocation, w) && record->desc.dvRange == range) return true;
     FillColours(rs);
     D3DLIGHT& l = record->desc;
     l.dltType = D3DLIGHT_POINT;
@@ -225,7 +237,7 @@ bool YvPointLight::ApplyLight(RenderState& rs, int, const Matrix4& modelMatrix) 
     l.dvAttenuation0 = attenuation.x;
     l.dvAttenuation1 = attenuation.y;
     l.dvAttenuation2 = attenuation.z;
-    l.dvRange = radius.getValue();
+    l.dvRange = range;
     Remember(lastLocation, w);
     rs.SetLight(record);
     stale = false;
@@ -254,13 +266,15 @@ bool YvSpotLight::ApplyLight(RenderState& rs, int, const Matrix4& modelMatrix) {
     PrepareRecord(rs);
     const Point3 w = TransformPoint(modelMatrix, Vec(location));
     const Point3 d = WorldDirection(modelMatrix, direction);
-    if (!stale && !Differs(lastLocation, w) && !Differs(lastDirection, d)) return true;
+    const float range = WorldRadius(modelMatrix, radius);
+    if (!stale && !Differs(lastLocation, w) && !Differs(lastDirection, d) && record->desc.dvRange == range)
+        return true;
     FillColours(rs);
     D3DLIGHT& l = record->desc;
     l.dltType = D3DLIGHT_SPOT;
     l.dvPosition = {w.x, w.y, w.z};
     l.dvDirection = {d.x, d.y, d.z};
-    l.dvRange = radius.getValue();
+    l.dvRange = range;
     l.dvFalloff = 1;
     l.dvAttenuation0 = attenuation.x;
     l.dvAttenuation1 = attenuation.y;

@@ -11,6 +11,7 @@
 #include "render/RenderTexture.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "vrml/YTraversal.h"
+#include "vrml/YvElement.h"
 
 RT_DEFINE_TYPE(YvPixelTexture, YvTexture);
 RT_DEFINE_TYPE(YvTexture2, YvTexture);
@@ -102,6 +103,17 @@ int YvPixelTexture::Apply(YglRenderTraversal& t) {
 
 // ---------------------------------------------------------------- Texture2
 
+int YvTexture2::Do(YTraversal& t) { return YvSetElement(t, YvTexture2Element::Kind(), this); }
+
+int YvTexture2::Do(YglRenderTraversal& t) {
+    if (!t.texturing) return 0;
+    // A file not read yet gets one more load step (a failed one ends in state
+    // 5); the picture of the image field is made once.
+    const bool named = !filename.isDefault() && *filename.getValue();
+    if (!t.stop && (!isDefined() || (named && request.state != YFileRequest::kRead))) Define(t);
+    return YvSetElementInPlace(t, YvTexture2Element::Kind(), this);
+}
+
 int YvTexture2::DoLoadInlines(YGeometryTraversal&) { return 0; }
 
 int YvTexture2::OnFieldChanged(YvField* field) {
@@ -118,8 +130,13 @@ int YvTexture2::OnChanged() {
 }
 
 int YvTexture2::Define(YglRenderTraversal& t) {
-    if (!filename.isDefault() && *filename.getValue()) return LoadStep(t);
-    return CreateFromSFImage(t, nullptr);
+    if (!filename.isDefault() && *filename.getValue()) {
+        // The texture went (a field change, a device reset) after the file
+        // was read: read the file again.
+        if (request.state == YFileRequest::kRead && !texture) request.Restart();
+        return LoadStep(t);
+    }
+    return CreateFromSFImage(t, &image);
 }
 
 int YvTexture2::Apply(YglRenderTraversal& t) {

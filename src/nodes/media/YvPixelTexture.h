@@ -43,10 +43,19 @@ public:
     YvTexture2();
     YvFieldData* getFieldData() override;
 
+    // Generic slot: the node becomes the current VRML 1.0 texture.
+    int Do(YTraversal& t) override;
+    // Render slot: nothing while the walk draws without textures; else one
+    // load step while the file is not read (or the picture of the image field
+    // when the node is not defined) and the node becomes the current texture,
+    // in place.
+    int Do(YglRenderTraversal& t) override;
     int DoLoadInlines(YGeometryTraversal& t) override;
     int OnFieldChanged(YvField* field) override;
     int OnChanged() override;
-    // With a file name: one load step; else defined without picture (1).
+    // With a file name: one load step (read again when the texture was dropped
+    // after the file was read); else the picture of the image field, or
+    // defined without picture (1) when that is empty.
     int Define(YglRenderTraversal& t) override;
     int Apply(YglRenderTraversal& t) override;
     // One step of the single-file load: one attempt, no message, and a broken
@@ -54,7 +63,7 @@ public:
     int LoadStep(YglRenderTraversal& t);
 
     YvSFString filename{""};
-    YvSFImage image;  // stored and written; no texture is made from it
+    YvSFImage image;  // the picture used when no file name is given
     YvSFEnum wrapS{kRepeat};
     YvSFEnum wrapT{kRepeat};
 

@@ -311,9 +311,6 @@ TEST(YvGeometryNodes, SampleWorldsReportNothingAgainstTheseNodes) {
         "fog_volumetric/linear_z_down_locally_disabled.wrl|Unknown field \"volumetric\" for a Fog node",
         "fog_volumetric/exp_z.wrl|Unknown field \"volumetric\" for a Fog node",
         "fog_volumetric/exp_x.wrl|Unknown field \"volumetric\" for a Fog node",
-        // An X3D file, read with the VRML 1.0 vocabulary.
-        "nurbs/simple_nurbssurface.wrl|Unknown field \"controlPoint\" for a NurbsSurfaceInventor node",
-        "nurbs/simple_nurbssurface.wrl|Unknown field \"coord\" for a IndexedLineSet node",
     };
     const auto corpus = testsupport::WorldsCorpus();
     if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;

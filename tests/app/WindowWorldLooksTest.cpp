@@ -1,0 +1,67 @@
+// Worlds written for other browsers, opened in the window as a user opens
+// them (a file named on the command line) and drawn on its canvas without any
+// further input: VRML 1.0 inlines and textures, a point light's radius under a
+// scale and the colour of lines.
+#include "WindowFixture.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace windowtest;
+
+bool IsYellow(const unsigned char* p) { return p[0] > 220 && p[1] > 220 && p[2] < 40; }
+// The picture's purple.
+bool IsPurple(const unsigned char* p) {
+    return std::abs(p[0] - 150) < 30 && std::abs(p[1] - 40) < 30 && std::abs(p[2] - 200) < 30;
+}
+bool IsLitRed(const unsigned char* p) { return p[0] > 60 && p[1] < 30 && p[2] < 30; }
+bool IsBlue(const unsigned char* p) { return p[0] < 60 && p[1] < 60 && p[2] > 150; }
+
+}  // namespace
+
+// One world with all four: a VRML 1.0 WWWInline of a cube, a VRML 1.0 Texture2
+// on a cube, a red sphere under a scale lit by a point light within its
+// radius, and an emissive blue line. Each shows on the canvas once its files
+// have arrived, with no input from the user to draw again.
+TEST_F(WindowTest, WorldsFromOtherBrowsersShowTheirInlinesTexturesLightsAndLines) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "cube.wrl",
+              "#VRML V1.0 ascii\nSeparator { Material { diffuseColor 0 0 0 emissiveColor 1 1 0 } Cube {} }\n");
+    WriteFile(work / "inline1.wrl", "#VRML V1.0 ascii\nSeparator { WWWInline { name \"cube.wrl\" } }\n");
+    WriteFile(work / "textured.wrl", "#VRML V1.0 ascii\nSeparator { Material { diffuseColor 0 0 0 emissiveColor 1 1 1 }"
+                                     " Texture2 { filename \"bricks.ppm\" } Cube {} }\n");
+    std::string ppm = "P6\n16 16\n255\n";
+    for (int i = 0; i < 16 * 16; ++i) ppm += std::string{char(150), char(40), char(200)};
+    WriteFile(work / "bricks.ppm", ppm);
+    WriteFile(work / "others.wrl",
+              "#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\nViewpoint { position 0 0 12 }\n"
+              "PointLight { location 0 0 5 radius 10 }\n"
+              "Transform { translation -3 2 0 children Inline { url \"inline1.wrl\" } }\n"
+              "Transform { translation 3 2 0 children Inline { url \"textured.wrl\" } }\n"
+              "Transform { translation 0 -1 0 scale 0.1 0.1 0.1 children Shape { appearance Appearance { material "
+              "Material { diffuseColor 1 0 0 } } geometry Sphere { radius 10 } } }\n"
+              "Shape { appearance Appearance { material Material { emissiveColor 0 0 1 } } geometry IndexedLineSet { "
+              "coord Coordinate { point [ -5 -3.5 0, 5 -3.5 0 ] } coordIndex [ 0 1 -1 ] } }\n");
+    Start({"others.wrl"});
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsYellow) > 0.01; })) << "the cube of the WWWInline";
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsPurple) > 0.01; })) << "the Texture2's picture";
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsLitRed) > 0.005; })) << "the lit scaled sphere";
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsBlue) > 0.0002; })) << "the blue line";
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A VRML 1.0 world that is only a camera and a WWWInline: its one frame is
+// drawn as the inline arrives, and the window draws the next one by itself to
+// show the content, as the offscreen tool's loop of frames does.
+TEST_F(WindowTest, AVrml1WorldOfOneWWWInlineShowsItsContent) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "cube.wrl",
+              "#VRML V1.0 ascii\nSeparator { Material { diffuseColor 0 0 0 emissiveColor 1 1 0 } Cube {} }\n");
+    WriteFile(work / "camera.wrl", "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 0 0 8 } WWWInline { "
+                                   "name \"cube.wrl\" } }\n");
+    Start({"camera.wrl"});
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsYellow) > 0.01; })) << "the cube of the WWWInline";
+    EXPECT_TRUE(boxes.empty());
+}
