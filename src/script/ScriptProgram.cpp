@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CLocale.h"
 #include "base/Reporter.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptFieldObject.h"
@@ -554,7 +555,7 @@ void ScriptNamedCall::runBuiltin(int32_t n, ScriptCall* context) {
     if (std::strcmp(name, "parseFloat") == 0 && n == 1) {
         YvString text;
         frame_[0].toString(text);
-        returnSlot_.setNumber(std::strtod(text.getString(), nullptr));
+        returnSlot_.setNumber(strtod_l(text.getString(), nullptr, CLocale()));
         return;
     }
     if (std::strcmp(name, "toString") == 0 && n == 1) {

@@ -2,6 +2,7 @@
 // line and excerpt, the stack limit, and the tree a compile leaves.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "script/ScriptHarness.h"
@@ -134,3 +135,24 @@ TEST(ScriptParser, CompileMessagesGoToTheProgramsSink) {
 }
 
 }  // namespace
+
+// A locale with a decimal comma (as the toolkit may set) changes no number a
+// script reads or writes.
+TEST(ScriptNumbers, KeepThePointInADecimalCommaLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "run scripts/deps.sh to generate it";
+    ScriptHarness h;
+    ASSERT_EQ(h.compile("function lit() { return 1.5; }\n"
+                        "function num(t) { return parseFloat(t); }\n"
+                        "function text() { return '' + 0.25; }\n"),
+              1);
+    const double literal = h.call("lit").getNumber();
+    ScriptValue text;
+    text.setText("2.5");
+    const double parsed = h.call("num", {text}).getNumber();
+    const std::string written = scripttest::describe(h.call("text"));
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(literal, 1.5);
+    EXPECT_EQ(parsed, 2.5);
+    EXPECT_EQ(written, "string:\"0.25\"");
+}
