@@ -788,9 +788,10 @@ ScriptMethodCall::ScriptMethodCall(ScriptObject* object, const char* name, Scrip
 
 void ScriptMethodCall::evalMath(ScriptValue& out, ScriptCall* context) {
     out.clear();
-    if (mathIndex_ == kMathUnknown) return;
+    // The first argument runs for every Math call, an unknown one included.
     const int32_t n = arguments_.getCount();
     const double x = n > 0 ? mathArgument(static_cast<ScriptObject*>(arguments_.peek(0)), context) : 0;
+    if (mathIndex_ == kMathUnknown) return;
     const bool pair = kMathFunctions[mathIndex_].arguments == 2;
     const double y = pair && n > 1 ? mathArgument(static_cast<ScriptObject*>(arguments_.peek(1)), context) : 0;
     double r = 0;
