@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/CLocale.h"
 #include "base/Reporter.h"
 #include "script/ScriptProgram.h"
 #include "vrml/YvSFields.h"
@@ -46,7 +47,7 @@ void readComponents(ScriptArray& args, int32_t count, ScriptCall* context, std::
 // The asctime form in the C locale.
 YvString asciiTime(const std::tm& tm) {
     char buffer[64];
-    if (std::strftime(buffer, sizeof buffer, "%a %b %e %H:%M:%S %Y\n", &tm) == 0) buffer[0] = 0;
+    if (strftime_l(buffer, sizeof buffer, "%a %b %e %H:%M:%S %Y\n", &tm, CLocale()) == 0) buffer[0] = 0;
     return YvString(buffer);
 }
 
@@ -130,8 +131,9 @@ void ScriptDateObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray& ar
         }
         if (!component) return setTime(value.getNumber());
         if (!broken) return;
+        // The other components stay as the local time gave them, summer time
+        // included, so that only the one set changes.
         *component = scriptClampInt32(value.getNumber());
-        local.tm_isdst = 0;
         setTime(double(std::mktime(&local)) + fraction);
         return;
     }
@@ -150,10 +152,11 @@ void ScriptDateObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray& ar
         return;
     }
     if (name == a.UTC) {
-        if (count > 7) return badDateArgument(name, count, context);
         std::tm tm{};
         double ms = 0;
+        // The first seven arguments run before an eighth refuses the call.
         readComponents(args, count, context, tm, ms);
+        if (count > 7) return badDateArgument(name, count, context);
         tm.tm_isdst = 0;
         return out.setNumber(double(std::mktime(&tm)) + ms / 1000.0);
     }

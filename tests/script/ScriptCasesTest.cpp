@@ -15,6 +15,7 @@
 //   events level 1                   (events the global's field sent so far)
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -243,5 +244,35 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ScriptCases, testing::ValuesIn(loadCases()), caseName);
+
+// In a zone with summer time and a locale with other day names: a component
+// setter moves only its component, and the date texts keep the C library's
+// English form.
+TEST(ScriptDate, SettersKeepSummerTimeAndTextsStayInEnglish) {
+    const char* oldZone = std::getenv("TZ");
+    const std::string savedZone = oldZone ? oldZone : "";
+    const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "run scripts/deps.sh to generate it";
+    scripttest::ScriptHarness harness;
+    // 1 July 2020 12:30 UTC is 14:30 summer time in Berlin.
+    const int compiled = harness.compile(
+        "function set() { var d = new Date(1593606600); d.setSeconds(10); return d.getTime(); }\n"
+        "function local() { return new Date(1593606600).toLocaleString(); }\n"
+        "function gmt() { return new Date(1593606600).toGMTString(); }\n");
+    const std::string set = scripttest::describe(harness.call("set"));
+    const std::string local = scripttest::describe(harness.call("local"));
+    const std::string gmt = scripttest::describe(harness.call("gmt"));
+    std::setlocale(LC_ALL, savedLocale.c_str());
+    if (oldZone) setenv("TZ", savedZone.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(compiled, 1);
+    EXPECT_EQ(set, "1593606610");
+    EXPECT_EQ(local, "string:\"Wed Jul  1 14:30:00 2020\n\"");
+    EXPECT_EQ(gmt, "string:\"Wed Jul  1 12:30:00 2020\n GMT\"");
+    EXPECT_TRUE(harness.messages().empty());
+}
 
 }  // namespace
