@@ -454,7 +454,11 @@ void ScriptTypedElementProxy<Element>::writeBack(ScriptCall* context) {
         ReportWarning(theReporter, "script error:Bad index %d in %s", index_, ScriptCall::functionName(context));
         return;
     }
-    if (index_ + 1 >= list->getNum()) list->setNum(index_ + 1);
+    if (index_ + 1 >= list->getNum()) {
+        // Growing the list through an element costs what growing it by index does.
+        if (!ScriptMFFieldObject::chargeGrowth(list, index_ + 1)) return;
+        list->setNum(index_ + 1);
+    }
     storeElement(list, index_, this->field_);
 }
 

@@ -25,6 +25,9 @@ public:
     void construct(ScriptValue& out, ScriptCall* context, ScriptArray& args) override;
 
     YvMField* getList() const;
+    // Charges the growth of a list to n elements to the running call; false
+    // when the call cannot afford it and stops.
+    static bool chargeGrowth(const YvMField* list, int32_t n);
 
 protected:
     // Element i (0 <= i < count) into out; the base has none.
@@ -32,9 +35,6 @@ protected:
     // Stores value at i (the list is already long enough); the base has none.
     virtual void writeElement(ScriptValue& out, const ScriptValue& value, int32_t index, ScriptCall* context);
     void reportBadIndex(int32_t index, ScriptCall* context);
-    // Charges the growth of a list to n elements to the running call; false
-    // when the call cannot afford it and stops.
-    static bool chargeGrowth(const YvMField* list, int32_t n);
     void arrayAssignRefused(ScriptValue& out, ScriptCall* context);
 };
 
