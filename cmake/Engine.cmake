@@ -109,3 +109,7 @@ ADD_FLEX_BISON_DEPENDENCY(ScriptScanner ScriptGrammar)
 set_source_files_properties(${BISON_ScriptGrammar_OUTPUTS} ${FLEX_ScriptScanner_OUTPUTS} PROPERTIES COMPILE_OPTIONS "-w")
 target_sources(tovel_layer_script PRIVATE ${BISON_ScriptGrammar_OUTPUTS} ${FLEX_ScriptScanner_OUTPUTS})
 target_include_directories(tovel_layer_script PRIVATE ${TOVEL_SCRIPT_GEN})
+# The interpreter calls its own small functions millions of times a second:
+# with no interposition of the library's symbols they are called directly and
+# may be inlined, instead of going through the procedure linkage table.
+target_compile_options(tovel_layer_script PRIVATE -fno-semantic-interposition)

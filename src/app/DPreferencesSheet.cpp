@@ -121,14 +121,14 @@ DPreferencesSheet::DPreferencesSheet(wxWindow* parent, const std::string& captio
     {
         auto [p, s, b] = page("Direct 3D");
         std::vector<const char*> none;
-        b->Choice(s, 207, "Direct 3D Driver", none, &v.driver);
+        b->Label(251).Choice(s, 207, "Direct 3D Driver", none, &v.driver);
         AddChoiceItems(p, 207, v.drivers);
         b->Check(s, 1001, "Dither", &v.dither);
         b->Check(s, 389, "Smooth Textures", &v.smoothTextures);
         b->Check(s, 212, "Mip Mapping", &v.mipMapping);
         b->Check(s, 213, "Anti Aliasing", &v.antiAlias);
         b->Check(s, 211, "Use Video Memory (disable for MMX)", &v.useVideoMemory);
-        b->Choice(s, 210, "Direct 3D Fullscreen Mode", none, &v.mode);
+        b->Label(252).Choice(s, 210, "Direct 3D Fullscreen Mode", none, &v.mode);
         AddChoiceItems(p, 210, v.modes);
         s->Add(new wxTextCtrl(p, 337, wxString::FromUTF8(v.deviceInfo), wxDefaultPosition, wxSize(300, -1),
                               wxTE_READONLY),
@@ -157,9 +157,9 @@ DPreferencesSheet::DPreferencesSheet(wxWindow* parent, const std::string& captio
     }
     {
         auto [p, s, b] = page("Sound");
-        b->Int(s, 321, "Number of active Sounds", &v.numSounds, 0, 32);
+        b->Label(253).Int(s, 321, "Number of active Sounds", &v.numSounds, 0, 32);
         b->Check(s, 225, "Use Intel RSX 3D Sound if installed", &v.useRsx);
-        b->Choice(s, 224, "3D Quality (lower = faster processing)",
+        b->Label(254).Choice(s, 224, "3D Quality (lower = faster processing)",
                   {"No 3D", "Min quality", "Medium quality", "Max quality"}, &v.soundQuality);
         OverrideCaptions(p, texts, {253, 225, 254});
     }
@@ -172,8 +172,8 @@ DPreferencesSheet::DPreferencesSheet(wxWindow* parent, const std::string& captio
     {
         auto [p, s, b] = page("Caching");
         b->Check(s, 228, "Cache Internet VRML Worlds to the harddisk", &v.writeCache);
-        b->Text(s, 229, "Cache Harddisk Directory", &v.cacheDirectory);
-        b->Text(s, 230, "Additional Read Only Cache Directories", &v.readonlyDirectories);
+        b->Label(255).Text(s, 229, "Cache Harddisk Directory", &v.cacheDirectory);
+        b->Label(257).Text(s, 230, "Additional Read Only Cache Directories", &v.readonlyDirectories);
         s->Add(new wxStaticText(p, 256, "eg. CDROM:\\cache;D:\\cache"), 0, wxALL, 2);
         OverrideCaptions(p, texts, {228, 255, 257, 256});
     }
@@ -181,13 +181,13 @@ DPreferencesSheet::DPreferencesSheet(wxWindow* parent, const std::string& captio
         auto [p, s, b] = page("Cache Settings");
         s->Add(new wxStaticText(p, 258, "Check for newer versions"), 0, wxALL, 2);
         b->Radio(s, {{241, "Every Visit"}, {242, "Once per session"}, {243, "After"}}, &v.verifyMode);
-        b->Int(s, 232, "days", &v.verifyDays, -2147483647, 2147483647);
+        b->Label(261).Int(s, 232, "days", &v.verifyDays, -2147483647, 2147483647);
         auto* use = new wxBoxSizer(wxHORIZONTAL);
-        b->Int(use, 244, "Amount of Diskspace to use (MB)", &v.useMB, 0, kMaxCacheMB);
+        b->Label(259).Int(use, 244, "Amount of Diskspace to use (MB)", &v.useMB, 0, kMaxCacheMB);
         AddSpin(p, use, 246, *b, [&v](int delta) { v.useMB = SpinCacheMB(v.useMB, delta); });
         s->Add(use);
         auto* keep = new wxBoxSizer(wxHORIZONTAL);
-        b->Int(keep, 245, "Amount of Diskspace to keep free (MB)", &v.keepFreeMB, 0, kMaxCacheMB);
+        b->Label(260).Int(keep, 245, "Amount of Diskspace to keep free (MB)", &v.keepFreeMB, 0, kMaxCacheMB);
         AddSpin(p, keep, 247, *b, [&v](int delta) { v.keepFreeMB = SpinCacheMB(v.keepFreeMB, delta); });
         s->Add(keep);
         s->Add(new wxButton(p, kEmptyCache, "Empty Cache now ..."), 0, wxALL, 2);

@@ -15,13 +15,13 @@
 
 namespace {
 
-void AddLabelled(wxWindow* parent, wxSizer* sizer, const char* label, wxWindow* control) {
+void AddLabelled(wxWindow* parent, wxSizer* sizer, const char* label, wxWindow* control, int labelId) {
     if (!label) {
         sizer->Add(control, 0, wxALL, 2);
         return;
     }
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    row->Add(new wxStaticText(parent, labelId, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(control, 1);
     sizer->Add(row, 0, wxALL | wxEXPAND, 2);
 }
@@ -59,7 +59,7 @@ void DialogBinder::Text(wxSizer* sizer, int id, const char* label, std::string* 
     auto* edit = new wxTextCtrl(parent_, id, "", wxDefaultPosition,
                                 wxSize(220, (style & wxTE_MULTILINE) ? 60 : -1), style);
     if (maxChars) edit->SetMaxLength(maxChars);
-    AddLabelled(parent_, sizer, label, edit);
+    AddLabelled(parent_, sizer, label, edit, TakeLabelId());
     bindings_.push_back({[edit, value] { edit->ChangeValue(wxString::FromUTF8(*value)); },
                          MaxCharsCheck(edit, maxChars),
                          [edit, value] { *value = edit->GetValue().utf8_string(); }});
@@ -69,7 +69,7 @@ void DialogBinder::ComboText(wxSizer* sizer, int id, const char* label, const st
                              std::string* value, size_t maxChars) {
     auto* combo = new wxComboBox(parent_, id, "", wxDefaultPosition, wxSize(220, -1));
     for (const char* item : items) combo->Append(wxString::FromUTF8(item));
-    AddLabelled(parent_, sizer, label, combo);
+    AddLabelled(parent_, sizer, label, combo, TakeLabelId());
     bindings_.push_back({[combo, value] { combo->ChangeValue(wxString::FromUTF8(*value)); },
                          MaxCharsCheck(combo, maxChars),
                          [combo, value] { *value = combo->GetValue().utf8_string(); }});
@@ -77,7 +77,7 @@ void DialogBinder::ComboText(wxSizer* sizer, int id, const char* label, const st
 
 void DialogBinder::Int(wxSizer* sizer, int id, const char* label, int* value, int min, int max) {
     auto* edit = new wxTextCtrl(parent_, id, "", wxDefaultPosition, wxSize(80, -1));
-    AddLabelled(parent_, sizer, label, edit);
+    AddLabelled(parent_, sizer, label, edit, TakeLabelId());
     bindings_.push_back({[edit, value] { edit->ChangeValue(wxString::Format("%d", *value)); },
                          [edit, min, max] {
                              long v = 0;
@@ -94,7 +94,7 @@ void DialogBinder::Int(wxSizer* sizer, int id, const char* label, int* value, in
 
 void DialogBinder::Float(wxSizer* sizer, int id, const char* label, float* value) {
     auto* edit = new wxTextCtrl(parent_, id, "", wxDefaultPosition, wxSize(80, -1));
-    AddLabelled(parent_, sizer, label, edit);
+    AddLabelled(parent_, sizer, label, edit, TakeLabelId());
     // Numbers in the "C" form, whatever the desktop's language.
     bindings_.push_back({[edit, value] { edit->ChangeValue(wxString::FromUTF8(FormatText("%g", *value))); },
                          [edit] {
@@ -112,7 +112,7 @@ void DialogBinder::Choice(wxSizer* sizer, int id, const char* label, const std::
                           int* value) {
     auto* choice = new wxChoice(parent_, id);
     for (const char* item : items) choice->Append(item);
-    AddLabelled(parent_, sizer, label, choice);
+    AddLabelled(parent_, sizer, label, choice, TakeLabelId());
     bindings_.push_back({[choice, value] { choice->SetSelection(*value); }, [] { return true; },
                          [choice, value] { *value = choice->GetSelection(); }});
 }
@@ -121,7 +121,7 @@ void DialogBinder::ChoiceText(wxSizer* sizer, int id, const char* label, const s
                               std::string* value) {
     auto* choice = new wxChoice(parent_, id);
     for (const char* item : items) choice->Append(item);
-    AddLabelled(parent_, sizer, label, choice);
+    AddLabelled(parent_, sizer, label, choice, TakeLabelId());
     bindings_.push_back({[choice, value] { choice->SetStringSelection(wxString::FromUTF8(*value)); },
                          [] { return true; },
                          [choice, value] {
@@ -132,7 +132,7 @@ void DialogBinder::ChoiceText(wxSizer* sizer, int id, const char* label, const s
 
 void DialogBinder::Slider(wxSizer* sizer, int id, const char* label, int min, int max, int* value) {
     auto* slider = new wxSlider(parent_, id, min, min, max, wxDefaultPosition, wxSize(160, -1));
-    AddLabelled(parent_, sizer, label, slider);
+    AddLabelled(parent_, sizer, label, slider, TakeLabelId());
     bindings_.push_back({[slider, value] { slider->SetValue(*value); }, [] { return true; },
                          [slider, value] { *value = slider->GetValue(); }});
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxSizer;
@@ -15,6 +16,13 @@ class wxSizer;
 class DialogBinder {
 public:
     explicit DialogBinder(wxWindow* parent) : parent_(parent) {}
+
+    // The window id of the label that the next labelled control gets, so that
+    // the label can be found by it (captions replaced from the profile).
+    DialogBinder& Label(int id) {
+        labelId_ = id;
+        return *this;
+    }
 
     // Each adds its control (with its label, where given) to sizer.
     void Check(wxSizer* sizer, int id, const char* caption, int* value);
@@ -47,8 +55,12 @@ private:
         std::function<bool()> check;
         std::function<void()> save;
     };
+    // The label id set by Label, once; wxID_ANY after that.
+    int TakeLabelId() { return std::exchange(labelId_, wxID_ANY); }
+
     wxWindow* parent_;
     std::vector<Binding> bindings_;
+    int labelId_ = wxID_ANY;
 };
 
 // A modal dialog whose controls are bound to a values struct: two columns of

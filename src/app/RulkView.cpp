@@ -182,9 +182,21 @@ void CRulkView::OnDraw() {
     if (!browser) return;
     invalidated = false;
     browser->Redraw();
+    if (showUpdateRate && updateRateTime == 0) updateRateTime = TheClock().NowMilliseconds();
+    if (showUpdateRate && ++updateCount >= 6) {
+        const int64_t now = TheClock().NowMilliseconds();
+        const double seconds = double(now - updateRateTime) / 1000.0;
+        const double frameMs = double(browser->frameTimeMs);
+        SetStatusText(FormatText("Updates per sec %.2f (%.2f) \n", seconds > 0 ? updateCount / seconds : 0.0,
+                                 frameMs > 0 ? 1000.0 / frameMs : 0.0)
+                          .c_str(),
+                      4);
+        updateCount = 0;
+        updateRateTime = now;
+    }
     frameSeconds = float(browser->frameTimeMs) / 1000.0f;
     slowFrame = frameSeconds > slowFrameLimit;
-    if (viewSettings.printTime && TheLoader().runningDownloads == 0) {
+    if (viewSettings.printTime && !showUpdateRate && TheLoader().runningDownloads == 0) {
         const float fps = frameSeconds > 0 ? 1.0f / frameSeconds : 0.0f;
         std::string text = browser->clock.animating
                                ? FormatText("T = %.2f,Time: %.2f sec, (FPS=%.4f)", browser->clock.animationTime,

@@ -210,6 +210,11 @@ public:
     float slowFrameLimit = 5.0f;
     float autoSpinDelay = 3.0f;
     int slowFrame = 0;
+    // Updates per second reported on the status line (a key switches it):
+    // frames counted since the last report and when that was (milliseconds).
+    int showUpdateRate = 0;
+    int updateCount = 0;
+    int64_t updateRateTime = 0;
     int spinning = 0;
     int autoSpinAllowed = 1;
     int relativeMove = 0;  // camera moves relative to the view direction

@@ -214,7 +214,9 @@ void CRulkView::ApplyTextureOptions(const DTextureOptionsDialog& d) {
         const int magFilter = FilterFromName(d.magFilter.c_str());
         if (magFilter > 0) rs.magFilter = magFilter;
         const int blend = EnumValueFromName(kTextureBlendNames, d.blend.c_str());
-        if (blend > 0) rs.textureBlend = blend;
+        // Shapes take the blend of textured faces from the best-blend member; the
+        // other is what the device was last told.
+        if (blend > 0) rs.textureBlend = rs.bestBlend = blend;
         rs.wrapU = d.repeatX;
         rs.wrapV = d.repeatY;
         rs.mipMapOption = d.mipmaps;

@@ -5,6 +5,7 @@
 #include <wx/timer.h>
 
 #include "app/Commands.h"
+#include "app/DTimeDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "app/ViewCanvas.h"
@@ -94,6 +95,11 @@ public:
         else Stop();
     }
     void OpenUrl(const std::string& url) override { view.OpenUrl(url, 0, false); }
+    void ToggleFullScreen() override { view.OnCommand(cmd::kFullScreen); }
+    int& ShowUpdateRate() override { return view.showUpdateRate; }
+    void ClockChanged() override {
+        if (view.timeDialog) view.timeDialog->Load();
+    }
     void Notify() override {
         if (!input.TimerMove()) view.OnIdleStep(1);
     }
@@ -103,6 +109,8 @@ public:
         input.browser = view.browser.get();
         input.navigationMode = view.nav.navigationMode;
         input.mouseMode = view.nav.mouseMode;
+        // Vrml/sensors and the WWW options: drags in modes 2 to 6 try sensors.
+        input.sensorsEnabled = view.browserSettings.sensors != 0;
     }
 
     ViewCanvas& canvas;

@@ -225,10 +225,12 @@ void CRulkView::ToggleAutoSpin() {
 
 void CRulkView::ToggleViewpointTour() {
     if (!browser) return;
-    if (browser->viewpointAnimation)
+    if (browser->viewpointAnimation) {
         browser->StopViewpointTour();
-    else
+        RefreshViewpointsDialog();
+    } else {
         browser->StartViewpointTour();
+    }
 }
 
 void CRulkView::LoadAllInlines() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/Reporter.h"
 #include "geometry/YDeformer.h"
 #include "core/Ymodel.h"
 #include "core/NavigationPanel.h"
@@ -13,6 +14,9 @@
 #include "media/FileTypes.h"
 #include "media/YFile.h"
 #include "platform/Clock.h"
+#include "render/RenderState.h"
+#include "render/ShellDraw.h"
+#include "render/YD3Device.h"
 #include "vrml/YvAtom.h"
 #include "nodes/grouping/YvAnchor.h"
 #include "vrml/YvScene.h"
@@ -33,6 +37,20 @@ constexpr float kTenDegrees = 0.17453292f;
 float ClampAngle(float a) { return std::clamp(a, -kPi, kPi); }
 
 const char* OnOff(bool on) { return on ? "On" : "Off"; }
+
+// The figures of the drawing on the console: primitives, vertices and faces
+// drawn, the triangles among them, and the last frame's time with the rates
+// it gives.
+void TraceStatistics(const YView& b) {
+    const ShellRenderStats& stats = GetShellRenderStats();
+    const int primitives = b.renderState ? b.renderState->lastPrimitivesDrawn : 0;
+    ReportTrace(theReporter, "Total Primitives %d Vertices %d Faces %d", primitives, stats.vertices, stats.faces);
+    ReportTrace(theReporter, "Triangles %d", stats.triangles);
+    const double seconds = double(b.frameTimeMs) / 1000.0;
+    if (seconds > 0)
+        ReportTrace(theReporter, "Last frame time : %f = FPS %f trispersecond %f \n", seconds, 1.0 / seconds,
+                    double(stats.triangles) / seconds);
+}
 
 // The drag hint shown at a left press, by drag mode.
 const char* DragHint(int mode) {
@@ -419,6 +437,7 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
                 b.StopViewpointTour();
             } else if (b.clock.animating) {
                 b.clock.animationPaused = !b.clock.animationPaused;
+                host.ClockChanged();
             } else if (b.GetTexturing()) {
                 b.ToggleTexturing();
                 host.Invalidate();
@@ -446,6 +465,7 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
                 b.clock.animating = 1;
                 b.clock.animationPaused = 0;
             }
+            host.ClockChanged();
             break;
         case kVkPrior: b.PrevViewpoint(b.viewpointAnimationOn); host.Invalidate(); break;
         case kVkNext: b.NextViewpoint(b.viewpointAnimationOn); host.Invalidate(); break;
@@ -488,6 +508,43 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
             host.SetStatusText("Click on objects to jump ...", 0);
             host.SetNavigationMode(12);
             break;
+        case 'D':
+        case kVkEqual:
+        case kVkF7: {
+            int& show = host.ShowUpdateRate();
+            show = !show;
+            host.SetStatusText((std::string("Frame Rate display  is now ") + OnOff(show)).c_str(), 0);
+            break;
+        }
+        case 'F':
+        case kVkNumpad6:
+        case kVkF5: host.ToggleFullScreen(); break;
+        case 'S':
+        case kVkF4:
+            // The next display device, the first after the last; only the first
+            // runs in a window.
+            if (b.device && b.device->numAdapters > 1) {
+                const int next = (b.device->currentAdapter + 1) % b.device->numAdapters;
+                if (!b.device->ChangeDevice(next, next == 0 ? YD3Device::kInWindow : 0)) b.ReportDeviceError();
+            }
+            break;
+        case 'T':
+            b.ToggleTexturing();
+            host.Invalidate();
+            break;
+        case 'X':
+        case kVkF9:
+            b.bspMode = !b.bspMode;
+            host.Invalidate();
+            host.SetStatusText("BSP Mode toggled ", 0);
+            break;
+        case 'Y':
+        case kVkF10:
+            b.SetTextureFiltering(b.textureFilter ? 0 : 1);
+            host.Invalidate();
+            host.SetStatusText("Texture filtering toggled ", 0);
+            break;
+        case 'Z': TraceStatistics(b); break;
         case 'O':
         case kVkDivide: host.SetNavigationMode(4); break;
         case 'P': host.SetNavigationMode(10); break;

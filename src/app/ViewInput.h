@@ -51,7 +51,16 @@ public:
     virtual void CaptureMouse(bool on) { captured = on; }
     virtual void StartTimer(bool on) { timerRunning = on; }
     virtual void OpenUrl(const std::string&) {}
+    // The full-screen switch of the view (its command: tool windows close
+    // before the window goes full screen).
+    virtual void ToggleFullScreen() { ++fullScreenToggles; }
+    // The view's report of updates per second, switched by keys.
+    virtual int& ShowUpdateRate() { return showUpdateRate; }
+    // The keys started, paused or resumed the world's clock.
+    virtual void ClockChanged() {}
     int cursor = 0;
+    int fullScreenToggles = 0;
+    int showUpdateRate = 0;
     bool captured = false;
     bool timerRunning = false;
 };

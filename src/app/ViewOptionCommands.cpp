@@ -39,10 +39,10 @@ WwwOptions CRulkView::GetWwwOptions() const {
     v.incrementalUpdates = record.incrementalupdates;
     v.lightScale = record.lightScale;
     v.sensorsInNavigation = record.sensors;
+    v.textureLoading = record.initialTextureMode;
     if (!browser) return v;
     const YView& b = *browser;
     v.inlineLoading = b.inlineMode == 0 ? 0 : b.inlineMode == 3 ? 2 : 1;
-    v.textureLoading = b.textureMode;
     v.avatarFile = b.myAvatarURL.getValue() ? b.myAvatarURL.getValue() : "";
     v.useSceneLights = b.sceneLights;
     v.useSpotLights = b.sceneSpotLights;
@@ -91,7 +91,6 @@ void CRulkView::SetWwwOptions(const WwwOptions& v) {
     if (!browser) return;
     YView& b = *browser;
     b.inlineMode = record.inlinemode;
-    b.textureMode = v.textureLoading;
     if (v.avatarFile != (b.myAvatarURL.getValue() ? b.myAvatarURL.getValue() : "")) b.myAvatarURL.setValue(v.avatarFile.c_str());
     b.sceneLights = v.useSceneLights != 0;
     b.sceneSpotLights = v.useSpotLights != 0;

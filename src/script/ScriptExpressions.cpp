@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/Reporter.h"
@@ -93,9 +94,21 @@ void flatten(const ScriptObject* expression, std::vector<ScriptPureCode::Op>& op
     default: {
         auto* node = static_cast<const ScriptBinaryExpr*>(expression);
         flatten(node->getLeftOperand(), ops);
-        flatten(node->getRightOperand(), ops);
-        ops.push_back({node->getOperatorCode(), 0, 0});
-        return;
+        const ScriptObject* right = node->getRightOperand();
+        switch (right->getPureKind()) {
+        case ScriptObject::kPureConstant:
+            ops.push_back({node->getOperatorCode(), 0, static_cast<const ScriptConstant*>(right)->getNumber(),
+                           ScriptPureCode::kRightNumber});
+            return;
+        case ScriptObject::kPureLocal:
+            ops.push_back({node->getOperatorCode(), static_cast<const ScriptLocalVar*>(right)->getSlot(), 0,
+                           ScriptPureCode::kRightLocal});
+            return;
+        default:
+            flatten(right, ops);
+            ops.push_back({node->getOperatorCode(), 0, 0});
+            return;
+        }
     }
     }
 }
@@ -153,20 +166,24 @@ bool runPure(const ScriptPureCode& code, ScriptCall* context, double& x) {
     const ScriptValue* frame = context ? context->getFrame() : nullptr;
     const int32_t size = frame && context->getFunction() ? context->getFunction()->getFrameSize() : 0;
     const ScriptPureCode::Op* op = code.ops;
-    // One operator on two leaves, the common case, without the stack.
-    if (code.count == 3) {
-        double b;
-        return pureLeaf(op[0], frame, size, x) && pureLeaf(op[1], frame, size, b) &&
-               pureOperator(op[2].code, x, b, context);
-    }
     double stack[64];  // pure nodes are less than 32 deep
     int32_t top = -1;
     for (const ScriptPureCode::Op* end = op + code.count; op != end; ++op) {
-        if (op->code == ScriptPureCode::kPushNumber || op->code == ScriptPureCode::kPushLocal) {
-            if (!pureLeaf(*op, frame, size, stack[++top])) return false;
-            continue;
+        double b;
+        switch (op->right) {
+        case ScriptPureCode::kRightNumber: b = op->number; break;
+        case ScriptPureCode::kRightLocal:
+            if (op->slot >= size || !frame[op->slot].isNumber()) return false;
+            b = frame[op->slot].getNumber();
+            break;
+        default:
+            if (op->code == ScriptPureCode::kPushNumber || op->code == ScriptPureCode::kPushLocal) {
+                if (!pureLeaf(*op, frame, size, stack[++top])) return false;
+                continue;
+            }
+            b = stack[top--];
+            break;
         }
-        const double b = stack[top--];
         if (!pureOperator(op->code, stack[top], b, context)) return false;
     }
     x = stack[0];
@@ -346,6 +363,20 @@ ScriptAssignExpr::ScriptAssignExpr(ScriptReference* target, ScriptObject* value)
     if (left && left->getSlot() == local->getSlot()) sum->setAssignedSlot(local->getSlot());
 }
 
+int ScriptAssignExpr::exec(ScriptCall* context) {
+    if (localSlot_ >= 0 && value_ && value_->getPureKind() != kNotPure) {
+        double x;
+        ScriptValue* slot = slotOf(context, localSlot_);
+        if (slot && scriptPureNumber(value_, context, x)) {
+            slot->setNumber(x);
+            return kScriptNormal;
+        }
+    }
+    ScriptValue temp;
+    ScriptAssignExpr::eval(temp, context);
+    return kScriptNormal;
+}
+
 void ScriptAssignExpr::eval(ScriptValue& out, ScriptCall* context) {
     if (!target_ || !value_) {
         out.setZero();
@@ -492,7 +523,7 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
             return;
         }
         text += tail.getString();
-        out.setObject(ScriptFieldObject::newString(text.getString()));
+        out.setObject(ScriptFieldObject::newString(std::move(text)));
         return;
     }
     ReportWarning(theReporter, "Bad numeric operation for this type in %s", fn(context));

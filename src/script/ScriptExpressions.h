@@ -116,6 +116,8 @@ public:
         drop(value_);
     }
     void eval(ScriptValue& out, ScriptCall* context) override;
+    // As a statement: a number into a local variable is stored directly.
+    int exec(ScriptCall* context) override;
 
 private:
     ScriptReference* target_;
@@ -128,10 +130,15 @@ private:
 // in order, each operator after its operands.
 struct ScriptPureCode {
     enum : int32_t { kPushNumber = 1, kPushLocal = 2 };  // besides the operator codes
+    // Where an operator finds its right operand: on the stack, or in the
+    // operation itself when it is a constant or a variable (one operation
+    // fewer).
+    enum : int32_t { kRightOnStack = 0, kRightNumber = 1, kRightLocal = 2 };
     struct Op {
         int32_t code;
-        int32_t slot;
-        double number;
+        int32_t slot;  // the variable's slot of kPushLocal and kRightLocal
+        double number;  // the constant of kPushNumber and kRightNumber
+        int32_t right = kRightOnStack;
     };
     Op* ops = nullptr;
     int32_t count = 0;

@@ -1,6 +1,7 @@
 #include "script/ScriptFieldObject.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/Matrix4.h"
 #include "base/Point3.h"
@@ -114,6 +115,13 @@ ScriptFieldObject* ScriptFieldObject::newString(const char* text) {
     // object, and the stop ends the call at its next step).
     ScriptCall::chargeMemory(int64_t(std::strlen(text)));
     return create(kYvSFString, new YvSFString(text), false, nullptr);
+}
+
+ScriptFieldObject* ScriptFieldObject::newString(YvString&& text) {
+    ScriptCall::chargeMemory(text.getLength());
+    auto* field = new YvSFString();
+    field->value = std::move(text);
+    return create(kYvSFString, field, false, nullptr);
 }
 
 void ScriptFieldObject::rebind(YvField* field, const void* owner) {

@@ -36,6 +36,8 @@ public:
     static ScriptFieldObject* create(int32_t typeId, YvField* field, bool readonly, const void* owner);
     // A free SFString object holding text.
     static ScriptFieldObject* newString(const char* text);
+    // The same, taking the text over.
+    static ScriptFieldObject* newString(YvString&& text);
     // A new free field of the type with its default value; null without one.
     static YvField* newField(int32_t typeId);
 

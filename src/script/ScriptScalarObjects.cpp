@@ -74,7 +74,8 @@ void ScriptSFStringObject::assign(ScriptValue& out, const ScriptValue& value, Sc
 
 void ScriptSFStringObject::getMember(ScriptValue& out, YvAtom name, ScriptCall* context) {
     if (name == scriptAtoms().length) {
-        out.setNumber(double(std::strlen(getText())));
+        // The string keeps its length.
+        out.setNumber(field_ ? double(static_cast<const YvSFString*>(field_)->value.getLength()) : 0.0);
         return;
     }
     ScriptFieldObject::getMember(out, name, context);

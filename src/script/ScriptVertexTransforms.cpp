@@ -11,6 +11,7 @@
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
 #include "script/MatrixArray.h"
+#include "script/ScriptHeap.h"
 #include "script/ScriptListObjects.h"
 #include "script/ScriptProgram.h"
 #include "vrml/YvMFields.h"
@@ -171,6 +172,11 @@ void ScriptMFVec3fObject::vertexTransform(ScriptValue& out, const char* method, 
 
     const int32_t n = description->getNum();
     if (n == 0) return;  // nothing to do: the target is not even filled
+    // The work grows with the points and the description: the call pays for
+    // it first, and an empty target filled from the source keeps its bytes.
+    const int64_t points = source->getNum() > target->getNum() ? source->getNum() : target->getNum();
+    if (!ScriptCall::charge(points + n, context)) return;
+    if (target->getNum() == 0 && !scriptheap::chargeGrowth(int64_t(source->getNum()) * 12)) return;
     // An empty target starts as a copy of the source; the one event below
     // announces it together with the transformed points.
     if (target->getNum() == 0 && source->getNum() > 0) {

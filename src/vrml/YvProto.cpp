@@ -374,6 +374,10 @@ YvNode* YvProtoInstance::copyNode(YvPtrDict& copies, YvNode* node) {
     YvNodeHold holdCopy(copy);
     copy->setBrowser(copyBrowser_);
     copies.enter(node, copy);
+    // A copied Script keeps the name that its messages carry; it chooses its
+    // script when it is first reached.
+    static const RtType* const script = RtType::FindByName("YvScript");
+    if (script && copy->IsA(script)) copy->setName(node->getName(), true);
 
     int count = node->getNumFields();
     for (int i = 0; i < count; ++i) {

@@ -196,6 +196,7 @@ bool YvScene::addChild(YvNode* node) {
     if (!children.add(node)) return false;
     if (!node->getName().isEmpty()) nameScope_.addNode(node->getName(), node);
     OnFieldChanged(&children);
+    touchBrowser();
     return true;
 }
 
@@ -205,6 +206,7 @@ bool YvScene::removeChild(YvNode* node) {
     children.remove(node);
     if (!node->getName().isEmpty()) nameScope_.removeNodeIf(node->getName(), node);
     OnFieldChanged(&children);
+    touchBrowser();
     return true;
 }
 

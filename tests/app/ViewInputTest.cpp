@@ -14,6 +14,7 @@
 #include "interaction/PickWorld.h"
 #include "nodes/grouping/YvViewpoint.h"
 #include "nodes/grouping/Yv2Transform.h"
+#include "support/CapturingReporter.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
 
@@ -197,6 +198,38 @@ TEST(ViewInput, FollowCameraKeysAndEscape) {
     ASSERT_TRUE(b.GetTexturing());
     EXPECT_TRUE(rig.input.OnKeyDown(kVkEscape, 1, 0));
     EXPECT_FALSE(b.GetTexturing());
+}
+
+// The letter keys that switch drawing options, the update-rate report, full
+// screen and the statistics on the console.
+TEST(ViewInput, OptionKeys) {
+    InputRig rig("Shape { geometry Box { } }");
+    YView& b = *rig.w.browser;
+    testsupport::CapturingReporter console;
+    b.SetTexturing(1);
+    EXPECT_TRUE(rig.input.OnKeyDown('T', 1, 0));
+    EXPECT_FALSE(b.GetTexturing());
+    const int bsp = b.bspMode;
+    EXPECT_TRUE(rig.input.OnKeyDown(kVkF9, 1, 0));
+    EXPECT_NE(b.bspMode, bsp);
+    EXPECT_EQ(rig.host.status, "BSP Mode toggled ");
+    b.SetTextureFiltering(0);
+    EXPECT_TRUE(rig.input.OnKeyDown('Y', 1, 0));
+    EXPECT_EQ(b.textureFilter, 1);
+    EXPECT_EQ(rig.host.status, "Texture filtering toggled ");
+    EXPECT_TRUE(rig.input.OnKeyDown('D', 1, 0));
+    EXPECT_EQ(rig.host.showUpdateRate, 1);
+    EXPECT_EQ(rig.host.status, "Frame Rate display  is now On");
+    EXPECT_TRUE(rig.input.OnKeyDown(kVkEqual, 1, 0));
+    EXPECT_EQ(rig.host.status, "Frame Rate display  is now Off");
+    for (int key : {int('F'), int(kVkNumpad6), int(kVkF5)}) EXPECT_TRUE(rig.input.OnKeyDown(key, 1, 0)) << key;
+    EXPECT_EQ(rig.host.fullScreenToggles, 3);
+    EXPECT_TRUE(rig.input.OnKeyDown('S', 1, 0)) << "one display device: nothing to change to";
+    EXPECT_TRUE(rig.input.OnKeyDown('Z', 1, 0));
+    ASSERT_EQ(console.traces.size(), 3u);
+    EXPECT_EQ(console.traces[0].rfind("Total Primitives ", 0), 0u) << console.traces[0];
+    EXPECT_EQ(console.traces[2].rfind("Last frame time : 0.100000 = FPS 10.000000 trispersecond ", 0), 0u)
+        << console.traces[2];
 }
 
 TEST(ViewInput, PopupListsTheFirstTwentyNamedViewpoints) {

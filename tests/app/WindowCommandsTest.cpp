@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include <wx/notebook.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "media/YFile.h"
 #include "media/YSoundDevice.h"
 #include "media/YUrlCache.h"
+#include "nodes/interaction/YvGeometrySensor.h"
 #include "vrml/YvScene.h"
 
 namespace {
@@ -376,6 +378,68 @@ TEST_F(WindowTest, WwwOptionsApplyOnlyOnOk) {
     EXPECT_EQ(settings->GetInt("Vrml", "inlinedepth", -1), 42);
 }
 
+// The dialog's texture-loading choice is the initial texture mode of new
+// worlds; it leaves the load level of textures alone, so "Ask" still loads them.
+TEST_F(WindowTest, WwwOptionsTextureLoadingIsTheInitialTextureMode) {
+    WriteWorld("world.wrl", kGoodWorld);
+    settings->SetInt("Vrml", "initialTextureMode", 1);
+    Start();
+    CRulkView* view = frame->View();
+    YView& b = *view->browser;
+    const int32_t textureMode = b.textureMode;
+    int shown = -1;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* www = dynamic_cast<DWwwOptionsDialog*>(&dialog);
+        if (!www) return int(wxID_CANCEL);
+        WwwOptions v = www->Values();
+        shown = v.textureLoading;
+        v.textureLoading = 0;
+        www->SetValues(v);
+        return PressOk(dialog);
+    });
+    Command(cmd::kWwwOptions);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(view->browserSettings.initialTextureMode, 0);
+    EXPECT_EQ(b.textureMode, textureMode);
+}
+
+// A press in the move mode goes to a sensor under the pointer while "sensors in
+// navigation modes" is on (Vrml/sensors, the default); switched off in the WWW
+// options, the press navigates instead.
+TEST_F(WindowTest, SensorsInNavigationModesDecideWhetherAPressTriesSensors) {
+    WriteWorld("world.wrl", "#VRML V2.0 utf8\nViewpoint { position 0 0 1.5 }\nGroup { children [ DEF T "
+                            "TouchSensor { } Shape { geometry Box { size 4 4 1 } } ] }\n");
+    Start();
+    CRulkView* view = frame->View();
+    view->SetNavigationMode(2);
+    auto* touch = dynamic_cast<YvTouchSensor*>(view->browser->GetScene()->findNode(YvAtom("T")));
+    ASSERT_NE(touch, nullptr);
+    auto press = [&](int wait) {
+        wxUIActionSimulator simulator;
+        frame->Raise();
+        const wxRect r = frame->Canvas()->GetScreenRect();
+        simulator.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+        Pump([] { return false; }, 100);
+        simulator.MouseDown();
+        const bool active = Pump([&] { return touch->isActive.getValue(); }, wait);
+        simulator.MouseUp();
+        Pump([&] { return !touch->isActive.getValue(); }, 2000);
+        return active;
+    };
+    EXPECT_TRUE(press(5000)) << "the sensor takes the press";
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* www = dynamic_cast<DWwwOptionsDialog*>(&dialog);
+        if (!www) return int(wxID_CANCEL);
+        WwwOptions v = www->Values();
+        EXPECT_EQ(v.sensorsInNavigation, 1);
+        v.sensorsInNavigation = 0;
+        www->SetValues(v);
+        return PressOk(dialog);
+    });
+    Command(cmd::kWwwOptions);
+    EXPECT_FALSE(press(500)) << "the press navigates";
+}
+
 TEST_F(WindowTest, SaveSessionWritesTheWorldOrTheObject) {
     WriteWorld("world.wrl", BoxWorld("1 0 0"));
     Start();
@@ -508,6 +572,9 @@ TEST_F(WindowTest, PreferencesSheetFillsAndCancelAppliesNothing) {
     Start();
     CRulkView* view = frame->View();
     settings->SetString("TRIV", "p234", "Verbose please");
+    // Labels beside controls are found by their own ids as well.
+    settings->SetString("TRIV", "p251", "Treiber");
+    settings->SetString("TRIV", "p261", "Tage");
     std::vector<PreferencesValues> filled;
     std::vector<std::string> titles, labels;
     ScopedDialogs dialogs([&](wxDialog& dialog) {
@@ -523,7 +590,8 @@ TEST_F(WindowTest, PreferencesSheetFillsAndCancelAppliesNothing) {
         sheet->SetValues(v);
         wxCommandEvent click(wxEVT_BUTTON, DPreferencesSheet::kSaveSessionNow);
         sheet->FindWindow(DPreferencesSheet::kSaveSessionNow)->GetEventHandler()->ProcessEvent(click);
-        if (auto* verbose = sheet->FindWindow(234)) labels.push_back(verbose->GetLabel().utf8_string());
+        for (int id : {234, 251, 261})
+            if (auto* control = sheet->FindWindow(id)) labels.push_back(control->GetLabel().utf8_string());
         return int(wxID_CANCEL);
     });
     const int voices = view->browser->maxVoices;
@@ -532,7 +600,7 @@ TEST_F(WindowTest, PreferencesSheetFillsAndCancelAppliesNothing) {
     EXPECT_EQ(titles, std::vector<std::string>{"Preferences"});
     EXPECT_EQ(labels, (std::vector<std::string>{"Irc Settings", "Themes/Startup", "Webtexture Properties", "Direct 3D",
                                                 "Render options", "Sound", "General", "Caching", "Cache Settings",
-                                                "Verbose please"}));
+                                                "Verbose please", "Treiber", "Tage"}));
     const PreferencesValues& v = filled[0];
     EXPECT_EQ(v.ircServer, "") << "no chat server is offered by default";
     EXPECT_EQ(v.ircNick, "myNick");

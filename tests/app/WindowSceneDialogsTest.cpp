@@ -74,6 +74,23 @@ TEST_F(WindowTest, SceneDialogsViewpointsListReadBackBindAndSave) {
     EXPECT_TRUE(messages.empty());
 }
 
+// Stopping the tour shows where it left the camera in the Viewpoints dialog.
+TEST_F(WindowTest, SceneDialogsStoppingTheTourReloadsTheViewpointsDialog) {
+    WriteWorld("world.wrl", kViewpointWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    RunScene(view, cmd::kViewpoints);
+    DViewpointsDialog* d = view.viewpointsDialog;
+    ASSERT_NE(d, nullptr);
+    Command(cmd::kAnimateViewpoints);
+    ASSERT_TRUE(browser.viewpointAnimation);
+    browser.camera->eye = Point3(7, 0, 0);
+    Command(cmd::kAnimateViewpoints);
+    EXPECT_FALSE(browser.viewpointAnimation);
+    EXPECT_EQ(ControlText(d, DViewpointsDialog::kEye), "7 0 0");
+}
+
 TEST_F(WindowTest, SceneDialogsTimeDialogEditsAndFollowsTheClock) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();
@@ -338,6 +355,30 @@ TEST_F(WindowTest, SceneDialogsTextureOptionsApplyByName) {
     SetControlText(d, DTextureOptionsDialog::kMaxSize, "20000");  // refused
     Click(d, DTextureOptionsDialog::kApply);
     EXPECT_EQ(messages.size(), 1u);
+}
+
+// The blend chosen in the dialog is the one lit textured shapes are drawn with:
+// a green texture on a lit box without any light shows green with Decal, which
+// ignores the lighting, and next to nothing of it with Modulate.
+TEST_F(WindowTest, SceneDialogsTextureBlendChangesTheShapesDrawn) {
+    WriteWorld("world.wrl",
+               "#VRML V2.0 utf8\nViewpoint { position 0 0 1.5 }\nNavigationInfo { headlight FALSE }\n"
+               "Shape { appearance Appearance { material Material { diffuseColor 1 1 1 ambientIntensity 0 }"
+               " texture PixelTexture { image 1 1 3 0x00FF00 } } geometry Box { size 4 4 1 } }\n");
+    Start();
+    CRulkView& view = *frame->View();
+    RunScene(view, cmd::kTextureOptions);
+    DTextureOptionsDialog* d = view.textureOptionsDialog;
+    ASSERT_NE(d, nullptr);
+    const RenderState& rs = *view.browser->renderState;
+    SetControlText(d, DTextureOptionsDialog::kBlend, "Decal");
+    Click(d, DTextureOptionsDialog::kApply);
+    EXPECT_EQ(rs.bestBlend, 1);
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.5; }, 5000)) << "Decal shows the texture";
+    SetControlText(d, DTextureOptionsDialog::kBlend, "Modulate");
+    Click(d, DTextureOptionsDialog::kApply);
+    EXPECT_EQ(rs.bestBlend, 2);
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) < 0.05; }, 5000)) << "Modulate darkens it";
 }
 
 TEST_F(WindowTest, SceneDialogsParametrizationResetOnlyRewritesTexts) {

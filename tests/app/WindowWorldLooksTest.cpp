@@ -51,3 +51,17 @@ TEST_F(WindowTest, WorldsFromOtherBrowsersShowTheirInlinesTexturesLightsAndLines
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsBlue) > 0.0002; })) << "the blue line";
     EXPECT_TRUE(boxes.empty());
 }
+
+// A VRML 1.0 world that is only a camera and a WWWInline: its one frame is
+// drawn as the inline arrives, and the window draws the next one by itself to
+// show the content, as the offscreen tool's loop of frames does.
+TEST_F(WindowTest, AVrml1WorldOfOneWWWInlineShowsItsContent) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "cube.wrl",
+              "#VRML V1.0 ascii\nSeparator { Material { diffuseColor 0 0 0 emissiveColor 1 1 0 } Cube {} }\n");
+    WriteFile(work / "camera.wrl", "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 0 0 8 } WWWInline { "
+                                   "name \"cube.wrl\" } }\n");
+    Start({"camera.wrl"});
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsYellow) > 0.01; })) << "the cube of the WWWInline";
+    EXPECT_TRUE(boxes.empty());
+}

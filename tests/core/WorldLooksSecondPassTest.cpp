@@ -170,6 +170,19 @@ TEST(WorldLooksSecondPass, LinesTakeTheirMaterialsEmissiveColour) {
     }
 }
 
+// Points without normals have nothing to light either: a VRML 1.0 PointSet
+// under a material of diffuse colour only is drawn in that colour, not black.
+TEST(WorldLooksSecondPass, Vrml1PointsOfADiffuseMaterialAreDrawnInItsColour) {
+    World w("#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 1.5 0 5 }\n Material { diffuseColor 0 0 1 }\n"
+            " Coordinate3 { point [ 0 0 0, 1 0 0, 2 0 0, 3 0 0 ] }\n PointSet { } }\n");
+    ASSERT_TRUE(w.started && w.read);
+    w.Settle();
+    int blue = 0;
+    for (int y = 0; y < w.size; ++y)
+        for (int x = 0; x < w.size; ++x) blue += Near(w.At(x, y), {0, 0, 255}, 60);
+    EXPECT_GE(blue, 3);
+}
+
 // A world made of Inlines and without a viewpoint opens on the Inlines'
 // content once it has arrived, beside the shapes of the world itself.
 TEST(WorldLooksSecondPass, AWorldOfInlinesOpensOnTheirContent) {

@@ -76,6 +76,8 @@ TEST(ScriptHeapTest, BuiltinsWhoseCostGrowsWithTheirDataStopAtTheBudget) {
         {"a list in a sum", "function f() { var a = new MFFloat(); a.length = 400000; var b = '' + a; return 1; }"},
         {"a list grown by length", "function f() { var a = new MFRotation(); a.length = 16777215; return 1; }"},
         {"a list grown by index", "function f() { var a = new MFVec3f(); a[16777214] = new SFVec3f(1, 2, 3); return 1; }"},
+        {"a vertex transform", "function f() { var a = new MFVec3f(); a.length = 600000;"
+                               " a.setByVertexTransform(a, new MFInt32(0, 0, 600000)); return 1; }"},
     };
     const TimeBudget time;
     for (const Case& c : cases) {

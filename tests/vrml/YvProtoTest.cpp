@@ -231,3 +231,17 @@ TEST(YvProto, IsLinkToAnEventTheCopyLacksIsReportedOnceAndLeftOut) {
     ASSERT_EQ(global.errors.size(), 1u) << "reported once, not per instance";
     EXPECT_NE(global.errors[0].find("touchInput IS touchIn"), std::string::npos) << global.errors[0];
 }
+
+TEST(YvProto, CopiedScriptsKeepTheirName) {
+    ReadScene r("PROTO P [ field SFFloat v 1 ] { DEF S Script { field SFFloat f IS v } }\nDEF A P { }\n");
+    ASSERT_TRUE(r.ok) << r.messages();
+    YvProtoInstance* a = r.instance("A");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(a->instantiate(nullptr));
+    ASSERT_EQ(a->body.getNum(), 1);
+    YvNode* copy = a->body.get1Value(0);
+    ASSERT_TRUE(copy);
+    EXPECT_STREQ(copy->getTypeName(), "Script");
+    EXPECT_NE(copy, static_cast<YvProto*>(r.scene->findProto("P"))->body.get1Value(0)) << "copied per instance";
+    EXPECT_STREQ(copy->getName().getString(), "S");
+}

@@ -67,8 +67,9 @@ namespace {
 class UnlitLinesAndPoints {
 public:
     UnlitLinesAndPoints(YglRenderTraversal& t, const YShell& shell) : rs_(RenderStateOf(t)) {
+        // A shell of vertices without faces (a VRML 1.0 PointSet) is drawn as points.
         const bool linesOrPoints = shell.IsA(&YPolyline::classType) || shell.IsA(&YPolylineI::classType) ||
-                                   shell.IsA(&YPoints::classType);
+                                   shell.IsA(&YPoints::classType) || shell.faces.count == 0;
         if (!rs_ || !rs_->lit || !linesOrPoints || shell.vertexNormals.count > 0) {
             rs_ = nullptr;
             return;

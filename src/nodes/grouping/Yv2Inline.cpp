@@ -100,6 +100,27 @@ private:
     YTraversal& t_;
 };
 
+// Loaded VRML 1.0 content starts from the render settings' starting values
+// (the appearance cache, facing and the words after it) and from the shape
+// hints and Texture2 current where the inline stands, so that it does not draw
+// with what VRML 2.0 shapes before it left behind.
+void enterVrml1Content(const Yv2Inline& node, YTraversal& t) {
+    if (!node.loaded() || node.vrml2.getValue()) return;
+    t.appearanceApplied = 0;
+    t.currentAppearance = nullptr;
+    t.currentShape = kYvNotApplied;
+    t.currentMaterial = kYvNotApplied;
+    t.appearanceFlags = 0;
+    t.currentTexture = kYvNotApplied;
+    t.textureFlags = 0;
+    t.currentTextureTransform = kYvNotApplied;
+    t.solid = 1;
+    t.clockwise = 0;
+    t.word0 = t.word1 = 0;
+    for (int kind : {YvShapeHintsElement::Kind(), YvTexture2Element::Kind()})
+        if (YStackableAttribute* element = t.GetElement(kind)) element->Apply(t);
+}
+
 }  // namespace
 
 YvClassFields Yv2Inline::fields(kInlineFields);
@@ -326,11 +347,13 @@ int Yv2Inline::walkChildren(YTraversal& t, bool withPath) {
 
 int Yv2Inline::Do(YTraversal& t) {
     if (!loaded() && loadAllowed(t)) loadStep(&t);
+    enterVrml1Content(*this, t);
     return walkChildren(t, false);
 }
 
 int Yv2Inline::Do(YPathTraversal& t) {
     if (!loaded() && loadAllowed(t)) loadStep(&t);
+    enterVrml1Content(*this, t);
     return walkChildren(t, true);
 }
 
@@ -357,6 +380,7 @@ int Yv2Inline::Do(YglRenderTraversal& t) {
         loadStep(&t);
     }
     if (!loaded()) return bboxSize.x < 0 ? -1 : -2;
+    enterVrml1Content(*this, t);
     try {
         return walkChildren(t, false);
     } catch (...) {

@@ -157,11 +157,10 @@ int YvExternProto::loadStep(YTraversal* traversal) {
             scene->baseUrl.setValue(request.GetBaseUrl().c_str());
             int result = ReadVrmlFile(request.GetLocalFile().c_str(), reporter, scene, 0);
             if (result < 0) {
+                // The next URL is tried on the next step.
                 request.DeleteLocalFile();
-                request.ReleaseFile();
-                request.state = state = YFileRequest::kFailed;
                 if (browser) browser->CountLoadFailed();
-                continue;
+                return finish(YFileRequest::kFailed, 1);
             }
             if (browser) {
                 browser->AddProtoScene(scene);

@@ -12,6 +12,7 @@
 #include "support/LoaderFixture.h"
 #include "nodes/grouping/Yv2Inline.h"
 #include "nodes/grouping/YvAnchor.h"
+#include "nodes/grouping/YvGroup.h"
 #include "vrml/YvFieldFixture.h"
 #include "nodes/grouping/YvWWWInline.h"
 
@@ -24,6 +25,26 @@ public:
     int Do(YglRenderTraversal&) override { throw 1; }
 };
 RT_DEFINE_TYPE(YvThrowingProbe, YvNode);
+
+// A child that remembers the render settings it was reached with.
+class YvSettingsProbe : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    using YNode::Do;
+    YvFieldData* getFieldData() override { return nullptr; }
+    int Do(YTraversal& t) override { return Seen(t); }
+    int Do(YPathTraversal& t) override { return Seen(t); }
+    int Do(YglRenderTraversal& t) override { return Seen(t); }
+    int Seen(YTraversal& t) {
+        appearance = t.currentAppearance;
+        solid = t.solid;
+        clockwise = t.clockwise;
+        return 1;
+    }
+    YvNode* appearance = nullptr;
+    int solid = -1, clockwise = -1;
+};
+RT_DEFINE_TYPE(YvSettingsProbe, YvNode);
 
 namespace {
 
@@ -217,4 +238,40 @@ TEST_F(InlineTest, FailureWhileDrawingDropsTheContent) {
     EXPECT_EQ(node->children.getNum(), 0);
     EXPECT_FALSE(node->isLoaded.getValue());
     EXPECT_EQ(browser->sceneInfoState, 2);
+}
+
+TEST_F(InlineTest, Vrml1ContentStartsFromCleanRenderSettings) {
+    WriteFile(tmp / "one.wrl", "#VRML V1.0 ascii\nSeparator { }\n");
+    WriteFile(tmp / "two.wrl", kWorld);
+    YvRef<YvNode> outer(new YvGroup());  // the appearance left by shapes drawn before
+    for (bool vrml1 : {true, false}) {
+        YvRef<Yv2Inline> node(NewInline({tmp / (vrml1 ? "one.wrl" : "two.wrl")}));
+        ASSERT_EQ(Load(*node, false), 10);
+        auto* probe = new YvSettingsProbe();
+        node->children.append(probe);
+        YglRenderTraversal render;
+        YTraversal generic;
+        YPathTraversal path;
+        for (YTraversal* t : {static_cast<YTraversal*>(&render), &generic, static_cast<YTraversal*>(&path)}) {
+            t->browser = browser.get();
+            t->currentAppearance = outer.get();
+            t->solid = 0;
+            t->clockwise = 1;
+            probe->appearance = nullptr;
+            node->Traverse(t);
+            EXPECT_EQ(probe->appearance, vrml1 ? nullptr : outer.get()) << "VRML 1.0 content " << vrml1;
+            EXPECT_EQ(probe->solid, vrml1 ? 1 : 0) << "VRML 1.0 content " << vrml1;
+            EXPECT_EQ(probe->clockwise, vrml1 ? 0 : 1) << "VRML 1.0 content " << vrml1;
+        }
+    }
+}
+
+TEST_F(InlineTest, ChildrenAddedOrRemovedMarkTheBrowserForRedraw) {
+    world->setBrowser(browser.get());
+    YvRef<YvNode> group(new YvGroup());
+    for (bool add : {true, false}) {
+        browser->sceneChanged = 0;
+        EXPECT_TRUE(add ? world->addChild(group.get()) : world->removeChild(group.get()));
+        EXPECT_EQ(browser->sceneChanged, 1) << (add ? "add" : "remove");
+    }
 }

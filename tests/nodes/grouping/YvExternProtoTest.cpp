@@ -110,3 +110,34 @@ TEST_F(ExternProtoTest, MissingProtoIsReported) {
         found = found || m == "EXTERNPROTO:Can\xC2\xB4t find proto 'X' in " + url + " \n";
     EXPECT_TRUE(found) << (sink.messages.empty() ? "(none)" : sink.messages.back());
 }
+
+TEST_F(ExternProtoTest, AFileThatDoesNotParseGivesWayToTheNextUrlOnTheNextStep) {
+    WriteFile(tmp / "bad.wrl", "this is no VRML file\n");
+    WriteFile(tmp / "lib.wrl", "#VRML V2.0 utf8\nPROTO First [ ] { }\n");
+    const std::string text = "EXTERNPROTO P [ ] [ \"" + std::string(tmp / "bad.wrl") + "\", \"" +
+                             std::string(tmp / "lib.wrl") + "\" ]\n";
+    YvTextReader in(text.c_str(), true);
+    in.reader.setReporter(&sink);
+    YvRef<YvScene> scene(new YvScene());
+    scene->setBrowser(browser.get());
+    in.reader.setScene(scene.get());
+    scene->read(in.reader);
+    auto* declaration = dynamic_cast<YvExternProto*>(scene->findProto("P"));
+    ASSERT_TRUE(declaration);
+    // Steps until one finishes with a result.
+    auto step = [&] {
+        for (int i = 0; i < 200; ++i) {
+            YLoadInlinesTraversal t;
+            browser->SetupLoadTraversal(t);
+            if (declaration->loadStep(&t) == 1) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(step());
+    EXPECT_EQ(declaration->request.state, 4) << "the failed file ends the step";
+    EXPECT_FALSE(declaration->proto);
+    ASSERT_TRUE(step());
+    EXPECT_EQ(declaration->request.state, 10);
+    ASSERT_TRUE(declaration->proto);
+    EXPECT_STREQ(declaration->proto->getTypeName(), "First");
+}
