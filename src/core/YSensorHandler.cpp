@@ -50,7 +50,7 @@ Quaternion AxisAngle(const Point3& axis, double a) {
 
 }  // namespace
 
-void SendTouchHitOutputs(YvTouchSensor& sensor, const YRayHit& hit) {
+void SendTouchHitOutputs(YvTouchSensor& sensor, const YRayHit& hit, TouchHitOrder order) {
     MatrixPair pair;
     hit.FindSensorGroup(&sensor, pair);
     if (sensor.hitNormal.getConnections() && hit.normal.Length() > 0) {
@@ -58,8 +58,9 @@ void SendTouchHitOutputs(YvTouchSensor& sensor, const YRayHit& hit) {
         sensor.hitNormal.setValue(n.x, n.y, n.z);
     }
     const Point3 p = TransformPoint(pair.inverse, hit.worldPoint);
+    if (order == TouchHitOrder::kPress) sensor.hitTexCoord.setValue(hit.texCoord.x, hit.texCoord.y);
     sensor.hitPoint.setValue(p.x, p.y, p.z);
-    sensor.hitTexCoord.setValue(hit.texCoord.x, hit.texCoord.y);
+    if (order == TouchHitOrder::kHover) sensor.hitTexCoord.setValue(hit.texCoord.x, hit.texCoord.y);
 }
 
 bool RaySphereIntersect(const Point3& o, const Point3& d, const Point3& c, float r, float& t) {
@@ -203,7 +204,7 @@ int YSensorHandler::OnLButtonDown(uint32_t flags, const Point3& pointer) {
     switch (kind) {
         case KIND_TOUCH: {
             auto* s = static_cast<YvTouchSensor*>(sensor.get());
-            if (s->enabled.getValue() && s->isOver.getValue()) SendTouchHitOutputs(*s, hit);
+            if (s->enabled.getValue() && s->isOver.getValue()) SendTouchHitOutputs(*s, hit, TouchHitOrder::kPress);
             break;
         }
         case KIND_PLANE:
@@ -326,7 +327,8 @@ int YSensorHandler::OnMouseMove(uint32_t, const Point3& pointer) {
         switch (kind) {
             case KIND_TOUCH: {
                 auto* s = static_cast<YvTouchSensor*>(base);
-                if (browser && browser->lastHit && s->isOver.getValue()) SendTouchHitOutputs(*s, *browser->lastHit);
+                if (browser && browser->lastHit && s->isOver.getValue())
+                    SendTouchHitOutputs(*s, *browser->lastHit, TouchHitOrder::kPress);
                 break;
             }
             case KIND_PLANE: {

@@ -60,10 +60,12 @@ private:
     void MoveCylinder(const Point3& p, const Point3& local);
 };
 
-// The hit outputs of a TouchSensor, in order: hitNormal (only when routed and
-// the hit has a normal), hitPoint and hitTexCoord, in the coordinates of the
-// group that holds the sensor.
-void SendTouchHitOutputs(YvTouchSensor& sensor, const YRayHit& hit);
+// The hit outputs of a TouchSensor in the coordinates of the group that holds
+// the sensor: hitNormal (only when routed and the hit has a normal), then
+// hitPoint and hitTexCoord as the view sends them while the pointer hovers, or
+// hitTexCoord before hitPoint as a press and its drag send them.
+enum class TouchHitOrder { kHover, kPress };
+void SendTouchHitOutputs(YvTouchSensor& sensor, const YRayHit& hit, TouchHitOrder order = TouchHitOrder::kHover);
 
 // Ray (origin o, unit direction d) against a sphere: the nearest parameter
 // beyond 9e-6, or false.

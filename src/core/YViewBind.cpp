@@ -65,19 +65,19 @@ std::string Lowered(const char* text) {
 
 }  // namespace
 
-void YView::OnNavigationInfoSetBind(YvNode* node, bool value) {
+void YView::BindNavigationInfoEvent(YvNode* node, bool value) {
     BindEvent(*this, boundNavigationInfo, boundNavigationInfoStack, node, value,
               [this](YvNode* n) { BindNavigationInfo(n); });
     navigationInfoChanged = 1;
 }
-void YView::OnBackgroundSetBind(YvNode* node, bool value) {
+void YView::BindBackgroundEvent(YvNode* node, bool value) {
     BindEvent(*this, boundBackground, boundBackgroundStack, node, value, [this](YvNode* n) { BindBackground(n); });
 }
-void YView::OnFogSetBind(YvNode* node, bool value) {
+void YView::BindFogEvent(YvNode* node, bool value) {
     BindEvent(*this, boundFog, boundFogStack, node, value, [this](YvNode* n) { BindFog(n); });
 }
 
-void YView::OnViewpointSetBind(YvNode* node, bool value) {
+void YView::BindViewpointEvent(YvNode* node, bool value) {
     if (!node) return;
     YvNodeRef hold(node);
     YvNode* current = boundViewpoint.getValue();
@@ -89,11 +89,16 @@ void YView::OnViewpointSetBind(YvNode* node, bool value) {
         }
         const int32_t n = boundViewpointStack.getNum();
         if (n == 0) {
+            StopViewpointTour();
             BindViewpoint(nullptr);
             return;
         }
         toBind = boundViewpointStack.get1Value(n - 1);
-    } else {
+    }
+    // A flight or tour under way would carry the camera away from the
+    // viewpoint bound now.
+    StopViewpointTour();
+    if (value) {
         if (current == node) return;
         if (current) boundViewpointStack.append(current);
         toBind = node;
@@ -199,7 +204,8 @@ void YView::ApplyFog() {
     if (!renderState) return;
     RenderState& rs = *renderState;
     auto* fog = static_cast<YvFog*>(boundFog.getValue());
-    const bool canFog = rs.vertexFog || rs.tableFog;
+    // Only a device that lights in RGB draws fog.
+    const bool canFog = rs.rgbLighting && (rs.vertexFog || rs.tableFog);
     if (!fog || !canFog || fog->visibilityRange.getValue() <= 0) {
         rs.fogOn = false;
     } else {

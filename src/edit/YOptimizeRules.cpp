@@ -19,6 +19,7 @@
 #include "nodes/media/YvPixelTexture.h"
 #include "nodes/media/YvTexture.h"
 #include "nodes/mWstuff/mWLayer.h"
+#include "render/RenderRecords.h"
 #include "vrml/YStackableAttribute.h"
 #include "nodes/grouping/Yv2Inline.h"
 #include "nodes/grouping/YvAnchor.h"
@@ -600,6 +601,8 @@ int MaterialRule(YvNode& node, Opt& t) {
         MarkMaterialDefaults(material);
     }
     if (KeptForRoutes(node, t, Opt::kRouted | Opt::kRootFrame)) return 1;
+    // The device record is made again for the rebuilt scene at its next apply.
+    ReleaseMaterialRef(material.materialRecord);
     t.AddResult(Pooled(t.materialPool, &material, t.FindPooledMaterial(&material)), 0);
     return 1;
 }

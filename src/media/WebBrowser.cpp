@@ -94,7 +94,9 @@ int HandToWebBrowser(YFile& file, bool completing) {
                    "Please configure the full path to your WWW Browser\nin WWW->Options->Config");
         return -1;
     }
+    // The texts name the document as the program gets it: one argument.
     std::vector<std::string> argv = SplitCommand(command);
+    command += " \"" + document + "\"";
     SendReport(completing ? requestReporter : CurrentReporter(), ReportKind::Status,
                Format("%s ...", command.c_str()));
     int rc = EINVAL;

@@ -7,8 +7,8 @@ YMidiSoundEmitter::~YMidiSoundEmitter() { Release(); }
 bool YMidiSoundEmitter::Failed(int code) {
     lastError = code;
     if (code == 0) return false;
-    std::string text = "Midi player: " + (stream ? stream->ErrorText(code) : std::to_string(code));
-    platform::ShowMessageBox(platform::BoxKind::Error, text.c_str());
+    std::string text = stream ? stream->ErrorText(code) : std::to_string(code);
+    platform::ShowMessageBox(platform::BoxKind::Error, text.c_str(), "Midi player");
     return true;
 }
 

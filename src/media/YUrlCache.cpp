@@ -685,6 +685,7 @@ bool YUrlCache::Clean() {
         usedBytes -= freed;
     }
     addedBytes = 0;
+    cleanNeeded = false;
     lastClean = TheClock().NowSeconds();
     cleaning_ = false;
     return ran;

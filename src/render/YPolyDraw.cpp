@@ -86,10 +86,11 @@ int ShellRenderer::BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::
                                 (int64_t(S) + 4 * int64_t(V)) * 8 + 124))
             return 0;
     } else {
-        // Chunks of whole faces whose corners stay within the limit.
+        // Chunks of whole faces: a chunk takes the next face while its vertices so
+        // far and the face's corners stay within the limit.
         std::vector<int32_t> map(size_t(V), -1);
         IntArray chunkFaces;
-        int chunkCorners = 0, chunkVertices = 0, chunkSegments = 0;
+        int chunkVertices = 0, chunkSegments = 0;
         auto flush = [&]() -> bool {
             if (chunkFaces.count == 0) return true;
             std::vector<uint8_t> bytes;
@@ -100,7 +101,7 @@ int ShellRenderer::BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::
             if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, size)) return false;
             std::fill(map.begin(), map.end(), -1);
             chunkFaces.SetLength(0);
-            chunkCorners = chunkVertices = chunkSegments = 0;
+            chunkVertices = chunkSegments = 0;
             return true;
         };
         FaceWalker walk(faces);
@@ -109,7 +110,7 @@ int ShellRenderer::BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::
             if (e.n < 2) continue;
             for (int k = 0; k < e.n; ++k)
                 if (e.indices[k] < 0 || e.indices[k] >= V) return 0;
-            if (chunkCorners + e.n > L) {
+            if (chunkVertices + e.n > L) {
                 if (chunkFaces.count == 0) return 0;  // one face beyond the limit
                 if (!flush()) return 0;
                 if (e.n > L) return 0;
@@ -120,7 +121,6 @@ int ShellRenderer::BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::
                 if (v < 0) v = chunkVertices++;
                 chunkFaces.Append(v);
             }
-            chunkCorners += e.n;
             chunkSegments += e.n - 1;
         }
         if (!flush()) return 0;

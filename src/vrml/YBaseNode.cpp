@@ -244,11 +244,15 @@ YGroup* YGroup::FindPath(YGroup* start, const char* path, int length, bool creat
     const char* p = path;
     const char* end = path + (length < 0 ? std::strlen(path) : size_t(length));
     YGroup* g = start;
+    // The group the segments walked so far reached: an empty segment ends the
+    // walk there, so a trailing or doubled "/" keeps what came before it and a
+    // leading one reaches nothing.
+    YGroup* reached = nullptr;
     while (g) {
         const char* seg = p;
         while (p < end && *p != '/') ++p;
         size_t n = size_t(p - seg);
-        if (n == 0) return nullptr;
+        if (n == 0) return reached;
         if (n == 1 && seg[0] == '.') {
             // stays
         } else if (n == 1 && seg[0] == '^') {
@@ -265,6 +269,7 @@ YGroup* YGroup::FindPath(YGroup* start, const char* path, int length, bool creat
             }
             g = c;
         }
+        reached = g;
         if (p >= end) return g;
         ++p;  // the "/"
     }

@@ -341,7 +341,10 @@ HRESULT NodeObject::Invoke(int32_t id, const Guid&, uint32_t, uint16_t flags, co
         case kIdGetType:
         case kIdGetName:
             if (!call.has(0)) return call.badCount();
-            put(&text, id == kIdGetType ? node_->getTypeName() : node_->getName().getString());
+            // Through the interface's own operations, so that a late-bound caller
+            // gets what a direct one gets (the browser answers with its name field).
+            if (id == kIdGetType) getType(&text);
+            else getName(&text);
             call.setResult(Variant::fromString(std::move(text)));
             return S_OK;
         case kIdGetEventIn: return lookUp(call, &NodeObject::getEventIn);

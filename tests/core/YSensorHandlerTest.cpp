@@ -254,8 +254,11 @@ TEST(YSensorHandler, TouchSensorPressAndReleaseSendInOrder) {
     rec.watch(s->touchTime, "touchTime");
     w.Press(Point3(0, 0, 1));
     EXPECT_EQ(rec.takeNames(),
-              (std::vector<std::string>{"isOver", "hitNormal", "hitPoint", "hitTexCoord", "isActive"}));
+              (std::vector<std::string>{"isOver", "hitNormal", "hitTexCoord", "hitPoint", "isActive"}));
     EXPECT_EQ(s->hitNormal.z, 1);
+    // A move while pressed sends the same outputs in the same order.
+    w.Move(Point3(0.1f, 0, 1));
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"hitNormal", "hitTexCoord", "hitPoint"}));
     EXPECT_EQ(w.Release(), 3);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"isActive=FALSE", "touchTime=" + [&] {
                                                        YvString t;

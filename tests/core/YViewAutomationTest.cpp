@@ -85,6 +85,16 @@ TEST(YViewAutomation, FactsOfTheBrowser) {
     auto* n = static_cast<Node*>(node);
     n->getName(&text);
     EXPECT_EQ(Text(text), "tovel") << "the name field, not the node name";
+    // A late-bound caller of the Node interface gets the same answer.
+    const char16_t* member = u"getName";
+    int32_t id = 0;
+    ASSERT_EQ(n->GetIDsOfNames(platform::IID_IDispatch, &member, 1, 0, &id), kOk);
+    const platform::DispParams none{nullptr, 0};
+    platform::Variant result;
+    ASSERT_EQ(n->Invoke(id, platform::IID_IDispatch, 0, platform::kDispatchMethod, &none, &result, nullptr, nullptr),
+              kOk);
+    ASSERT_TRUE(result.toString(text));
+    EXPECT_EQ(Text(text), "tovel") << "late-bound getName";
     n->Release();
     EventOut* out = nullptr;
     const BStr name = u"viewpointPosition";

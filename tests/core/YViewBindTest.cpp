@@ -8,6 +8,7 @@
 #include "core/Ymodel.h"
 #include "nodes/grouping/YvBindable.h"
 #include "nodes/grouping/YvViewpoint.h"
+#include "render/RenderState.h"
 
 namespace {
 
@@ -64,6 +65,32 @@ TEST(YViewBind, NavigationTypeNoneSwitchesNavigationOffUnlessAnyFollows) {
         SetBind(nav.get(), true);
         EXPECT_EQ(view->navigationAllowed, c.allowed) << c.types[0];
         EXPECT_TRUE(nav->isBound.getValue());
+    }
+}
+
+TEST(YViewBind, ABoundFogTurnsFogOnOnlyOnADeviceThatLightsInRgb) {
+    struct Case {
+        const char* name;
+        bool rgb;
+        float range;
+        bool fogOn;
+    } const cases[] = {
+        {"RGB lighting", true, 50, true},
+        {"no RGB lighting", false, 50, false},
+        {"visibilityRange 0", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        YvRef<YView> view(new YView());
+        view->renderState = std::make_unique<RenderState>();
+        view->renderState->rgbLighting = c.rgb;
+        view->renderState->vertexFog = true;
+        YvRef<YvFog> fog(new YvFog());
+        fog->setBrowser(view.get());
+        fog->visibilityRange.setValue(c.range);
+        SetBind(fog.get(), true);
+        EXPECT_TRUE(fog->isBound.getValue()) << c.name;
+        EXPECT_EQ(view->renderState->fogOn, c.fogOn) << c.name;
+        if (c.fogOn) EXPECT_FLOAT_EQ(view->renderState->fogDensity, 1 / c.range) << c.name;
     }
 }
 

@@ -244,11 +244,14 @@ TEST(YViewViewpoint, ListMovesNamesAndAddedViewpoints) {
     EXPECT_EQ(v.GoToViewpoint("Viewpoint4", false), 1);
 }
 
+// Three described viewpoints one unit apart along x, the third named C.
+const char* const kTourWorld = "Viewpoint { position 0 0 5 description \"a\" }\n"
+                               "Viewpoint { position 1 0 5 description \"b\" }\n"
+                               "DEF C Viewpoint { position 2 0 5 description \"c\" }\n"
+                               "Shape { geometry Box { } }";
+
 TEST(YViewViewpoint, TourVisitsEveryEntryAndBindsTheLast) {
-    PickWorld w("Viewpoint { position 0 0 5 description \"a\" }\n"
-                "Viewpoint { position 1 0 5 description \"b\" }\n"
-                "Viewpoint { position 2 0 5 description \"c\" }\n"
-                "Shape { geometry Box { } }");
+    PickWorld w(kTourWorld);
     YView& v = *w.browser;
     SetClockTo clock(0);
     v.frameTimeMs = 0;
@@ -320,6 +323,22 @@ TEST(YViewBindStack, ViewpointStackBindTimesAndJumpFalse) {
     clock.seconds = 54;
     EXPECT_EQ(v.AnimateViewpoint(), 2);
     EXPECT_EQ(v.boundViewpoint.getValue(), w.Find("B"));
+}
+
+TEST(YViewBindStack, BindingAViewpointStopsARunningTour) {
+    PickWorld w(kTourWorld);
+    YView& v = *w.browser;
+    SetClockTo clock(0);
+    v.frameTimeMs = 0;
+    v.StartViewpointTour();
+    ASSERT_TRUE(v.viewpointAnimation);
+    SetBind(w.Find("C"), true);
+    EXPECT_FALSE(v.viewpointAnimation);
+    EXPECT_FALSE(v.tourActive);
+    EXPECT_EQ(v.boundViewpoint.getValue(), w.Find("C"));
+    clock.seconds += 1.3;
+    v.AnimateViewpoint();
+    EXPECT_EQ(v.boundViewpoint.getValue(), w.Find("C"));
 }
 
 TEST(YViewBindStack, NavigationValuesInWorldUnits) {

@@ -24,6 +24,7 @@
 #include "nodes/geometry/YvMaterial.h"
 #include "nodes/geometry/YvShape.h"
 #include "nodes/grouping/YvBspBuild.h"
+#include "render/RenderRecords.h"
 
 namespace {
 
@@ -227,6 +228,19 @@ TEST(YOptimizeTraversal, RoundCoordinatesAndSharedNodes) {
     auto* coord = static_cast<YvCoordinate*>(coordOf(0));
     EXPECT_FLOAT_EQ(coord->point.get1Value(0).x, 0.123f);
     EXPECT_FLOAT_EQ(coord->point.get1Value(1).x, 1.0f);
+}
+
+TEST(YOptimizeTraversal, AMaterialLetsGoOfItsDeviceRecord) {
+    // Declared first, so that it outlives the material that may still hold it.
+    RenderMaterial record;
+    record.refCount = 2;
+    PickWorld w("Shape { appearance Appearance { material DEF M Material { diffuseColor 1 0 0 } } geometry Box {} }");
+    YvRef<Yv2Material> material(static_cast<Yv2Material*>(w.Find("M")));
+    ASSERT_TRUE(material);
+    material->materialRecord = &record;
+    OptimizeWorld(w, nullptr);
+    EXPECT_EQ(material->materialRecord, nullptr);
+    EXPECT_EQ(record.refCount, 1);
 }
 
 TEST(YOptimizeTraversal, PoolsGiveTheFirstEqualEntryInPoolOrder) {

@@ -270,27 +270,36 @@ TEST(RayPick, BillboardTurnsTowardsTheCameraBeforeItsChildrenAreTested) {
     }
 }
 
-TEST(RayPick, LodPicksTheDrawnLevelOrEveryLevel) {
+TEST(RayPick, LodPicksTheLevelByRangeOrTheDrawnLevelOrEveryLevel) {
     PickWorld w(
         "DEF L LOD { range [10] level [ Shape { geometry Box {} }"
         " Transform { translation 0 0 -5 children Shape { geometry Box {} } } ] }");
     auto* lod = static_cast<Yv2LOD*>(w.Find("L"));
     ASSERT_NE(lod, nullptr);
+    YCamera nearViewer, farViewer;
+    nearViewer.eye = {0, 0, 5};
+    farViewer.eye = {0, 0, 30};
     struct Case {
         const char* name;
         int drawn;
         bool everyLevel;
+        YCamera* viewer;
         float distance;
     } const cases[] = {
-        {"first level drawn", 0, false, 4},
-        {"second level drawn", 1, false, 9},
-        {"index past the end: the last level", 7, false, 9},
-        {"every level", 1, true, 4},
+        {"first level drawn", 0, false, nullptr, 4},
+        {"second level drawn", 1, false, nullptr, 9},
+        {"index past the end: the last level", 7, false, nullptr, 9},
+        {"every level", 1, true, nullptr, 4},
+        {"viewer near: level 0 by range, whatever was drawn", 1, false, &nearViewer, 4},
+        {"viewer far: level 1 by range, whatever was drawn", 0, false, &farViewer, 9},
     };
     for (const Case& c : cases) {
         lod->chosenIndex = c.drawn;
         YRaySelectTraversal t;
-        const YRayHit* hit = w.Pick(t, kFront, {0, 0, -20}, [&](YRaySelectTraversal& p) { p.visitAll = c.everyLevel; });
+        const YRayHit* hit = w.Pick(t, kFront, {0, 0, -20}, [&](YRaySelectTraversal& p) {
+            p.visitAll = c.everyLevel;
+            p.viewerCamera = c.viewer;
+        });
         ASSERT_NE(hit, nullptr) << c.name;
         EXPECT_NEAR(hit->distance, c.distance, 1e-4f) << c.name;
     }

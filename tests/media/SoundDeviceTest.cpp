@@ -11,6 +11,7 @@
 #include "media/YMidiSoundEmitter.h"
 #include "media/YRSXSoundDevice.h"
 #include "media/SoundFixtures.h"
+#include "platform/MessageBox.h"
 #include "support/TempDir.h"
 
 using namespace soundtest;
@@ -446,7 +447,7 @@ public:
     explicit FakeMidi(std::vector<uint32_t>& waits) : waits_(waits) {}
     int Restart() override { return 0; }
     int Pause() override { return 0; }
-    int Stop() override { return 0; }
+    int Stop() override { return stopResult; }
     int ResetOutput() override { return 0; }
     bool PositionMs(uint32_t& ms) override { return (ms = 0), true; }
     bool WaitDone(uint32_t timeoutMs) override {
@@ -456,6 +457,7 @@ public:
     int UnprepareHeader(int) override { return 0; }
     int Close() override { return 0; }
     std::string ErrorText(int) override { return "error"; }
+    int stopResult = 0;
 
 private:
     std::vector<uint32_t>& waits_;
@@ -480,4 +482,26 @@ TEST(SoundDevice, MidiStopEndsAfterTheWaitWithoutADoneSignal) {
     EXPECT_EQ(e.opened, 0);
     EXPECT_TRUE(e.tracks.empty());
     EXPECT_EQ(e.state, YMidiSoundEmitter::kIdle);
+}
+
+TEST(SoundDevice, MidiErrorsShowTheirTextUnderThePlayersCaption) {
+    ManualClock clock;
+    std::vector<uint32_t> waits;
+    std::vector<std::string> shown;
+    auto previous = platform::SetMessageBoxHandler([&](platform::BoxKind kind, const char* text) {
+        EXPECT_EQ(kind, platform::BoxKind::Error);
+        shown.push_back(std::string(platform::BoxCaption()) + "|" + text);
+        return platform::BoxAnswer::Ok;
+    });
+    YMidiSoundEmitter e;
+    auto stream = std::make_unique<FakeMidi>(waits);
+    stream->stopResult = 11;
+    e.stream = std::move(stream);
+    e.opened = 1;
+    e.Play(false, 0);
+    e.Stop();
+    platform::SetMessageBoxHandler(previous);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Midi player|error"}));
+    EXPECT_TRUE(waits.empty()) << "a failed stop ends the operation";
+    e.stream.reset();
 }

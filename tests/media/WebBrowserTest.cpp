@@ -1,11 +1,13 @@
 #include "media/WebBrowser.h"
 
+#include "base/Reporter.h"
 #include "media/YFile.h"
 #include "platform/Spawn.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
 #include <thread>
@@ -44,6 +46,62 @@ TEST(WebBrowser, FakeBrowserGetsTheUrlAsOneArgument) {
     }
     EXPECT_EQ(args, "1\n[" + url + "]\n");
     TheLoader().browserCommand = saved;
+    TheLoader().cacheDirectory = savedCache;
+}
+
+class TextSink : public Reporter {
+public:
+    int Status(const char* text) override {
+        texts.push_back(std::string("status:") + text);
+        return 0;
+    }
+    int Warning(const char* text) override {
+        texts.push_back(std::string("warning:") + text);
+        return 0;
+    }
+    std::vector<std::string> texts;
+};
+
+// Hands a page to the configured browser and returns the texts it reported.
+std::vector<std::string> HandOff(const std::string& command, const std::string& url) {
+    TextSink sink;
+    Reporter* savedReporter = theReporter;
+    theReporter = &sink;
+    std::string saved = TheLoader().browserCommand;
+    TheLoader().browserCommand = command;
+    SetProcessLauncher(nullptr);
+    YFile* f = new YFile;
+    f->AddRef();
+    f->reporter = &sink;
+    f->flags = YFile::kHandOff | YFile::kUserStarted;
+    f->SetUrl(url);
+    f->Load();
+    f->Release();
+    TheLoader().browserCommand = saved;
+    theReporter = savedReporter;
+    return sink.texts;
+}
+
+TEST(WebBrowser, HandOffTextsShowTheCommandWithTheDocument) {
+    TempDir tmp;
+    std::string savedCache = TheLoader().cacheDirectory;
+    TheLoader().cacheDirectory = tmp / "cache/";
+    std::string script = tmp / "my browser/fake.sh";
+    WriteFile(script, "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    const std::string url = "http://example.invalid/page.html";
+
+    const std::string command = "\"" + script + "\" --new-tab";
+    std::vector<std::string> texts = HandOff(command, url);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "status:" + command + " \"" + url + "\" ..."),
+              texts.end());
+
+    // A program that cannot start is named with the document in the warning.
+    const std::string missing = tmp / "no-such-browser";
+    texts = HandOff(missing, url);
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "warning:Can\xC2\xB4t execute '" + missing + " \"" + url + "\"'."),
+              texts.end());
     TheLoader().cacheDirectory = savedCache;
 }
 

@@ -135,7 +135,12 @@ TEST_F(CacheTest, CleaningDeletesOldestFirstDownToTheLimit) {
     }
     cache.maxUsed = 50 * kSize;
     cache.minFree = 0;
+    cache.addedBytes = kSize;
+    cache.cleanNeeded = true;
     EXPECT_TRUE(cache.Clean());
+    // A cleaning run from anywhere answers the need and restarts the count of stored bytes.
+    EXPECT_FALSE(cache.cleanNeeded);
+    EXPECT_EQ(cache.addedBytes, 0);
     // 10 files over the limit, plus the larger of an eighth of the excess and of the limit.
     const int64_t need = 10 * kSize + std::max<int64_t>(10 * kSize / 8, 50 * kSize / 8);
     const int deleted = int((need + kSize - 1) / kSize);

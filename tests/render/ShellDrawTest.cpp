@@ -253,6 +253,8 @@ TEST(PolylineExecuteBuffers, SegmentsChunksAndPointsOnly) {
     const Point3 p[6] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}, {3, 1, 0}};
     const int32_t twoFaces[8] = {3, 0, 1, 2, 3, 3, 4, 5};
     const int32_t points[6] = {1, 0, 1, 1, 1, 2};
+    // Three segments around a triangle: six corners over three vertices.
+    const int32_t triangle[9] = {2, 0, 1, 2, 1, 2, 2, 2, 0};
     struct Case {
         const char* name;
         const int32_t* faces;
@@ -262,6 +264,7 @@ TEST(PolylineExecuteBuffers, SegmentsChunksAndPointsOnly) {
         {"one buffer", twoFaces, 8, 0, 1, {{0, 1, 1, 2, 3, 4, 4, 5}}},
         {"limit 4: a face a chunk", twoFaces, 8, 4, 1, {{0, 1, 1, 2}, {0, 1, 1, 2}}},
         {"one-corner faces", points, 6, 0, 0, {}},
+        {"limit 5: shared corners count once", triangle, 9, 5, 1, {{0, 1, 1, 2, 2, 0}}},
     };
     for (const Case& c : cases) {
         rig.rs.maxVertexCount = c.limit;

@@ -120,7 +120,10 @@ TEST(YGroup, FindPath) {
         {"caret goes up", "a/b/^", false, "a"},
         {"caret above the root", "^", false, nullptr},
         {"leading empty segment", "/a", false, nullptr},
-        {"empty segment inside", "a//b", false, nullptr},
+        {"empty segment inside ends the walk", "a//b", false, "a"},
+        {"trailing slash", "a/", false, "a"},
+        {"trailing slash with create", "a/x/", true, "x"},
+        {"empty path", "", false, nullptr},
         {"missing without create", "a/x", false, nullptr},
         {"missing with create", "a/x/y", true, "y"},
     };

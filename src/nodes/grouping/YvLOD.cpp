@@ -147,20 +147,37 @@ int Yv2LOD::Do(YPathTraversal& t) {
     return result;
 }
 
-// A pick sees the level the last draw chose (clamped to the last level); with
-// every choice visited, all levels.
+// A pick with a viewer camera chooses by range as a draw does; without one it
+// sees the level the last draw chose (level 0 without range). It falls back past
+// inlines still loading as a draw does; with every choice visited, all levels.
 int Yv2LOD::DoRaySelect(YPathTraversal& base) {
     auto& t = static_cast<YRaySelectTraversal&>(base);
     if (t.visitAll) return Do(static_cast<YPathTraversal&>(t));
     const int n = level.getNum();
     if (n <= 0) return 0;
-    const int i = chosenIndex < 0 ? 0 : chosenIndex < n ? chosenIndex : n - 1;
-    YvNode* node = level.get1Value(i);
-    if (!node) return 0;
+    int i = 0;
+    if (range.getNum() > 0) {
+        if (t.viewerCamera) {
+            Point3 eye;
+            LocalEye(t, eye);
+            i = chooseLevel(Distance(eye, center));
+        } else {
+            i = chosenIndex < n ? chosenIndex : n - 1;
+        }
+    }
+    if (i < 0) return 0;
     YPathScope scope(t, this);
     scope.frame.field = &level;
-    scope.frame.index = i;
-    return node->Traverse(&t);
+    scope.frame.index = -1;
+    int result = 0;
+    for (; i < n; ++i) {
+        YvNode* node = level.get1Value(i);
+        if (!node) break;
+        scope.frame.index = i;
+        result = node->Traverse(&t);
+        if (!IsPendingInline(node, result)) break;
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------- VRML 1.0

@@ -32,7 +32,8 @@ public:
     // Every non-null level when visiting all, else the first one.
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
-    // The level the last draw chose; every level when visiting all.
+    // The level by range with a viewer camera, else the one the last draw
+    // chose; every level when visiting all.
     int DoRaySelect(YPathTraversal& t) override;
 
     // The level index for a local distance d: the first range at or above d,
