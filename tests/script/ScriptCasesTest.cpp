@@ -252,11 +252,12 @@ TEST(ScriptDate, SettersKeepSummerTimeAndTextsStayInEnglish) {
     const char* oldZone = std::getenv("TZ");
     const std::string savedZone = oldZone ? oldZone : "";
     const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
-    setenv("TZ", "Europe/Berlin", 1);
+    // Central European time with its summer time, as a rule that needs no zone files.
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "run scripts/deps.sh to generate it";
     scripttest::ScriptHarness harness;
-    // 1 July 2020 12:30 UTC is 14:30 summer time in Berlin.
+    // 1 July 2020 12:30 UTC is 14:30 summer time there.
     const int compiled = harness.compile(
         "function set() { var d = new Date(1593606600); d.setSeconds(10); return d.getTime(); }\n"
         "function local() { return new Date(1593606600).toLocaleString(); }\n"
