@@ -105,9 +105,8 @@ void ScriptSFNodeObject::setMember(ScriptValue& out, YvAtom name, const ScriptVa
     }
     if (!source) return;
     if (entry->kind == kYvMethodEventIn) {
-        YvNodeMethodConnection delivery(nullptr, -1, node, index, entry->handler);
-        delivery.OnTrigger(source);
-        delivery.toNode = nullptr;  // no back-reference was added
+        // The eventIn's handler receives the value as a route would deliver it.
+        if (entry->handler) (node->*(entry->handler))(source);
     } else if (YvField* target = node->getField(index)) {
         target->copyFrom(*source);
     }

@@ -131,6 +131,8 @@ TEST(YViewHostileWorlds, AnEventThatWouldMakeANodeContainItselfIsRefused) {
         {"DEF N Transform { children Shape { } }", "out = new MFNode(n);", "ROUTE S.out TO N.set_children", "N",
          "children", 1, true},
         {"DEF N Transform { }", "n.children = new MFNode(n);", "", "N", "children", 0, true},
+        {"DEF N Group { }", "n.addChildren = new MFNode(n);", "", "N", "children", 0, true},
+        {"DEF N Group { children Group { } }", "n.addChildren = n.children;", "", "N", "children", 1, false},
         {"DEF N Billboard { }", "n.children = new MFNode(n);", "", "N", "children", 0, true},
         {"DEF N Anchor { children Group { } }", "n.children = new MFNode(n);", "", "N", "children", 1, true},
         {"DEF N Switch { whichChoice 0 }", "out = new MFNode(n);", "ROUTE S.out TO N.set_choice", "N", "choice", 0,

@@ -33,8 +33,11 @@ namespace {
 using testsupport::SceneWalk;
 
 // Worlds that cannot come back unchanged because of what the file holds, with
-// the reason. None at present.
-const std::map<std::string, const char*> kKnownCases = {};
+// the reason.
+const std::map<std::string, const char*> kKnownCases = {
+    {"xj3d/events/boolean_filter.wrl", "an X3D file, which the reader refuses"},
+    {"xj3d/nurbs/simple_nurbssurface.wrl", "an X3D file, which the reader refuses"},
+};
 
 // Worlds whose round trip still loses or changes something, with the symptom;
 // not yet traced to the writer, the reader or the file. None at present.
