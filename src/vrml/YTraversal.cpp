@@ -273,7 +273,7 @@ bool YRenderTraversal::IsBoxVisible(const Box3& localBox) {
     if (!m || corners.count < 4) return true;
     if (m->matrix.flags & Matrix4::kNegativeScale) {
         needsClip = 1;
-        return false;
+        return true;
     }
     UpdateLocalView(*m);
     return !IsBoxOutsideFrustumQuick(localBox, m->localEye, m->localCorners.data);

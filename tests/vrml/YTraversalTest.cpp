@@ -307,6 +307,18 @@ TEST(IsBBoxVisible, MirroringMatrixSkipsTheTestAndAsksForClipping) {
     EXPECT_EQ(f.t.lastMatrix, n);
 }
 
+TEST(IsBBoxVisible, ShapeBoxUnderAMirroringMatrixIsDrawnAndClipped) {
+    CullFixture f;
+    YMatrixStack* c = ModelMatrix(f.t);
+    auto* n = static_cast<YMatrixStack*>(c->NewInstance());
+    n->matrix.SetMirrorX();
+    f.t.ReplaceElement(YMatrixStack::Kind(), n);
+    const Box3 atTarget(Point3(-0.5f, -0.5f, -0.5f), Point3(0.5f, 0.5f, 0.5f));
+    EXPECT_TRUE(f.t.IsBoxVisible(atTarget));
+    EXPECT_FALSE(f.t.IsOutsideView(atTarget));
+    EXPECT_EQ(f.t.needsClip, 1);
+}
+
 TEST(IsBBoxVisible, TestsInTheLocalSpaceOfTheCurrentMatrix) {
     CullFixture f;
     PushTranslation(f.t, 20);  // the box at local 0 lands at world x 20
