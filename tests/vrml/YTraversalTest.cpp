@@ -72,6 +72,14 @@ void PushTranslation(YTraversal& t, float x) {
 
 float CurrentX(YTraversal& t) { return ModelMatrix(t)->matrix.m[12]; }
 
+// Installs a model matrix that mirrors x; returns the new element.
+YMatrixStack* PushMirror(YTraversal& t) {
+    auto* n = static_cast<YMatrixStack*>(ModelMatrix(t)->NewInstance());
+    n->matrix.SetMirrorX();
+    t.ReplaceElement(YMatrixStack::Kind(), n);
+    return n;
+}
+
 }  // namespace
 
 TEST(YTraversal, DispatchReachesTheSlotOfEachKind) {
@@ -298,10 +306,7 @@ TEST(IsBBoxVisible, TakesTheBoxFieldsOfAGroup) {
 
 TEST(IsBBoxVisible, MirroringMatrixSkipsTheTestAndAsksForClipping) {
     CullFixture f;
-    YMatrixStack* c = ModelMatrix(f.t);
-    auto* n = static_cast<YMatrixStack*>(c->NewInstance());
-    n->matrix.SetMirrorX();
-    f.t.ReplaceElement(YMatrixStack::Kind(), n);
+    YMatrixStack* n = PushMirror(f.t);
     EXPECT_TRUE(IsBBoxVisible(f.t, Point3(20, 0, 0), Point3(1, 1, 1)));
     EXPECT_EQ(f.t.needsClip, 1);
     EXPECT_EQ(f.t.lastMatrix, n);
@@ -309,10 +314,7 @@ TEST(IsBBoxVisible, MirroringMatrixSkipsTheTestAndAsksForClipping) {
 
 TEST(IsBBoxVisible, ShapeBoxUnderAMirroringMatrixIsDrawnAndClipped) {
     CullFixture f;
-    YMatrixStack* c = ModelMatrix(f.t);
-    auto* n = static_cast<YMatrixStack*>(c->NewInstance());
-    n->matrix.SetMirrorX();
-    f.t.ReplaceElement(YMatrixStack::Kind(), n);
+    PushMirror(f.t);
     const Box3 atTarget(Point3(-0.5f, -0.5f, -0.5f), Point3(0.5f, 0.5f, 0.5f));
     EXPECT_TRUE(f.t.IsBoxVisible(atTarget));
     EXPECT_FALSE(f.t.IsOutsideView(atTarget));
