@@ -523,6 +523,15 @@ TEST_F(WindowTreeEditor, DragWithTheMouseShowsTheItemsPicture) {
         return tree->GetBoundingRect(wxTreeItemId(Item("B Shape")), b, true) &&
                tree->GetBoundingRect(wxTreeItemId(Item("G Group")), g, true) && b.y != g.y;
     }));
+    // The window manager may still be placing the editor's window, which moves
+    // the tree on the screen: measure once it has stayed put for a while.
+    wxPoint last = tree->ClientToScreen(wxPoint(0, 0));
+    for (int still = 0, tries = 0; still < 3 && tries < 50; ++tries) {
+        Pump([] { return false; }, 100);
+        const wxPoint now = tree->ClientToScreen(wxPoint(0, 0));
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
     auto centre = [tree](TreeItem item) {
         wxRect r;
         EXPECT_TRUE(tree->GetBoundingRect(wxTreeItemId(item), r, true));
