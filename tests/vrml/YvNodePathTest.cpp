@@ -9,6 +9,9 @@
 #include "nodes/grouping/Yv2Group.h"
 #include "nodes/grouping/Yv2Transform.h"
 #include "nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvSwitch.h"
+#include "nodes/geometry/YvBox.h"
+#include "nodes/geometry/YvShape.h"
 
 namespace {
 
@@ -133,4 +136,38 @@ TEST(YvNodePath, InsertTransformWrapsAChildInPlace) {
     EXPECT_EQ(static_cast<Yv2Transform*>(wrap)->children.get1Value(0), leaf.get());
     EXPECT_EQ(path.getTail(), leaf.get());
     EXPECT_EQ(path[1].index, 0);
+}
+
+// A switch's own box covers every choice; a node list holding the same switch
+// bounds only the chosen one.
+TEST(YvNodeDefaultBox, SwitchAloneCoversAllChoicesInAListOnlyTheChosen) {
+    auto shape = [] {
+        auto* s = new YvShape;
+        s->geometry.setValue(new YvBox);  // 2 x 2 x 2 about the origin
+        return s;
+    };
+    auto* far = new Yv2Transform;
+    far->translation.setValue(10, 0, 0);
+    far->children.append(shape());
+    YvRef<Yv2Switch> choose(new Yv2Switch);
+    choose->choice.append(far);
+    choose->choice.append(shape());
+    choose->whichChoice.setValue(1);
+
+    Box3 box;
+    ASSERT_TRUE(choose->getBBox(box));
+    EXPECT_FLOAT_EQ(box.min.x, -1.0f);
+    EXPECT_FLOAT_EQ(box.max.x, 11.0f);
+
+    YvMFNode list;
+    list.setNum(0);
+    list.append(choose.get());
+    list.append(nullptr);
+    ASSERT_TRUE(list.getBBox(box));
+    EXPECT_FLOAT_EQ(box.min.x, -1.0f);
+    EXPECT_FLOAT_EQ(box.max.x, 1.0f);
+
+    YvMFNode empty;
+    empty.setNum(0);
+    EXPECT_FALSE(empty.getBBox(box));
 }
