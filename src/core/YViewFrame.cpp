@@ -294,30 +294,6 @@ void SelectDefaultTexture(RenderState& rs, bool texturing) {
     rs.ClearTexture();
 }
 
-// The view still shows the opening view of the whole world that ResetView
-// gave `box`: no viewpoint is bound and the camera is on, or on its way to,
-// the pose ResetView takes for that box (looking along -z at its centre), so
-// the user has not moved since the world opened. With an empty box ResetView
-// placed nothing, and there was nothing to move around.
-bool ShowsOpeningView(YView& view, const Box3& box) {
-    if (view.boundViewpoint.getValue() || !view.camera) return false;
-    if (view.sceneInfo && view.sceneInfo->viewpoints.getNum() > 0) return false;
-    if (box.min.x > box.max.x) return true;
-    const Point3 d = box.max - box.min;
-    const float extent = std::max({d.x, d.y, d.z});
-    const Point3 centre = (box.min + box.max) * 0.5f;
-    const Point3 eye = centre + Point3(0, 0, 1.5f * extent);
-    const float tolerance = std::max(1e-4f, 1e-3f * extent);
-    if (view.viewpointAnimation)
-        return !view.viewpointAnimationNode.getValue() &&
-               (view.viewpointAnimation->to.position - eye).Length() <= tolerance;
-    const YCamera& c = *view.camera;
-    Point3 look = c.target - c.eye;
-    if (look.Length() <= 0) return false;
-    look.Normalize();
-    return (c.eye - eye).Length() <= tolerance && look.z < -0.9999f;
-}
-
 }  // namespace
 
 void YView::DrawBackground(YCamera& drawn) {
@@ -586,7 +562,7 @@ void YView::Redraw() {
             // Inlines that arrive while a world without viewpoints still shows
             // its opening view of the whole world are framed with it.
             const Box3 before = sceneBox;
-            const bool opening = ShowsOpeningView(*this, before);
+            const bool opening = ShowsOpeningView(before);
             UpdateSceneInfo(false);
             if (!camera->boxFitted && !camera->farFromWorld) {
                 UpdateSceneBox();
@@ -604,9 +580,8 @@ void YView::Redraw() {
                     if (camera->changeCount > 0) ++cameraChangeCount;
                 }
             }
-            const bool grown = sceneBox.min.x <= sceneBox.max.x &&
-                               (before.min.x > before.max.x || !before.Contains(sceneBox.min) ||
-                                !before.Contains(sceneBox.max));
+            const bool grown = !sceneBox.IsEmpty() && (before.IsEmpty() || !before.Contains(sceneBox.min) ||
+                                                       !before.Contains(sceneBox.max));
             if (opening && grown) ResetView();
             // This frame was drawn with the depth range and view of the world
             // before the files arrived: the next one shows them as they are,

@@ -26,6 +26,9 @@ float LargestExtent(const Box3& b) {
 
 Point3 Centre(const Box3& b) { return (b.min + b.max) * 0.5f; }
 
+// How far along +z from the box's centre ResetView places the eye.
+float OpeningDistance(const Box3& b) { return 1.5f * LargestExtent(b); }
+
 Point3 Unit(Point3 p) {
     p.Normalize();
     return p;
@@ -189,6 +192,20 @@ void YView::UpdateZRange() {
     }
 }
 
+bool YView::ShowsOpeningView(const Box3& box) const {
+    if (boundViewpoint.getValue() || !camera) return false;
+    if (sceneInfo && sceneInfo->viewpoints.getNum() > 0) return false;
+    if (BoxEmpty(box)) return true;
+    const Point3 eye = Centre(box) + Point3(0, 0, OpeningDistance(box));
+    const float tolerance = std::max(1e-4f, 1e-3f * LargestExtent(box));
+    if (viewpointAnimation)
+        return !viewpointAnimationNode.getValue() && (viewpointAnimation->to.position - eye).Length() <= tolerance;
+    Point3 look = camera->target - camera->eye;
+    if (look.Length() <= 0) return false;
+    look.Normalize();
+    return (camera->eye - eye).Length() <= tolerance && look.z < -0.9999f;
+}
+
 void YView::ResetView() {
     BindViewpoint(nullptr);
     camera->SetWindow(-1, 1, -1, 1);
@@ -209,7 +226,7 @@ void YView::ResetView() {
     if (BoxEmpty(sceneBox)) return;
     BindViewpoint(nullptr);
     YViewpointAnimation& a = BeginTransition(*this, kResetSeconds);
-    const float c = 1.5f * LargestExtent(sceneBox);
+    const float c = OpeningDistance(sceneBox);
     const Point3 m = Centre(sceneBox);
     YCamera& target = thirdPersonActive && thirdPersonCamera ? *thirdPersonCamera : *displayCamera;
     target.SetWindow(-c / 2, c / 2, -c / 2, c / 2);

@@ -302,6 +302,10 @@ public:
     void UpdateZRange();
     // Unbinds the viewpoint and moves in 0.2 s to a view of the whole world.
     void ResetView();
+    // Whether the view still shows the opening view that ResetView gave `box`:
+    // no viewpoint, and the camera on (or on its way to) that pose, so the user
+    // has not moved since the world opened. True for an empty box.
+    bool ShowsOpeningView(const Box3& box) const;
     // Places the world camera on a viewpoint node (animated: a transition).
     // 0, 1 for a started transition, -1 for a node of another kind.
     int SetViewpoint(YvNode* node, Matrix4* matrix, bool animated);

@@ -553,13 +553,13 @@ bool ScriptArithExpr::appendInPlace(ScriptValue& left, const ScriptValue& right,
         more = converted.getString();
     }
     // The same bound as a sum into a new string.
-    if (int64_t(text.getLength()) + int64_t(std::strlen(more)) > ScriptCall::kMaxStringLength) {
+    const int64_t added = int64_t(std::strlen(more));
+    if (int64_t(text.getLength()) + added > ScriptCall::kMaxStringLength) {
         ReportWarning(theReporter, "script error: string too long in %s", fn(context));
         ScriptCall::stop();
         out.clear();
         return true;
     }
-    const int64_t added = int64_t(std::strlen(more));
     if (!ScriptCall::chargeMemory(added, context)) {
         out.clear();
         return true;

@@ -104,12 +104,8 @@ void ScriptSFNodeObject::setMember(ScriptValue& out, YvAtom name, const ScriptVa
         }
     }
     if (!source) return;
-    if (entry->kind == kYvMethodEventIn) {
-        // The eventIn's handler receives the value as a route would deliver it.
-        if (entry->handler) (node->*(entry->handler))(source);
-    } else if (YvField* target = node->getField(index)) {
-        target->copyFrom(*source);
-    }
+    if (entry->kind == kYvMethodEventIn) YvNode::sendEventIn(source, node, index);
+    else if (YvField* target = node->getField(index)) target->copyFrom(*source);
     out.assign(value);
 }
 
