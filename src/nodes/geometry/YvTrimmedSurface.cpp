@@ -230,9 +230,8 @@ int YvTrimmedSurface::BuildShell(YTraversal& t) {
         ReportError(r, "Trimmed Surface, bad surface");
         return 0;
     }
-    // Curve warnings go to the browser the node is drawn in, none without one.
-    YBrowserServices* browser = getBrowser() ? getBrowser() : t.browser;
-    Reporter* warnings = browser ? browser->GetReporter() : nullptr;
+    // Curve warnings go to the node's own browser, none without one.
+    Reporter* warnings = getBrowser() ? getBrowser()->GetReporter() : nullptr;
     for (int i = 0; i < trimmingContour.getNum(); ++i) {
         YvNode* entry = trimmingContour.get1Value(i);
         if (!entry) continue;

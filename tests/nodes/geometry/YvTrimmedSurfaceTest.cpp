@@ -106,6 +106,13 @@ TEST(YvTrimmedSurface, CurveValidationWarningsAndWeights) {
         Trimmed("DEF C NurbsCurve2D { order 3 controlPoint [2 2, 8 2, 8 8, 2 8] knot [0 0 0 1 1 1] }");
     NurbsWorld w(bad);
     ASSERT_TRUE(w.ok);
+    // A TrimmedSurface without a browser checks its curves silently.
+    w.frame.Draw();
+    EXPECT_TRUE(w.reporter.warnings.empty());
+    EXPECT_EQ(w.reporter.errors.size(), 1u);
+    auto* t = w.node<YvTrimmedSurface>("T");
+    t->setBrowser(w.frame.browser.get());
+    t->trimmingContour.sendChanged();
     w.frame.Draw();
     EXPECT_EQ(w.reporter.warnings,
               (std::vector<std::string>{"NurbsCurve2D: Bad length of knot vector", "Got 6, Expected 7"}));
