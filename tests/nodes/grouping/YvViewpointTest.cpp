@@ -30,6 +30,8 @@ TEST(YvViewpoint, SetupCameraChoosesTargetAndClippingFromTheBox) {
         EXPECT_NEAR(camera.target.z, c.target.z, 1e-5) << c.name;
         EXPECT_NEAR(camera.zfar, c.far, 1e-4) << c.name;
         EXPECT_NEAR(camera.znear, ratio * c.far, 1e-6) << c.name;
+        // The far plane follows the world's box unless it was given.
+        EXPECT_EQ(camera.farFromWorld, c.givenFar > 0 ? 0 : 1) << c.name;
     }
     YvViewpoint vp;
     YCamera camera;
