@@ -673,7 +673,9 @@ TEST(ScriptNode, ComputeCollisionOfAGeometryNode) {
         Point3 at;
         const char* hit;
     };
-    const Case cases[] = {{{0, 0, 0}, "1"}, {{10, 0, 0}, "0"}, {{1.1f, 0, 0}, "1"}, {{0, 1.5f, 0}, "0"}};
+    // The probe is held by the script, not placed in the scene: it never
+    // meets itself, only the box's faces.
+    const Case cases[] = {{{-0.9f, 0, 0}, "1"}, {{10, 0, 0}, "0"}, {{1.1f, 0, 0}, "1"}, {{0, 1.5f, 0}, "0"}};
     for (const Case& c : cases) {
         static_cast<YvSFVec3f*>(w.field("S", "place"))->setValue(c.at.x, c.at.y, c.at.z);
         EXPECT_EQ(w.text("S", "hit"), c.hit) << c.at.x << " " << c.at.y;
