@@ -9,6 +9,7 @@
 // three sizes should grow about tenfold each).
 // Without arguments every case runs; "text N", "extrusion N" or "crease N" runs
 // one. A case that does not finish within kLimitSeconds is reported as such.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,13 @@ double PeakMegabytes() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) / 1024.0;
+}
+
+// The heap in use now (the allocator's own count, large blocks included): what
+// a stage keeps, where the peak also counts what it used for a while.
+double HeapMegabytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 // The process's CPU seconds (all threads, user and system): on a busy machine a
@@ -90,6 +98,7 @@ int RunCase(const std::string& path) {
         return 1;
     }
     const double before = PeakMegabytes();
+    const double heap0 = HeapMegabytes();
     const double cpu0 = CpuSeconds();
     const auto t0 = Clock::now();
     if (b.view->ReadFile(path.c_str()) != 0) {
@@ -97,6 +106,7 @@ int RunCase(const std::string& path) {
         return 1;
     }
     const auto t1 = Clock::now();
+    const double readPeak = PeakMegabytes(), readHeap = HeapMegabytes();
     const uint32_t framesBefore = b.view->frameCount;
     b.view->Redraw();
     GlRawMeshes::Wait();
@@ -110,6 +120,9 @@ int RunCase(const std::string& path) {
                 "drawn; peak %.0f MB (%.0f MB before reading)\n",
                 Seconds(t0, t1), Seconds(t1, t2), Seconds(t0, t2), CpuSeconds() - cpu0,
                 b.view->renderState->primitivesDrawn, PeakMegabytes(), before);
+    std::printf("    heap in use %.0f MB before reading, %.0f MB after reading, %.0f MB after the first frame; "
+                "peak %.0f MB after reading\n",
+                heap0, readHeap, HeapMegabytes(), readPeak);
     std::fflush(stdout);
     return 0;
 }
