@@ -4,6 +4,9 @@
 //   - a Text node of one string of 10 k, 100 k and 1 M characters;
 //   - an Extrusion of 10 k, 100 k and 1 M spine points (the default square
 //     cross-section), faceted and with a crease angle.
+// Besides the times and the peak, each case reports the heap in use before
+// reading, after reading (the built scene) and after the first frame (what
+// drawing keeps), and the time of the frame after the first.
 // Goals: 1 MB of Text and 10^6 spine points each to the first frame in seconds,
 // not minutes, with memory in proportion to the input (the times and peaks of the
 // three sizes should grow about tenfold each).
@@ -120,9 +123,14 @@ int RunCase(const std::string& path) {
                 "drawn; peak %.0f MB (%.0f MB before reading)\n",
                 Seconds(t0, t1), Seconds(t1, t2), Seconds(t0, t2), CpuSeconds() - cpu0,
                 b.view->renderState->primitivesDrawn, PeakMegabytes(), before);
+    const double frameHeap = HeapMegabytes();
+    // A frame of the world as it stands, what a user moving through it waits for.
+    b.view->Redraw();
+    GlRawMeshes::Wait();
+    const auto t3 = Clock::now();
     std::printf("    heap in use %.0f MB before reading, %.0f MB after reading, %.0f MB after the first frame; "
-                "peak %.0f MB after reading\n",
-                heap0, readHeap, HeapMegabytes(), readPeak);
+                "peak %.0f MB after reading; the next frame %.2f s\n",
+                heap0, readHeap, frameHeap, readPeak, Seconds(t2, t3));
     std::fflush(stdout);
     return 0;
 }
