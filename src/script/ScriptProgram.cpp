@@ -170,10 +170,10 @@ bool stackExhausted() {
 
 }  // namespace
 
-int scriptRunList(ScriptArray* list, ScriptCall* context) {
+int scriptRunList(ScriptArray* list, ScriptCall* context, int32_t first) {
     if (!list) return kScriptNormal;
     const int32_t n = list->getCount();
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = first; i < n; ++i) {
         auto* statement = static_cast<ScriptStatement*>(list->peek(i));
         if (!statement) continue;
         const int code = statement->exec(context);
@@ -233,9 +233,11 @@ int ScriptIfStatement::exec(ScriptCall* context) {
 
 ScriptForStatement::ScriptForStatement(ScriptObject* init, ScriptObject* condition, ScriptObject* step,
                                        ScriptArray* body)
-    : init_(hold(init)), condition_(hold(condition)), step_(hold(step)), body_(body) {}
+    : init_(hold(init)), condition_(hold(condition)), step_(hold(step)), body_(body),
+      form_(new ScriptLoopForm(condition, body, step)) {}
 
 ScriptForStatement::~ScriptForStatement() {
+    delete form_;
     dropExpression(init_);
     dropExpression(condition_);
     dropExpression(step_);
@@ -243,14 +245,31 @@ ScriptForStatement::~ScriptForStatement() {
 }
 
 int ScriptForStatement::exec(ScriptCall* context) {
+    if (init_) {
+        ScriptValue temp;
+        init_->eval(temp, context);
+    }
+    int32_t position = 0;
+    switch (form_->run(context, position)) {
+    case ScriptLoopForm::kEnded: return kScriptNormal;
+    case ScriptLoopForm::kStopped: return kScriptStop;
+    case ScriptLoopForm::kReturned: return kScriptReturn;
+    case ScriptLoopForm::kLeft: break;
+    }
+    return iterate(context, position);
+}
+
+int ScriptForStatement::iterate(ScriptCall* context, int32_t position) {
     ScriptValue temp;
-    if (init_) init_->eval(temp, context);
-    for (;;) {
-        if (!ScriptCall::step(context)) return kScriptStop;
-        if (condition_ && !scriptConditionTrue(condition_, context)) return kScriptNormal;
-        const int code = scriptRunList(body_, context);
-        if (code == kScriptBreak) return kScriptNormal;
-        if (code == kScriptReturn || code == kScriptStop) return code;
+    const int32_t bodyEnd = 2 + (body_ ? body_->getCount() : 0);
+    for (;; position = 0) {
+        if (position < 1 && !ScriptCall::step(context)) return kScriptStop;
+        if (position < 2 && condition_ && !scriptConditionTrue(condition_, context)) return kScriptNormal;
+        if (position < bodyEnd) {
+            const int code = scriptRunList(body_, context, position < 2 ? 0 : position - 2);
+            if (code == kScriptBreak) return kScriptNormal;
+            if (code == kScriptReturn || code == kScriptStop) return code;
+        }
         if (step_) step_->eval(temp, context);
     }
 }
@@ -354,16 +373,19 @@ int ScriptCall::getTimeBudget() { return gTimeBudgetMs; }
 bool ScriptCall::stopping() { return gRun.stopping; }
 void ScriptCall::stop() { stopAll(); }
 
-bool ScriptCall::step(ScriptCall* context) {
-    if (gRun.stopping) return false;
+namespace {
+// The tail that step and charge share, once the steps are taken: the clock is
+// read when due; spent steps or time stop the call with the message, the
+// frame's spent allowance stops it without blame.
+bool settleBudget(bool clockDue, const ScriptCall* context) {
     bool inTime = true, frameLeft = true;
-    if (--gRun.untilClock < 0) {
+    if (clockDue) {
         gRun.untilClock = kStepsPerClockRead;
         const auto now = std::chrono::steady_clock::now();
         inTime = now < gRun.deadline;
         frameLeft = !gRun.inFrame || now < gRun.frameDeadline;
     }
-    if (--gRun.stepsLeft < 0 || !inTime) {
+    if (gRun.stepsLeft < 0 || !inTime) {
         overBudget(context);
         return false;
     }
@@ -372,6 +394,15 @@ bool ScriptCall::step(ScriptCall* context) {
     stopAll();
     return false;
 }
+}  // namespace
+
+bool ScriptCall::step(ScriptCall* context) {
+    if (gRun.stopping) return false;
+    --gRun.stepsLeft;
+    const bool clockDue = --gRun.untilClock < 0;
+    if (!clockDue && gRun.stepsLeft >= 0) return true;
+    return settleBudget(clockDue, context);
+}
 
 bool ScriptCall::charge(int64_t steps, ScriptCall* context) {
     if (!gRun.outside) return true;
@@ -379,18 +410,9 @@ bool ScriptCall::charge(int64_t steps, ScriptCall* context) {
     if (!context) context = gRun.current;
     gRun.stepsLeft -= steps;
     // Small charges look at the clock as often as steps do.
-    if (steps < kStepsPerClockRead && gRun.stepsLeft >= 0 && (gRun.untilClock -= int32_t(steps)) >= 0) return true;
-    gRun.untilClock = kStepsPerClockRead;
-    const auto now = std::chrono::steady_clock::now();
-    if (gRun.stepsLeft < 0 || now >= gRun.deadline) {
-        overBudget(context);
-        return false;
-    }
-    if (gRun.inFrame && now >= gRun.frameDeadline) {
-        stopAll();
-        return false;
-    }
-    return true;
+    const bool clockDue = steps >= kStepsPerClockRead || (gRun.untilClock -= int32_t(steps)) < 0;
+    if (!clockDue && gRun.stepsLeft >= 0) return true;
+    return settleBudget(clockDue, context);
 }
 
 void ScriptCall::setMemoryLimit(int64_t bytes) { gMemoryLimit = bytes; }
@@ -465,6 +487,7 @@ void ScriptCall::run(ScriptValue& out, ScriptCall* context) {
 
     ScriptValue* saved = frame_;
     frame_ = frame;
+    frameSize_ = n;
     ScriptCall* caller = gRun.current;
     gRun.current = this;
     ++gRun.depth;

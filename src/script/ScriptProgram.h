@@ -18,11 +18,12 @@ class Reporter;
 class ScriptFunction;
 class ScriptLocalVar;
 class ScriptProgram;
+class ScriptLoopForm;
 class YvNode;
 
-// Runs the statements of a list in order; stops at the first that does not
-// complete normally and gives its code.
-int scriptRunList(ScriptArray* list, ScriptCall* context);
+// Runs the statements of a list in order, from index first; stops at the first
+// that does not complete normally and gives its code.
+int scriptRunList(ScriptArray* list, ScriptCall* context, int32_t first = 0);
 // Lets go of every statement of a list, then of the list.
 void scriptDisposeList(ScriptArray* list);
 
@@ -55,10 +56,15 @@ public:
     int exec(ScriptCall* context) override;
 
 private:
+    // The iterations the ordinary way, the first one resumed at a position of
+    // ScriptLoopForm::run.
+    int iterate(ScriptCall* context, int32_t position);
+
     ScriptObject* init_;
     ScriptObject* condition_;
     ScriptObject* step_;
     ScriptArray* body_;
+    ScriptLoopForm* form_;  // the iterations' flattened form
 };
 
 class ScriptWhileStatement : public ScriptStatement {
@@ -166,6 +172,8 @@ public:
     ScriptFunction* getFunction() const { return function_; }
     ScriptArray& getArguments() { return arguments_; }
     ScriptValue* getFrame() const { return frame_; }
+    // The slots of the frame while the bound function runs (0 for a built-in).
+    int32_t getFrameSize() const { return frameSize_; }
     ScriptValue& getReturnSlot() { return returnSlot_; }
     // The name of the context's function; empty without one.
     static const char* functionName(const ScriptCall* context);
@@ -224,6 +232,7 @@ protected:
     ScriptFunction* function_;
     ScriptArray arguments_;
     ScriptValue* frame_ = nullptr;
+    int32_t frameSize_ = 0;
     ScriptValue returnSlot_;
 };
 
