@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,12 +55,12 @@ YvString textOf(const ScriptValue& value) {
 
 // A text of a sum of texts, read where the value keeps it: a literal, a
 // number written into buffer, a string object's text; the text of any other
-// value is made in scratch (empty when it has none).
+// value is made in scratch, made then (empty when the value has none).
 struct TextPiece {
     const char* text;
     int32_t length;
 };
-TextPiece pieceOf(const ScriptValue& value, char* buffer, YvString& scratch) {
+TextPiece pieceOf(const ScriptValue& value, char* buffer, std::optional<YvString>& scratch) {
     switch (value.getTag()) {
     case kScriptText: {
         const char* text = value.getText() ? value.getText() : "";
@@ -82,8 +83,8 @@ TextPiece pieceOf(const ScriptValue& value, char* buffer, YvString& scratch) {
     default:
         break;
     }
-    value.toString(scratch);
-    return {scratch.getString(), scratch.getLength()};
+    value.toString(scratch.emplace());
+    return {scratch->getString(), scratch->getLength()};
 }
 
 }  // namespace
@@ -280,8 +281,10 @@ PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const
         value = slot.getNumber();
         return true;
     };
-    double stack[64];  // pure nodes are less than 32 deep
-    double* top = stack - 1;
+    // Pure nodes are less than 32 deep. The top starts at an element of its
+    // own, below the first value.
+    double stack[65];
+    double* top = stack;
     for (const ScriptPureCode::Op* end = op + code.count; op != end; ++op) {
         double b;
         switch (op->kind) {
@@ -374,7 +377,7 @@ PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const
             goto fail;
         }
     }
-    x = stack[0];
+    x = stack[1];
     return kPureDone;
 fail:
     failed = op;
@@ -805,8 +808,8 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
         if (appendInPlace(left, right, out, context)) return;
         char leftNumber[kScriptNumberTextSize];
         char rightNumber[kScriptNumberTextSize];
-        YvString leftScratch;
-        YvString rightScratch;
+        std::optional<YvString> leftScratch;
+        std::optional<YvString> rightScratch;
         const TextPiece head = pieceOf(left, leftNumber, leftScratch);
         const TextPiece tail = pieceOf(right, rightNumber, rightScratch);
         // A string doubled in a loop would reach the memory's end in a few dozen
@@ -844,16 +847,12 @@ bool ScriptArithExpr::appendInPlace(ScriptValue& left, const ScriptValue& right,
         if (holders != 2 || !slot || slot->getObject() != object) return false;
     }
     YvString& text = static_cast<YvSFString*>(field)->value;
-    YvString converted;
-    const char* more = "";
-    if (right.getTag() == kScriptText) {
-        if (right.getText()) more = right.getText();
-    } else {
-        right.toString(converted);
-        more = converted.getString();
-    }
+    char number[kScriptNumberTextSize];
+    std::optional<YvString> converted;
+    const TextPiece piece = pieceOf(right, number, converted);
+    const char* more = piece.text;
     // The same bound as a sum into a new string.
-    const int64_t added = int64_t(std::strlen(more));
+    const int64_t added = piece.length;
     if (int64_t(text.getLength()) + added > ScriptCall::kMaxStringLength) {
         ReportWarning(theReporter, "script error: string too long in %s", fn(context));
         ScriptCall::stop();

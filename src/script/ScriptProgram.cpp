@@ -32,30 +32,30 @@ class FrameStack {
 public:
     struct Mark {
         size_t chunk;
-        int32_t used;
+        ScriptValue* top;
     };
 
+    FrameStack() {
+        chunks_.push_back(makeChunk(kChunkSize));
+        top_ = chunks_[0].values.get();
+        limit_ = top_ + chunks_[0].size;
+    }
+
     ScriptValue* push(int32_t n, Mark& mark) {
-        if (chunks_.empty()) chunks_.push_back(makeChunk(n));
-        mark = {current_, chunks_[current_].used};
-        if (chunks_[current_].size - chunks_[current_].used < n) {
-            // Chunks after the current one are free: the next one is reused
-            // when it is large enough.
-            ++current_;
-            if (current_ == chunks_.size()) chunks_.push_back(makeChunk(n));
-            else if (chunks_[current_].size < n) chunks_[current_] = makeChunk(n);
-            chunks_[current_].used = 0;
-        }
-        Chunk& chunk = chunks_[current_];
-        ScriptValue* frame = chunk.values.get() + chunk.used;
-        chunk.used += n;
+        mark = {current_, top_};
+        if (limit_ - top_ < n) nextChunk(n);
+        ScriptValue* frame = top_;
+        top_ += n;
         return frame;
     }
 
     void pop(ScriptValue* frame, int32_t n, const Mark& mark) {
         for (int32_t i = 0; i < n; ++i) frame[i].clear();
-        current_ = mark.chunk;
-        chunks_[current_].used = mark.used;
+        top_ = mark.top;
+        if (mark.chunk != current_) {
+            current_ = mark.chunk;
+            limit_ = chunks_[current_].values.get() + chunks_[current_].size;
+        }
     }
 
 private:
@@ -63,15 +63,27 @@ private:
     struct Chunk {
         std::unique_ptr<ScriptValue[]> values;
         int32_t size;
-        int32_t used;
     };
     static Chunk makeChunk(int32_t n) {
         const int32_t size = n > kChunkSize ? n : kChunkSize;
-        return {std::make_unique<ScriptValue[]>(size_t(size)), size, 0};
+        return {std::make_unique<ScriptValue[]>(size_t(size)), size};
+    }
+
+    // The frame does not fit in the current chunk: it starts the next one.
+    // Chunks after the current one are free: the next one is reused when it
+    // is large enough.
+    void nextChunk(int32_t n) {
+        ++current_;
+        if (current_ == chunks_.size()) chunks_.push_back(makeChunk(n));
+        else if (chunks_[current_].size < n) chunks_[current_] = makeChunk(n);
+        top_ = chunks_[current_].values.get();
+        limit_ = top_ + chunks_[current_].size;
     }
 
     std::vector<Chunk> chunks_;
     size_t current_ = 0;
+    ScriptValue* top_ = nullptr;    // the next free value of the current chunk
+    ScriptValue* limit_ = nullptr;  // the current chunk's end
 };
 
 // The state of the script activations running on this thread.
@@ -107,13 +119,14 @@ struct FrameStackOwner {
 };
 thread_local FrameStackOwner gFrameStackOwner;
 
-FrameStack& frameStack() {
-    if (!gRun.frames) {
-        gFrameStackOwner.stack = std::make_unique<FrameStack>();
-        gRun.frames = gFrameStackOwner.stack.get();
-    }
+// Makes the thread's frame stack on its first call.
+FrameStack& makeFrameStack() {
+    gFrameStackOwner.stack = std::make_unique<FrameStack>();
+    gRun.frames = gFrameStackOwner.stack.get();
     return *gRun.frames;
 }
+
+inline FrameStack& frameStack() { return gRun.frames ? *gRun.frames : makeFrameStack(); }
 
 void stopAll() { gRun.stopping = true; }
 
