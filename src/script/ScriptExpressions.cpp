@@ -464,13 +464,11 @@ bool flattenStatement(ScriptStatement* statement, std::vector<ScriptPureCode::Op
 
 }  // namespace
 
-const ScriptPureCode& ScriptBinaryExpr::pureCode() {
-    if (!pureCode_) {
-        std::vector<ScriptPureCode::Op> ops;
-        flatten(this, ops);
-        pureCode_ = new ScriptPureCode;
-        finish(*pureCode_, ops);
-    }
+const ScriptPureCode& ScriptBinaryExpr::makePureCode() {
+    std::vector<ScriptPureCode::Op> ops;
+    flatten(this, ops);
+    pureCode_ = new ScriptPureCode;
+    finish(*pureCode_, ops);
     return *pureCode_;
 }
 

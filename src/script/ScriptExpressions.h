@@ -213,12 +213,13 @@ public:
     ScriptObject* getRightOperand() const { return right_; }
     int32_t getOperatorCode() const { return op_; }
     // The flattened form of a pure node, made on first use.
-    const ScriptPureCode& pureCode();
+    const ScriptPureCode& pureCode() { return pureCode_ ? *pureCode_ : makePureCode(); }
 
 protected:
     // Pure nodes deeper than this are read the ordinary way: the flattened form
     // keeps its numbers on a stack of this size.
     static constexpr int32_t kMaxPureDepth = 32;
+    const ScriptPureCode& makePureCode();
     // An operator on pure operands is pure, up to that depth.
     void markPureOperator() {
         if (isPure(left_) && isPure(right_) && getDepth() < kMaxPureDepth) pureKind_ = kPureOperator;

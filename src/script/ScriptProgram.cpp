@@ -363,6 +363,11 @@ ScriptObject* ScriptFunction::resolveName(const char* name) {
 void ScriptFunction::setBody(ScriptArray* body) {
     scriptDisposeList(body_);
     body_ = body;
+    pureReturn_ = nullptr;
+    if (body_ && body_->getCount() == 1)
+        if (auto* statement = dynamic_cast<ScriptReturnStatement*>(static_cast<ScriptStatement*>(body_->peek(0))))
+            if (statement->getValue() && statement->getValue()->getPureKind() != ScriptObject::kNotPure)
+                pureReturn_ = statement->getValue();
     if (gCurrentFunction == this) gCurrentFunction = nullptr;
 }
 
@@ -483,7 +488,33 @@ void ScriptCall::callFunction(ScriptValue& out, ScriptCall* context) {
     run(out, context);
 }
 
+bool ScriptCall::runPureReturn(ScriptObject* value, ScriptValue& out, ScriptCall* context) {
+    constexpr int32_t kSmallFrame = 4;
+    const int32_t n = function_->getFrameSize();
+    if (n > kSmallFrame) return false;
+    ScriptValue frame[kSmallFrame];
+    const int32_t parameters = function_->getParameterCount();
+    for (int32_t i = 0; i < parameters; ++i)
+        if (auto* argument = static_cast<ScriptObject*>(arguments_.peek(i))) {
+            double x;
+            if (argument->getPureKind() == ScriptObject::kNotPure || !scriptPureNumber(argument, context, x))
+                return false;
+            frame[i].setNumber(x);
+        }
+    ScriptValue* saved = frame_;
+    frame_ = frame;
+    frameSize_ = n;
+    double x;
+    const bool done = scriptPureNumber(value, this, x);
+    frame_ = saved;
+    if (!done) return false;
+    returnSlot_.setNumber(x);
+    out.setNumber(x);
+    return true;
+}
+
 void ScriptCall::run(ScriptValue& out, ScriptCall* context) {
+    if (ScriptObject* value = function_->getPureReturn(); value && runPureReturn(value, out, context)) return;
     returnSlot_.clear();
     const int32_t n = function_->getFrameSize();
     FrameStack::Mark mark{};

@@ -32,6 +32,7 @@ public:
     explicit ScriptReturnStatement(ScriptObject* value);
     ~ScriptReturnStatement() override;
     int exec(ScriptCall* context) override;
+    ScriptObject* getValue() const { return value_; }
 
 private:
     ScriptObject* value_;
@@ -147,6 +148,8 @@ public:
     int32_t getLocalCount() const { return localCount_; }
     int32_t getFrameSize() const { return parameterCount_ + localCount_; }
     const char* getSlotName(int32_t slot) { return static_cast<const char*>(names_.peek(slot)); }
+    // The expression of a body that only returns a pure expression, else null.
+    ScriptObject* getPureReturn() const { return pureReturn_; }
     ScriptProgram* getProgram() const { return program_; }
     // The Script node that owns the program.
     YvNode* scriptNode() const;
@@ -158,6 +161,7 @@ private:
     int32_t localCount_ = 0;
     ScriptArray names_;  // own texts: parameters, then locals
     ScriptProgram* program_;
+    ScriptObject* pureReturn_ = nullptr;
 };
 
 // One call site of a function. Its frame is the one of the activation that runs.
@@ -226,6 +230,11 @@ public:
 protected:
     // Runs the function with the arguments already in place of the frame.
     void run(ScriptValue& out, ScriptCall* context);
+    // A function that only returns a pure expression, called with numbers:
+    // the expression is read on a small frame of the call's own, without the
+    // frame stack or the statements. False, with nothing done, when the frame
+    // is larger, or an argument or the expression gives no number.
+    bool runPureReturn(ScriptObject* value, ScriptValue& out, ScriptCall* context);
     // Runs the bound function: evaluates arguments, runs the body.
     void callFunction(ScriptValue& out, ScriptCall* context);
 
