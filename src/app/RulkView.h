@@ -271,7 +271,6 @@ public:
     DParametrizationDialog* parameterDialog = nullptr;
     std::unique_ptr<YParameter> parameter;
     bool parameterInUse = false;
-    bool parameterDisplaySurface = false, parameterDisplayMapped = false;
     std::string lastMaterialPath;  // this run's last material file
 
     // ---- Scene editing (ViewCommands.cpp) ----

@@ -59,7 +59,9 @@ bool CRulkView::WriteWorld(const std::string& path) {
                 return ResolveRelativeUrl(from, ref);
             };
         writer.vrml2 = browser->IsVrml2Scene() ? 1 : 0;
+        // Minimised files are written without indentation.
         writer.minimize = settings_.GetInt("tovel", "minimizeFiles", 0) ? 1 : 0;
+        writer.stream->indentationOff = writer.minimize;
         writer.WriteHeader();
         writer.stream->WriteComment("written by tovel 2.05");
         writer.stream->NewLine();

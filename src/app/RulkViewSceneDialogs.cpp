@@ -257,8 +257,8 @@ void CRulkView::FillParametrization(DParametrizationDialog& d) {
     d.mapping = p.mappingName;
     d.enable = p.enabled != 0;
     d.normalize = p.normalizeToBox != 0;
-    d.displaySurface = parameterDisplaySurface;
-    d.displayMapped = parameterDisplayMapped;
+    d.displaySurface = p.options[0] != 0;
+    d.displayMapped = p.options[1] != 0;
     float scale[3], shear[3], angles[3], translation[3];
     p.transform.Decompose(scale, shear, angles, translation);
     d.scale = FormatVector3(scale[0], scale[1], scale[2]);
@@ -274,8 +274,8 @@ void CRulkView::ApplyParametrization(const DParametrizationDialog& d) {
     p.SetMapping(d.mapping.c_str());
     p.enabled = d.enable;
     p.normalizeToBox = d.normalize;
-    parameterDisplaySurface = d.displaySurface;
-    parameterDisplayMapped = d.displayMapped;
+    p.options[0] = d.displaySurface;
+    p.options[1] = d.displayMapped;
     Point3 scale{1, 1, 1}, angles{0, 0, 0}, translation{0, 0, 0};
     ParseVector3(d.scale, scale.x, scale.y, scale.z);
     ParseVector3(d.rotate, angles.x, angles.y, angles.z);

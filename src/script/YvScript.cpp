@@ -103,7 +103,7 @@ YvScript::~YvScript() {
     if (program_ && state == kRunning) state = kNone;
     shutdownProgram();
     releaseObject();
-    dynamic_.truncate();
+    dynamic_.deleteAll();
     request_.ReleaseFile();
 }
 
@@ -129,7 +129,7 @@ bool YvScript::checkInterface(YvTokenReader& reader, bool bodyRead) {
 }
 
 void YvScript::createInterfaceFields() {
-    dynamic_.truncate();
+    dynamic_.deleteAll();
     for (int32_t i = 0; i < data_.getNumFields(); ++i) {
         if (i < kFirstDeclared) {
             dynamic_.append(nullptr);

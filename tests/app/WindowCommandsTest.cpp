@@ -451,6 +451,14 @@ TEST_F(WindowTest, SaveSessionWritesTheWorldOrTheObject) {
     EXPECT_EQ(Console(), "") << "the saved world reads back cleanly";
     Pump([this] { return FrameShare(frame, IsRed) > 0.5; });
     EXPECT_GT(FrameShare(frame, IsRed), 0.5) << "and shows the same box";
+    EXPECT_NE(saved.find("\n\t"), std::string::npos) << "nested nodes are indented";
+    // Minimised files keep their line breaks and lose the indentation.
+    settings->SetInt("tovel", "minimizeFiles", 1);
+    Command(cmd::kSaveSession);
+    const std::string minimised = ReadFile(ThemeFile("saved.wrl"));
+    EXPECT_EQ(minimised.find('\t'), std::string::npos) << minimised;
+    EXPECT_NE(minimised.find("Shape"), std::string::npos) << minimised;
+    settings->SetInt("tovel", "minimizeFiles", 0);
 
     YvRef<YShell> box(BuildFacetedBoxShell(nullptr, 1, 2, 3, 2, 4, 6));
     ASSERT_GE(WriteObjectFile(*box, (work / "box.3dv").c_str()), 0);
