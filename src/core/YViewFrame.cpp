@@ -231,9 +231,16 @@ void YView::ExpireVisibilitySensors() {
         }
         if (referenced && active) {
             sensor->isActive.setValue(false);
-                    sensor->exitTime.setValue(time);
-                }
+            sensor->exitTime.setValue(time);
+        }
         activeVisibilitySensors.removeAt(i);
+    }
+    // Entries come and go without events: the routes of the list hear of it
+    // once per frame, and only when it changed.
+    if (activeVisibilitySensors.isChanged()) {
+        if (activeVisibilitySensors.getConnections() && (activeVisibilitySensors.getFlags() & YvField::kNotify))
+            activeVisibilitySensors.forwardEvent();
+        activeVisibilitySensors.clearChanged();
     }
 }
 
