@@ -640,6 +640,45 @@ TEST_F(BrowserDownloadTest, NodeLoadsAcceptNoCacheCopyOlderThanTheWorlds) {
     }
 }
 
+// An object opened before the window is initialised stays the world: the
+// program's start world is not read over it.
+TEST(YViewFrame, AnObjectOpenedFirstKeepsTheStartWorldOut) {
+    Browser b;
+    WriteFile(b.programDir / "tovel.wrl", kRedBox);
+    YvRef<YShell> box = BuildFacetedBoxShell(nullptr, 0, 0, 0, 1, 1, 1);
+    b.view->SetObject(box.get(), true);
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    EXPECT_EQ(b.view->object.get(), box.get());
+    EXPECT_FALSE(b.view->scene) << "no start world";
+}
+
+// A new device gets the bound Fog and Background made again for it: fog
+// ends on a driver that does not light in RGB, and the sky is made again in
+// the colours that driver shades.
+TEST(YViewFrame, ANewDriverGetsTheBoundFogAndBackgroundAgain) {
+    Browser b;
+    ASSERT_EQ(b.Start("RGB Emulation"), 0) << b.error;
+    WriteFile(b.files / "fog.wrl", "#VRML V2.0 utf8\nFog { visibilityRange 50 }\n"
+                                   "Background { skyColor [0 0 1, 1 0 0] skyAngle 1 }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "fog.wrl").c_str()), 0);
+    b.view->Redraw();
+    RenderState& rs = *b.view->renderState;
+    ASSERT_TRUE(rs.fogOn) << "an RGB driver draws fog";
+    YD3Device& d = *b.view->device;
+    int ramp = -1;
+    for (int i = 0; i < d.numDrivers; ++i)
+        if (d.drivers[i].name == "Ramp Emulation") ramp = i;
+    ASSERT_GE(ramp, 0);
+    ASSERT_TRUE(b.view->backgroundScene) << "a sky of two colours";
+    EXPECT_FLOAT_EQ(rs.backgroundColor[0], 1);
+    ASSERT_TRUE(d.ChangeDriver(ramp, YD3Device::kInWindow)) << d.GetErrorText();
+    EXPECT_FALSE(rs.fogOn) << "no fog on a ramp driver";
+    // A ramp device shades the sky in its first colour alone.
+    EXPECT_FALSE(b.view->backgroundScene);
+    EXPECT_FLOAT_EQ(rs.backgroundColor[0], 0);
+    EXPECT_FLOAT_EQ(rs.backgroundColor[2], 1);
+}
+
 // Without a NavigationInfo the headlight is on: a lit box facing the viewer
 // shows its diffuse colour.
 TEST(YViewFrame, TheHeadlightLightsAWorldWithoutLights) {
