@@ -350,6 +350,9 @@ public:
 
     int PickNurbs(YNurbsShell& shell, YPathTraversal& path) override {
         if (!path.IsA(&YRaySelectTraversal::classType)) return 0;
+        // A ray that misses the control points' box cannot meet the surface:
+        // no tessellation for it.
+        if (!static_cast<YRaySelectTraversal&>(path).HitsBox(shell.GetBoundingBox())) return 0;
         shell.TessellateForPick();
         return PickShell(shell, path);
     }
