@@ -625,16 +625,21 @@ TEST_F(BrowserDownloadTest, NodeLoadsAcceptNoCacheCopyOlderThanTheWorlds) {
         std::string body;
         const char* world;  // "URL" stands for the served file
     };
+    const std::string pixel = std::string("P6\n1 1\n255\n") + std::string("\xff\0\0", 3);
+    const std::vector<uint8_t> wavBytes = soundtest::MakeWav(soundtest::WavSpec{});
+    const std::string wav(wavBytes.begin(), wavBytes.end());
+    soundtest::LoopbackOutput output;
     const Case cases[] = {
         {"/in.wrl", "#VRML V2.0 utf8\n", "#VRML V2.0 utf8\nInline { url \"URL\" }\n"},
         {"/proto.wrl", "#VRML V2.0 utf8\nPROTO P [] { Group {} }\n",
          "#VRML V2.0 utf8\nEXTERNPROTO P [] \"URL#P\"\nP {}\n"},
-        {"/t.ppm", "P3 1 1 255 255 0 0\n",
+        {"/t.ppm", pixel,
          "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"URL\" } } geometry Box {} }\n"},
-        {"/m.ppm", "P3 1 1 255 255 0 0\n",
+        {"/m.ppm", pixel,
          "#VRML V2.0 utf8\nShape { appearance Appearance { texture MovieTexture { url \"URL\" } } geometry Box {} }\n"},
+        {"/a.wav", wav, "#VRML V2.0 utf8\nSound { source AudioClip { url \"URL\" } }\n"},
         {"/s.js", "function initialize() {}\n", "#VRML V2.0 utf8\nScript { url \"URL\" }\n"},
-        {"/t2.ppm", "P3 1 1 255 255 0 0\n", "#VRML V1.0 ascii\nSeparator { Texture2 { filename \"URL\" } Cube {} }\n"},
+        {"/t2.ppm", pixel, "#VRML V1.0 ascii\nSeparator { Texture2 { filename \"URL\" } Cube {} }\n"},
         {"/www.wrl", "#VRML V1.0 ascii\n", "#VRML V1.0 ascii\nWWWInline { name \"URL\" }\n"},
     };
     Browser b;
@@ -668,6 +673,7 @@ TEST_F(BrowserDownloadTest, NodeLoadsAcceptNoCacheCopyOlderThanTheWorlds) {
         b.view->worldFile->minTime = 0;
         ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0) << c.path;
         EXPECT_EQ(run(c, 10), 0) << c.path << ": the world takes the cached copy";
+        EXPECT_TRUE(std::filesystem::exists(copy)) << c.path << ": the copy is kept";
 
         b.view->worldFile->minTime = now;
         ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0) << c.path;
