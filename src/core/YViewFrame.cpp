@@ -103,7 +103,8 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
     int w = 0, h = 0;
     if (window) window->GetClientSize(w, h);
     if (!camera) camera = std::make_unique<YCamera>();
-    const bool worldSet = scene != nullptr;
+    // A world opened before the window: a scene, a single object or a drawing.
+    const bool worldSet = scene || object || yworld;
     if (!renderState) renderState = std::make_unique<RenderState>();
     Resize(w, h);
     if (!InitDevice(window, nullptr, driverName, deviceRequest)) {
@@ -145,6 +146,7 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
                 rs.ReleaseMaterialHandles();
                 rs.ReleaseTextureSurfaces();
                 rs.DeleteUnusedTextures();
+                ReleaseTextureNodes();
             }
         }
         if (host->ReadRegistryInt("Performance.useMovies", &value)) {
@@ -245,6 +247,13 @@ void YView::ExpireVisibilitySensors() {
                                                                           : nullptr;
         if (sensor && KeepActive(*sensor, sensor->seen, time)) ++i;
         else activeVisibilitySensors.removeAt(i);
+    }
+    // Entries come and go without events: the routes of the list hear of it
+    // once per frame, and only when it changed.
+    if (activeVisibilitySensors.isChanged()) {
+        if (activeVisibilitySensors.getConnections() && (activeVisibilitySensors.getFlags() & YvField::kNotify))
+            activeVisibilitySensors.forwardEvent();
+        activeVisibilitySensors.clearChanged();
     }
 }
 

@@ -332,7 +332,7 @@ int YvScript::loadUrl(YTraversal& t) {
             YScriptBrowserOps* ops = scriptOpsOf(browser);
             const int started = request_.Start(request_.contextUrl, current, world ? world : "", "Script", flags,
                                                ops ? ops->RequesterWindow() : 0, request_.urlIndex, time,
-                                               reporter, nullptr);
+                                               reporter, ops ? ops->WorldRequest() : nullptr);
             if (started == YFileRequest::kNotStarted) return 0;
             request_.state = started;
             continue;

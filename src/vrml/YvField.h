@@ -94,6 +94,9 @@ public:
     bool isDefault() const { return (flags_ & kDefault) != 0; }
     bool isIgnored() const { return (flags_ & kIgnored) != 0; }
     bool isChanged() const { return (flags_ & kChanged) != 0; }
+    // The field code never clears the changed bit; an owner that has handled
+    // the change does.
+    void clearChanged() { setFlag(kChanged, false); }
     void setDefault(bool on) { setFlag(kDefault, on); }
     void setIgnored(bool on) { setFlag(kIgnored, on); }
     // The flag bits of an output field: 0x10 set, 0x08 cleared (no behaviour).
