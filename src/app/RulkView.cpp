@@ -312,6 +312,8 @@ void CRulkView::AutoSpinStep() {
 
 void CRulkView::OnSize(int width, int height) {
     if (!browser) return;
+    // The world hears of the new size as an event of its own.
+    browser->SendMouseEvent(0xffff, "size", float(width), float(height), 0);
     browser->OnSize(0, width, height);
     Invalidate();
 }

@@ -822,6 +822,43 @@ TEST_F(WindowTest, DrawingStyleAppliesOnlyTheVisitedPages) {
     EXPECT_EQ(state.drawKindColors[2], (std::array<float, 4>{0, 0, 1, 1}));
 }
 
+// Each page's "Drawstyle ..." opens the glyph dialog of its kind, which
+// starts at its defaults and refuses more than 64 steps.
+TEST_F(WindowTest, DrawingStylePagesOpenTheirDrawstyleDialog) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    std::vector<std::string> seen;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        if (auto* sheet = dynamic_cast<DDrawingStyleSheet*>(&dialog)) {
+            sheet->Pages()->SetSelection(1);
+            wxWindow* button = sheet->Pages()->GetPage(1)->FindWindow(DDrawingStyleSheet::kDrawStyle);
+            if (!button) return int(wxID_CANCEL);
+            wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+            press.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(press);
+            return int(wxID_CANCEL);
+        }
+        auto* glyph = dynamic_cast<DDrawStyleDialog*>(&dialog);
+        if (!glyph) return int(wxID_CANCEL);
+        const DrawStyleValues& v = glyph->Values();
+        seen.push_back(glyph->GetTitle().utf8_string() + " kind " + std::to_string(v.kind) + " " + v.style + " " +
+                       std::to_string(v.stepsX) + "x" + std::to_string(v.stepsY));
+        auto* steps = wxDynamicCast(glyph->FindWindow(DDrawStyleDialog::kStepsX), wxTextCtrl);
+        if (!steps) return int(wxID_CANCEL);
+        for (const char* text : {"65", "64"}) {
+            steps->ChangeValue(text);
+            messages.clear();
+            const bool accepted = glyph->TransferDataFromWindow();
+            seen.push_back(std::string(text) + (accepted ? " accepted" : " refused") +
+                           (messages.empty() ? "" : " with a message"));
+        }
+        return int(wxID_OK);
+    });
+    Command(cmd::kDrawingStyle);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Drawstyle kind 1 sphere 8x4", "65 refused with a message",
+                                              "64 accepted"}));
+}
+
 TEST_F(WindowTest, DrawStyleAndRenderOptionCommands) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();

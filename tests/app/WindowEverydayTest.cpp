@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <unistd.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/filehistory.h>
 #include <wx/listbox.h>
 #include <wx/uiaction.h>
@@ -294,35 +295,30 @@ std::string TopItems(DTreeEditor& editor) {
     return out;
 }
 
-// A load that fails after replacing the world (it read only in part) leaves
-// the tree editor on the world now shown, not the one before.
-TEST_F(WindowEverydayTest, TreeEditorLeavesTheOldWorldAfterAFailedLoad) {
+// The tree editor left open shows each world loaded after it: one that read
+// only in part (the load fails after replacing the world), one that read
+// well, and one that arrived later from a download.
+TEST_F(WindowEverydayTest, TreeEditorShowsEachWorldLoaded) {
     WriteWorld("world.wrl", "#VRML V2.0 utf8\nDEF Before Group { }\n");
     WriteFile(work / "broken.wrl", "#VRML V2.0 utf8\nDEF After Group { }\nShape { geometry Box { size 1 2 } \n");
+    WriteFile(work / "good.wrl", "#VRML V2.0 utf8\nDEF Good Group { }\n");
     Start();
     Command(cmd::kTreeEditor);
     DTreeEditor* editor = frame->View()->treeEditor;
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(TopItems(*editor).find("Before"), std::string::npos) << TopItems(*editor);
-    EXPECT_LT(frame->View()->ReadFile(work / "broken.wrl"), 0);
-    EXPECT_EQ(TopItems(*editor).find("Before"), std::string::npos) << TopItems(*editor);
-    EXPECT_NE(TopItems(*editor).find("After"), std::string::npos) << TopItems(*editor);
-}
-
-// A world that loads well shows in the tree editor left open, whether it was
-// read at once or arrived later from a download.
-TEST_F(WindowEverydayTest, TreeEditorShowsTheWorldThatLoaded) {
-    WriteWorld("world.wrl", "#VRML V2.0 utf8\nDEF Before Group { }\n");
-    WriteFile(work / "good.wrl", "#VRML V2.0 utf8\nDEF After Group { }\n");
-    Start();
-    Command(cmd::kTreeEditor);
-    DTreeEditor* editor = frame->View()->treeEditor;
-    ASSERT_NE(editor, nullptr);
-    ASSERT_NE(TopItems(*editor).find("Before"), std::string::npos) << TopItems(*editor);
-    EXPECT_GE(frame->View()->ReadFile(work / "good.wrl"), 0);
-    ASSERT_EQ(frame->View()->treeEditor, editor);
-    EXPECT_EQ(TopItems(*editor).find("Before"), std::string::npos) << TopItems(*editor);
-    EXPECT_NE(TopItems(*editor).find("After"), std::string::npos) << TopItems(*editor);
+    const struct {
+        const char* file;
+        bool reads;
+        const char* before;
+        const char* after;
+    } loads[] = {{"broken.wrl", false, "Before", "After"}, {"good.wrl", true, "After", "Good"}};
+    for (const auto& load : loads) {
+        EXPECT_EQ(frame->View()->ReadFile(work / load.file) >= 0, load.reads) << load.file;
+        ASSERT_EQ(frame->View()->treeEditor, editor);
+        EXPECT_EQ(TopItems(*editor).find(load.before), std::string::npos) << TopItems(*editor);
+        EXPECT_NE(TopItems(*editor).find(load.after), std::string::npos) << TopItems(*editor);
+    }
 
     TestHttpServer server;
     server.Add("/later.wrl", {200, "Content-Type: model/vrml\r\n", "#VRML V2.0 utf8\nDEF Later Group { }\n"});
@@ -400,6 +396,51 @@ int WidestLine(wxStaticText& text) {
 }
 
 }  // namespace
+
+// The tips command: unticking "Show Tips at Startup" and pressing Close keeps
+// the tips away at the next start; leaving with Esc changes nothing.
+TEST_F(WindowEverydayTest, TipsCloseStoresTheStartUpChoiceAndEscDoesNot) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "mWstuff/tips.txt", "The first tip.\nThe second tip.\n");
+    settings->SetInt("Tip", "StartUp", 0);
+    Start();
+    bool close = true;
+    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
+        auto* tips = dynamic_cast<DTipDialog*>(&dialog);
+        if (!tips) return int(wxID_CANCEL);
+        tips->Show();
+        tips->Raise();
+        Pump([&] { return tips->IsShownOnScreen(); });
+        Pump([] { return false; }, 300);
+        wxUIActionSimulator sim;
+        auto clickOn = [&](wxWindow* control) {
+            const wxRect r = control->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + std::min(8, r.GetWidth() / 2), r.GetTop() + r.GetHeight() / 2);
+            Pump([] { return false; }, 100);
+            sim.MouseClick();
+        };
+        auto* check = wxDynamicCast(tips->FindWindow(DTipDialog::kShowAtStartup), wxCheckBox);
+        EXPECT_TRUE(check && check->GetValue());
+        if (!check) return int(wxID_CANCEL);
+        clickOn(check);
+        EXPECT_TRUE(Pump([&] { return !check->GetValue(); }));
+        if (close) {
+            clickOn(tips->FindWindow(wxID_OK));
+            Pump([&] { return settings->GetInt("Tip", "StartUp", 0) == 1; }, 5000);
+        } else {
+            sim.Char(WXK_ESCAPE);
+            Pump([&] { return !tips->IsShown(); }, 5000);
+        }
+        return int(close ? wxID_OK : wxID_CANCEL);
+    });
+    Command(kTipsCommand);
+    EXPECT_EQ(settings->GetInt("Tip", "StartUp", 0), 1);
+    settings->SetInt("Tip", "StartUp", 0);
+    close = false;
+    Command(kTipsCommand);
+    SetModalDialogHandler(previous);
+    EXPECT_EQ(settings->GetInt("Tip", "StartUp", 0), 0);
+}
 
 // Every tip, the first and those that Next Tip brings, is wrapped to the
 // width of the tip box instead of running on as one line cut at its edge.
