@@ -216,34 +216,51 @@ int YView::OnChildChanged(YvNode* child) {
     return 0;
 }
 
+namespace {
+
+// One entry of an active list after a frame: true when it stays (still held
+// elsewhere, active and drawn); an active entry held elsewhere that was not
+// drawn sends isActive FALSE and exitTime. The drawn mark is cleared.
+template <class N>
+bool KeepActive(N& node, bool& drawn, double time) {
+    const bool referenced = node.getRefCount() > 1;
+    const bool active = node.isActive.getValue();
+    const bool wasDrawn = drawn;
+    drawn = false;
+    if (referenced && active && wasDrawn) return true;
+    if (referenced && active) {
+        // Each setter sends its event once.
+        node.isActive.setValue(false);
+        node.exitTime.setValue(time);
+    }
+    return false;
+}
+
+}  // namespace
+
 void YView::ExpireVisibilitySensors() {
     for (int32_t i = 0; i < activeVisibilitySensors.getNum();) {
         YvNode* node = activeVisibilitySensors.get1Value(i);
         auto* sensor = node && node->IsA(&YvVisibilitySensor::classType) ? static_cast<YvVisibilitySensor*>(node)
                                                                           : nullptr;
-        const bool referenced = sensor && sensor->getRefCount() > 1;
-        const bool active = sensor && sensor->isActive.getValue();
-        const bool seen = sensor && sensor->seen;
-        if (sensor) sensor->seen = false;
-        if (referenced && active && seen) {
-            ++i;
-            continue;
-        }
-        if (referenced && active) {
-            sensor->isActive.setValue(false);
-                    sensor->exitTime.setValue(time);
-                }
-        activeVisibilitySensors.removeAt(i);
+        if (sensor && KeepActive(*sensor, sensor->seen, time)) ++i;
+        else activeVisibilitySensors.removeAt(i);
     }
 }
 
 void YView::ExpireZones() {
-    // Occlusion and Inclusion zones leave the list with the scene inventory's
-    // zone support; other entries leave it now.
-    for (int32_t i = activeZones.getNum() - 1; i >= 0; --i) {
+    for (int32_t i = 0; i < activeZones.getNum();) {
         YvNode* node = activeZones.get1Value(i);
-        if (!node || !(node->IsA(&YvOcclusion::classType) || node->IsA(&YvInclusion::classType)))
-            activeZones.removeAt(i);
+        bool keep = false;
+        if (node && node->IsA(&YvOcclusion::classType)) {
+            auto* zone = static_cast<YvOcclusion*>(node);
+            keep = KeepActive(*zone, zone->drawn, time);
+        } else if (node && node->IsA(&YvInclusion::classType)) {
+            auto* zone = static_cast<YvInclusion*>(node);
+            keep = KeepActive(*zone, zone->drawn, time);
+        }
+        if (keep) ++i;
+        else activeZones.removeAt(i);
     }
 }
 
@@ -653,7 +670,6 @@ void YView::Redraw() {
     // 14. End of the scene.
     device->lpD3DDevice->EndScene();
     --rs.sceneNesting;
-    UpdateActivePortals();
     // 15. The navigation panel over the picture; its surfaces are made on the
     // first frame of each device.
     if (navigationPanel && !navigationPanel->tooSmall) {
@@ -696,37 +712,3 @@ void YView::Redraw() {
     if (sceneInfoState > 1) UpdateSceneInfo(false);
 }
 
-void YView::AddActivePortal(YvNode* node) { activePortals.emplace_back(node); }
-
-namespace {
-
-template <class P>
-bool keepPortal(P& portal, double time) {
-    if (!portal.isActive.getValue()) return false;
-    if (portal.drawn) {
-        portal.drawn = false;
-        return true;
-    }
-    // Each setter sends its event once.
-    portal.isActive.setValue(false);
-    portal.exitTime.setValue(time);
-    return false;
-}
-
-}  // namespace
-
-void YView::UpdateActivePortals() {
-    // The list is taken out first: the events sent run routes that may add
-    // portals again.
-    std::vector<YvNodeRef> listed;
-    listed.swap(activePortals);
-    for (YvNodeRef& node : listed) {
-        bool keep = false;
-        if (node->getRefCount() > 1) {
-            if (node->IsA(&YvOcclusion::classType)) keep = keepPortal(*static_cast<YvOcclusion*>(node.get()), time);
-            else if (node->IsA(&YvInclusion::classType))
-                keep = keepPortal(*static_cast<YvInclusion*>(node.get()), time);
-        }
-        if (keep) activePortals.push_back(node);
-    }
-}

@@ -646,14 +646,12 @@ public:
     void RegisterMovieTexture(YvNode* node) override;
     void RegisterMenuSensor(YvNode* node) override;
     void RegisterInline(Yv2Inline* node) override;
-    // Portal nodes (Occlusion, Inclusion) add themselves when the viewer
-    // enters them. After each frame UpdateActivePortals keeps the ones drawn
-    // in the frame, deactivates (isActive FALSE, exitTime sent) the active
-    // ones that were not drawn, and drops the inactive ones and those nobody
-    // else holds.
-    void AddActivePortal(YvNode* node) override;
+    // Portal nodes (Occlusion, Inclusion) join activeZones when the viewer
+    // enters them; ExpireZones keeps the ones drawn in the frame, deactivates
+    // (isActive FALSE, exitTime sent) the active ones that were not drawn,
+    // and drops the inactive ones and those nobody else holds.
+    void AddActivePortal(YvNode* node) override { activeZones.append(node); }
     void AddActiveVisibilitySensor(YvNode* node) override { activeVisibilitySensors.append(node); }
-    void UpdateActivePortals();
     void RegisterScript(YvNode* node) override;
     void RegisterViewpoint(YvNode* node) override;
     void RegisterLight(YvNode* node) override;
@@ -1032,7 +1030,6 @@ public:
     // Order of BSP tree visits in drawing and in inline loading (0 plain order,
     // 2 near side first, other values far side first).
     int32_t bspMode = 0, bspLoadingMode = 0;
-    std::vector<YvNodeRef> activePortals;
     int32_t inlineMode = 2, textureMode = 2, movieMode = 2;
     uint8_t useMovies = 1;
     uint32_t requestFlags = 1;

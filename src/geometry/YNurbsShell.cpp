@@ -137,15 +137,14 @@ void YNurbsShell::SetTessellation(int uRequest, int vRequest) {
     else if (a < 0) a = -a * numU_;
     if (b == 0) b = 2 * int64_t(numV_);
     else if (b < 0) b = -b * numV_;
-    // Requests are bounded so that the grid, its 32-bit face list and the direct
-    // path's 16-bit row indices stay within range.
-    const int64_t ua = std::min<int64_t>(a, kMaxSteps), vb = std::min<int64_t>(b, kMaxSteps);
-    const int maxU = int(std::clamp<int64_t>(ua, 159, kMaxSteps));
-    const int maxV = int(std::clamp<int64_t>(vb, 159, kMaxSteps));
-    const int minU = std::max(3, std::min(int(0.4 * double(ua)), kMaxSteps));
-    const int minV = std::max(3, std::min(int(0.4 * double(vb)), kMaxSteps));
+    const int maxU = int(std::clamp<int64_t>(a, kMinTableSteps, kTableSteps));
+    const int maxV = int(std::clamp<int64_t>(b, kMinTableSteps, kTableSteps));
+    // The minimum is bounded so that the grid, its 32-bit face list and the
+    // direct path's 16-bit row indices stay within range.
+    const int minU = int(std::clamp<int64_t>(int64_t(0.4 * double(a)), 3, kMaxSteps));
+    const int minV = int(std::clamp<int64_t>(int64_t(0.4 * double(b)), 3, kMaxSteps));
     AllocateSamples(minU, minV, maxU, maxV);
-    SetSteps(int(ua), int(vb));
+    SetSteps(int(std::min<int64_t>(a, kMaxSteps)), int(std::min<int64_t>(b, kMaxSteps)));
     initialUSteps = uSteps;
     initialVSteps = vSteps;
     initialTriangles = triangleBudget = 2.0f * float(uSteps) * float(vSteps);

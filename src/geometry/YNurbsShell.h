@@ -18,8 +18,13 @@ class Matrix4;
 class YNurbsShell : public YShell {
     RT_DECLARE_TYPE()
 public:
-    // The largest step count in either direction.
-    static constexpr int kMaxSteps = 1023;
+    // The bounds of the sample tables (a request above the larger bound asks for
+    // no more steps): a table holds at least 160 samples and at most 1024,
+    // unless 0.4 x the request is more, which in turn stays below 2048 so that a
+    // hostile request cannot ask for a grid of more than about 4M vertices.
+    static constexpr int kMinTableSteps = 159;
+    static constexpr int kTableSteps = 1023;
+    static constexpr int kMaxSteps = 2047;
 
     YNurbsShell();
     ~YNurbsShell() override;
@@ -39,7 +44,9 @@ public:
     // False (nothing changes) for a count between 1 and numU x numV.
     bool setWeights(int count, const float* weights);
     // Step bounds and initial steps from the two requests: 0 asks for twice the
-    // control points, a negative value for -value times them; bounded to kMaxSteps.
+    // control points, a negative value for -value times them. The maximum is the
+    // request within [kMinTableSteps, kTableSteps], the minimum 0.4 x the request
+    // (at least 3, at most kMaxSteps), and the maximum rises to the minimum.
     void SetTessellation(int uTessellation, int vTessellation);
     // Triangle budget = scale x initial triangles; 1.
     int SetTessellationScale(float scale);
@@ -49,6 +56,9 @@ public:
     // Evaluates the grid into the shell arrays: 1, 0 without sample tables or
     // with a zero step count, -1 when an array could not be sized.
     int Tessellate();
+    // Tessellate when the step counts changed or the mesh is not current: the
+    // result of Tessellate, or 1 when the mesh was current.
+    int TessellateIfStale() { return stepsChanged || !valuesValid || !facesValid ? Tessellate() : 1; }
     // Control points times matrix (row vectors) into the transformed points.
     void TransformControlPoints(const Matrix4& matrix);
     // The box of the control points divided by their weights (also cached).

@@ -158,9 +158,7 @@ bool ContourPolygon(const YTrimmedNurbsShell::Contour& contour, const Mapping& m
 int YTrimmedNurbsShell::ComputeShell() {
     YNurbsShell* nurbs = surface_.get();
     if (!nurbs || nurbs->uControlPoints() < 1) return 0;
-    // Any failure keeps the mesh and waits for a touch or a new scale.
-    recompute = 0;
-    scaleChanged = 0;
+    // Any failure keeps the mesh and the recompute flag: the next render tries again.
     std::vector<Quad> quads;
     std::vector<Triangle> triangles;
     try {
@@ -234,9 +232,11 @@ int YTrimmedNurbsShell::ComputeShell() {
         *f++ = 3, *f++ = b, *f++ = b + 1, *f++ = b + 2;
     }
     changed |= kChangedVertices | kChangedFaces | kChangedVertexAttributes | kChangedVertexCount;
+    scaleChanged = 0;
     Update();
     props |= kAllTriangles;
     stale &= ~kStaleVertexNormals;
+    recompute = 0;
     return 1;
 }
 

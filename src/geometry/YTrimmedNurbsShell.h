@@ -33,7 +33,9 @@ public:
     int contourCount() const { return int(contours_.size()); }
 
     // Computes the mesh: 1 when made, 0 when nothing was produced or the kit
-    // failed (the mesh is kept), -1 when a mesh array could not be sized.
+    // failed (the mesh is kept), -1 when a mesh array could not be sized. Only a
+    // mesh made clears the recompute flag, so a failure is tried again on the
+    // next render.
     int ComputeShell();
 
     int Do(YglRenderTraversal& t) override;

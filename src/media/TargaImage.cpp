@@ -163,7 +163,10 @@ int ReadTargaFile(ImageBuffer* image, const char* path) {
         if (mapped && image->AllocPalette(256) < 0) return -1;
         if (mapped) {
             for (unsigned i = mapFirst; i < mapFirst + mapLength; ++i) {
-                ReadPixel(r, int(mapEntrySize), false, nullptr, map[i]);
+                // A 32-bit entry is decoded with its fourth byte, which the map drops.
+                unsigned char entry[4];
+                ReadPixel(r, int(mapEntrySize), false, nullptr, entry);
+                std::memcpy(map[i], entry, 3);
                 image->SetPaletteEntry(int(i), map[i][0], map[i][1], map[i][2]);
             }
         } else {

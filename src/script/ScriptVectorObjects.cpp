@@ -23,11 +23,6 @@ void notSupported(ScriptValue& out, YvAtom name) {
     out.setZero();
 }
 
-void readonlyRefused(ScriptValue& out, ScriptCall* context) {
-    ReportWarning(theReporter, "script error: can not assign to readonly variable in %s", fn(context));
-    out.setZero();
-}
-
 // Evaluates argument i; false when there is none.
 bool evalArg(ScriptArray& args, int32_t i, ScriptCall* context, ScriptValue& value) {
     if (i < 0 || i >= args.getCount()) return false;
@@ -511,11 +506,9 @@ void ScriptSFImageObject::getMember(ScriptValue& out, YvAtom name, ScriptCall* c
 void ScriptSFImageObject::setMember(ScriptValue& out, YvAtom name, const ScriptValue& value, ScriptCall* context) {
     auto* f = static_cast<YvSFImage*>(field_);
     const ScriptAtoms& a = scriptAtoms();
+    // These writes change the field even through a read-only object: the
+    // read-only value of an eventIn is the script's own copy of the event.
     const bool dimension = name == a.x || name == a.y || name == a.comp;
-    if (f && (dimension || name == a.array) && readonly_) {
-        readonlyRefused(out, context);
-        return;
-    }
     if (f && dimension && value.isNumber() && value.getNumber() > 0) {
         const int64_t n = scriptToInt64(value.getNumber());
         const int64_t limit = name == a.comp ? kMaxImageComponents : kMaxImageSide;
@@ -615,10 +608,7 @@ void ScriptSFMatrixObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray
     const Matrix4& m = f->value;
     const char* n = name.getString();
     if (std::strcmp(n, "setTransform") == 0) {
-        if (readonly_) {
-            readonlyRefused(out, context);
-            return;
-        }
+        // Like the image's member writes, this ignores the read-only flag.
         Point3 t(0, 0, 0), s(1, 1, 1), c(0, 0, 0);
         float r[4] = {0, 0, 1, 0}, so[4] = {0, 0, 1, 0};
         if (!getVec3fArg(args, 0, context, t)) t.Set(0, 0, 0);

@@ -82,9 +82,10 @@ public:
     }
 
     // Places segment s at level (its parent is the entry one level up) and
-    // transforms its range [first, end); false when the segment is refused.
+    // transforms its range [first, end), empty when first >= end; false when
+    // the segment is refused.
     bool apply(int32_t s, int32_t level, int32_t first, int32_t end) {
-        if (level < 0 || level > placed_ || first < 0 || first > end || end > limit_) return false;
+        if (level < 0 || level > placed_ || first < 0 || end > limit_) return false;
         if (level >= table_.capacity) {
             table_.SetLength(level + 16, false);
             if (level >= table_.capacity) return false;

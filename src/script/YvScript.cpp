@@ -13,6 +13,7 @@
 #include "script/ScriptProgram.h"
 #include "script/YScriptBrowserOps.h"
 #include "vrml/YBrowserServices.h"
+#include "vrml/YTraversal.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvComInterfaces.h"
 #include "vrml/YvMFNode.h"
@@ -578,10 +579,17 @@ int YvScript::Do(YPathTraversal& t) {
     if (request_.state != YFileRequest::kRead) loadUrl(t);
     if (state == kNone) chooseScript(nullptr);
     registerWith(t);
-    const int result = traverseNodeFieldsWithPath(&t);
+    // The nodes of the script's fields lie on paths through the script.
+    int result;
+    {
+        YPathScope scope(t, this);
+        result = traverseNodeFieldsWithPath(&t);
+    }
     if (t.initializeScripts && state == kCompiled) initialize();
     return result;
 }
+
+int YvScript::DoRaySelect(YPathTraversal&) { return 0; }
 
 int YvScript::Do(YglRenderTraversal& t) {
     if (state == kNone && chooseScript(nullptr) && state == kCompiled) initialize();

@@ -109,6 +109,9 @@ public:
 
     int Do(YTraversal& t) override;
     int Do(YPathTraversal& t) override;
+    // The nodes held in the fields are not drawn, so picks, collision and
+    // ground following do not meet them here.
+    int DoRaySelect(YPathTraversal& t) override;
     int DoLoadInlines(YGeometryTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
 

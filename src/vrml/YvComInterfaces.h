@@ -48,9 +48,11 @@ constexpr Guid IID_EventInSFVec2f = MakeIid(0xBAC503FC), IID_EventOutSFVec2f = M
 constexpr Guid IID_EventInSFVec3f = MakeIid(0xBAC50401), IID_EventOutSFVec3f = MakeIid(0xBAC5046A);
 constexpr Guid IID_EventInMFInt32 = MakeIid(0xBAC503AC), IID_EventOutMFInt32 = MakeIid(0xBAC5041A);
 // The other list interfaces and the client's observer interface have no
-// published identifiers; these are the program's own, in the same family.
-constexpr Guid IID_EventOutMFNode = MakeIid(0xBAC50474);
-constexpr Guid IID_EventInMFColor = MakeIid(0xBAC50479), IID_EventOutMFColor = MakeIid(0xBAC5047E);
+// published identifiers; these are the program's own, in the same family,
+// clear of the Script node's dispatch interface (BAC50474) and of the script
+// object interface (BAC50479).
+constexpr Guid IID_EventOutMFNode = MakeIid(0xBAC504C4);
+constexpr Guid IID_EventInMFColor = MakeIid(0xBAC504C9), IID_EventOutMFColor = MakeIid(0xBAC5047E);
 constexpr Guid IID_EventInMFFloat = MakeIid(0xBAC50483), IID_EventOutMFFloat = MakeIid(0xBAC50488);
 constexpr Guid IID_EventInMFTime = MakeIid(0xBAC5048D), IID_EventOutMFTime = MakeIid(0xBAC50492);
 constexpr Guid IID_EventInMFRotation = MakeIid(0xBAC50497), IID_EventOutMFRotation = MakeIid(0xBAC5049C);

@@ -20,6 +20,7 @@
 #include "vrml/YvMFNode.h"
 #include "vrml/YvNameScope.h"
 #include "vrml/YvNodeMessages.h"
+#include "vrml/YvNodeRef.h"
 #include "vrml/YvNodeCycles.h"
 #include "vrml/YvPtrDict.h"
 #include "vrml/YvSFNode.h"
@@ -358,22 +359,32 @@ int YvNode::traverseNodeFieldsWithPath(YTraversal* traversal) {
     if (!scope.entered) return 0;
     int result = 0;
     int count = getNumFields();
+    // Each node is held while it is visited: a route run by the walk may take
+    // it out of its field.
+    auto visit = [&](YvField* field, int index, YvNode* node) {
+        if (YPathFrame* frame = traversal->pathFrame) {
+            frame->field = field;
+            frame->index = index;
+        }
+        YvNodeRef held(node);
+        ++traversal->level;
+        const int visited = node->Traverse(traversal);
+        --traversal->level;
+        return visited;
+    };
     for (int i = 0; i < count; ++i) {
         YvField* field = getField(i);
+        if (field && field->getType() == kYvMFNode) {
+            auto* list = static_cast<YvMFNode*>(field);
+            result = 0;
+            for (int32_t k = 0; k < list->getNum(); ++k)
+                if (YvNode* node = list->get1Value(k)) result = visit(field, k, node);
+            continue;
+        }
         if (!field || field->getType() != kYvSFNode) continue;
         YvNode* node = static_cast<YvSFNode*>(field)->getValue();
         if (node == this) continue;
-        if (!node) {
-            result = 0;
-            continue;
-        }
-        if (YPathFrame* frame = traversal->pathFrame) {
-            frame->field = field;
-            frame->index = -1;
-        }
-        ++traversal->level;
-        result = node->Traverse(traversal);
-        --traversal->level;
+        result = node ? visit(field, -1, node) : 0;
     }
     return result;
 }

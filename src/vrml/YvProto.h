@@ -47,6 +47,9 @@ public:
     // answers with its loaded definition and may start loading it).
     virtual YvProto* getProto(YTraversal* traversal);
     virtual YvProto* getProto();
+    // Takes the base URL of the scene that declares it: an EXTERNPROTO
+    // resolves its URLs against it; a PROTO has no use for it.
+    virtual void setDeclarationBaseUrl(const char*) {}
     // The PROTO declaration, once per file.
     int Do(YioTraversal& t) override;
 

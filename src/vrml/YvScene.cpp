@@ -4,6 +4,7 @@
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvNodeReader.h"
 #include "vrml/YvNodeTypeTable.h"
+#include "vrml/YvProto.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvTokenReader.h"
 #include "vrml/YioTraversal.h"
@@ -226,7 +227,7 @@ int YvScene::removeChildren(YvField* value) {
 
 bool YvScene::addProto(YvNode* proto) {
     if (!protos.add(proto)) return false;
-    if (YvField* base = proto->getField("baseUrl")) base->set(getBaseUrl());
+    if (proto->IsA(&YvProto::classType)) static_cast<YvProto*>(proto)->setDeclarationBaseUrl(getBaseUrl());
     protos.setDefault(false);
     protos.sendChanged();
     return true;

@@ -12,6 +12,8 @@
 #include "core/NavigationPanel.h"
 #include "media/SoundFixtures.h"
 #include "media/YUrlCache.h"
+#include "nodes/grouping/YvSwitch.h"
+#include "nodes/grouping/YvOcclusion.h"
 #include "nodes/media/YvTexture.h"
 #include "render/RenderRecords.h"
 #include "support/LoaderFixture.h"
@@ -64,6 +66,39 @@ TEST(YViewFrame, ViewpointEventsOnlyWhenTheViewChanges) {
     b.view->Redraw();
     EXPECT_EQ(position->count, 1) << "an unchanged frame sends nothing";
     EXPECT_EQ(orientation->count, 1);
+}
+
+TEST(YViewFrame, AnOcclusionNoLongerDrawnIsDeactivatedAfterTheFrame) {
+    // The viewer at z = 5 stands inside the proxy; the Switch decides whether
+    // the Occlusion is drawn at all.
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "room.wrl",
+              "#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\n"
+              "DEF S Switch { whichChoice 0 choice DEF O Occlusion {\n"
+              " proxy IndexedFaceSet { coord Coordinate { point [-10 -10 -10, 10 -10 10, 10 10 10] }"
+              " coordIndex [0 1 2 -1] }\n"
+              " children Shape { geometry Box {} } } }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "room.wrl").c_str()), 0);
+    auto* room = static_cast<YvOcclusion*>(b.view->scene->findNode(YvAtom("O")));
+    auto* choice = static_cast<Yv2Switch*>(b.view->scene->findNode(YvAtom("S")));
+    ASSERT_TRUE(room && choice);
+    b.view->Redraw();
+    ASSERT_TRUE(room->isActive.getValue());
+    ASSERT_EQ(b.view->activeZones.getNum(), 1);
+    EXPECT_EQ(b.view->activeZones.get1Value(0), room);
+    b.view->Redraw();
+    EXPECT_TRUE(room->isActive.getValue()) << "drawn again: stays active";
+
+    EventCounter* exits = Count(room->exitTime);
+    choice->whichChoice.setValue(-1);
+    b.view->time = 42;
+    b.view->timeTicked = 1;  // keep the frame's own clock step out of it
+    b.view->Redraw();
+    EXPECT_FALSE(room->isActive.getValue());
+    EXPECT_EQ(exits->count, 1);
+    EXPECT_EQ(room->exitTime.getValue(), 42.0);
+    EXPECT_EQ(b.view->activeZones.getNum(), 0);
 }
 
 TEST(YViewFrame, ResizeIgnoresEmptySizes) {

@@ -99,9 +99,10 @@ TEST(YNurbsShell, StepBounds) {
         {"0 asks for twice the points", 4, 0, 159, 3, 11},
         {"200", 4, 200, 203, 80, 203},
         {"-3 with 5 points", 5, -3, 159, 6, 15},
-        {"5000 is bounded", 4, 5000, 1023, 409, 1023},
-        {"10^7 is bounded", 4, 10000000, 1023, 409, 1023},
-        {"-10^7 is bounded", 4, -10000000, 1023, 409, 1023},
+        // 0.4 x 5000 is above 1023: the maximum rises to the minimum.
+        {"5000", 4, 5000, 2003, 2000, 2003},
+        {"10^7 is bounded", 4, 10000000, 2047, 2047, 2047},
+        {"-10^7 is bounded", 4, -10000000, 2047, 2047, 2047},
     };
     for (const Case& c : cases) {
         std::vector<Point3> net = Net(c.numU, 3);

@@ -89,7 +89,7 @@ TEST(YTrimmedNurbsShell, RationalCircleCurveCutsARoundHole) {
     EXPECT_NEAR(MeshArea(*shell), expected, 0.01 * expected);
 }
 
-TEST(YTrimmedNurbsShell, BadKnotsAndTinyContoursKeepTheMeshAndWaitForATouch) {
+TEST(YTrimmedNurbsShell, BadKnotsAndTinyContoursKeepTheMeshAndAreTriedAgain) {
     YvRef<YTrimmedNurbsShell> shell(new YTrimmedNurbsShell());
     shell->SetSurface(FlatPatch({0, 0, 1, 1}).get());
     const float hole[] = {0.2f, 0.2f, 0.2f, 0.8f, 0.8f, 0.8f, 0.8f, 0.2f, 0.2f, 0.2f};
@@ -109,9 +109,7 @@ TEST(YTrimmedNurbsShell, BadKnotsAndTinyContoursKeepTheMeshAndWaitForATouch) {
     EXPECT_EQ(shell->recompute, 1);
     EXPECT_EQ(shell->ComputeShell(), 0);
     EXPECT_EQ(shell->vertices.count, vertices);
-    // Not tried again every frame: only a touch or a new scale asks again.
-    EXPECT_EQ(shell->recompute, 0);
-    shell->Touch();
+    // Every render tries again until a computation makes a mesh.
     EXPECT_EQ(shell->recompute, 1);
 
     // Only a contour smaller than the trimming tolerance: nothing to draw.
@@ -123,6 +121,13 @@ TEST(YTrimmedNurbsShell, BadKnotsAndTinyContoursKeepTheMeshAndWaitForATouch) {
     tiny->EndContour();
     EXPECT_EQ(tiny->ComputeShell(), 0);
     EXPECT_EQ(tiny->vertices.count, 0);
+    EXPECT_EQ(tiny->recompute, 1);
+    // A finer trimming tolerance keeps the contour: the next try makes the mesh.
+    tiny->SetTessellationScale(1000.0f);
+    EXPECT_EQ(tiny->ComputeShell(), 1);
+    EXPECT_GT(tiny->vertices.count, 0);
+    EXPECT_EQ(tiny->recompute, 0);
+    EXPECT_EQ(tiny->scaleChanged, 0);
 }
 
 TEST(YTrimmedNurbsShell, SurfaceKnotOfFullMultiplicityInsideFails) {

@@ -8,6 +8,7 @@
 
 #include "base/CollisionVolume.h"
 #include "geometry/YMesh.h"
+#include "geometry/YNurbsShell.h"
 #include "geometry/YPolyShells.h"
 #include "geometry/YShell.h"
 #include "geometry/YShellI.h"
@@ -169,6 +170,29 @@ TEST(ShellPick, BoxOnlyWithoutExactTest) {
     EXPECT_EQ(hit->hitInfo[0], -1);
     p.t.exactTest = 2;
     EXPECT_EQ(p.Run(*shell, {0.9f, 0.9f, 5}, {0.9f, 0.9f, -5}), nullptr);
+}
+
+TEST(ShellPick, NurbsSurfaceTessellatesOnlyForARayThroughItsBox) {
+    // A bilinear patch over [0, 2] x [0, 2] at z = 0, not yet tessellated.
+    const Point3 net[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}};
+    YvRef<YNurbsShell> shell(new YNurbsShell());
+    ASSERT_TRUE(shell->SetSurface(2, 2, 2, 2, net, 0, nullptr, nullptr, nullptr, 0, 0));
+    const int u0 = shell->uSteps;
+    // A budget that raised the density above twice the initial steps.
+    shell->SetTessellationScale(25.0f);
+    ASSERT_EQ(shell->AdaptTessellation(2), 1);
+    ASSERT_GT(shell->uSteps, 2 * u0);
+
+    ShellPick p;
+    EXPECT_EQ(p.Run(*shell, {5, 5, 5}, {5, 5, -5}), nullptr);
+    EXPECT_FALSE(shell->valuesValid) << "a miss of the box tessellates nothing";
+    EXPECT_GT(shell->uSteps, 2 * u0);
+
+    const YRayHit* hit = p.Run(*shell, {0.5f, 1.5f, 5}, {0.5f, 1.5f, -5});
+    ASSERT_NE(hit, nullptr);
+    EXPECT_NEAR(hit->worldPoint.z, 0.0f, 1e-5f);
+    EXPECT_TRUE(shell->valuesValid);
+    EXPECT_EQ(shell->uSteps, u0) << "a pick tessellates at the initial density";
 }
 
 // A wavy grid of n x n points on z = 0.1 sin(x).

@@ -66,4 +66,27 @@ TEST(YFindNodeTraversal, PathsOfNodesWhereverTheyAre) {
     EXPECT_EQ(root.path.getNode(0), w.world.get());
 }
 
+// A Script's node-valued fields are part of the walk, SFNode and MFNode alike;
+// the path names the field and the element's place in it.
+TEST(YFindNodeTraversal, NodesHeldInScriptFields) {
+    PickWorld w("DEF Sc Script { field SFNode one DEF P Shape {} "
+                "field MFNode many [ DEF Q1 Shape {} NULL DEF Q Shape {} ] field SFNode after NULL }");
+    YvNode* script = w.Find("Sc");
+    ASSERT_TRUE(script);
+    struct Case {
+        const char* target;
+        const char* field;
+        int index;
+    } const cases[] = {{"P", "one", -1}, {"Q1", "many", 0}, {"Q", "many", 2}};
+    for (const Case& c : cases) {
+        const Found f = FindIn(w, w.Find(c.target));
+        ASSERT_TRUE(f.found) << c.target;
+        ASSERT_EQ(f.path.length(), 3) << c.target;
+        EXPECT_EQ(f.path.getNode(1), script) << c.target;
+        EXPECT_EQ(f.path.getNode(2), w.Find(c.target)) << c.target;
+        EXPECT_EQ(f.path[1].field, script->getField(c.field)) << c.target;
+        EXPECT_EQ(f.path[1].index, c.index) << c.target;
+    }
+}
+
 }  // namespace

@@ -165,6 +165,18 @@ TEST(RayPick, NearestOfSeveral) {
     }
 }
 
+// A Script's node fields hold nodes that are not drawn there: a pick meets
+// the box only where the scene places it, not again below the Script.
+TEST(RayPick, NodesHeldByAScriptAreNotMetThere) {
+    PickWorld w("DEF Real Transform { translation 0 0 -5 children DEF B Shape { geometry Box {} } }"
+                "Transform { translation 0 0 2 children DEF S Script { field SFNode one USE B field MFNode many [ USE B ] } }");
+    YRaySelectTraversal t;
+    const YRayHit* hit = w.Pick(t, kFront, {0, 0, -20}, [](YRaySelectTraversal& p) { p.nearestOnly = false; });
+    ASSERT_NE(hit, nullptr);
+    EXPECT_NEAR(hit->distance, 9, 1e-4f);
+    EXPECT_EQ(t.hits.Count(), 1);
+}
+
 TEST(RayPick, AddHitKeepsTheFirstOfEqualDistances) {
     const float distances[] = {5, 3, 3, 4};
     for (bool nearestOnly : {true, false}) {

@@ -292,6 +292,18 @@ TEST_F(ImageFileTest, Targa32BitPixelsKeepTheirAlpha) {
         EXPECT_EQ(Row(image, 0), c.row) << c.name;
         image.FreeAll();
     }
+
+    // 32-bit colour map entries give RGB colours; their fourth byte reaches no
+    // other entry (index 1 lies beyond this one-entry map and stays black).
+    Bytes mapped = TargaHeader(1, 1, 0, 1, 32, 2, 1, 8, 0x20);
+    pixel(mapped, 90, 0, 0, 200);
+    Put8(mapped, 0);
+    Put8(mapped, 1);
+    ImageBuffer image;
+    ASSERT_EQ(ReadImageFile(kFileTypeTarga, Write("m.tga", mapped).c_str(), &image), 0);
+    EXPECT_EQ(image.format, ImageBuffer::RGB24);
+    EXPECT_EQ(Row(image, 0), (std::vector<int>{90, 0, 0, 0, 0, 0}));
+    image.FreeAll();
 }
 
 TEST_F(ImageFileTest, TargaRefusalsAndShortFiles) {

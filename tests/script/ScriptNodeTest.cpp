@@ -673,7 +673,9 @@ TEST(ScriptNode, ComputeCollisionOfAGeometryNode) {
         Point3 at;
         const char* hit;
     };
-    const Case cases[] = {{{0, 0, 0}, "1"}, {{10, 0, 0}, "0"}, {{1.1f, 0, 0}, "1"}, {{0, 1.5f, 0}, "0"}};
+    // The probe is held by the script, not placed in the scene: it never
+    // meets itself, only the box's faces.
+    const Case cases[] = {{{-0.9f, 0, 0}, "1"}, {{10, 0, 0}, "0"}, {{1.1f, 0, 0}, "1"}, {{0, 1.5f, 0}, "0"}};
     for (const Case& c : cases) {
         static_cast<YvSFVec3f*>(w.field("S", "place"))->setValue(c.at.x, c.at.y, c.at.z);
         EXPECT_EQ(w.text("S", "hit"), c.hit) << c.at.x << " " << c.at.y;
@@ -841,4 +843,26 @@ TEST(ScriptObjects, ParametersOfTheUrl) {
         {"", "clsid", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ScriptObjectParameter(c.text, c.key), c.value) << c.text;
+}
+
+// Every interface the program answers has its own identifier: the field list
+// interfaces share no identifier with the Script node's dispatch interface or
+// with the script object interface.
+TEST(ScriptNode, InterfaceIdentifiersAreDistinct) {
+    using namespace yvcom;
+    const platform::Guid ids[] = {
+        IID_Node, IID_ScriptNodeDispatch, IID_Field, IID_EventIn, IID_EventOut, IID_Browser, IID_TypeLibrary,
+        IID_EventInMFNode, IID_EventOutMFNode, IID_EventInSFBool, IID_EventOutSFBool, IID_EventInSFColor,
+        IID_EventOutSFColor, IID_EventInSFTime, IID_EventOutSFTime, IID_EventInSFFloat, IID_EventOutSFFloat,
+        IID_EventInSFImage, IID_EventOutSFImage, IID_EventInSFInt32, IID_EventOutSFInt32, IID_EventInSFNode,
+        IID_EventOutSFNode, IID_EventInSFRotation, IID_EventOutSFRotation, IID_EventInSFString,
+        IID_EventOutSFString, IID_EventInSFVec2f, IID_EventOutSFVec2f, IID_EventInSFVec3f, IID_EventOutSFVec3f,
+        IID_EventInMFInt32, IID_EventOutMFInt32, IID_EventInMFColor, IID_EventOutMFColor, IID_EventInMFFloat,
+        IID_EventOutMFFloat, IID_EventInMFTime, IID_EventOutMFTime, IID_EventInMFRotation, IID_EventOutMFRotation,
+        IID_EventInMFVec2f, IID_EventOutMFVec2f, IID_EventInMFVec3f, IID_EventOutMFVec3f, IID_EventInMFString,
+        IID_EventOutMFString, IID_EventOutObserver, IID_IScriptObject};
+    const size_t n = std::size(ids);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            EXPECT_FALSE(ids[i] == ids[j]) << "identifiers " << i << " and " << j << std::hex << " " << ids[i].data1;
 }

@@ -61,10 +61,12 @@ YvFieldData* YvNurbsCurve::getFieldData() { return fields.data(); }
 // ---- NurbsSurface ----
 
 namespace {
-// Order checks shared by both directions: false (invalid) with the message.
+// Order checks shared by both directions: false (invalid), with the message
+// for an order outside 1 to 16 or above a dimension of at least 1. A direction
+// without control points says nothing here: the point count is reported.
 bool CheckOrder(Reporter* r, int order, int dimension, const char* message) {
     if (order >= 1 && order <= kMaxBSplineOrder && order <= dimension) return true;
-    ReportWarning(r, "%s", message);
+    if (order < 1 || order > kMaxBSplineOrder || dimension >= 1) ReportWarning(r, "%s", message);
     return false;
 }
 
@@ -109,18 +111,23 @@ bool YvNurbsSurface::validate(Reporter* r) {
         ReportWarning(r, "NurbsSurface: Bad length of knot vector");
         if (v.knots.getNum() < v.expected) invalid = 1;
     }
-    // Decreasing knots would send the span search out of the domain: the node
-    // stays invalid until a field changes.
-    if (!CheckIncreasing(r, uKnot, "uKnot") || !CheckIncreasing(r, vKnot, "vKnot")) {
-        invalid = 1;
-        return false;
-    }
+    const bool increasing = CheckIncreasing(r, uKnot, "uKnot") && CheckIncreasing(r, vKnot, "vKnot");
     const int64_t all = int64_t(nu) * nv;
     const int points = controlPoint.getNum();
-    if (points >= 2 && points != all) ReportWarning(r, "NurbsSurface: Bad number of controlPoints");
-    if (points < 2 || points < all) invalid = 1;
+    const bool enoughPoints = points >= 2 && points >= all;
     const int weights = weight.getNum();
-    if (weights != 0 && weights != 1 && weights != all) {
+    const bool weightsFit = weights == 0 || weights == 1 || weights == all;
+    if (!increasing) {
+        // Decreasing knots fail this attempt only: the next one builds (the shell
+        // evaluates them without dividing by zero). Points and weights that do
+        // not fit the net are still refused, without their messages, since the
+        // shell would read past them.
+        if (!enoughPoints || !weightsFit) invalid = 1;
+        return false;
+    }
+    if (points >= 2 && points != all) ReportWarning(r, "NurbsSurface: Bad number of controlPoints");
+    if (!enoughPoints) invalid = 1;
+    if (!weightsFit) {
         ReportWarning(r, "NurbsSurface: Bad length of weight");
         invalid = 1;
     }
@@ -128,7 +135,7 @@ bool YvNurbsSurface::validate(Reporter* r) {
 }
 
 int YvNurbsSurface::BuildShell(YTraversal& t) {
-    if (!validated) validate(nurbsdraw::ReporterOf(t));
+    if (!validated && !validate(nurbsdraw::ReporterOf(t))) return 0;
     if (invalid) return 0;
     YvRef<YNurbsShell> shell(new YNurbsShell());
     const bool built = shell->SetSurface(
@@ -225,7 +232,8 @@ bool YvNurbsCurve::validate() {
     const float* k = knot.getValues();
     for (int i = 1; i < knot.getNum(); ++i)
         if (k[i] < k[i - 1]) {
-            // The span search needs knots that never decrease.
+            // Over decreasing knots the basis recursion can divide zero by zero
+            // and give points that are not numbers: the curve is refused.
             invalid = 1;
             if (r) ReportWarning(r, "NurbsCurve: not increasing elements!");
             return false;

@@ -32,6 +32,8 @@ public:
     // Validates once, then makes the YNurbsShell; 1 when a shell was stored.
     int BuildShell(YTraversal& t) override;
     // Checks the fields (messages to reporter); true when a shell can be built.
+    // Decreasing knots give false without making the node invalid: the build
+    // that validated makes no shell, the next one does.
     bool validate(Reporter* reporter);
 
     YvSFInt32 uDimension{0};

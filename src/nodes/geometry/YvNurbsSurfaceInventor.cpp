@@ -308,6 +308,10 @@ int YvNurbsSurfaceInventor::Do(YglRenderTraversal& t) {
     }
     if (failed) return 0;
     YvNodeShell::ApplyVrml1Appearance(t);
+    // Room for the states of the surface drawn next in the execute buffer.
+    if (RenderState* rs = RenderStateOf(t);
+        rs && !rs->level6 && rs->BufferLocked() && rs->BufferCapacity() - rs->PendingBytes() <= 128)
+        rs->FlushExecuteBuffer();
     YvNode* c = child.getValue();
     return c ? c->Traverse(&t) : 0;
 }

@@ -141,8 +141,9 @@ bool YvNurbsCurve2D::validateTrim(Reporter* r) {
                       "NurbsCurve2D: nonincreasing elements!", "NurbsCurve2D: Bad length of keyWeight"))
         return false;
     if (weight.getNum() == 0) {
-        const std::vector<float> ones(size_t(controlPoint.getNum()), 1.0f);
-        weight.setValues(int32_t(ones.size()), ones.data());
+        // Written directly: no event, the curve stays as it was read.
+        weight.setNum(controlPoint.getNum());
+        for (int i = 0; i < controlPoint.getNum(); ++i) weight.values[i] = 1.0f;
     }
     return true;
 }
@@ -156,6 +157,7 @@ int YvNurbsCurve2D::Do(YglRenderTraversal& t) {
                                      "NurbsCurve: not increasing elements!", "NurbsCurve: Bad length of keyWeight");
         invalid = !ok;
         if (ok && weight.getNum() == 0) {
+            weight.setNum(controlPoint.getNum());
             for (int i = 0; i < controlPoint.getNum(); ++i) weight.set1Value(i, 1.0f);
         }
     }
@@ -228,9 +230,8 @@ int YvTrimmedSurface::BuildShell(YTraversal& t) {
         ReportError(r, "Trimmed Surface, bad surface");
         return 0;
     }
-    // Curve warnings go to the browser the node is drawn in, none without one.
-    YBrowserServices* browser = getBrowser() ? getBrowser() : t.browser;
-    Reporter* warnings = browser ? browser->GetReporter() : nullptr;
+    // Curve warnings go to the node's own browser, none without one.
+    Reporter* warnings = getBrowser() ? getBrowser()->GetReporter() : nullptr;
     for (int i = 0; i < trimmingContour.getNum(); ++i) {
         YvNode* entry = trimmingContour.get1Value(i);
         if (!entry) continue;

@@ -86,8 +86,10 @@ int classifyNodePlane(YvNode* node, const Plane3& plane) {
 void BspObject::setNode(YvNode* n) {
     node = n;
     planar = getNodePlane(n, plane);
+    // The box the node acts in: its bounding box, or for lights and sensors
+    // the space they reach.
     box.SetEmpty();
-    if (n && !n->getBBox(box)) box.SetEmpty();
+    if (n && !n->getEffectBBox(box)) box.SetEmpty();
 }
 
 void BspObject::computeHull() {

@@ -28,6 +28,7 @@ public:
     // the loading.
     YvProto* getProto(YTraversal* traversal) override;
     YvProto* getProto() override;
+    void setDeclarationBaseUrl(const char* url) override { baseUrl = url ? url : ""; }
     // One load step: 1 when finished for now with a result, 0 while waiting or
     // when nothing can be done.
     int loadStep(YTraversal* traversal);

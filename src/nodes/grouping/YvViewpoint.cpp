@@ -98,6 +98,10 @@ bool YvViewpoint::setupCamera(YCamera& camera, const Box3& box, float nearDistan
     const bool inside = box.Contains(eye);
     const float target = inside ? size * 0.2f : size;
 
+    // Both automatic range flags are set; a given far plane no longer follows
+    // the world's box (Changed below clears the box-fitted one as always).
+    camera.boxFitted = 1;
+    camera.farFromWorld = farDistance > 0 ? 0 : 1;
     float zfar = farDistance;
     if (zfar <= 0) {
         zfar = inside ? 1.5f * size : 3 * size;

@@ -49,6 +49,8 @@ public:
     using YNode::Do;
     YvPerspectiveCamera();
     YvFieldData* getFieldData() override;
+    // Draws nothing and sets no state: the browser reads the fields.
+    int Do(YTraversal&) override { return 0; }
 
     YvSFVec3f position{0, 0, 1};
     YvSFRotation orientation{0, 0, 1, 0};
@@ -67,6 +69,8 @@ public:
     using YNode::Do;
     YvOrthographicCamera();
     YvFieldData* getFieldData() override;
+    // Draws nothing and sets no state: the browser reads the fields.
+    int Do(YTraversal&) override { return 0; }
 
     YvSFVec3f position{0, 0, 1};
     YvSFRotation orientation{0, 0, 1, 0};

@@ -3,6 +3,7 @@
 // sampling and validation, and the NurbsGroup scale.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,9 @@ TEST(YvNurbsSurface, ValidationMessagesAndShell) {
         {"order 17", Surface("uOrder 17"), {"NurbsSurface: Unsupported uOrder"}, false},
         {"zero dimensions",
          "Shape { geometry DEF S NurbsSurface { controlPoint [0 0 0, 1 0 0] } }",
-         {"NurbsSurface: Unsupported uOrder", "NurbsSurface: Unsupported vOrder",
-          "NurbsSurface: Bad number of controlPoints"},
+         {"NurbsSurface: Bad number of controlPoints"},
          false},
+        {"no fields", "Shape { geometry DEF S NurbsSurface {} }", {}, false},
         {"decreasing uKnot",
          Surface("uKnot [0 0 0 0 1 0.5 1 1]"),
          {"NurbsSurface: not increasing elements in uKnot!", "uKnot[5]<uKnot[4], 0.500000<1.000000"},
@@ -86,19 +87,37 @@ TEST(YvNurbsSurface, ValidationMessagesAndShell) {
     }
 }
 
-TEST(YvNurbsSurface, DecreasingKnotsStayInvalidUntilAFieldChanges) {
-    NurbsWorld w(Surface("uKnot [0 0 0 0 1 0.5 1 1]"));
-    ASSERT_TRUE(w.ok);
-    auto* s = w.node<YvNurbsSurface>("S");
-    w.frame.Draw();
-    w.frame.Draw();
-    EXPECT_EQ(s->getShell(), nullptr);
-    EXPECT_EQ(w.reporter.warnings.size(), 2u) << "validated once";
-    const float good[] = {0, 0, 0, 0, 1, 1, 1, 1};
-    s->uKnot.setValues(8, good);
-    s->uKnot.sendChanged();
-    w.frame.Draw();
-    EXPECT_NE(s->getShell(), nullptr);
+TEST(YvNurbsSurface, DecreasingKnotsFailOneAttemptAndBuildOnTheNext) {
+    struct Case {
+        const char* name;
+        const char* fields;
+        int points;
+        bool shell;  // on the second draw
+    } const cases[] = {
+        {"decreasing pair", "uKnot [0 0 0 0 1 0.5 1 1]", 16, true},
+        {"back to the start", "vKnot [0 0 0 0 1 0 1 1]", 16, true},
+        // The net's checks still refuse what the shell would read past.
+        {"and too few points", "uKnot [0 0 0 0 1 0.5 1 1]", 15, false},
+        {"and two weights", "uKnot [0 0 0 0 1 0.5 1 1] weight [1 2]", 16, false},
+    };
+    for (const Case& c : cases) {
+        NurbsWorld w(Surface(c.fields, c.points));
+        ASSERT_TRUE(w.ok) << c.name;
+        auto* s = w.node<YvNurbsSurface>("S");
+        w.frame.Draw();
+        EXPECT_EQ(s->getShell(), nullptr) << c.name;
+        ASSERT_EQ(w.reporter.warnings.size(), 2u) << c.name;
+        EXPECT_NE(w.reporter.warnings[0].find("not increasing elements"), std::string::npos) << c.name;
+        w.frame.Draw();
+        EXPECT_EQ(w.reporter.warnings.size(), 2u) << c.name << ": validated once";
+        YShell* shell = s->getShell();
+        ASSERT_EQ(shell != nullptr, c.shell) << c.name;
+        if (!shell) continue;
+        for (int k = 0; k < shell->vertices.count; ++k) {
+            const Point3& p = shell->vertices[k];
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name << " " << k;
+        }
+    }
 }
 
 TEST(YvNurbsSurface, FieldChangesUpdateTheShellInPlace) {

@@ -119,6 +119,32 @@ TEST(YvNurbsSurfaceInventor, ConvertsOnceAndFailsSilently) {
     }
 }
 
+TEST(YvNurbsSurfaceInventor, MakesRoomInANearlyFullExecuteBuffer) {
+    // On an execute-buffer device; three points for a 4 x 4 net give a surface
+    // that draws nothing, so only the node's own step can run the buffer.
+    WorldFrame frame(64, 3);
+    ASSERT_TRUE(frame.rig.opened);
+    ASSERT_NE(frame.ReadVrml1(std::string("Coordinate3 { point [0 0 0, 1 0 0, 0 1 0] } ") + kSurface), nullptr);
+    auto* s = static_cast<YvNurbsSurfaceInventor*>(frame.scene->findNode(YvAtom("S")));
+    frame.Draw();
+    ASSERT_NE(s->child.getValue(), nullptr);
+    for (const int room : {200, 100}) {
+        int pending = -1;
+        frame.Draw([&](YYvglRenderTraversal& t) {
+            RenderState& rs = frame.rig.rs;
+            while (rs.BufferCapacity() - rs.PendingBytes() > room) rs.SetRenderState(D3DRENDERSTATE_ALPHAREF, 7);
+            const int before = rs.PendingBytes();
+            const int r = s->Traverse(&t);
+            pending = rs.PendingBytes() - before;
+            return r;
+        });
+        // The appearance's states go in first; then a buffer with 128 bytes or
+        // fewer free is run.
+        if (room > 128) EXPECT_GE(pending, 0) << room;
+        else EXPECT_LT(pending, 0) << room;
+    }
+}
+
 TEST(YvNurbsSurfaceInventor, ProfilesBecomeTrimmingContours) {
     // Six profile points; a clockwise square hole of [0.3, 0.7]^2 in the unit domain.
     const std::string coords =

@@ -106,6 +106,13 @@ TEST(YvTrimmedSurface, CurveValidationWarningsAndWeights) {
         Trimmed("DEF C NurbsCurve2D { order 3 controlPoint [2 2, 8 2, 8 8, 2 8] knot [0 0 0 1 1 1] }");
     NurbsWorld w(bad);
     ASSERT_TRUE(w.ok);
+    // A TrimmedSurface without a browser checks its curves silently.
+    w.frame.Draw();
+    EXPECT_TRUE(w.reporter.warnings.empty());
+    EXPECT_EQ(w.reporter.errors.size(), 1u);
+    auto* t = w.node<YvTrimmedSurface>("T");
+    t->setBrowser(w.frame.browser.get());
+    t->trimmingContour.sendChanged();
     w.frame.Draw();
     EXPECT_EQ(w.reporter.warnings,
               (std::vector<std::string>{"NurbsCurve2D: Bad length of knot vector", "Got 6, Expected 7"}));
@@ -119,9 +126,45 @@ TEST(YvTrimmedSurface, CurveValidationWarningsAndWeights) {
     auto* curve = good.node<YvNurbsCurve2D>("C");
     ASSERT_EQ(curve->weight.getNum(), 5);
     EXPECT_EQ(curve->weight.getValues()[4], 1.0f);
+    EXPECT_EQ(curve->changed, 0) << "the weights are written without an event";
     // A degree-1 clockwise curve cuts the same hole as the polyline.
     EXPECT_EQ(good.frame.Centre(), kBlack);
     EXPECT_EQ(good.frame.Pixel(128 - 49, 128), kWhite);
+}
+
+// A NurbsCurve2D as the geometry of a Shape draws nothing; its own check runs
+// once after each change, with warnings to its browser.
+TEST(YvNurbsCurve2D, AsShapeGeometryChecksItselfAndDrawsNothing) {
+    struct Case {
+        const char* name;
+        const char* fields;
+        std::vector<std::string> warnings;
+        int weights;  // after the draw
+    } const cases[] = {
+        {"valid, no weights", "order 2 controlPoint [0 0, 1 0, 1 1] knot [0 0 1 2 2]", {}, 3},
+        {"one point", "order 2 controlPoint [0 0] knot [0 0 1]", {}, 0},
+        {"order 17", "order 17 controlPoint [0 0, 1 0]", {"NurbsCurve: Unsupported order"}, 0},
+        {"6 knots for 4 points of order 3", "order 3 controlPoint [0 0, 1 0, 1 1, 0 1] knot [0 0 0 1 1 1]",
+         {"NurbsCurve: Bad length of knot vector", "Got 6, Expected 7"}, 0},
+        {"decreasing knots", "order 2 controlPoint [0 0, 1 0, 1 1] knot [0 0 1 0.5 2]",
+         {"NurbsCurve: not increasing elements!"}, 0},
+        {"two weights for three points", "order 2 controlPoint [0 0, 1 0, 1 1] knot [0 0 1 2 2] weight [1 1]",
+         {"NurbsCurve: Bad length of keyWeight"}, 2},
+    };
+    for (const Case& c : cases) {
+        NurbsWorld w(std::string("Shape { appearance Appearance { material Material { emissiveColor 1 1 1 } } "
+                                 "geometry DEF C NurbsCurve2D { ") +
+                     c.fields + " } }");
+        ASSERT_TRUE(w.ok) << c.name;
+        auto* curve = w.node<YvNurbsCurve2D>("C");
+        curve->setBrowser(w.frame.browser.get());
+        w.frame.Draw();
+        w.frame.Draw();
+        EXPECT_EQ(w.reporter.warnings, c.warnings) << c.name;
+        EXPECT_EQ(curve->weight.getNum(), c.weights) << c.name;
+        for (int i = 0; i < curve->weight.getNum(); ++i) EXPECT_EQ(curve->weight.getValues()[i], 1.0f) << c.name;
+        EXPECT_EQ(w.frame.Centre(), kBlack) << c.name;
+    }
 }
 
 TEST(YvTrimmedSurface, SurfaceOfAnotherKindOrUnusable) {

@@ -13,6 +13,7 @@
 #include "nodes/grouping/Yv2Inline.h"
 #include "nodes/grouping/YvAnchor.h"
 #include "nodes/grouping/YvGroup.h"
+#include "vrml/YYvBBoxTraversal.h"
 #include "vrml/YvFieldFixture.h"
 #include "nodes/grouping/YvWWWInline.h"
 
@@ -202,6 +203,61 @@ TEST_F(InlineTest, WWWInlineLoadsOneChild) {
         node->name.setValue("other.wrl");
         EXPECT_EQ(node->getNumChildren(), 0) << "a new name drops the child at once";
     }
+}
+
+// Until its file is read a WWWInline stands as its given box: the render slot
+// answers -1 without a box and -2 with one, and the bounding box is the given
+// one. Once loaded the box is the content's unless given boxes are asked for.
+TEST_F(InlineTest, WWWInlineBoxBeforeAndAfterLoading) {
+    WriteFile(tmp / "cube.wrl", "#VRML V1.0 ascii\nCube { }\n");
+    auto boxOf = [](YvWWWInline& node, bool givenBoxes, int& result) {
+        YYvBBoxTraversal t;
+        t.InitElements();
+        t.boxWord = givenBoxes;
+        result = node.Traverse(&t);
+        return t.box;
+    };
+    struct Case {
+        Point3 size, center;
+        int render, boxResult;
+        Point3 min, max;  // min above max: no box
+    } const cases[] = {
+        {{0, 0, 0}, {5, 5, 5}, -1, 0, {1, 1, 1}, {0, 0, 0}},
+        {{2, 4, 6}, {1, 0, 0}, -2, 1, {0, -2, -3}, {2, 2, 3}},
+        {{0, 0, 0.5f}, {0, 0, 0}, -2, 1, {0, 0, -0.25f}, {0, 0, 0.25f}},
+    };
+    for (const Case& c : cases) {
+        YvRef<YvWWWInline> node(new YvWWWInline());
+        node->bboxSize.setValue(c.size.x, c.size.y, c.size.z);
+        node->bboxCenter.setValue(c.center.x, c.center.y, c.center.z);
+        YglRenderTraversal render;
+        render.browser = browser.get();
+        EXPECT_EQ(node->Do(render), c.render) << c.size.z;
+        int result = -9;
+        const Box3 box = boxOf(*node, false, result);
+        EXPECT_EQ(result, c.boxResult) << c.size.z;
+        const bool given = c.max.x >= c.min.x;
+        EXPECT_EQ(box.IsEmpty(), !given) << c.size.z;
+        if (given) {
+            EXPECT_EQ(box.min, c.min) << c.size.z;
+            EXPECT_EQ(box.max, c.max) << c.size.z;
+        }
+    }
+
+    YvRef<YvWWWInline> node(new YvWWWInline());
+    node->name.setValue((tmp / "cube.wrl").c_str());
+    node->bboxSize.setValue(4, 4, 4);
+    YLoadInlinesTraversal load;
+    browser->SetupLoadTraversal(load);
+    node->Traverse(&load);
+    ASSERT_EQ(node->request.state, 10);
+    int result = 0;
+    Box3 box = boxOf(*node, false, result);
+    EXPECT_EQ(box.min, Point3(-1, -1, -1)) << "the cube's own box once loaded";
+    EXPECT_EQ(box.max, Point3(1, 1, 1));
+    box = boxOf(*node, true, result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(box.max, Point3(2, 2, 2)) << "given boxes asked for";
 }
 
 TEST_F(InlineTest, AnchorsCaptureTheirBaseUrlOnce) {

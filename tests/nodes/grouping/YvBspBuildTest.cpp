@@ -14,6 +14,7 @@
 #include "nodes/grouping/Yv2Group.h"
 #include "nodes/grouping/YvBspBuild.h"
 #include "nodes/grouping/YvBspTree.h"
+#include "nodes/interaction/YvAreaSensors.h"
 
 namespace {
 
@@ -99,6 +100,17 @@ TEST(BuildBspTree, ObjectsWithoutBoxStayBesideTheTree) {
     ASSERT_EQ(group->children.getNum(), 2);
     EXPECT_EQ(group->children.get1Value(0), none.get());
     EXPECT_TRUE(group->children.get1Value(1)->IsA(&YvBspTree::classType));
+
+    // A sensor has no bounding box of its own but is placed by the box it
+    // works in, like any object.
+    YvRef<YvProximitySensor> sensor(new YvProximitySensor);
+    sensor->center.setValue(3.5f, 0.5f, 0.5f);
+    sensor->size.setValue(1, 1, 1);
+    YvRef<YvNode> placed(Build({a.get(), sensor.get()}));
+    ASSERT_TRUE(placed && placed->IsA(&YvBspTree::classType));
+    auto* tree = static_cast<YvBspTree*>(placed.get());
+    EXPECT_EQ(tree->front.getValue(), a.get());
+    EXPECT_EQ(tree->back.getValue(), sensor.get());
 }
 
 TEST(BuildBspTree, LeavesWhereNoSplitIsWanted) {

@@ -141,3 +141,15 @@ TEST_F(ExternProtoTest, AFileThatDoesNotParseGivesWayToTheNextUrlOnTheNextStep) 
     ASSERT_TRUE(declaration->proto);
     EXPECT_STREQ(declaration->proto->getTypeName(), "First");
 }
+
+// A declaration given to a scene resolves its URLs against the scene's base
+// URL, whoever made it.
+TEST_F(ExternProtoTest, AddedToASceneItTakesTheScenesBaseUrl) {
+    YvRef<YvExternProto> declaration(new YvExternProto());
+    declaration->baseUrl = "http://127.0.0.1/elsewhere/";
+    YvRef<YvScene> scene(new YvScene());
+    scene->baseUrl.setValue("http://127.0.0.1/lib/");
+    ASSERT_TRUE(scene->addProto(YvAtom("E"), declaration.get()));
+    EXPECT_STREQ(declaration->baseUrl.getString(), "http://127.0.0.1/lib/");
+    EXPECT_EQ(scene->findProto("E"), declaration.get());
+}

@@ -76,7 +76,7 @@ TEST(YvOcclusion, DrawsOnlyFromInsideTheProxyAndSendsEvents) {
     EXPECT_EQ(o.child->visits, 1);
     EXPECT_TRUE(o.node->isActive.getValue());
     EXPECT_EQ(o.node->enterTime.getValue(), 20.0);
-    ASSERT_EQ(o.view->activePortals.size(), 1u);
+    ASSERT_EQ(o.view->activeZones.getNum(), 1);
 
     o.view->time = 30;
     EXPECT_EQ(o.frame(kOutside), 0);
@@ -151,7 +151,7 @@ TEST(YvInclusion, PortalsAndTheStopResult) {
         EXPECT_EQ(i.node->isInside.getValue(), c.inside) << c.name;
         EXPECT_EQ(i.node->isActive.getValue(), c.draws > 0) << c.name;
         // Only an entered Inclusion is listed with the browser.
-        EXPECT_EQ(i.view->activePortals.size(), c.inside ? 1u : 0u) << c.name;
+        EXPECT_EQ(i.view->activeZones.getNum(), c.inside ? 1 : 0) << c.name;
     }
 }
 
@@ -177,14 +177,14 @@ TEST(YvPortals, BrowserPassDeactivatesWhatWasNotDrawn) {
     o.node->proxy.setValue(BoxShell({-1, -1, -1}, {1, 1, 1}));
     o.view->time = 5;
     o.frame(kInside);
-    o.view->UpdateActivePortals();
-    EXPECT_EQ(o.view->activePortals.size(), 1u);  // drawn: stays
+    o.view->ExpireZones();
+    EXPECT_EQ(o.view->activeZones.getNum(), 1);  // drawn: stays
     EXPECT_FALSE(o.node->drawn);
     o.view->time = 6;
     const testsupport::EventCounter* isActive = testsupport::Count(o.node->isActive);
     const testsupport::EventCounter* exitTime = testsupport::Count(o.node->exitTime);
-    o.view->UpdateActivePortals();  // a frame that did not draw it
-    EXPECT_TRUE(o.view->activePortals.empty());
+    o.view->ExpireZones();  // a frame that did not draw it
+    EXPECT_EQ(o.view->activeZones.getNum(), 0);
     EXPECT_FALSE(o.node->isActive.getValue());
     EXPECT_EQ(o.node->exitTime.getValue(), 6.0);
     // Each event goes out once.
@@ -198,8 +198,8 @@ TEST(YvPortals, BrowserPassDeactivatesWhatWasNotDrawn) {
         lone->isActive.setValue(true);
         view->AddActivePortal(lone.get());
     }
-    view->UpdateActivePortals();
-    EXPECT_TRUE(view->activePortals.empty());
+    view->ExpireZones();
+    EXPECT_EQ(view->activeZones.getNum(), 0);
 }
 
 TEST(YvPortals, PicksReachChildrenOnlyWhileActive) {
@@ -268,8 +268,8 @@ TEST(YvPortals, RemovedFromTheSceneWhileDrawn) {
         Frame f(view.get(), kInside, {0, 0, -2});
         room->Traverse(&f.t);
         EXPECT_EQ(room->children.getNum(), 0) << inclusion;
-        EXPECT_EQ(view->activePortals.size(), inclusion ? 0u : 1u) << inclusion;
-        view->UpdateActivePortals();  // held by nobody else now: leaves the list
-        EXPECT_TRUE(view->activePortals.empty()) << inclusion;
+        EXPECT_EQ(view->activeZones.getNum(), inclusion ? 0 : 1) << inclusion;
+        view->ExpireZones();  // held by nobody else now: leaves the list
+        EXPECT_EQ(view->activeZones.getNum(), 0) << inclusion;
     }
 }

@@ -72,6 +72,22 @@ TEST(YvUnknownNode, AnUnknownTypeKeepsItsFirstFieldAndItsChildren) {
     EXPECT_EQ(empty.in.sink.last(), "Unknown class \"Bare\"");
 }
 
+TEST(YvUnknownNode, EachNodeDeclaresItsOwnFieldsAndABadDeclarationFailsTheRead) {
+    // Two nodes of one type name with different declarations keep their own.
+    ReadScene two("Thing { fields [ SFFloat a ] a 1 }\nThing { fields [ SFString b ] b \"x\" }\n", false);
+    ASSERT_TRUE(two.ok);
+    EXPECT_TRUE(two.in.sink.messages.empty()) << two.in.sink.last();
+    EXPECT_EQ(Describe(two.child(0)), "Thing { SFFloat a 1 }");
+    EXPECT_EQ(Describe(two.child(1)), "Thing { SFString b x }");
+
+    // A declaration without a field name; an unknown field type is reported by
+    // the declaration reader itself, and the reader reports one error a line.
+    ReadScene bad("Thing { fields [ SFFloat ] }\n", false);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_NE(bad.in.sink.last().find("Bad field specifications for node"), std::string::npos)
+        << bad.in.sink.last();
+}
+
 TEST(YvUnknownNode, NeitherTheNodeNorItsChildrenTakePartInAWalk) {
     YvRef<YvUnknownNode> unknown(new YvUnknownNode(YvAtom("Foo")));
     YvRef<YvGroup> group(new YvGroup);

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "nodes/grouping/YvGroup.h"
 #include "vrml/YCamera.h"
+#include "vrml/YTraversal.h"
 
 TEST(YvViewpoint, SetupCameraChoosesTargetAndClippingFromTheBox) {
     struct Case {
@@ -30,10 +32,23 @@ TEST(YvViewpoint, SetupCameraChoosesTargetAndClippingFromTheBox) {
         EXPECT_NEAR(camera.target.z, c.target.z, 1e-5) << c.name;
         EXPECT_NEAR(camera.zfar, c.far, 1e-4) << c.name;
         EXPECT_NEAR(camera.znear, ratio * c.far, 1e-6) << c.name;
+        // The far plane follows the world's box unless it was given.
+        EXPECT_EQ(camera.farFromWorld, c.givenFar > 0 ? 0 : 1) << c.name;
     }
     YvViewpoint vp;
     YCamera camera;
     vp.setupCamera(camera, Box3{{-1, -1, -1}, {1, 1, 1}}, 0, 0);
     EXPECT_NEAR(camera.width, 2 * std::tan(0.392699) * 2, 1e-4);
     EXPECT_NEAR(camera.width, 1.657, 1e-3);
+}
+
+TEST(YvViewpoint, Vrml1CamerasAnswerAWalkWithZero) {
+    // A VRML 1.0 group answers its last child's result: a camera there leaves 0.
+    YvRef<YvGroup> group(new YvGroup);
+    group->addChild(new YvPerspectiveCamera);
+    YTraversal t;
+    t.InitElements();
+    EXPECT_EQ(group->Traverse(&t), 0);
+    group->addChild(new YvOrthographicCamera);
+    EXPECT_EQ(group->Traverse(&t), 0);
 }
