@@ -96,16 +96,51 @@ void CRulkView::OnEditBackgroundColor() {
     Invalidate();
 }
 
-bool CRulkView::LoadBackgroundImageFile() {
-    if (!browser) return false;
-    const std::filesystem::path current(browser->backgroundImageUrl);
-    wxFileDialog dialog(frame_, "Read Background from image file", wxString::FromUTF8(current.parent_path().string()),
-                        wxString::FromUTF8(current.filename().string()),
+namespace {
+
+// The image file chooser of the background and texture commands, starting at
+// current (a file, or a folder ending in '/'); empty when cancelled.
+std::string ChooseImageFile(wxWindow* parent, const char* title, const std::string& current) {
+    const std::filesystem::path start(current);
+    wxFileDialog dialog(parent, title, wxString::FromUTF8(start.parent_path().string()),
+                        wxString::FromUTF8(start.filename().string()),
                         "Image-Files (*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png)|*.bmp;*.dib;*.rgb;"
                         "*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png|RGB-Files (*.rgb)|*.rgb",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (RunModal(dialog) != wxID_OK) return false;
-    return LoadBackgroundImageFrom(dialog.GetPath().utf8_string());
+    if (RunModal(dialog) != wxID_OK) return {};
+    return dialog.GetPath().utf8_string();
+}
+
+}  // namespace
+
+bool CRulkView::LoadBackgroundImageFile() {
+    if (!browser) return false;
+    const std::string path = ChooseImageFile(frame_, "Read Background from image file", browser->backgroundImageUrl);
+    return !path.empty() && LoadBackgroundImageFrom(path);
+}
+
+bool CRulkView::LoadTextureFile() {
+    if (!browser) return false;
+    // The chooser opens in the folder of the texture in use.
+    const std::string folder = std::filesystem::path(browser->textureFile).parent_path().string();
+    const std::string path =
+        ChooseImageFile(frame_, "Read Texture from image file", folder.empty() ? folder : folder + "/");
+    return !path.empty() && LoadTextureFrom(path);
+}
+
+bool CRulkView::LoadTextureFrom(const std::string& path) {
+    if (!browser) return false;
+    SetStatusText(("Reading texture " + path + "...").c_str(), 4);
+    int result = 0;
+    {
+        wxBusyCursor wait;
+        result = browser->SetDefaultTexture(path.c_str(), 0);
+    }
+    if (result < 0) ReportWarning(GetReporter(), "Error reading texture file %s", path.c_str());
+    browser->SetTexturing(1);
+    Invalidate();
+    SetStatusText(("Texture " + path).c_str(), 0);
+    return result >= 0;
 }
 
 bool CRulkView::LoadBackgroundImageFrom(const std::string& path) {
@@ -318,6 +353,7 @@ bool HandleSceneDialogCommand(CRulkView& view, int id) {
         case cmd::kLoadMaterial: view.LoadMaterialFile(); return true;
         case cmd::kBackgroundColor: view.OnEditBackgroundColor(); return true;
         case cmd::kBackgroundImage: view.LoadBackgroundImageFile(); return true;
+        case cmd::kLoadTexture: view.LoadTextureFile(); return true;
         case cmd::kResetBackgroundImage: view.OnResetBackgroundImage(); return true;
         case cmd::kFogOptions: view.OnFogOptions(); return true;
         case cmd::kTimeDialog: view.OnTimeDialog(); return true;
