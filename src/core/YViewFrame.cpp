@@ -246,6 +246,7 @@ void YView::ExpireVisibilitySensors() {
         if (sensor && KeepActive(*sensor, sensor->seen, time)) ++i;
         else activeVisibilitySensors.removeAt(i);
     }
+    activeVisibilitySensors.forwardIfChanged();
 }
 
 void YView::ExpireZones() {
@@ -262,6 +263,7 @@ void YView::ExpireZones() {
         if (keep) ++i;
         else activeZones.removeAt(i);
     }
+    activeZones.forwardIfChanged();
 }
 
 namespace {

@@ -46,7 +46,8 @@ TEST(YvProximitySensor, EnteringStayingAndLeavingTheBox) {
                                {&p->enterTime, "enterTime"},
                                {&p->exitTime, "exitTime"}})
         rec.watch(*field, name);
-    EXPECT_EQ(Step(*p, Point3(0, 0, 10)), 0);
+    // Outside sends nothing; the step still answers 1 (only a disabled one answers 0).
+    EXPECT_EQ(Step(*p, Point3(0, 0, 10)), 1);
     EXPECT_TRUE(rec.take().empty());
     EXPECT_EQ(Step(*p, Point3(1, 0, 2)), 1);
     EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "position", "orientation", "enterTime"}));
@@ -59,7 +60,7 @@ TEST(YvProximitySensor, EnteringStayingAndLeavingTheBox) {
     Step(*p, Point3(1, 0, 2));
     EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"position"}));
     w.browser->time = 7;
-    EXPECT_EQ(Step(*p, Point3(0, 0, 3)), 0);
+    EXPECT_EQ(Step(*p, Point3(0, 0, 3)), 1);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"isActive=FALSE", "exitTime=7"}));
 }
 
@@ -87,15 +88,21 @@ TEST(YvVisibilitySensor, LeavingTheViewEndsAfterTheFrameNotDuringIt) {
     rec.watch(v->isActive, "isActive");
     rec.watch(v->enterTime, "enterTime");
     rec.watch(v->exitTime, "exitTime");
+    // The Browser's list is passed on to its routes after a frame that changed it.
+    rec.watch(w.browser->activeVisibilitySensors, "activeVisibilitySensors");
     EXPECT_EQ(Step(*v, Point3(0, 0, 10)), 1);
     EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "enterTime"}));
+    w.browser->ExpireVisibilitySensors();
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"activeVisibilitySensors"}));
+    // Still in view: the list is unchanged and nothing is sent.
+    EXPECT_EQ(Step(*v, Point3(0, 0, 10)), 1);
     w.browser->ExpireVisibilitySensors();
     EXPECT_TRUE(rec.take().empty());
     // Looking away: nothing during the step, the exit after the frame.
     EXPECT_EQ(Step(*v, Point3(50, 0, 10)), -1);
     EXPECT_TRUE(rec.take().empty());
     w.browser->ExpireVisibilitySensors();
-    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "exitTime"}));
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "exitTime", "activeVisibilitySensors"}));
     EXPECT_EQ(w.browser->activeVisibilitySensors.getNum(), 0);
 }
 
