@@ -4,11 +4,15 @@
 //   - a Text node of one string of 10 k, 100 k and 1 M characters;
 //   - an Extrusion of 10 k, 100 k and 1 M spine points (the default square
 //     cross-section), faceted and with a crease angle.
+// Besides the times and the peak, each case reports the heap in use before
+// reading, after reading (the built scene) and after the first frame (what
+// drawing keeps), and the time of the frame after the first.
 // Goals: 1 MB of Text and 10^6 spine points each to the first frame in seconds,
 // not minutes, with memory in proportion to the input (the times and peaks of the
 // three sizes should grow about tenfold each).
 // Without arguments every case runs; "text N", "extrusion N" or "crease N" runs
 // one. A case that does not finish within kLimitSeconds is reported as such.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +42,13 @@ double PeakMegabytes() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) / 1024.0;
+}
+
+// The heap in use now (the allocator's own count, large blocks included): what
+// a stage keeps, where the peak also counts what it used for a while.
+double HeapMegabytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 // The process's CPU seconds (all threads, user and system): on a busy machine a
@@ -90,6 +101,7 @@ int RunCase(const std::string& path) {
         return 1;
     }
     const double before = PeakMegabytes();
+    const double heap0 = HeapMegabytes();
     const double cpu0 = CpuSeconds();
     const auto t0 = Clock::now();
     if (b.view->ReadFile(path.c_str()) != 0) {
@@ -97,6 +109,7 @@ int RunCase(const std::string& path) {
         return 1;
     }
     const auto t1 = Clock::now();
+    const double readPeak = PeakMegabytes(), readHeap = HeapMegabytes();
     const uint32_t framesBefore = b.view->frameCount;
     b.view->Redraw();
     GlRawMeshes::Wait();
@@ -110,6 +123,14 @@ int RunCase(const std::string& path) {
                 "drawn; peak %.0f MB (%.0f MB before reading)\n",
                 Seconds(t0, t1), Seconds(t1, t2), Seconds(t0, t2), CpuSeconds() - cpu0,
                 b.view->renderState->primitivesDrawn, PeakMegabytes(), before);
+    const double frameHeap = HeapMegabytes();
+    // A frame of the world as it stands, what a user moving through it waits for.
+    b.view->Redraw();
+    GlRawMeshes::Wait();
+    const auto t3 = Clock::now();
+    std::printf("    heap in use %.0f MB before reading, %.0f MB after reading, %.0f MB after the first frame; "
+                "peak %.0f MB after reading; the next frame %.2f s\n",
+                heap0, readHeap, frameHeap, readPeak, Seconds(t2, t3));
     std::fflush(stdout);
     return 0;
 }

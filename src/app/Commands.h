@@ -70,6 +70,7 @@ constexpr int kEditMaterial = 32800;
 constexpr int kLoadMaterial = 32801;
 constexpr int kBackgroundColor = 32802;
 constexpr int kBackgroundImage = 32884;
+constexpr int kLoadTexture = 32797;
 constexpr int kResetBackgroundImage = 32887;
 constexpr int kFogOptions = 32814;
 constexpr int kTextureOptions = 32805;
@@ -111,6 +112,7 @@ constexpr int kFullScreen = 32890;
 constexpr int kRegisterFileTypes = 32842;
 constexpr int kObjectInfo = 32828;
 constexpr int kRenderToImage = 32878;
+constexpr int kRenderToFile = 32883;
 constexpr int kSaveSession = 57603;
 // The console has no command of its own in the resources; this one reopens it.
 constexpr int kConsole = 32983;

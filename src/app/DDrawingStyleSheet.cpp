@@ -62,6 +62,28 @@ void ApplyStylePage(RenderState& state, const StylePageValues& page) {
     state.drawKinds[size_t(page.kind)] = word;
 }
 
+DDrawStyleDialog::DDrawStyleDialog(wxWindow* parent, int kind) : BoundDialog(parent, "Drawstyle") {
+    DrawStyleValues& v = values_;
+    v.kind = kind;
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    binder_.ComboText(left, kStyle, nullptr, {"default", "sphere", "cube", "cylinder", "cone", "dcone", "disc"},
+                      &v.style, 0);
+    binder_.Float(left, 221, "Radius", &v.radius);
+    binder_.Float(left, 222, "Radius 2", &v.radius2);
+    binder_.Int(left, kStepsX, "Steps X", &v.stepsX, 0, 64);
+    binder_.Int(left, 225, "y", &v.stepsY, -2147483647, 2147483647);
+    binder_.Check(right, 226, "texture", &v.texture);
+    binder_.Check(right, 224, "orient", &v.orient);
+    binder_.Check(right, 177, "Enable", &v.enable);
+    binder_.Check(right, 227, "fill", &v.fill);
+    binder_.Check(right, 245, "smooth", &v.smooth);
+    binder_.Check(right, 249, "Point", &v.point);
+    auto* apply = new wxButton(this, kApply, "Apply");
+    apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { binder_.Save(); });
+    FinishLayout(left, right, apply);
+}
+
 DDrawingStyleSheet::DDrawingStyleSheet(wxWindow* parent, const RenderState& state,
                                        std::function<void(const StylePageValues&)> apply)
     : wxDialog(parent, wxID_ANY, "Drawing Style"), apply_(std::move(apply)) {
@@ -76,6 +98,7 @@ DDrawingStyleSheet::DDrawingStyleSheet(wxWindow* parent, const RenderState& stat
         row->Add(new wxTextCtrl(panel, kColor, "", wxDefaultPosition, wxSize(140, -1)), 1);
         row->Add(new wxButton(panel, kEditColor, "Edit"), 0, wxLEFT, 4);
         sizer->Add(row, 0, wxALL | wxEXPAND, 2);
+        sizer->Add(new wxButton(panel, kDrawStyle, "Drawstyle ..."), 0, wxALL, 2);
         panel->SetSizer(sizer);
         pages_->AddPage(panel, kPageCaptions[kind]);
         SetPageValues(kind, FillStylePage(state, kind));
@@ -84,6 +107,10 @@ DDrawingStyleSheet::DDrawingStyleSheet(wxWindow* parent, const RenderState& stat
             std::string text = edit->GetValue().utf8_string();
             if (ChooseColorText(this, text)) edit->SetValue(wxString::FromUTF8(text));
         }, kEditColor);
+        panel->Bind(wxEVT_BUTTON, [this, kind](wxCommandEvent&) {
+            DDrawStyleDialog drawStyle(this, kind);
+            RunModal(drawStyle);
+        }, kDrawStyle);
     }
     // Leaving a page applies it.
     pages_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "app/DialogBinder.h"
+
 class RenderState;
 class wxNotebook;
 
@@ -28,9 +30,30 @@ StylePageValues FillStylePage(const RenderState& state, int kind);
 // read with "%f %f %f" (missing numbers 0) and alpha 1.
 void ApplyStylePage(RenderState& state, const StylePageValues& page);
 
+// The "Drawstyle" dialog of one element kind: the glyph drawn for it, its
+// sizes and switches. Nothing in the browser reads these values: Apply only
+// takes them back from the controls.
+struct DrawStyleValues {
+    int kind = 0;
+    std::string style = "sphere";
+    float radius = 0.1f, radius2 = 0.05f;
+    int stepsX = 8, stepsY = 4;
+    int texture = 0, orient = 0, enable = 0, fill = 0, smooth = 0, point = 0;
+};
+
+class DDrawStyleDialog : public BoundDialog {
+public:
+    enum { kStyle = 219, kStepsX = 223, kApply = 192 };
+    DDrawStyleDialog(wxWindow* parent, int kind);
+    const DrawStyleValues& Values() const { return values_; }
+
+private:
+    DrawStyleValues values_;
+};
+
 class DDrawingStyleSheet : public wxDialog {
 public:
-    enum { kColor = 203, kEditColor = 247 };
+    enum { kColor = 203, kEditColor = 247, kDrawStyle = 248 };
     // apply: the view's apply of one page (then a redraw).
     DDrawingStyleSheet(wxWindow* parent, const RenderState& state, std::function<void(const StylePageValues&)> apply);
     wxNotebook* Pages() const { return pages_; }

@@ -83,7 +83,9 @@ void DOpenUrlDialog::OnLoad(wxCommandEvent&) {
 
 void DOpenUrlDialog::OnSelect(wxCommandEvent&) {
     values_.Select(list_->GetSelection());
-    if (values_.selection >= 0) ToControls();
+    // Only the address follows: refilling the list here would undo the first
+    // click of a double click, which then never arrives.
+    if (values_.selection >= 0) url_->ChangeValue(wxString::FromUTF8(values_.url));
 }
 
 void DOpenUrlDialog::OnDoubleClick(wxCommandEvent& event) {

@@ -105,6 +105,18 @@ DTipDialog::DTipDialog(wxWindow* parent, Settings& settings)
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, &DTipDialog::OnNextTip, this, kNextTip);
     Bind(wxEVT_BUTTON, &DTipDialog::OnClose, this, wxID_OK);
+    // Esc leaves without "&Close": with no Cancel button the dialog would
+    // otherwise take Esc for its Close button and store the choice.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE) {
+            event.Skip();
+            return;
+        }
+        if (IsModal())
+            EndModal(wxID_CANCEL);
+        else
+            Hide();
+    });
 }
 
 void DTipDialog::OnNextTip(wxCommandEvent&) {

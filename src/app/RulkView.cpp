@@ -208,7 +208,26 @@ void CRulkView::OnDraw() {
         ReportStatus(theReporter, "tovel 2.05 sucessfully loaded");
     // The new world's first frame is over: later frames cull and publish the
     // viewpoint only when it changes.
-    if (browser->sceneReset) browser->sceneReset = 0;
+    if (browser->sceneReset) {
+        browser->sceneReset = 0;
+        OfferTexturesForNewWorld();
+    }
+}
+
+// A world that arrives with texturing off (a script's replaceWorld, a
+// command's scene) and needs textures gets them as Vrml/initialTextureMode
+// says: 0 leaves texturing alone, 1 asks first, 2 switches it on.
+void CRulkView::OfferTexturesForNewWorld() {
+    const int mode = browserSettings.initialTextureMode;
+    if (mode <= 0 || !browser->HasTexturesOrBackground()) return;
+    if (mode == 1 && !browser->GetTexturing() &&
+        platform::ShowMessageBox(platform::BoxKind::Question, "Load textures for scene now ?",
+                                 platform::BoxButtons::YesNo) != platform::BoxAnswer::Yes)
+        return;
+    if (!browser->GetTexturing()) {
+        browser->SetTexturing(1);
+        Invalidate();
+    }
 }
 
 bool CRulkView::OnIdleStep(int count) {
@@ -239,6 +258,11 @@ bool CRulkView::OnIdleStep(int count) {
     if (b.viewpointAnimation) {
         // The Viewpoints dialog shows where a transition ended.
         if (b.AnimateViewpoint() == 2 || !b.viewpointAnimation) RefreshViewpointsDialog();
+        draw = more = true;
+    } else if (b.thirdPersonActive && b.followFraction < 1.0f) {
+        // The third-person camera catches up with the viewer over the next
+        // frames, with no further input. Its fraction only advances while the
+        // view is on, so a view switched off half way asks for nothing.
         draw = more = true;
     }
     const float now = NowSeconds();
@@ -288,6 +312,8 @@ void CRulkView::AutoSpinStep() {
 
 void CRulkView::OnSize(int width, int height) {
     if (!browser) return;
+    // The world hears of the new size as an event of its own.
+    browser->SendMouseEvent(0xffff, "size", float(width), float(height), 0);
     browser->OnSize(0, width, height);
     Invalidate();
 }
@@ -371,9 +397,10 @@ int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool use
     if (result == YFile::kPending) return result;
     if (result >= 0) result = ReadLoaded(kind, request, name);
     loadRequest.reset();
-    // A world that read only in part replaced the old one: the dialogs must
-    // not go on showing (and holding) the old world's nodes.
-    if (result < 0) ReloadWorldDialogs();
+    // The dialogs left open show the world now current (also one that read
+    // only in part): they must not go on showing (and holding) the old
+    // world's nodes.
+    ReloadWorldDialogs();
     if (kind == LoadKind::File && status.level == 4) SetStatusText("", 0);
     return result;
 }
@@ -410,8 +437,8 @@ int CRulkView::OnReadFileCompleted(intptr_t, YFile* file) {
         if (result != YFile::kPending) {
             if (result >= 0) result = ReadLoaded(LoadKind::Url, file, file->GetUrl());
             loadRequest.reset();
-            if (result < 0) ReloadWorldDialogs();
         }
+        ReloadWorldDialogs();
     } else if (browser) {
         // A file that a createVrmlFromURL of the current world waits for.
         if (!browser->CompleteCreateVrmlFromUrls() && file->RefCount() > 1) browser->sceneChanged = 1;

@@ -67,6 +67,9 @@ public:
     // One idle step; true while more idle calls are wanted.
     bool OnIdleStep(int count);
     void AutoSpinStep();
+    // After a new world's first frame: texturing on for a world with textures
+    // or a background, as Vrml/initialTextureMode says.
+    void OfferTexturesForNewWorld();
     void CreateNavigationPanel();
     // The canvas's new size in pixels.
     void OnSize(int width, int height);
@@ -115,6 +118,12 @@ public:
     void OnObjectInfo();
     void ShowConsole();
     void OnRenderToImage();
+    // "Render scene to image file": the file chooser at the last name, then
+    // RenderThroughDialog.
+    void OnRenderToFile();
+    // The render-to-file dialog for the picture's size, then the picture into
+    // path; as RenderToFile, -1 also when the dialog is cancelled.
+    int RenderThroughDialog(const std::string& path);
     // The "Drawing Style" sheet; each applied page redraws.
     void OnRenderingStyle();
     // Draws the world at the values' size into their file as a 24-bit BMP;
@@ -241,6 +250,12 @@ public:
     bool LoadBackgroundImageFile();
     // The picture at path becomes the background behind the world.
     bool LoadBackgroundImageFrom(const std::string& path);
+    // The file chooser (starting in the current texture's folder), then
+    // LoadTextureFrom; true when a picture was chosen and read.
+    bool LoadTextureFile();
+    // The picture at path becomes the texture of single objects, and
+    // texturing goes on; a file that cannot be read is reported.
+    bool LoadTextureFrom(const std::string& path);
     void OnFogOptions();
     void OnTimeDialog();
     void OnAnimate();
@@ -271,7 +286,6 @@ public:
     DParametrizationDialog* parameterDialog = nullptr;
     std::unique_ptr<YParameter> parameter;
     bool parameterInUse = false;
-    bool parameterDisplaySurface = false, parameterDisplayMapped = false;
     std::string lastMaterialPath;  // this run's last material file
 
     // ---- Scene editing (ViewCommands.cpp) ----

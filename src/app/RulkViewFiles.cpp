@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "app/DAboutDialog.h"
-#include "app/DRenderToFileDialog.h"
 #include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "app/StartWorld.h"
@@ -59,7 +58,9 @@ bool CRulkView::WriteWorld(const std::string& path) {
                 return ResolveRelativeUrl(from, ref);
             };
         writer.vrml2 = browser->IsVrml2Scene() ? 1 : 0;
+        // Minimised files are written without indentation.
         writer.minimize = settings_.GetInt("tovel", "minimizeFiles", 0) ? 1 : 0;
+        writer.stream->indentationOff = writer.minimize;
         writer.WriteHeader();
         writer.stream->WriteComment("written by tovel 2.05");
         writer.stream->NewLine();
@@ -108,14 +109,7 @@ int CRulkView::SaveAs(const std::string& path) {
     YShell* shell = browser ? dynamic_cast<YShell*>(browser->object.get()) : nullptr;
     bool written = false;
     if (ext == "dib" || ext == "bmp") {
-        RenderToFileValues values;
-        values.file = path;
-        DRenderToFileDialog dialog(frame_, values);
-        if (RunModal(dialog) == wxID_OK) {
-            values = dialog.Values();
-            values.file = path;
-            written = RenderToFile(values) == 0;
-        }
+        written = RenderThroughDialog(path) == 0;
     } else if (ext == "wrl" || ext == "vrml") {
         if (TurnObjectIntoScene()) shell = nullptr;
         if (browser && browser->GetScene()) {

@@ -96,16 +96,51 @@ void CRulkView::OnEditBackgroundColor() {
     Invalidate();
 }
 
-bool CRulkView::LoadBackgroundImageFile() {
-    if (!browser) return false;
-    const std::filesystem::path current(browser->backgroundImageUrl);
-    wxFileDialog dialog(frame_, "Read Background from image file", wxString::FromUTF8(current.parent_path().string()),
-                        wxString::FromUTF8(current.filename().string()),
+namespace {
+
+// The image file chooser of the background and texture commands, starting at
+// current (a file, or a folder ending in '/'); empty when cancelled.
+std::string ChooseImageFile(wxWindow* parent, const char* title, const std::string& current) {
+    const std::filesystem::path start(current);
+    wxFileDialog dialog(parent, title, wxString::FromUTF8(start.parent_path().string()),
+                        wxString::FromUTF8(start.filename().string()),
                         "Image-Files (*.bmp;*.dib;*.rgb;*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png)|*.bmp;*.dib;*.rgb;"
                         "*.jpg;*.jpeg;*.gif;*.tga;*.ppm;*.png|RGB-Files (*.rgb)|*.rgb",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (RunModal(dialog) != wxID_OK) return false;
-    return LoadBackgroundImageFrom(dialog.GetPath().utf8_string());
+    if (RunModal(dialog) != wxID_OK) return {};
+    return dialog.GetPath().utf8_string();
+}
+
+}  // namespace
+
+bool CRulkView::LoadBackgroundImageFile() {
+    if (!browser) return false;
+    const std::string path = ChooseImageFile(frame_, "Read Background from image file", browser->backgroundImageUrl);
+    return !path.empty() && LoadBackgroundImageFrom(path);
+}
+
+bool CRulkView::LoadTextureFile() {
+    if (!browser) return false;
+    // The chooser opens in the folder of the texture in use.
+    const std::string folder = std::filesystem::path(browser->textureFile).parent_path().string();
+    const std::string path =
+        ChooseImageFile(frame_, "Read Texture from image file", folder.empty() ? folder : folder + "/");
+    return !path.empty() && LoadTextureFrom(path);
+}
+
+bool CRulkView::LoadTextureFrom(const std::string& path) {
+    if (!browser) return false;
+    SetStatusText(("Reading texture " + path + "...").c_str(), 4);
+    int result = 0;
+    {
+        wxBusyCursor wait;
+        result = browser->SetDefaultTexture(path.c_str(), 0);
+    }
+    if (result < 0) ReportWarning(GetReporter(), "Error reading texture file %s", path.c_str());
+    browser->SetTexturing(1);
+    Invalidate();
+    SetStatusText(("Texture " + path).c_str(), 0);
+    return result >= 0;
 }
 
 bool CRulkView::LoadBackgroundImageFrom(const std::string& path) {
@@ -257,8 +292,8 @@ void CRulkView::FillParametrization(DParametrizationDialog& d) {
     d.mapping = p.mappingName;
     d.enable = p.enabled != 0;
     d.normalize = p.normalizeToBox != 0;
-    d.displaySurface = parameterDisplaySurface;
-    d.displayMapped = parameterDisplayMapped;
+    d.displaySurface = p.options[0] != 0;
+    d.displayMapped = p.options[1] != 0;
     float scale[3], shear[3], angles[3], translation[3];
     p.transform.Decompose(scale, shear, angles, translation);
     d.scale = FormatVector3(scale[0], scale[1], scale[2]);
@@ -274,8 +309,8 @@ void CRulkView::ApplyParametrization(const DParametrizationDialog& d) {
     p.SetMapping(d.mapping.c_str());
     p.enabled = d.enable;
     p.normalizeToBox = d.normalize;
-    parameterDisplaySurface = d.displaySurface;
-    parameterDisplayMapped = d.displayMapped;
+    p.options[0] = d.displaySurface;
+    p.options[1] = d.displayMapped;
     Point3 scale{1, 1, 1}, angles{0, 0, 0}, translation{0, 0, 0};
     ParseVector3(d.scale, scale.x, scale.y, scale.z);
     ParseVector3(d.rotate, angles.x, angles.y, angles.z);
@@ -318,6 +353,7 @@ bool HandleSceneDialogCommand(CRulkView& view, int id) {
         case cmd::kLoadMaterial: view.LoadMaterialFile(); return true;
         case cmd::kBackgroundColor: view.OnEditBackgroundColor(); return true;
         case cmd::kBackgroundImage: view.LoadBackgroundImageFile(); return true;
+        case cmd::kLoadTexture: view.LoadTextureFile(); return true;
         case cmd::kResetBackgroundImage: view.OnResetBackgroundImage(); return true;
         case cmd::kFogOptions: view.OnFogOptions(); return true;
         case cmd::kTimeDialog: view.OnTimeDialog(); return true;

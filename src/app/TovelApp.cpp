@@ -22,6 +22,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
 #include "platform/d3d/DxObjects.h"
+#include "vrml/YvNodeTypeTable.h"
 
 void InstallWindowMessageBoxes() {
     platform::SetMessageBoxHandler([](platform::BoxKind kind, const char* text) {
@@ -95,6 +96,8 @@ CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& setting
 
 bool CRulkApp::OnInit() {
     SetAppName("tovel");
+    // The node tables and the state-element lock exist before any node is made.
+    initVrmlLibrary();
     InstallWindowMessageBoxes();
     static FileNotFoundDialogQuestion fileNotFound;
     SetFileNotFoundQuestion(&fileNotFound);

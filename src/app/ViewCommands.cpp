@@ -1,7 +1,10 @@
 // The view's menu commands: navigation modes, spins and the viewpoint tour,
 // the world switches, the tool windows, render to image and the information
 // dialogs, each with its check mark and enabling rule.
+#include <wx/filedlg.h>
 #include <wx/utils.h>
+
+#include <filesystem>
 
 #include "app/Commands.h"
 #include "app/DAboutDialog.h"
@@ -143,6 +146,7 @@ bool CRulkView::OnCommand(int id) {
     case cmd::kObjectInfo: OnObjectInfo(); return true;
     case cmd::kConsole: ShowConsole(); return true;
     case cmd::kRenderToImage: OnRenderToImage(); return true;
+    case cmd::kRenderToFile: OnRenderToFile(); return true;
     case cmd::kDrawingStyle: OnRenderingStyle(); return true;
     case cmd::kSaveSession: SaveSession(); return true;
     case cmd::kWwwOptions: OnWwwOptions(); return true;
@@ -270,6 +274,26 @@ void CRulkView::OnRenderToImage() {
     values = dialog.Values();
     LastRenderPath() = values.file;
     RenderToFile(values);
+}
+
+void CRulkView::OnRenderToFile() {
+    const std::filesystem::path last(LastRenderPath());
+    wxFileDialog dialog(frame_, "Render scene to image file", wxString::FromUTF8(last.parent_path().string()),
+                        wxString::FromUTF8(last.filename().string()), "BMP-Files (*.bmp;*.dib)|*.bmp;*.dib",
+                        wxFD_SAVE);
+    if (RunModal(dialog) != wxID_OK) return;
+    LastRenderPath() = dialog.GetPath().utf8_string();
+    RenderThroughDialog(LastRenderPath());
+}
+
+int CRulkView::RenderThroughDialog(const std::string& path) {
+    RenderToFileValues values;
+    values.file = path;
+    DRenderToFileDialog dialog(frame_, values);
+    if (RunModal(dialog) != wxID_OK) return -1;
+    values = dialog.Values();
+    values.file = path;
+    return RenderToFile(values);
 }
 
 int CRulkView::RenderToFile(const RenderToFileValues& values) {

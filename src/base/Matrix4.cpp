@@ -208,6 +208,8 @@ void Matrix4::PostMultiply(const Matrix4& b) {
     flags |= b.flags;
 }
 
+void Matrix4::PostMultiplyKeepFlags(const Matrix4& b) { Multiply(m, b.m, m); }
+
 void Matrix4::PreMultiply(const Matrix4& a) {
     Multiply(a.m, m, m);
     flags |= a.flags;

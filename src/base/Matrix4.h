@@ -63,6 +63,9 @@ public:
     void Copy(const Matrix4& other) { *this = other; }
 
     void PostMultiply(const Matrix4& b);  // this = this x b
+    // this = this x b with this matrix's type flags left as they were, for a
+    // product that only ever transforms points (which read no flags).
+    void PostMultiplyKeepFlags(const Matrix4& b);
     void PreMultiply(const Matrix4& a);   // this = a x this
     void SetProduct(const Matrix4& a, const Matrix4& b);
     Matrix4& operator*=(const Matrix4& b) {

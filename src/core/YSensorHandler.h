@@ -19,6 +19,11 @@ public:
     // Holds the sensor and sets `kind` and `mapMode` by its type; a node of
     // another type is not held (kind 0).
     void SetSensor(YvNode* node);
+    // Chooses how pointer points map (MAP_SCREEN, MAP_WORLD or MAP_LOCAL);
+    // any other value is ignored.
+    void SetMode(int mode) {
+        if (mode >= MAP_SCREEN && mode <= MAP_LOCAL) mapMode = mode;
+    }
     // editPath and pathMatrix from the hit's path down to the innermost group
     // whose children hold the sensor; false when there is none.
     bool SetupSensorPath();

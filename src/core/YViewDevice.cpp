@@ -118,8 +118,11 @@ int YView::InitView() {
     // them), then the ones the settings chose.
     rs.ApplyAllStates();
     rs.ApplyGlobalStates();
-    // The bound Background and Fog are applied again once the bind stacks exist.
+    // A new device may shade differently (a ramp device has one sky colour
+    // and no fog): the bound Background and Fog are made again for it.
     backgroundChanged = 0;
+    if (YvNode* bound = boundBackground.getValue()) BuildBackgroundScene(bound);
+    if (boundFog.getValue()) ApplyFog();
     fogChanged = 0;
     return 1;
 }

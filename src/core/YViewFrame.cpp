@@ -103,7 +103,8 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
     int w = 0, h = 0;
     if (window) window->GetClientSize(w, h);
     if (!camera) camera = std::make_unique<YCamera>();
-    const bool worldSet = scene != nullptr;
+    // A world opened before the window: a scene, a single object or a drawing.
+    const bool worldSet = scene || object || yworld;
     if (!renderState) renderState = std::make_unique<RenderState>();
     Resize(w, h);
     if (!InitDevice(window, nullptr, driverName, deviceRequest)) {
@@ -145,6 +146,7 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
                 rs.ReleaseMaterialHandles();
                 rs.ReleaseTextureSurfaces();
                 rs.DeleteUnusedTextures();
+                ReleaseTextureNodes();
             }
         }
         if (host->ReadRegistryInt("Performance.useMovies", &value)) {
@@ -246,7 +248,13 @@ void YView::ExpireVisibilitySensors() {
         if (sensor && KeepActive(*sensor, sensor->seen, time)) ++i;
         else activeVisibilitySensors.removeAt(i);
     }
-    activeVisibilitySensors.forwardIfChanged();
+    // Entries come and go without events: the routes of the list hear of it
+    // once per frame, and only when it changed.
+    if (activeVisibilitySensors.isChanged()) {
+        if (activeVisibilitySensors.getConnections() && (activeVisibilitySensors.getFlags() & YvField::kNotify))
+            activeVisibilitySensors.forwardEvent();
+        activeVisibilitySensors.clearChanged();
+    }
 }
 
 void YView::ExpireZones() {
@@ -263,7 +271,6 @@ void YView::ExpireZones() {
         if (keep) ++i;
         else activeZones.removeAt(i);
     }
-    activeZones.forwardIfChanged();
 }
 
 namespace {
@@ -617,23 +624,36 @@ void YView::Redraw() {
         YvRef<YObject> shown = objectShell ? objectShell : object;
         auto* shell = dynamic_cast<YShell*>(shown.get());
         if (shell) shell->Update();
-        // The deformer moves a copy of the points into the shell for this frame.
-        PointArray undeformed;
-        const bool deform = objectDeformer && shell && shell->vertices.count > 0;
-        if (deform) {
-            undeformed.AppendRange(shell->vertices.count, shell->vertices.data);
+        // The deformer and the mapped-object display change the shell's points
+        // for this frame only: the object's own points come back after the draw.
+        PointArray ownPoints;
+        const auto keepOwnPoints = [&] {
+            if (ownPoints.count > 0) return;
+            ownPoints.AppendRange(shell->vertices.count, shell->vertices.data);
             shell->vertices.MakeOwned();
-            objectDeformer->Deform(undeformed.count, undeformed.data, shell->vertices.data);
+        };
+        if (objectDeformer && shell && shell->vertices.count > 0) {
+            keepOwnPoints();
+            objectDeformer->Deform(ownPoints.count, ownPoints.data, shell->vertices.data);
             shell->changed |= YShell::kChangedVertices;
             shell->Update();
         }
-        if (YParameter* p = objectParameter.get();
-            p && p->enabled && shell && shell->vertices.count > 0 &&
+        YParameter* p = objectParameter.get();
+        const bool parametrised = p && p->enabled && shell && shell->vertices.count > 0;
+        if (parametrised &&
             (p->dirty || p->mapping == YParameter::kReflectedEyeRay || p->mapping == YParameter::kEyeRay)) {
             p->eye = camera->eye;
             p->Apply(*shell);
             p->dirty = 0;
             shell->changed |= YShell::kChangedVertexAttributes;
+            shell->Update();
+        }
+        // "Display mapped object": the shell is drawn at its texture parameters.
+        if (parametrised && p->options[1] && shell->vertexParameters.count == shell->vertices.count) {
+            keepOwnPoints();
+            std::copy(shell->vertexParameters.data, shell->vertexParameters.data + shell->vertices.count,
+                      shell->vertices.data);
+            shell->changed |= YShell::kChangedVertices;
             shell->Update();
         }
         SelectDefaultTexture(rs, texturing && useTextures);
@@ -652,8 +672,8 @@ void YView::Redraw() {
         }
         // What the object queued reaches the device before the scene ends.
         rs.FlushExecuteBuffer();
-        if (deform) {
-            std::copy(undeformed.data, undeformed.data + undeformed.count, shell->vertices.data);
+        if (ownPoints.count > 0) {
+            std::copy(ownPoints.data, ownPoints.data + ownPoints.count, shell->vertices.data);
             shell->changed |= YShell::kChangedVertices;
         }
         if (foreground.getNum()) {

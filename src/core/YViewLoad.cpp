@@ -355,6 +355,12 @@ int YView::SetObject(YObject* newObject, bool fit) {
     if (!object) return -1;
     sceneChanged = 1;
     auto* shell = dynamic_cast<YShell*>(object.get());
+    // An object made while strips were off is drawn as strips as well: its
+    // next update builds them.
+    if (shell && GetTriStrips()) {
+        shell->props |= YShell::kBuildStrips;
+        shell->changed |= YShell::kChangedFaces;
+    }
     Box3 box;
     box.SetEmpty();
     if (shell) shell->ComputeBoundingBox(box);

@@ -101,7 +101,9 @@ int YView::SetTexturing(int on) {
     return texturing;
 }
 
-bool YView::GetTexturing() const { return renderState ? renderState->texturingOn : texturing != 0; }
+// The switch itself: the render state's flag also follows each shape drawn
+// (off after a shape without a texture), which says nothing of the option.
+bool YView::GetTexturing() const { return texturing != 0; }
 
 void YView::SetUseTextures(int on) {
     if ((useTextures != 0) == (on != 0)) return;
@@ -495,7 +497,7 @@ void YView::BeginDegradedRendering() {
     RenderState& rs = *renderState;
     SavedOptions& saved = savedOptions;
     saved.drawStyle = rs.drawStyle;
-    saved.texturing = rs.texturingOn ? 1 : 0;
+    saved.texturing = texturing;
     saved.transparency = transparency;
     saved.lightedWireframe = lightedWireframe;
     std::copy(rs.drawKinds.begin(), rs.drawKinds.end(), saved.drawKinds);

@@ -49,6 +49,7 @@ void YViewScriptOps::CountScriptLoad() {
 
 void YViewScriptOps::SetScriptLoaded(YvNode* script, const char* url) { view_.SetScriptLoaded(script, url); }
 WindowHandle YViewScriptOps::RequesterWindow() { return view_.hwnd; }
+YFile* YViewScriptOps::WorldRequest() { return view_.WorldRequest(); }
 double YViewScriptOps::Time() { return view_.time; }
 YvSFTime& YViewScriptOps::TimeChanged() { return view_.time_changed; }
 double YViewScriptOps::StartTime() { return view_.startTime; }

@@ -18,6 +18,7 @@ public:
     void CountScriptLoad() override;
     void SetScriptLoaded(YvNode* script, const char* url) override;
     WindowHandle RequesterWindow() override;
+    YFile* WorldRequest() override;
     double Time() override;
     YvSFTime& TimeChanged() override;
     double StartTime() override;

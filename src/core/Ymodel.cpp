@@ -229,6 +229,11 @@ int YView::Traverse(YTraversal* t) {
     if (scene) {
         YvRef<YvScene> root = scene;  // a script may release the world meanwhile
         result = root->Traverse(t);
+    } else if (object) {
+        // A single object, also one drawn from a drawing's group database: the
+        // object is what shows, so picks and collisions meet it.
+        YvRef<YObject> root = object;
+        result = root->Traverse(t);
     }
     currentTraversal = nullptr;
     return result;

@@ -170,6 +170,7 @@ public:
     bool IsRedrawMarked() const override { return sceneChanged != 0; }
     const double* WorldTime() const override { return &time; }
     WindowHandle RequestWindow() const override { return hwnd; }
+    YFile* WorldRequest() const override { return worldFile.get(); }
     YCamera* GetDisplayCamera() override { return displayCamera.get(); }
     int TraverseWorld(YTraversal* traversal) override { return Traverse(traversal); }
     void SetEventNode(YvNode* node) override { event.setValue(node); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/FaceList.h"
+#include "geometry/YNurbsShell.h"
 #include "geometry/YShell.h"
 #include "geometry/YShellI.h"
 #include "geometry/YPolyShells.h"
@@ -820,6 +821,8 @@ int NurbsSurfaceRule(YvNode& node, Opt& t) {
     if (surface.controlPoint.getNum() <= 1) return 0;
     YShell* shell = ShellOf(surface, t);
     if (!shell) return 0;
+    // A surface never drawn, or changed since, has no current mesh yet.
+    if (shell->IsA(&YNurbsShell::classType)) static_cast<YNurbsShell*>(shell)->TessellateIfStale();
     const Frames frames(t);
     const Matrix4* matrix = frames.matrix;
     const Matrix4* textureMatrix = frames.textureMatrix;

@@ -56,6 +56,9 @@ public:
     // Evaluates the grid into the shell arrays: 1, 0 without sample tables or
     // with a zero step count, -1 when an array could not be sized.
     int Tessellate();
+    // Tessellate when the step counts changed or the mesh is not current: the
+    // result of Tessellate, or 1 when the mesh was current.
+    int TessellateIfStale() { return stepsChanged || !valuesValid || !facesValid ? Tessellate() : 1; }
     // Control points times matrix (row vectors) into the transformed points.
     void TransformControlPoints(const Matrix4& matrix);
     // The box of the control points divided by their weights (also cached).

@@ -68,7 +68,9 @@ public:
     int32_t source = kNative;
     int32_t surfaceKind = kXYZ;
     int32_t mapping = kProject;
-    int32_t options[2] = {0, 0};  // the second: copy parameters into positions
+    // The dialog's display choices: the surface, and the object drawn at its
+    // parameters in place of its positions (the frame's choice).
+    int32_t options[2] = {0, 0};
     std::string surfaceName = "xyz";
     std::string sourceName = "native";
     std::string mappingName = "none";

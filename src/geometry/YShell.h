@@ -36,6 +36,13 @@ struct Submesh {
     int32_t lastFace = -1;
 };
 
+// Where one sub-shell of a split starts: the face-list entry of the face it opens
+// with and that face's number (non-hole faces counted from 0).
+struct SubmeshStart {
+    int32_t entry = 0;
+    int32_t face = -1;
+};
+
 // The process-wide number of vertices above which a shell is drawn in sub-shells.
 // It starts at 1020; a setting above 8 replaces it, clamped so that 16-bit vertex
 // numbers of a device buffer never wrap.
@@ -280,6 +287,16 @@ public:
     virtual int CreateSubmeshes(int limit);
     // Copies the current attributes into the existing sub-shells.
     virtual void UpdateSubmeshes();
+    // Where the sub-shells of the split under `limit` start, first to last, with
+    // CreateSubmeshes' results; with MakeSubmesh a drawer can make one sub-shell
+    // at a time instead of keeping them all. This is the split of a shell above
+    // the limit: a shell within it is taken whole, its vertices in the order
+    // they are first named.
+    int SubmeshStarts(int limit, std::vector<SubmeshStart>& starts);
+    // Makes into `node` (empty) the sub-shell of the split under `limit` that
+    // starts at `start`, holding the current attributes as UpdateSubmeshes
+    // leaves them.
+    void MakeSubmesh(int limit, const SubmeshStart& start, Submesh& node);
     void DeleteSubmeshes() {
         submeshes.reset();
         soleSubmesh = {};

@@ -52,6 +52,179 @@ bool WholeSoundFaceList(const IntArray& faces, int vertexCount, int& lastFace) {
     return unnamed == 0;
 }
 
+// The sub-shell vertex of each parent vertex (or vertex record) named so far in
+// the sub-shell being filled: an open-addressed table that grows with the
+// sub-shell, so that its size follows the sub-shell's and not the parent's.
+class SubmeshSlots {
+public:
+    // The slot of parent vertex v (not negative): -1 when v is new to the table.
+    int32_t& At(int32_t v) {
+        if (2 * (filled_.size() + 1) > keys_.size()) Grow();
+        size_t i = Home(v);
+        while (keys_[i] != v) {
+            if (keys_[i] < 0) {
+                keys_[i] = v;
+                values_[i] = -1;
+                filled_.push_back(uint32_t(i));
+                break;
+            }
+            i = (i + 1) & (keys_.size() - 1);
+        }
+        return values_[i];
+    }
+    void Clear() {
+        for (uint32_t i : filled_) keys_[i] = -1;
+        filled_.clear();
+    }
+
+private:
+    size_t Home(int32_t v) const { return size_t((uint32_t(v) * 0x9E3779B1u) >> (32 - bits_)); }
+    void Grow() {
+        std::vector<int32_t> keys = std::move(keys_), values = std::move(values_);
+        ++bits_;
+        keys_.assign(size_t(1) << bits_, -1);
+        values_.assign(keys_.size(), -1);
+        filled_.clear();
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] >= 0) At(keys[i]) = values[i];
+    }
+
+    std::vector<int32_t> keys_, values_;
+    std::vector<uint32_t> filled_;  // the entries in use, for Clear
+    int bits_ = 10;
+};
+
+// Drawing makes one sub-shell at a time on its thread, each filled through this table.
+thread_local SubmeshSlots theSlots;
+
+bool CornersInside(const FaceEntry& e, int vertexCount) {
+    for (int k = 0; k < e.n; ++k)
+        if (!ValidIndex(e.indices[k], vertexCount)) return false;
+    return true;
+}
+
+// The checks every split starts with: 0 without a face list, -1 without faces, else 1.
+int PrepareSplit(YShell& shell, int& limit) {
+    if (shell.faces.count == 0) return 0;
+    if (shell.faceCount <= 0) shell.faceCount = shell.GetFaceCount();
+    if (shell.faceCount <= 0) return -1;
+    if (limit < 1) limit = 1;  // a split always advances
+    return 1;
+}
+
+// The first sub-shell opens at the first entry whose corners are all vertices;
+// faces that name anything else are skipped, though counted.
+SubmeshStart FirstSubmeshStart(const IntArray& faces, int vertexCount) {
+    FaceWalker walk(faces);
+    FaceEntry e;
+    int face = -1;
+    while (walk.Next(e)) {
+        if (!e.IsHole()) ++face;
+        if (CornersInside(e, vertexCount)) return {e.offset, face};
+    }
+    return {faces.count, face};
+}
+
+// Takes the entries from `at` on into a sub-shell, numbering its vertices in
+// the order they are first named (their parent vertices appended to
+// vertexMap) and writing the renumbered entries to subFaces when given. A face
+// starts a new sub-shell once this one passed the limit, or when it would
+// carry it past 16-bit vertex numbers. Returns the number of the last face
+// taken; `at` moves to where the next sub-shell opens (the list's length when
+// none does).
+int32_t WalkSubmesh(const YShell& shell, int limit, SubmeshStart& at, IntArray& vertexMap, IntArray* subFaces,
+                    SubmeshSlots& slots) {
+    const int parentCount = shell.GetVertexCount();
+    FaceWalker walk(shell.faces, at.entry);
+    FaceEntry e;
+    int face = at.face;
+    int32_t lastFace = -1;
+    bool opening = true, closed = false;
+    at.entry = shell.faces.count;
+    while (walk.Next(e)) {
+        if (!opening && !e.IsHole()) {
+            if (!closed && (vertexMap.count > limit || vertexMap.count + e.n > kMaxBufferVertices)) {
+                closed = true;
+                lastFace = face;
+            }
+            ++face;
+        }
+        opening = false;
+        if (!CornersInside(e, parentCount)) continue;
+        if (closed) {
+            at = {e.offset, face};
+            break;
+        }
+        if (subFaces) subFaces->Append(e.count);
+        for (int k = 0; k < e.n; ++k) {
+            int32_t& slot = slots.At(e.indices[k]);
+            if (slot < 0) {
+                slot = vertexMap.count;
+                vertexMap.Append(e.indices[k]);
+            }
+            if (subFaces) subFaces->Append(slot);
+        }
+    }
+    slots.Clear();
+    return closed ? lastFace : face;
+}
+
+// A new sub-shell in `node`, its class following the parent's, opening with face `face`.
+void OpenSubmesh(const YShell& parent, int limit, int32_t face, Submesh& node) {
+    node.shell = NewSubShell(parent);
+    node.shell->ref();
+    node.firstFace = face < 0 ? 0 : face;
+    // Room for a full sub-shell at once rather than growing into it.
+    node.vertexMap.Reserve(std::min(limit, parent.GetVertexCount()) + 8);
+}
+
+// Sizes the sub-shell's arrays for its vertices and gives it its face list.
+void CloseSubmesh(YShell& parent, int32_t lastFace, IntArray&& subFaces, Submesh& node) {
+    YShell* sub = node.shell;
+    node.lastFace = lastFace;
+    if (parent.props & YShell::kFaceted) sub->props |= YShell::kFaceted;
+    parent.GetVertexNormals();
+    const int n = node.vertexMap.count;
+    sub->vertices.SetLength(n);
+    if (parent.vertexNormals.count > 0) sub->vertexNormals.SetLength(n);
+    if (parent.vertexColors.count > 0) sub->vertexColors.SetLength(n);
+    if (parent.vertexParameters.count > 0) sub->vertexParameters.SetLength(n);
+    sub->changed |= YShell::kChangedVertices | YShell::kChangedVertexCount;
+    sub->SetFaceList(std::move(subFaces));
+    if (parent.faceColors.count > 0) sub->faceColors.SetLength(node.lastFace - node.firstFace + 1);
+}
+
+// The sub-shell that opens at `at`, its vertices not yet filled; `at` moves on to the next.
+void FillSubmesh(YShell& parent, int limit, SubmeshStart& at, Submesh& node, SubmeshSlots& slots) {
+    OpenSubmesh(parent, limit, at.face, node);
+    IntArray subFaces;
+    if (node.shell->IsA(&YPolyline::classType)) subFaces.Append(0);  // the empty face it starts with
+    const int32_t lastFace = WalkSubmesh(parent, limit, at, node.vertexMap, &subFaces, slots);
+    CloseSubmesh(parent, lastFace, std::move(subFaces), node);
+}
+
+// Copies the parent's current vertex attributes and face colours into the sub-shell.
+void UpdateSubmesh(const YShell& parent, Submesh& node) {
+    YShell* sub = node.shell;
+    VertexInfo info{};
+    for (int i = 0; i < node.vertexMap.count; ++i) {
+        parent.GetVertexInfo(node.vertexMap[i], info);
+        sub->SetVertexInfo(i, info);
+    }
+    sub->changed |= YShell::kChangedVertices;
+    const PointArray& faceColors = parent.faceColors;
+    if (faceColors.count > 0 && node.firstFace >= 0 && node.lastFace >= node.firstFace) {
+        const int n = node.lastFace - node.firstFace + 1;
+        sub->faceColors.SetLength(n);
+        for (int i = 0; i < n; ++i)
+            sub->faceColors[i] =
+                ValidIndex(node.firstFace + i, faceColors.count) ? faceColors[node.firstFace + i] : Point3(1, 1, 1);
+        sub->changed |= YShell::kChangedFaceAttributes;
+    }
+    sub->UpdateAndStrip();
+    sub->stale &= ~YShell::kStaleVertexNormals;
+}
+
 }  // namespace
 
 int GetShellVertexLimit() { return theVertexLimit; }
@@ -144,47 +317,9 @@ void YShell::RefreshSubmeshes() {
 int YShell::CreateSubmeshes(int limit) {
     submeshes.reset();
     soleSubmesh = {};
-    if (faces.count == 0) return 0;
-    if (faceCount <= 0) faceCount = GetFaceCount();
-    if (faceCount <= 0) return -1;
-    if (limit < 1) limit = 1;  // a split always advances
+    const int ready = PrepareSplit(*this, limit);
+    if (ready < 1) return ready;
     const int parentCount = GetVertexCount();
-    std::vector<int32_t> map;
-
-    Submesh* current = nullptr;
-    IntArray subFaces;
-    int face = -1;
-    auto close = [&]() {
-        if (!current) return;
-        YShell* sub = current->shell;
-        current->lastFace = face;
-        if (props & kFaceted) sub->props |= kFaceted;
-        GetVertexNormals();
-        const int n = current->vertexMap.count;
-        sub->vertices.SetLength(n);
-        if (vertexNormals.count > 0) sub->vertexNormals.SetLength(n);
-        if (vertexColors.count > 0) sub->vertexColors.SetLength(n);
-        if (vertexParameters.count > 0) sub->vertexParameters.SetLength(n);
-        sub->changed |= kChangedVertices | kChangedVertexCount;
-        sub->SetFaceList(subFaces);
-        if (faceColors.count > 0) sub->faceColors.SetLength(current->lastFace - current->firstFace + 1);
-        if (!map.empty())
-            for (int32_t v : current->vertexMap) map[size_t(v)] = -1;
-        current = nullptr;
-    };
-    auto open = [&]() {
-        auto node = std::make_unique<Submesh>();
-        node->shell = NewSubShell(*this);
-        node->shell->ref();
-        node->firstFace = face < 0 ? 0 : face;  // the face about to be copied
-        // Room for a full sub-shell at once rather than growing into it.
-        node->vertexMap.Reserve(std::min(limit, parentCount) + 8);
-        subFaces.SetLength(0);
-        if (node->shell->IsA(&YPolyline::classType)) subFaces.Append(0);  // the empty face it starts with
-        node->next = std::move(submeshes);
-        submeshes = std::move(node);
-        current = submeshes.get();
-    };
 
     int lastFace = -1;
     // Most shells fit one sub-shell whole: when their faces name every vertex, it
@@ -192,69 +327,51 @@ int YShell::CreateSubmeshes(int limit) {
     // needs renumbering.
     if (parentCount <= limit && !IsA(&YPolyline::classType) && !IsA(&YPolylineI::classType) &&
         !IsA(&YPoints::classType) && WholeSoundFaceList(faces, parentCount, lastFace)) {
-        open();
-        current->vertexMap.SetLength(parentCount);
-        for (int i = 0; i < parentCount; ++i) current->vertexMap[i] = i;
-        subFaces.Assign(faces.count, faces.data);
-        face = lastFace;
-        close();
+        submeshes = std::make_unique<Submesh>();
+        OpenSubmesh(*this, limit, 0, *submeshes);
+        submeshes->vertexMap.SetLength(parentCount);
+        for (int i = 0; i < parentCount; ++i) submeshes->vertexMap[i] = i;
+        CloseSubmesh(*this, lastFace, IntArray(faces), *submeshes);
         soleSubmesh = {submeshes.get(), submeshes->shell};
         UpdateSubmeshes();
         return 1;
     }
-    map.assign(size_t(parentCount), -1);
-
-    FaceWalker walk(faces);
-    FaceEntry e;
-    while (walk.Next(e)) {
-        bool usable = true;
-        for (int k = 0; usable && k < e.n; ++k) usable = ValidIndex(e.indices[k], parentCount);
-        if (!e.IsHole()) {
-            // A face starts a new sub-shell once the current one passed the limit, or
-            // when it would carry the sub-shell past 16-bit vertex numbers.
-            if (current && (current->vertexMap.count > limit ||
-                            current->vertexMap.count + e.n > kMaxBufferVertices)) {
-                close();
-            }
-            ++face;
-        }
-        if (!usable) continue;
-        if (!current) open();
-        subFaces.Append(e.count);
-        for (int k = 0; k < e.n; ++k) {
-            int32_t& slot = map[size_t(e.indices[k])];
-            if (slot < 0) {
-                slot = current->vertexMap.count;
-                current->vertexMap.Append(e.indices[k]);
-            }
-            subFaces.Append(slot);
-        }
+    SubmeshSlots slots;
+    // The list runs from the last sub-shell to the first.
+    for (SubmeshStart at = FirstSubmeshStart(faces, parentCount); at.entry < faces.count;) {
+        auto node = std::make_unique<Submesh>();
+        FillSubmesh(*this, limit, at, *node, slots);
+        node->next = std::move(submeshes);
+        submeshes = std::move(node);
     }
-    close();
     if (submeshes && !submeshes->next) soleSubmesh = {submeshes.get(), submeshes->shell};
     UpdateSubmeshes();
     return 1;
 }
 
+int YShell::SubmeshStarts(int limit, std::vector<SubmeshStart>& starts) {
+    starts.clear();
+    const int ready = PrepareSplit(*this, limit);
+    if (ready < 1) return ready;
+    const int parentCount = GetVertexCount();
+    SubmeshSlots& slots = theSlots;
+    IntArray vertexMap;
+    for (SubmeshStart at = FirstSubmeshStart(faces, parentCount); at.entry < faces.count;) {
+        starts.push_back(at);
+        vertexMap.SetLength(0);
+        WalkSubmesh(*this, limit, at, vertexMap, nullptr, slots);
+    }
+    return 1;
+}
+
+void YShell::MakeSubmesh(int limit, const SubmeshStart& start, Submesh& node) {
+    if (limit < 1) limit = 1;
+    SubmeshStart at = start;
+    FillSubmesh(*this, limit, at, node, theSlots);
+    UpdateSubmesh(*this, node);
+}
+
 void YShell::UpdateSubmeshes() {
     if (!(props & kFaceted)) GetVertexNormals();
-    for (Submesh* node = submeshes.get(); node; node = node->next.get()) {
-        YShell* sub = node->shell;
-        VertexInfo info{};
-        for (int i = 0; i < node->vertexMap.count; ++i) {
-            GetVertexInfo(node->vertexMap[i], info);
-            sub->SetVertexInfo(i, info);
-        }
-        sub->changed |= kChangedVertices;
-        if (faceColors.count > 0 && node->firstFace >= 0 && node->lastFace >= node->firstFace) {
-            const int n = node->lastFace - node->firstFace + 1;
-            sub->faceColors.SetLength(n);
-            for (int i = 0; i < n; ++i)
-                sub->faceColors[i] = ValidIndex(node->firstFace + i, faceColors.count) ? faceColors[node->firstFace + i]
-                                                                                   : Point3(1, 1, 1);
-            sub->changed |= kChangedFaceAttributes;
-        }
-        sub->UpdateAndStrip();
-        sub->stale &= ~kStaleVertexNormals;
-    }
+    for (Submesh* node = submeshes.get(); node; node = node->next.get()) UpdateSubmesh(*this, *node);
 }

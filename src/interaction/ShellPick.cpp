@@ -350,9 +350,11 @@ public:
 
     int PickNurbs(YNurbsShell& shell, YPathTraversal& path) override {
         if (!path.IsA(&YRaySelectTraversal::classType)) return 0;
-        // A ray that misses the control points' box cannot meet the surface:
-        // no tessellation for it.
-        if (!static_cast<YRaySelectTraversal&>(path).HitsBox(shell.GetBoundingBox())) return 0;
+        // A ray that misses the control points' box cannot meet the surface: no
+        // tessellation for it. The collision modes test the moving volume, which
+        // may touch the surface beside the ray, as for every shell.
+        auto& t = static_cast<YRaySelectTraversal&>(path);
+        if (t.mode < 3 && !t.HitsBox(shell.GetBoundingBox())) return 0;
         shell.TessellateForPick();
         return PickShell(shell, path);
     }

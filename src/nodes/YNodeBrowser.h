@@ -15,6 +15,7 @@ class Point3;
 class WebBrowserContainerDlg;
 class Yv2Inline;
 class YCamera;
+class YFile;
 class YRaySelectTraversal;
 class YSoundDevice;
 class YTraversal;
@@ -50,6 +51,10 @@ public:
     virtual bool SpotLightsEnabled() const = 0;
     // The sound device, made on first use; null without sound.
     virtual YSoundDevice* GetSoundDevice() = 0;
+
+    // The request of the current world: the parent of the requests its nodes
+    // start, which take its oldest accepted cache copy; null when none.
+    virtual YFile* WorldRequest() const = 0;
 
     // Media and inline loads: counters and limits.
     virtual void CountMediaLoad(bool failed) = 0;

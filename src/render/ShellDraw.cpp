@@ -261,10 +261,10 @@ int ShellRenderer::D3dRenderTL(YShell& shell, YglRenderTraversal& t) {
             return PointsRenderTL(shell, t);
         case ShellForm::kRecordFaces:
             // An indexed shell that one draw can take is drawn through its
-            // records; larger ones are split into sub-shells under the limit.
+            // records; larger ones in sub-shells under the limit.
             if (static_cast<YShellI&>(shell).vertexRecords.count <= GetShellVertexLimit())
                 return ShellRenderTL(shell, t);
-            return SubmeshRenderTL(shell, t);
+            return SliceRenderTL(shell, t);
         case ShellForm::kRecordPolylines:
             return SubmeshRenderTL(shell, t);
         default:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Point3.h"
+#include "geometry/YShell.h"
 #include "geometry/YShellDrawer.h"
 #include "platform/d3d/DxTypes.h"
 
@@ -75,6 +76,13 @@ struct ShellDeviceCache final : ShellDrawData {
     // Whether the software path has filled texture coordinates and colours once.
     uint8_t screenFilled = 0;
     RenderVertexBuffer* vertexBuffer = nullptr;
+    // Where the sub-shells of an indexed shell above the vertex limit start, for
+    // the software path, which makes each for its draw alone; the split's limit
+    // and the face-list length and vertex count it was made for.
+    std::vector<SubmeshStart> submeshStarts;
+    int32_t startsLimit = 0;
+    int32_t startsFaceLength = -1;
+    int32_t startsVertexCount = -1;
     // The rows of the NURBS direct path, made on its first draw.
     std::unique_ptr<NurbsRowBuffers> nurbsRows;
 };

@@ -59,6 +59,6 @@ int ShellRenderer::DrawNurbs(YNurbsShell& shell, YglRenderTraversal& t) {
         }
     }
     shell.AdaptTessellation(mode);
-    if (shell.stepsChanged || !shell.valuesValid || !shell.facesValid) shell.Tessellate();
+    shell.TessellateIfStale();
     return DrawShell(shell, t);
 }

@@ -147,9 +147,13 @@ private:
     static int RecordFillFlexibleVertices(YShellI& shell, RenderState& rs, bool negate, uint32_t format,
                                           uint32_t diffuse, uint8_t* out);
     static int RecordFillVerticesWithColor(YShellI& shell, RenderState& rs, bool negate, ShellColorVertex* out);
-    // Indexed shells above the vertex limit and indexed polylines on the
-    // software path: drawn as their sub-shells.
+    // Indexed polylines on the software path: drawn as their sub-shells.
     static int SubmeshRenderTL(YShell& shell, YglRenderTraversal& t);
+    // Indexed shells of faces above the vertex limit on the software path: each
+    // sub-shell of the split is made from the shell's records when it is drawn
+    // and dropped after, last first as the split's list runs, so that drawing
+    // keeps no copy of the shell.
+    static int SliceRenderTL(YShell& shell, YglRenderTraversal& t);
 
     // Grids (YMeshDraw.cpp): the whole grid in one execute buffer, or bands of
     // rows under the render state's vertex limit and for the two-sided pass;

@@ -144,3 +144,22 @@ int ShellRenderer::SubmeshRenderTL(YShell& shell, YglRenderTraversal& t) {
         if (s->shell) result = s->shell->Render(t);
     return result;
 }
+
+int ShellRenderer::SliceRenderTL(YShell& shell, YglRenderTraversal& t) {
+    ShellDeviceCache& device = Cache(shell);
+    const int limit = GetShellVertexLimit();
+    if ((shell.stale & YShell::kStaleDeviceRebuild) || device.startsLimit != limit ||
+        device.startsFaceLength != shell.faces.count || device.startsVertexCount != shell.GetVertexCount()) {
+        shell.SubmeshStarts(limit, device.submeshStarts);
+        device.startsLimit = limit;
+        device.startsFaceLength = shell.faces.count;
+        device.startsVertexCount = shell.GetVertexCount();
+    }
+    int result = -1;
+    for (auto start = device.submeshStarts.rbegin(); start != device.submeshStarts.rend(); ++start) {
+        Submesh node;
+        shell.MakeSubmesh(limit, *start, node);
+        if (node.shell) result = node.shell->Render(t);
+    }
+    return result;
+}

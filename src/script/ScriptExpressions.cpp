@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,40 @@ YvString textOf(const ScriptValue& value) {
     return text;
 }
 
+// A text of a sum of texts, read where the value keeps it: a literal, a
+// number written into buffer, a string object's text; the text of any other
+// value is made in scratch, made then (empty when the value has none).
+struct TextPiece {
+    const char* text;
+    int32_t length;
+};
+TextPiece pieceOf(const ScriptValue& value, char* buffer, std::optional<YvString>& scratch) {
+    switch (value.getTag()) {
+    case kScriptText: {
+        const char* text = value.getText() ? value.getText() : "";
+        return {text, int32_t(std::strlen(text))};
+    }
+    case kScriptNumber: {
+        int32_t length = 0;
+        const char* text = scriptNumberText(value.getNumber(), buffer, length);
+        return {text, length};
+    }
+    case kScriptObject:
+        if (ScriptFieldObject* object = value.getObject()->asFieldObject()) {
+            YvField* field = object->getField();
+            if (field && field->getType() == kYvSFString) {
+                const YvString& text = static_cast<YvSFString*>(field)->value;
+                return {text.getString(), text.getLength()};
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    value.toString(scratch.emplace());
+    return {scratch->getString(), scratch->getLength()};
+}
+
 }  // namespace
 
 void scriptAdoptArguments(ScriptArray& target, ScriptArray* source) {
@@ -73,9 +108,9 @@ ScriptConstant::~ScriptConstant() { std::free(text_); }
 namespace {
 // The frame slot of a running call, inline for the variable nodes.
 inline ScriptValue* slotOf(ScriptCall* context, int32_t slot) {
-    if (!context || !context->getFrame() || !context->getFunction()) return nullptr;
-    if (slot < 0 || slot >= context->getFunction()->getFrameSize()) return nullptr;
-    return context->getFrame() + slot;
+    ScriptValue* frame = context ? context->getFrame() : nullptr;
+    if (!frame || uint32_t(slot) >= uint32_t(context->getFrameSize())) return nullptr;
+    return frame + slot;
 }
 }  // namespace
 
@@ -149,59 +184,337 @@ inline bool pureOperator(int32_t code, double& a, double b, ScriptCall* context)
     }
 }
 
-// A constant or a variable holding a number.
-inline bool pureLeaf(const ScriptPureCode::Op& op, const ScriptValue* frame, int32_t size, double& x) {
-    if (op.code == ScriptPureCode::kPushNumber) {
-        x = op.number;
+// The kinds of operation of the flattened form: the two leaves, then each
+// common operator with its right operand on the stack, in the operation or in
+// a variable, then any other operator the same three ways, then a remainder by
+// a constant divisor.
+enum PureOperator : int32_t { Add, Sub, Mul, Div, Lt, Le, Gt, Ge, Eq, Ne, Other };
+enum PureRight : int32_t { kOnStack, kNumber, kLocal };
+constexpr int32_t kLeafNumber = 0;
+constexpr int32_t kLeafLocal = 1;
+constexpr int32_t kind(PureOperator op, PureRight right) { return 2 + 3 * int32_t(op) + int32_t(right); }
+constexpr int32_t kModConstant = kind(Other, kLocal) + 1;
+// The statements of a flattened loop: a number into a local variable, a local
+// variable counted up or down, the loop's exit, its step count and its jump
+// back to the start.
+constexpr int32_t kStore = kModConstant + 1;
+constexpr int32_t kIncrement = kStore + 1;
+constexpr int32_t kExitIfFalse = kIncrement + 1;
+constexpr int32_t kStepCount = kExitIfFalse + 1;
+constexpr int32_t kRestart = kStepCount + 1;
+constexpr int32_t kTest = kRestart + 1;
+constexpr int32_t kStatement = kTest + 1;
+constexpr int32_t kEvaluate = kStatement + 1;
+
+PureOperator pureOperatorOf(int32_t code) {
+    switch (code) {
+    case kOpAdd: return Add;
+    case kOpSub: return Sub;
+    case kOpMul: return Mul;
+    case kOpDiv: return Div;
+    case kOpLt: return Lt;
+    case kOpLe: return Le;
+    case kOpGt: return Gt;
+    case kOpGe: return Ge;
+    case kOpEq: return Eq;
+    case kOpNe: return Ne;
+    default: return Other;
+    }
+}
+
+// Sets the dense kind of an operation; a remainder by a whole constant of
+// magnitude 2 to 2^31 - 1 gets its reciprocal.
+void classify(ScriptPureCode::Op& op) {
+    switch (op.code) {
+    case ScriptPureCode::kPushNumber: op.kind = kLeafNumber; return;
+    case ScriptPureCode::kPushLocal: op.kind = kLeafLocal; return;
+    case ScriptPureCode::kStoreLocal: op.kind = kStore; return;
+    case ScriptPureCode::kIncrementLocal: op.kind = kIncrement; return;
+    case ScriptPureCode::kLoopExit: op.kind = kExitIfFalse; return;
+    case ScriptPureCode::kLoopStep: op.kind = kStepCount; return;
+    case ScriptPureCode::kLoopRestart: op.kind = kRestart; return;
+    case ScriptPureCode::kLoopTest: op.kind = kTest; return;
+    case ScriptPureCode::kLoopStatement: op.kind = kStatement; return;
+    case ScriptPureCode::kLoopEvaluate: op.kind = kEvaluate; return;
+    default: break;
+    }
+    const PureOperator which = pureOperatorOf(op.code);
+    op.kind = kind(which, PureRight(op.right));
+    if (op.code != kOpMod || op.right != ScriptPureCode::kRightNumber) return;
+    const int32_t r = scriptToInt32(op.number);
+    if (r == INT32_MIN || r == 0 || r == 1 || r == -1) return;
+    op.divisor = uint32_t(r < 0 ? -r : r);
+    op.reciprocal = UINT64_MAX / op.divisor + 1;
+    op.kind = kModConstant;
+}
+
+// The remainder of a 32-bit integer by a divisor of 2 to 2^31 - 1, with the
+// sign of the integer as the processor's remainder gives it: the fraction of
+// n / d in 64 bits times d gives the remainder of the magnitude exactly for
+// every 32-bit magnitude.
+inline int32_t remainderByReciprocal(int32_t n, uint32_t divisor, uint64_t reciprocal) {
+    const uint32_t magnitude = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+    const uint64_t fraction = reciprocal * magnitude;
+    const auto r = uint32_t((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
+    return n < 0 ? -int32_t(r) : int32_t(r);
+}
+
+// How a run of a flattened form ended: at its end, at a loop's exit or break,
+// stopped (the call's budget, a script error), at a return, or at an operation
+// that cannot be done on numbers (a variable holds no number, an operator
+// would give a message): the ordinary way then takes over at that operation's
+// statement.
+enum PureEnd { kPureDone, kPureExit, kPureStopped, kPureReturned, kPureFailed };
+
+// Runs a flattened form. x receives the value left on the stack; failed the
+// operation that could not run.
+PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const ScriptPureCode::Op*& failed) {
+    ScriptValue* frame = context ? context->getFrame() : nullptr;
+    const int32_t size = frame ? context->getFrameSize() : 0;
+    const ScriptPureCode::Op* op = code.ops;
+    failed = op;
+    // Every slot used is checked once, before the run.
+    if (code.frameNeeded > size) return kPureFailed;
+    const auto local = [frame](const ScriptPureCode::Op* op, double& value) {
+        const ScriptValue& slot = frame[op->slot];
+        if (!slot.isNumber()) return false;
+        value = slot.getNumber();
+        return true;
+    };
+    // Pure nodes are less than 32 deep. The top starts at an element of its
+    // own, below the first value.
+    double stack[65];
+    double* top = stack;
+    for (const ScriptPureCode::Op* end = op + code.count; op != end; ++op) {
+        double b;
+        switch (op->kind) {
+        case kLeafNumber: *++top = op->number; break;
+        case kLeafLocal: if (!local(op, *++top)) goto fail; break;
+        case kind(Add, kOnStack): --top; top[0] = top[0] + top[1]; break;
+        case kind(Add, kNumber): top[0] = top[0] + op->number; break;
+        case kind(Add, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] + b; break;
+        case kind(Sub, kOnStack): --top; top[0] = top[0] - top[1]; break;
+        case kind(Sub, kNumber): top[0] = top[0] - op->number; break;
+        case kind(Sub, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] - b; break;
+        case kind(Mul, kOnStack): --top; top[0] = top[0] * top[1]; break;
+        case kind(Mul, kNumber): top[0] = top[0] * op->number; break;
+        case kind(Mul, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] * b; break;
+        case kind(Div, kOnStack): --top; top[0] = top[0] / top[1]; break;
+        case kind(Div, kNumber): top[0] = top[0] / op->number; break;
+        case kind(Div, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] / b; break;
+        case kind(Lt, kOnStack): --top; top[0] = top[0] < top[1] ? 1 : 0; break;
+        case kind(Lt, kNumber): top[0] = top[0] < op->number ? 1 : 0; break;
+        case kind(Lt, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] < b ? 1 : 0; break;
+        case kind(Le, kOnStack): --top; top[0] = top[0] <= top[1] ? 1 : 0; break;
+        case kind(Le, kNumber): top[0] = top[0] <= op->number ? 1 : 0; break;
+        case kind(Le, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] <= b ? 1 : 0; break;
+        case kind(Gt, kOnStack): --top; top[0] = top[0] > top[1] ? 1 : 0; break;
+        case kind(Gt, kNumber): top[0] = top[0] > op->number ? 1 : 0; break;
+        case kind(Gt, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] > b ? 1 : 0; break;
+        case kind(Ge, kOnStack): --top; top[0] = top[0] >= top[1] ? 1 : 0; break;
+        case kind(Ge, kNumber): top[0] = top[0] >= op->number ? 1 : 0; break;
+        case kind(Ge, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] >= b ? 1 : 0; break;
+        case kind(Eq, kOnStack): --top; top[0] = top[0] == top[1] ? 1 : 0; break;
+        case kind(Eq, kNumber): top[0] = top[0] == op->number ? 1 : 0; break;
+        case kind(Eq, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] == b ? 1 : 0; break;
+        case kind(Ne, kOnStack): --top; top[0] = top[0] != top[1] ? 1 : 0; break;
+        case kind(Ne, kNumber): top[0] = top[0] != op->number ? 1 : 0; break;
+        case kind(Ne, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] != b ? 1 : 0; break;
+        case kModConstant: {
+            const int32_t l = scriptToInt32(top[0]);
+            top[0] = double(remainderByReciprocal(l, op->divisor, op->reciprocal));
+            break;
+        }
+        case kind(Other, kOnStack):
+            --top;
+            if (!pureOperator(op->code, top[0], top[1], context)) goto fail;
+            break;
+        case kind(Other, kNumber):
+            if (!pureOperator(op->code, top[0], op->number, context)) goto fail;
+            break;
+        case kind(Other, kLocal):
+            if (!local(op, b) || !pureOperator(op->code, top[0], b, context)) goto fail;
+            break;
+        case kStore:
+            frame[op->slot].setNumber(*top--);
+            break;
+        case kIncrement: {
+            ScriptValue& slot = frame[op->slot];
+            if (!slot.isNumber()) goto fail;
+            slot.setNumber(slot.getNumber() + op->number);
+            break;
+        }
+        case kExitIfFalse: {
+            const double condition = *top--;
+            if (!(condition != 0 && condition == condition)) return kPureExit;
+            break;
+        }
+        case kStepCount:
+            if (!ScriptCall::step(context)) return kPureStopped;
+            break;
+        case kRestart:
+            op = code.ops - 1;
+            break;
+        case kTest:
+            if (!scriptConditionTrue(static_cast<ScriptObject*>(op->statement), context)) return kPureExit;
+            break;
+        case kStatement:
+            switch (op->statement->exec(context)) {
+            case kScriptNormal: break;
+            case kScriptBreak: return kPureExit;
+            case kScriptContinue: op = code.ops + code.continueAt - 1; break;
+            case kScriptReturn: return kPureReturned;
+            default: return kPureStopped;
+            }
+            if (ScriptCall::stopping()) return kPureStopped;
+            break;
+        case kEvaluate: {
+            ScriptValue temp;
+            static_cast<ScriptObject*>(op->statement)->eval(temp, context);
+            break;
+        }
+        default:
+            goto fail;
+        }
+    }
+    x = stack[1];
+    return kPureDone;
+fail:
+    failed = op;
+    return kPureFailed;
+}
+
+// A leaf and one operator whose right operand is in the operation, the most
+// common expression (x + 1, i < n), read without the stack.
+bool runShort(const ScriptPureCode& code, ScriptCall* context, double& x) {
+    const ScriptValue* frame = context ? context->getFrame() : nullptr;
+    if (code.frameNeeded > (frame ? context->getFrameSize() : 0)) return false;
+    const ScriptPureCode::Op& leaf = code.ops[0];
+    const ScriptPureCode::Op& op = code.ops[1];
+    double a = leaf.number;
+    double b = op.number;
+    if (leaf.kind == kLeafLocal) {
+        if (!frame[leaf.slot].isNumber()) return false;
+        a = frame[leaf.slot].getNumber();
+    }
+    if (op.right == ScriptPureCode::kRightLocal) {
+        if (!frame[op.slot].isNumber()) return false;
+        b = frame[op.slot].getNumber();
+    }
+    if (op.kind == kModConstant) {
+        x = double(remainderByReciprocal(scriptToInt32(a), op.divisor, op.reciprocal));
         return true;
     }
-    if (op.slot >= size || !frame[op.slot].isNumber()) return false;
-    x = frame[op.slot].getNumber();
+    if (!pureOperator(op.code, a, b, context)) return false;
+    x = a;
     return true;
 }
 
-// Runs a flattened expression; false when a variable holds no number or an
-// operator would give a message (the ordinary way then reports it).
+// Runs a flattened expression; false when it cannot be read as a number (the
+// ordinary way then reads it and reports what it must).
 bool runPure(const ScriptPureCode& code, ScriptCall* context, double& x) {
-    const ScriptValue* frame = context ? context->getFrame() : nullptr;
-    const int32_t size = frame && context->getFunction() ? context->getFunction()->getFrameSize() : 0;
-    const ScriptPureCode::Op* op = code.ops;
-    double stack[64];  // pure nodes are less than 32 deep
-    int32_t top = -1;
-    for (const ScriptPureCode::Op* end = op + code.count; op != end; ++op) {
-        double b;
-        switch (op->right) {
-        case ScriptPureCode::kRightNumber: b = op->number; break;
-        case ScriptPureCode::kRightLocal:
-            if (op->slot >= size || !frame[op->slot].isNumber()) return false;
-            b = frame[op->slot].getNumber();
-            break;
-        default:
-            if (op->code == ScriptPureCode::kPushNumber || op->code == ScriptPureCode::kPushLocal) {
-                if (!pureLeaf(*op, frame, size, stack[++top])) return false;
-                continue;
-            }
-            b = stack[top--];
-            break;
-        }
-        if (!pureOperator(op->code, stack[top], b, context)) return false;
+    if (code.shortForm) return runShort(code, context, x);
+    const ScriptPureCode::Op* failed;
+    return runOps(code, context, x, failed) == kPureDone;
+}
+
+}  // namespace
+
+namespace {
+
+bool isPureExpression(const ScriptObject* expression) { return expression->getPureKind() != ScriptObject::kNotPure; }
+
+bool usesSlot(const ScriptPureCode::Op& op) {
+    switch (op.code) {
+    case ScriptPureCode::kPushLocal:
+    case ScriptPureCode::kStoreLocal:
+    case ScriptPureCode::kIncrementLocal: return true;
+    default: return op.code > ScriptPureCode::kLoopEvaluate && op.right == ScriptPureCode::kRightLocal;
     }
-    x = stack[0];
+}
+
+// Makes the runnable form of flattened operations.
+void finish(ScriptPureCode& code, std::vector<ScriptPureCode::Op>& ops) {
+    for (ScriptPureCode::Op& op : ops) {
+        classify(op);
+        if (usesSlot(op)) code.frameNeeded = std::max(code.frameNeeded, op.slot + 1);
+    }
+    code.ops = new ScriptPureCode::Op[ops.size()];
+    std::copy(ops.begin(), ops.end(), code.ops);
+    code.count = int32_t(ops.size());
+    code.shortForm = ops.size() == 2 && (ops[0].kind == kLeafNumber || ops[0].kind == kLeafLocal) &&
+                     ops[1].code > ScriptPureCode::kLoopEvaluate && ops[1].right != ScriptPureCode::kRightOnStack;
+}
+
+// Appends a statement that only computes a number into a local variable;
+// false for any other.
+bool flattenStatement(ScriptStatement* statement, std::vector<ScriptPureCode::Op>& ops) {
+    if (auto* assign = dynamic_cast<ScriptAssignExpr*>(statement)) {
+        if (assign->getLocalSlot() < 0 || !assign->getValue() || !isPureExpression(assign->getValue())) return false;
+        flatten(assign->getValue(), ops);
+        ops.push_back({ScriptPureCode::kStoreLocal, assign->getLocalSlot(), 0});
+    } else if (auto* count = dynamic_cast<ScriptIncDecExpr*>(statement)) {
+        if (!count->getLocal()) return false;
+        ops.push_back({ScriptPureCode::kIncrementLocal, count->getLocal()->getSlot(), count->isIncrement() ? 1.0 : -1.0});
+    } else {
+        return false;
+    }
     return true;
 }
 
 }  // namespace
 
-const ScriptPureCode& ScriptBinaryExpr::pureCode() {
-    if (!pureCode_) {
-        std::vector<ScriptPureCode::Op> ops;
-        flatten(this, ops);
-        pureCode_ = new ScriptPureCode;
-        pureCode_->ops = new ScriptPureCode::Op[ops.size()];
-        std::copy(ops.begin(), ops.end(), pureCode_->ops);
-        pureCode_->count = int32_t(ops.size());
-    }
+const ScriptPureCode& ScriptBinaryExpr::makePureCode() {
+    std::vector<ScriptPureCode::Op> ops;
+    flatten(this, ops);
+    pureCode_ = new ScriptPureCode;
+    finish(*pureCode_, ops);
     return *pureCode_;
+}
+
+ScriptLoopForm::ScriptLoopForm(ScriptObject* condition, ScriptArray* body, ScriptObject* step) {
+    std::vector<ScriptPureCode::Op> ops;
+    ops.push_back({ScriptPureCode::kLoopStep, 0, 0});
+    // Each part that is no number statement runs the ordinary way.
+    const auto add = [&ops](ScriptStatement* statement, int32_t position, int32_t code) {
+        const size_t first = ops.size();
+        if (!flattenStatement(statement, ops)) {
+            ops.push_back({code, 0, 0});
+            ops.back().statement = statement;
+        }
+        for (size_t i = first; i < ops.size(); ++i) ops[i].position = position;
+    };
+    if (condition && isPureExpression(condition)) {
+        flatten(condition, ops);
+        ops.push_back({ScriptPureCode::kLoopExit, 0, 0});
+        for (size_t i = 1; i < ops.size(); ++i) ops[i].position = 1;
+    } else if (condition) {
+        ops.push_back({ScriptPureCode::kLoopTest, 0, 0});
+        ops.back().statement = condition;
+        ops.back().position = 1;
+    }
+    const int32_t n = body ? body->getCount() : 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (auto* statement = static_cast<ScriptStatement*>(body->peek(i)))
+            add(statement, 2 + i, ScriptPureCode::kLoopStatement);
+    const auto continueAt = int32_t(ops.size());
+    if (step) add(step, 2 + n, ScriptPureCode::kLoopEvaluate);
+    ops.push_back({ScriptPureCode::kLoopRestart, 0, 0});
+    finish(code_, ops);
+    code_.continueAt = continueAt;
+}
+
+ScriptLoopForm::Result ScriptLoopForm::run(ScriptCall* context, int32_t& position) const {
+    double x;
+    const ScriptPureCode::Op* failed;
+    switch (runOps(code_, context, x, failed)) {
+    case kPureExit: return kEnded;
+    case kPureStopped: return kStopped;
+    case kPureReturned: return kReturned;
+    default:
+        position = failed->position;
+        return kLeft;
+    }
 }
 
 bool scriptPureNumber(const ScriptObject* expression, ScriptCall* context, double& x) {
@@ -215,8 +528,7 @@ bool scriptPureNumber(const ScriptObject* expression, ScriptCall* context, doubl
         x = value->getNumber();
         return true;
     }
-    case ScriptObject::kPureArith:
-    case ScriptObject::kPureCompare:
+    case ScriptObject::kPureOperator:
         return runPure(const_cast<ScriptBinaryExpr*>(static_cast<const ScriptBinaryExpr*>(expression))->pureCode(),
                        context, x);
     default:
@@ -363,20 +675,6 @@ ScriptAssignExpr::ScriptAssignExpr(ScriptReference* target, ScriptObject* value)
     if (left && left->getSlot() == local->getSlot()) sum->setAssignedSlot(local->getSlot());
 }
 
-int ScriptAssignExpr::exec(ScriptCall* context) {
-    if (localSlot_ >= 0 && value_ && value_->getPureKind() != kNotPure) {
-        double x;
-        ScriptValue* slot = slotOf(context, localSlot_);
-        if (slot && scriptPureNumber(value_, context, x)) {
-            slot->setNumber(x);
-            return kScriptNormal;
-        }
-    }
-    ScriptValue temp;
-    ScriptAssignExpr::eval(temp, context);
-    return kScriptNormal;
-}
-
 void ScriptAssignExpr::eval(ScriptValue& out, ScriptCall* context) {
     if (!target_ || !value_) {
         out.setZero();
@@ -506,11 +804,15 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
     }
     if (op_ == kOpAdd) {
         if (appendInPlace(left, right, out, context)) return;
-        YvString text = textOf(left);
-        YvString tail = textOf(right);
+        char leftNumber[kScriptNumberTextSize];
+        char rightNumber[kScriptNumberTextSize];
+        std::optional<YvString> leftScratch;
+        std::optional<YvString> rightScratch;
+        const TextPiece head = pieceOf(left, leftNumber, leftScratch);
+        const TextPiece tail = pieceOf(right, rightNumber, rightScratch);
         // A string doubled in a loop would reach the memory's end in a few dozen
         // steps: the sum is refused as a script error well before that.
-        const int64_t length = int64_t(text.getLength()) + tail.getLength();
+        const int64_t length = int64_t(head.length) + tail.length;
         if (length > ScriptCall::kMaxStringLength) {
             ReportWarning(theReporter, "script error: string too long in %s", fn(context));
             ScriptCall::stop();
@@ -522,8 +824,7 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
             out.clear();
             return;
         }
-        text += tail.getString();
-        out.setObject(ScriptFieldObject::newString(std::move(text)));
+        out.setObject(ScriptFieldObject::newString(head.text, head.length, tail.text, tail.length));
         return;
     }
     ReportWarning(theReporter, "Bad numeric operation for this type in %s", fn(context));
@@ -544,16 +845,12 @@ bool ScriptArithExpr::appendInPlace(ScriptValue& left, const ScriptValue& right,
         if (holders != 2 || !slot || slot->getObject() != object) return false;
     }
     YvString& text = static_cast<YvSFString*>(field)->value;
-    YvString converted;
-    const char* more = "";
-    if (right.getTag() == kScriptText) {
-        if (right.getText()) more = right.getText();
-    } else {
-        right.toString(converted);
-        more = converted.getString();
-    }
+    char number[kScriptNumberTextSize];
+    std::optional<YvString> converted;
+    const TextPiece piece = pieceOf(right, number, converted);
+    const char* more = piece.text;
     // The same bound as a sum into a new string.
-    const int64_t added = int64_t(std::strlen(more));
+    const int64_t added = piece.length;
     if (int64_t(text.getLength()) + added > ScriptCall::kMaxStringLength) {
         ReportWarning(theReporter, "script error: string too long in %s", fn(context));
         ScriptCall::stop();

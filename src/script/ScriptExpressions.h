@@ -116,8 +116,9 @@ public:
         drop(value_);
     }
     void eval(ScriptValue& out, ScriptCall* context) override;
-    // As a statement: a number into a local variable is stored directly.
-    int exec(ScriptCall* context) override;
+    // The target's slot when it is a local variable, else -1.
+    int32_t getLocalSlot() const { return localSlot_; }
+    ScriptObject* getValue() const { return value_; }
 
 private:
     ScriptReference* target_;
@@ -129,7 +130,20 @@ private:
 // first time the expression is read as a number: the constants and variables
 // in order, each operator after its operands.
 struct ScriptPureCode {
-    enum : int32_t { kPushNumber = 1, kPushLocal = 2 };  // besides the operator codes
+    // Besides the operator codes: the leaves, and the parts of a flattened
+    // loop (ScriptLoopForm).
+    enum : int32_t {
+        kPushNumber = 1,
+        kPushLocal = 2,
+        kStoreLocal = 3,      // the number on the stack into the variable of slot
+        kIncrementLocal = 4,  // number added to the variable of slot
+        kLoopExit = 5,        // leaves the loop when the number on the stack is false
+        kLoopStep = 6,        // counts one step of the call's budget
+        kLoopRestart = 7,     // back to the first operation
+        kLoopTest = 8,        // leaves the loop when statement, a condition, is false
+        kLoopStatement = 9,   // runs statement the ordinary way
+        kLoopEvaluate = 10,   // evaluates statement, an expression, the ordinary way
+    };
     // Where an operator finds its right operand: on the stack, or in the
     // operation itself when it is a constant or a variable (one operation
     // fewer).
@@ -139,10 +153,50 @@ struct ScriptPureCode {
         int32_t slot;  // the variable's slot of kPushLocal and kRightLocal
         double number;  // the constant of kPushNumber and kRightNumber
         int32_t right = kRightOnStack;
+        // What the interpreter of the form does: the operator and where its
+        // right operand is, as one dense number (set when the form is made).
+        int32_t kind = 0;
+        // A remainder by a constant: the divisor's magnitude and its
+        // reciprocal in 64 bits, which give the remainder without a division.
+        uint32_t divisor = 0;
+        uint64_t reciprocal = 0;
+        // In a flattened loop, where the ordinary way takes over when this
+        // operation cannot run (ScriptLoopForm::run), and the statement or
+        // expression that kLoopTest, kLoopStatement and kLoopEvaluate run.
+        int32_t position = 0;
+        ScriptStatement* statement = nullptr;
     };
     Op* ops = nullptr;
     int32_t count = 0;
+    int32_t frameNeeded = 0;  // one past the largest slot used
+    int32_t continueAt = 0;   // a loop's first operation of its step
+    bool shortForm = false;   // a leaf and an operator with its right operand
+    ScriptPureCode() = default;
+    ScriptPureCode(const ScriptPureCode&) = delete;
+    ScriptPureCode& operator=(const ScriptPureCode&) = delete;
     ~ScriptPureCode() { delete[] ops; }
+};
+
+// A for loop flattened into one form: its statements that only compute
+// numbers into local variables (assignments of pure expressions, ++ and --)
+// and a pure condition run as operations on numbers, without building values
+// or visiting the tree; its other statements, condition and step run the
+// ordinary way from the form.
+class ScriptLoopForm {
+public:
+    ScriptLoopForm(ScriptObject* condition, ScriptArray* body, ScriptObject* step);
+    enum Result { kEnded, kStopped, kReturned, kLeft };
+    // Runs iterations, each counting a step first, until the condition is
+    // false or a statement breaks (kEnded), the call stops (kStopped), a
+    // statement returns (kReturned), or a number statement finds a variable
+    // without a number or an operator that would give a message (kLeft):
+    // position then says where the ordinary way resumes the iteration, with
+    // nothing of that statement done: 1 at the condition, 2 + i at body
+    // statement i, 2 + the body's count at the step expression.
+    Result run(ScriptCall* context, int32_t& position) const;
+
+private:
+    ScriptPureCode code_;
 };
 
 // Base of the nodes with a left and a right operand.
@@ -159,12 +213,17 @@ public:
     ScriptObject* getRightOperand() const { return right_; }
     int32_t getOperatorCode() const { return op_; }
     // The flattened form of a pure node, made on first use.
-    const ScriptPureCode& pureCode();
+    const ScriptPureCode& pureCode() { return pureCode_ ? *pureCode_ : makePureCode(); }
 
 protected:
     // Pure nodes deeper than this are read the ordinary way: the flattened form
     // keeps its numbers on a stack of this size.
     static constexpr int32_t kMaxPureDepth = 32;
+    const ScriptPureCode& makePureCode();
+    // An operator on pure operands is pure, up to that depth.
+    void markPureOperator() {
+        if (isPure(left_) && isPure(right_) && getDepth() < kMaxPureDepth) pureKind_ = kPureOperator;
+    }
 
     ScriptObject* left_;
     ScriptObject* right_;
@@ -175,7 +234,7 @@ protected:
 class ScriptArithExpr : public ScriptBinaryExpr {
 public:
     ScriptArithExpr(ScriptObject* left, ScriptObject* right, int32_t op) : ScriptBinaryExpr(left, right, op) {
-        if (isPure(left_) && isPure(right_) && getDepth() < kMaxPureDepth) pureKind_ = kPureArith;
+        markPureOperator();
     }
     void eval(ScriptValue& out, ScriptCall* context) override;
 
@@ -201,7 +260,7 @@ private:
 class ScriptCompareExpr : public ScriptBinaryExpr {
 public:
     ScriptCompareExpr(ScriptObject* left, ScriptObject* right, int32_t op) : ScriptBinaryExpr(left, right, op) {
-        if (isPure(left_) && isPure(right_) && getDepth() < kMaxPureDepth) pureKind_ = kPureCompare;
+        markPureOperator();
     }
     void eval(ScriptValue& out, ScriptCall* context) override;
 };
@@ -242,6 +301,9 @@ public:
     ScriptIncDecExpr(ScriptObject* operand, bool increment, bool prefix);
     ~ScriptIncDecExpr() override { drop(operand_); }
     void eval(ScriptValue& out, ScriptCall* context) override;
+    // The operand when it is a local variable, else null.
+    const ScriptLocalVar* getLocal() const { return local_; }
+    bool isIncrement() const { return increment_; }
 
 private:
     ScriptObject* operand_;

@@ -117,10 +117,16 @@ ScriptFieldObject* ScriptFieldObject::newString(const char* text) {
     return create(kYvSFString, new YvSFString(text), false, nullptr);
 }
 
-ScriptFieldObject* ScriptFieldObject::newString(YvString&& text) {
-    ScriptCall::chargeMemory(text.getLength());
+ScriptFieldObject* ScriptFieldObject::newString(const char* head, int32_t headLength, const char* tail,
+                                                int32_t tailLength) {
+    const int32_t length = headLength + tailLength;
+    ScriptCall::chargeMemory(length);
     auto* field = new YvSFString();
-    field->value = std::move(text);
+    char* text = field->value.getBuffer(length);
+    std::memcpy(text, head, size_t(headLength));
+    std::memcpy(text + headLength, tail, size_t(tailLength));
+    text[length] = '\0';
+    field->value.releaseBuffer();
     return create(kYvSFString, field, false, nullptr);
 }
 

@@ -36,8 +36,8 @@ public:
     static ScriptFieldObject* create(int32_t typeId, YvField* field, bool readonly, const void* owner);
     // A free SFString object holding text.
     static ScriptFieldObject* newString(const char* text);
-    // The same, taking the text over.
-    static ScriptFieldObject* newString(YvString&& text);
+    // A free SFString object holding the two texts one after the other.
+    static ScriptFieldObject* newString(const char* head, int32_t headLength, const char* tail, int32_t tailLength);
     // A new free field of the type with its default value; null without one.
     static YvField* newField(int32_t typeId);
 

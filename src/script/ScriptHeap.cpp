@@ -78,27 +78,40 @@ int64_t objectCount() {
     return gHeap.count;
 }
 
+namespace {
+// Bytes one element of a list of this type takes, its text aside; 0 for a
+// type that is no such list.
+int64_t listElementBytes(int32_t type) {
+    switch (type) {
+    case kYvMFString: return int64_t(sizeof(YvString));
+    case kYvMFInt32:
+    case kYvMFFloat: return 4;
+    case kYvMFTime:
+    case kYvMFVec2f:
+    case kYvMFNode: return 8;
+    case kYvMFVec3f:
+    case kYvMFColor: return 12;
+    case kYvMFRotation: return 16;
+    default: return 0;
+    }
+}
+}  // namespace
+
 int64_t fieldBytes(const YvField* field) {
     if (!field) return 0;
     constexpr int64_t kField = 32;
-    switch (field->getType()) {
+    const int32_t type = field->getType();
+    switch (type) {
     case kYvSFString: return kField + static_cast<const YvSFString*>(field)->value.getLength();
     case kYvSFImage: return kField + int64_t(static_cast<const YvSFImage*>(field)->byteCount());
-    case kYvMFString: {
-        auto* list = static_cast<const YvMFString*>(field);
-        int64_t n = kField + int64_t(list->getNum()) * int64_t(sizeof(YvString));
-        for (int32_t i = 0; i < list->getNum(); ++i) n += list->get1Value(i).getLength();
-        return n;
-    }
-    case kYvMFInt32:
-    case kYvMFFloat: return kField + 4 * int64_t(static_cast<const YvMField*>(field)->getNum());
-    case kYvMFTime:
-    case kYvMFVec2f:
-    case kYvMFNode: return kField + 8 * int64_t(static_cast<const YvMField*>(field)->getNum());
-    case kYvMFVec3f:
-    case kYvMFColor: return kField + 12 * int64_t(static_cast<const YvMField*>(field)->getNum());
-    case kYvMFRotation: return kField + 16 * int64_t(static_cast<const YvMField*>(field)->getNum());
     default: break;
+    }
+    if (const int64_t element = listElementBytes(type)) {
+        const int32_t count = static_cast<const YvMField*>(field)->getNum();
+        int64_t n = kField + int64_t(count) * element;
+        if (type == kYvMFString)
+            for (int32_t i = 0; i < count; ++i) n += static_cast<const YvMFString*>(field)->get1Value(i).getLength();
+        return n;
     }
     if (field->IsA(&YvMFValue::classType)) {
         auto* list = static_cast<const YvMFValue*>(field);
@@ -113,18 +126,8 @@ int64_t fieldBytes(const YvField* field) {
 }
 
 int64_t elementBytes(const YvField* list) {
-    switch (list ? list->getType() : 0) {
-    case kYvMFString: return int64_t(sizeof(YvString));
-    case kYvMFInt32:
-    case kYvMFFloat: return 4;
-    case kYvMFTime:
-    case kYvMFVec2f:
-    case kYvMFNode: return 8;
-    case kYvMFVec3f:
-    case kYvMFColor: return 12;
-    case kYvMFRotation: return 16;
-    default: return int64_t(sizeof(ScriptValue));
-    }
+    const int64_t element = listElementBytes(list ? list->getType() : 0);
+    return element ? element : int64_t(sizeof(ScriptValue));
 }
 
 int64_t textCost(const YvField* field) {

@@ -32,30 +32,30 @@ class FrameStack {
 public:
     struct Mark {
         size_t chunk;
-        int32_t used;
+        ScriptValue* top;
     };
 
+    FrameStack() {
+        chunks_.push_back(makeChunk(kChunkSize));
+        top_ = chunks_[0].values.get();
+        limit_ = top_ + chunks_[0].size;
+    }
+
     ScriptValue* push(int32_t n, Mark& mark) {
-        if (chunks_.empty()) chunks_.push_back(makeChunk(n));
-        mark = {current_, chunks_[current_].used};
-        if (chunks_[current_].size - chunks_[current_].used < n) {
-            // Chunks after the current one are free: the next one is reused
-            // when it is large enough.
-            ++current_;
-            if (current_ == chunks_.size()) chunks_.push_back(makeChunk(n));
-            else if (chunks_[current_].size < n) chunks_[current_] = makeChunk(n);
-            chunks_[current_].used = 0;
-        }
-        Chunk& chunk = chunks_[current_];
-        ScriptValue* frame = chunk.values.get() + chunk.used;
-        chunk.used += n;
+        mark = {current_, top_};
+        if (limit_ - top_ < n) nextChunk(n);
+        ScriptValue* frame = top_;
+        top_ += n;
         return frame;
     }
 
     void pop(ScriptValue* frame, int32_t n, const Mark& mark) {
         for (int32_t i = 0; i < n; ++i) frame[i].clear();
-        current_ = mark.chunk;
-        chunks_[current_].used = mark.used;
+        top_ = mark.top;
+        if (mark.chunk != current_) {
+            current_ = mark.chunk;
+            limit_ = chunks_[current_].values.get() + chunks_[current_].size;
+        }
     }
 
 private:
@@ -63,15 +63,27 @@ private:
     struct Chunk {
         std::unique_ptr<ScriptValue[]> values;
         int32_t size;
-        int32_t used;
     };
     static Chunk makeChunk(int32_t n) {
         const int32_t size = n > kChunkSize ? n : kChunkSize;
-        return {std::make_unique<ScriptValue[]>(size_t(size)), size, 0};
+        return {std::make_unique<ScriptValue[]>(size_t(size)), size};
+    }
+
+    // The frame does not fit in the current chunk: it starts the next one.
+    // Chunks after the current one are free: the next one is reused when it
+    // is large enough.
+    void nextChunk(int32_t n) {
+        ++current_;
+        if (current_ == chunks_.size()) chunks_.push_back(makeChunk(n));
+        else if (chunks_[current_].size < n) chunks_[current_] = makeChunk(n);
+        top_ = chunks_[current_].values.get();
+        limit_ = top_ + chunks_[current_].size;
     }
 
     std::vector<Chunk> chunks_;
     size_t current_ = 0;
+    ScriptValue* top_ = nullptr;    // the next free value of the current chunk
+    ScriptValue* limit_ = nullptr;  // the current chunk's end
 };
 
 // The state of the script activations running on this thread.
@@ -107,13 +119,14 @@ struct FrameStackOwner {
 };
 thread_local FrameStackOwner gFrameStackOwner;
 
-FrameStack& frameStack() {
-    if (!gRun.frames) {
-        gFrameStackOwner.stack = std::make_unique<FrameStack>();
-        gRun.frames = gFrameStackOwner.stack.get();
-    }
+// Makes the thread's frame stack on its first call.
+FrameStack& makeFrameStack() {
+    gFrameStackOwner.stack = std::make_unique<FrameStack>();
+    gRun.frames = gFrameStackOwner.stack.get();
     return *gRun.frames;
 }
+
+inline FrameStack& frameStack() { return gRun.frames ? *gRun.frames : makeFrameStack(); }
 
 void stopAll() { gRun.stopping = true; }
 
@@ -170,10 +183,10 @@ bool stackExhausted() {
 
 }  // namespace
 
-int scriptRunList(ScriptArray* list, ScriptCall* context) {
+int scriptRunList(ScriptArray* list, ScriptCall* context, int32_t first) {
     if (!list) return kScriptNormal;
     const int32_t n = list->getCount();
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = first; i < n; ++i) {
         auto* statement = static_cast<ScriptStatement*>(list->peek(i));
         if (!statement) continue;
         const int code = statement->exec(context);
@@ -233,9 +246,11 @@ int ScriptIfStatement::exec(ScriptCall* context) {
 
 ScriptForStatement::ScriptForStatement(ScriptObject* init, ScriptObject* condition, ScriptObject* step,
                                        ScriptArray* body)
-    : init_(hold(init)), condition_(hold(condition)), step_(hold(step)), body_(body) {}
+    : init_(hold(init)), condition_(hold(condition)), step_(hold(step)), body_(body),
+      form_(new ScriptLoopForm(condition, body, step)) {}
 
 ScriptForStatement::~ScriptForStatement() {
+    delete form_;
     dropExpression(init_);
     dropExpression(condition_);
     dropExpression(step_);
@@ -243,14 +258,31 @@ ScriptForStatement::~ScriptForStatement() {
 }
 
 int ScriptForStatement::exec(ScriptCall* context) {
+    if (init_) {
+        ScriptValue temp;
+        init_->eval(temp, context);
+    }
+    int32_t position = 0;
+    switch (form_->run(context, position)) {
+    case ScriptLoopForm::kEnded: return kScriptNormal;
+    case ScriptLoopForm::kStopped: return kScriptStop;
+    case ScriptLoopForm::kReturned: return kScriptReturn;
+    case ScriptLoopForm::kLeft: break;
+    }
+    return iterate(context, position);
+}
+
+int ScriptForStatement::iterate(ScriptCall* context, int32_t position) {
     ScriptValue temp;
-    if (init_) init_->eval(temp, context);
-    for (;;) {
-        if (!ScriptCall::step(context)) return kScriptStop;
-        if (condition_ && !scriptConditionTrue(condition_, context)) return kScriptNormal;
-        const int code = scriptRunList(body_, context);
-        if (code == kScriptBreak) return kScriptNormal;
-        if (code == kScriptReturn || code == kScriptStop) return code;
+    const int32_t bodyEnd = 2 + (body_ ? body_->getCount() : 0);
+    for (;; position = 0) {
+        if (position < 1 && !ScriptCall::step(context)) return kScriptStop;
+        if (position < 2 && condition_ && !scriptConditionTrue(condition_, context)) return kScriptNormal;
+        if (position < bodyEnd) {
+            const int code = scriptRunList(body_, context, position < 2 ? 0 : position - 2);
+            if (code == kScriptBreak) return kScriptNormal;
+            if (code == kScriptReturn || code == kScriptStop) return code;
+        }
         if (step_) step_->eval(temp, context);
     }
 }
@@ -331,6 +363,11 @@ ScriptObject* ScriptFunction::resolveName(const char* name) {
 void ScriptFunction::setBody(ScriptArray* body) {
     scriptDisposeList(body_);
     body_ = body;
+    pureReturn_ = nullptr;
+    if (body_ && body_->getCount() == 1)
+        if (auto* statement = dynamic_cast<ScriptReturnStatement*>(static_cast<ScriptStatement*>(body_->peek(0))))
+            if (statement->getValue() && statement->getValue()->getPureKind() != ScriptObject::kNotPure)
+                pureReturn_ = statement->getValue();
     if (gCurrentFunction == this) gCurrentFunction = nullptr;
 }
 
@@ -354,16 +391,19 @@ int ScriptCall::getTimeBudget() { return gTimeBudgetMs; }
 bool ScriptCall::stopping() { return gRun.stopping; }
 void ScriptCall::stop() { stopAll(); }
 
-bool ScriptCall::step(ScriptCall* context) {
-    if (gRun.stopping) return false;
+namespace {
+// The tail that step and charge share, once the steps are taken: the clock is
+// read when due; spent steps or time stop the call with the message, the
+// frame's spent allowance stops it without blame.
+bool settleBudget(bool clockDue, const ScriptCall* context) {
     bool inTime = true, frameLeft = true;
-    if (--gRun.untilClock < 0) {
+    if (clockDue) {
         gRun.untilClock = kStepsPerClockRead;
         const auto now = std::chrono::steady_clock::now();
         inTime = now < gRun.deadline;
         frameLeft = !gRun.inFrame || now < gRun.frameDeadline;
     }
-    if (--gRun.stepsLeft < 0 || !inTime) {
+    if (gRun.stepsLeft < 0 || !inTime) {
         overBudget(context);
         return false;
     }
@@ -372,6 +412,15 @@ bool ScriptCall::step(ScriptCall* context) {
     stopAll();
     return false;
 }
+}  // namespace
+
+bool ScriptCall::step(ScriptCall* context) {
+    if (gRun.stopping) return false;
+    --gRun.stepsLeft;
+    const bool clockDue = --gRun.untilClock < 0;
+    if (!clockDue && gRun.stepsLeft >= 0) return true;
+    return settleBudget(clockDue, context);
+}
 
 bool ScriptCall::charge(int64_t steps, ScriptCall* context) {
     if (!gRun.outside) return true;
@@ -379,18 +428,9 @@ bool ScriptCall::charge(int64_t steps, ScriptCall* context) {
     if (!context) context = gRun.current;
     gRun.stepsLeft -= steps;
     // Small charges look at the clock as often as steps do.
-    if (steps < kStepsPerClockRead && gRun.stepsLeft >= 0 && (gRun.untilClock -= int32_t(steps)) >= 0) return true;
-    gRun.untilClock = kStepsPerClockRead;
-    const auto now = std::chrono::steady_clock::now();
-    if (gRun.stepsLeft < 0 || now >= gRun.deadline) {
-        overBudget(context);
-        return false;
-    }
-    if (gRun.inFrame && now >= gRun.frameDeadline) {
-        stopAll();
-        return false;
-    }
-    return true;
+    const bool clockDue = steps >= kStepsPerClockRead || (gRun.untilClock -= int32_t(steps)) < 0;
+    if (!clockDue && gRun.stepsLeft >= 0) return true;
+    return settleBudget(clockDue, context);
 }
 
 void ScriptCall::setMemoryLimit(int64_t bytes) { gMemoryLimit = bytes; }
@@ -448,7 +488,33 @@ void ScriptCall::callFunction(ScriptValue& out, ScriptCall* context) {
     run(out, context);
 }
 
+bool ScriptCall::runPureReturn(ScriptObject* value, ScriptValue& out, ScriptCall* context) {
+    constexpr int32_t kSmallFrame = 4;
+    const int32_t n = function_->getFrameSize();
+    if (n > kSmallFrame) return false;
+    ScriptValue frame[kSmallFrame];
+    const int32_t parameters = function_->getParameterCount();
+    for (int32_t i = 0; i < parameters; ++i)
+        if (auto* argument = static_cast<ScriptObject*>(arguments_.peek(i))) {
+            double x;
+            if (argument->getPureKind() == ScriptObject::kNotPure || !scriptPureNumber(argument, context, x))
+                return false;
+            frame[i].setNumber(x);
+        }
+    ScriptValue* saved = frame_;
+    frame_ = frame;
+    frameSize_ = n;
+    double x;
+    const bool done = scriptPureNumber(value, this, x);
+    frame_ = saved;
+    if (!done) return false;
+    returnSlot_.setNumber(x);
+    out.setNumber(x);
+    return true;
+}
+
 void ScriptCall::run(ScriptValue& out, ScriptCall* context) {
+    if (ScriptObject* value = function_->getPureReturn(); value && runPureReturn(value, out, context)) return;
     returnSlot_.clear();
     const int32_t n = function_->getFrameSize();
     FrameStack::Mark mark{};
@@ -465,6 +531,7 @@ void ScriptCall::run(ScriptValue& out, ScriptCall* context) {
 
     ScriptValue* saved = frame_;
     frame_ = frame;
+    frameSize_ = n;
     ScriptCall* caller = gRun.current;
     gRun.current = this;
     ++gRun.depth;

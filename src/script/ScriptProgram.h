@@ -18,11 +18,12 @@ class Reporter;
 class ScriptFunction;
 class ScriptLocalVar;
 class ScriptProgram;
+class ScriptLoopForm;
 class YvNode;
 
-// Runs the statements of a list in order; stops at the first that does not
-// complete normally and gives its code.
-int scriptRunList(ScriptArray* list, ScriptCall* context);
+// Runs the statements of a list in order, from index first; stops at the first
+// that does not complete normally and gives its code.
+int scriptRunList(ScriptArray* list, ScriptCall* context, int32_t first = 0);
 // Lets go of every statement of a list, then of the list.
 void scriptDisposeList(ScriptArray* list);
 
@@ -31,6 +32,7 @@ public:
     explicit ScriptReturnStatement(ScriptObject* value);
     ~ScriptReturnStatement() override;
     int exec(ScriptCall* context) override;
+    ScriptObject* getValue() const { return value_; }
 
 private:
     ScriptObject* value_;
@@ -55,10 +57,15 @@ public:
     int exec(ScriptCall* context) override;
 
 private:
+    // The iterations the ordinary way, the first one resumed at a position of
+    // ScriptLoopForm::run.
+    int iterate(ScriptCall* context, int32_t position);
+
     ScriptObject* init_;
     ScriptObject* condition_;
     ScriptObject* step_;
     ScriptArray* body_;
+    ScriptLoopForm* form_;  // the iterations' flattened form
 };
 
 class ScriptWhileStatement : public ScriptStatement {
@@ -141,6 +148,8 @@ public:
     int32_t getLocalCount() const { return localCount_; }
     int32_t getFrameSize() const { return parameterCount_ + localCount_; }
     const char* getSlotName(int32_t slot) { return static_cast<const char*>(names_.peek(slot)); }
+    // The expression of a body that only returns a pure expression, else null.
+    ScriptObject* getPureReturn() const { return pureReturn_; }
     ScriptProgram* getProgram() const { return program_; }
     // The Script node that owns the program.
     YvNode* scriptNode() const;
@@ -152,6 +161,7 @@ private:
     int32_t localCount_ = 0;
     ScriptArray names_;  // own texts: parameters, then locals
     ScriptProgram* program_;
+    ScriptObject* pureReturn_ = nullptr;
 };
 
 // One call site of a function. Its frame is the one of the activation that runs.
@@ -166,6 +176,8 @@ public:
     ScriptFunction* getFunction() const { return function_; }
     ScriptArray& getArguments() { return arguments_; }
     ScriptValue* getFrame() const { return frame_; }
+    // The slots of the frame while the bound function runs (0 for a built-in).
+    int32_t getFrameSize() const { return frameSize_; }
     ScriptValue& getReturnSlot() { return returnSlot_; }
     // The name of the context's function; empty without one.
     static const char* functionName(const ScriptCall* context);
@@ -218,12 +230,18 @@ public:
 protected:
     // Runs the function with the arguments already in place of the frame.
     void run(ScriptValue& out, ScriptCall* context);
+    // A function that only returns a pure expression, called with numbers:
+    // the expression is read on a small frame of the call's own, without the
+    // frame stack or the statements. False, with nothing done, when the frame
+    // is larger, or an argument or the expression gives no number.
+    bool runPureReturn(ScriptObject* value, ScriptValue& out, ScriptCall* context);
     // Runs the bound function: evaluates arguments, runs the body.
     void callFunction(ScriptValue& out, ScriptCall* context);
 
     ScriptFunction* function_;
     ScriptArray arguments_;
     ScriptValue* frame_ = nullptr;
+    int32_t frameSize_ = 0;
     ScriptValue returnSlot_;
 };
 

@@ -129,29 +129,48 @@ bool ScriptValue::isTrue() const {
     }
 }
 
+const char* scriptNumberText(double number, char* buffer, int32_t& length) {
+    // Whole numbers below 10^15 print as their digits under "%.16g"; they are
+    // written here without the formatter.
+    if (number == std::trunc(number) && std::fabs(number) < 1e15 && !(number == 0 && std::signbit(number))) {
+        // Two digits at a time from a table of the hundred pairs.
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        const auto whole = int64_t(number);
+        uint64_t magnitude = whole < 0 ? uint64_t(-whole) : uint64_t(whole);
+        char* end = buffer + kScriptNumberTextSize - 1;
+        char* p = end;
+        *p = '\0';
+        while (magnitude >= 100) {
+            const auto pair = size_t(magnitude % 100) * 2;
+            magnitude /= 100;
+            p -= 2;
+            p[0] = kPairs[pair];
+            p[1] = kPairs[pair + 1];
+        }
+        if (magnitude >= 10) {
+            p -= 2;
+            p[0] = kPairs[magnitude * 2];
+            p[1] = kPairs[magnitude * 2 + 1];
+        } else {
+            *--p = char('0' + magnitude);
+        }
+        if (whole < 0) *--p = '-';
+        length = int32_t(end - p);
+        return p;
+    }
+    length = int32_t(FormatC(buffer, kScriptNumberTextSize, "%.16g", number));
+    return buffer;
+}
+
 bool ScriptValue::toString(YvString& text) const {
     switch (tag_) {
     case kScriptNumber: {
-        char buffer[64];
-        const double number = payload_.number;
-        // Whole numbers below 10^15 print as their digits under "%.16g"; they
-        // are written here without the formatter.
-        if (number == std::trunc(number) && std::fabs(number) < 1e15 && !(number == 0 && std::signbit(number))) {
-            int64_t whole = int64_t(number);
-            uint64_t magnitude = whole < 0 ? uint64_t(-whole) : uint64_t(whole);
-            char* end = buffer + sizeof buffer;
-            char* p = end;
-            *--p = '\0';
-            do {
-                *--p = char('0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude);
-            if (whole < 0) *--p = '-';
-            text = p;
-            return true;
-        }
-        FormatC(buffer, sizeof buffer, "%.16g", number);
-        text = buffer;
+        char buffer[kScriptNumberTextSize];
+        int32_t length = 0;
+        text = scriptNumberText(payload_.number, buffer, length);
         return true;
     }
     case kScriptText:

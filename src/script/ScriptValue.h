@@ -210,7 +210,7 @@ public:
     // Expressions whose number can be read without side effects: a number
     // constant, a local variable, and the arithmetic and comparisons of such
     // expressions. The interpreter reads them without building values.
-    enum PureKind : uint8_t { kNotPure = 0, kPureConstant, kPureLocal, kPureArith, kPureCompare };
+    enum PureKind : uint8_t { kNotPure = 0, kPureConstant, kPureLocal, kPureOperator };
     PureKind getPureKind() const { return PureKind(pureKind_); }
 
 protected:
@@ -269,6 +269,11 @@ inline int64_t scriptToInt64(double number) {
 inline int32_t scriptToInt32(double number) { return int32_t(uint32_t(uint64_t(scriptToInt64(number)))); }
 // Truncation toward zero, clamped to the 32-bit range; NaN gives 0.
 int32_t scriptClampInt32(double number);
+// The text of a number as scripts see it ("%.16g" in the "C" locale), written
+// into buffer (kScriptNumberTextSize bytes); returns where it starts, with its
+// length.
+constexpr int32_t kScriptNumberTextSize = 64;
+const char* scriptNumberText(double number, char* buffer, int32_t& length);
 // An index from a value: the number truncated toward zero to 32 bits; a value
 // that is not a number reads as 0.
 int32_t scriptIndexOf(const ScriptValue& value);

@@ -496,7 +496,7 @@ void ScriptSFImageObject::getMember(ScriptValue& out, YvAtom name, ScriptCall* c
         auto* list = new YvMFInt32();
         const size_t n = f->pixels ? pixelCount(f) : 0;
         std::vector<int32_t> values(n);
-        if (n) f->getPackedPixels(int32_t(n), values.data());
+        if (n) f->getPixelsAsInts(int32_t(n), values.data());
         list->setValues(int32_t(n), values.data());
         out.setObject(ScriptFieldObject::create(kYvMFInt32, list, false, nullptr));
     } else {
@@ -589,7 +589,7 @@ void ScriptSFImageObject::construct(ScriptValue& out, ScriptCall* context, Scrip
         ScriptFieldObject* floats = object ? object->asFieldObject() : nullptr;
         if (floats && floats->getFieldType() == kYvMFFloat && floats->getField() &&
             size_t(static_cast<YvMFFloat*>(floats->getField())->getNum()) >= n * size_t(c)) {
-            f->setPixelsFromFloats(int32_t(w), int32_t(h), int32_t(c),
+            f->setFloatPixels(int32_t(w), int32_t(h), int32_t(c),
                                    static_cast<YvMFFloat*>(floats->getField())->getValues());
             return;
         }

@@ -92,7 +92,7 @@ public:
         }
         Matrix4& entry = table_[level];
         entry = segmentMatrix(lists_, s);
-        if (level > 0) entry.PostMultiply(table_[level - 1]);
+        if (level > 0) entry.PostMultiplyKeepFlags(table_[level - 1]);
         placed_ = level + 1;
         for (int32_t k = first; k < end; ++k) target_[k] = TransformPoint(entry, source_[k]);
         return true;

@@ -16,6 +16,7 @@ class Matrix4;
 class Point3;
 class Reporter;
 class YBrowserServices;
+class YFile;
 class YvCollisionInfo;
 class YvRayHitInfo;
 class YvMFNode;
@@ -49,6 +50,9 @@ public:
     virtual void SetScriptLoaded(YvNode* script, const char* url) = 0;
     // The window that requests the downloads, 0 for none.
     virtual WindowHandle RequesterWindow() = 0;
+    // The request of the current world, the parent of the script's own
+    // download; null when none.
+    virtual YFile* WorldRequest() = 0;
     // Browser time in seconds, the field that carries it, the world's start.
     virtual double Time() = 0;
     virtual YvSFTime& TimeChanged() = 0;

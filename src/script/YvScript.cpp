@@ -103,7 +103,7 @@ YvScript::~YvScript() {
     if (program_ && state == kRunning) state = kNone;
     shutdownProgram();
     releaseObject();
-    dynamic_.truncate();
+    dynamic_.deleteAll();
     request_.ReleaseFile();
 }
 
@@ -129,7 +129,7 @@ bool YvScript::checkInterface(YvTokenReader& reader, bool bodyRead) {
 }
 
 void YvScript::createInterfaceFields() {
-    dynamic_.truncate();
+    dynamic_.deleteAll();
     for (int32_t i = 0; i < data_.getNumFields(); ++i) {
         if (i < kFirstDeclared) {
             dynamic_.append(nullptr);
@@ -332,7 +332,7 @@ int YvScript::loadUrl(YTraversal& t) {
             YScriptBrowserOps* ops = scriptOpsOf(browser);
             const int started = request_.Start(request_.contextUrl, current, world ? world : "", "Script", flags,
                                                ops ? ops->RequesterWindow() : 0, request_.urlIndex, time,
-                                               reporter, nullptr);
+                                               reporter, ops ? ops->WorldRequest() : nullptr);
             if (started == YFileRequest::kNotStarted) return 0;
             request_.state = started;
             continue;

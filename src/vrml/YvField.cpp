@@ -84,13 +84,6 @@ void YvField::sendChanged() {
     flags_ |= kNotify;
 }
 
-bool YvField::forwardIfChanged() {
-    if (!isChanged()) return false;
-    if (connections_ && (flags_ & kNotify)) forwardEvent();
-    flags_ &= ~kChanged;
-    return true;
-}
-
 int YvField::forwardEvent() {
     YvNodeHold hold(container_);
     int result = 0;

@@ -51,7 +51,7 @@ public:
     // Flag bits. 0x08 and 0x10 are set at construction and carry no behaviour.
     static constexpr uint32_t kDefault = 0x01;  // built-in default, or never set
     static constexpr uint32_t kIgnored = 0x02;  // VRML 1.0 "~" marker
-    static constexpr uint32_t kChanged = 0x04;  // set by every event send
+    static constexpr uint32_t kChanged = 0x04;  // set by every event send, never cleared
     static constexpr uint32_t kNotify = 0x20;   // clear while the connections run
     static constexpr uint32_t kInitialFlags = 0x39;
 
@@ -94,10 +94,9 @@ public:
     bool isDefault() const { return (flags_ & kDefault) != 0; }
     bool isIgnored() const { return (flags_ & kIgnored) != 0; }
     bool isChanged() const { return (flags_ & kChanged) != 0; }
-    // Tells the connections of a changed field (when it has any and its notify
-    // bit) and clears the changed bit: a list edited without events is passed
-    // on once. False when the bit was not set.
-    bool forwardIfChanged();
+    // The field code never clears the changed bit; an owner that has handled
+    // the change does.
+    void clearChanged() { setFlag(kChanged, false); }
     void setDefault(bool on) { setFlag(kDefault, on); }
     void setIgnored(bool on) { setFlag(kIgnored, on); }
     // The flag bits of an output field: 0x10 set, 0x08 cleared (no behaviour).

@@ -571,11 +571,14 @@ bool YvFieldData::readInterfaceBody(YvTokenReader& reader, YvNode* node) {
 
 // ---------------------------------------------------------------------------
 
-YvFieldList::~YvFieldList() { truncate(); }
+YvFieldList::~YvFieldList() { deleteAll(); }
 
-void YvFieldList::truncate() {
-    for (int32_t i = 0; i < fields.getLength(); ++i) delete static_cast<YvField*>(fields[i]);
-    while (fields.getLength() > 0) fields.remove(fields.getLength() - 1);
+void YvFieldList::deleteAll() {
+    while (fields.getLength() > 0) {
+        auto* field = static_cast<YvField*>(fields[fields.getLength() - 1]);
+        fields.remove(fields.getLength() - 1);
+        delete field;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -166,7 +166,8 @@ public:
     void append(YvField* field) { fields.append(field); }
     int32_t getLength() const { return fields.getLength(); }
     YvField* get(int32_t index) const { return static_cast<YvField*>(fields[index]); }
-    void truncate();  // deletes every field
+    // Deletes every field, last to first, each taken off the list before it goes.
+    void deleteAll();
 
     YvPtrList fields;
 };

@@ -238,11 +238,11 @@ YvProtoInstance::YvProtoInstance(YvProto* definition) : YvProtoInstance() {
 
 YvProtoInstance::~YvProtoInstance() {
     body.setNum(0);
-    fields_.truncate();
+    fields_.deleteAll();
 }
 
 void YvProtoInstance::buildFields() {
-    fields_.truncate();
+    fields_.deleteAll();
     if (!proto_) return;
     YvFieldData& data = proto_->interface;
     for (int32_t i = 0; i < data.getNumFields(); ++i) {

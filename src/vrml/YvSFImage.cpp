@@ -232,7 +232,7 @@ bool YvSFImage::setPixels(int32_t w, int32_t h, int32_t c, const uint32_t* packe
     return true;
 }
 
-bool YvSFImage::setPixelsFromFloats(int32_t w, int32_t h, int32_t c, const float* values) {
+bool YvSFImage::setFloatPixels(int32_t w, int32_t h, int32_t c, const float* values) {
     if (!allocate(w, h, c, true)) return false;
     if (values)
         for (size_t i = 0; i < byteCount(); ++i) pixels[i] = static_cast<unsigned char>(int(values[i] * 255.0f));
@@ -297,8 +297,8 @@ bool YvSFImage::setScaled(int32_t targetWidth, int32_t targetHeight, int32_t sou
     return true;
 }
 
-int YvSFImage::getPackedPixels(int32_t n, int32_t* out) const {
-    if (!pixels || !out || n < 0 || size_t(n) > size_t(width) * size_t(height)) return 0;
+bool YvSFImage::getPixelsAsInts(int32_t n, int32_t* out) const {
+    if (!pixels || !out || n < 0 || size_t(n) > size_t(width) * size_t(height)) return false;
     for (int32_t i = 0; i < n; ++i) out[i] = int32_t(packPixel(pixels + size_t(i) * size_t(components), components));
-    return 1;
+    return true;
 }

@@ -37,7 +37,8 @@ class YvSFImage : public YvSField {
     bool attachPixels(int32_t w, int32_t h, int32_t c, unsigned char* buffer, bool owned = false);
     // New size; one packed value per pixel, most significant used byte first.
     bool setPixels(int32_t w, int32_t h, int32_t c, const uint32_t* packed);
-    bool setPixelsFromFloats(int32_t w, int32_t h, int32_t c, const float* values);
+    // As setPixels with one float per byte, stored as the float x 255 truncated.
+    bool setFloatPixels(int32_t w, int32_t h, int32_t c, const float* values);
     // A zeroed image of the size that receives the first min(count, its size)
     // bytes; false, nothing changed, for a size it cannot hold.
     bool setBytes(int32_t w, int32_t h, int32_t c, int32_t count, const unsigned char* bytes);
@@ -45,8 +46,10 @@ class YvSFImage : public YvSField {
     // Nearest-neighbour resampling; a negative target size mirrors.
     bool setScaled(int32_t targetWidth, int32_t targetHeight, int32_t sourceWidth, int32_t sourceHeight,
                    int32_t c, const unsigned char* source, int32_t stride);
-    // The first n pixels packed; 0 without pixels or output, or when n is out of range.
-    int getPackedPixels(int32_t n, int32_t* out) const;
+    // The first n pixels packed as setPixels takes them (at most four bytes
+    // each); false, nothing written, without pixels or output, or when n is out
+    // of range.
+    bool getPixelsAsInts(int32_t n, int32_t* out) const;
 
     int16_t width = 0;
     int16_t height = 0;

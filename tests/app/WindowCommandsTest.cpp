@@ -2,7 +2,9 @@
 // in the program's window under a virtual display.
 #include "WindowFixture.h"
 
+#include <wx/filedlg.h>
 #include <wx/notebook.h>
+#include <wx/spinctrl.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -196,6 +198,46 @@ TEST_F(WindowTest, RenderToFileWritesTheWorldAsABitmap) {
             EXPECT_FALSE(std::filesystem::exists(c.file)) << c.name;
         }
     }
+}
+
+// Render to file names the bitmap first, then asks for its size; the next
+// time the chooser starts at the name given last.
+TEST_F(WindowTest, RenderToFileCommandAsksTheNameThenTheSize) {
+    WriteWorld("world.wrl", BoxWorld("0 1 0"));
+    Start();
+    const std::string shot = work / "shots/shot.bmp";
+    std::filesystem::create_directories(work / "shots");
+    std::vector<std::string> shown;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        if (auto* chooser = dynamic_cast<wxFileDialog*>(&dialog)) {
+            shown.push_back(chooser->GetMessage().utf8_string() + " at " + chooser->GetDirectory().utf8_string() +
+                            "/" + chooser->GetFilename().utf8_string());
+            chooser->SetPath(wxString::FromUTF8(shot));
+            Pump([&] { return chooser->GetPath().utf8_string() == shot; }, 5000);
+            return int(wxID_OK);
+        }
+        auto* render = dynamic_cast<DRenderToFileDialog*>(&dialog);
+        if (!render) return int(wxID_CANCEL);
+        shown.push_back(render->GetTitle().utf8_string() + " " + render->Values().file);
+        auto* width = wxDynamicCast(render->FindWindow(1001), wxSpinCtrl);
+        auto* height = wxDynamicCast(render->FindWindow(231), wxSpinCtrl);
+        if (!width || !height) return int(wxID_CANCEL);
+        width->SetValue(32);
+        height->SetValue(24);
+        return PressOk(dialog);
+    });
+    Command(cmd::kRenderToFile);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rfind("Render scene to image file at ", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[1], "Render to file " + shot);
+    GlImageRecord* image = LoadDibAsRgb(shot.c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 32);
+    EXPECT_EQ(image->height, 24);
+    FreeGlImageRecord(image);
+    Command(cmd::kRenderToFile);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[2], "Render scene to image file at " + shot);
 }
 
 TEST_F(WindowTest, RenderToFileDialogRefusesSizesOutOfRange) {
@@ -451,6 +493,14 @@ TEST_F(WindowTest, SaveSessionWritesTheWorldOrTheObject) {
     EXPECT_EQ(Console(), "") << "the saved world reads back cleanly";
     Pump([this] { return FrameShare(frame, IsRed) > 0.5; });
     EXPECT_GT(FrameShare(frame, IsRed), 0.5) << "and shows the same box";
+    EXPECT_NE(saved.find("\n\t"), std::string::npos) << "nested nodes are indented";
+    // Minimised files keep their line breaks and lose the indentation.
+    settings->SetInt("tovel", "minimizeFiles", 1);
+    Command(cmd::kSaveSession);
+    const std::string minimised = ReadFile(ThemeFile("saved.wrl"));
+    EXPECT_EQ(minimised.find('\t'), std::string::npos) << minimised;
+    EXPECT_NE(minimised.find("Shape"), std::string::npos) << minimised;
+    settings->SetInt("tovel", "minimizeFiles", 0);
 
     YvRef<YShell> box(BuildFacetedBoxShell(nullptr, 1, 2, 3, 2, 4, 6));
     ASSERT_GE(WriteObjectFile(*box, (work / "box.3dv").c_str()), 0);
@@ -486,6 +536,25 @@ TEST_F(WindowTest, ShowAvatarTogglesAvatarAndThirdPersonView) {
         ASSERT_TRUE(view->UpdateCommand(cmd::kShowAvatar, enabled, check));
         EXPECT_EQ(check, expected ? 1 : 0);
     }
+}
+
+// In the third-person view the camera behind the avatar catches up with a
+// step of the viewer by itself: one key press, and the frames that follow
+// carry the camera all the way.
+TEST_F(WindowTest, ThirdPersonCameraCatchesUpWithTheViewerWithoutFurtherInput) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    YView& b = *frame->View()->browser;
+    YvNodeRef avatar(YvNode::createBuiltinNode("Shape", true));
+    b.myAvatar.setValue(avatar.get());
+    Command(cmd::kShowAvatar);
+    ASSERT_TRUE(b.thirdPersonActive);
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    const Point3 eye = b.camera->eye;
+    wxUIActionSimulator sim;
+    sim.Char(WXK_UP);
+    ASSERT_TRUE(Pump([&] { return b.camera->eye.z != eye.z; }));
+    EXPECT_TRUE(Pump([&] { return b.followFraction >= 1.0f; }, 5000)) << "stopped at " << b.followFraction;
 }
 
 // The texts of the items of the tree, depth first.
@@ -759,6 +828,43 @@ TEST_F(WindowTest, DrawingStyleAppliesOnlyTheVisitedPages) {
     Command(cmd::kDrawingStyle);
     EXPECT_EQ(state.drawKinds[2], 0x100 | 0x02);
     EXPECT_EQ(state.drawKindColors[2], (std::array<float, 4>{0, 0, 1, 1}));
+}
+
+// Each page's "Drawstyle ..." opens the glyph dialog of its kind, which
+// starts at its defaults and refuses more than 64 steps.
+TEST_F(WindowTest, DrawingStylePagesOpenTheirDrawstyleDialog) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    std::vector<std::string> seen;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        if (auto* sheet = dynamic_cast<DDrawingStyleSheet*>(&dialog)) {
+            sheet->Pages()->SetSelection(1);
+            wxWindow* button = sheet->Pages()->GetPage(1)->FindWindow(DDrawingStyleSheet::kDrawStyle);
+            if (!button) return int(wxID_CANCEL);
+            wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+            press.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(press);
+            return int(wxID_CANCEL);
+        }
+        auto* glyph = dynamic_cast<DDrawStyleDialog*>(&dialog);
+        if (!glyph) return int(wxID_CANCEL);
+        const DrawStyleValues& v = glyph->Values();
+        seen.push_back(glyph->GetTitle().utf8_string() + " kind " + std::to_string(v.kind) + " " + v.style + " " +
+                       std::to_string(v.stepsX) + "x" + std::to_string(v.stepsY));
+        auto* steps = wxDynamicCast(glyph->FindWindow(DDrawStyleDialog::kStepsX), wxTextCtrl);
+        if (!steps) return int(wxID_CANCEL);
+        for (const char* text : {"65", "64"}) {
+            steps->ChangeValue(text);
+            messages.clear();
+            const bool accepted = glyph->TransferDataFromWindow();
+            seen.push_back(std::string(text) + (accepted ? " accepted" : " refused") +
+                           (messages.empty() ? "" : " with a message"));
+        }
+        return int(wxID_OK);
+    });
+    Command(cmd::kDrawingStyle);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Drawstyle kind 1 sphere 8x4", "65 refused with a message",
+                                              "64 accepted"}));
 }
 
 TEST_F(WindowTest, DrawStyleAndRenderOptionCommands) {

@@ -8,12 +8,15 @@
 #include <glib.h>
 #include <unistd.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/filehistory.h>
+#include <wx/listbox.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
 
 #include "app/DTreeEditor.h"
+#include "app/DOpenUrlDialog.h"
 #include "app/DTipDialog.h"
 #include "app/DViewpointsDialog.h"
 #include "app/DWwwOptionsDialog.h"
@@ -49,16 +52,6 @@ protected:
     // The default theme world as the program ships it.
     void UseShippedTheme() {
         WriteWorld("world.wrl", ReadFile(std::string(TOVEL_SOURCE_DIR) + "/data/mWstuff/mWDefaultTheme/world.wrl"));
-    }
-    // Puts the pointer over window and gives it the keyboard, as a click there
-    // would; true once it has the focus.
-    bool FocusByPointer(wxWindow* window) {
-        wxUIActionSimulator sim;
-        frame->Raise();
-        const wxRect r = window->GetScreenRect();
-        sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
-        window->SetFocus();
-        return Pump([window] { return wxWindow::FindFocus() == window || window->IsDescendant(wxWindow::FindFocus()); });
     }
     std::string WorldUrl() {
         const char* url = frame->View()->browser->GetWorldUrl();
@@ -102,6 +95,52 @@ TEST_F(WindowEverydayTest, TypedPathInTheUrlBarOpensThroughTheThemeWorld) {
     wxCommandEvent go(wxEVT_BUTTON, cmd::kUrlGo);
     frame->GetEventHandler()->ProcessEvent(go);
     EXPECT_TRUE(Pump([&] { return WorldUrl() == second; }, 10000)) << WorldUrl();
+}
+
+// Open Url: the dialog shows the world's address, takes a typed one and loads
+// it with Load; the history from the settings offers its entries, and a double
+// click on one loads it. The dialog is kept and hides itself each time.
+TEST_F(WindowEverydayTest, OpenUrlDialogLoadsTheTypedAddressAndHistoryEntries) {
+    const std::string worlds = std::string(TOVEL_SOURCE_DIR) + "/tests/app/worlds/";
+    const std::string red = worlds + "red-box.wrl", green = worlds + "green-box.wrl";
+    settings->SetString("History", "history0", green);
+    WriteWorld("world.wrl", BoxWorld("0 0 1"));
+    Start();
+    Command(cmd::kOpenUrl);
+    DOpenUrlDialog* dialog = frame->View()->openUrlDialog;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Pump([&] { return dialog->IsShown(); }));
+    auto* address = wxDynamicCast(dialog->FindWindow(DOpenUrlDialog::kUrl), wxTextCtrl);
+    auto* history = wxDynamicCast(dialog->FindWindow(DOpenUrlDialog::kList), wxListBox);
+    ASSERT_TRUE(address && history);
+    EXPECT_EQ(address->GetValue().utf8_string(), WorldUrl());
+    ASSERT_EQ(history->GetCount(), 1u);
+
+    ASSERT_TRUE(FocusByPointer(address));
+    address->SelectAll();
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(sim.Text(red.c_str()));
+    ASSERT_TRUE(Pump([&] { return address->GetValue().utf8_string() == red; })) << address->GetValue();
+    ASSERT_TRUE(FocusByPointer(dialog->FindWindow(DOpenUrlDialog::kLoad)));
+    sim.MouseClick();
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == red; }, 10000)) << WorldUrl() << "\n" << Console();
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.3; }));
+    EXPECT_FALSE(dialog->IsShown());
+
+    Command(cmd::kOpenUrl);
+    ASSERT_EQ(frame->View()->openUrlDialog, dialog);
+    ASSERT_TRUE(Pump([&] { return dialog->IsShown(); }));
+    EXPECT_EQ(address->GetValue().utf8_string(), red);
+    // The pointer over the first entry of the list, near its top.
+    dialog->Raise();
+    Pump([] { return false; }, 200);
+    const wxRect r = history->GetScreenRect();
+    sim.MouseMove(r.GetLeft() + 20, r.GetTop() + 8);
+    Pump([] { return false; }, 200);
+    sim.MouseDblClick();
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == green; }, 10000)) << WorldUrl() << "\n" << Console();
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.3; }));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 // The URL bar goes on working after the first world: in the theme world the
@@ -256,19 +295,38 @@ std::string TopItems(DTreeEditor& editor) {
     return out;
 }
 
-// A load that fails after replacing the world (it read only in part) leaves
-// the tree editor on the world now shown, not the one before.
-TEST_F(WindowEverydayTest, TreeEditorLeavesTheOldWorldAfterAFailedLoad) {
+// The tree editor left open shows each world loaded after it: one that read
+// only in part (the load fails after replacing the world), one that read
+// well, and one that arrived later from a download.
+TEST_F(WindowEverydayTest, TreeEditorShowsEachWorldLoaded) {
     WriteWorld("world.wrl", "#VRML V2.0 utf8\nDEF Before Group { }\n");
     WriteFile(work / "broken.wrl", "#VRML V2.0 utf8\nDEF After Group { }\nShape { geometry Box { size 1 2 } \n");
+    WriteFile(work / "good.wrl", "#VRML V2.0 utf8\nDEF Good Group { }\n");
     Start();
     Command(cmd::kTreeEditor);
     DTreeEditor* editor = frame->View()->treeEditor;
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(TopItems(*editor).find("Before"), std::string::npos) << TopItems(*editor);
-    EXPECT_LT(frame->View()->ReadFile(work / "broken.wrl"), 0);
-    EXPECT_EQ(TopItems(*editor).find("Before"), std::string::npos) << TopItems(*editor);
-    EXPECT_NE(TopItems(*editor).find("After"), std::string::npos) << TopItems(*editor);
+    const struct {
+        const char* file;
+        bool reads;
+        const char* before;
+        const char* after;
+    } loads[] = {{"broken.wrl", false, "Before", "After"}, {"good.wrl", true, "After", "Good"}};
+    for (const auto& load : loads) {
+        EXPECT_EQ(frame->View()->ReadFile(work / load.file) >= 0, load.reads) << load.file;
+        ASSERT_EQ(frame->View()->treeEditor, editor);
+        EXPECT_EQ(TopItems(*editor).find(load.before), std::string::npos) << TopItems(*editor);
+        EXPECT_NE(TopItems(*editor).find(load.after), std::string::npos) << TopItems(*editor);
+    }
+
+    TestHttpServer server;
+    server.Add("/later.wrl", {200, "Content-Type: model/vrml\r\n", "#VRML V2.0 utf8\nDEF Later Group { }\n"});
+    CRulkView* view = frame->View();
+    ASSERT_EQ(view->OpenUrl(server.Url("/later.wrl"), 0), YFile::kPending);
+    ASSERT_TRUE(Pump([&] { return !view->loadRequest; }));
+    ASSERT_EQ(view->treeEditor, editor);
+    EXPECT_NE(TopItems(*editor).find("Later"), std::string::npos) << TopItems(*editor);
 }
 
 // Started from another folder, the program takes its theme world, tips and
@@ -338,6 +396,51 @@ int WidestLine(wxStaticText& text) {
 }
 
 }  // namespace
+
+// The tips command: unticking "Show Tips at Startup" and pressing Close keeps
+// the tips away at the next start; leaving with Esc changes nothing.
+TEST_F(WindowEverydayTest, TipsCloseStoresTheStartUpChoiceAndEscDoesNot) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "mWstuff/tips.txt", "The first tip.\nThe second tip.\n");
+    settings->SetInt("Tip", "StartUp", 0);
+    Start();
+    bool close = true;
+    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
+        auto* tips = dynamic_cast<DTipDialog*>(&dialog);
+        if (!tips) return int(wxID_CANCEL);
+        tips->Show();
+        tips->Raise();
+        Pump([&] { return tips->IsShownOnScreen(); });
+        Pump([] { return false; }, 300);
+        wxUIActionSimulator sim;
+        auto clickOn = [&](wxWindow* control) {
+            const wxRect r = control->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + std::min(8, r.GetWidth() / 2), r.GetTop() + r.GetHeight() / 2);
+            Pump([] { return false; }, 100);
+            sim.MouseClick();
+        };
+        auto* check = wxDynamicCast(tips->FindWindow(DTipDialog::kShowAtStartup), wxCheckBox);
+        EXPECT_TRUE(check && check->GetValue());
+        if (!check) return int(wxID_CANCEL);
+        clickOn(check);
+        EXPECT_TRUE(Pump([&] { return !check->GetValue(); }));
+        if (close) {
+            clickOn(tips->FindWindow(wxID_OK));
+            Pump([&] { return settings->GetInt("Tip", "StartUp", 0) == 1; }, 5000);
+        } else {
+            sim.Char(WXK_ESCAPE);
+            Pump([&] { return !tips->IsShown(); }, 5000);
+        }
+        return int(close ? wxID_OK : wxID_CANCEL);
+    });
+    Command(kTipsCommand);
+    EXPECT_EQ(settings->GetInt("Tip", "StartUp", 0), 1);
+    settings->SetInt("Tip", "StartUp", 0);
+    close = false;
+    Command(kTipsCommand);
+    SetModalDialogHandler(previous);
+    EXPECT_EQ(settings->GetInt("Tip", "StartUp", 0), 0);
+}
 
 // Every tip, the first and those that Next Tip brings, is wrapped to the
 // width of the tip box instead of running on as one line cut at its edge.

@@ -12,6 +12,7 @@
 #include <wx/panel.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/wx.h>
@@ -128,6 +129,17 @@ protected:
     void Command(int id) {
         wxCommandEvent event(wxEVT_MENU, cmd::ToWxId(id));
         frame->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // Puts the pointer over the middle of window and gives it the keyboard, as
+    // a click there would; true once it has the focus.
+    bool FocusByPointer(wxWindow* window) {
+        wxUIActionSimulator sim;
+        frame->Raise();
+        const wxRect r = window->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+        window->SetFocus();
+        return Pump([window] { return wxWindow::FindFocus() == window || window->IsDescendant(wxWindow::FindFocus()); });
     }
 
     void Start(const std::vector<std::string>& args = {}) {

@@ -289,6 +289,46 @@ TEST_F(WindowTest, SceneDialogsBackgroundImageFromAFile) {
     EXPECT_EQ(browser.backgroundScene.get(), nullptr);
 }
 
+// Load Texture: the chosen picture becomes the texture of single objects and
+// texturing goes back on; the chooser then starts in that picture's folder,
+// and a file that is no picture is said.
+TEST_F(WindowTest, SceneDialogsLoadTextureFromAFile) {
+    WriteWorld("world.wrl", kGoodWorld);
+    const std::string green = work / "pics/green.ppm", broken = work / "pics/broken.ppm";
+    WriteFile(green, std::string("P6\n2 2\n255\n") + std::string("\x00\xff\x00", 3) + std::string("\x00\xff\x00", 3) +
+                         std::string("\x00\xff\x00", 3) + std::string("\x00\xff\x00", 3));
+    WriteFile(broken, "no picture");
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    browser.SetTexturing(0);
+    std::string chosen = green;
+    std::vector<std::string> titles, folders;
+    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
+        auto* chooser = dynamic_cast<wxFileDialog*>(&dialog);
+        if (!chooser) return int(wxID_CANCEL);
+        titles.push_back(chooser->GetMessage().utf8_string());
+        folders.push_back(chooser->GetDirectory().utf8_string());
+        chooser->SetPath(wxString::FromUTF8(chosen));
+        Pump([&] { return chooser->GetPath().utf8_string() == chosen; }, 5000);
+        return int(wxID_OK);
+    });
+    RunScene(view, cmd::kLoadTexture);
+    EXPECT_EQ(browser.textureFile, green);
+    EXPECT_TRUE(browser.renderState->defaultTextureActive);
+    EXPECT_TRUE(browser.GetTexturing());
+    EXPECT_EQ(std::string(view.GetStatusText()), "Texture " + green);
+    EXPECT_EQ(Console().find("Error reading texture file"), std::string::npos) << Console();
+
+    chosen = broken;
+    RunScene(view, cmd::kLoadTexture);
+    SetModalDialogHandler(previous);
+    EXPECT_NE(Console().find("Error reading texture file " + broken), std::string::npos) << Console();
+    EXPECT_EQ(titles, std::vector<std::string>(2, "Read Texture from image file"));
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[1], work / "pics");
+}
+
 TEST_F(WindowTest, SceneDialogsFogOptionsApply) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();

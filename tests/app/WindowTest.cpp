@@ -14,6 +14,7 @@
 #include "app/DTipDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/d3d/DxObjects.h"
+#include "nodes/interaction/YvEvent.h"
 #include "vrml/YWorld.h"
 
 namespace {
@@ -196,6 +197,28 @@ TEST_F(WindowTest, CommandLineFileOpensAfterTheStartWorld) {
     })) << "a relative path names a file of the working folder";
     EXPECT_EQ(ReadFile(ThemeFile("world.wrl.bak")), BoxWorld("1 0 0")) << "the start world came first";
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.8; }));
+}
+
+// A new window size reaches the world as a "size" event with the drawing
+// area's width and height.
+TEST_F(WindowTest, ResizingTheWindowSendsTheWorldASizeEvent) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    auto* event = dynamic_cast<YvEvent*>(frame->View()->browser->event.getValue());
+    ASSERT_NE(event, nullptr);
+    event->type.setValue("");
+    frame->SetSize(frame->GetSize() + wxSize(40, 30));
+    ASSERT_TRUE(Pump([&] { return std::string(event->type.getValue()) == "size"; }));
+    // The manager may take a moment to settle the new size.
+    int width = 0, height = 0;
+    Pump(
+        [&] {
+            frame->Canvas()->GetClientSize(width, height);
+            return event->client.x == float(width) && event->client.y == float(height);
+        },
+        5000);
+    EXPECT_EQ(event->client.x, float(width));
+    EXPECT_EQ(event->client.y, float(height));
 }
 
 TEST_F(WindowTest, ADownloadedWorldArrivesThroughTheMessageLoop) {

@@ -326,7 +326,9 @@ TEST_F(WindowTreeEditor, ItemsOutliveTheirWorld) {
     TreeItem old = Item("A Shape");
     ASSERT_NE(old, nullptr);
     WriteFile(work / "other.wrl", "#VRML V2.0 utf8\nDEF Z Transform { }\n");
-    ASSERT_GE(view->ReadFile(work / "other.wrl"), 0);
+    // The world changes beneath the editor (as a script's replaceWorld does):
+    // the editor is not refreshed.
+    ASSERT_GE(view->browser->ReadFile((work / "other.wrl").c_str()), 0);
     Pump([this] { return view->browser->GetScene() && view->browser->GetScene() != scene; });
     ASSERT_NE(view->browser->GetScene(), scene);
     // The old items still hold their nodes.

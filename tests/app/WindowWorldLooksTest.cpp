@@ -1,7 +1,8 @@
 // Worlds written for other browsers, opened in the window as a user opens
 // them (a file named on the command line) and drawn on its canvas without any
 // further input: VRML 1.0 inlines and textures, a point light's radius under a
-// scale and the colour of lines.
+// scale and the colour of lines; and the texturing of a world that a click
+// makes a script put in place.
 #include "WindowFixture.h"
 
 #include <cstdlib>
@@ -65,3 +66,74 @@ TEST_F(WindowTest, AVrml1WorldOfOneWWWInlineShowsItsContent) {
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsYellow) > 0.01; })) << "the cube of the WWWInline";
     EXPECT_TRUE(boxes.empty());
 }
+
+namespace {
+
+// A red box whose click makes a script replace the world with a textured one:
+// the new world comes without the texturing a loaded file gets.
+const char* const kReplacedByTexturedWorld =
+    "#VRML V2.0 utf8\nViewpoint { position 0 0 1.5 }\n"
+    "Group { children [ DEF Touch TouchSensor { }\n"
+    "  Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }\n"
+    "    geometry Box { size 4 4 1 } } ] }\n"
+    "DEF Swap Script { eventIn SFTime touched url \"vrmlscript: function touched(v, t) {\n"
+    "  Browser.replaceWorld(Browser.createVrmlFromString('Viewpoint { position 0 0 1.5 } Shape { appearance "
+    "Appearance { texture PixelTexture { image 1 1 3 0x00FF00 } } geometry Box { size 4 4 1 } }')); }\" }\n"
+    "ROUTE Touch.touchTime TO Swap.touched\n";
+
+struct NewWorldTexturing {
+    int initialTextureMode;
+    platform::BoxAnswer answer;  // to "Load textures for scene now ?"
+    bool asked, texturedAfter;
+};
+
+class NewWorldTexturingTest : public WindowTest, public ::testing::WithParamInterface<NewWorldTexturing> {};
+
+}  // namespace
+
+// Texturing switched off with the T key stays off for a new world without
+// textures; a world with textures that arrives without it (a script's
+// replaceWorld) gets it back as Vrml/initialTextureMode says: at once, after
+// asking, or not at all.
+TEST_P(NewWorldTexturingTest, ClickedReplacementWorldGetsTexturingAsTheSettingSays) {
+    const NewWorldTexturing c = GetParam();
+    settings->SetInt("Vrml", "initialTextureMode", c.initialTextureMode);
+    WriteWorld("world.wrl", kReplacedByTexturedWorld);
+    Start();
+    frame->Raise();
+    YView& b = *frame->View()->browser;
+    ASSERT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.5; })) << Console();
+    std::vector<std::string> questions;
+    platform::SetMessageBoxHandler([&](platform::BoxKind kind, const char* text) {
+        if (kind != platform::BoxKind::Question) return platform::BoxAnswer::Ok;
+        questions.emplace_back(text);
+        return c.answer;
+    });
+
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    wxUIActionSimulator sim;
+    sim.Char('t');
+    ASSERT_TRUE(Pump([&] { return !b.GetTexturing(); }));
+    // The red world has no textures: the frames it draws leave texturing off.
+    Pump([] { return false; }, 200);
+    EXPECT_FALSE(b.GetTexturing());
+
+    YvScene* before = b.GetScene();
+    sim.MouseDown();
+    Pump([] { return false; }, 100);
+    sim.MouseUp();
+    ASSERT_TRUE(Pump([&] { return b.GetScene() != before && !b.sceneReset; })) << Console();
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(b.GetTexturing(), c.texturedAfter);
+    EXPECT_EQ(questions, c.asked ? std::vector<std::string>{"Load textures for scene now ?"}
+                                 : std::vector<std::string>{});
+    if (c.texturedAfter) {
+        EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.5; })) << "the texture shows";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NewWorldTexturingTest,
+                         ::testing::Values(NewWorldTexturing{2, platform::BoxAnswer::No, false, true},
+                                           NewWorldTexturing{1, platform::BoxAnswer::Yes, true, true},
+                                           NewWorldTexturing{1, platform::BoxAnswer::No, true, false},
+                                           NewWorldTexturing{0, platform::BoxAnswer::Yes, false, false}));

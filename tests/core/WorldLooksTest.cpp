@@ -335,6 +335,44 @@ TEST(WorldLooks, TheObjectParametrisationIsApplied) {
     for (int i = 0; i < p.count; ++i) EXPECT_FLOAT_EQ(p[i].y, shown->GetVertices()[i].z) << i;
 }
 
+// With "Display mapped object" the single object is drawn at its texture
+// coordinates, frame after frame, while its own points stay as they are.
+TEST(WorldLooks, TheMappedObjectIsDrawnAtItsParameters) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "box.wrl", kRedBox);
+    ASSERT_EQ(b.view->ReadFile((b.files / "box.wrl").c_str()), 0);
+    b.view->Redraw();
+    // A box over z 5..7 that fills the fitted view; mapped "xzy" it lies over
+    // y 5..7, out of that view, which shows the black background instead.
+    YvRef<YShell> shell(BuildFacetedBoxShell(nullptr, -1, -1, 5, 2, 2, 2));
+    b.view->SetObject(shell.get(), true);
+    auto* parameter = new YParameter();
+    b.view->objectParameter.reset(parameter);
+    parameter->SetSurface("xzy");
+    parameter->enabled = 1;
+    parameter->dirty = 1;
+    b.view->Redraw();
+    const std::vector<int> black{0, 0, 0}, object = b.Pixel(kSize / 2, kSize / 2);
+    ASSERT_FALSE(object.empty());
+    ASSERT_NE(object, black) << "the object fills the middle";
+    auto* shown = dynamic_cast<YShell*>(b.view->object.get());
+    ASSERT_NE(shown, nullptr);
+    const std::vector<Point3> own(shown->GetVertices().data, shown->GetVertices().data + shown->GetVertices().count);
+
+    parameter->options[1] = 1;
+    for (int frame = 0; frame < 2; ++frame) {
+        b.view->Redraw();
+        EXPECT_EQ(b.Pixel(kSize / 2, kSize / 2), black) << "frame " << frame;
+    }
+    ASSERT_EQ(shown->GetVertices().count, int(own.size()));
+    for (size_t i = 0; i < own.size(); ++i) EXPECT_FLOAT_EQ(shown->GetVertices()[int(i)].z, own[i].z) << i;
+
+    parameter->options[1] = 0;
+    b.view->Redraw();
+    EXPECT_EQ(b.Pixel(kSize / 2, kSize / 2), object) << "the object is back";
+}
+
 // An Inline of a file the browser cannot read ends with a message in the console.
 TEST(WorldLooks, AnInlineOfAnUnknownFormatEndsWithAMessage) {
     for (const char* text : {"#VRML V2.0 utf8\nInline { url \"thing.3ds\" }\nShape { geometry Box {} }\n",

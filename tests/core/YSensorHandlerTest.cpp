@@ -130,6 +130,9 @@ TEST(YSensorHandler, HandlerOfAnotherNodeFinishesAtThePress) {
     EXPECT_FALSE(h->sensor);
     EXPECT_FALSE(h->SetupSensorPath());
     EXPECT_EQ(h->OnLButtonDown(1, Point3(0, 0, 0)), 3);
+    // Only the three mapping modes are taken.
+    for (const int mode : {int(YSensorHandler::MAP_WORLD), -1, 3, int(YSensorHandler::MAP_SCREEN), 7}) h->SetMode(mode);
+    EXPECT_EQ(h->mapMode, YSensorHandler::MAP_SCREEN);
 }
 
 TEST(YSensorHandler, CylinderSensorSendsClampedAnglesAndKeepsTheUnclampedOffset) {

@@ -3,6 +3,7 @@
 // follow camera of the third-person view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -318,6 +319,23 @@ TEST(YViewAvatar, FollowCameraStandsBehindAndKeepsAQuarterOfItsMove) {
     EXPECT_NEAR(behind.x, 0, 1e-4);
     EXPECT_NEAR(behind.y, 1.9f, 1e-4);
     EXPECT_NEAR(behind.z, 13, 1e-4);
+    // Arrived, it looks at the viewer's eye, tilted down by 0.1 rad (a view
+    // of 45 degrees, fitted as a frame has it).
+    YCamera& c = *v.camera;
+    c.width = c.height = 2 * c.TargetDistance() * std::tan(3.14159265f / 8);
+    c.aspect = 1;
+    c.Changed();
+    c.ComputeMatrices();
+    ASSERT_TRUE(v.SetThirdPersonMode(true));
+    v.frameTimeMs = 1000;
+    v.UpdateFollowCamera(false);
+    v.frameTimeMs = 0;
+    const YCamera& follow = *v.thirdPersonCamera;
+    Point3 look = follow.target - follow.eye, toViewer = v.displayCamera->eye - follow.eye;
+    look.Normalize();
+    toViewer.Normalize();
+    EXPECT_NEAR(std::acos(std::clamp(Dot(look, toViewer), -1.0f, 1.0f)), 0.1f, 1e-3);
+    EXPECT_LT(look.y, toViewer.y) << "tilted down";
 
     // frames of 100 ms cover a fifth of the move each.
     struct Case {

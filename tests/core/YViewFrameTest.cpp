@@ -615,6 +615,111 @@ TEST_F(BrowserDownloadTest, ACorruptDownloadIsShownAndLeavesTheCache) {
     EXPECT_EQ(CountOf(reporter.errors, "Deleted probably corrupt world from cache"), 1);
 }
 
+// Every node that loads a URL asks for it with the world's request as parent,
+// so it accepts no cache copy older than the world's oldest accepted time: a
+// world reloaded just now fetches its inlines, prototypes, textures, sounds
+// and scripts again, while an unchanged world takes the same copies.
+TEST_F(BrowserDownloadTest, NodeLoadsAcceptNoCacheCopyOlderThanTheWorlds) {
+    struct Case {
+        const char* path;
+        std::string body;
+        const char* world;  // "URL" stands for the served file
+    };
+    const std::string pixel = std::string("P6\n1 1\n255\n") + std::string("\xff\0\0", 3);
+    const std::vector<uint8_t> wavBytes = soundtest::MakeWav(soundtest::WavSpec{});
+    const std::string wav(wavBytes.begin(), wavBytes.end());
+    soundtest::LoopbackOutput output;
+    const Case cases[] = {
+        {"/in.wrl", "#VRML V2.0 utf8\n", "#VRML V2.0 utf8\nInline { url \"URL\" }\n"},
+        {"/proto.wrl", "#VRML V2.0 utf8\nPROTO P [] { Group {} }\n",
+         "#VRML V2.0 utf8\nEXTERNPROTO P [] \"URL#P\"\nP {}\n"},
+        {"/t.ppm", pixel,
+         "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"URL\" } } geometry Box {} }\n"},
+        {"/m.ppm", pixel,
+         "#VRML V2.0 utf8\nShape { appearance Appearance { texture MovieTexture { url \"URL\" } } geometry Box {} }\n"},
+        {"/a.wav", wav, "#VRML V2.0 utf8\nSound { source AudioClip { url \"URL\" } }\n"},
+        {"/s.js", "function initialize() {}\n", "#VRML V2.0 utf8\nScript { url \"URL\" }\n"},
+        {"/t2.ppm", pixel, "#VRML V1.0 ascii\nSeparator { Texture2 { filename \"URL\" } Cube {} }\n"},
+        {"/www.wrl", "#VRML V1.0 ascii\n", "#VRML V1.0 ascii\nWWWInline { name \"URL\" }\n"},
+    };
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YUrlCache& cache = TheUrlCache();
+    const int64_t now = TheClock().NowSeconds();
+    cache.runStart = now - 3600;
+    // Runs frames until the server saw the file or `frames` have passed.
+    auto run = [&](const Case& c, int frames) {
+        for (int i = 0; i < frames && server.Hits(c.path) == 0; ++i) {
+            b.view->LoadAllInlines(true, true, true);
+            b.view->Redraw();
+            MessageQueue::Instance().DispatchPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return server.Hits(c.path);
+    };
+    for (const Case& c : cases) {
+        server.Add(c.path, {200, "", c.body});
+        const std::string url = server.Url(c.path);
+        // A copy stored a minute ago.
+        const std::string source = tmp / "source";
+        WriteFile(source, c.body);
+        std::string copy;
+        ASSERT_TRUE(cache.Store(url, source, now - 60, copy)) << c.path;
+        std::filesystem::last_write_time(copy, std::filesystem::last_write_time(copy) - std::chrono::seconds(60));
+        std::string text = c.world;
+        text.replace(text.find("URL"), 3, url);
+        WriteFile(b.files / "w.wrl", text);
+
+        b.view->worldFile->minTime = 0;
+        ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0) << c.path;
+        EXPECT_EQ(run(c, 10), 0) << c.path << ": the world takes the cached copy";
+        EXPECT_TRUE(std::filesystem::exists(copy)) << c.path << ": the copy is kept";
+
+        b.view->worldFile->minTime = now;
+        ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0) << c.path;
+        EXPECT_EQ(run(c, 250), 1) << c.path << ": a world newer than the copy fetches it again";
+    }
+}
+
+// An object opened before the window is initialised stays the world: the
+// program's start world is not read over it.
+TEST(YViewFrame, AnObjectOpenedFirstKeepsTheStartWorldOut) {
+    Browser b;
+    WriteFile(b.programDir / "tovel.wrl", kRedBox);
+    YvRef<YShell> box = BuildFacetedBoxShell(nullptr, 0, 0, 0, 1, 1, 1);
+    b.view->SetObject(box.get(), true);
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    EXPECT_EQ(b.view->object.get(), box.get());
+    EXPECT_FALSE(b.view->scene) << "no start world";
+}
+
+// A new device gets the bound Fog and Background made again for it: fog
+// ends on a driver that does not light in RGB, and the sky is made again in
+// the colours that driver shades.
+TEST(YViewFrame, ANewDriverGetsTheBoundFogAndBackgroundAgain) {
+    Browser b;
+    ASSERT_EQ(b.Start("RGB Emulation"), 0) << b.error;
+    WriteFile(b.files / "fog.wrl", "#VRML V2.0 utf8\nFog { visibilityRange 50 }\n"
+                                   "Background { skyColor [0 0 1, 1 0 0] skyAngle 1 }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "fog.wrl").c_str()), 0);
+    b.view->Redraw();
+    RenderState& rs = *b.view->renderState;
+    ASSERT_TRUE(rs.fogOn) << "an RGB driver draws fog";
+    YD3Device& d = *b.view->device;
+    int ramp = -1;
+    for (int i = 0; i < d.numDrivers; ++i)
+        if (d.drivers[i].name == "Ramp Emulation") ramp = i;
+    ASSERT_GE(ramp, 0);
+    ASSERT_TRUE(b.view->backgroundScene) << "a sky of two colours";
+    EXPECT_FLOAT_EQ(rs.backgroundColor[0], 1);
+    ASSERT_TRUE(d.ChangeDriver(ramp, YD3Device::kInWindow)) << d.GetErrorText();
+    EXPECT_FALSE(rs.fogOn) << "no fog on a ramp driver";
+    // A ramp device shades the sky in its first colour alone.
+    EXPECT_FALSE(b.view->backgroundScene);
+    EXPECT_FLOAT_EQ(rs.backgroundColor[0], 0);
+    EXPECT_FLOAT_EQ(rs.backgroundColor[2], 1);
+}
+
 // Without a NavigationInfo the headlight is on: a lit box facing the viewer
 // shows its diffuse colour.
 TEST(YViewFrame, TheHeadlightLightsAWorldWithoutLights) {

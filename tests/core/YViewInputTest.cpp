@@ -11,6 +11,8 @@
 #include "core/Ymodel.h"
 #include "interaction/PickWorld.h"
 #include "core/YEventHandler.h"
+#include "geometry/ShellBuilders.h"
+#include "geometry/YShell.h"
 #include "nodes/interaction/YvEvent.h"
 #include "nodes/interaction/YvGeometrySensor.h"
 #include "support/FakeHost.h"
@@ -238,4 +240,19 @@ TEST(YViewInput, WindowToNdcAndThePickRay) {
     EXPECT_NEAR(ray.direction.z, -1, 1e-5f);
     EXPECT_EQ(ray.axis, 2);
     EXPECT_NEAR(ray.tmax, 99.9f, 0.05f);
+}
+
+// A single object shown in place of a world is what the pointer picks.
+TEST(YViewInput, ASingleObjectIsPicked) {
+    InputWorld w;
+    YView& v = *w.browser;
+    YvRef<YShell> box = BuildFacetedBoxShell(nullptr, -0.5f, -0.5f, -0.5f, 1, 1, 1);
+    ASSERT_EQ(v.SetObject(box.get(), false), 0);
+    w.AimCamera(64);
+    v.OnMouse(32, 32, 0, 2);
+    ASSERT_TRUE(v.lastHit) << "the object was hit";
+    EXPECT_NEAR(v.lastHit->worldPoint.z, 0.5f, 1e-3f) << "on its front";
+    v.lastHit.reset();
+    v.OnMouse(2, 2, 0, 2);
+    EXPECT_FALSE(v.lastHit) << "beside it nothing";
 }

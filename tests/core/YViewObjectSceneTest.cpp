@@ -239,3 +239,20 @@ TEST(YViewObjectScene, AWorldChangeFreesTheObjectDeformer) {
     v.view->SetScene(world.get(), true);
     EXPECT_FALSE(v.view->objectDeformer) << "a scene";
 }
+
+// With triangle strips on, the object shown gets them even when it was made
+// while they were off.
+TEST(YViewObjectScene, TheObjectShownIsDrawnAsStripsWhenTheyAreOn) {
+    View v;
+    YvRef<YShell> before(new YShell(4, kSquare, 5, kFace));
+    before->Update();
+    v.view->SetTriStrips(1);
+    v.view->SetObject(before.get(), false);
+    before->UpdateAndStrip();
+    EXPECT_GT(before->primitives.count, 0) << "strips built";
+    v.view->SetTriStrips(0);
+    YvRef<YShell> after(new YShell(4, kSquare, 5, kFace));
+    v.view->SetObject(after.get(), false);
+    after->UpdateAndStrip();
+    EXPECT_EQ(after->primitives.count, 0) << "strips off";
+}

@@ -252,6 +252,24 @@ TEST_F(BrowserLoadTest, TermStopsTheWindowsDownloads) {
     window = MessageQueue::Instance().CreateWindow([](const PostedMessage&) {});
 }
 
+// The requests that the world's nodes start have the world's own request as
+// their parent: a world reloaded just now accepts no older cache copy for its
+// inlines either.
+TEST_F(BrowserLoadTest, NodeRequestsTakeTheWorldsOldestAcceptedCopy) {
+    YvRef<YView> browser{new YView()};
+    browser->hwnd = window;
+    YvRef<YvScene> world = ReadWorld(*browser, "DEF I Inline { url \"" + server.Url("/stall.wrl") + "\" }");
+    YFileRef parent = NewRequest(server.Url("/world.wrl"));
+    parent->minTime = TheClock().NowSeconds() + 3600;
+    browser->worldFile = parent;
+    browser->LoadAllInlines(true, true, false);
+    auto* node = static_cast<Yv2Inline*>(Named(*world, "I"));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->request.file, nullptr) << "the download runs";
+    EXPECT_EQ(node->request.file->minTime, parent->minTime);
+    browser->Term();
+}
+
 // ---------------------------------------------------------------------------
 // Inventory and time.
 

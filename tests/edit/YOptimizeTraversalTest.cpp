@@ -175,6 +175,19 @@ TEST(YOptimizeTraversal, CopiedTransformsAndAnchorsKeepWorldPositions) {
     }
 }
 
+// A NURBS surface that was never drawn is tessellated for its conversion.
+TEST(YOptimizeTraversal, AnUndrawnNurbsSurfaceBecomesItsMesh) {
+    PickWorld w("Shape { geometry NurbsSurface { uDimension 2 vDimension 2 uOrder 2 vOrder 2 "
+                "controlPoint [0 0 0, 3 0 0, 0 2 0, 3 2 1] } }");
+    // Only in the compatible form are NURBS surfaces converted.
+    OptimizeWorld(w, [](YOptimizeTraversal& t) { t.compatMode = 1; });
+    const Box3 box = WorldBox(w);
+    ASSERT_FALSE(box.IsEmpty());
+    EXPECT_NEAR(box.max.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(box.max.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(box.max.z, 1.0f, 1e-5f);
+}
+
 TEST(YOptimizeTraversal, InlinesAreReplacedByTheirContentOrKept) {
     TempDir dir;
     std::ofstream(dir / "inner.wrl") << "#VRML V2.0 utf8\nShape { geometry Box {} }\n";

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,76 @@ TEST(Submeshes, SplitUnderTheVertexLimit) {
     YvRef<YShell> none = new YShell();
     EXPECT_EQ(none->CreateSubmeshes(1020), 0);
     EXPECT_FALSE(none->submeshes);
+}
+
+TEST(Submeshes, MadeOneAtATimeAsTheSplitMakesThem) {
+    // Faces of 3 to 5 corners sharing vertices, a hole, a face naming a vertex
+    // that does not exist (skipped, though counted) and one whose corners cross
+    // the limit; the same list as an indexed shell with a record per corner and
+    // as an indexed polyline.
+    std::vector<Point3> p(12);
+    for (int i = 0; i < 12; ++i) p[size_t(i)] = Point3(float(i), float(i % 3), float(i % 5));
+    const std::vector<int32_t> f = {3, 0, 1, 2, 4, 1, 2, 3, 4, -3, 5, 6, 7, 3, 3, 40, 4, 5, 4, 6, 7,
+                                    8, 9, 10, 4, 8, 9, 10, 11, 3, 0, 5, 11, 3, 2, 6, 10};
+    const std::vector<Point3> colours = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+    auto plain = [&] {
+        auto* s = new YShell(12, p.data(), int(f.size()), f.data());
+        s->SetFaceColors(int(colours.size()), colours.data());
+        return static_cast<YShell*>(s);
+    };
+    auto indexed = [&] {
+        auto* s = new YShellI(12, p.data(), int(f.size()), f.data(), true);
+        s->SetVertexParameters(12, p.data());
+        return static_cast<YShell*>(s);
+    };
+    auto polyline = [&] {
+        auto* s = new YPolylineI();
+        s->SetVertices(12, p.data());
+        std::vector<VertexRecord> records;
+        for (int i = 0; i < 12; ++i) records.push_back({i, 0, 0, 0});
+        s->SetVertexRecords(12, records.data());
+        s->SetFaceList(int(f.size()), f.data());
+        return static_cast<YShell*>(s);
+    };
+    const struct {
+        const char* name;
+        std::function<YShell*()> make;
+    } kShells[] = {{"plain", plain}, {"indexed", indexed}, {"indexed polyline", polyline}};
+    for (const auto& shape : kShells) {
+        for (int limit : {1, 4, 7}) {
+            SCOPED_TRACE(std::string(shape.name) + ", limit " + std::to_string(limit));
+            YvRef<YShell> whole = shape.make(), parts = shape.make();
+            whole->Update();
+            parts->Update();
+            ASSERT_EQ(whole->CreateSubmeshes(limit), 1);
+            std::vector<const Submesh*> listed;
+            for (const Submesh* n = whole->submeshes.get(); n; n = n->next.get()) listed.insert(listed.begin(), n);
+            std::vector<SubmeshStart> starts;
+            ASSERT_EQ(parts->SubmeshStarts(limit, starts), 1);
+            ASSERT_EQ(starts.size(), listed.size());
+            EXPECT_GT(listed.size(), 1u);
+            for (size_t i = 0; i < starts.size(); ++i) {
+                Submesh made;
+                parts->MakeSubmesh(limit, starts[i], made);
+                const Submesh& want = *listed[i];
+                ASSERT_TRUE(made.shell);
+                EXPECT_EQ(made.shell->IsA(&YPolyline::classType), want.shell->IsA(&YPolyline::classType));
+                EXPECT_EQ(made.firstFace, want.firstFace) << i;
+                EXPECT_EQ(made.lastFace, want.lastFace) << i;
+                EXPECT_EQ(Ints(made.vertexMap), Ints(want.vertexMap)) << i;
+                EXPECT_EQ(Ints(made.shell->faces), Ints(want.shell->faces)) << i;
+                for (auto array : {&YShell::vertices, &YShell::vertexNormals, &YShell::vertexParameters,
+                                   &YShell::faceColors}) {
+                    const PointArray &a = made.shell->*array, &b = want.shell->*array;
+                    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << i;
+                }
+            }
+        }
+    }
+    std::vector<SubmeshStart> starts{{0, 0}};
+    YvRef<YShell> none = new YShell();
+    EXPECT_EQ(none->SubmeshStarts(1020, starts), 0);
+    EXPECT_TRUE(starts.empty());
 }
 
 TEST(Submeshes, NoSubShellPassesSixteenBitVertexNumbers) {

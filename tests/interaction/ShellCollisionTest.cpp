@@ -9,6 +9,7 @@
 
 #include "base/CollisionVolume.h"
 #include "geometry/collision/Rapid/RapidModel.h"
+#include "geometry/YNurbsShell.h"
 #include "geometry/YShell.h"
 #include "interaction/PickWorld.h"
 #include "nodes/geometry/YvNodeShell.h"
@@ -162,6 +163,18 @@ TEST(ShellCollision, SubmeshesNameTheirParent) {
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->object, grid.get());
     EXPECT_NEAR(hit->localPoint.z, -5, 10.0f / 1024 + 1e-4f);
+}
+
+// The viewer's volume meets a NURBS surface beside the motion's line: the
+// surface collides although the line misses its box.
+TEST(ShellCollision, ANurbsSurfaceBesideTheLineOfMotionCollides) {
+    const Point3 net[] = {{0.1f, -2, 0}, {2, -2, 0}, {0.1f, 2, 0}, {2, 2, 0}};
+    YvRef<YNurbsShell> patch(new YNurbsShell());
+    ASSERT_TRUE(patch->SetSurface(2, 2, 2, 2, net, 0, nullptr, nullptr, nullptr, 0, 0));
+    Sweep s({0, 0, 1}, {0, 0, -1});
+    const YRayHit* hit = s.Run(*patch);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->object, patch.get());
 }
 
 }  // namespace

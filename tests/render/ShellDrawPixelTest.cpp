@@ -270,4 +270,57 @@ TEST(ShellDrawPixels, SubShellsSplitAnewAreAllDrawn) {
     }
 }
 
+TEST(ShellDrawPixels, IndexedShellAboveTheLimitDrawsThePixelsOfItsSubShells) {
+    // A grid of 6 x 4 quads, x -0.75..0.75 and y -0.5..0.5, a record per corner
+    // and a colour per position, then a second layer of 8 quads over its middle
+    // in the same plane and other colours. Under a limit of 9 the software path
+    // draws it in a dozen sub-shells made for the draw alone; the pixels, the
+    // overlap included, must be those of the sub-shells the split keeps.
+    std::vector<Point3> points, colours;
+    for (int row = 0; row <= 4; ++row)
+        for (int col = 0; col <= 6; ++col) {
+            points.emplace_back(-0.75f + 0.25f * col, -0.5f + 0.25f * row, 0.5f);
+            colours.emplace_back(col / 6.0f, row / 4.0f, 0.25f);
+        }
+    const int n = int(points.size());
+    for (int i = 0; i < n; ++i) colours.emplace_back(1.0f, (i % 5) / 4.0f, 1.0f);
+    std::vector<VertexRecord> records;
+    std::vector<int32_t> faces;
+    auto quad = [&](int row, int col, int layer) {
+        faces.push_back(4);
+        for (int p : {row * 7 + col, row * 7 + col + 1, (row + 1) * 7 + col + 1, (row + 1) * 7 + col}) {
+            faces.push_back(int32_t(records.size()));
+            records.push_back({p, 0, p + layer * n, p});
+        }
+    };
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 6; ++col) quad(row, col, 0);
+    for (int row = 1; row < 3; ++row)
+        for (int col = 1; col < 5; ++col) quad(row, col, 1);
+    auto make = [&](bool split) {
+        auto* s = new YShellI();
+        s->SetVertices(n, points.data());
+        s->SetVertexColors(int(colours.size()), colours.data());
+        s->SetVertexRecords(int(records.size()), records.data());
+        s->SetFaceList(int(faces.size()), faces.data());
+        s->Update();
+        if (split) EXPECT_EQ(s->CreateSubmeshes(GetShellVertexLimit()), 1);
+        return s;
+    };
+    struct RestoreLimit {
+        int limit;
+        ~RestoreLimit() { SetShellVertexLimit(limit); }
+    } restore{GetShellVertexLimit()};
+    SetShellVertexLimit(9);
+    for (const Path& path : {kPaths[3], kPaths[4]}) {
+        YvRef<YShellI> sliced = make(false);
+        const std::vector<uint8_t> drawn = Draw(path, [&] { return sliced.get(); });
+        const std::vector<uint8_t> kept = Draw(path, [&] { return make(true); });
+        ExpectCoverage(drawn, path.name, {8, 16, 48, 56},
+                       [](float x, float y) { return x > 8 && x < 56 && y > 16 && y < 48; });
+        EXPECT_TRUE(drawn == kept) << path.name;
+        EXPECT_FALSE(sliced->submeshes) << path.name;
+    }
+}
+
 }  // namespace

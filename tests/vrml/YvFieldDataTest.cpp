@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "vrml/YvFieldFixture.h"
@@ -190,6 +191,25 @@ TEST(FieldData, RunTimeFieldsOfADeclaredInterface) {
     ASSERT_TRUE(YvNode::connectEvent(&script, 1, &target, 0));
     static_cast<YvSFFloat*>(script.getField(1))->setValue(7.0f);
     EXPECT_EQ(target.number.getValue(), 7.0f);
+}
+
+// The owning list deletes its fields last to first, each off the list when
+// its destructor runs, and is empty and reusable afterwards.
+TEST(FieldData, FieldListDeletesLastToFirst) {
+    struct Logged : YvSFFloat {
+        Logged(float v, std::vector<std::pair<float, int>>& log, const YvFieldList& list)
+            : YvSFFloat(v), log_(log), list_(list) {}
+        ~Logged() override { log_.push_back({value, list_.getLength()}); }
+        std::vector<std::pair<float, int>>& log_;
+        const YvFieldList& list_;
+    };
+    std::vector<std::pair<float, int>> log;
+    YvFieldList list;
+    for (float v : {1.0f, 2.0f, 3.0f}) list.append(new Logged(v, log, list));
+    list.deleteAll();
+    EXPECT_EQ(log, (std::vector<std::pair<float, int>>{{3, 2}, {2, 1}, {1, 0}}));
+    list.append(new Logged(4, log, list));
+    EXPECT_EQ(list.getLength(), 1);
 }
 
 // A class first constructed on several threads at once builds its table once.

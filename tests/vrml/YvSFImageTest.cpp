@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/AStream.h"
 #include "support/StreamCapture.h"
@@ -91,4 +92,33 @@ TEST(YvSFImage, AttachedBuffersAreNeverFreedOwnedOnesNeverLeak) {
     auto* given = static_cast<unsigned char*>(std::malloc(3));
     ASSERT_TRUE(image.attachPixels(1, 1, 3, given, true));
     EXPECT_FALSE(image.attachPixels(-1, 1, 3, borrowed));
+}
+
+// Packed pixels go out and come in with the most significant used byte first,
+// whatever the component count; floats become bytes by 255 and truncation.
+TEST(YvSFImage, PackedAndFloatPixels) {
+    const struct {
+        int32_t components;
+        std::vector<float> values;  // two pixels
+        std::vector<int32_t> packed;
+    } cases[] = {
+        {1, {0.5f, 1.0f}, {127, 255}},
+        {2, {1.0f, 0.0f, 0.2f, 0.4f}, {0xFF00, 0x3366}},
+        {3, {1.0f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f}, {0xFF7F00, 0x0000FF}},
+        {4, {0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f}, {0x00FF00FF, int32_t(0xFFFFFF00u)}},
+    };
+    for (const auto& c : cases) {
+        YvSFImage image;
+        ASSERT_TRUE(image.setFloatPixels(2, 1, c.components, c.values.data()));
+        int32_t out[2] = {-1, -1};
+        ASSERT_TRUE(image.getPixelsAsInts(2, out));
+        EXPECT_EQ(std::vector<int32_t>(out, out + 2), c.packed) << c.components << " components";
+        YvSFImage back;
+        ASSERT_TRUE(back.setPixels(2, 1, c.components, reinterpret_cast<const uint32_t*>(out)));
+        EXPECT_TRUE(back.equals(image)) << c.components << " components";
+    }
+    YvSFImage empty;
+    int32_t untouched = 7;
+    EXPECT_FALSE(empty.getPixelsAsInts(1, &untouched));
+    EXPECT_EQ(untouched, 7);
 }

@@ -362,8 +362,9 @@ bool YvNodeShell::isConvex() { return shell_ && shell_->IsConvex(); }
 
 int YvNodeShell::BuildShell(YTraversal&) { return 0; }
 
-void YvNodeShell::setShell(YShell* shell) {
+int YvNodeShell::setShell(YShell* shell) {
     modified_.release();
+    const int released = shell != shell_.get() && shell_ ? shell_->getRefCount() - 1 : 0;
     shell_.assign(shell);
-    if (shell_) shell_->UpdateAndStrip();
+    return shell_ ? shell_->UpdateAndStrip() : released;
 }

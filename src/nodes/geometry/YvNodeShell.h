@@ -61,8 +61,10 @@ public:
     virtual int BuildShell(YTraversal& t);
 
     // Holds shell (one reference) in place of the current one and brings its
-    // derived data and strips up to date; null drops it.
-    void setShell(YShell* shell);
+    // derived data and strips up to date; null drops it. Returns the shell's
+    // update result, or without a shell the count the old one kept after its
+    // release (0 when it went or there was none).
+    int setShell(YShell* shell);
     YShell* getShell() const { return shell_.get(); }
 
     // Shape nodes standing in for the shell when a builder split it by face colour.

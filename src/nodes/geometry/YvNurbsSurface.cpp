@@ -61,10 +61,12 @@ YvFieldData* YvNurbsCurve::getFieldData() { return fields.data(); }
 // ---- NurbsSurface ----
 
 namespace {
-// Order checks shared by both directions: false (invalid) with the message.
+// Order checks shared by both directions: false (invalid), with the message
+// for an order outside 1 to 16 or above a dimension of at least 1. A direction
+// without control points says nothing here: the point count is reported.
 bool CheckOrder(Reporter* r, int order, int dimension, const char* message) {
     if (order >= 1 && order <= kMaxBSplineOrder && order <= dimension) return true;
-    ReportWarning(r, "%s", message);
+    if (order < 1 || order > kMaxBSplineOrder || dimension >= 1) ReportWarning(r, "%s", message);
     return false;
 }
 

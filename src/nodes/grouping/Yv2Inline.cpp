@@ -250,7 +250,8 @@ int Yv2Inline::loadStep(YTraversal* traversal) {
             const char* world = traversal ? traversal->GetWorldUrl(&time) : nullptr;
             state = request.Start(request.contextUrl, url.getString(request.urlIndex), world ? world : "",
                                   "Inline", traversal ? traversal->requestFlags : 0,
-                                  browser ? browser->RequestWindow() : 0, request.urlIndex, time, reporter, nullptr);
+                                  browser ? browser->RequestWindow() : 0, request.urlIndex, time, reporter,
+                                  browser ? browser->WorldRequest() : nullptr);
             worldUrl.set(request.GetUrl().c_str());
             baseUrl.set(request.GetBaseUrl().c_str());
             if (state == YFileRequest::kNotStarted) return 0;

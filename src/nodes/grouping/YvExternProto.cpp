@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/Reporter.h"
+#include "nodes/YNodeBrowser.h"
 #include "vrml/YBrowserServices.h"
 #include "media/ReadVrmlFile.h"
 #include "vrml/YTraversal.h"
@@ -128,14 +129,15 @@ int YvExternProto::loadStep(YTraversal* traversal) {
             uint32_t flags = traversal ? traversal->requestFlags : 0;
             WindowHandle window = browser ? browser->RequestWindow() : 0;
             std::string target = url.getString(request.urlIndex);
+            YFile* parent = browser ? NodeBrowserOf(browser)->WorldRequest() : nullptr;
             state = request.Prepare(baseUrl.getString(), target, referrer, "EXTERNPROTO", flags, window,
-                                    request.urlIndex, reporter, nullptr, &fragment);
+                                    request.urlIndex, reporter, parent, &fragment);
             if (state == YFileRequest::kNotStarted) {
                 if (takeCached()) return finish(YFileRequest::kRead, 1);
                 request.ReleaseFile();
                 if (browser) browser->AddPendingExternProto(this);
                 state = request.Start(baseUrl.getString(), target, referrer, "EXTERNPROTO", flags, window,
-                                      request.urlIndex, loadTime, reporter, nullptr);
+                                      request.urlIndex, loadTime, reporter, parent);
                 if (state == YFileRequest::kNotStarted) return 0;
             }
             request.state = state;

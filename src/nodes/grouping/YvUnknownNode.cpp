@@ -36,7 +36,7 @@ YvUnknownNode::~YvUnknownNode() {
     // Nodes held in fields go before the fields themselves.
     removeAllChildren();
     clearNodeFields();
-    fields_.truncate();
+    fields_.deleteAll();
 }
 
 YvField* YvUnknownNode::getField(int index) {

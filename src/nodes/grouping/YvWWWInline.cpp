@@ -66,7 +66,7 @@ int YvWWWInline::loadStep(YTraversal* traversal) {
         const char* base = traversal ? traversal->GetBaseUrl() : nullptr;
         state = request.Start(base ? base : "", name.getValue(), world ? world : "", "WWWInline",
                               traversal ? traversal->requestFlags : 0, browser ? browser->RequestWindow() : 0,
-                              request.urlIndex, time, reporter, nullptr);
+                              request.urlIndex, time, reporter, browser ? browser->WorldRequest() : nullptr);
         if (state == YFileRequest::kNotStarted) return 0;
         request.state = state;
     }

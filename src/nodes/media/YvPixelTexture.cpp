@@ -158,7 +158,8 @@ int YvTexture2::LoadStep(YglRenderTraversal& t) {
                 const char* world = t.GetWorldUrl(nullptr);
                 const int state = request.Start(context, filename.getValue(), world ? world : "", "Texture2",
                                                 t.requestFlags, browser ? browser->RequestWindow() : 0, 0, 0,
-                                                browser ? browser->GetReporter() : nullptr, nullptr);
+                                                browser ? browser->GetReporter() : nullptr,
+                                                browser ? browser->WorldRequest() : nullptr);
                 if (state == YFileRequest::kNotStarted || state > YFileRequest::kRead) return 0;
                 request.state = state;
                 continue;

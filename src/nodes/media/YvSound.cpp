@@ -114,7 +114,7 @@ int YvAudioClip::loadStep(YTraversal* traversal) {
             const char* world = traversal ? traversal->GetWorldUrl(&time) : nullptr;
             int state = request.Start(context, url.getString(request.urlIndex), world ? world : "", "AudioClip",
                                       traversal ? traversal->requestFlags : 0, browser->RequestWindow(),
-                                      request.urlIndex, time, browser->GetReporter(), nullptr);
+                                      request.urlIndex, time, browser->GetReporter(), browser->WorldRequest());
             if (state < 1 || state > kHandedOn) return 0;
             request.state = state;
             continue;

@@ -285,9 +285,9 @@ int StartTextureUrl(YFileRequest& request, const YvMFString& url, YTraversal& t,
     Reporter* reporter = browser ? browser->GetReporter() : nullptr;
     if (prepare)
         return request.Prepare(context, name, world ? world : "", typeName, t.requestFlags, window, request.urlIndex,
-                               reporter, nullptr, nullptr);
+                               reporter, browser ? browser->WorldRequest() : nullptr, nullptr);
     return request.Start(context, name, world ? world : "", typeName, t.requestFlags, window, request.urlIndex, 0,
-                         reporter, nullptr);
+                         reporter, browser ? browser->WorldRequest() : nullptr);
 }
 
 bool TextureUrlFailedOrPending(YFileRequest& request, int32_t urlCount, YTraversal& t) {

@@ -29,8 +29,9 @@ TEST(YvNodeShell, AnswersFromTheHeldShellAndDropsItOnAFieldChange) {
     EXPECT_TRUE(holder->isPlanar());
     EXPECT_TRUE(holder->isOutsideBBox(Point3(5, 5, 5)));
     EXPECT_FALSE(holder->isOutsideBBox(Point3(0.5f, 0.5f, 0)));
-    holder->setShell(nullptr);
+    EXPECT_EQ(holder->setShell(nullptr), 1) << "the count the dropped shell keeps";
     EXPECT_EQ(quad->getRefCount(), 1);
+    EXPECT_EQ(holder->setShell(nullptr), 0) << "nothing held";
 
     YvRef<YvBox> box = new YvBox();
     box->setShell(quad.get());

@@ -81,6 +81,8 @@ TEST(YvProximitySensor, HugeBoxIsAlwaysActiveAndUnroutedOrientationStaysUnsent) 
     EXPECT_TRUE(p->isActive.getValue());
 }
 
+// The Browser node's list of active sensors reaches its routes after the
+// frame, once for each frame that changed it.
 TEST(YvVisibilitySensor, LeavingTheViewEndsAfterTheFrameNotDuringIt) {
     PickWorld w("DEF V VisibilitySensor { center 0 0 0 size 1 1 1 }\n");
     auto* v = static_cast<YvVisibilitySensor*>(w.Find("V"));
@@ -88,13 +90,12 @@ TEST(YvVisibilitySensor, LeavingTheViewEndsAfterTheFrameNotDuringIt) {
     rec.watch(v->isActive, "isActive");
     rec.watch(v->enterTime, "enterTime");
     rec.watch(v->exitTime, "exitTime");
-    // The Browser's list is passed on to its routes after a frame that changed it.
-    rec.watch(w.browser->activeVisibilitySensors, "activeVisibilitySensors");
+    rec.watch(w.browser->activeVisibilitySensors, "list");
     EXPECT_EQ(Step(*v, Point3(0, 0, 10)), 1);
     EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "enterTime"}));
     w.browser->ExpireVisibilitySensors();
-    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"activeVisibilitySensors"}));
-    // Still in view: the list is unchanged and nothing is sent.
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"list"}));
+    // Still in view: the list is as it was, nothing is sent.
     EXPECT_EQ(Step(*v, Point3(0, 0, 10)), 1);
     w.browser->ExpireVisibilitySensors();
     EXPECT_TRUE(rec.take().empty());
@@ -102,7 +103,7 @@ TEST(YvVisibilitySensor, LeavingTheViewEndsAfterTheFrameNotDuringIt) {
     EXPECT_EQ(Step(*v, Point3(50, 0, 10)), -1);
     EXPECT_TRUE(rec.take().empty());
     w.browser->ExpireVisibilitySensors();
-    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "exitTime", "activeVisibilitySensors"}));
+    EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "exitTime", "list"}));
     EXPECT_EQ(w.browser->activeVisibilitySensors.getNum(), 0);
 }
 
