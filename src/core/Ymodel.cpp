@@ -695,14 +695,16 @@ void YView::ProcessPendingScripts() {
 // ---------------------------------------------------------------------------
 // createVrmlFromURL.
 
-void YView::CreateVrmlFromUrl(const YvMFString& url, YvNode* node, const char* eventIn) {
+void YView::CreateVrmlFromUrl(const YvMFString& url, YvNode* node, const char* eventIn, YvNode* script) {
     if (!scene) return;
     auto* loader = new Yv2CreateVrmlFromUrl();
     YvNodeRef hold(loader);
     loader->setBrowser(this);
     loader->url = url;
-    loader->baseUrl.setValue(GetBaseUrl());
-    loader->request.contextUrl = GetBaseUrl() ? GetBaseUrl() : "";
+    const char* own = script && script->IsA(&YvScript::classType) ? static_cast<YvScript*>(script)->getBaseUrl() : "";
+    const char* base = own && *own ? own : GetBaseUrl();
+    loader->baseUrl.setValue(base);
+    loader->request.contextUrl = base ? base : "";
     if (node) {
         loader->node.setValue(node);
         YvFieldData* data = node->getFieldData();
