@@ -53,7 +53,10 @@ Quaternion AxisAngle(const Point3& axis, double a) {
 void SendTouchHitOutputs(YvTouchSensor& sensor, const YRayHit& hit, TouchHitOrder order) {
     MatrixPair pair;
     hit.FindSensorGroup(&sensor, pair);
-    if (sensor.hitNormal.getConnections() && hit.normal.Length() > 0) {
+    // The pointer's own hover outputs skip an unrouted normal; a press and its
+    // drag send it whenever the hit has one.
+    const bool wantNormal = order == TouchHitOrder::kPress || sensor.hitNormal.getConnections();
+    if (wantNormal && hit.normal.Length() > 0) {
         const Point3 n = UnitOrZero(TransformVector(pair.inverse, TransformVector(hit.hitMatrix, hit.normal)));
         sensor.hitNormal.setValue(n.x, n.y, n.z);
     }

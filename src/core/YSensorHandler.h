@@ -66,9 +66,10 @@ private:
 };
 
 // The hit outputs of a TouchSensor in the coordinates of the group that holds
-// the sensor: hitNormal (only when routed and the hit has a normal), then
-// hitPoint and hitTexCoord as the view sends them while the pointer hovers, or
-// hitTexCoord before hitPoint as a press and its drag send them.
+// the sensor: hitNormal when the hit has a normal (while the pointer hovers
+// only when it is routed), then hitPoint and hitTexCoord as the view sends them
+// while the pointer hovers, or hitTexCoord before hitPoint as a press and its
+// drag send them.
 enum class TouchHitOrder { kHover, kPress };
 void SendTouchHitOutputs(YvTouchSensor& sensor, const YRayHit& hit, TouchHitOrder order = TouchHitOrder::kHover);
 

@@ -95,8 +95,8 @@ YvMFNode* YViewScriptOps::CreateVrmlFromString(const char* text, YvNode* script)
     return view_.CreateVrmlFromString(text, script);
 }
 
-void YViewScriptOps::CreateVrmlFromUrl(const YvMFString& urls, YvNode* node, const char* eventIn, YvNode*) {
-    view_.CreateVrmlFromUrl(urls, node, eventIn);
+void YViewScriptOps::CreateVrmlFromUrl(const YvMFString& urls, YvNode* node, const char* eventIn, YvNode* script) {
+    view_.CreateVrmlFromUrl(urls, node, eventIn, script);
 }
 
 void YViewScriptOps::LoadUrl(const YvMFString& urls, const YvMFString& parameters, YvNode* script) {

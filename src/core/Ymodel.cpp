@@ -229,11 +229,11 @@ int YView::Traverse(YTraversal* t) {
     if (scene) {
         YvRef<YvScene> root = scene;  // a script may release the world meanwhile
         result = root->Traverse(t);
-    } else if (object) {
-        // A single object, also one drawn from a drawing's group database: the
-        // object is what shows, so picks and collisions meet it.
-        YvRef<YObject> root = object;
-        result = root->Traverse(t);
+    } else if (YvRef<YObject> shown = objectShell ? objectShell : object) {
+        // A single object shown as the world (an imported drawing is shown as
+        // the object combined from it) is what picking, collision and the
+        // other walks over the world meet.
+        result = shown->Traverse(t);
     }
     currentTraversal = nullptr;
     return result;
@@ -695,14 +695,16 @@ void YView::ProcessPendingScripts() {
 // ---------------------------------------------------------------------------
 // createVrmlFromURL.
 
-void YView::CreateVrmlFromUrl(const YvMFString& url, YvNode* node, const char* eventIn) {
+void YView::CreateVrmlFromUrl(const YvMFString& url, YvNode* node, const char* eventIn, YvNode* script) {
     if (!scene) return;
     auto* loader = new Yv2CreateVrmlFromUrl();
     YvNodeRef hold(loader);
     loader->setBrowser(this);
     loader->url = url;
-    loader->baseUrl.setValue(GetBaseUrl());
-    loader->request.contextUrl = GetBaseUrl() ? GetBaseUrl() : "";
+    const char* own = script && script->IsA(&YvScript::classType) ? static_cast<YvScript*>(script)->getBaseUrl() : "";
+    const char* base = own && *own ? own : GetBaseUrl();
+    loader->baseUrl.setValue(base);
+    loader->request.contextUrl = base ? base : "";
     if (node) {
         loader->node.setValue(node);
         YvFieldData* data = node->getFieldData();

@@ -691,8 +691,10 @@ public:
 
     // Browser.createVrmlFromURL: loads the first usable URL of url and sends
     // its nodes to node's eventIn; at once when the file is at hand, else when
-    // its download completes (CompleteCreateVrmlFromUrls).
-    void CreateVrmlFromUrl(const YvMFString& url, YvNode* node, const char* eventIn);
+    // its download completes (CompleteCreateVrmlFromUrls). Relative urls
+    // resolve against the calling script's own base when it has one (a script
+    // in an inline or an EXTERNPROTO file), else the world's.
+    void CreateVrmlFromUrl(const YvMFString& url, YvNode* node, const char* eventIn, YvNode* script = nullptr);
     // Finishes the pending createVrmlFromURL requests of the world whose load
     // ended; true when one was finished.
     bool CompleteCreateVrmlFromUrls();

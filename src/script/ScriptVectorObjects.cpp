@@ -299,7 +299,8 @@ void ScriptSFColorObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray&
     if (std::strcmp(name.getString(), "setHSV") == 0) {
         float hsv[3] = {1.0f, 0.0f, 0.0f};
         for (int32_t i = 0; i < 3; ++i) getFloatArg(args, i, context, hsv[i]);
-        float r, g, b;
+        // A hue outside 0..1 converts to nothing: the colour stays as it is.
+        float r = f->red, g = f->green, b = f->blue;
         yvHsvToRgb(hsv[0], hsv[1], hsv[2], r, g, b);
         ScriptValue color;
         color.setObject(scriptNewColor(r, g, b));

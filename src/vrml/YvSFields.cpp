@@ -251,13 +251,16 @@ void yvHsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
     float p = v * (1.0f - s);
     float q = v * (1.0f - s * f);
     float u = v * (1.0f - s * (1.0f - f));
+    // A hue outside 0..1 (or not a number) names no sector: the output keeps
+    // what it held.
+    if (!(sector >= 0.0f && sector <= 5.0f)) return;
     switch (int(sector)) {
+        case 0: r = v, g = u, b = p; break;
         case 1: r = q, g = v, b = p; break;
         case 2: r = p, g = v, b = u; break;
         case 3: r = p, g = q, b = v; break;
         case 4: r = u, g = p, b = v; break;
-        case 5: r = v, g = p, b = q; break;
-        default: r = v, g = u, b = p; break;
+        default: r = v, g = p, b = q; break;
     }
 }
 

@@ -272,7 +272,7 @@ TEST(YSensorHandler, TouchSensorPressAndReleaseSendInOrder) {
     EXPECT_GT(w.host.invalidations, 0);
 }
 
-TEST(YSensorHandler, TouchSensorHitPointIsInTheSensorsSpaceAndUnroutedNormalStaysUnsent) {
+TEST(YSensorHandler, TouchSensorHitPointIsInTheSensorsSpaceAndAPressSendsTheUnroutedNormal) {
     DragWorld w("Transform { scale 2 2 2 children [ DEF S TouchSensor { }\n"
                 "  Shape { geometry Box { size 1 1 1 } } ] }\n");
     auto* s = static_cast<YvTouchSensor*>(w.Find("S"));
@@ -283,7 +283,9 @@ TEST(YSensorHandler, TouchSensorHitPointIsInTheSensorsSpaceAndUnroutedNormalStay
     EXPECT_NEAR(s->hitPoint.x, 0.25f, 0.03f);
     EXPECT_NEAR(s->hitPoint.y, 0, 0.03f);
     EXPECT_NEAR(s->hitPoint.z, 0.5f, 1e-4);
-    EXPECT_EQ(s->hitNormal.z, 0);
+    // Unlike the hover outputs, a press sends the normal without a route.
+    EXPECT_EQ(s->hitNormal.z, 1);
+    EXPECT_FALSE(s->hitNormal.isDefault());
     EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"hitPoint", "isActive"}));
 }
 

@@ -135,6 +135,8 @@ TEST(YViewInput, DoubleClickTouchesInOrderAndKeepsTheLastHit) {
     EXPECT_EQ(v.activeTouchSensors.getNum(), 0);
     // The hit point lies on the front of the left box.
     EXPECT_NEAR(sensor->hitPoint.z, 0.5f, 1e-3f);
+    // The pointer's own outputs leave an unrouted normal alone (a press sends it).
+    EXPECT_TRUE(sensor->hitNormal.isDefault());
     ASSERT_TRUE(v.lastHit);
     EXPECT_NEAR(v.lastHit->worldPoint.x, -1, 0.2f);
 }

@@ -312,6 +312,30 @@ TEST(YViewOptions, NavigationDrawsTheDegradedStyleUntilTheRelease) {
     }
 }
 
+// Texturing is the user's switch: drawing a shape without a texture, which
+// unbinds the device's texture, neither reads as "off" nor makes the toggle or
+// the end of a degraded navigation switch it the wrong way.
+TEST(YViewOptions, TexturingSwitchOutlivesShapesWithoutTextures) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YView& v = *b.view;
+    ASSERT_TRUE(ReadWorld(b, kRedBox));
+    v.Redraw();
+    EXPECT_TRUE(v.GetTexturing());
+    EXPECT_EQ(v.ToggleTexturing(), 0);
+    v.Redraw();
+    EXPECT_FALSE(v.GetTexturing());
+    EXPECT_EQ(v.ToggleTexturing(), 1);
+    v.Redraw();
+    v.degrade = 1;
+    v.degradeTexturing = 0;
+    ASSERT_EQ(v.OnNavigationStart(), 1);
+    v.Redraw();
+    EXPECT_FALSE(v.GetTexturing()) << "no textures while navigating";
+    EXPECT_EQ(v.EndDegradedRendering(), 1);
+    EXPECT_TRUE(v.GetTexturing()) << "the user's switch is back";
+}
+
 TEST(YViewOptions, WithoutDegradingNavigationKeepsTheStyle) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -192,6 +194,14 @@ TEST(SingleFields, ColorInterpolatesThroughHue) {
         EXPECT_NEAR(r, in[0], 1e-5);
         EXPECT_NEAR(g, in[1], 1e-5);
         EXPECT_NEAR(bl, in[2], 1e-5);
+    }
+    // Hue 1 is hue 0; a hue outside 0..1 (or not a number) leaves the output alone.
+    yvHsvToRgb(1.0f, 1.0f, 1.0f, r, g, bl);
+    EXPECT_EQ((std::vector<float>{r, g, bl}), (std::vector<float>{1, 0, 0}));
+    for (float hue : {1.5f, -0.25f, std::nanf("")}) {
+        r = g = bl = 0.25f;
+        yvHsvToRgb(hue, 1.0f, 1.0f, r, g, bl);
+        EXPECT_EQ((std::vector<float>{r, g, bl}), (std::vector<float>{0.25f, 0.25f, 0.25f})) << hue;
     }
 }
 

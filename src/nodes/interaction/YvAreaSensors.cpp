@@ -120,7 +120,7 @@ int YvProximitySensor::Do(YglRenderTraversal& t) {
     lastPosition_[0] = p.x;
     lastPosition_[1] = p.y;
     lastPosition_[2] = p.z;
-    return outside ? 0 : 1;
+    return 1;
 }
 
 int YvProximitySensor::OnFieldChanged(YvField* field) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "vrml/YYvBBoxTraversal.h"
 #include "vrml/YvFieldFixture.h"
 #include "nodes/grouping/YvWWWInline.h"
+#include "script/YvScript.h"
 
 // A child whose drawing fails with an exception.
 class YvThrowingProbe : public YvNode {
@@ -173,6 +175,24 @@ TEST_F(InlineTest, CreateVrmlFromUrlDeliversACachedFileAtOnce) {
     browser->CreateVrmlFromUrl(urls, target.get(), "addChildren");
     EXPECT_EQ(target->children.getNum(), 2);
     EXPECT_EQ(world->createVrmlFromUrls.getNum(), 0);
+}
+
+TEST_F(InlineTest, CreateVrmlFromUrlResolvesAgainstTheCallingScriptsBase) {
+    std::filesystem::create_directories(tmp / "sub");
+    WriteFile(tmp / "sub/made.wrl", kWorld);
+    YvMFString urls;
+    urls.setNum(1);
+    urls.set1("made.wrl", 0);
+    YvRef<YvScript> script(new YvScript());
+    const std::string sub = tmp / "sub/";
+    script->setBaseUrl(sub.c_str());
+    YvRef<YvScene> target(new YvScene());
+    browser->CreateVrmlFromUrl(urls, target.get(), "addChildren", script.get());
+    EXPECT_EQ(target->children.getNum(), 2) << "the script's folder, not the world's";
+    // Without a script's own base the world's is used: the file is not there.
+    YvRef<YvScene> other(new YvScene());
+    browser->CreateVrmlFromUrl(urls, other.get(), "addChildren");
+    EXPECT_EQ(other->children.getNum(), 0);
 }
 
 TEST_F(InlineTest, UnloadedInlinesDrawNothing) {

@@ -46,7 +46,8 @@ TEST(YvProximitySensor, EnteringStayingAndLeavingTheBox) {
                                {&p->enterTime, "enterTime"},
                                {&p->exitTime, "exitTime"}})
         rec.watch(*field, name);
-    EXPECT_EQ(Step(*p, Point3(0, 0, 10)), 0);
+    // Outside sends nothing; the step still answers 1 (only a disabled one answers 0).
+    EXPECT_EQ(Step(*p, Point3(0, 0, 10)), 1);
     EXPECT_TRUE(rec.take().empty());
     EXPECT_EQ(Step(*p, Point3(1, 0, 2)), 1);
     EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"isActive", "position", "orientation", "enterTime"}));
@@ -59,7 +60,7 @@ TEST(YvProximitySensor, EnteringStayingAndLeavingTheBox) {
     Step(*p, Point3(1, 0, 2));
     EXPECT_EQ(rec.takeNames(), (std::vector<std::string>{"position"}));
     w.browser->time = 7;
-    EXPECT_EQ(Step(*p, Point3(0, 0, 3)), 0);
+    EXPECT_EQ(Step(*p, Point3(0, 0, 3)), 1);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"isActive=FALSE", "exitTime=7"}));
 }
 
