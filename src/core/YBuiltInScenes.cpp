@@ -60,9 +60,17 @@ struct StartRandom {
     explicit StartRandom(uint32_t seed) : generator(seed) {}
     int Next() { return int(generator() % 32768u); }
     int Int(int n) { return Next() % n; }
-    float Signed() { return float(Next()) / 32767.0f * 2 - 1; }
+    float Unit() { return float(Next()) / 32767.0f; }
+    float Signed() { return Unit() * 2 - 1; }
     std::mt19937 generator;
 };
+
+// The generator of the free random functions: the run-time library's starts
+// from seed 1 when nobody seeds it.
+StartRandom& ThreadRandom() {
+    thread_local StartRandom random(1);
+    return random;
+}
 
 }  // namespace
 
@@ -118,6 +126,20 @@ Point3 PolarPoint(float a, float b, float r) {
 Point3 CirclePoint(float a, float r, float z) {
     const float around = 2 * kPi * (a - 0.25f);
     return {r * std::cos(around), r * std::sin(around), z};
+}
+
+Point3 UnitCirclePoint(float a, float r) {
+    Point3 p(r * std::cos(2 * kPi * a), r * std::sin(2 * kPi * a), 0);
+    if (p.Length() > 0) p.Normalize();
+    return p;
+}
+
+int RandomInt(int n) { return n > 0 ? ThreadRandom().Int(n) : 0; }
+float RandomUnit() { return ThreadRandom().Unit(); }
+float RandomSigned() { return ThreadRandom().Signed(); }
+Point3 RandomScalePoint(const Point3& p) {
+    const float x = RandomSigned(), y = RandomSigned(), z = RandomSigned();
+    return {p.x * x, p.y * y, p.z * z};
 }
 
 namespace {

@@ -44,6 +44,18 @@ Point3 SquarePathPoint(float t, float s);
 // CirclePoint on the circle of radius r in the plane at height z.
 Point3 PolarPoint(float a, float b, float r);
 Point3 CirclePoint(float a, float r, float z);
+// The unit vector towards (r cos 2 pi a, r sin 2 pi a, 0); the zero vector
+// for r = 0.
+Point3 UnitCirclePoint(float a, float r);
+
+// Random numbers in the run-time library's range (0 to 32767), from one
+// generator per thread: RandomInt below n (n > 0), RandomUnit in 0..1,
+// RandomSigned in -1..1, and RandomScalePoint p with each coordinate
+// multiplied by its own RandomSigned value.
+int RandomInt(int n);
+float RandomUnit();
+float RandomSigned();
+Point3 RandomScalePoint(const Point3& p);
 
 // The start world: 25 balls on a 5 x 5 grid, each with a random one of three
 // appearances, moved through a 41-key path by one 25 s looping TimeSensor. The

@@ -63,6 +63,25 @@ TEST(BuiltInScenes, SquarePathPoint) {
         ExpectPoint(SquarePathPoint(c.t, c.s), c.x, c.y, 0, "t " + std::to_string(c.t));
 }
 
+// Angles in turns: the polar and circle points start a quarter turn back (at
+// -y or -z), the unit circle point at +x.
+TEST(BuiltInScenes, CircleAndSpherePointsAndRandomRanges) {
+    ExpectPoint(PolarPoint(0, 0.5f, 2), 0, 0, -2, "polar equator");
+    ExpectPoint(PolarPoint(0.3f, 0, 2), 0, 2, 0, "polar top");
+    ExpectPoint(CirclePoint(0.25f, 3, 1), 3, 0, 1, "circle");
+    ExpectPoint(UnitCirclePoint(0.5f, 4), -1, 0, 0, "unit circle");
+    ExpectPoint(UnitCirclePoint(0.25f, -2), 0, -1, 0, "unit circle, negative radius");
+    ExpectPoint(UnitCirclePoint(0.1f, 0), 0, 0, 0, "unit circle, no radius");
+    for (int i = 0; i < 1000; ++i) {
+        const int n = RandomInt(3);
+        EXPECT_TRUE(n >= 0 && n < 3);
+        const float u = RandomUnit(), s = RandomSigned();
+        EXPECT_TRUE(u >= 0 && u <= 1 && s >= -1 && s <= 1);
+        const Point3 p = RandomScalePoint(Point3(2, -3, 4));
+        EXPECT_TRUE(std::fabs(p.x) <= 2 && std::fabs(p.y) <= 3 && std::fabs(p.z) <= 4);
+    }
+}
+
 TEST(BuiltInScenes, StartWorldBallsFollowTheirPaths) {
     YvRef<YvScene> scene(BuildDefaultStartScene(7));
     EXPECT_TRUE(scene->vrml2.getValue());
