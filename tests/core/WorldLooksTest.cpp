@@ -143,14 +143,19 @@ TEST(WorldLooks, AColorNodeWithoutAppearanceIsUnlit) {
 }
 
 // Colours given per face show on their faces: an ElevationGrid with
-// colorPerVertex FALSE and a VRML 1.0 QuadMesh bound PER_FACE draw red, green
-// and blue corners, not one colour over the whole grid.
+// colorPerVertex FALSE (unlit, and lit by the headlight) and a VRML 1.0
+// QuadMesh bound PER_FACE draw red, green and blue corners, not one colour
+// over the whole grid.
 TEST(WorldLooks, FaceColoursShowOnTheirFaces) {
     const char* const worlds[] = {
         "#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\n"
         "Viewpoint { position 1 5 1 orientation 1 0 0 -1.5708 }\n"
         "Shape { geometry ElevationGrid { xDimension 3 zDimension 3 height [ 0 0 0 0 0 0 0 0 0 ] "
         "colorPerVertex FALSE color Color { color [ 1 0 0, 0 1 0, 0 0 1, 1 1 0 ] } } }\n",
+        "#VRML V2.0 utf8\nViewpoint { position 1 5 1 orientation 1 0 0 -1.5708 }\n"
+        "Shape { appearance Appearance { material Material {} } geometry ElevationGrid { xDimension 3 "
+        "zDimension 3 height [ 0 0 0 0 0 0 0 0 0 ] colorPerVertex FALSE "
+        "color Color { color [ 1 0 0, 0 1 0, 0 0 1, 1 1 0 ] } } }\n",
         "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 1 1 5 } LightModel { model BASE_COLOR }\n"
         "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1, 1 1 0 ] } MaterialBinding { value PER_FACE }\n"
         "Coordinate3 { point [ 0 0 0, 1 0 0, 2 0 0, 0 1 0, 1 1 0, 2 1 0, 0 2 0, 1 2 0, 2 2 0 ] }\n"
