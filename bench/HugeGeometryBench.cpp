@@ -11,7 +11,11 @@
 // not minutes, with memory in proportion to the input (the times and peaks of the
 // three sizes should grow about tenfold each).
 // Without arguments every case runs; "text N", "extrusion N" or "crease N" runs
-// one. A case that does not finish within kLimitSeconds is reported as such.
+// one, and a third argument "device" runs it with software lighting off, where
+// shells go to the device as execute buffers (the default cases include the
+// extrusions so); a fourth, N, then caps the vertices of one execute buffer at N
+// (Direct3D/MaxVertexCount), so that large shells are cut into runs. A case that does not finish within kLimitSeconds is reported
+// as such.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -92,9 +96,11 @@ long WriteExtrusion(const std::string& path, long n, bool crease) {
 }
 
 // Reads the world and draws its first frame; prints the times and the peak.
-int RunCase(const std::string& path) {
+int RunCase(const std::string& path, bool softwareLighting, int bufferVertices) {
     alarm(kLimitSeconds);
     browsertest::ScopedSettings settings;
+    if (!softwareLighting) settings.settings.SetInt("Direct3D", "useSoftwareLighting", 0);
+    if (bufferVertices > 0) settings.settings.SetInt("Direct3D", "MaxVertexCount", bufferVertices);
     browsertest::Browser b(MachineProfile::Mesa(), 640, 480);
     if (b.Start() != 0) {
         std::printf("no device: %s\n", b.error.c_str());
@@ -138,6 +144,8 @@ int RunCase(const std::string& path) {
 struct Case {
     std::string kind;
     long n;
+    bool softwareLighting = true;
+    int bufferVertices = 0;  // 0: the device's own limit
 };
 
 int RunInChild(const Case& c) {
@@ -148,10 +156,12 @@ int RunInChild(const Case& c) {
         std::printf("cannot write %s\n", path.c_str());
         return 1;
     }
-    std::printf("%s %ld (%.1f MB of text):\n", c.kind.c_str(), c.n, double(size) / (1024.0 * 1024.0));
+    std::printf("%s %ld%s", c.kind.c_str(), c.n, c.softwareLighting ? "" : ", software lighting off");
+    if (c.bufferVertices > 0) std::printf(", %d vertices a buffer", c.bufferVertices);
+    std::printf(" (%.1f MB of text):\n", double(size) / (1024.0 * 1024.0));
     std::fflush(stdout);
     const pid_t child = fork();
-    if (child == 0) _exit(RunCase(path));
+    if (child == 0) _exit(RunCase(path, c.softwareLighting, c.bufferVertices));
     int status = 0;
     waitpid(child, &status, 0);
     std::filesystem::remove(path);
@@ -167,10 +177,12 @@ int RunInChild(const Case& c) {
 int main(int argc, char** argv) {
     std::vector<Case> cases;
     if (argc >= 3) {
-        cases.push_back({argv[1], std::atol(argv[2])});
+        const bool device = argc >= 4 && std::strcmp(argv[3], "device") == 0;
+        cases.push_back({argv[1], std::atol(argv[2]), !device, device && argc >= 5 ? std::atoi(argv[4]) : 0});
     } else {
         for (const char* kind : {"text", "extrusion", "crease"})
             for (long n : {10000L, 100000L, 1000000L}) cases.push_back({kind, n});
+        for (long n : {10000L, 100000L, 1000000L}) cases.push_back({"extrusion", n, false});
     }
     int result = 0;
     for (const Case& c : cases) result |= RunInChild(c);

@@ -110,6 +110,16 @@ Point3 SquarePathPoint(float t, float s) {
     return {s * (2 * (u - 3) - 1), -s, 0};
 }
 
+Point3 PolarPoint(float a, float b, float r) {
+    const float around = 2 * kPi * (a - 0.25f), down = kPi * b;
+    return {r * std::cos(around) * std::sin(down), r * std::cos(down), r * std::sin(around) * std::sin(down)};
+}
+
+Point3 CirclePoint(float a, float r, float z) {
+    const float around = 2 * kPi * (a - 0.25f);
+    return {r * std::cos(around), r * std::sin(around), z};
+}
+
 namespace {
 
 // The three appearances of the built-in scenes: a colour each with white
@@ -172,16 +182,13 @@ YvScene* BuildDefaultStartScene(uint32_t seed) {
                 } else if (m == 4 || m == 5) {
                     v = SquarePathPoint(p, m == 4 ? 0.8f : 1.2f);
                 } else if (m == 6) {
-                    const float e = kPi * float(r) / 4, a = 2 * kPi * (float(c) / 4 - 0.25f);
-                    v = Point3(std::cos(a) * std::sin(e), std::cos(e), std::sin(a) * std::sin(e)) * 1.3f;
+                    v = PolarPoint(float(c) / 4, float(r) / 4, 1.3f);
                 } else if (m == 8 || m == 9 || m == 10 || m == 12) {
                     const float d = m == 8 ? 0 : m == 9 ? 0.2f : m == 10 ? 0.4f : 0.8f;
-                    const float a = 2 * kPi * (p + d - 0.25f);
-                    v = Point3(1.1f * std::cos(a), 1.1f * std::sin(a), 0);
+                    v = CirclePoint(p + d, 1.1f, 0);
                 } else {
                     const float q = 1.2f - 0.1f * float(m - 13);
-                    const float a = 2 * kPi * (float(m - 12) * 0.2f * p - 0.25f);
-                    v = Point3(q * std::cos(a), q * std::sin(a), 0.3f * float(13 - m));
+                    v = CirclePoint(float(m - 12) * 0.2f * p, q, 0.3f * float(13 - m));
                 }
                 values.Append(v);
             }

@@ -39,6 +39,11 @@ YShell* BuildToothedWheelShell(int n, float radius, float height, float inner);
 // The point at t (one counter-clockwise loop per unit) on the boundary of the
 // square of half-size s in the plane z = 0; t = 0 is (0, -s, 0).
 Point3 SquarePathPoint(float t, float s);
+// Points with angles in turns, a quarter turn back so that 0 lies at -y:
+// PolarPoint on the sphere of radius r (a round the y axis, b down from +y),
+// CirclePoint on the circle of radius r in the plane at height z.
+Point3 PolarPoint(float a, float b, float r);
+Point3 CirclePoint(float a, float r, float z);
 
 // The start world: 25 balls on a 5 x 5 grid, each with a random one of three
 // appearances, moved through a 41-key path by one 25 s looping TimeSensor. The

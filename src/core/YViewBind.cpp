@@ -65,19 +65,19 @@ std::string Lowered(const char* text) {
 
 }  // namespace
 
-void YView::BindNavigationInfoEvent(YvNode* node, bool value) {
+void YView::OnNavigationInfoSetBind(YvNode* node, bool value) {
     BindEvent(*this, boundNavigationInfo, boundNavigationInfoStack, node, value,
               [this](YvNode* n) { BindNavigationInfo(n); });
     navigationInfoChanged = 1;
 }
-void YView::BindBackgroundEvent(YvNode* node, bool value) {
+void YView::OnBackgroundSetBind(YvNode* node, bool value) {
     BindEvent(*this, boundBackground, boundBackgroundStack, node, value, [this](YvNode* n) { BindBackground(n); });
 }
-void YView::BindFogEvent(YvNode* node, bool value) {
+void YView::OnFogSetBind(YvNode* node, bool value) {
     BindEvent(*this, boundFog, boundFogStack, node, value, [this](YvNode* n) { BindFog(n); });
 }
 
-void YView::BindViewpointEvent(YvNode* node, bool value) {
+void YView::OnViewpointSetBind(YvNode* node, bool value) {
     if (!node) return;
     YvNodeRef hold(node);
     YvNode* current = boundViewpoint.getValue();

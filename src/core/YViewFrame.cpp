@@ -238,6 +238,14 @@ bool KeepActive(N& node, bool& drawn, double time) {
     return false;
 }
 
+// Entries of the Browser node's active lists come and go without events: the
+// routes of a list hear of it once per frame, and only when it changed.
+void ForwardListChange(YvMFNode& list) {
+    if (!list.isChanged()) return;
+    if (list.getConnections() && (list.getFlags() & YvField::kNotify)) list.forwardEvent();
+    list.clearChanged();
+}
+
 }  // namespace
 
 void YView::ExpireVisibilitySensors() {
@@ -248,13 +256,7 @@ void YView::ExpireVisibilitySensors() {
         if (sensor && KeepActive(*sensor, sensor->seen, time)) ++i;
         else activeVisibilitySensors.removeAt(i);
     }
-    // Entries come and go without events: the routes of the list hear of it
-    // once per frame, and only when it changed.
-    if (activeVisibilitySensors.isChanged()) {
-        if (activeVisibilitySensors.getConnections() && (activeVisibilitySensors.getFlags() & YvField::kNotify))
-            activeVisibilitySensors.forwardEvent();
-        activeVisibilitySensors.clearChanged();
-    }
+    ForwardListChange(activeVisibilitySensors);
 }
 
 void YView::ExpireZones() {
@@ -271,6 +273,7 @@ void YView::ExpireZones() {
         if (keep) ++i;
         else activeZones.removeAt(i);
     }
+    ForwardListChange(activeZones);
 }
 
 namespace {

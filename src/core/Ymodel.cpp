@@ -229,11 +229,11 @@ int YView::Traverse(YTraversal* t) {
     if (scene) {
         YvRef<YvScene> root = scene;  // a script may release the world meanwhile
         result = root->Traverse(t);
-    } else if (object) {
-        // A single object, also one drawn from a drawing's group database: the
-        // object is what shows, so picks and collisions meet it.
-        YvRef<YObject> root = object;
-        result = root->Traverse(t);
+    } else if (YvRef<YObject> shown = objectShell ? objectShell : object) {
+        // A single object shown as the world (an imported drawing is shown as
+        // the object combined from it) is what picking, collision and the
+        // other walks over the world meet.
+        result = shown->Traverse(t);
     }
     currentTraversal = nullptr;
     return result;

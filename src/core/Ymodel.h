@@ -555,10 +555,10 @@ public:
     // stack (nothing when it is empty); FALSE to another node takes it off
     // the stack without an event. A redraw is asked for. A Viewpoint with
     // jump FALSE is reached by a transition while transitions are on.
-    void BindNavigationInfoEvent(YvNode* node, bool value) override;
-    void BindBackgroundEvent(YvNode* node, bool value) override;
-    void BindFogEvent(YvNode* node, bool value) override;
-    void BindViewpointEvent(YvNode* node, bool value) override;
+    void OnNavigationInfoSetBind(YvNode* node, bool value) override;
+    void OnBackgroundSetBind(YvNode* node, bool value) override;
+    void OnFogSetBind(YvNode* node, bool value) override;
+    void OnViewpointSetBind(YvNode* node, bool value) override;
     // Binding proper: the old node gets isBound FALSE, node leaves the stack,
     // is applied and gets isBound TRUE; null binds nothing (no fog then).
     // BindViewpoint also takes the viewpoint's path matrix; null keeps the

@@ -3,6 +3,7 @@
 #include "geometry/YShell.h"
 
 #include "geometry/Tessellate.h"
+#include "geometry/VertexSlots.h"
 #include "geometry/YPolyShells.h"
 #include "platform/Settings.h"
 
@@ -52,50 +53,8 @@ bool WholeSoundFaceList(const IntArray& faces, int vertexCount, int& lastFace) {
     return unnamed == 0;
 }
 
-// The sub-shell vertex of each parent vertex (or vertex record) named so far in
-// the sub-shell being filled: an open-addressed table that grows with the
-// sub-shell, so that its size follows the sub-shell's and not the parent's.
-class SubmeshSlots {
-public:
-    // The slot of parent vertex v (not negative): -1 when v is new to the table.
-    int32_t& At(int32_t v) {
-        if (2 * (filled_.size() + 1) > keys_.size()) Grow();
-        size_t i = Home(v);
-        while (keys_[i] != v) {
-            if (keys_[i] < 0) {
-                keys_[i] = v;
-                values_[i] = -1;
-                filled_.push_back(uint32_t(i));
-                break;
-            }
-            i = (i + 1) & (keys_.size() - 1);
-        }
-        return values_[i];
-    }
-    void Clear() {
-        for (uint32_t i : filled_) keys_[i] = -1;
-        filled_.clear();
-    }
-
-private:
-    size_t Home(int32_t v) const { return size_t((uint32_t(v) * 0x9E3779B1u) >> (32 - bits_)); }
-    void Grow() {
-        std::vector<int32_t> keys = std::move(keys_), values = std::move(values_);
-        ++bits_;
-        keys_.assign(size_t(1) << bits_, -1);
-        values_.assign(keys_.size(), -1);
-        filled_.clear();
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] >= 0) At(keys[i]) = values[i];
-    }
-
-    std::vector<int32_t> keys_, values_;
-    std::vector<uint32_t> filled_;  // the entries in use, for Clear
-    int bits_ = 10;
-};
-
 // Drawing makes one sub-shell at a time on its thread, each filled through this table.
-thread_local SubmeshSlots theSlots;
+thread_local VertexSlots theSlots;
 
 bool CornersInside(const FaceEntry& e, int vertexCount) {
     for (int k = 0; k < e.n; ++k)
@@ -133,7 +92,7 @@ SubmeshStart FirstSubmeshStart(const IntArray& faces, int vertexCount) {
 // taken; `at` moves to where the next sub-shell opens (the list's length when
 // none does).
 int32_t WalkSubmesh(const YShell& shell, int limit, SubmeshStart& at, IntArray& vertexMap, IntArray* subFaces,
-                    SubmeshSlots& slots) {
+                    VertexSlots& slots) {
     const int parentCount = shell.GetVertexCount();
     FaceWalker walk(shell.faces, at.entry);
     FaceEntry e;
@@ -195,7 +154,7 @@ void CloseSubmesh(YShell& parent, int32_t lastFace, IntArray&& subFaces, Submesh
 }
 
 // The sub-shell that opens at `at`, its vertices not yet filled; `at` moves on to the next.
-void FillSubmesh(YShell& parent, int limit, SubmeshStart& at, Submesh& node, SubmeshSlots& slots) {
+void FillSubmesh(YShell& parent, int limit, SubmeshStart& at, Submesh& node, VertexSlots& slots) {
     OpenSubmesh(parent, limit, at.face, node);
     IntArray subFaces;
     if (node.shell->IsA(&YPolyline::classType)) subFaces.Append(0);  // the empty face it starts with
@@ -336,7 +295,7 @@ int YShell::CreateSubmeshes(int limit) {
         UpdateSubmeshes();
         return 1;
     }
-    SubmeshSlots slots;
+    VertexSlots slots;
     // The list runs from the last sub-shell to the first.
     for (SubmeshStart at = FirstSubmeshStart(faces, parentCount); at.entry < faces.count;) {
         auto node = std::make_unique<Submesh>();
@@ -354,7 +313,7 @@ int YShell::SubmeshStarts(int limit, std::vector<SubmeshStart>& starts) {
     const int ready = PrepareSplit(*this, limit);
     if (ready < 1) return ready;
     const int parentCount = GetVertexCount();
-    SubmeshSlots& slots = theSlots;
+    VertexSlots& slots = theSlots;
     IntArray vertexMap;
     for (SubmeshStart at = FirstSubmeshStart(faces, parentCount); at.entry < faces.count;) {
         starts.push_back(at);

@@ -42,10 +42,10 @@ public:
     virtual void RequestSceneInfoWithScripts() = 0;
 
     // set_bind of a node of each kind.
-    virtual void BindNavigationInfoEvent(YvNode* node, bool value) = 0;
-    virtual void BindBackgroundEvent(YvNode* node, bool value) = 0;
-    virtual void BindFogEvent(YvNode* node, bool value) = 0;
-    virtual void BindViewpointEvent(YvNode* node, bool value) = 0;
+    virtual void OnNavigationInfoSetBind(YvNode* node, bool value) = 0;
+    virtual void OnBackgroundSetBind(YvNode* node, bool value) = 0;
+    virtual void OnFogSetBind(YvNode* node, bool value) = 0;
+    virtual void OnViewpointSetBind(YvNode* node, bool value) = 0;
 
     // Vrml/spotlights: SpotLight nodes light the scene.
     virtual bool SpotLightsEnabled() const = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "geometry/ShellDeviceData.h"
+#include "geometry/VertexSlots.h"
 #include "geometry/YMesh.h"
 #include "geometry/YShell.h"
 #include "geometry/YShellI.h"
@@ -124,6 +125,23 @@ void SetCullMode(RenderState& rs, int mode) {
 
 void FlushPending(RenderState& rs) {
     if (rs.PendingBytes() > 0) rs.FlushExecuteBuffer();
+}
+
+void AppendListedVertices(RenderState& rs, YShell& shell, bool lit, int count, const int32_t* sources,
+                          std::vector<uint8_t>& bytes) {
+    if (lit) {
+        std::vector<D3DLVERTEX> v(static_cast<size_t>(count));
+        if (sources)
+            ShellRenderer::FillLitVerticesListed(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data(), sources,
+                                                 count);
+        else ShellRenderer::FillLitVertices(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data());
+        AppendVertices(bytes, v);
+    } else {
+        std::vector<D3DVERTEX> v(static_cast<size_t>(count));
+        if (sources) ShellRenderer::FillVerticesListed(shell, rs, rs.clockwiseFront, v.data(), sources, count);
+        else ShellRenderer::FillVertices(shell, rs, rs.clockwiseFront, v.data());
+        AppendVertices(bytes, v);
+    }
 }
 
 }  // namespace drawstate
@@ -313,6 +331,30 @@ int ShellRenderer::FillLitVerticesMapped(YShell& shell, RenderState& rs, uint32_
     return PlainFillLitVerticesMapped(shell, rs, diffuse, specular, out, map);
 }
 
+int ShellRenderer::FillVerticesListed(YShell& shell, RenderState& rs, bool negate, D3DVERTEX* out,
+                                      const int32_t* sources, int count) {
+    const PointArray& normals = shell.GetVertexNormals();
+    const float s = negate ? -1.0f : 1.0f;
+    if (HasRecords(shell)) {
+        const YShellI& records = static_cast<const YShellI&>(shell);
+        for (int j = 0; j < count; ++j) SetRecordVertex(records, rs, sources[j], normals, s, out[j]);
+    } else {
+        for (int j = 0; j < count; ++j) SetVertex(shell, rs, sources[j], normals, s, out[j]);
+    }
+    return count;
+}
+
+int ShellRenderer::FillLitVerticesListed(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
+                                         D3DLVERTEX* out, const int32_t* sources, int count) {
+    if (HasRecords(shell)) {
+        const YShellI& records = static_cast<const YShellI&>(shell);
+        for (int j = 0; j < count; ++j) SetRecordLitVertex(records, rs, sources[j], diffuse, specular, out[j]);
+    } else {
+        for (int j = 0; j < count; ++j) SetLitVertex(shell, rs, sources[j], diffuse, specular, out[j]);
+    }
+    return count;
+}
+
 int ShellRenderer::FillFlexibleVertices(YShell& shell, RenderState& rs, bool negate, uint32_t format, uint32_t diffuse,
                                         uint8_t* out) {
     if (HasRecords(shell))
@@ -332,39 +374,43 @@ namespace {
 // One run of faces renumbered into its own vertices.
 struct FaceRun {
     IntArray faces;
-    std::vector<int32_t> map;  // shell vertex -> run vertex, -1 when absent
-    int vertexCount = 0;
+    std::vector<int32_t> sources;  // run vertex -> shell vertex, in first-use order
 };
 
 // Cuts the faces into runs whose distinct vertices stay within `limit`; false when
-// one face alone is larger or a corner is outside the vertices.
+// one face alone is larger or a corner is outside the vertices. The table of a
+// run's numbers grows with the run, so the split costs the runs and not the
+// runs times the shell.
 bool SplitIntoRuns(const IntArray& faces, int vertexCount, int limit, std::vector<FaceRun>& runs) {
+    VertexSlots slots;
     runs.emplace_back();
-    runs.back().map.assign(size_t(vertexCount), -1);
     FaceWalker walk(faces);
     FaceEntry e;
     while (walk.Next(e)) {
         for (int pass = 0; pass < 2; ++pass) {
-            FaceRun& run = runs.back();
+            const FaceRun& run = runs.back();
             int added = 0;
             for (int k = 0; k < e.n; ++k) {
                 const int32_t q = e.indices[k];
                 if (q < 0 || q >= vertexCount) return false;
-                if (run.map[size_t(q)] >= 0) continue;
+                if (slots.Has(q)) continue;
                 bool seen = false;
                 for (int j = 0; j < k && !seen; ++j) seen = e.indices[j] == q;
                 added += !seen;
             }
-            if (run.vertexCount + added <= limit) break;
-            if (run.vertexCount == 0) return false;  // one face larger than the limit
+            if (run.sources.size() + size_t(added) <= size_t(limit)) break;
+            if (run.sources.empty()) return false;  // one face larger than the limit
             runs.emplace_back();
-            runs.back().map.assign(size_t(vertexCount), -1);
+            slots.Clear();
         }
         FaceRun& run = runs.back();
         run.faces.Append(e.count);
         for (int k = 0; k < e.n; ++k) {
-            int32_t& v = run.map[size_t(e.indices[k])];
-            if (v < 0) v = run.vertexCount++;
+            int32_t& v = slots.At(e.indices[k]);
+            if (v < 0) {
+                v = int32_t(run.sources.size());
+                run.sources.push_back(e.indices[k]);
+            }
             run.faces.Append(v);
         }
     }
@@ -416,20 +462,10 @@ int ShellRenderer::BuildShellBuffers(YShell& shell, RenderState& rs, std::vector
         const size_t runCount = split ? runs.size() : 1;
         for (size_t r = 0; r < runCount; ++r) {
             const IntArray& runFaces = split ? runs[r].faces : shell.faces;
-            const int runV = split ? runs[r].vertexCount : V;
-            const int32_t* map = split ? runs[r].map.data() : nullptr;
+            const int runV = split ? int(runs[r].sources.size()) : V;
+            const int32_t* sources = split ? runs[r].sources.data() : nullptr;
             std::vector<uint8_t> bytes;
-            if (lit) {
-                std::vector<D3DLVERTEX> v(static_cast<size_t>(runV));
-                if (map) FillLitVerticesMapped(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data(), map);
-                else FillLitVertices(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data());
-                AppendVertices(bytes, v);
-            } else {
-                std::vector<D3DVERTEX> v(static_cast<size_t>(runV));
-                if (map) FillVerticesMapped(shell, rs, rs.clockwiseFront, v.data(), map);
-                else FillVertices(shell, rs, rs.clockwiseFront, v.data());
-                AppendVertices(bytes, v);
-            }
+            AppendListedVertices(rs, shell, lit, runV, sources, bytes);
             const size_t vertexBytes = bytes.size();
             if (AppendTriangleInstructions(bytes, runFaces, runV, processFlags, passReverse) < 0) return 0;
             if (used == list.size()) list.push_back(rs.NewBuffer());

@@ -145,6 +145,12 @@ void AppendVertices(std::vector<uint8_t>& bytes, const std::vector<V>& vertices)
     if (!vertices.empty()) std::memcpy(bytes.data() + at, vertices.data(), vertices.size() * sizeof(V));
 }
 
+// Appends the vertex part of an execute buffer: pre-lit vertices (the render
+// state's material colour where a vertex has none) or device-lit ones, every
+// vertex in order without `sources`, else the `count` listed ones.
+void AppendListedVertices(RenderState& rs, YShell& shell, bool lit, int count, const int32_t* sources,
+                          std::vector<uint8_t>& bytes);
+
 // Creates the record's execute buffer of `size` bytes and writes the bytes (the
 // first vertexBytes of them vertices) into it; 1, or 0 on failure.
 int WriteExecuteBuffer(RenderState& rs, RenderBuffer* record, const std::vector<uint8_t>& bytes,

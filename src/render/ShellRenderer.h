@@ -66,6 +66,12 @@ public:
     static int FillLitVerticesMapped(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
                                      D3DLVERTEX* out, const int32_t* map);
     static int FillVerticesMapped(YShell& shell, RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* map);
+    // The listed forms write vertex sources[j] at j for j below count and visit
+    // no other vertex: a part of a large shell costs only its own vertices.
+    static int FillLitVerticesListed(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
+                                     D3DLVERTEX* out, const int32_t* sources, int count);
+    static int FillVerticesListed(YShell& shell, RenderState& rs, bool negate, D3DVERTEX* out, const int32_t* sources,
+                                  int count);
     static int FillLitVertices(YShell& shell, RenderState& rs, uint32_t diffuse, uint32_t specular, D3DLVERTEX* out);
     // Position, normal with D3DFVF_NORMAL, diffuse with D3DFVF_DIFFUSE, tu and tv with
     // D3DFVF_TEX1, packed by the format's vertex size. An indexed shell brings
@@ -145,6 +151,11 @@ private:
                                         const int32_t* map);
     static int RecordFillLitVerticesMapped(YShellI& shell, RenderState& rs, uint32_t diffuse, uint32_t specular,
                                            D3DLVERTEX* out, const int32_t* map);
+    // Record i in the device's vertex formats, as SetVertex and SetLitVertex.
+    static void SetRecordVertex(const YShellI& shell, const RenderState& rs, int i, const PointArray& normals,
+                                float sign, D3DVERTEX& v);
+    static void SetRecordLitVertex(const YShellI& shell, const RenderState& rs, int i, uint32_t diffuse,
+                                   uint32_t specular, D3DLVERTEX& v);
     static int RecordFillFlexibleVertices(YShellI& shell, RenderState& rs, bool negate, uint32_t format,
                                           uint32_t diffuse, uint8_t* out);
     static int RecordFillVerticesWithColor(YShellI& shell, RenderState& rs, bool negate, ShellColorVertex* out);

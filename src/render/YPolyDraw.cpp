@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "geometry/ShellDeviceData.h"
+#include "geometry/VertexSlots.h"
 #include "geometry/YPolyShells.h"
 #include "render/RenderRecords.h"
 #include "render/RenderState.h"
+#include "render/ShellDraw.h"
 #include "render/ShellRenderer.h"
 #include "vrml/YTraversal.h"
 
@@ -14,7 +16,6 @@ using namespace drawstate;
 
 namespace {
 
-constexpr uint32_t kOpaqueBlack = 0xFF000000;
 constexpr int kMaxLineVertices = 65000;
 
 // Lines and points are pre-lit when the render state lights nothing, when vertex
@@ -25,22 +26,6 @@ bool PreLit(const RenderState& rs, const YShell& shell) {
 
 uint32_t ProcessFlags(bool lit, const YShell& shell) {
     return !lit ? kProcessTransformLight : shell.vertexColors.count > 0 ? kProcessTransform : kProcessTransformNoColor;
-}
-
-// The vertices (all, or the mapped ones) as bytes.
-void AppendShellVertices(RenderState& rs, YShell& shell, bool lit, int count, const int32_t* map,
-                         std::vector<uint8_t>& bytes) {
-    if (lit) {
-        std::vector<D3DLVERTEX> v(static_cast<size_t>(count));
-        if (map) ShellRenderer::FillLitVerticesMapped(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data(), map);
-        else ShellRenderer::FillLitVertices(shell, rs, rs.currentColorPacked, kOpaqueBlack, v.data());
-        AppendVertices(bytes, v);
-    } else {
-        std::vector<D3DVERTEX> v(static_cast<size_t>(count));
-        if (map) ShellRenderer::FillVerticesMapped(shell, rs, rs.clockwiseFront, v.data(), map);
-        else ShellRenderer::FillVertices(shell, rs, rs.clockwiseFront, v.data());
-        AppendVertices(bytes, v);
-    }
 }
 
 void ReleaseFrom(YShell& shell, std::vector<RenderBuffer*>& list, size_t keep) {
@@ -79,7 +64,7 @@ int ShellRenderer::BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::
     size_t used = 0;
     if (L <= 0 || L >= V) {
         std::vector<uint8_t> bytes;
-        AppendShellVertices(rs, shell, lit, V, nullptr, bytes);
+        AppendListedVertices(rs, shell, lit, V, nullptr, bytes);
         const size_t vertexBytes = bytes.size();
         if (AppendLineInstructions(bytes, faces, V, flags, reverse) < 0) return 0;
         if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes,
@@ -88,18 +73,22 @@ int ShellRenderer::BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::
     } else {
         // Chunks of whole faces: a chunk takes the next face while its vertices so
         // far and the face's corners stay within the limit.
-        std::vector<int32_t> map(size_t(V), -1);
+        // (Chunk numbers live in a table that grows with the chunk, so a large
+        // polyline costs its chunks and not its chunks times its vertices.)
+        VertexSlots slots;
+        std::vector<int32_t> sources;  // chunk vertex -> shell vertex
         IntArray chunkFaces;
         int chunkVertices = 0, chunkSegments = 0;
         auto flush = [&]() -> bool {
             if (chunkFaces.count == 0) return true;
             std::vector<uint8_t> bytes;
-            AppendShellVertices(rs, shell, lit, chunkVertices, map.data(), bytes);
+            AppendListedVertices(rs, shell, lit, chunkVertices, sources.data(), bytes);
             const size_t vertexBytes = bytes.size();
             if (AppendLineInstructions(bytes, chunkFaces, chunkVertices, flags, reverse) < 0) return false;
             const int64_t size = (int64_t(chunkSegments) + 8 * int64_t(chunkVertices)) * 4 + 124;
             if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, size)) return false;
-            std::fill(map.begin(), map.end(), -1);
+            slots.Clear();
+            sources.clear();
             chunkFaces.SetLength(0);
             chunkVertices = chunkSegments = 0;
             return true;
@@ -117,8 +106,11 @@ int ShellRenderer::BuildLineBuffers(YShell& shell, int V, RenderState& rs, std::
             }
             chunkFaces.Append(e.n);
             for (int k = 0; k < e.n; ++k) {
-                int32_t& v = map[size_t(e.indices[k])];
-                if (v < 0) v = chunkVertices++;
+                int32_t& v = slots.At(e.indices[k]);
+                if (v < 0) {
+                    v = chunkVertices++;
+                    sources.push_back(e.indices[k]);
+                }
                 chunkFaces.Append(v);
             }
             chunkSegments += e.n - 1;
@@ -142,18 +134,18 @@ int ShellRenderer::BuildPointBuffers(YShell& shell, RenderState& rs, std::vector
     if (L <= 0 || L >= V) {
         if (V > 65535) return 0;
         std::vector<uint8_t> bytes;
-        AppendShellVertices(rs, shell, lit, V, nullptr, bytes);
+        AppendListedVertices(rs, shell, lit, V, nullptr, bytes);
         const size_t vertexBytes = bytes.size();
         if (AppendPointInstructions(bytes, V, flags) < 0) return 0;
         if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(V) * 32 + 60)) return 0;
     } else {
-        std::vector<int32_t> map(size_t(V), -1);
+        std::vector<int32_t> sources;
         for (int start = 0; start < V; start += L) {
             const int n = std::min(L, V - start);
-            std::fill(map.begin(), map.end(), -1);
-            for (int j = 0; j < n; ++j) map[size_t(start + j)] = j;
+            sources.resize(size_t(n));
+            for (int j = 0; j < n; ++j) sources[size_t(j)] = start + j;
             std::vector<uint8_t> bytes;
-            AppendShellVertices(rs, shell, lit, n, map.data(), bytes);
+            AppendListedVertices(rs, shell, lit, n, sources.data(), bytes);
             const size_t vertexBytes = bytes.size();
             if (AppendPointInstructions(bytes, n, flags) < 0) return 0;
             if (!WriteExecuteBuffer(rs, RecordAt(rs, list, used++), bytes, vertexBytes, int64_t(n) * 32 + 120))

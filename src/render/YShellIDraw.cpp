@@ -30,6 +30,32 @@ void ShellRenderer::RecordTexCoord(const YShellI& shell, const RenderState& rs, 
     TexCoord(shell, rs, parameter, tu, tv);
 }
 
+void ShellRenderer::SetRecordVertex(const YShellI& shell, const RenderState& rs, int i, const PointArray& normals,
+                                    float sign, D3DVERTEX& v) {
+    const VertexRecord& r = shell.vertexRecords[i];
+    const Point3 p = ValidIndex(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
+    v.x = p.x, v.y = p.y, v.z = p.z;
+    const Point3 n = ValidIndex(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
+    v.nx = sign * n.x, v.ny = sign * n.y, v.nz = sign * n.z;
+    RecordTexCoord(shell, rs, r.parameter, v.tu, v.tv);
+}
+
+void ShellRenderer::SetRecordLitVertex(const YShellI& shell, const RenderState& rs, int i, uint32_t diffuse,
+                                       uint32_t specular, D3DLVERTEX& v) {
+    const VertexRecord& r = shell.vertexRecords[i];
+    const Point3 p = ValidIndex(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
+    v.x = p.x, v.y = p.y, v.z = p.z;
+    v.dwReserved = 0;
+    if (ValidIndex(r.color, shell.vertexColors.count)) {
+        const Point3& c = shell.vertexColors[r.color];
+        v.color = PackColorTruncated(c.x, c.y, c.z);
+    } else {
+        v.color = diffuse;
+    }
+    v.specular = specular;
+    RecordTexCoord(shell, rs, r.parameter, v.tu, v.tv);
+}
+
 int ShellRenderer::RecordFillVerticesMapped(YShellI& shell, RenderState& rs, bool negate, D3DVERTEX* out,
                                             const int32_t* map) {
     const int R = shell.vertexRecords.count;
@@ -39,13 +65,7 @@ int ShellRenderer::RecordFillVerticesMapped(YShellI& shell, RenderState& rs, boo
     for (int i = 0; i < R; ++i) {
         const int at = map ? map[i] : i;
         if (at < 0) continue;
-        const VertexRecord& r = shell.vertexRecords[i];
-        D3DVERTEX& v = out[at];
-        const Point3 p = ValidIndex(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
-        v.x = p.x, v.y = p.y, v.z = p.z;
-        const Point3 n = ValidIndex(r.normal, normals.count) ? normals[r.normal] : Point3(0, 0, 0);
-        v.nx = s * n.x, v.ny = s * n.y, v.nz = s * n.z;
-        RecordTexCoord(shell, rs, r.parameter, v.tu, v.tv);
+        SetRecordVertex(shell, rs, i, normals, s, out[at]);
         ++written;
     }
     return written;
@@ -58,19 +78,7 @@ int ShellRenderer::RecordFillLitVerticesMapped(YShellI& shell, RenderState& rs, 
     for (int i = 0; i < R; ++i) {
         const int at = map ? map[i] : i;
         if (at < 0) continue;
-        const VertexRecord& r = shell.vertexRecords[i];
-        D3DLVERTEX& v = out[at];
-        const Point3 p = ValidIndex(r.position, shell.vertices.count) ? shell.vertices[r.position] : Point3(0, 0, 0);
-        v.x = p.x, v.y = p.y, v.z = p.z;
-        v.dwReserved = 0;
-        if (ValidIndex(r.color, shell.vertexColors.count)) {
-            const Point3& c = shell.vertexColors[r.color];
-            v.color = PackColorTruncated(c.x, c.y, c.z);
-        } else {
-            v.color = diffuse;
-        }
-        v.specular = specular;
-        RecordTexCoord(shell, rs, r.parameter, v.tu, v.tv);
+        SetRecordLitVertex(shell, rs, i, diffuse, specular, out[at]);
         ++written;
     }
     return written;

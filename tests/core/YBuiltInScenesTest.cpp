@@ -82,11 +82,21 @@ TEST(BuiltInScenes, StartWorldBallsFollowTheirPaths) {
     EXPECT_FLOAT_EQ(path->key.getValues()[20], 0.5f);
     struct Key {
         int k;
-        float x, y;
+        float x, y, z;
     };
-    for (const Key& k : std::vector<Key>{{40, -1, -1}, {2, -1.5f, -1.5f}, {22, -1.5f, -1.5f}, {3, -0.5f, -0.5f},
-                                         {23, -0.5f, -0.5f}, {4, 0, -0.8f}})
-        ExpectPoint(path->keyValue.get1Value(k.k), k.x, k.y, 0, "key " + std::to_string(k.k));
+    // Row 0, column 0 (phase 0): the pole of the sphere at key 6, the circle's
+    // bottom at 8 and the descending rings from 13 on.
+    for (const Key& k : std::vector<Key>{{40, -1, -1, 0},
+                                         {2, -1.5f, -1.5f, 0},
+                                         {22, -1.5f, -1.5f, 0},
+                                         {3, -0.5f, -0.5f, 0},
+                                         {23, -0.5f, -0.5f, 0},
+                                         {4, 0, -0.8f, 0},
+                                         {6, 0, 1.3f, 0},
+                                         {8, 0, -1.1f, 0},
+                                         {13, 0, -1.2f, 0},
+                                         {19, 0, -0.6f, -1.8f}})
+        ExpectPoint(path->keyValue.get1Value(k.k), k.x, k.y, k.z, "key " + std::to_string(k.k));
     // The same seed makes the same world.
     YvRef<YvScene> again(BuildDefaultStartScene(7));
     auto* againPath = static_cast<YvPositionInterpolator*>(static_cast<YvRoute*>(again->routes.get1Value(0))->getTo());

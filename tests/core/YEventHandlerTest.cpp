@@ -8,6 +8,9 @@
 
 #include "interaction/PickWorld.h"
 #include "core/YEventHandler.h"
+#include "core/Ymodel.h"
+#include "geometry/ShellBuilders.h"
+#include "geometry/YShell.h"
 
 namespace {
 
@@ -129,4 +132,19 @@ TEST(YEventHandler, HandlerTypesAreRegisteredWithTheirParents) {
         for (const char* parent : c.parents) EXPECT_TRUE(handler->IsA(RtType::FindByName(parent))) << c.name << " is a " << parent;
         EXPECT_FALSE(handler->IsA(&YvNode::classType)) << c.name;
     }
+}
+
+// A single object shown as the world is what a pick through the browser meets.
+TEST(YPathHandler, PickMeetsTheObjectShownAsTheWorld) {
+    YvRef<YView> browser(new YView());
+    YvRef<YShell> box(BuildFacetedBoxShell(nullptr, -1, -1, -3, 2, 2, 2));
+    browser->SetObject(box.get(), false);
+    YvRef<YPathHandler> h(new YPathHandler(browser.get()));
+    YRay ray;
+    ray.SetSegment(Point3(0, 0, 10), Point3(0, 0, -10));
+    ASSERT_TRUE(h->Pick(ray));
+    EXPECT_NEAR(h->hit.worldPoint.z, -1, 1e-4);
+    ray.SetSegment(Point3(5, 5, 10), Point3(5, 5, -10));
+    EXPECT_FALSE(h->Pick(ray));
+    browser->Term();
 }

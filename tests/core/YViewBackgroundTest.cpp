@@ -178,11 +178,11 @@ TEST(YViewBackground, BindingAnotherBackgroundShowsItAndUnbindingGoesBack) {
     ASSERT_NE(other, nullptr);
     ASSERT_NE(first, other) << "the first Background is bound";
     EXPECT_TRUE(Near(s.b.Pixel(32, 32), {0, 0, 255}, 1));
-    s.b.view->BindBackgroundEvent(other, true);
+    s.b.view->OnBackgroundSetBind(other, true);
     s.b.view->Redraw();
     EXPECT_TRUE(Near(s.b.Pixel(32, 32), {0, 255, 0}, 1)) << "the other's last colour clears";
     EXPECT_NE(s.b.view->backgroundScene, nullptr) << "with its dome";
-    s.b.view->BindBackgroundEvent(other, false);
+    s.b.view->OnBackgroundSetBind(other, false);
     s.b.view->Redraw();
     EXPECT_EQ(s.b.view->boundBackground.getValue(), first);
     EXPECT_EQ(s.b.view->backgroundScene, nullptr);

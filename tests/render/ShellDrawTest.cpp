@@ -12,6 +12,7 @@
 #include "geometry/ShellDeviceData.h"
 #include "geometry/YMesh.h"
 #include "geometry/YPolyShells.h"
+#include "geometry/YShellI.h"
 #include "render/RenderRig.h"
 #include "render/ShellRenderer.h"
 #include "render/YRenderStateTraversal.h"
@@ -145,6 +146,102 @@ TEST(ShellExecuteBuffers, RunsUnderTheVertexLimitAndTheTwoSidedPass) {
         }
         s->ReleaseDeviceData();
     }
+}
+
+// Every triangle corner of the buffers in order, each as its vertex's bytes
+// followed by the triangle's flag word: what the device draws.
+std::vector<std::string> DrawnCorners(const std::vector<RenderBuffer*>& list, uint32_t limit) {
+    std::vector<std::string> corners;
+    for (const RenderBuffer* b : list) {
+        const BufferView v = Read(b);
+        EXPECT_LE(v.processCount, limit);
+        std::vector<bool> used(v.processCount, false);
+        const uint8_t* bytes = b->buffer->Bytes();
+        for (size_t k = 0; k + 3 < v.records.size(); k += 4) {
+            for (size_t c = 0; c < 3; ++c) {
+                const uint16_t at = v.records[k + c];
+                if (at >= v.processCount) {
+                    ADD_FAILURE() << "corner " << at << " past " << v.processCount << " vertices";
+                    return corners;
+                }
+                used[at] = true;
+                corners.emplace_back(reinterpret_cast<const char*>(bytes) + size_t(at) * 32, 32);
+            }
+            corners.back() += std::to_string(v.records[k + 3]);
+        }
+        EXPECT_EQ(size_t(std::count(used.begin(), used.end(), true)), used.size()) << "a vertex no triangle uses";
+    }
+    return corners;
+}
+
+// A shell cut into runs under the vertex limit draws the same triangles with the
+// same vertices (position, normal or colour, texture coordinates) as one buffer
+// of the whole shell, for plain and indexed shells, device-lit and pre-lit, one-
+// and two-sided.
+TEST(ShellExecuteBuffers, RunsDrawWhatOneBufferDraws) {
+    DrawRig rig(3);
+    ASSERT_TRUE(rig.opened);
+    rig.rs.clockwiseFront = false;  // the first pass reversed
+    // A 6 x 5 grid of quads with a triangle across it; the indexed form numbers
+    // its records against the positions in reverse with a colour each.
+    constexpr int kCols = 6, kRows = 5, kV = kCols * kRows;
+    std::vector<Point3> points, parameters, colours;
+    std::vector<VertexRecord> records;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            points.push_back(Point3(float(c), float(r), 0.1f * float(c * r)));
+            parameters.push_back(Point3(0.2f * float(c), 0.25f * float(r), 0));
+            colours.push_back(Point3(float(c) / kCols, float(r) / kRows, 0.5f));
+        }
+    for (int i = 0; i < kV; ++i) records.push_back({kV - 1 - i, kV - 1 - i, i, (i * 7) % kV});
+    std::vector<int32_t> faces;
+    for (int r = 0; r + 1 < kRows; ++r)
+        for (int c = 0; c + 1 < kCols; ++c) {
+            const int a = r * kCols + c;
+            faces.insert(faces.end(), {4, a, a + 1, a + 1 + kCols, a + kCols});
+        }
+    faces.insert(faces.end(), {3, 0, kV - 1, kCols - 1});
+    auto make = [&](bool indexed) -> YShell* {
+        if (!indexed) {
+            auto* s = new YShell(kV, points.data(), int(faces.size()), faces.data());
+            s->SetVertexParameters(kV, parameters.data());
+            s->SetVertexColors(kV, colours.data());
+            return s;
+        }
+        auto* s = new YShellI();
+        s->SetVertices(kV, points.data());
+        s->SetVertexParameters(kV, parameters.data());
+        s->SetVertexColors(kV, colours.data());
+        s->SetVertexRecords(kV, records.data());
+        s->SetFaceList(int(faces.size()), faces.data());
+        return s;
+    };
+    for (bool indexed : {false, true})
+        for (bool lighting : {true, false})
+            for (bool solid : {true, false}) {
+                rig.rs.lighting = rig.rs.lit = lighting;
+                rig.rs.unlit = !lighting;
+                rig.rs.cullWanted = solid;
+                const std::string name = std::string(indexed ? "indexed" : "plain") +
+                                         (lighting ? ", device-lit" : ", pre-lit") + (solid ? ", solid" : ", two-sided");
+                std::vector<std::string> whole;
+                for (int limit : {0, 4, 7, 12}) {
+                    rig.rs.maxVertexCount = limit;
+                    YvRef<YShell> s = make(indexed);
+                    s->Update();
+                    std::vector<RenderBuffer*>& list = ShellRenderer::Cache(*s).executeBuffers;
+                    ASSERT_EQ(ShellRenderer::BuildExecuteBuffers(*s, rig.rs, list), 1) << name << ", limit " << limit;
+                    const std::vector<std::string> corners = DrawnCorners(list, limit ? limit : kV);
+                    if (limit == 0) {
+                        EXPECT_EQ(list.size(), solid ? 1u : 2u) << name;
+                        whole = corners;
+                    } else {
+                        EXPECT_GT(list.size(), solid ? 2u : 4u) << name << ", limit " << limit;
+                        EXPECT_TRUE(corners == whole) << name << ", limit " << limit;
+                    }
+                    s->ReleaseDeviceData();
+                }
+            }
 }
 
 // New vertex colours of the same count rewrite the vertices of the existing

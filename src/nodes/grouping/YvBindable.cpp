@@ -108,7 +108,7 @@ void TouchWhenBound(YvNode& node, const YvSFBool& isBound, YvField* field) {
 
 // Binding is the browser's; a node without one ignores the event.
 int YvNavigationInfo::setBindEvent(YvField* value) {
-    if (YNodeBrowser* browser = NodeBrowserOf(this)) browser->BindNavigationInfoEvent(this, BindValue(value));
+    if (YNodeBrowser* browser = NodeBrowserOf(this)) browser->OnNavigationInfoSetBind(this, BindValue(value));
     return 0;
 }
 
@@ -122,7 +122,7 @@ YvBackground::YvBackground() {
 }
 YvFieldData* YvBackground::getFieldData() { return fields.data(); }
 int YvBackground::setBindEvent(YvField* value) {
-    if (YNodeBrowser* browser = NodeBrowserOf(this)) browser->BindBackgroundEvent(this, BindValue(value));
+    if (YNodeBrowser* browser = NodeBrowserOf(this)) browser->OnBackgroundSetBind(this, BindValue(value));
     return 0;
 }
 int YvBackground::OnFieldChanged(YvField* field) {
@@ -136,7 +136,7 @@ YvFog::YvFog() {
 }
 YvFieldData* YvFog::getFieldData() { return fields.data(); }
 int YvFog::setBindEvent(YvField* value) {
-    if (YNodeBrowser* browser = NodeBrowserOf(this)) browser->BindFogEvent(this, BindValue(value));
+    if (YNodeBrowser* browser = NodeBrowserOf(this)) browser->OnFogSetBind(this, BindValue(value));
     return 0;
 }
 int YvFog::OnFieldChanged(YvField* field) {

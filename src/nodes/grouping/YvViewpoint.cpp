@@ -54,7 +54,7 @@ YvViewpoint::YvViewpoint() {
 YvFieldData* YvViewpoint::getFieldData() { return fields.data(); }
 int YvViewpoint::setBindEvent(YvField* value) {
     if (YNodeBrowser* browser = NodeBrowserOf(this))
-        browser->BindViewpointEvent(this, value && static_cast<YvSFBool*>(value)->getValue());
+        browser->OnViewpointSetBind(this, value && static_cast<YvSFBool*>(value)->getValue());
     return 0;
 }
 

@@ -176,10 +176,15 @@ TEST(YvPortals, BrowserPassDeactivatesWhatWasNotDrawn) {
     Portal<YvOcclusion> o;
     o.node->proxy.setValue(BoxShell({-1, -1, -1}, {1, 1, 1}));
     o.view->time = 5;
+    const testsupport::EventCounter* list = testsupport::Count(o.view->activeZones);
     o.frame(kInside);
     o.view->ExpireZones();
     EXPECT_EQ(o.view->activeZones.getNum(), 1);  // drawn: stays
     EXPECT_FALSE(o.node->drawn);
+    EXPECT_EQ(list->count, 1) << "the grown list reaches its routes after the frame";
+    o.frame(kInside);
+    o.view->ExpireZones();
+    EXPECT_EQ(list->count, 1) << "an unchanged list sends nothing";
     o.view->time = 6;
     const testsupport::EventCounter* isActive = testsupport::Count(o.node->isActive);
     const testsupport::EventCounter* exitTime = testsupport::Count(o.node->exitTime);
@@ -190,6 +195,7 @@ TEST(YvPortals, BrowserPassDeactivatesWhatWasNotDrawn) {
     // Each event goes out once.
     EXPECT_EQ(isActive->count, 1);
     EXPECT_EQ(exitTime->count, 1);
+    EXPECT_EQ(list->count, 2);
 
     // A listed portal that nobody else holds leaves the list quietly.
     YvRef<YView> view(new YView());
