@@ -226,6 +226,7 @@ int YView::SetVertexColors(int on) {
     if (!renderState) return 0;
     RenderState& rs = *renderState;
     rs.vertexColorMode = on != 0;
+    rs.faceColorsAsVertexColors = on != 0;
     for (int kind : kFormatKinds) SetBit(rs.drawKinds[size_t(kind)], RenderState::kKindFlag, on != 0);
     if (on && rs.shadeMode != D3DSHADE_GOURAUD) rs.SetShadeMode(D3DSHADE_GOURAUD);
     return on != 0;

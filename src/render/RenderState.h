@@ -271,8 +271,9 @@ public:
     bool keepWinding = false;
     // Shells with vertex colours are drawn with those colours as they are (pre-lit).
     bool vertexColorMode = false;
-    // Face colours are drawn as vertex colours (each vertex the mean of its faces).
-    bool faceColorsAsVertexColors = false;
+    // Face colours are drawn as vertex colours (each vertex the mean of its faces);
+    // follows the vertex colour option, which is on.
+    bool faceColorsAsVertexColors = true;
     // Smooth shading even for faceted shells.
     bool forceSmooth = false;
     // In own vertex processing: the device culls back faces itself; otherwise the

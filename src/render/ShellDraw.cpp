@@ -185,11 +185,25 @@ int ShellRenderer::DrawShell(YShell& shell, YglRenderTraversal& t) {
     return result;
 }
 
+// Every drawing path colours vertices, not faces: a shell with face colours
+// gets vertex colours, each the mean of the colours of the faces around it,
+// whenever they are missing or its face attributes changed.
+void ShellRenderer::SpreadFaceColors(YShell& shell, const RenderState& rs) {
+    if (shell.faceColors.count == 0 || !rs.faceColorsAsVertexColors) return;
+    if (shell.vertexColors.count > 0 && !(shell.stale & YShell::kStaleDeviceRebuild)) return;
+    if (shell.Form() == ShellForm::kGrid) {
+        auto& mesh = static_cast<YMesh&>(shell);
+        if (mesh.faces.count == 0 && mesh.cols > 0) mesh.MakeFaces(true);
+    }
+    shell.ComputeVertexColors();
+}
+
 int ShellRenderer::D3dRender(YShell& shell, YglRenderTraversal& t, uint32_t flags) {
     RenderState* state = RenderStateOf(t);
     if (!state) return 0;
     RenderState& rs = *state;
     ShellDeviceCache& device = Cache(shell);
+    SpreadFaceColors(shell, rs);
     if (rs.ownVertexProcessing) {
         if (TextureMatrixApplies(rs) && TextureSerial(rs) != device.vbTextureSerial)
             shell.stale |= YShell::kStaleDeviceRefill;
@@ -209,7 +223,6 @@ int ShellRenderer::D3dRender(YShell& shell, YglRenderTraversal& t, uint32_t flag
     int result = 0;
     bool built = false;
     if ((shell.stale & YShell::kStaleDeviceRebuild) || list.empty() || !list[0]->buffer) {
-        if (shell.faceColors.count > 0 && rs.faceColorsAsVertexColors) shell.ComputeVertexColors();
         result = BuildExecuteBuffers(shell, rs, list);
         shell.stale &= ~(YShell::kStaleDeviceRebuild | YShell::kStaleDeviceRefill);
         if (result < 1) return result;

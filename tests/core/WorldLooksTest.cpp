@@ -142,6 +142,46 @@ TEST(WorldLooks, AColorNodeWithoutAppearanceIsUnlit) {
         }
 }
 
+// Colours given per face show on their faces: an ElevationGrid with
+// colorPerVertex FALSE (unlit, and lit by the headlight) and a VRML 1.0
+// QuadMesh bound PER_FACE draw red, green and blue corners, not one colour
+// over the whole grid.
+TEST(WorldLooks, FaceColoursShowOnTheirFaces) {
+    const char* const worlds[] = {
+        "#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\n"
+        "Viewpoint { position 1 5 1 orientation 1 0 0 -1.5708 }\n"
+        "Shape { geometry ElevationGrid { xDimension 3 zDimension 3 height [ 0 0 0 0 0 0 0 0 0 ] "
+        "colorPerVertex FALSE color Color { color [ 1 0 0, 0 1 0, 0 0 1, 1 1 0 ] } } }\n",
+        "#VRML V2.0 utf8\nViewpoint { position 1 5 1 orientation 1 0 0 -1.5708 }\n"
+        "Shape { appearance Appearance { material Material {} } geometry ElevationGrid { xDimension 3 "
+        "zDimension 3 height [ 0 0 0 0 0 0 0 0 0 ] colorPerVertex FALSE "
+        "color Color { color [ 1 0 0, 0 1 0, 0 0 1, 1 1 0 ] } } }\n",
+        "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 1 1 5 } LightModel { model BASE_COLOR }\n"
+        "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1, 1 1 0 ] } MaterialBinding { value PER_FACE }\n"
+        "Coordinate3 { point [ 0 0 0, 1 0 0, 2 0 0, 0 1 0, 1 1 0, 2 1 0, 0 2 0, 1 2 0, 2 2 0 ] }\n"
+        "QuadMesh { verticesPerRow 3 verticesPerColumn 3 } }\n",
+    };
+    // Some pixel has the channel well above the other two.
+    auto shows = [](World& w, int channel) {
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const std::vector<int> c = w.At(x, y);
+                const int a = c[size_t((channel + 1) % 3)], b = c[size_t((channel + 2) % 3)];
+                if (c[size_t(channel)] > 150 && c[size_t(channel)] > a + 80 && c[size_t(channel)] > b + 80)
+                    return true;
+            }
+        return false;
+    };
+    for (const char* driver : {"RGB Emulation", "Direct3D HAL"})
+        for (const char* text : worlds) {
+            World w(text, driver);
+            ASSERT_TRUE(w.started && w.read) << driver;
+            w.Frame();
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_TRUE(shows(w, channel)) << driver << " channel " << channel << " in\n" << text;
+        }
+}
+
 // 32-bit Targa leaves cut out like an RGBA PNG, raw and run-length encoded;
 // bark textures (Targa of each kind and JPEG) on faces with texCoordIndex
 // draw in their colours.
