@@ -353,6 +353,21 @@ TEST(WorldLooks, TheCameraFollowsAPickedPoint) {
     EXPECT_NEAR(v.followLastPoint.x, 2, 1e-4f);
 }
 
+namespace {
+
+// Gives the single object the parametrisation "xzy", to be applied at the
+// next frame.
+YParameter* MapObjectXzy(Browser& b) {
+    auto* parameter = new YParameter();
+    b.view->objectParameter.reset(parameter);
+    parameter->SetSurface("xzy");
+    parameter->enabled = 1;
+    parameter->dirty = 1;
+    return parameter;
+}
+
+}  // namespace
+
 // The Parametrization dialog's parametrisation writes the single object's
 // texture coordinates in the frame, once while nothing changes.
 TEST(WorldLooks, TheObjectParametrisationIsApplied) {
@@ -360,11 +375,7 @@ TEST(WorldLooks, TheObjectParametrisationIsApplied) {
     ASSERT_EQ(b.Start(), 0) << b.error;
     YvRef<YShell> shell(BuildFacetedBoxShell(nullptr, -1, -1, -1, 2, 2, 2));
     b.view->SetObject(shell.get(), true);
-    auto* parameter = new YParameter();
-    b.view->objectParameter.reset(parameter);
-    parameter->SetSurface("xzy");
-    parameter->enabled = 1;
-    parameter->dirty = 1;
+    YParameter* parameter = MapObjectXzy(b);
     b.view->Redraw();
     EXPECT_EQ(parameter->dirty, 0);
     auto* shown = dynamic_cast<YShell*>(b.view->object.get());
@@ -387,11 +398,7 @@ TEST(WorldLooks, TheMappedObjectIsDrawnAtItsParameters) {
     // y 5..7, out of that view, which shows the black background instead.
     YvRef<YShell> shell(BuildFacetedBoxShell(nullptr, -1, -1, 5, 2, 2, 2));
     b.view->SetObject(shell.get(), true);
-    auto* parameter = new YParameter();
-    b.view->objectParameter.reset(parameter);
-    parameter->SetSurface("xzy");
-    parameter->enabled = 1;
-    parameter->dirty = 1;
+    YParameter* parameter = MapObjectXzy(b);
     b.view->Redraw();
     const std::vector<int> black{0, 0, 0}, object = b.Pixel(kSize / 2, kSize / 2);
     ASSERT_FALSE(object.empty());
