@@ -13,6 +13,7 @@
 #include "nodes/interaction/YvEvent.h"
 #include "nodes/interaction/YvGeometrySensor.h"
 #include "render/RenderState.h"
+#include "vrml/YvFieldForward.h"
 #include "nodes/grouping/YvAnchor.h"
 
 namespace {
@@ -289,7 +290,7 @@ bool YView::SendMouseEvent(uint32_t mask, const char* type, float x, float y, ui
     e->position.setValue(px / (w - 1) * 2 - 1, (h - py) / (h - 1) * 2 - 1);
     e->returnValue.setValue(true);
     e->type.setValue(type);
-    if (event.getConnections()) event.forwardEvent();
+    yvForwardChanged(event);  // marked changed, then its routes run
     return !e->returnValue.getValue();
 }
 
@@ -311,6 +312,6 @@ bool YView::SendKeyEvent(uint32_t mask, const char* type, int keyCode, uint32_t)
     e->keyCode.setValue(keyCode);
     e->returnValue.setValue(true);
     e->type.setValue(type);
-    if (event.getConnections()) event.forwardEvent();
+    yvForwardChanged(event);  // marked changed, then its routes run
     return !e->returnValue.getValue();
 }

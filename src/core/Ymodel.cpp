@@ -468,7 +468,11 @@ void YView::RegisterMovieTexture(YvNode* node) {
     static_cast<YvMovieTexture*>(node)->OnTimeChange(time);
 }
 
-void YView::RegisterMenuSensor(YvNode* node) { AddToList<YvSensor>(*this, &YvSceneInfo::menuSensors, node); }
+void YView::RegisterMenuSensor(YvNode* node) {
+    if (!sceneInfo || !node) return;
+    sceneInfo->menuSensors.add(node);
+    static_cast<YvSensor*>(node)->registered = true;
+}
 
 void YView::RegisterInline(Yv2Inline* node) { AddToList<Yv2Inline>(*this, &YvSceneInfo::inlines, node); }
 

@@ -224,7 +224,7 @@ public:
     void Redraw();
     // The Browser node's reaction to a changed child: a bound node marks its
     // change flag. 0.
-    int OnChildChanged(YvNode* child);
+    int OnChildChanged(YvNode* child) override;
     void ExpireVisibilitySensors();
     void ExpireZones();
 

@@ -60,6 +60,7 @@ public:
     YvNode* findNode(const YvAtom& name) { return nameScope_.findNode(name); }
     void renameNode(YvNode* node, const YvAtom& name);
     bool addChild(YvNode* node);
+    using YvNode::removeChild;  // the index form stays reachable
     bool removeChild(YvNode* node);
     bool addProto(YvNode* proto);
     bool addProto(const YvAtom& name, YvNode* proto);

@@ -90,7 +90,9 @@ TEST(YViewBind, ABoundFogTurnsFogOnOnlyOnADeviceThatLightsInRgb) {
         SetBind(fog.get(), true);
         EXPECT_TRUE(fog->isBound.getValue()) << c.name;
         EXPECT_EQ(view->renderState->fogOn, c.fogOn) << c.name;
-        if (c.fogOn) EXPECT_FLOAT_EQ(view->renderState->fogDensity, 1 / c.range) << c.name;
+        if (c.fogOn) {
+            EXPECT_FLOAT_EQ(view->renderState->fogDensity, 1 / c.range) << c.name;
+        }
     }
 }
 

@@ -170,11 +170,10 @@ YvMenuSensor::YvMenuSensor() {
 
 YvFieldData* YvMenuSensor::getFieldData() { return fields.data(); }
 
-int YvMenuSensor::Do(YglRenderTraversal&) {
-    if (!registered) {
-        if (YNodeBrowser* view = NodeBrowserOf(this)) view->RegisterMenuSensor(this);
-        registered = true;
-    }
+int YvMenuSensor::Do(YglRenderTraversal& t) {
+    // The browser marks the sensor registered once it is listed, which needs
+    // scene information; until then every render asks again.
+    if (!registered && t.browser) NodeBrowserOf(t.browser)->RegisterMenuSensor(this);
     return 0;
 }
 
