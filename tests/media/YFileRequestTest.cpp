@@ -56,6 +56,8 @@ TEST_F(HolderTest, TwoHoldersShareOneDownload) {
     EXPECT_EQ(a.GetLocalFile(), local) << "kept after the release";
     EXPECT_EQ(a.GetFileType(), 10);
     EXPECT_EQ(a.GetBaseUrl(), server.Url("/"));
+    // The download worker lets go of its own reference after it has reported.
+    ASSERT_TRUE(YFile::WaitForWorkers(10000));
     EXPECT_EQ(YFile::CountRequests(), 0) << "released requests leave the list";
 
     // Every holder let go: a new start is answered by the URL cache, without the server.
