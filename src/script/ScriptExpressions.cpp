@@ -758,22 +758,159 @@ bool ScriptArithExpr::apply(int32_t op, double left, double right, double& resul
     }
 }
 
+// The text of a chain of sums while it is built: a short one stays on the
+// stack.
+class ScriptTextSum {
+public:
+    ScriptTextSum() = default;
+    ScriptTextSum(const ScriptTextSum&) = delete;
+    ScriptTextSum& operator=(const ScriptTextSum&) = delete;
+    ~ScriptTextSum() {
+        if (text_ != local_) std::free(text_);
+    }
+
+    int64_t size() const { return size_; }
+    // The text, terminated.
+    const char* c_str() {
+        text_[size_] = '\0';
+        return text_;
+    }
+    void clear() { size_ = 0; }
+    // Appends the text of value. A sum longer than a script string is refused
+    // as a script error that stops the call: false then.
+    bool add(const ScriptValue& value, ScriptCall* context) {
+        switch (value.getTag()) {
+        case kScriptText: {
+            const char* text = value.getText() ? value.getText() : "";
+            return add(text, int64_t(std::strlen(text)), context);
+        }
+        case kScriptNumber: {
+            char number[kScriptNumberTextSize];
+            int32_t length = 0;
+            const char* text = scriptNumberText(value.getNumber(), number, length);
+            return add(text, length, context);
+        }
+        default: {
+            char number[kScriptNumberTextSize];
+            std::optional<YvString> scratch;
+            const TextPiece piece = pieceOf(value, number, scratch);
+            return add(piece.text, piece.length, context);
+        }
+        }
+    }
+
+private:
+    bool add(const char* text, int64_t length, ScriptCall* context) {
+        const int64_t total = size_ + length;
+        if (total > ScriptCall::kMaxStringLength) {
+            ReportWarning(theReporter, "script error: string too long in %s", fn(context));
+            ScriptCall::stop();
+            return false;
+        }
+        // Room for the text and its terminator; a block grows by doubling.
+        if (total >= capacity_) {
+            const int64_t capacity = std::max(total + 1, 2 * capacity_);
+            auto* block = static_cast<char*>(std::malloc(size_t(capacity)));
+            if (!block) {
+                ReportWarning(theReporter, "script error: string too long in %s", fn(context));
+                ScriptCall::stop();
+                return false;
+            }
+            std::memcpy(block, text_, size_t(size_));
+            if (text_ != local_) std::free(text_);
+            text_ = block;
+            capacity_ = capacity;
+        }
+        std::memcpy(text_ + size_, text, size_t(length));
+        size_ = total;
+        return true;
+    }
+
+    char* text_ = local_;
+    int64_t size_ = 0;
+    int64_t capacity_ = sizeof(local_);
+    char local_[64];
+};
+
+ScriptArithExpr::ScriptArithExpr(ScriptObject* left, ScriptObject* right, int32_t op)
+    : ScriptBinaryExpr(left, right, op) {
+    markPureOperator();
+    auto* leftSum = op == kOpAdd ? dynamic_cast<ScriptArithExpr*>(left_) : nullptr;
+    if (leftSum && leftSum->op_ == kOpAdd) leftSum_ = leftSum;
+    if (op != kOpAdd) return;
+    // Reading the left operand where it is kept is safe when the right one
+    // cannot change it.
+    const auto kindOf = [](ScriptObject* operand) {
+        if (dynamic_cast<ScriptConstant*>(operand)) return kConstantOperand;
+        return dynamic_cast<ScriptLocalVar*>(operand) ? kLocalOperand : kOtherOperand;
+    };
+    rightKind_ = kindOf(right_);
+    leftKind_ = kindOf(left_);
+    if (leftKind_ == kLocalOperand && rightKind_ == kOtherOperand) leftKind_ = kOtherOperand;
+}
+
 void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
+    ScriptTextSum sum;
+    if (!evalInto(sum, out, context)) return;
+    // Copying the texts costs steps by their length.
+    if (!ScriptCall::charge(sum.size() / 64, context)) {
+        out.clear();
+        return;
+    }
+    out.setObject(ScriptFieldObject::newString(sum.c_str()));
+}
+
+namespace {
+// The value of an operand that is a constant or a local variable, read where
+// it is kept when it is a number or a borrowed text (which nothing holds);
+// else evaluated into temp.
+const ScriptValue& operandValue(ScriptObject* operand, uint8_t kind, ScriptValue& temp, ScriptCall* context) {
+    if (kind != ScriptArithExpr::kOtherOperand) {
+        const ScriptValue* value = kind == ScriptArithExpr::kConstantOperand
+                                       ? &static_cast<ScriptConstant*>(operand)->getValue()
+                                       : slotOf(context, static_cast<ScriptLocalVar*>(operand)->getSlot());
+        if (value && value->getTag() <= kScriptText) return *value;
+    }
+    operand->eval(temp, context);
+    return temp;
+}
+}  // namespace
+
+bool ScriptArithExpr::evalInto(ScriptTextSum& sum, ScriptValue& out, ScriptCall* context) {
     if (!left_ || !right_) {
         out.setZero();
-        return;
+        return false;
     }
     if (pureKind_ != kNotPure) {
         double x;
         if (scriptPureNumber(this, context, x)) {
             out.setNumber(x);
-            return;
+            return false;
         }
     }
-    ScriptValue left;
-    ScriptValue right;
-    left_->eval(left, context);
-    right_->eval(right, context);
+    ScriptValue leftTemp;
+    ScriptValue rightTemp;
+    if (leftSum_ && leftSum_->evalInto(sum, leftTemp, context)) {
+        // The text so far is the left operand's; the right one's follows.
+        if (sum.add(operandValue(right_, rightKind_, rightTemp, context), context)) return true;
+        out.clear();
+        return false;
+    }
+    const ScriptValue& left = leftSum_ ? leftTemp : operandValue(left_, leftKind_, leftTemp, context);
+    const ScriptValue& right = operandValue(right_, rightKind_, rightTemp, context);
+    // A string object on the left may take the right text in place.
+    if (op_ != kOpAdd || (left.isNumber() && right.isNumber()) || left.isObject()) {
+        combine(left, right, out, context);
+        return false;
+    }
+    sum.clear();
+    if (sum.add(left, context) && sum.add(right, context)) return true;
+    out.clear();
+    return false;
+}
+
+void ScriptArithExpr::combine(const ScriptValue& left, const ScriptValue& right, ScriptValue& out,
+                              ScriptCall* context) {
     if (left.isNumber() && right.isNumber()) {
         // The common operators inline; the rest and the failures through apply.
         const double a = left.getNumber();
@@ -830,7 +967,7 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
     ReportWarning(theReporter, "Bad numeric operation for this type in %s", fn(context));
 }
 
-bool ScriptArithExpr::appendInPlace(ScriptValue& left, const ScriptValue& right, ScriptValue& out,
+bool ScriptArithExpr::appendInPlace(const ScriptValue& left, const ScriptValue& right, ScriptValue& out,
                                     ScriptCall* context) {
     ScriptObject* object = left.getObject();
     ScriptFieldObject* string = object ? object->asFieldObject() : nullptr;
@@ -862,6 +999,7 @@ bool ScriptArithExpr::appendInPlace(ScriptValue& left, const ScriptValue& right,
         return true;
     }
     text += more;
+    string->retallyString();
     out.setObject(object);
     return true;
 }

@@ -6,6 +6,8 @@
 
 #include "script/ScriptValue.h"
 
+class ScriptTextSum;
+
 // Operator codes shared by the scanner, the parser and the nodes.
 enum ScriptOperator : int32_t {
     kOpOr = 289,
@@ -43,6 +45,7 @@ public:
     void eval(ScriptValue& out, ScriptCall*) override { out.assign(value_); }
     // The number of a number constant.
     double getNumber() const { return value_.getNumber(); }
+    const ScriptValue& getValue() const { return value_; }
 
 private:
     char* text_ = nullptr;
@@ -233,9 +236,7 @@ protected:
 
 class ScriptArithExpr : public ScriptBinaryExpr {
 public:
-    ScriptArithExpr(ScriptObject* left, ScriptObject* right, int32_t op) : ScriptBinaryExpr(left, right, op) {
-        markPureOperator();
-    }
+    ScriptArithExpr(ScriptObject* left, ScriptObject* right, int32_t op);
     void eval(ScriptValue& out, ScriptCall* context) override;
 
     // The operator on two numbers; false for an unknown operator.
@@ -246,15 +247,29 @@ public:
     void setAssignedSlot(int32_t slot) { assignedSlot_ = slot; }
     ScriptObject* getLeft() const { return left_; }
     int32_t getOperator() const { return op_; }
+    enum OperandKind : uint8_t { kOtherOperand, kConstantOperand, kLocalOperand };
 
 private:
+    // Evaluates the expression. A sum whose result is a text appends that text
+    // to sum and returns true, without making a string object: the sums of a
+    // chain such as "a" + i + "," build one text and make one string. Any
+    // other result is left in out, with false (sum then holds nothing).
+    bool evalInto(ScriptTextSum& sum, ScriptValue& out, ScriptCall* context);
+    // The operator on two evaluated operands, into out.
+    void combine(const ScriptValue& left, const ScriptValue& right, ScriptValue& out, ScriptCall* context);
     // Appends the right operand's text to the left operand's string object
     // when nothing else can see the change: the object is a free string held
     // only by the left value, or only by it and the variable the sum is about
     // to replace. False when it cannot.
-    bool appendInPlace(ScriptValue& left, const ScriptValue& right, ScriptValue& out, ScriptCall* context);
+    bool appendInPlace(const ScriptValue& left, const ScriptValue& right, ScriptValue& out, ScriptCall* context);
 
     int32_t assignedSlot_ = -1;
+    // The left operand when this and it are both sums, else null.
+    ScriptArithExpr* leftSum_ = nullptr;
+    // Operands of a sum that are constants or local variables are read where
+    // they are kept (the left one only while the right one cannot change it).
+    uint8_t leftKind_ = kOtherOperand;
+    uint8_t rightKind_ = kOtherOperand;
 };
 
 class ScriptCompareExpr : public ScriptBinaryExpr {

@@ -49,6 +49,17 @@ bool isListType(int32_t typeId) {
     }
 }
 
+// A free string, empty when made: the object and its field take one
+// allocation, and its bytes are tallied instead of listed.
+class FreeStringObject final : public ScriptSFStringObject {
+public:
+    FreeStringObject() : ScriptSFStringObject(&string_, kYvSFString, EngineString{}) {}
+    YvString& text() { return string_.value; }
+
+private:
+    YvSFString string_;
+};
+
 }  // namespace
 
 ScriptFieldObject::ScriptFieldObject(YvField* field, bool readonly, const void* owner, int32_t typeId)
@@ -56,9 +67,23 @@ ScriptFieldObject::ScriptFieldObject(YvField* field, bool readonly, const void* 
     scriptheap::enlist(this);
 }
 
+ScriptFieldObject::ScriptFieldObject(YvField* field, int32_t typeId, EngineString)
+    : readonly_(0), owner_(nullptr), field_(field), typeId_(typeId), engineString_(true) {}
+
 ScriptFieldObject::~ScriptFieldObject() {
+    if (engineString_) {
+        scriptheap::noteStringBytes(-tallied_);
+        return;
+    }
     scriptheap::delist(this);
     if (!owner_) delete field_;
+}
+
+void ScriptFieldObject::retallyString() {
+    if (!engineString_) return;
+    const int64_t bytes = scriptheap::fieldBytes(field_);
+    scriptheap::noteStringBytes(bytes - tallied_);
+    tallied_ = bytes;
 }
 
 YvField* ScriptFieldObject::newField(int32_t typeId) {
@@ -113,21 +138,25 @@ ScriptFieldObject* ScriptFieldObject::newString(const char* text) {
     // What the new text keeps counts against the scripts' memory; past the
     // limit the call stops (the string is made all the same: callers need an
     // object, and the stop ends the call at its next step).
-    ScriptCall::chargeMemory(int64_t(std::strlen(text)));
-    return create(kYvSFString, new YvSFString(text), false, nullptr);
+    auto* object = new FreeStringObject();
+    object->text() = text;
+    object->retallyString();
+    ScriptCall::chargeMemory(object->text().getLength());
+    return object;
 }
 
 ScriptFieldObject* ScriptFieldObject::newString(const char* head, int32_t headLength, const char* tail,
                                                 int32_t tailLength) {
     const int32_t length = headLength + tailLength;
     ScriptCall::chargeMemory(length);
-    auto* field = new YvSFString();
-    char* text = field->value.getBuffer(length);
+    auto* object = new FreeStringObject();
+    char* text = object->text().getBuffer(length);
     std::memcpy(text, head, size_t(headLength));
     std::memcpy(text + headLength, tail, size_t(tailLength));
     text[length] = '\0';
-    field->value.releaseBuffer();
-    return create(kYvSFString, field, false, nullptr);
+    object->text().releaseBuffer();
+    object->retallyString();
+    return object;
 }
 
 void ScriptFieldObject::rebind(YvField* field, const void* owner) {
@@ -178,6 +207,7 @@ void ScriptFieldObject::assignGeneric(ScriptValue& out, const ScriptValue& value
             return;
         }
         field_->set(text.getString());
+        retallyString();
         if (&out != &value) out.assign(value);
         return;
     }
@@ -191,6 +221,7 @@ void ScriptFieldObject::assignGeneric(ScriptValue& out, const ScriptValue& value
                 return;
             }
             field_->assign(*other->getField());
+            retallyString();
             if (&out != &value) out.assign(value);
             return;
         }

@@ -53,6 +53,9 @@ public:
     const void* getOwner() const { return owner_; }
     // Truth as a condition.
     virtual bool isTrue() const { return true; }
+    // After the text of an engine string changed: brings the tally up to its
+    // size. Nothing for any other object.
+    void retallyString();
 
     void eval(ScriptValue& out, ScriptCall*) override { out.setObject(this); }
     void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
@@ -65,6 +68,13 @@ public:
     virtual void construct(ScriptValue& out, ScriptCall* context, ScriptArray& args);
 
 protected:
+    // A string the engine makes for a script's text: its field lives inside
+    // the object, which is not on the list of field objects (a string holds
+    // nothing, so it can be in no cycle); its bytes go to the strings' tally
+    // (scriptheap::noteStringBytes) instead.
+    struct EngineString {};
+    ScriptFieldObject(YvField* field, int32_t typeId, EngineString);
+
     // The whole-field assignment shared by the classes: readonly refusal, a
     // text parsed as VRML, an object of the same type copied, else a message.
     void assignGeneric(ScriptValue& out, const ScriptValue& value, ScriptCall* context);
@@ -92,6 +102,8 @@ private:
     friend YvMFValue* scriptheap::arrayStore(ScriptFieldObject*);
     ScriptFieldObject* heapPrev_ = nullptr;
     ScriptFieldObject* heapNext_ = nullptr;
+    bool engineString_ = false;
+    int64_t tallied_ = 0;  // the bytes an engine string has in the tally
 };
 
 // The SFNode object: its members are the held node's events (writes send to

@@ -39,6 +39,10 @@ public:
     HeapLock& operator=(const HeapLock&) = delete;
 };
 
+// The bytes of the strings made for scripts' texts, which are off the list:
+// strings are made and freed on whichever thread runs a script.
+std::atomic<int64_t> gStringBytes{0};
+
 // What an array weighs besides its elements, in elements.
 constexpr int64_t kArrayWeight = 16;
 
@@ -71,6 +75,10 @@ void delist(ScriptFieldObject* object) {
     if (object->heapNext_) object->heapNext_->heapPrev_ = object->heapPrev_;
     object->heapPrev_ = object->heapNext_ = nullptr;
     --gHeap.count;
+}
+
+void noteStringBytes(int64_t bytes) {
+    if (bytes != 0) gStringBytes.fetch_add(bytes, std::memory_order_relaxed);
 }
 
 int64_t objectCount() {
@@ -173,7 +181,7 @@ int64_t bytes() {
         if (object->owner_ && !shared.insert(field).second) continue;
         total += fieldBytes(field);
     }
-    return total;
+    return total + gStringBytes.load(std::memory_order_relaxed);
 }
 
 void noteArrayWork(int64_t elements) {

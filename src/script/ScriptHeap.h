@@ -3,7 +3,9 @@
 // that script arrays that hold each other (or themselves) are freed once
 // nothing outside them does. Reference counts alone never free such a cycle.
 // Field objects may be made on worker threads (compiles) and are used and
-// freed on the user-interface thread: the list is the process's.
+// freed on the user-interface thread: the list is the process's. The strings
+// the engine makes for scripts' texts hold nothing and stay off the list:
+// their bytes are kept in a tally beside it.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +21,15 @@ namespace scriptheap {
 void enlist(ScriptFieldObject* object);
 void delist(ScriptFieldObject* object);
 
+// Adds to the bytes of the strings the engine makes for scripts' texts, which
+// are counted apart from the list.
+void noteStringBytes(int64_t bytes);
+
 // Live field objects of this thread.
 int64_t objectCount();
 // Bytes the field objects of this thread hold: their own fields, and once
-// each the fields of nodes they write (the Script nodes' own fields).
+// each the fields of nodes they write (the Script nodes' own fields), with
+// the strings' tally.
 int64_t bytes();
 // Bytes one field's values take.
 int64_t fieldBytes(const YvField* field);

@@ -69,6 +69,7 @@ void ScriptSFStringObject::assign(ScriptValue& out, const ScriptValue& value, Sc
         return;
     }
     static_cast<YvSFString*>(field_)->setValue(textOf(value).getString());
+    retallyString();
     if (&out != &value) out.assign(value);
 }
 
@@ -106,6 +107,7 @@ void ScriptSFStringObject::setElement(ScriptValue& out, const ScriptValue& value
         copy = changed.c_str();
     }
     static_cast<YvSFString*>(field_)->setValue(copy.getString());
+    retallyString();
     if (&out != &value) out.assign(value);
 }
 
@@ -199,6 +201,7 @@ void ScriptSFStringObject::construct(ScriptValue& out, ScriptCall* context, Scri
             const size_t limit = size_t(n) * 100 + size_t(format.getLength());
             static_cast<YvSFString*>(field_)->setValue(
                 scriptExpandFormat(format.getString(), texts, n - 1, limit).getString());
+            retallyString();
         }
     } else if (n >= 9) {
         ReportWarning(theReporter, "string constructor not implemented in %s", fn(context));

@@ -125,4 +125,34 @@ TEST(ScriptHeapTest, HoardingStopsAtTheMemoryLimit) {
     EXPECT_EQ(harness.messages().size(), 2u);
 }
 
+// Strings the scripts make count against the limit wherever they are kept,
+// here in an Array that a call fills, and no longer once they are freed.
+TEST(ScriptHeapTest, StringsKeptInAnArrayStopAtTheMemoryLimit) {
+    const MemoryLimit limit(int64_t(8) << 20);
+    const TimeBudget time;
+    ScriptHarness harness;
+    ASSERT_EQ(harness.compile("function grow() { var t = 'x'; var i; for (i = 0; i < 20; i++) t = t + t; return t; }\n"
+                              "function hoard() { var a = new Array(); var i;\n"
+                              "  for (i = 0; i < 40; i++) a[i] = grow() + i; return a.length; }\n"
+                              "function some() { var a = new Array(); var i;\n"
+                              "  for (i = 0; i < 3; i++) a[i] = grow() + i; return a.length; }\n"),
+              1);
+    // A call's frame may keep its last string until the next call: the count
+    // is taken once that is so.
+    EXPECT_EQ(scripttest::describe(harness.call("some")), "3");
+    const int64_t bytes = scriptheap::bytes();
+    EXPECT_EQ(scripttest::describe(harness.call("some")), "3");
+    EXPECT_TRUE(harness.messages().empty());
+    EXPECT_EQ(scriptheap::bytes(), bytes);
+    EXPECT_EQ(scripttest::describe(harness.call("hoard")), "undefined");
+    ASSERT_EQ(harness.messages().size(), 1u);
+    EXPECT_EQ(harness.messages()[0].text.rfind("script error: scripts hold more than 8 MB in ", 0), 0u)
+        << harness.messages()[0].text;
+    // What the stopped call held is freed (its frames may keep a string or
+    // two until they are used again): three more megabytes fit again.
+    EXPECT_LE(scriptheap::bytes(), bytes + (int64_t(2) << 20) + 64);
+    EXPECT_EQ(scripttest::describe(harness.call("some")), "3");
+    EXPECT_EQ(harness.messages().size(), 1u);
+}
+
 }  // namespace
