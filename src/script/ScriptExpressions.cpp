@@ -566,6 +566,8 @@ ScriptObject* ScriptLocalVar::evalObject(ScriptCall* context, ScriptValue& temp)
 }
 
 ScriptMemberExpr::ScriptMemberExpr(ScriptObject* object, const char* name) : object_(adopt(object)), name_(name) {
+    if (auto* local = dynamic_cast<ScriptLocalVar*>(object_); local && name_ == scriptAtoms().length)
+        lengthSlot_ = local->getSlot();
     if (object_) return;
     for (size_t i = 0; i < std::size(kMathConstants); ++i)
         if (std::strcmp(name, kMathConstants[i].name) == 0) mathIndex_ = int32_t(i);
@@ -584,6 +586,17 @@ void ScriptMemberExpr::eval(ScriptValue& out, ScriptCall* context) {
         if (mathIndex_ >= 0) out.setNumber(kMathConstants[mathIndex_].value);
         else out.clear();
         return;
+    }
+    if (lengthSlot_ >= 0) {
+        // The length of a string the engine made, which its variable holds:
+        // what the string's own member gives, without the look-up.
+        const ScriptValue* value = slotOf(context, lengthSlot_);
+        ScriptObject* held = value ? value->getObject() : nullptr;
+        ScriptFieldObject* string = held ? held->asFieldObject() : nullptr;
+        if (string && string->isEngineString()) {
+            out.setNumber(double(static_cast<const YvSFString*>(string->getField())->value.getLength()));
+            return;
+        }
     }
     ScriptValue temp;
     ScriptReference* object = locate(context, temp);
@@ -680,25 +693,38 @@ void ScriptAssignExpr::eval(ScriptValue& out, ScriptCall* context) {
         out.setZero();
         return;
     }
-    // Into a local variable: a number without building values, anything else
-    // stored as the variable's assign stores it.
     if (localSlot_ >= 0) {
-        double x;
-        ScriptValue* slot = slotOf(context, localSlot_);
-        if (slot && value_->getPureKind() != kNotPure && scriptPureNumber(value_, context, x)) {
-            slot->setNumber(x);
-            out.setNumber(x);
-            return;
-        }
-        value_->eval(out, context);
-        // The value's evaluation may have ended the frame's call: look again.
-        if ((slot = slotOf(context, localSlot_)) != nullptr) slot->assign(out);
+        assignLocal(out, context, true);
         return;
     }
     value_->eval(out, context);
     ScriptValue result;
     target_->assign(result, out, context);
     out.assign(result);
+}
+
+int ScriptAssignExpr::exec(ScriptCall* context) {
+    if (localSlot_ < 0 || !target_ || !value_) return ScriptObject::exec(context);
+    ScriptValue value;
+    assignLocal(value, context, false);
+    return kScriptNormal;
+}
+
+void ScriptAssignExpr::assignLocal(ScriptValue& out, ScriptCall* context, bool keepOut) {
+    // A number without building values, anything else stored as the
+    // variable's assign stores it.
+    double x;
+    ScriptValue* slot = slotOf(context, localSlot_);
+    if (slot && value_->getPureKind() != kNotPure && scriptPureNumber(value_, context, x)) {
+        slot->setNumber(x);
+        if (keepOut) out.setNumber(x);
+        return;
+    }
+    value_->eval(out, context);
+    // The value's evaluation may have ended the frame's call: look again.
+    if ((slot = slotOf(context, localSlot_)) == nullptr) return;
+    if (keepOut) slot->assign(out);
+    else slot->take(out);
 }
 
 bool ScriptArithExpr::apply(int32_t op, double left, double right, double& result, ScriptCall* context) {

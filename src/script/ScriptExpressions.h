@@ -85,6 +85,7 @@ private:
     ScriptObject* object_;
     YvAtom name_;
     int32_t mathIndex_ = -1;  // -1 when the member is no Math constant
+    int32_t lengthSlot_ = -1;  // the variable's slot for the length of a local, else -1
 };
 
 class ScriptElementExpr : public ScriptReference {
@@ -119,11 +120,18 @@ public:
         drop(value_);
     }
     void eval(ScriptValue& out, ScriptCall* context) override;
+    // As a statement, whose value nobody reads: a local variable takes the new
+    // value over instead of a copy.
+    int exec(ScriptCall* context) override;
     // The target's slot when it is a local variable, else -1.
     int32_t getLocalSlot() const { return localSlot_; }
     ScriptObject* getValue() const { return value_; }
 
 private:
+    // The assignment to a local variable; out gets the value, which the
+    // variable copies or, when out is not kept, takes over.
+    void assignLocal(ScriptValue& out, ScriptCall* context, bool keepOut);
+
     ScriptReference* target_;
     ScriptObject* value_;
     int32_t localSlot_ = -1;  // the target's slot when it is a local variable

@@ -56,6 +56,8 @@ public:
     // After the text of an engine string changed: brings the tally up to its
     // size. Nothing for any other object.
     void retallyString();
+    // A string the engine made for a script's text (see EngineString).
+    bool isEngineString() const { return engineString_; }
 
     void eval(ScriptValue& out, ScriptCall*) override { out.setObject(this); }
     void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;

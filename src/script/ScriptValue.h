@@ -85,6 +85,15 @@ public:
         release();
         copyFrom(source);
     }
+    // Takes over what source holds, which is left undefined.
+    void take(ScriptValue& source) {
+        if (this == &source) return;
+        release();
+        tag_ = source.tag_;
+        payload_ = source.payload_;
+        source.tag_ = kScriptUndefined;
+        source.payload_.bits = 0;
+    }
     // Drops what the value holds; the tag stays (use clear for a fresh value).
     void release() {
         if (tag_ > kScriptText) releaseHeld();
