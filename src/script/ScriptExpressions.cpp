@@ -103,6 +103,16 @@ void scriptReleaseArguments(ScriptArray& list) {
         if (auto* argument = static_cast<ScriptObject*>(list.peek(i))) argument->release();
 }
 
+ScriptConstant::ScriptConstant(char* text) : text_(text) {
+    value_.setText(text_);
+    if (text_) textLength_ = int32_t(std::strlen(text_));
+}
+
+ScriptConstant::ScriptConstant(const ScriptValue& value) : value_(value) {
+    if (value_.isNumber()) pureKind_ = kPureConstant;
+    if (value_.getTag() == kScriptText && value_.getText()) textLength_ = int32_t(std::strlen(value_.getText()));
+}
+
 ScriptConstant::~ScriptConstant() { std::free(text_); }
 
 namespace {
@@ -688,13 +698,31 @@ ScriptAssignExpr::ScriptAssignExpr(ScriptReference* target, ScriptObject* value)
     if (left && left->getSlot() == local->getSlot()) sum->setAssignedSlot(local->getSlot());
 }
 
+template <bool keepOut>
+inline void ScriptAssignExpr::assignLocal(ScriptValue& out, ScriptCall* context) {
+    // A number without building values, anything else stored as the
+    // variable's assign stores it.
+    double x;
+    ScriptValue* slot = slotOf(context, localSlot_);
+    if (slot && value_->getPureKind() != kNotPure && scriptPureNumber(value_, context, x)) {
+        slot->setNumber(x);
+        if constexpr (keepOut) out.setNumber(x);
+        return;
+    }
+    value_->eval(out, context);
+    // The value's evaluation may have ended the frame's call: look again.
+    if ((slot = slotOf(context, localSlot_)) == nullptr) return;
+    if constexpr (keepOut) slot->assign(out);
+    else slot->take(out);
+}
+
 void ScriptAssignExpr::eval(ScriptValue& out, ScriptCall* context) {
     if (!target_ || !value_) {
         out.setZero();
         return;
     }
     if (localSlot_ >= 0) {
-        assignLocal(out, context, true);
+        assignLocal<true>(out, context);
         return;
     }
     value_->eval(out, context);
@@ -704,27 +732,17 @@ void ScriptAssignExpr::eval(ScriptValue& out, ScriptCall* context) {
 }
 
 int ScriptAssignExpr::exec(ScriptCall* context) {
-    if (localSlot_ < 0 || !target_ || !value_) return ScriptObject::exec(context);
+    // Without a target or value the assignment only gives 0.
+    if (!target_ || !value_) return kScriptNormal;
     ScriptValue value;
-    assignLocal(value, context, false);
-    return kScriptNormal;
-}
-
-void ScriptAssignExpr::assignLocal(ScriptValue& out, ScriptCall* context, bool keepOut) {
-    // A number without building values, anything else stored as the
-    // variable's assign stores it.
-    double x;
-    ScriptValue* slot = slotOf(context, localSlot_);
-    if (slot && value_->getPureKind() != kNotPure && scriptPureNumber(value_, context, x)) {
-        slot->setNumber(x);
-        if (keepOut) out.setNumber(x);
-        return;
+    if (localSlot_ >= 0) {
+        assignLocal<false>(value, context);
+        return kScriptNormal;
     }
-    value_->eval(out, context);
-    // The value's evaluation may have ended the frame's call: look again.
-    if ((slot = slotOf(context, localSlot_)) == nullptr) return;
-    if (keepOut) slot->assign(out);
-    else slot->take(out);
+    value_->eval(value, context);
+    ScriptValue result;
+    target_->assign(result, value, context);
+    return kScriptNormal;
 }
 
 bool ScriptArithExpr::apply(int32_t op, double left, double right, double& result, ScriptCall* context) {
@@ -825,7 +843,7 @@ public:
         }
     }
 
-private:
+    // Appends length bytes of text.
     bool add(const char* text, int64_t length, ScriptCall* context) {
         const int64_t total = size_ + length;
         if (total > ScriptCall::kMaxStringLength) {
@@ -852,6 +870,8 @@ private:
         return true;
     }
 
+private:
+
     char* text_ = local_;
     int64_t size_ = 0;
     int64_t capacity_ = sizeof(local_);
@@ -875,67 +895,7 @@ ScriptArithExpr::ScriptArithExpr(ScriptObject* left, ScriptObject* right, int32_
     if (leftKind_ == kLocalOperand && rightKind_ == kOtherOperand) leftKind_ = kOtherOperand;
 }
 
-void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
-    ScriptTextSum sum;
-    if (!evalInto(sum, out, context)) return;
-    // Copying the texts costs steps by their length.
-    if (!ScriptCall::charge(sum.size() / 64, context)) {
-        out.clear();
-        return;
-    }
-    out.setObject(ScriptFieldObject::newString(sum.c_str()));
-}
-
-namespace {
-// The value of an operand that is a constant or a local variable, read where
-// it is kept when it is a number or a borrowed text (which nothing holds);
-// else evaluated into temp.
-const ScriptValue& operandValue(ScriptObject* operand, uint8_t kind, ScriptValue& temp, ScriptCall* context) {
-    if (kind != ScriptArithExpr::kOtherOperand) {
-        const ScriptValue* value = kind == ScriptArithExpr::kConstantOperand
-                                       ? &static_cast<ScriptConstant*>(operand)->getValue()
-                                       : slotOf(context, static_cast<ScriptLocalVar*>(operand)->getSlot());
-        if (value && value->getTag() <= kScriptText) return *value;
-    }
-    operand->eval(temp, context);
-    return temp;
-}
-}  // namespace
-
-bool ScriptArithExpr::evalInto(ScriptTextSum& sum, ScriptValue& out, ScriptCall* context) {
-    if (!left_ || !right_) {
-        out.setZero();
-        return false;
-    }
-    if (pureKind_ != kNotPure) {
-        double x;
-        if (scriptPureNumber(this, context, x)) {
-            out.setNumber(x);
-            return false;
-        }
-    }
-    ScriptValue leftTemp;
-    ScriptValue rightTemp;
-    if (leftSum_ && leftSum_->evalInto(sum, leftTemp, context)) {
-        // The text so far is the left operand's; the right one's follows.
-        if (sum.add(operandValue(right_, rightKind_, rightTemp, context), context)) return true;
-        out.clear();
-        return false;
-    }
-    const ScriptValue& left = leftSum_ ? leftTemp : operandValue(left_, leftKind_, leftTemp, context);
-    const ScriptValue& right = operandValue(right_, rightKind_, rightTemp, context);
-    // A string object on the left may take the right text in place.
-    if (op_ != kOpAdd || (left.isNumber() && right.isNumber()) || left.isObject()) {
-        combine(left, right, out, context);
-        return false;
-    }
-    sum.clear();
-    if (sum.add(left, context) && sum.add(right, context)) return true;
-    out.clear();
-    return false;
-}
-
-void ScriptArithExpr::combine(const ScriptValue& left, const ScriptValue& right, ScriptValue& out,
+inline void ScriptArithExpr::combine(const ScriptValue& left, const ScriptValue& right, ScriptValue& out,
                               ScriptCall* context) {
     if (left.isNumber() && right.isNumber()) {
         // The common operators inline; the rest and the failures through apply.
@@ -991,6 +951,90 @@ void ScriptArithExpr::combine(const ScriptValue& left, const ScriptValue& right,
         return;
     }
     ReportWarning(theReporter, "Bad numeric operation for this type in %s", fn(context));
+}
+
+namespace {
+// The value of an operand that is a constant or a local variable, read where
+// it is kept when it is a number or a borrowed text (which nothing holds);
+// else evaluated into temp.
+const ScriptValue& operandValue(ScriptObject* operand, uint8_t kind, ScriptValue& temp, ScriptCall* context) {
+    if (kind != ScriptArithExpr::kOtherOperand) {
+        const ScriptValue* value = kind == ScriptArithExpr::kConstantOperand
+                                       ? &static_cast<ScriptConstant*>(operand)->getValue()
+                                       : slotOf(context, static_cast<ScriptLocalVar*>(operand)->getSlot());
+        if (value && value->getTag() <= kScriptText) return *value;
+    }
+    operand->eval(temp, context);
+    return temp;
+}
+}  // namespace
+
+void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
+    if (leftSum_) {
+        ScriptTextSum sum;
+        if (!evalInto(sum, out, context)) return;
+        // Copying the texts costs steps by their length.
+        if (!ScriptCall::charge(sum.size() / 64, context)) {
+            out.clear();
+            return;
+        }
+        out.setObject(ScriptFieldObject::newString(sum.c_str()));
+        return;
+    }
+    if (!left_ || !right_) {
+        out.setZero();
+        return;
+    }
+    if (pureKind_ != kNotPure) {
+        double x;
+        if (scriptPureNumber(this, context, x)) {
+            out.setNumber(x);
+            return;
+        }
+    }
+    ScriptValue leftTemp;
+    ScriptValue rightTemp;
+    const ScriptValue& left = operandValue(left_, leftKind_, leftTemp, context);
+    combine(left, operandValue(right_, rightKind_, rightTemp, context), out, context);
+}
+
+bool ScriptArithExpr::evalInto(ScriptTextSum& sum, ScriptValue& out, ScriptCall* context) {
+    if (!left_ || !right_) {
+        out.setZero();
+        return false;
+    }
+    if (pureKind_ != kNotPure) {
+        double x;
+        if (scriptPureNumber(this, context, x)) {
+            out.setNumber(x);
+            return false;
+        }
+    }
+    // Adds an operand's value to the sum; a text constant's length is known.
+    const auto add = [&sum, context](const ScriptValue& value, ScriptObject* operand, uint8_t kind) {
+        if (kind == kConstantOperand && value.getTag() == kScriptText && value.getText())
+            return sum.add(value.getText(), static_cast<ScriptConstant*>(operand)->getTextLength(), context);
+        return sum.add(value, context);
+    };
+    ScriptValue leftTemp;
+    ScriptValue rightTemp;
+    if (leftSum_ && leftSum_->evalInto(sum, leftTemp, context)) {
+        // The text so far is the left operand's; the right one's follows.
+        if (add(operandValue(right_, rightKind_, rightTemp, context), right_, rightKind_)) return true;
+        out.clear();
+        return false;
+    }
+    const ScriptValue& left = leftSum_ ? leftTemp : operandValue(left_, leftKind_, leftTemp, context);
+    const ScriptValue& right = operandValue(right_, rightKind_, rightTemp, context);
+    // A string object on the left may take the right text in place.
+    if (op_ != kOpAdd || (left.isNumber() && right.isNumber()) || left.isObject()) {
+        combine(left, right, out, context);
+        return false;
+    }
+    sum.clear();
+    if (add(left, left_, leftKind_) && add(right, right_, rightKind_)) return true;
+    out.clear();
+    return false;
 }
 
 bool ScriptArithExpr::appendInPlace(const ScriptValue& left, const ScriptValue& right, ScriptValue& out,

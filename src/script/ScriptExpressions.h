@@ -37,19 +37,20 @@ class ScriptConstant : public ScriptObject {
 public:
     explicit ScriptConstant(double number) : value_(number) { pureKind_ = kPureConstant; }
     // Takes the text over (a malloc'd block); the constant frees it.
-    explicit ScriptConstant(char* text) : text_(text) { value_.setText(text_); }
-    explicit ScriptConstant(const ScriptValue& value) : value_(value) {
-        if (value_.isNumber()) pureKind_ = kPureConstant;
-    }
+    explicit ScriptConstant(char* text);
+    explicit ScriptConstant(const ScriptValue& value);
     ~ScriptConstant() override;
     void eval(ScriptValue& out, ScriptCall*) override { out.assign(value_); }
     // The number of a number constant.
     double getNumber() const { return value_.getNumber(); }
     const ScriptValue& getValue() const { return value_; }
+    // The length of a text constant's text.
+    int32_t getTextLength() const { return textLength_; }
 
 private:
     char* text_ = nullptr;
     ScriptValue value_;
+    int32_t textLength_ = 0;
 };
 
 class ScriptLocalVar : public ScriptReference {
@@ -130,7 +131,8 @@ public:
 private:
     // The assignment to a local variable; out gets the value, which the
     // variable copies or, when out is not kept, takes over.
-    void assignLocal(ScriptValue& out, ScriptCall* context, bool keepOut);
+    template <bool keepOut>
+    void assignLocal(ScriptValue& out, ScriptCall* context);
 
     ScriptReference* target_;
     ScriptObject* value_;

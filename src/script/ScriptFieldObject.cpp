@@ -81,7 +81,7 @@ ScriptFieldObject::~ScriptFieldObject() {
 
 void ScriptFieldObject::retallyString() {
     if (!engineString_) return;
-    const int64_t bytes = scriptheap::fieldBytes(field_);
+    const int64_t bytes = scriptheap::stringFieldBytes(static_cast<const YvSFString*>(field_)->value.getLength());
     scriptheap::noteStringBytes(bytes - tallied_);
     tallied_ = bytes;
 }

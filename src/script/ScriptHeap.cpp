@@ -107,30 +107,29 @@ int64_t listElementBytes(int32_t type) {
 
 int64_t fieldBytes(const YvField* field) {
     if (!field) return 0;
-    constexpr int64_t kField = 32;
     const int32_t type = field->getType();
     switch (type) {
-    case kYvSFString: return kField + static_cast<const YvSFString*>(field)->value.getLength();
-    case kYvSFImage: return kField + int64_t(static_cast<const YvSFImage*>(field)->byteCount());
+    case kYvSFString: return stringFieldBytes(static_cast<const YvSFString*>(field)->value.getLength());
+    case kYvSFImage: return kFieldBytes + int64_t(static_cast<const YvSFImage*>(field)->byteCount());
     default: break;
     }
     if (const int64_t element = listElementBytes(type)) {
         const int32_t count = static_cast<const YvMField*>(field)->getNum();
-        int64_t n = kField + int64_t(count) * element;
+        int64_t n = kFieldBytes + int64_t(count) * element;
         if (type == kYvMFString)
             for (int32_t i = 0; i < count; ++i) n += static_cast<const YvMFString*>(field)->get1Value(i).getLength();
         return n;
     }
     if (field->IsA(&YvMFValue::classType)) {
         auto* list = static_cast<const YvMFValue*>(field);
-        int64_t n = kField + int64_t(list->getNum()) * int64_t(sizeof(ScriptValue));
+        int64_t n = kFieldBytes + int64_t(list->getNum()) * int64_t(sizeof(ScriptValue));
         for (int32_t i = 0; i < list->getNum(); ++i) {
             const ScriptValue& value = list->get1Value(i);
             if (value.getTag() == kScriptOwnedText && value.getOwnedText()) n += value.getOwnedText()->getLength();
         }
         return n;
     }
-    return kField;
+    return kFieldBytes;
 }
 
 int64_t elementBytes(const YvField* list) {

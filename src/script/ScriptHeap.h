@@ -33,6 +33,10 @@ int64_t objectCount();
 int64_t bytes();
 // Bytes one field's values take.
 int64_t fieldBytes(const YvField* field);
+// What a field weighs besides its values, and what fieldBytes gives for an
+// SFString with a text of length bytes.
+constexpr int64_t kFieldBytes = 32;
+inline int64_t stringFieldBytes(int64_t length) { return kFieldBytes + length; }
 // Bytes one element of a list takes (its text, for strings, not included).
 int64_t elementBytes(const YvField* list);
 // Budget steps that making a field's text costs: each number formatted, each
