@@ -985,13 +985,7 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
         out.setZero();
         return;
     }
-    if (pureKind_ != kNotPure) {
-        double x;
-        if (scriptPureNumber(this, context, x)) {
-            out.setNumber(x);
-            return;
-        }
-    }
+    if (evalPure(out, context)) return;
     ScriptValue leftTemp;
     ScriptValue rightTemp;
     const ScriptValue& left = operandValue(left_, leftKind_, leftTemp, context);
@@ -1003,13 +997,7 @@ bool ScriptArithExpr::evalInto(ScriptTextSum& sum, ScriptValue& out, ScriptCall*
         out.setZero();
         return false;
     }
-    if (pureKind_ != kNotPure) {
-        double x;
-        if (scriptPureNumber(this, context, x)) {
-            out.setNumber(x);
-            return false;
-        }
-    }
+    if (evalPure(out, context)) return false;
     // Adds an operand's value to the sum; a text constant's length is known.
     const auto add = [&sum, context](const ScriptValue& value, ScriptObject* operand, uint8_t kind) {
         if (kind == kConstantOperand && value.getTag() == kScriptText && value.getText())
@@ -1079,13 +1067,7 @@ void ScriptCompareExpr::eval(ScriptValue& out, ScriptCall* context) {
         out.setZero();
         return;
     }
-    if (pureKind_ != kNotPure) {
-        double x;
-        if (scriptPureNumber(this, context, x)) {
-            out.setNumber(x);
-            return;
-        }
-    }
+    if (evalPure(out, context)) return;
     ScriptValue left;
     left_->eval(left, context);
     out.setZero();

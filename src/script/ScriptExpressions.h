@@ -232,6 +232,9 @@ protected:
     // Pure nodes deeper than this are read the ordinary way: the flattened form
     // keeps its numbers on a stack of this size.
     static constexpr int32_t kMaxPureDepth = 32;
+    // A pure node's number into out, without building values: false when the
+    // node is not pure or a variable it reads holds no number.
+    bool evalPure(ScriptValue& out, ScriptCall* context) const;
     const ScriptPureCode& makePureCode();
     // An operator on pure operands is pure, up to that depth.
     void markPureOperator() {
@@ -296,6 +299,13 @@ public:
 // then evaluates the expression the ordinary way, which repeats nothing that
 // could be seen.
 bool scriptPureNumber(const ScriptObject* expression, ScriptCall* context, double& x);
+
+inline bool ScriptBinaryExpr::evalPure(ScriptValue& out, ScriptCall* context) const {
+    double x;
+    if (pureKind_ == kNotPure || !scriptPureNumber(this, context, x)) return false;
+    out.setNumber(x);
+    return true;
+}
 // Truth of an expression as a condition: the pure path when it can, else the
 // expression's value.
 bool scriptConditionTrue(ScriptObject* expression, ScriptCall* context);
