@@ -160,7 +160,7 @@ ScriptFieldObject* ScriptFieldObject::newString(const char* head, int32_t headLe
 }
 
 void ScriptFieldObject::rebind(YvField* field, const void* owner) {
-    if (!owner_ && field_ != field) delete field_;
+    if (!owner_ && !engineString_ && field_ != field) delete field_;
     field_ = field;
     owner_ = owner;
 }
