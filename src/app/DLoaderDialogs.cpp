@@ -23,9 +23,11 @@ DFileNotFoundDialog::DFileNotFoundDialog(wxWindow* parent, const std::string& ur
     auto* retry = new wxButton(this, wxID_OK, "Retry");
     retry->SetDefault();
     buttons->Add(retry, 0, wxRIGHT, 4);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, kIgnoreAll, "Ignore All"));
     top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
     SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnIgnoreAll(); }, kIgnoreAll);
 }
 
 std::string DFileNotFoundDialog::Url() const { return url_->GetValue().utf8_string(); }

@@ -13,10 +13,12 @@ class wxTextCtrl;
 
 class DFileNotFoundDialog : public wxDialog {
 public:
-    enum { kUrl = 298, kNote = 300 };
+    enum { kUrl = 298, kNote = 300, kIgnoreAll = 340 };
     DFileNotFoundDialog(wxWindow* parent, const std::string& url);
     std::string Url() const;
     void SetUrl(const std::string& url);
+    // "Ignore All": neither closes the dialog nor changes the name.
+    void OnIgnoreAll() {}
 
 private:
     wxTextCtrl* url_;

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -33,6 +34,18 @@ void SetChecked(wxWindow* page, int id, bool on) {
 bool SortsBefore(const wxString& a, const wxString& b) {
     const int c = a.CmpNoCase(b);
     return c != 0 ? c < 0 : a.Cmp(b) < 0;
+}
+
+// The editable combo of the selection-mode names (id mode) and, in a group
+// box, the check "inside inlines" (id inside).
+void AddSelectionModeControls(wxWindow* page, wxSizer* sizer, int mode, int inside) {
+    wxArrayString names;
+    for (int i = 0; i <= kSelectBottomShapeSingle; ++i) names.Add(TransformSelectModeName(i));
+    sizer->Add(new wxComboBox(page, mode, names[0], wxDefaultPosition, wxDefaultSize, names, wxCB_DROPDOWN), 0,
+               wxALL | wxEXPAND, 4);
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, page, "");
+    group->Add(new wxCheckBox(page, inside, "inside inlines"), 0, wxALL, 2);
+    sizer->Add(group, 0, wxALL | wxEXPAND, 4);
 }
 
 }  // namespace
@@ -308,13 +321,7 @@ void DTransformNewObject::OnShare() {
 
 DTransformMode::DTransformMode(wxWindow* parent, CRulkView& view) : DTransformPage(parent, view) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    wxArrayString names;
-    for (int i = 0; i <= kSelectBottomShapeSingle; ++i) names.Add(TransformSelectModeName(i));
-    sizer->Add(new wxComboBox(this, kMode, names[0], wxDefaultPosition, wxDefaultSize, names, wxCB_DROPDOWN), 0,
-               wxALL | wxEXPAND, 4);
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "");
-    group->Add(new wxCheckBox(this, kInsideInlines, "inside inlines"), 0, wxALL, 2);
-    sizer->Add(group, 0, wxALL | wxEXPAND, 4);
+    AddSelectionModeControls(this, sizer, kMode, kInsideInlines);
     SetSizer(sizer);
 }
 
@@ -332,6 +339,40 @@ void DTransformMode::OnKillActive() {
         if (mode >= 0) selection.mode = mode;
     }
     selection.insideInlines = Checked(this, kInsideInlines);
+}
+
+// ---------------------------------------------------------------------------
+// Select and the tab dialog.
+
+DTransformSelect::DTransformSelect(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxTextCtrl(this, kText, ""), 0, wxALL | wxEXPAND, 4);
+    list_ = new wxListCtrl(this, kList, wxDefaultPosition, wxSize(-1, 80), wxLC_REPORT);
+    sizer->Add(list_, 1, wxALL | wxEXPAND, 4);
+    AddSelectionModeControls(this, sizer, kMode, kInsideInlines);
+    SetSizer(sizer);
+}
+
+bool DTransformSelect::TransferDataToWindow() {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(kText))) edit->ChangeValue(wxString::FromUTF8(text));
+    if (auto* combo = dynamic_cast<wxComboBox*>(FindWindow(kMode))) combo->SetValue(wxString::FromUTF8(modeText));
+    SetChecked(this, kInsideInlines, insideInlines);
+    return true;
+}
+
+bool DTransformSelect::TransferDataFromWindow() {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(kText))) text = edit->GetValue().utf8_string();
+    if (auto* combo = dynamic_cast<wxComboBox*>(FindWindow(kMode))) modeText = combo->GetValue().utf8_string();
+    insideInlines = Checked(this, kInsideInlines);
+    return true;
+}
+
+DTransformTabDialog::DTransformTabDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Transform") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    tabs_ = new wxNotebook(this, kTabs, wxDefaultPosition, wxSize(240, 160));
+    top->Add(tabs_, 1, wxALL | wxEXPAND, 6);
+    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 6);
+    SetSizerAndFit(top);
 }
 
 // ---------------------------------------------------------------------------

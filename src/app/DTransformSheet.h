@@ -15,6 +15,7 @@
 
 class CRulkView;
 class wxComboBox;
+class wxListCtrl;
 class wxNotebook;
 class wxSizer;
 
@@ -149,6 +150,37 @@ public:
     DTransformMode(wxWindow* parent, CRulkView& view);
     void OnSetActive() override;
     void OnKillActive() override;
+};
+
+// Select: a text (edit 337), a list view (403), the selection-mode combo 350
+// and the check 399 "inside inlines". The page only exchanges its values with
+// its controls; no sheet shows it.
+class DTransformSelect : public wxPanel {
+public:
+    enum { kText = 337, kList = 403, kMode = 350, kInsideInlines = 399 };
+    explicit DTransformSelect(wxWindow* parent);
+    bool TransferDataToWindow() override;
+    bool TransferDataFromWindow() override;
+    wxListCtrl* List() const { return list_; }
+
+    std::string text;
+    std::string modeText;
+    bool insideInlines = false;
+
+private:
+    wxListCtrl* list_ = nullptr;
+};
+
+// A dialog "Transform" holding a tab control (378) with OK and Cancel; it
+// exchanges no values beyond its controls, and nothing opens it.
+class DTransformTabDialog : public wxDialog {
+public:
+    enum { kTabs = 378 };
+    explicit DTransformTabDialog(wxWindow* parent);
+    wxNotebook* Tabs() const { return tabs_; }
+
+private:
+    wxNotebook* tabs_ = nullptr;
 };
 
 class DTransformSheet : public wxDialog {

@@ -58,6 +58,13 @@ public:
         }
     }
 
+    // out = point with every coordinate v snapped to step * trunc(scale * v),
+    // truncating towards zero; out may be point itself.
+    static void Quantize(Point3& out, const Point3& point, float step, float scale) {
+        out.Set(step * std::trunc(scale * point.x), step * std::trunc(scale * point.y),
+                step * std::trunc(scale * point.z));
+    }
+
     void Transform(const Matrix4& m);
     void RotateAboutAxis(const Point3& axis, float angle);
     void RotateAboutLine(const Point3& point, const Point3& axis, float angle);

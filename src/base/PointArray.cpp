@@ -16,8 +16,7 @@ void PointArray::Transform(const Matrix4& m) {
 
 void PointArray::Quantize(float step, float scale) {
     MakeOwned();
-    for (Point3& p : *this)
-        p.Set(step * std::trunc(scale * p.x), step * std::trunc(scale * p.y), step * std::trunc(scale * p.z));
+    for (Point3& p : *this) Point3::Quantize(p, p, step, scale);
 }
 
 void PointArray::NormalizeAll() {

@@ -26,6 +26,21 @@ int TessellateWithGlu(const IntArray& faces, PointArray& positions, const IntArr
 int TrapezoidTriangulate(const IntArray& faces, const PointArray& positions, const IntArray* map,
                          IntArray& outTriangles, IntArray* outFaceMap, YShell* shell = nullptr);
 
+// The built-in back end for one polygon given as points in the plane: counts[c]
+// points of xy (x, y pairs, one contour after the other) form contour c, the
+// first the outer contour and the others its holes, which run the other way
+// round. Repeated points and the reading direction are handled as for a face.
+// outTriangles receives triangles [3, a, b, c] whose indices count the points,
+// with the winding of the outer contour; the number of triangles. The polygon's
+// trapezoidal map stays on this thread for TrapezoidPointInside until the next
+// triangulation.
+int TrapezoidTriangulateContours(const double* xy, const int32_t* counts, int contours, IntArray& outTriangles);
+
+// Whether (x, y) lies inside the polygon last given to
+// TrapezoidTriangulateContours on this thread (inside its outer contour and
+// outside its holes); false when there is none or its map could not be built.
+bool TrapezoidPointInside(double x, double y);
+
 // Whether the GLU tessellator library and all its entry points were found (loads
 // it on the first call; the outcome holds for the rest of the process).
 bool GluTessellatorAvailable();

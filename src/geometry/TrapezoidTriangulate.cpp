@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -136,9 +137,14 @@ public:
     std::vector<TriSegment> segments{1};
 
     // Triangulates the polygon of segments 1 .. segmentEnd - 1; appends triangles
-    // [3, a, b, c] (order reversed when `reversed`) to out. Returns the triangles written.
-    int Run(int segmentEnd, bool reversed, IntArray& out);
+    // [3, a, b, c] (order reversed when `reversed`) to out. Returns the triangles
+    // written. The tables are emptied afterwards, unless keepMap asks to keep them
+    // for point queries until the next Clear.
+    int Run(int segmentEnd, bool reversed, IntArray& out, bool keepMap = false);
     void Clear();
+    // Whether p lies inside the polygon whose trapezoidal map was kept; false
+    // when none was.
+    bool Inside(const TriPoint& p);
 
 private:
     TriSegment& Seg(int i) { return i > 0 && i < int(segments.size()) ? segments[size_t(i)] : ScratchSeg(); }
@@ -188,6 +194,7 @@ private:
     std::vector<int> order_;
     int nextOrder_ = 1;
     int written_ = 0;
+    bool mapKept_ = false;
     TriSegment scratchSeg_;
     TriTrapezoid scratchTr_;
     TriQueryNode scratchQ_;
@@ -202,6 +209,7 @@ void Triangulator::Clear() {
     pieces_.clear();
     visited_.clear();
     order_.clear();
+    mapKept_ = false;
 }
 
 bool Triangulator::LeftOfSegment(int s, const TriPoint& p) {
@@ -947,7 +955,7 @@ void Triangulator::TriangulatePieces(int pieceCount, bool reversed, IntArray& ou
     }
 }
 
-int Triangulator::Run(int segmentEnd, bool reversed, IntArray& out) {
+int Triangulator::Run(int segmentEnd, bool reversed, IntArray& out, bool keepMap) {
     const int n = segmentEnd - 1;
     written_ = 0;
     if (n >= 3) {
@@ -968,15 +976,82 @@ int Triangulator::Run(int segmentEnd, bool reversed, IntArray& out) {
             if (k != 1) rest[k] = rest[1];
         }
         if (BuildTrapezoids(n) == 0) {
+            mapKept_ = keepMap;
             int pieces = Monotonate(n);
             if (pieces > 0) TriangulatePieces(pieces, reversed, out);
         }
     }
-    Clear();
+    if (!mapKept_) Clear();
     return written_;
 }
 
+bool Triangulator::Inside(const TriPoint& p) {
+    if (!mapKept_) return false;
+    // The query tree's root is the first node made; the point is its own other
+    // endpoint, so a tie at a vertex goes below it and to its right.
+    const int t = LocateEndpoint(p, p, 1);
+    if (t < 1) return false;
+    const TriTrapezoid& tr = Tr(t);
+    if (tr.state != kValid || tr.lseg <= 0 || tr.rseg <= 0) return false;
+    // Contours run counter-clockwise around the inside (holes the other way), so
+    // a trapezoid inside has a right side that runs upwards.
+    return PointAbove(Seg(tr.rseg).end, Seg(tr.rseg).start);
+}
+
 thread_local Triangulator theTriangulator;
+
+// Appends one contour's segments to the table from its vertices in reading order;
+// vertex k starts segment k. A vertex that repeats the one before it (the same
+// position or the same coordinates) is skipped, and one that returns to the
+// first vertex ends the contour. Close links the last segment back to the first;
+// a contour that kept no vertex adds nothing.
+class ContourBuilder {
+public:
+    // A vertex's coordinates as the input gives them, for the repeat tests.
+    struct Coords {
+        double x = 0, y = 0, z = 0;
+        bool operator==(const Coords&) const = default;
+    };
+
+    ContourBuilder(std::vector<TriSegment>& segments, int vertices) : segments_(segments) {
+        segments_.reserve(segments_.size() + size_t(vertices));
+        first_ = int(segments_.size());
+    }
+    void Close() {
+        const int last = int(segments_.size()) - 1;
+        if (last < first_) return;
+        segments_[size_t(last)].next = first_;
+        segments_[size_t(first_)].prev = last;
+        segments_[size_t(last)].end = segments_[size_t(first_)].start;
+    }
+    // (x, y) in the plane with its input index, its position and its coordinates
+    // for the repeat tests. False once the contour has returned to its start.
+    bool Add(double x, double y, int32_t index, int position, const Coords& coords) {
+        const int m = int(segments_.size());
+        if (m > first_) {
+            if (position == prevPosition_ || coords == prevCoords_) return true;
+            if (coords == firstCoords_) return false;
+        }
+        TriSegment seg;
+        seg.start.x = x;
+        seg.start.y = y;
+        seg.start.index = index;
+        seg.prev = m - 1;
+        seg.next = m + 1;
+        if (m > first_) segments_[size_t(m - 1)].end = seg.start;
+        else firstCoords_ = coords;
+        segments_.push_back(seg);
+        prevPosition_ = position;
+        prevCoords_ = coords;
+        return true;
+    }
+
+private:
+    std::vector<TriSegment>& segments_;
+    int first_ = 0;
+    int prevPosition_ = -1;
+    Coords prevCoords_, firstCoords_;
+};
 
 // The position of a face-list index; ok is false when the index leads outside the
 // positions or to a coordinate that is not finite.
@@ -1068,11 +1143,7 @@ int TrapezoidTriangulate(const IntArray& faces, const PointArray& positions, con
             continue;  // a hole of a skipped face
         }
 
-        // The contour's segments; vertex k starts segment k.
-        tri.segments.reserve(tri.segments.size() + size_t(n));
-        const int first = int(tri.segments.size());
-        int prevPosition = -1;
-        Point3 prevPoint(0, 0, 0), firstPoint(0, 0, 0);
+        ContourBuilder builder(tri.segments, n);
         for (int k = 0; k < n; ++k) {
             int index = contour[reversed ? n - 1 - k : k];
             bool ok;
@@ -1081,31 +1152,57 @@ int TrapezoidTriangulate(const IntArray& faces, const PointArray& positions, con
                 usable = false;
                 continue;
             }
-            int position = PositionIndex(map, index);
-            int m = int(tri.segments.size());
-            if (m > first) {
-                if (position == prevPosition || p == prevPoint) continue;
-                if (p == firstPoint) break;
-            }
-            TriSegment seg;
-            seg.start.x = p[u];
-            seg.start.y = p[v];
-            seg.start.index = index;
-            seg.prev = m - 1;
-            seg.next = m + 1;
-            if (m > first) tri.segments[size_t(m - 1)].end = seg.start;
-            else firstPoint = p;
-            tri.segments.push_back(seg);
-            prevPosition = position;
-            prevPoint = p;
+            if (!builder.Add(p[u], p[v], index, PositionIndex(map, index), {p.x, p.y, p.z})) break;
         }
-        const int lastSeg = int(tri.segments.size()) - 1;
-        if (lastSeg >= first) {
-            tri.segments[size_t(lastSeg)].next = first;
-            tri.segments[size_t(first)].prev = lastSeg;
-            tri.segments[size_t(lastSeg)].end = tri.segments[size_t(first)].start;
-        }
+        builder.Close();
     }
     finish();
     return 0;
+}
+
+int TrapezoidTriangulateContours(const double* xy, const int32_t* counts, int contours, IntArray& outTriangles) {
+    Triangulator& tri = theTriangulator;
+    outTriangles.SetLength(0);
+    tri.Clear();
+    if (!xy || !counts || contours < 1 || counts[0] <= 2) return 0;
+
+    int64_t total = 0;
+    for (int c = 0; c < contours; ++c) {
+        if (counts[c] < 0) return 0;
+        total += counts[c];
+    }
+    if (total > INT32_MAX / 2) return 0;
+    for (int64_t k = 0; k < 2 * total; ++k)
+        if (!std::isfinite(xy[k])) return 0;
+
+    // The outer contour's signed area decides the reading direction of all
+    // contours, as for a face.
+    const int n = counts[0];
+    double area = 0;
+    for (int k = 0; k < n; ++k) {
+        const int l = (k + 1) % n;
+        area += xy[2 * k] * xy[2 * l + 1] - xy[2 * k + 1] * xy[2 * l];
+    }
+    const bool reversed = area < 0;
+
+    int start = 0;
+    for (int c = 0; c < contours; ++c) {
+        const int count = counts[c];
+        ContourBuilder builder(tri.segments, count);
+        for (int k = 0; k < count; ++k) {
+            const int index = start + (reversed ? count - 1 - k : k);
+            const double x = xy[2 * index], y = xy[2 * index + 1];
+            if (!builder.Add(x, y, index, index, {x, y, 0})) break;
+        }
+        builder.Close();
+        start += count;
+    }
+    return tri.Run(int(tri.segments.size()), reversed, outTriangles, true);
+}
+
+bool TrapezoidPointInside(double x, double y) {
+    TriPoint p;
+    p.x = x;
+    p.y = y;
+    return theTriangulator.Inside(p);
 }

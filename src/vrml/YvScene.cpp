@@ -3,6 +3,7 @@
 #include "vrml/YTraversal.h"
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvNodeReader.h"
+#include "vrml/YvNodeRef.h"
 #include "vrml/YvNodeTypeTable.h"
 #include "vrml/YvProto.h"
 #include "vrml/YvRoute.h"
@@ -299,6 +300,38 @@ void YvScene::removeChildScene(YvScene* scene) {
     if (!scene) return;
     scene->parentScenes.remove(this);
     childScenes.remove(scene);
+}
+
+bool YvScene::completeCreateVrmlFromUrls() {
+    bool any = false;
+    for (int32_t i = 0; i < createVrmlFromUrls.getNum();) {
+        YvNode* node = createVrmlFromUrls.get1Value(i);
+        auto* request = dynamic_cast<YvUrlCreation*>(node);
+        if (!request || !request->isComplete()) {
+            ++i;
+            continue;
+        }
+        // The list may hold the last reference; the request lives until it is done.
+        YvNodeRef hold(node);
+        request->sendResult();
+        removeCreateVrmlFromUrl(node);
+        any = true;
+    }
+    return any;
+}
+
+bool YvScene::updateTime(double time) {
+    bool active = false;
+    for (int32_t i = 0; i < timeSensors.getNum(); ++i) {
+        YvNodeRef hold(timeSensors.get1Value(i));
+        if (auto* sensor = dynamic_cast<YvTimeStepped*>(hold.get()); sensor && sensor->updateTime(time) >= 1)
+            active = true;
+    }
+    for (int32_t i = 0; i < childScenes.getNum(); ++i) {
+        YvRef<YvScene> scene(dynamic_cast<YvScene*>(childScenes.get1Value(i)));
+        if (scene && scene->updateTime(time)) active = true;
+    }
+    return active;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "vrml/YvNode.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvSFields.h"
+#include "vrml/YvSceneListed.h"
 
 class Reporter;
 class YvRoute;
@@ -76,12 +77,18 @@ public:
     bool removeViewpoint(YvNode* node) { return removeFrom(viewpoints, node); }
     bool addCreateVrmlFromUrl(YvNode* node) { return addTo(createVrmlFromUrls, node); }
     bool removeCreateVrmlFromUrl(YvNode* node) { return removeFrom(createVrmlFromUrls, node); }
+    // Delivers the result of every pending request whose file has been read and
+    // drops it from the list; true when any was delivered.
+    bool completeCreateVrmlFromUrls();
     bool setWorldInfo(YvNode* node);
     bool clearWorldInfo() { return setWorldInfo(nullptr); }
     void addChildScene(YvScene* scene);
     void removeChildScene(YvScene* scene);
     void addParentScene(YvScene* scene) { parentScenes.add(scene); }
     void removeParentScene(YvScene* scene) { parentScenes.remove(scene); }
+    // Steps the listed time sensors, then those of the child scenes, recursively;
+    // true when any sensor is active.
+    bool updateTime(double time);
 
     // Routes and their records.
     bool addRoute(YvNode* from, int32_t fromIndex, YvNode* to, int32_t toIndex);

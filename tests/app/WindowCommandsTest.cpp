@@ -279,6 +279,29 @@ TEST_F(WindowTest, InfoDialogAndConsoleCommands) {
 TEST_F(WindowTest, FileNotFoundAsksAgainUntilCancel) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();
+    {
+        // A click on "Ignore All" reaches the button and changes nothing: the
+        // dialog stays open with its name.
+        DFileNotFoundDialog shown(frame, "lost.wrl");
+        auto* ignore = wxDynamicCast(shown.FindWindow(DFileNotFoundDialog::kIgnoreAll), wxButton);
+        ASSERT_NE(ignore, nullptr);
+        EXPECT_EQ(ignore->GetLabel(), "Ignore All");
+        int clicks = 0;
+        ignore->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+            ++clicks;
+            event.Skip();
+        });
+        shown.Show();
+        ASSERT_TRUE(Pump([&] { return shown.IsShownOnScreen() && ignore->GetScreenRect().GetWidth() > 0; }));
+        shown.Raise();
+        ASSERT_TRUE(FocusByPointer(ignore));
+        wxUIActionSimulator().MouseClick();
+        ASSERT_TRUE(Pump([&] { return clicks == 1; }, 10000));
+        Pump([] { return false; }, 100);
+        EXPECT_TRUE(shown.IsShown());
+        EXPECT_EQ(shown.GetReturnCode(), 0);
+        EXPECT_EQ(shown.Url(), "lost.wrl");
+    }
     FileNotFoundDialogQuestion question;
     SetFileNotFoundQuestion(&question);
     std::vector<std::string> asked;

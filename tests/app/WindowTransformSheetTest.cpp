@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -133,6 +134,11 @@ TEST_F(WindowTransformSheet, PagesSwapTheirHandlersAndStatusTexts) {
     YvNode* geometry = static_cast<YvShape*>(inserter->templateNode.get())->geometry.getValue();
     ASSERT_TRUE(geometry);
     EXPECT_STREQ(geometry->getTypeName(), "Box");
+    // Its two further fields: a scale 1 1 1 still marked default, a rotation 0 0 1 0.
+    EXPECT_EQ(Point3(inserter->newScale.x, inserter->newScale.y, inserter->newScale.z), Point3(1, 1, 1));
+    EXPECT_TRUE(inserter->newScale.isDefault());
+    const YvSFRotation& turn = inserter->newRotation;
+    EXPECT_TRUE(turn.x == 0 && turn.y == 0 && turn.z == 1 && turn.angle == 0);
     EXPECT_EQ(view.status.text, "Click to insert new objects");
 
     // Back on Position the page's own values hold: x stays off.
@@ -313,4 +319,52 @@ TEST_F(WindowTransformSheet, CloseButtonAndEscapeCloseTheSheet) {
         EXPECT_EQ(view.status.text, "");
         Command(cmd::kTransform);
     }
+}
+
+// The Select page and the tab dialog carry their values to their controls and
+// back; their controls have the ids and captions the program gives them.
+TEST_F(WindowTransformSheet, SelectPageAndTabDialogExchangeTheirValues) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    auto* select = new DTransformSelect(frame);
+    auto* edit = wxDynamicCast(select->FindWindow(DTransformSelect::kText), wxTextCtrl);
+    auto* combo = wxDynamicCast(select->FindWindow(DTransformSelect::kMode), wxComboBox);
+    auto* inside = wxDynamicCast(select->FindWindow(DTransformSelect::kInsideInlines), wxCheckBox);
+    ASSERT_TRUE(edit && combo && inside);
+    EXPECT_EQ(wxDynamicCast(select->FindWindow(DTransformSelect::kList), wxListCtrl), select->List());
+    ASSERT_NE(select->List(), nullptr);
+    EXPECT_EQ(combo->GetCount(), 6u);
+    EXPECT_EQ(combo->GetString(5), "bottom shape single");
+    EXPECT_EQ(inside->GetLabel(), "inside inlines");
+
+    const struct {
+        const char* text;
+        const char* mode;
+        bool inside;
+    } cases[] = {{"door", "face", true}, {"", "top level DEF", false}, {"ü 2", "xyz", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        select->text = c.text;
+        select->modeText = c.mode;
+        select->insideInlines = c.inside;
+        ASSERT_TRUE(select->TransferDataToWindow());
+        EXPECT_EQ(edit->GetValue().utf8_string(), c.text);
+        EXPECT_EQ(combo->GetValue().utf8_string(), c.mode);
+        EXPECT_EQ(inside->GetValue(), c.inside);
+        select->text = "other";
+        select->modeText = "other";
+        select->insideInlines = !c.inside;
+        ASSERT_TRUE(select->TransferDataFromWindow());
+        EXPECT_EQ(select->text, c.text);
+        EXPECT_EQ(select->modeText, c.mode);
+        EXPECT_EQ(select->insideInlines, c.inside);
+    }
+    select->Destroy();
+
+    DTransformTabDialog dialog(frame);
+    EXPECT_EQ(dialog.GetTitle(), "Transform");
+    ASSERT_NE(dialog.Tabs(), nullptr);
+    EXPECT_EQ(wxDynamicCast(dialog.FindWindow(DTransformTabDialog::kTabs), wxNotebook), dialog.Tabs());
+    for (int id : {int(wxID_OK), int(wxID_CANCEL)})
+        EXPECT_NE(wxDynamicCast(dialog.FindWindow(id), wxButton), nullptr) << id;
 }

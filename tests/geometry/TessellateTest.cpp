@@ -324,3 +324,131 @@ INSTANTIATE_TEST_SUITE_P(Backends, TessellateBothWays, testing::Values(TessBacke
                          });
 
 }  // namespace
+
+// Polygons given as points in the plane with their contour lengths: the
+// triangles cover the polygon with the outer contour's winding, and the
+// polygon's map answers whether a point lies inside, whatever order the
+// segments were inserted in.
+TEST(TessellateBuiltin, PlaneContoursAndPointsInside) {
+    struct Probe {
+        double x, y;
+        bool inside;
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> xy;
+        std::vector<int32_t> counts;
+        int triangles;
+        double area;  // signed: negative for a clockwise outer contour
+        std::vector<Probe> probes;
+    };
+    const std::vector<Probe> ring = {{0.5, 0.5, true}, {2.5, 1.5, true}, {1.5, 2.7, true}, {1.5, 1.5, false},
+                                     {1.2, 1.8, false}, {4, 1, false},    {-1, 1.5, false}, {1.5, 5, false}};
+    const Case cases[] = {
+        {"square with a square hole",
+         {0, 0, 3, 0, 3, 3, 0, 3, 1, 1, 1, 2, 2, 2, 2, 1}, {4, 4}, 8, 8.0, ring},
+        {"the same ring clockwise",
+         {0, 0, 0, 3, 3, 3, 3, 0, 1, 1, 2, 1, 2, 2, 1, 2}, {4, 4}, 8, -8.0, ring},
+        {"concave L",
+         {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2}, {6}, 4, 3.0,
+         {{0.5, 1.5, true}, {1.5, 0.5, true}, {1.5, 1.5, false}, {3, 0.5, false}}},
+        {"closing point repeated", {0, 0, 2, 0, 2, 1, 0, 1, 0, 0}, {5}, 2, 2.0,
+         {{1, 0.5, true}, {1, 1.5, false}}},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            SetTrapezoidSeed(seed);
+            IntArray tris;
+            const int written =
+                TrapezoidTriangulateContours(c.xy.data(), c.counts.data(), int(c.counts.size()), tris);
+            EXPECT_EQ(written, c.triangles);
+            ASSERT_EQ(tris.count, 4 * written);
+            double area = 0;
+            for (int t = 0; t < written; ++t) {
+                ASSERT_EQ(tris[4 * t], 3);
+                const double* p[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int i = tris[4 * t + 1 + k];
+                    ASSERT_TRUE(i >= 0 && 2 * i < int(c.xy.size()));
+                    p[k] = &c.xy[size_t(2 * i)];
+                }
+                const double a = 0.5 * ((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) -
+                                        (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]));
+                EXPECT_GT(a * c.area, 0) << "triangle " << t << " turns against the polygon";
+                area += a;
+            }
+            EXPECT_NEAR(area, c.area, 1e-9);
+            for (const Probe& probe : c.probes)
+                EXPECT_EQ(TrapezoidPointInside(probe.x, probe.y), probe.inside)
+                    << "(" << probe.x << ", " << probe.y << ")";
+        }
+    }
+}
+
+// The point test answers only for the last plane polygon of the thread: a polygon
+// too small to triangulate, or a face list triangulated since, leaves it none.
+TEST(TessellateBuiltin, PointsInsideNeedTheLastPlanePolygon) {
+    const double square[] = {0, 0, 2, 0, 2, 2, 0, 2};
+    const int32_t four[] = {4};
+    IntArray tris;
+    ASSERT_EQ(TrapezoidTriangulateContours(square, four, 1, tris), 2);
+    EXPECT_TRUE(TrapezoidPointInside(1, 1));
+
+    const int32_t two[] = {2};
+    EXPECT_EQ(TrapezoidTriangulateContours(square, two, 1, tris), 0);
+    EXPECT_EQ(tris.count, 0);
+    EXPECT_FALSE(TrapezoidPointInside(1, 1));
+
+    const double bad[] = {0, 0, 2, 0, NAN, 2, 0, 2};
+    EXPECT_EQ(TrapezoidTriangulateContours(bad, four, 1, tris), 0);
+    EXPECT_FALSE(TrapezoidPointInside(1, 1));
+
+    ASSERT_EQ(TrapezoidTriangulateContours(square, four, 1, tris), 2);
+    PointArray v = Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    IntArray map;
+    TrapezoidTriangulate(Ints({3, 0, 1, 2}), v, nullptr, tris, &map);
+    EXPECT_FALSE(TrapezoidPointInside(1, 1));
+}
+
+// On a star with a star-shaped hole, the point test agrees with counting the
+// contour crossings of a ray for points scattered over and around it.
+TEST(TessellateBuiltin, PointsInsideAgreeWithCrossingCounts) {
+    std::vector<double> xy;
+    const int n = 24;
+    for (int k = 0; k < n; ++k) {  // outer star, counter-clockwise
+        const double a = 6.283185307179586 * k / n, r = k % 2 ? 6.0 : 10.0;
+        xy.insert(xy.end(), {r * std::cos(a), r * std::sin(a)});
+    }
+    for (int k = 0; k < n; ++k) {  // the hole, clockwise
+        const double a = -6.283185307179586 * k / n, r = k % 2 ? 1.5 : 3.0;
+        xy.insert(xy.end(), {r * std::cos(a), r * std::sin(a)});
+    }
+    const int32_t counts[] = {n, n};
+    auto crossings = [&](double x, double y) {
+        bool in = false;
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < n; ++k) {
+                const double* p = &xy[size_t(2 * (c * n + k))];
+                const double* q = &xy[size_t(2 * (c * n + (k + 1) % n))];
+                if ((p[1] > y) != (q[1] > y) && x < p[0] + (y - p[1]) * (q[0] - p[0]) / (q[1] - p[1])) in = !in;
+            }
+        return in;
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-11, 11);
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+        SetTrapezoidSeed(seed);
+        IntArray tris;
+        // 2n points and one hole: 2n + 2 - 2 triangles.
+        ASSERT_EQ(TrapezoidTriangulateContours(xy.data(), counts, 2, tris), 2 * n) << "seed " << seed;
+        int inside = 0;
+        for (int i = 0; i < 400; ++i) {
+            const double x = coordinate(random), y = coordinate(random);
+            const bool expected = crossings(x, y);
+            inside += expected;
+            EXPECT_EQ(TrapezoidPointInside(x, y), expected) << "seed " << seed << " at (" << x << ", " << y << ")";
+        }
+        EXPECT_GT(inside, 40);
+    }
+}

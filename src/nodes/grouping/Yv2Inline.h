@@ -97,15 +97,15 @@ private:
 
 // The loader of one createVrmlFromURL request: delivers the loaded nodes to
 // eventIn nodeEvent of node. Its file is always parsed at once.
-class Yv2CreateVrmlFromUrl : public Yv2Inline {
+class Yv2CreateVrmlFromUrl : public Yv2Inline, public YvUrlCreation {
     RT_DECLARE_TYPE()
 public:
     Yv2CreateVrmlFromUrl();
     YvFieldData* getFieldData() override;
 
-    bool isComplete() const { return request.state == YFileRequest::kRead; }
+    bool isComplete() const override { return request.state == YFileRequest::kRead; }
     // Sends the children to node's eventIn; false without an eventIn.
-    bool sendResult();
+    bool sendResult() override;
 
     YvSFNode node;
     YvSFInt32 nodeEvent{-1};

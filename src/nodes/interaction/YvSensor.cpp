@@ -68,7 +68,12 @@ int YvTimeSensor::Do(YTraversal&) { return 1; }
 
 void YvTimeSensor::setActive(bool on) { isActive.setValue(on); }
 
-void YvTimeSensor::updateTime(double t) {
+int YvTimeSensor::updateTime(double t) {
+    step(t);
+    return isActive.getValue() ? 1 : 0;
+}
+
+void YvTimeSensor::step(double t) {
     const bool wasActive = isActive.getValue();
     const double S = startTime.getValue();
     const double E = stopTime.getValue();

@@ -6,6 +6,7 @@
 #include "vrml/YvFieldData.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvSFields.h"
+#include "vrml/YvSceneListed.h"
 
 class YvSensor : public YvNode {
     RT_DECLARE_TYPE()
@@ -23,7 +24,7 @@ public:
     static YvClassFields fields;
 };
 
-class YvTimeSensor : public YvSensor {
+class YvTimeSensor : public YvSensor, public YvTimeStepped {
     RT_DECLARE_TYPE()
 public:
     using YNode::Do;
@@ -31,8 +32,8 @@ public:
     YvTimeSensor();
     YvFieldData* getFieldData() override;
 
-    // One step at browser time t.
-    void updateTime(double t);
+    // One step at browser time t; 1 when the sensor is active after it, else 0.
+    int updateTime(double t) override;
     // Handlers of set_startTime and set_stopTime (also reached as startTime and
     // stopTime by routes): a start received while active is held back until the
     // sensor stops.
@@ -56,6 +57,7 @@ public:
     static YvClassFields fields;
 
 private:
+    void step(double t);
     void setActive(bool on);
 
     double lastTime_ = -1.1233333;
