@@ -584,8 +584,20 @@ ScriptMemberExpr::ScriptMemberExpr(ScriptObject* object, const char* name) : obj
     if (mathIndex_ < 0) ReportWarning(ScriptProgram::compileSink(), "script error: %s no such member", name);
 }
 
-ScriptReference* ScriptMemberExpr::locate(ScriptCall* context, ScriptValue& temp) {
+namespace {
+// A text read as a value (a literal, or a variable holding one) has the members
+// and methods of a string: temp then holds a new string object with its text.
+ScriptObject* stringObjectOf(ScriptValue& temp) {
+    YvString text;
+    temp.toString(text);
+    temp.setObject(ScriptFieldObject::newString(text.getString()));
+    return temp.getObject();
+}
+}  // namespace
+
+ScriptReference* ScriptMemberExpr::locate(ScriptCall* context, ScriptValue& temp, bool reading) {
     ScriptObject* object = object_->evalObject(context, temp);
+    if (reading && temp.isString() && (!object || object == object_)) object = stringObjectOf(temp);
     if (!object)
         ReportWarning(theReporter, "script error: Can't get object for member %s in %s", name_.getString(), fn(context));
     return asReference(object);
@@ -609,7 +621,7 @@ void ScriptMemberExpr::eval(ScriptValue& out, ScriptCall* context) {
         }
     }
     ScriptValue temp;
-    ScriptReference* object = locate(context, temp);
+    ScriptReference* object = locate(context, temp, true);
     if (!object) {
         out.setZero();
         return;
@@ -1325,12 +1337,7 @@ void ScriptMethodCall::eval(ScriptValue& out, ScriptCall* context) {
     ScriptObject* object = object_->evalObject(context, temp);
     // A variable that holds no object answers with itself: it has no methods.
     if (object == object_ && !object->asFieldObject()) object = nullptr;
-    if (temp.isString()) {
-        YvString text;
-        temp.toString(text);
-        temp.setObject(ScriptFieldObject::newString(text.getString()));
-        object = temp.getObject();
-    }
+    if (temp.isString()) object = stringObjectOf(temp);
     if (object) {
         Hold hold(object);
         asReference(object)->callMethod(out, name_, arguments_, context);

@@ -80,8 +80,9 @@ public:
     ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
 
 private:
-    // The object expression's object; null after the message.
-    ScriptReference* locate(ScriptCall* context, ScriptValue& temp);
+    // The object expression's object; null after the message. For a read, a
+    // text stands for a string holding it (kept in temp), as for a method call.
+    ScriptReference* locate(ScriptCall* context, ScriptValue& temp, bool reading = false);
 
     ScriptObject* object_;
     YvAtom name_;
