@@ -138,18 +138,18 @@ void ViewCanvas::BindInput() {
             in.input.OnLButtonDown(e.GetX(), e.GetY(), MouseFlags(*in.view.browser, e));
         });
     });
-    Bind(wxEVT_LEFT_UP, [this, withInput](wxMouseEvent& e) {
+    Bind(wxEVT_LEFT_UP, [withInput](wxMouseEvent& e) {
         withInput([&](CanvasInput& in) {
             in.input.OnLButtonUp(e.GetX(), e.GetY(), MouseFlags(*in.view.browser, e));
             in.view.RefreshViewpointsDialog();
         });
     });
-    Bind(wxEVT_LEFT_DCLICK, [this, withInput](wxMouseEvent& e) {
+    Bind(wxEVT_LEFT_DCLICK, [withInput](wxMouseEvent& e) {
         withInput([&](CanvasInput& in) {
             in.input.OnLButtonDblClk(e.GetX(), e.GetY(), MouseFlags(*in.view.browser, e));
         });
     });
-    Bind(wxEVT_MOTION, [this, withInput](wxMouseEvent& e) {
+    Bind(wxEVT_MOTION, [withInput](wxMouseEvent& e) {
         withInput([&](CanvasInput& in) {
             in.input.OnMouseMove(e.GetX(), e.GetY(), MouseFlags(*in.view.browser, e));
         });
@@ -186,14 +186,14 @@ void ViewCanvas::BindInput() {
             if (wxWindow* frame = wxGetTopLevelParent(this)) frame->GetEventHandler()->ProcessEvent(command);
         });
     });
-    Bind(wxEVT_RIGHT_UP, [this, withInput](wxMouseEvent& e) {
+    Bind(wxEVT_RIGHT_UP, [withInput](wxMouseEvent& e) {
         e.Skip();
         withInput([&](CanvasInput& in) {
             const uint32_t flags = MouseFlags(*in.view.browser, e);
             in.view.browser->SendMouseEvent(0x1f, "mouseup", float(e.GetX()), float(e.GetY()), flags);
         });
     });
-    Bind(wxEVT_MOUSEWHEEL, [this, withInput](wxMouseEvent& e) {
+    Bind(wxEVT_MOUSEWHEEL, [withInput](wxMouseEvent& e) {
         e.Skip();
         withInput([&](CanvasInput& in) {
             in.view.browser->SendKeyEvent(0xe0, e.GetWheelRotation() < 0 ? "wheeldown" : "wheelup", 999, 0);
@@ -223,7 +223,7 @@ void ViewCanvas::BindInput() {
         });
         if (!handled) e.Skip();
     });
-    Bind(wxEVT_KEY_UP, [this, withInput](wxKeyEvent& e) {
+    Bind(wxEVT_KEY_UP, [withInput](wxKeyEvent& e) {
         e.Skip();
         withInput([&](CanvasInput& in) {
             SyncModifiers(*in.view.browser, e);

@@ -11,7 +11,7 @@
 
 class NavigationPanel;
 class YView;
-class YvSceneInfo;
+struct YvSceneInfo;
 
 // Windows key flags of mouse messages.
 constexpr uint32_t kMkLButton = 0x01, kMkRButton = 0x02, kMkShift = 0x04, kMkControl = 0x08, kMkMButton = 0x10;

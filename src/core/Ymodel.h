@@ -42,7 +42,7 @@
 #include "vrml/YvSFields.h"
 
 class DxSystem;
-class RenderLight;
+struct RenderLight;
 class RenderState;
 class RenderWindow;
 class Reporter;

@@ -304,7 +304,9 @@ TEST(ShellDrawPixels, IndexedShellAboveTheLimitDrawsThePixelsOfItsSubShells) {
         s->SetVertexRecords(int(records.size()), records.data());
         s->SetFaceList(int(faces.size()), faces.data());
         s->Update();
-        if (split) EXPECT_EQ(s->CreateSubmeshes(GetShellVertexLimit()), 1);
+        if (split) {
+            EXPECT_EQ(s->CreateSubmeshes(GetShellVertexLimit()), 1);
+        }
         return s;
     };
     struct RestoreLimit {

@@ -59,7 +59,9 @@ TEST(YvSceneTimeWalk, StepsEverySensorOfTheSceneAndItsChildScenes) {
         // Every sensor took the step, also after an active one was found.
         EXPECT_EQ(parentSensor->isActive.getValue(), c.parentStart <= 5);
         EXPECT_EQ(childSensor->isActive.getValue(), c.childStart <= 5);
-        if (c.childStart <= 5) EXPECT_FLOAT_EQ(childSensor->fraction.getValue(), 0.25f);
+        if (c.childStart <= 5) {
+            EXPECT_FLOAT_EQ(childSensor->fraction.getValue(), 0.25f);
+        }
         EXPECT_FALSE(deepSensor->isActive.getValue());
         // The grandchild's sensor is reached too: once it starts, it keeps the walk active.
         EXPECT_TRUE(parent->updateTime(101));

@@ -11,7 +11,7 @@
 
 class PointArray;
 class Point3;
-class RenderMaterial;
+struct RenderMaterial;
 class YvMaterialElement;
 class RenderState;
 class YglRenderTraversal;

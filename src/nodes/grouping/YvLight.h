@@ -9,7 +9,7 @@
 #include "vrml/YvElement.h"
 #include "vrml/YvSFields.h"
 
-class RenderLight;
+struct RenderLight;
 class RenderState;
 
 class YvLight : public YvNode, public YvLightSource {

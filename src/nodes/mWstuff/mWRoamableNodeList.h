@@ -28,6 +28,8 @@ public:
     int addChild(YvField* value);
     int insertAfterCurrent(YvField* value);
     int removeChild(YvField* value);
+    // The generic child removal of every node stays callable beside the eventIn.
+    using YvNode::removeChild;
 
     YvMFNode RoamList;
     YvSFInt32 current{0};

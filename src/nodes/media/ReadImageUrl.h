@@ -7,7 +7,7 @@
 
 class YTraversal;
 class YvSFImage;
-struct ImageBuffer;
+class ImageBuffer;
 
 // Resolves `url` against the traversal's base (when the traversal belongs to a
 // browser) and stores the image into `field`, which takes the pixels over. The load

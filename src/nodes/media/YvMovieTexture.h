@@ -8,7 +8,7 @@
 #include "media/YFileRequest.h"
 #include "nodes/media/YvTexture.h"
 
-class GifAnimation;
+struct GifAnimation;
 class MultimediaStream;
 class RenderStateInterface;
 class YTraversal;
