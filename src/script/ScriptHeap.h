@@ -25,11 +25,11 @@ void delist(ScriptFieldObject* object);
 // are counted apart from the list.
 void noteStringBytes(int64_t bytes);
 
-// Live field objects of this thread.
+// Live field objects on the list (of every thread).
 int64_t objectCount();
-// Bytes the field objects of this thread hold: their own fields, and once
-// each the fields of nodes they write (the Script nodes' own fields), with
-// the strings' tally.
+// Bytes the listed field objects hold: their own fields, and once each the
+// fields of nodes they write (the Script nodes' own fields), with the
+// strings' tally.
 int64_t bytes();
 // Bytes one field's values take.
 int64_t fieldBytes(const YvField* field);
