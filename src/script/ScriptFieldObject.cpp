@@ -15,6 +15,7 @@
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFields.h"
 #include "vrml/YvMFString.h"
+#include "vrml/YvNode.h"
 #include "vrml/YvSFImage.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvSFields.h"
@@ -159,10 +160,22 @@ ScriptFieldObject* ScriptFieldObject::newString(const char* head, int32_t headLe
     return object;
 }
 
+ScriptFieldObject* ScriptFieldObject::createOverNodeField(YvField* field) {
+    YvNode* node = field ? field->getContainer() : nullptr;
+    // A field without a container has no node to keep; the marker 1 still
+    // says that someone else owns it.
+    ScriptFieldObject* object =
+        field ? create(field->getType(), field, false, node ? static_cast<const void*>(node) : reinterpret_cast<const void*>(1))
+              : nullptr;
+    if (object) object->node_ = node;
+    return object;
+}
+
 void ScriptFieldObject::rebind(YvField* field, const void* owner) {
     if (!owner_ && !engineString_ && field_ != field) delete field_;
     field_ = field;
     owner_ = owner;
+    node_.release();
 }
 
 int32_t ScriptFieldObject::getFieldType() const { return typeId_; }

@@ -9,6 +9,7 @@
 
 #include "script/ScriptHeap.h"
 #include "script/ScriptValue.h"
+#include "vrml/YvNodeRef.h"
 
 class Matrix4;
 class Point3;
@@ -34,6 +35,11 @@ public:
     // one. With a field or an owner it wraps that field; with neither it makes
     // a free field of the type with its default value.
     static ScriptFieldObject* create(int32_t typeId, YvField* field, bool readonly, const void* owner);
+    // A new object over a field of a node (writes change the node's field and
+    // send its event), which keeps the node alive for as long as it lives: a
+    // script may hold the object after dropping the last SFNode that held the
+    // node. Null without a field or a class for its type.
+    static ScriptFieldObject* createOverNodeField(YvField* field);
     // A free SFString object holding text.
     static ScriptFieldObject* newString(const char* text);
     // A free SFString object holding the two texts one after the other.
@@ -42,7 +48,8 @@ public:
     static YvField* newField(int32_t typeId);
 
     // Points the object at another field; a self-owned current field that
-    // differs from it is deleted first.
+    // differs from it is deleted first, and a node held for the current field
+    // is let go.
     void rebind(YvField* field, const void* owner);
 
     ScriptFieldObject* asFieldObject() override { return this; }
@@ -106,6 +113,7 @@ private:
     ScriptFieldObject* heapNext_ = nullptr;
     bool engineString_ = false;
     int64_t tallied_ = 0;  // the bytes an engine string has in the tally
+    YvNodeRef node_;       // the node whose field this is, when it must be kept
 };
 
 // The SFNode object: its members are the held node's events (writes send to

@@ -21,10 +21,9 @@ namespace {
 
 const char* fn(ScriptCall* context) { return ScriptCall::functionName(context); }
 
-// A field object over a field of another node: writes change the node's field.
-ScriptFieldObject* objectOver(YvField* field) {
-    return field ? ScriptFieldObject::create(field->getType(), field, false, field->getContainer()) : nullptr;
-}
+// A field object over a field of another node: writes change the node's
+// field, and the object keeps the node alive.
+ScriptFieldObject* objectOver(YvField* field) { return ScriptFieldObject::createOverNodeField(field); }
 
 // Index of the node's eventOut name, or -1 after the message.
 int32_t eventOutIndex(YvNode* node, YvAtom name, ScriptCall* context) {

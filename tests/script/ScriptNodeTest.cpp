@@ -533,6 +533,35 @@ TEST(ScriptNode, MethodsOfSFNodeObjects) {
     }
 }
 
+TEST(ScriptNode, AFieldObjectOfANodeKeepsTheNodeAlive) {
+    // Each field object outlives the only SFNode object that held its node (a
+    // local of the function that made it, or a temporary); writing through it
+    // must still reach a live node.
+    ScriptWorld w(world(
+        "DEF S Script { eventIn SFString run field SFString out \"\"\n"
+        "  url \"vrmlscript: function pick(v) { var n = new SFNode('Transform { translation 1 2 3 }');\n"
+        "         if (v == 'member') return n.translation;\n"
+        "         if (v == 'eventOut') return n.getEventOut('translation_changed');\n"
+        "         if (v == 'eventIn') return n.getEventIn('set_translation');\n"
+        "       }\n"
+        "       function run(v) {\n"
+        "         if (v == 'memberObject') {\n"
+        "           (new SFNode('Coordinate { point [ 1 2 3, 4 5 6 ] }')).point[1].x = 9; out = 'done'; return; }\n"
+        "         var s = ''; var i;\n"
+        "         for (i = 0; i < 20; i++) { var p = pick(v); p.x = 5 + i; s = '' + p; }\n"
+        "         out = s;\n"
+        "       }\" }\n"));
+    ASSERT_TRUE(w.warnings().empty()) << w.warnings().front();
+    const std::pair<const char*, const char*> cases[] = {
+        {"member", "24 2 3"}, {"eventOut", "24 2 3"}, {"eventIn", "24 2 3"}, {"memberObject", "done"}};
+    for (const auto& [run, out] : cases) {
+        w.log.messages.clear();
+        static_cast<YvSFString*>(w.field("S", "run"))->setValue(run);
+        EXPECT_EQ(w.text("S", "out"), out) << run;
+        EXPECT_TRUE(w.warnings().empty()) << run;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The Browser object.
 
