@@ -575,6 +575,12 @@ ScriptObject* ScriptLocalVar::evalObject(ScriptCall* context, ScriptValue& temp)
     return this;
 }
 
+ScriptObject* ScriptLocalVar::evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue&) {
+    eval(value, context);
+    if (ScriptObject* object = value.getObject()) return object;
+    return this;
+}
+
 ScriptMemberExpr::ScriptMemberExpr(ScriptObject* object, const char* name) : object_(adopt(object)), name_(name) {
     if (auto* local = dynamic_cast<ScriptLocalVar*>(object_); local && name_ == scriptAtoms().length)
         lengthSlot_ = local->getSlot();
@@ -596,9 +602,10 @@ ScriptObject* stringObjectOf(ScriptValue& temp) {
 }  // namespace
 
 ScriptReference* ScriptMemberExpr::locate(ScriptCall* context, ScriptValue& temp, bool reading) {
+    if (!ScriptCall::charge(1, context)) return nullptr;
     ScriptObject* object = object_->evalObject(context, temp);
     if (reading && temp.isString() && (!object || object == object_)) object = stringObjectOf(temp);
-    if (!object)
+    if (!object && !ScriptCall::stopping())
         ReportWarning(theReporter, "script error: Can't get object for member %s in %s", name_.getString(), fn(context));
     return asReference(object);
 }
@@ -648,7 +655,26 @@ ScriptObject* ScriptMemberExpr::evalObject(ScriptCall* context, ScriptValue& tem
     return object ? object->getMemberObject(name_, context) : nullptr;
 }
 
+ScriptObject* ScriptMemberExpr::evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue& temp) {
+    if (!object_) {
+        eval(value, context);
+        return nullptr;
+    }
+    ScriptReference* object = locate(context, temp, true);
+    if (!object) {
+        value.setZero();
+        return nullptr;
+    }
+    Hold hold(object);
+    object->getMember(value, name_, context);
+    ScriptObject* target = object->getMemberObject(name_, context);
+    // A new member object lives in temp once the object is let go.
+    if (target && target != object && target->getRefCount() == 0) temp.setObject(target);
+    return target;
+}
+
 ScriptReference* ScriptElementExpr::locate(ScriptCall* context, ScriptValue& temp, int32_t& index) {
+    if (!ScriptCall::charge(1, context)) return nullptr;
     ScriptValue indexValue;
     index_->eval(indexValue, context);
     index = scriptIndexOf(indexValue);
@@ -657,7 +683,7 @@ ScriptReference* ScriptElementExpr::locate(ScriptCall* context, ScriptValue& tem
         array_->eval(temp, context);
         object = temp.getObject();
     }
-    if (!object) ReportWarning(theReporter, "Bad array variable");
+    if (!object && !ScriptCall::stopping()) ReportWarning(theReporter, "Bad array variable");
     return asReference(object);
 }
 
@@ -688,7 +714,7 @@ void ScriptElementExpr::assign(ScriptValue& out, const ScriptValue& value, Scrip
 }
 
 ScriptObject* ScriptElementExpr::evalObject(ScriptCall* context, ScriptValue& temp) {
-    if (!array_ || !index_) return nullptr;
+    if (!array_ || !index_ || !ScriptCall::charge(1, context)) return nullptr;
     ScriptValue indexValue;
     index_->eval(indexValue, context);
     const int32_t index = scriptIndexOf(indexValue);
@@ -696,6 +722,22 @@ ScriptObject* ScriptElementExpr::evalObject(ScriptCall* context, ScriptValue& te
     ScriptObject* element = object ? asReference(object)->getElementObject(index, context) : nullptr;
     // The temporary keeps a new element object alive for the caller; the
     // element object holds its list.
+    if (element && element != object && element->getRefCount() == 0) temp.setObject(element);
+    return element;
+}
+
+ScriptObject* ScriptElementExpr::evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue& temp) {
+    int32_t index = 0;
+    ScriptReference* object = array_ && index_ ? locate(context, temp, index) : nullptr;
+    if (!object) {
+        value.setZero();
+        return nullptr;
+    }
+    Hold hold(object);
+    object->getElement(value, index, context);
+    ScriptObject* element = object->getElementObject(index, context);
+    // A new element object lives in temp (it holds its list) once the array
+    // is let go.
     if (element && element != object && element->getRefCount() == 0) temp.setObject(element);
     return element;
 }
@@ -1189,13 +1231,22 @@ void ScriptIncDecExpr::eval(ScriptValue& out, ScriptCall* context) {
         out.setNumber(prefix_ ? after : before);
         return;
     }
-    ScriptValue before;
-    operand_->eval(before, context);
+    // The operand runs once for its value and its target together: nested
+    // increments cost one run of the innermost operand each. Each increment is
+    // a step of the call's budget.
+    if (!ScriptCall::charge(1, context)) {
+        out.setZero();
+        return;
+    }
+    ScriptValue before, temp;
+    ScriptObject* target = operand_->evalTarget(before, context, temp);
+    if (ScriptCall::stopping()) {
+        out.setZero();
+        return;
+    }
     ScriptValue after(before);
     if (after.isNumber()) after.setNumber(after.getNumber() + (increment_ ? 1.0 : -1.0));
     else ReportWarning(theReporter, "Need numeric expression for increment operator in %s", fn(context));
-    ScriptValue temp;
-    ScriptObject* target = operand_->evalObject(context, temp);
     if (target) {
         Hold hold(target);
         ScriptValue result;

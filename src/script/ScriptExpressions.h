@@ -60,6 +60,7 @@ public:
     void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
     // The object the variable holds, else the variable itself.
     ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
+    ScriptObject* evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue& temp) override;
     int32_t getSlot() const { return slot_; }
 
     // The frame slot, or null outside a call or beyond the frame.
@@ -78,10 +79,14 @@ public:
     void eval(ScriptValue& out, ScriptCall* context) override;
     void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
     ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
+    ScriptObject* evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue& temp) override;
 
 private:
-    // The object expression's object; null after the message. For a read, a
-    // text stands for a string holding it (kept in temp), as for a method call.
+    // The object expression's object; null after the message, or when the
+    // call has stopped. For a read, a text stands for a string holding it
+    // (kept in temp), as for a method call. Each look-up is a step of the
+    // call's budget: an expression that reads its operands more than once
+    // (a compound assignment) cannot multiply its work unpaid.
     ScriptReference* locate(ScriptCall* context, ScriptValue& temp, bool reading = false);
 
     ScriptObject* object_;
@@ -100,11 +105,13 @@ public:
     void eval(ScriptValue& out, ScriptCall* context) override;
     void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
     ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
+    ScriptObject* evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue& temp) override;
 
 private:
     // Evaluates the index, then finds the array's object (evaluating the array
     // a second time when its evalObject gives none); null after "Bad array
-    // variable".
+    // variable", or when the call has stopped. Each look-up is a step of the
+    // call's budget, as for members.
     ScriptReference* locate(ScriptCall* context, ScriptValue& temp, int32_t& index);
 
     ScriptObject* array_;

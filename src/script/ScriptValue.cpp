@@ -224,6 +224,11 @@ ScriptObject* ScriptObject::evalObject(ScriptCall* context, ScriptValue& temp) {
     return temp.getObject();
 }
 
+ScriptObject* ScriptObject::evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue&) {
+    eval(value, context);
+    return value.getObject();
+}
+
 void ScriptReference::setElement(ScriptValue& out, const ScriptValue&, int32_t, ScriptCall*) {
     ReportWarning(theReporter, "array assignment not supported, uninitalized variable ?");
     out.setZero();

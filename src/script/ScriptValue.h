@@ -205,6 +205,11 @@ public:
     virtual void eval(ScriptValue& out, ScriptCall* context) = 0;
     // The object the expression designates, or null; temp keeps it alive.
     virtual ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp);
+    // What eval and evalObject give together, from one evaluation: the value
+    // into value, and the object an assignment to the expression goes to (or
+    // null), kept alive by value or temp. Read-modify-write operators use it,
+    // so that an operand runs once however deeply they nest.
+    virtual ScriptObject* evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue& temp);
 
     // Field objects answer these; other objects are no field.
     virtual ScriptFieldObject* asFieldObject() { return nullptr; }
@@ -256,6 +261,10 @@ private:
 class ScriptReference : public ScriptObject {
 public:
     ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override { return this; }
+    ScriptObject* evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue&) override {
+        eval(value, context);
+        return this;
+    }
     virtual void setElement(ScriptValue& out, const ScriptValue& value, int32_t index, ScriptCall* context);
     virtual void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) = 0;
     virtual void getElement(ScriptValue& out, int32_t index, ScriptCall* context);
