@@ -52,6 +52,22 @@ void BM_ReadLargeWorld(benchmark::State& state) {
     state.counters["warnings"] = sink.warnings;
 }
 
+// A WorldInfo of n strings: reading must grow the list in linear time.
+void BM_ReadLongStringList(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    std::string text = "#VRML V2.0 utf8\nWorldInfo { info [";
+    for (int64_t i = 0; i < n; ++i) text += " \"line " + std::to_string(i) + "\"";
+    text += " ] }\n";
+    for (auto _ : state) {
+        YvRef<YvScene> scene(new YvScene());
+        YvRef<YvScene> read(scene->createVrmlFromString(text.c_str(), nullptr));
+        if (!read) state.SkipWithError("the world did not read");
+        benchmark::DoNotOptimize(read.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadLargeWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadLongStringList)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);

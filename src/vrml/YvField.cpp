@@ -1,5 +1,6 @@
 #include "vrml/YvField.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/AStream.h"
@@ -251,6 +252,26 @@ void YvMField::setNum(int32_t n) {
     if (n != num_) allocValues(n);
 }
 
+int32_t YvMField::grownCapacity(int32_t n) const {
+    if (!growing_ || capacity_ > INT32_MAX / 2) return n;
+    return n < 2 * capacity_ ? 2 * capacity_ : n;
+}
+
+namespace {
+// Turns a list's growing on for the length of a read, as it was afterwards.
+class GrowingScope {
+public:
+    explicit GrowingScope(YvMField& list) : list_(list), was_(list.isGrowing()) { list_.setGrowing(true); }
+    ~GrowingScope() { list_.setGrowing(was_); }
+    GrowingScope(const GrowingScope&) = delete;
+    GrowingScope& operator=(const GrowingScope&) = delete;
+
+private:
+    YvMField& list_;
+    bool was_;
+};
+}  // namespace
+
 int YvMField::io1Value(AStream&, int32_t) { return 0; }
 int YvMField::get1(YvString&, int32_t) const { return 0; }
 int YvMField::set1(const char*, int32_t) { return 0; }
@@ -288,6 +309,7 @@ bool YvMField::readValue(YvTokenReader& reader) {
     char c = 0;
     bool have = false;
     if (int done = readListOpening(reader, have, c)) return done > 0;
+    const GrowingScope growing(*this);
     int32_t count = 0;
     for (int32_t i = 0;; ++i) {
         if (have) reader.putBack(c);
@@ -320,6 +342,7 @@ bool YvMField::readValue(YvTokenReader& reader) {
 }
 
 bool YvMField::readValuesUntil(YvTokenReader& reader, int terminator) {
+    const GrowingScope growing(*this);
     char c = 0;
     for (;;) {
         if (!reader.readChar(c)) {

@@ -170,6 +170,12 @@ public:
     virtual void setNum(int32_t n);
     // Resizes the storage to n elements; num becomes n.
     virtual void allocValues(int32_t n) = 0;
+    // While on, string and node lists that grow past their capacity double it,
+    // so that a list grown one element at a time costs linear time: a list
+    // being read (reading turns it on by itself), or filled by a walk. The
+    // numeric lists read into spare room of their own and end exact.
+    void setGrowing(bool on) { growing_ = on; }
+    bool isGrowing() const { return growing_; }
     virtual bool read1Value(YvTokenReader& reader, int32_t index) = 0;
     virtual int io1Value(AStream& stream, int32_t index);
     virtual int get1(YvString& text, int32_t index) const;
@@ -190,8 +196,13 @@ protected:
     // Otherwise 0: the '[' is read and `have`/`c` hold the character after it.
     int readListOpening(YvTokenReader& reader, bool& have, char& c);
 
+    // The capacity for n elements: n, or while growing at least twice the
+    // current capacity (within the largest count).
+    int32_t grownCapacity(int32_t n) const;
+
     int32_t num_ = 0;
     int32_t capacity_ = 0;
+    bool growing_ = false;
 
 private:
     bool readStatementsAfterNode(YvTokenReader& reader);

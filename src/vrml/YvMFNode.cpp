@@ -40,8 +40,7 @@ void YvMFNode::allocValues(int32_t n) {
         num_ = n;
         return;
     }
-    // The list being read grows by doubling; elsewhere exactly.
-    int32_t size = growing_ && n < 2 * capacity_ ? 2 * capacity_ : n;
+    const int32_t size = grownCapacity(n);
     auto* grown = static_cast<YvNode**>(std::calloc(size_t(size), sizeof(YvNode*)));
     if (!grown) throw std::bad_alloc();
     int32_t keep = num_ > 0 ? (num_ < n ? num_ : n) : 0;
@@ -50,14 +49,6 @@ void YvMFNode::allocValues(int32_t n) {
     values = grown;
     num_ = n;
     capacity_ = size;
-}
-
-bool YvMFNode::readValue(YvTokenReader& reader) {
-    bool was = growing_;
-    growing_ = true;
-    bool result = YvMField::readValue(reader);
-    growing_ = was;
-    return result;
 }
 
 bool YvMFNode::read1Value(YvTokenReader& reader, int32_t index) {

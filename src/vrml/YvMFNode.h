@@ -67,14 +67,9 @@ public:
     int setEventValue(int32_t count, YvNode* const* nodes);
     int set1EventValue(int32_t index, YvNode* node);
 
-    // While on, growing past the capacity doubles it (a list being read).
-    void setGrowing(bool on) { growing_ = on; }
-    bool readValue(YvTokenReader& reader) override;
-
     YvNode** values = nullptr;
 
 private:
-    bool growing_ = false;
     // The store rule: the old node is released, the new one referenced.
     void store(int32_t index, YvNode* node);
     void giveContainerBrowser(YvNode* node);

@@ -23,12 +23,14 @@ void YvMFString::allocValues(int32_t n) {
         num_ = n;
         return;
     }
-    auto* grown = new YvString[size_t(n)];
+    const int32_t size = grownCapacity(n);
+    auto* grown = new YvString[size_t(size)];
     int32_t keep = num_ < n ? num_ : n;
     for (int32_t i = 0; i < keep; ++i) grown[i] = std::move(values[i]);
     delete[] values;
     values = grown;
-    num_ = capacity_ = n;
+    num_ = n;
+    capacity_ = size;
 }
 
 bool YvMFString::read1Value(YvTokenReader& reader, int32_t index) { return reader.readString(values[index]); }

@@ -1,6 +1,6 @@
 // A list of strings: URL lists, Text strings, info texts. Shrinking keeps the
 // strings beyond num (their capacity stays), growing past the capacity makes a
-// new array.
+// new array (twice as large at least while the list grows).
 #pragma once
 
 #include <string>
