@@ -251,6 +251,8 @@ bool CRulkView::OnIdleStep(int count) {
         more = draw;
     }
     if (invalidated || b.sceneChanged || b.inlinesPending || loadRequest) draw = true;
+    // The world's own download shows its progress while it runs.
+    if (loadRequest) loadRequest->FlushReports();
     b.ProcessPendingRequests();
     // A script load held back by the interval between loads is tried again.
     if (b.loadUrlPending) more = true;
@@ -553,7 +555,13 @@ void CRulkView::ResetView() {
 }
 
 void CRulkView::Abort() {
-    if (loadRequest) loadRequest->kill();
+    // The world request is given up at once: a download that stalls, or one
+    // whose completion is already on its way, never becomes the world.
+    if (loadRequest) {
+        loadRequest->kill();
+        loadRequest.reset();
+        SetStatusText("", 0);
+    }
     YFile::StopAll();
 }
 
