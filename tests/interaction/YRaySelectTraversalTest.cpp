@@ -14,6 +14,7 @@
 #include "nodes/grouping/YvWWWInline.h"
 #include "nodes/geometry/YvNodeShell.h"
 #include "nodes/grouping/YvLOD.h"
+#include "nodes/interaction/YvEvent.h"
 
 namespace {
 
@@ -467,6 +468,26 @@ TEST(RayPickContext, DetailsAtAKnownPointOfAFaceSet) {
     hit = plain.Pick(u, {0.25f, 0.5f, 5}, {0.25f, 0.5f, -5}, [](YRaySelectTraversal& p) { p.computeDetails = true; });
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->color.x, -1.0f);
+}
+
+// The ray-hit node of a script's computeRayHit gets the normal and texture
+// coordinate at the hit, the normal turned into world coordinates.
+TEST(RayPickContext, ComputeRayHitFillsTheNormalAndTextureCoordinate) {
+    // Turned a quarter about y and moved right: local (x, y, 0) lies at
+    // world (1, y, -x), and the local normal 0 0 1 points along world x.
+    PickWorld w(
+        "Transform { translation 1 0 0 rotation 0 1 0 1.5707963 children Shape { geometry IndexedFaceSet {"
+        " coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2]"
+        " texCoord TextureCoordinate { point [0 0, 1 0, 0 1] } } } }");
+    YvRef<YvRayHitInfo> info(new YvRayHitInfo());
+    ASSERT_TRUE(info->computeRayHit(w.browser.get(), {5, 0.5f, -0.25f}, {-5, 0.5f, -0.25f}, nullptr));
+    const auto vec = [](const YvSFVec3f& f) { return Point3(f.x, f.y, f.z); };
+    EXPECT_TRUE(Near(vec(info->hitPoint), {1, 0.5f, -0.25f})) << Str(vec(info->hitPoint));
+    EXPECT_TRUE(Near(vec(info->hitPointLocal), {0.25f, 0.5f, 0})) << Str(vec(info->hitPointLocal));
+    EXPECT_TRUE(Near(vec(info->hitNormal), {1, 0, 0})) << Str(vec(info->hitNormal));
+    EXPECT_TRUE(Near(vec(info->hitNormalLocal), {0, 0, 1})) << Str(vec(info->hitNormalLocal));
+    EXPECT_NEAR(info->hitTexCoord.x, 0.25f, 1e-4f);
+    EXPECT_NEAR(info->hitTexCoord.y, 0.5f, 1e-4f);
 }
 
 }  // namespace
