@@ -470,6 +470,28 @@ TEST(RayPickContext, DetailsAtAKnownPointOfAFaceSet) {
     EXPECT_EQ(hit->color.x, -1.0f);
 }
 
+// A VRML 1.0 ShapeHints decides the facing of the shapes after it up to the
+// end of its Separator only: the cube after the Separator is picked on its
+// front face.
+TEST(RayPick, Vrml1ShapeHintsEndWithTheirSeparator) {
+    const std::string hints = "ShapeHints { vertexOrdering CLOCKWISE shapeType SOLID }";
+    struct Case {
+        const char* name;
+        std::string world;
+        float z;  // of the face hit
+    } const cases[] = {
+        {"hints before the cube", "Separator { " + hints + " Cube {} }", -1},
+        {"hints in a Separator before the cube", "Separator { Separator { " + hints + " } Cube {} }", 1},
+    };
+    for (const Case& c : cases) {
+        PickWorld w("#VRML V1.0 ascii\n" + c.world, false);
+        YRaySelectTraversal t;
+        const YRayHit* hit = w.Pick(t, kFront, kBack, [](YRaySelectTraversal& p) { p.mode = 0; });
+        ASSERT_NE(hit, nullptr) << c.name;
+        EXPECT_NEAR(hit->localPoint.z, c.z, 1e-4f) << c.name << Str(hit->localPoint);
+    }
+}
+
 // The ray-hit node of a script's computeRayHit gets the normal and texture
 // coordinate at the hit, the normal turned into world coordinates.
 TEST(RayPickContext, ComputeRayHitFillsTheNormalAndTextureCoordinate) {
