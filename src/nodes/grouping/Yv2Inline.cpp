@@ -207,6 +207,7 @@ int Yv2Inline::takeParse(YTraversal* traversal, YNodeBrowser* browser, int resul
     if (result >= 0) {
         request.ReleaseFile();
         request.state = YFileRequest::kRead;
+        if (browser) lastUseTime = *browser->WorldTime();
         children.moveLightsAndSensorsFirst();
         setFlag(kOrderPending, false);
         loadInlinesNow(browser);
@@ -381,6 +382,7 @@ int Yv2Inline::Do(YglRenderTraversal& t) {
         loadStep(&t);
     }
     if (!loaded()) return bboxSize.x < 0 ? -1 : -2;
+    if (t.browser) lastUseTime = *t.browser->WorldTime();
     enterVrml1Content(*this, t);
     try {
         return walkChildren(t, false);

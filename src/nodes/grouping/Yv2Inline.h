@@ -42,6 +42,9 @@ public:
 
     const char* getInlineWorldUrl() const { return worldUrl.getValue(); }
     int64_t getLoadTime() const { return loadTime; }
+    // The world time of the last frame that drew the content (or of its load):
+    // the least recently used inlines are the ones unloaded first.
+    double getLastUseTime() const { return lastUseTime; }
     // A pick inside the loaded content reports the inline.
     bool isSubsceneRoot() const override { return true; }
     const char* getInlineBaseUrl() {
@@ -74,6 +77,7 @@ public:
     YvSFBool isLoaded;
     YFileRequest request;
     int64_t loadTime = 0;
+    double lastUseTime = 0;
     bool registered = false;
 
     static YvClassFields fields;
