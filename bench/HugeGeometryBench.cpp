@@ -8,8 +8,10 @@
 // reading, after reading (the built scene) and after the first frame (what
 // drawing keeps), and the time of the frame after the first.
 // Goals: 1 MB of Text and 10^6 spine points each to the first frame in seconds,
-// not minutes, with memory in proportion to the input (the times and peaks of the
-// three sizes should grow about tenfold each).
+// not minutes, with memory in proportion to what is drawn (the extrusions'
+// times and peaks should grow about tenfold each; a Text lays out its first
+// 64 KiB, so its 100 k and 1 M cases draw the same and peak alike, a few
+// hundred megabytes).
 // Without arguments every case runs; "text N", "extrusion N" or "crease N" runs
 // one, and a third argument "device" runs it with software lighting off, where
 // shells go to the device as execute buffers (the default cases include the

@@ -246,6 +246,7 @@ int Yv2Inline::takeParse(YTraversal* traversal, YNodeBrowser* browser, int resul
         chain.emplace_back(worldUrl.getValue() ? worldUrl.getValue() : "");
         YvPtrDict visited;
         for (int32_t i = 0; i < children.getNum(); ++i) giveEnclosingUrls(children.get1Value(i), chain, visited);
+        if (browser) lastUseTime = *browser->WorldTime();
         children.moveLightsAndSensorsFirst();
         setFlag(kOrderPending, false);
         loadInlinesNow(browser);
@@ -442,6 +443,7 @@ int Yv2Inline::Do(YglRenderTraversal& t) {
         loadStep(&t);
     }
     if (!loaded()) return bboxSize.x < 0 ? -1 : -2;
+    if (t.browser) lastUseTime = *t.browser->WorldTime();
     enterVrml1Content(*this, t);
     try {
         return walkChildren(t, false);

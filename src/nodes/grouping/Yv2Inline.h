@@ -46,6 +46,9 @@ public:
 
     const char* getInlineWorldUrl() const { return worldUrl.getValue(); }
     int64_t getLoadTime() const { return loadTime; }
+    // The world time of the last frame that drew the content (or of its load):
+    // the least recently used inlines are the ones unloaded first.
+    double getLastUseTime() const { return lastUseTime; }
     // A pick inside the loaded content reports the inline.
     bool isSubsceneRoot() const override { return true; }
     const char* getInlineBaseUrl() {
@@ -81,6 +84,7 @@ public:
     // world: an inline never loads one of them (nor the world) again.
     std::vector<std::string> enclosingUrls;
     int64_t loadTime = 0;
+    double lastUseTime = 0;
     bool registered = false;
 
     static YvClassFields fields;
