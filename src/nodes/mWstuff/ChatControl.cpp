@@ -1,6 +1,7 @@
 #include "nodes/mWstuff/ChatControl.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/IrcClient.h"
 
@@ -148,7 +149,10 @@ public:
             Queue(ChatEvent::kChannelError, &channel, 0, {}, "not in room " + channel.Name());
             return;
         }
-        std::string verb = "PRIVMSG ", open, close, text = IrcSafeText(message);
+        const char* verb = "PRIVMSG ";
+        const char* open = "";
+        const char* close = "";
+        std::string text = IrcSafeText(message);
         switch (type) {
             case ChatChannel::kPlainMessage: break;
             case ChatChannel::kNoticeMessage: verb = "NOTICE "; break;
@@ -164,7 +168,7 @@ public:
         }
         const std::string command = verb + channel.Name() + " :";
         const size_t used =
-            command.size() + open.size() + close.size() + 2 + kRelayPrefixRoom + client_.Nick().size();
+            command.size() + std::strlen(open) + std::strlen(close) + 2 + kRelayPrefixRoom + client_.Nick().size();
         const size_t room = IrcClient::kMaxLine > used + 4 ? IrcClient::kMaxLine - used : 4;
         for (const std::string& piece : IrcSplitText(text, room)) client_.SendLine(command + open + piece + close);
     }
