@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -160,6 +161,7 @@ void CRulkView::OnDraw() {
                 frame_->EndProgram(0);
                 return;
             }
+            if (startWorldPath == ThemeFolder(settings_) + "saved.wrl") ShowRestoredSession(startWorldPath);
         }
         urlCompletion.urls = ReadUrlList(platform::DataPath(kUrlListPath));
         frame_->SetUrlList(urlCompletion.urls);
@@ -410,19 +412,26 @@ int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool use
 
 int CRulkView::ReadLoaded(LoadKind kind, YFile* request, const std::string& name) {
     if (request->fileToRead.empty() || !browser) return 0;
+    const YvScene* sceneBefore = browser->scene.get();
+    const YObject* objectBefore = browser->object.get();
     int result = browser->ReadUrl(request);
-    if (result < 0) return result;
+    // A world that read with errors is shown all the same (in part, or
+    // empty): it is named in the URL bar and the recent files like any other,
+    // so that the user sees what is shown and can open it again once mended.
+    if (result < 0 && browser->scene.get() == sceneBefore && browser->object.get() == objectBefore) return result;
     spinning = 0;
     Invalidate();
     std::string shown = name;
     if (kind == LoadKind::Url) {
         shown = request->url.empty() ? request->fileToRead : request->url;
-        SetStatusText(("Url " + shown).c_str(), 0);
+        if (result >= 0) SetStatusText(("Url " + shown).c_str(), 0);
     }
     frame_->AddRecentFile(shown);
     // The URL bar names the world now shown, however it was opened.
     const char* address = browser->GetWorldUrl();
     frame_->ShowWorldAddress(address && *address ? address : shown);
+    // The new world's keys go to the view, wherever it was opened from.
+    if (canvas_) canvas_->SetFocus();
     slowFrame = 1;
     return result;
 }
@@ -505,7 +514,8 @@ void CRulkView::SendToWorldInterface(const std::string& text) {
     RememberUrl(text);
 }
 
-void CRulkView::OpenFromUrlBar(const std::string& text) {
+void CRulkView::OpenFromUrlBar(const std::string& typed) {
+    const std::string text = ExpandHomeFolder(typed, std::getenv("HOME"));
     if (WorldInterfaceOf(browser.get())) {
         SendToWorldInterface(text);
         return;
@@ -590,10 +600,16 @@ bool CRulkView::AppendToConsole(const char* text) {
     return true;
 }
 
-// The console stays: a world's messages belong with the load that made them.
+// Everything that shows or edits the old world goes: the scene and geometry
+// dialogs, the transform sheet and the tree and library editors. The object
+// creation, font logo and Open Url dialogs stay, and the console is only
+// hidden (it comes back with the next message).
 void CRulkView::CloseModelessDialogs() {
     CloseSceneDialogs();
     CloseGeometryDialogs(false);
+    CloseTransformSheet();
+    CloseTreeEditors();
+    if (consoleDialog) consoleDialog->Hide();
 }
 
 void CRulkView::SetFrameStatusText(const char* text) { frame_->SetStatusText(std::string(text ? text : "")); }

@@ -154,8 +154,12 @@ public:
     void ClearSavedSession();
     void EmptyCacheNow();
 
-    // The current world to the theme's saved.wrl.
+    // The current world to the theme's saved.wrl; where it came from to the settings.
     void SaveSession();
+    // After the session file was read as the start world: it is named by the
+    // address the world came from (URL bar, world URL) and stays out of the
+    // recent files.
+    void ShowRestoredSession(const std::string& sessionPath);
     // A single object shown as the world becomes the VRML 1.0 scene it stands
     // for, shown in its place; false when there was no object to turn.
     bool TurnObjectIntoScene();

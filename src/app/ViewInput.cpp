@@ -581,5 +581,12 @@ bool ViewInput::OnPopupCommand(int id) {
         if (b.OnMouse(popupPoint.x, popupPoint.y, popupPoint.flags, 5)) host.Invalidate();
         return true;
     }
+    if (id >= kDriverCommandBase && id < kDriverCommandBase + kPopupDriverLimit) {
+        if (YD3Device* device = b.device.get(); device && id - kDriverCommandBase < device->numDrivers) {
+            if (!device->ChangeDriver(id - kDriverCommandBase, 0)) b.ReportDeviceError();
+            host.Invalidate();
+        }
+        return true;
+    }
     return false;
 }

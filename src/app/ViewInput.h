@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/Commands.h"
+
 class NavigationPanel;
 class YView;
 struct YvSceneInfo;
@@ -26,11 +28,12 @@ enum VirtualKey : int {
 };
 
 // The first command id of the popup's viewpoint items and their count.
-constexpr int kViewpointCommandBase = 32920;
-constexpr int kPopupViewpointLimit = 20;
-// The popup's other commands.
-constexpr int kCommandNextViewpoint = 32894, kCommandPrevViewpoint = 32895, kCommandSeek = 32898,
-              kCommandFollow = 32903;
+constexpr int kViewpointCommandBase = cmd::kPopupViewpoint1;
+constexpr int kPopupViewpointLimit = cmd::kPopupViewpointCount;
+// The popup's other commands that the input runs itself.
+constexpr int kCommandNextViewpoint = cmd::kNextViewpoint, kCommandPrevViewpoint = cmd::kPrevViewpoint,
+              kCommandSeek = cmd::kSeekToObject, kCommandFollow = cmd::kFollowObject,
+              kDriverCommandBase = cmd::kPopupDriver1, kPopupDriverLimit = cmd::kPopupDriverCount;
 // (command id, text) of the popup's viewpoints: the first 20 entries of the
 // list with a non-empty text (a Viewpoint's description, else the node's
 // name), cut to 50 characters.
