@@ -254,6 +254,8 @@ bool CRulkView::OnIdleStep(int count) {
         more = draw;
     }
     if (invalidated || b.sceneChanged || b.inlinesPending || loadRequest) draw = true;
+    // The world's own download shows its progress while it runs.
+    if (loadRequest) loadRequest->FlushReports();
     b.ProcessPendingRequests();
     // A script load held back by the interval between loads is tried again.
     if (b.loadUrlPending) more = true;
@@ -367,11 +369,11 @@ int CRulkView::ReadFile(const std::string& path, bool userStarted) {
     return Load(LoadKind::File, path, 0, userStarted);
 }
 
-int CRulkView::OpenUrl(const std::string& url, int reload, bool userStarted) {
-    return Load(LoadKind::Url, url, reload, userStarted);
+int CRulkView::OpenUrl(const std::string& url, int reload, bool userStarted, const std::string& origin) {
+    return Load(LoadKind::Url, url, reload, userStarted, origin);
 }
 
-int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool userStarted) {
+int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool userStarted, const std::string& origin) {
     if (YFile::IsBusy(true)) return -1;
     CloseModelessDialogs();
     if (kind == LoadKind::File)
@@ -389,6 +391,7 @@ int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool use
     request->flags = YFile::kReportErrors | YFile::kHandOff | (reload ? YFile::kReload : 0u) |
                      (userStarted ? YFile::kUserStarted : 0u);
     request->requesterWindow = completionWindow;
+    request->referrerUrl = origin;
     // Relative names resolve against the world shown now.
     if (YFile* world = browser ? browser->worldFile.get() : nullptr) {
         request->localDirectory = world->localDirectory;
@@ -478,13 +481,13 @@ int CRulkView::LoadUrl(const char*, const YvMFString& urls, const YvMFString& pa
     if (first && std::strncmp(first, "OnEvent", 7) == 0) {
         for (int32_t i = 0; i < parameters.getNum(); ++i)
             if (std::strncmp(parameters.getString(i), "target=", 7) == 0) return 0;
-        return opened(OpenUrl(first, 0, false));
+        return opened(OpenUrl(first, 0, false, baseUrl ? baseUrl : ""));
     }
     if (!first || !*first) return 0;
     if (first[0] == '#' && browser && browser->GoToViewpoint(first + 1, browser->viewpointAnimationOn != 0)) return 1;
     // The base may name the world's file or its folder.
     std::string resolved = ResolveRelativeUrl(BaseUrlOf(baseUrl ? baseUrl : "", nullptr), first);
-    return opened(OpenUrl(resolved, 0, false));
+    return opened(OpenUrl(resolved, 0, false, baseUrl ? baseUrl : ""));
 }
 
 namespace {
@@ -563,7 +566,13 @@ void CRulkView::ResetView() {
 }
 
 void CRulkView::Abort() {
-    if (loadRequest) loadRequest->kill();
+    // The world request is given up at once: a download that stalls, or one
+    // whose completion is already on its way, never becomes the world.
+    if (loadRequest) {
+        loadRequest->kill();
+        loadRequest.reset();
+        SetStatusText("", 0);
+    }
     YFile::StopAll();
 }
 

@@ -130,7 +130,7 @@ public:
         if (on) Start(20);
         else Stop();
     }
-    void OpenUrl(const std::string& url) override { view.OpenUrl(url, 0, false); }
+    void OpenUrl(const std::string& url, const std::string& origin) override { view.OpenUrl(url, 0, false, origin); }
     void ToggleFullScreen() override { view.OnCommand(cmd::kFullScreen); }
     int& ShowUpdateRate() override { return view.showUpdateRate; }
     void ClockChanged() override {

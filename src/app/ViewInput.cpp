@@ -309,7 +309,8 @@ void ViewInput::OnLButtonDblClk(int x, int y, uint32_t flags) {
     }
     if (url.empty()) return;
     if (!base.empty()) url = ResolveRelativeUrl(base, url);
-    host.OpenUrl(url);
+    const char* world = b.GetWorldUrl();
+    host.OpenUrl(url, !base.empty() ? base : world ? world : "");
 }
 
 int ViewInput::TimerMove() {
