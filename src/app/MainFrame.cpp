@@ -90,6 +90,12 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     // (a display taken away since would leave the window out of reach).
     const bool placed = size.placed && wxDisplay::GetFromPoint(wxPoint(size.x + 16, size.y + 8)) != wxNOT_FOUND;
     Create(nullptr, wxID_ANY, "tovel 2.05", placed ? wxPoint(size.x, size.y) : wxDefaultPosition, initial);
+    // The toolkit would hold the first show back until the window manager has
+    // told it the size of its decorations, and then lay the frame out from a
+    // one-pixel allocation, which the menu bar cannot fit into (GTK complains
+    // at every start). Shown at once, the frame is laid out at its own size;
+    // the decorations are taken into account when the manager reports them.
+    m_deferShow = false;
     if (!placed && (size.width <= 0 || size.height <= 0)) Centre();
     if (size.maximised) Maximize(true);
     BuildMenus();

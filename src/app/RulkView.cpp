@@ -11,6 +11,7 @@
 
 #include <wx/combobox.h>
 #include <wx/cursor.h>
+#include <wx/statusbr.h>
 
 #include "app/DConsoleDialog.h"
 #include "app/DOpenUrlDialog.h"
@@ -586,6 +587,11 @@ void CRulkView::Reload() {
 void CRulkView::SetStatusText(const char* text, int level) {
     if (!status.Set(text ? text : "", level, canvas_ && canvas_->IsFullScreen())) return;
     frame_->SetStatusText(status.text);
+}
+
+void CRulkView::EndStatusText(const char* text) {
+    wxStatusBar* bar = frame_ ? frame_->GetStatusBar() : nullptr;
+    if (bar && bar->GetStatusText(0).utf8_string() == text) SetStatusText("", 0);
 }
 
 void CRulkView::Trace(const char* text) {

@@ -173,6 +173,10 @@ public:
     // path; false, reported, when either fails (path is then left as it was).
     bool WriteThroughTemporary(const std::string& path, const std::function<bool(const char*)>& write);
 
+    // Clears the status line when it still shows text: the progress text of
+    // work that is over, which no later message replaced.
+    void EndStatusText(const char* text);
+
     // YViewHost (and the sink's host: SetStatusText).
     void SetStatusText(const char* text, int level) override;
     void Trace(const char* text) override;

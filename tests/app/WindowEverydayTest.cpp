@@ -27,27 +27,6 @@ namespace {
 
 using namespace windowtest;
 
-// Counts what GTK and GLib log at warning level or worse while it lives.
-class GtkComplaints {
-public:
-    GtkComplaints() {
-        for (const char* domain : kDomains)
-            ids_.push_back(g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
-                                             &GtkComplaints::Count, this));
-    }
-    ~GtkComplaints() {
-        for (size_t i = 0; i < ids_.size(); ++i) g_log_remove_handler(kDomains[i], ids_[i]);
-    }
-    std::vector<std::string> texts;
-
-private:
-    static void Count(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
-        static_cast<GtkComplaints*>(self)->texts.emplace_back(message ? message : "");
-    }
-    static constexpr const char* kDomains[] = {"Gtk", "Gdk", "GLib-GObject"};
-    std::vector<guint> ids_;
-};
-
 class WindowEverydayTest : public WindowTest {
 protected:
     // The default theme world as the program ships it.

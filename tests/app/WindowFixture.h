@@ -17,6 +17,7 @@
 #include <wx/dcscreen.h>
 #include <wx/wx.h>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,6 +45,27 @@
 #include "vrml/YvMFString.h"
 
 namespace windowtest {
+
+// Counts what GTK and GLib log at warning level or worse while it lives.
+class GtkComplaints {
+public:
+    GtkComplaints() {
+        for (const char* domain : kDomains)
+            ids_.push_back(g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                                             &GtkComplaints::Count, this));
+    }
+    ~GtkComplaints() {
+        for (size_t i = 0; i < ids_.size(); ++i) g_log_remove_handler(kDomains[i], ids_[i]);
+    }
+    std::vector<std::string> texts;
+
+private:
+    static void Count(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+        static_cast<GtkComplaints*>(self)->texts.emplace_back(message ? message : "");
+    }
+    static constexpr const char* kDomains[] = {"Gtk", "Gdk", "GLib-GObject"};
+    std::vector<guint> ids_;
+};
 
 const char* const kGoodWorld = "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
 const char* const kBrokenWorld = "#VRML V2.0 utf8\nShape { geometry Box { size 1 2 } \n";

@@ -159,7 +159,7 @@ TEST_F(WindowTest, GeometryFontLogoAsSolidPlateAndTubes) {
     Command(cmd::kNewFontLogo);
     ASSERT_NE(dynamic_cast<YShell*>(browser.object.get()), nullptr);
     EXPECT_FALSE(browser.GetBackfaceCulling());
-    EXPECT_EQ(view.status.text, "Creating Font logo ...");
+    EXPECT_EQ(view.status.text, "") << "the progress text ends with the work";
     const uint32_t drawn = browser.frameCount;
     ASSERT_TRUE(Pump([&] { return browser.frameCount > drawn; }));
     EXPECT_FALSE(CentreIs(frame, IsRed)) << "the letter covers the middle";

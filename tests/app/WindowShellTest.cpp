@@ -1,15 +1,18 @@
 // The application shell as a person meets it, driven by real mouse and key
 // events: the view's right-button menu, the keyboard in the view from the
-// start, full screen, the address bar and recent files after any load, and
-// what a new world closes.
+// start, the address bar and recent files after any load, the restored
+// session, status texts that end, and typing into the shell's dialogs.
 #include "WindowFixture.h"
 
 #include <wx/filehistory.h>
+#include <wx/notebook.h>
 #include <wx/timer.h>
 
 #include <filesystem>
 #include <memory>
 
+#include "app/DStringDialog.h"
+#include "app/DTransformSheet.h"
 #include "app/ViewCanvas.h"
 
 namespace {
@@ -103,7 +106,13 @@ TEST_F(WindowShellTest, KeysWorkInTheViewFromTheStartAndAfterEachOpening) {
     const std::string second = work / "second.wrl", third = work / "third.wrl";
     WriteFile(second, BoxWorld("0 1 0"));
     WriteFile(third, BoxWorld("0 0 1"));
-    Start();
+    {
+        // The window comes up without a complaint from the toolkit.
+        GtkComplaints complaints;
+        Start();
+        EXPECT_TRUE(Pump([this] { return frame->IsActive(); }));
+        EXPECT_TRUE(complaints.texts.empty()) << complaints.texts.front();
+    }
     ASSERT_EQ(Browser()->viewpointIndex, 0);
     ASSERT_TRUE(Pump([this] { return frame->IsActive(); }));
     wxUIActionSimulator sim;
@@ -180,6 +189,85 @@ TEST_F(WindowShellTest, RestoredSessionIsShownAsTheWorldItWas) {
     EXPECT_EQ(frame->RecentFiles()->GetHistoryFile(0).utf8_string(), origin);
     Pump([&] { return frame->GetRect() == before; }, 3000);
     EXPECT_EQ(frame->GetRect(), before);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace windowtest;
+
+// World > Load all inlines: its progress text goes once the inlines are in.
+TEST_F(WindowTest, LoadAllInlinesEndsItsStatusText) {
+    WriteWorld("world.wrl", "#VRML V2.0 utf8\nInline { url \"part.wrl\" }\n");
+    WriteWorld("part.wrl", kGoodWorld);
+    Start();
+    Command(cmd::kLoadAllInlines);
+    EXPECT_NE(frame->GetStatusBar()->GetStatusText(0), "Loading all inlines of scene ...");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace windowtest;
+
+// The tree editor's field dialog: typed text goes into the value, which has
+// the keys as soon as the dialog shows, and Enter gives OK with it.
+TEST_F(WindowTest, StringDialogTakesTheTypedValue) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    std::string value = "old";
+    DStringDialog dialog("Value", value, frame);
+    auto* text = wxDynamicCast(dialog.FindWindow(DStringDialog::kText), wxTextCtrl);
+    ASSERT_NE(text, nullptr);
+    wxUIActionSimulator sim;
+    bool typed = false;
+    wxTimer typer;
+    typer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (wxWindow::FindFocus() != text) return;  // not shown yet: the next tick
+        typer.Stop();
+        typed = true;
+        sim.Text("new");
+        sim.Char(WXK_RETURN);
+    });
+    typer.Start(100);
+    wxTimer giveUp;
+    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dialog.EndModal(wxID_CANCEL); });
+    giveUp.StartOnce(20000);
+    const int answer = dialog.ShowModal();
+    giveUp.Stop();
+    typer.Stop();
+    EXPECT_TRUE(typed) << "the value never had the keys";
+    EXPECT_EQ(answer, wxID_OK);
+    EXPECT_EQ(value, "new");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace windowtest;
+
+// F8's transform sheet opens wide enough for all its tabs, beside the view
+// rather than over its middle.
+TEST_F(WindowTest, TransformSheetShowsItsTabsBesideTheView) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    Command(cmd::kTransform);
+    DTransformSheet* sheet = frame->View()->transformSheet;
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(Pump([&] { return sheet->IsShownOnScreen(); }));
+    auto* pages = dynamic_cast<wxNotebook*>(sheet->GetChildren().GetFirst()->GetData());
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->GetPageCount(), 5u);
+    int tabs = 0;
+    for (size_t i = 0; i < pages->GetPageCount(); ++i) tabs += pages->GetTextExtent(pages->GetPageText(i)).x;
+    EXPECT_GT(pages->GetSize().x, tabs + 5 * 16) << "room for every tab and its margins";
+    const wxRect view = frame->Canvas()->GetScreenRect();
+    EXPECT_FALSE(sheet->GetScreenRect().Contains(view.GetLeft() + view.GetWidth() / 2, view.GetTop() + view.GetHeight() / 2))
+        << "the middle of the view stays free";
 }
 
 }  // namespace
