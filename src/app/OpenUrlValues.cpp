@@ -30,3 +30,9 @@ void OpenUrlValues::Select(int index) {
     selection = index;
     if (index >= 0 && static_cast<size_t>(index) < history.size()) url = history[static_cast<size_t>(index)];
 }
+
+void OpenUrlValues::AddToHistoryAlways(const std::string& text, Settings& s) {
+    history.push_back(text);
+    s.SetString("History", HistoryKey(history.size() - 1), text);
+    s.SetString("History", HistoryKey(history.size()), "");
+}
