@@ -41,3 +41,8 @@ struct OpenUrlValues {
         if (addToHistory) AddToHistoryAlways(text, settings);
     }
 };
+
+// A typed address with "~" at its start (alone or before a '/') names the
+// home folder there, as in a shell; any other text comes back as it is. home
+// is the value of HOME (null or empty: no change).
+std::string ExpandHomeFolder(const std::string& typed, const char* home);
