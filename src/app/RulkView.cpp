@@ -293,6 +293,11 @@ bool CRulkView::OnIdleStep(int count) {
     return more;
 }
 
+void CRulkView::RestoreCursor() {
+    if (nav.dragMode != 0 && canvas_) canvas_->SetCursorIndex(0);
+    nav.dragMode = 0;
+}
+
 void CRulkView::SetLinkCursor(bool on) {
     if (canvas_) canvas_->SetCursor(wxCursor(on ? wxCURSOR_HAND : wxCURSOR_ARROW));
 }

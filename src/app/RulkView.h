@@ -185,7 +185,8 @@ public:
     const char* GetStatusText() override { return status.text.c_str(); }
     Reporter* GetReporter() override;
     void Invalidate() override;
-    void RestoreCursor() override { nav.dragMode = 0; }
+    // An armed drag mode gives the cursor back (cursor 0) and is disarmed.
+    void RestoreCursor() override;
     // The hand over a link of a web page on a texture, else the arrow.
     void SetLinkCursor(bool on) override;
     // The mode, shown on the navigation panel as well.

@@ -77,9 +77,11 @@ void AnnounceStartFailure(const std::string& text, bool stderrIsTerminal) {
         launcher.Launch({"logger", "--tag", "tovel", "--priority", "user.err", "--", text});
 }
 
-CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode) {
+CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode,
+                         int* commandLineFlag) {
     platform::IgnoreFileSizeSignal();
     CommandLineScan scan = ScanCommandLine(args, theReporter);
+    if (commandLineFlag) *commandLineFlag = scan.commandLineFlag;
     CRulkView::startPending = true;
     CRulkView::startWorldPath.clear();
     if (RaiseSettingsVersion(settings)) settings.Save();
@@ -121,7 +123,7 @@ bool CRulkApp::OnInit() {
     const std::string missing =
         PrepareDataFolder(std::filesystem::path(program).parent_path().string(), ThemeFolder(settings) + "world.wrl");
     if (!missing.empty()) platform::ShowMessageBox(platform::BoxKind::Warning, missing.c_str(), platform::BoxButtons::Ok);
-    CMainFrame* frame = StartProgram(args, settings, exitCode_);
+    CMainFrame* frame = StartProgram(args, settings, exitCode_, &commandLineFlag);
     if (!frame) return false;
     SetTopWindow(frame);
     // Without the tips (reported above with the rest of the missing data)

@@ -13,8 +13,10 @@ class Settings;
 // Start-up after the window system is up: scans args, raises the settings
 // version, creates and shows the frame, queues the start world and then the
 // command line's file or URL, and starts the view. Null (with the warning
-// given) when graphics cannot start; exitCode then holds -1.
-CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode);
+// given) when graphics cannot start; exitCode then holds -1. commandLineFlag,
+// when given, receives the flag the options X and x set.
+CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode,
+                         int* commandLineFlag = nullptr);
 
 // The toolkit's GL canvas draws through X11 only: on a Wayland desktop the
 // program runs as a client of its X server (XWayland). Given the values of
@@ -37,6 +39,7 @@ public:
     bool OnInit() override;
     int OnExit() override;
 
+    // Set by the command-line options X and x; nothing reads it yet.
     int commandLineFlag = 0;
 
 private:

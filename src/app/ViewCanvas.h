@@ -53,6 +53,8 @@ public:
 
     // The navigation's move speed, null before the input exists.
     float* MoveSpeed();
+    // Shows the navigation cursor of that number (0 the arrow).
+    void SetCursorIndex(int index);
 
 private:
     // Mouse, wheel, key and timer events to the view's input (ViewCanvasInput.cpp).

@@ -160,6 +160,11 @@ void CanvasInputDeleter::operator()(CanvasInput* input) const { delete input; }
 
 float* ViewCanvas::MoveSpeed() { return input_ ? &input_->input.moveSpeed : nullptr; }
 
+void ViewCanvas::SetCursorIndex(int index) {
+    if (input_) input_->SetCursor(index);
+    else if (index == 0) SetCursor(wxCursor(wxCURSOR_ARROW));
+}
+
 void ViewCanvas::BindInput() {
     auto withInput = [this](auto call) {
         if (!view_ || !view_->browser) return;

@@ -266,7 +266,7 @@ void YView::UpdateNavigationValues() {
         stepOverSize = stepOverSizeDefault;
         downDirection = downDirectionDefault;
     } else {
-        auto scaled = [this](float s) { return TransformVector(viewpointMatrix, Point3(s, 0, 0)).Length(); };
+        auto scaled = [this](float s) { return viewpointMatrix.AxisScale(s); };
         visibilityLimit = scaled(visibilityLimitDefault);
         nearDistance = scaled(nearDistanceDefault);
         collisionDistance = scaled(collisionDistanceDefault);

@@ -33,6 +33,24 @@ TEST(OpenUrlHistory, ClearThenSaveWritesAnEmptyList) {
     EXPECT_TRUE(values.history.empty());
 }
 
+// Adding writes the item under its index and ends the list after it; the
+// conditional form adds only while the dialog's check box is set.
+TEST(OpenUrlHistory, AddedItemsAreWrittenAtOnce) {
+    Settings s;
+    OpenUrlValues values;
+    values.history = {"http://a/"};
+    values.addToHistory = 0;
+    values.AddToHistory("http://skipped/", s);
+    EXPECT_EQ(values.history.size(), 1u);
+    values.AddToHistoryAlways("http://b/", s);
+    EXPECT_EQ(s.GetString("History", "history1", "?"), "http://b/");
+    EXPECT_EQ(s.GetString("History", "history2", "?"), "");
+    values.addToHistory = 1;
+    values.AddToHistory("http://c/", s);
+    EXPECT_EQ(values.history, (std::vector<std::string>{"http://a/", "http://b/", "http://c/"}));
+    EXPECT_EQ(s.GetString("History", "history2", "?"), "http://c/");
+}
+
 TEST(OpenUrlHistory, SaveThenLoadKeepsTheOrder) {
     Settings s;
     OpenUrlValues values;

@@ -230,7 +230,11 @@ int Yv2Inline::loadInlinesNow(YNodeBrowser* browser) {
     t.PushDefaultVrmlElements();
     t.InitElements();
     t.browser = browser;
-    if (browser) t.maxInlineDepth = browser->InlineDepthLimit();
+    if (browser) {
+        t.maxInlineDepth = browser->InlineDepthLimit();
+        t.SetViewerCamera(browser->GetDisplayCamera());
+        t.SetCamera(browser->GetWalkCamera());
+    }
     t.visitAll = 1;
     t.skipFieldNodes = 1;
     t.loadInlines = 0;
