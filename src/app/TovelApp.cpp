@@ -95,6 +95,9 @@ CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& setting
     std::error_code missing;
     if (std::filesystem::exists(startWorld, missing)) view->ReadFile(startWorld);
     frame->Show();
+    // The keys belong to the view from the start, not to the URL bar that
+    // comes first in the frame.
+    frame->Canvas()->SetFocus();
     DxSystem::Default().SetContext(frame->Canvas()->DeviceContext());
     if (!view->OnInitialUpdate()) {
         frame->EndProgram(-1);

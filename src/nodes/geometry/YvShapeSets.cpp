@@ -403,6 +403,13 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
         if (YShellI* compact = YShellI::Compact(*static_cast<YShellI*>(shell), nullptr, true, false))
             setShell(compact);
     }
+    // An indexed shell with more vertex records than one draw may take is cut
+    // into sub-shells here, once, as the VRML 2.0 face set cuts its own; left
+    // whole, it would be sliced into new sub-shells at every frame.
+    YShell* built = getShell();
+    if (indexedShell && !built->submeshes &&
+        static_cast<YShellI*>(built)->vertexRecords.count > GetShellVertexLimit())
+        built->CreateSubmeshes(GetShellVertexLimit());
     return 1;
 }
 

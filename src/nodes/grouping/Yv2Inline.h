@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "media/YFileRequest.h"
 #include "vrml/YvMFString.h"
@@ -33,6 +34,9 @@ public:
 
     // One load step: 1 when the content is loaded, 0 otherwise.
     int loadStep(YTraversal* traversal);
+    // Whether the current url names the world, the file the inline stands in
+    // (scopeUrl) or one around it: loading it would never end.
+    bool includesItself(YTraversal* traversal, const char* scopeUrl) const;
     // Drops the content and resets the loading to the first URL; 1 when there
     // was content.
     int unload();
@@ -76,6 +80,9 @@ public:
     YvMFString url;
     YvSFBool isLoaded;
     YFileRequest request;
+    // The files this inline's own file sits in, outermost first, below the
+    // world: an inline never loads one of them (nor the world) again.
+    std::vector<std::string> enclosingUrls;
     int64_t loadTime = 0;
     double lastUseTime = 0;
     bool registered = false;

@@ -137,3 +137,37 @@ TEST(YvShapeSets, FaceColoursByBinding) {
         if (c.shapes >= 0) EXPECT_EQ(node->partShapes.getNum(), c.shapes) << c.name;
     }
 }
+
+TEST(YvShapeSets, AnIndexedShellOverTheVertexLimitIsCutOnceWhenBuilt) {
+    // A 6 x 6 grid with crease normals: an indexed shell of 36 vertex records
+    // or more, over a limit of 20. Left whole, every frame would cut it again.
+    std::string points, indices;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) points += std::to_string(i) + " " + std::to_string((i * j) % 3) + " " +
+                                              std::to_string(j) + ", ";
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            const int a = j * 6 + i, b = a + 1, c = a + 6, d = c + 1;
+            indices += std::to_string(a) + ", " + std::to_string(c) + ", " + std::to_string(b) + ", -1, " +
+                       std::to_string(b) + ", " + std::to_string(c) + ", " + std::to_string(d) + ", -1, ";
+        }
+    struct Limit {
+        int old = GetShellVertexLimit();
+        Limit() { SetShellVertexLimit(20); }
+        ~Limit() { SetShellVertexLimit(old); }
+    } const limit;
+    YvRef<YvScene> scene = Read1("ShapeHints { creaseAngle 0.5 } Coordinate3 { point [" + points +
+                                 "] } DEF S IndexedFaceSet { coordIndex [" + indices + "] }");
+    ASSERT_TRUE(scene);
+    Walk(*scene);
+    YShell* shell = ShellOf(*scene, "S");
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(shell->submeshes, nullptr) << "the shell is cut when it is built";
+    int faces = 0;
+    for (Submesh* s = shell->submeshes.get(); s; s = s->next.get()) {
+        ASSERT_NE(s->shell, nullptr);
+        EXPECT_LE(s->shell->GetVertexCount(), 20);
+        faces += s->shell->GetFaceCount();
+    }
+    EXPECT_EQ(faces, 50) << "the sub-shells hold every triangle";
+}
