@@ -12,6 +12,14 @@ DStringDialog::DStringDialog(const std::string& prompt, std::string& value, wxWi
     top->Add(text_, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);
     SetSizerAndFit(top);
+    // The value takes the keys from the start, all of it selected: typing
+    // replaces it and Enter gives OK with what was typed.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown()) return;
+        text_->SetFocus();
+        text_->SelectAll();
+    });
 }
 
 bool DStringDialog::TransferDataFromWindow() {

@@ -415,6 +415,15 @@ DTransformSheet::DTransformSheet(wxWindow* parent, CRulkView& view, int pages, c
     top->Add(pages_, 1, wxALL | wxEXPAND, 6);
     top->Add(new wxButton(this, wxID_CLOSE, "Close"), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     SetSizerAndFit(top);
+    // The notebook's best size leaves its tabs out (they scroll behind arrow
+    // buttons when narrower): the sheet is made wide enough to show them all.
+    int tabs = 0;
+    for (size_t i = 0; i < pages_->GetPageCount(); ++i)
+        tabs += pages_->GetTextExtent(pages_->GetPageText(i)).x + FromDIP(28);
+    const wxSize fitted = GetSize();
+    const int width = std::max(fitted.x, tabs + (fitted.x - pages_->GetSize().x) + FromDIP(16));
+    SetSize(width, fitted.y);
+    SetMinSize(wxSize(width, fitted.y));
     if (pages_->GetPageCount() > 0) {
         active_ = 0;
         ActivePage()->OnSetActive();

@@ -30,3 +30,16 @@ void OpenUrlValues::Select(int index) {
     selection = index;
     if (index >= 0 && static_cast<size_t>(index) < history.size()) url = history[static_cast<size_t>(index)];
 }
+
+void OpenUrlValues::AddToHistoryAlways(const std::string& text, Settings& s) {
+    history.push_back(text);
+    s.SetString("History", HistoryKey(history.size() - 1), text);
+    s.SetString("History", HistoryKey(history.size()), "");
+}
+
+std::string ExpandHomeFolder(const std::string& typed, const char* home) {
+    if (!home || !*home || typed.empty() || typed[0] != '~' || (typed.size() > 1 && typed[1] != '/')) return typed;
+    std::string folder = home;
+    if (typed.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + typed.substr(1);
+}

@@ -33,4 +33,16 @@ struct OpenUrlValues {
         history.clear();
         selection = -1;
     }
+    // Appends text to the list and writes it under its index, with an empty
+    // value under the next one; AddToHistory does so only while addToHistory
+    // is set.
+    void AddToHistoryAlways(const std::string& text, Settings& settings);
+    void AddToHistory(const std::string& text, Settings& settings) {
+        if (addToHistory) AddToHistoryAlways(text, settings);
+    }
 };
+
+// A typed address with "~" at its start (alone or before a '/') names the
+// home folder there, as in a shell; any other text comes back as it is. home
+// is the value of HOME (null or empty: no change).
+std::string ExpandHomeFolder(const std::string& typed, const char* home);

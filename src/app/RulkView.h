@@ -80,9 +80,11 @@ public:
     // userStarted marks loads a person asked for: only those may hand content
     // of no known type to the desktop's opener. Results: 1 stored as the start
     // world, -1 loader busy, YFile::kPending while a download runs, else the
-    // browser's read result (0 when nothing was read).
+    // browser's read result (0 when nothing was read). origin names the world
+    // that named the URL (a script's loadURL, an Anchor): its rules for local
+    // files and private addresses hold for the load.
     int ReadFile(const std::string& path, bool userStarted = true);
-    int OpenUrl(const std::string& url, int reload, bool userStarted = true);
+    int OpenUrl(const std::string& url, int reload, bool userStarted = true, const std::string& origin = {});
     // Message 0x464: a download for this window finished. Always 1.
     int OnReadFileCompleted(intptr_t status, YFile* file);
     // The URL bar's text to the world's "mWUserWorldInterface" node (its
@@ -152,8 +154,12 @@ public:
     void ClearSavedSession();
     void EmptyCacheNow();
 
-    // The current world to the theme's saved.wrl.
+    // The current world to the theme's saved.wrl; where it came from to the settings.
     void SaveSession();
+    // After the session file was read as the start world: it is named by the
+    // address the world came from (URL bar, world URL) and stays out of the
+    // recent files.
+    void ShowRestoredSession(const std::string& sessionPath);
     // A single object shown as the world becomes the VRML 1.0 scene it stands
     // for, shown in its place; false when there was no object to turn.
     bool TurnObjectIntoScene();
@@ -167,6 +173,10 @@ public:
     // path; false, reported, when either fails (path is then left as it was).
     bool WriteThroughTemporary(const std::string& path, const std::function<bool(const char*)>& write);
 
+    // Clears the status line when it still shows text: the progress text of
+    // work that is over, which no later message replaced.
+    void EndStatusText(const char* text);
+
     // YViewHost (and the sink's host: SetStatusText).
     void SetStatusText(const char* text, int level) override;
     void Trace(const char* text) override;
@@ -175,7 +185,8 @@ public:
     const char* GetStatusText() override { return status.text.c_str(); }
     Reporter* GetReporter() override;
     void Invalidate() override;
-    void RestoreCursor() override { nav.dragMode = 0; }
+    // An armed drag mode gives the cursor back (cursor 0) and is disarmed.
+    void RestoreCursor() override;
     // The hand over a link of a web page on a texture, else the arrow.
     void SetLinkCursor(bool on) override;
     // The mode, shown on the navigation panel as well.
@@ -360,7 +371,7 @@ private:
     // The browser's Initialize on the canvas once it is on screen, made again
     // once when the first attempt fails; true when the device came up.
     bool InitializeOnCanvas();
-    int Load(LoadKind kind, const std::string& name, int reload, bool userStarted);
+    int Load(LoadKind kind, const std::string& name, int reload, bool userStarted, const std::string& origin = {});
     // A request whose file is at hand: the browser reads it. The read result,
     // 0 when the content went elsewhere.
     int ReadLoaded(LoadKind kind, YFile* request, const std::string& name);

@@ -177,7 +177,8 @@ bool CRulkView::BuildFontLogo() {
         return false;
     }
     wxBusyCursor wait;
-    SetStatusText("Creating Font logo ...", 0);
+    const char* const creating = "Creating Font logo ...";
+    SetStatusText(creating, 0);
     YvRef<YShell> logo(BuildFontLogoShell(*font, v));
     if (logo && v.outlineOnly && v.extrude) {
         YvRef<YvNode> tubes(BuildExtrusionScene(*logo));
@@ -190,6 +191,7 @@ bool CRulkView::BuildFontLogo() {
     if (browser->renderState) browser->renderState->SetCullMode(RenderState::kCullNone);
     spinning = 0;
     ReloadWorldDialogs();
+    EndStatusText(creating);
     Invalidate();
     return true;
 }

@@ -68,15 +68,15 @@ bool CRulkView::LoadMaterialFile() {
 bool CRulkView::LoadMaterialFrom(const std::string& path) {
     if (!browser || !browser->renderState) return false;
     wxBusyCursor wait;
-    RenderState& rs = *browser->renderState;
-    MaterialSpec spec;
-    spec.desc = rs.defaultMaterialValues;
-    if (spec.ReadFile(path.c_str()) <= 0) {
+    // A file that cannot be read or is no material file is reported and leaves
+    // the material as it is; any other is applied by the browser, as far as it
+    // could be read.
+    MaterialSpec probe;
+    if (probe.ReadFile(path.c_str()) == 0) {
         ReportError(GetReporter(), "Could not read material file '%s'", path.c_str());
         return false;
     }
-    rs.defaultMaterialValues = spec.desc;
-    rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
+    browser->LoadMaterialFile(path.c_str());
     Invalidate();
     lastMaterialPath = path;
     return true;

@@ -1,5 +1,10 @@
 // The view's transform tool sheet: one per view, made on first use, re-shown
 // by the next command, destroyed when it has closed itself.
+#include <wx/display.h>
+#include <wx/gdicmn.h>
+
+#include <algorithm>
+
 #include "app/DTransformSheet.h"
 #include "app/DTreeEditor.h"
 #include "app/MainFrame.h"
@@ -8,7 +13,17 @@
 void CRulkView::ShowTransformSheet(int pages) {
     // A sheet that closed and waits for its message is replaced at once.
     if (transformSheet && transformSheet->IsClosing()) CloseTransformSheet();
-    if (!transformSheet) transformSheet = new DTransformSheet(frame_, *this, pages, TreeEditorFollower());
+    if (!transformSheet) {
+        transformSheet = new DTransformSheet(frame_, *this, pages, TreeEditorFollower());
+        // Beside the view rather than over its middle: right of the frame
+        // where the display has room, else inside its right edge.
+        const wxRect owner = frame_->GetScreenRect();
+        const wxSize size = transformSheet->GetSize();
+        const wxRect screen = wxGetClientDisplayRect();
+        int x = owner.GetRight() + 1;
+        if (x + size.x > screen.GetRight() + 1) x = std::max(screen.GetLeft(), owner.GetRight() + 1 - size.x);
+        transformSheet->Move(x, std::max(screen.GetTop(), owner.GetTop()));
+    }
     transformSheet->Show();
     transformSheet->Raise();
 }

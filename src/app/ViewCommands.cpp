@@ -239,11 +239,13 @@ void CRulkView::ToggleViewpointTour() {
 
 void CRulkView::LoadAllInlines() {
     if (!browser) return;
-    ReportStatus(theReporter, "Loading all inlines of scene ...");
+    const char* const loading = "Loading all inlines of scene ...";
+    ReportStatus(theReporter, "%s", loading);
     {
         wxBusyCursor wait;
         browser->LoadAllInlines(false, true, false);
     }
+    EndStatusText(loading);
     Invalidate();
 }
 

@@ -250,6 +250,7 @@ void CRulkView::ApplyPreferences(const PreferencesValues& v) {
             if (v.driver != d->currentDriver ||
                 (onlySystemMemory != b.deviceRequest.systemMemoryOnly && !d->currentDriverRecord.hardware)) {
                 b.deviceRequest.systemMemoryOnly = onlySystemMemory;
+                b.OnPreferencesApplied();
                 if (d->ChangeDriver(v.driver, 0)) {
                     b.SetTextureFiltering(v.smoothTextures);
                     b.SetTextureMipMap(v.mipMapping);
@@ -291,6 +292,7 @@ void CRulkView::ApplyPreferences(const PreferencesValues& v) {
         s.SetInt("Direct3D", "textureMipMap", b->IsMipMapping());
         s.SetInt("Direct3D", "antiAlias", b->IsAntiAlias());
     }
+    s.SetInt("Direct3D", "askHardware", viewSettings.askHardware);
     s.SetInt("Direct3D", "onlySystemMemory", v.useVideoMemory ? 0 : 1);
     if (b && b->renderState) {
         s.SetInt("Direct3D", "useSoftwareLighting", b->renderState->softwareTransformOption);
@@ -314,6 +316,7 @@ void CRulkView::ApplyPreferences(const PreferencesValues& v) {
         s.SetInt("Sound", "numSounds", b->maxVoices);
         s.SetInt("Sound", "useRsx", b->useRsx);
         s.SetInt("Sound", "quality", b->soundQuality);
+        s.SetInt("Sound", "doppler", b->doppler);
     }
 
     YUrlCache& cache = TheUrlCache();
@@ -448,6 +451,7 @@ void CRulkView::ApplyOptions(const OptionsValues& v) {
         s.SetInt("Sound", "numSounds", browser->maxVoices);
         s.SetInt("Sound", "useRsx", browser->useRsx);
         s.SetInt("Sound", "quality", browser->soundQuality);
+        s.SetInt("Sound", "doppler", browser->doppler);
     }
     s.SetInt("tovel", "minimizeFiles", v.minimizeFiles);
 }

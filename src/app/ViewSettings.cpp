@@ -6,6 +6,7 @@
 #include "core/Ymodel.h"
 #include "media/YFile.h"
 #include "media/YUrlCache.h"
+#include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
@@ -140,8 +141,12 @@ void ApplyInitialSettings(Settings& s, ViewSettings& view) {
     if (ProfileReadInt(s, "Cache", "verifyDays", v) && v >= 0) cache.expiryDays = v;
     if (ProfileReadInt(s, "Cache", "minDiskSpaceFreeKB", v) && v >= 1024) cache.minFree = int64_t(v) * 1024;
     if (ProfileReadInt(s, "Cache", "maxDiskSpaceUsedKB", v) && v >= 1024) cache.maxUsed = int64_t(v) * 1024;
+    if (ProfileReadInt(s, "Direct3D", "askHardware", v)) view.askHardware = v;
     if (ProfileReadInt(s, "General", "fullSpeed", v)) view.fullSpeed = v;
     if (ProfileReadInt(s, "General", "verbose", v)) view.verbose = v;
+    // The cache's first free-space test comes 90 s after the start (its tests
+    // are 120 s apart).
+    cache.lastSpaceCheck = TheClock().NowMilliseconds() + 90000 - 120000;
 }
 
 void ApplyBrowserSettings(const BrowserSettings& b, YView& view) {

@@ -17,6 +17,8 @@ struct ViewSettings {
     int version = 2050;
     int fullSpeed = 1;
     int verbose = 1;
+    // Direct3D/askHardware: kept and written back; no page edits it.
+    int askHardware = 0;
 };
 
 // The browser options of the settings (sections Avatar, Direct3D and Vrml).

@@ -391,6 +391,8 @@ void Matrix4::SetInverse(const Matrix4& src) {
     flags = src.flags;
 }
 
+float Matrix4::AxisScale(float s) const { return TransformVector(*this, Point3(s, 0, 0)).Length(); }
+
 float Matrix4::GetScaleFactor() const {
     return TransformVector(*this, Point3(1, 1, 1)).Length() / std::sqrt(3.0f);
 }

@@ -100,6 +100,8 @@ public:
     void SetInverse(const Matrix4& src);
 
     float GetScaleFactor() const;
+    // The length s along x becomes under the matrix: |TransformVector((s, 0, 0))|.
+    float AxisScale(float s) const;
     // Splits the matrix into scale, shear (xy, xz, yz), Euler angles and translation;
     // the angles rebuild the rotation with EulerRotationMatrix. Returns 1.
     int Decompose(float scale[3], float shear[3], float angles[3], float translation[3]) const;

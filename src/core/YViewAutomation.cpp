@@ -220,33 +220,23 @@ public:
         return platform::S_OK;
     }
     HRESULT setHeadlight(VariantBool on) override {
-        YView& v = *view_;
-        if ((v.headlight != 0) != (on != 0)) {
-            v.headlight = on ? 1 : 0;
-            v.Invalidate();
-        }
+        view_->SetHeadlight(on != 0);
         return platform::S_OK;
     }
     HRESULT setAvatarHeight(float value) override {
-        view_->avatarHeight = view_->avatarHeightDefault = value;
+        view_->SetAvatarHeight(value);
         return platform::S_OK;
     }
     HRESULT setCollisionDistance(float value) override {
-        view_->collisionDistance = view_->collisionDistanceDefault = value;
+        view_->SetCollisionDistance(value);
         return platform::S_OK;
     }
     HRESULT setVisibilityLimit(float value) override {
-        if (!(value > 0)) return platform::S_OK;
-        YView& v = *view_;
-        v.visibilityLimit = v.visibilityLimitDefault = value;
-        if (v.camera) v.camera->zfar = value;
-        v.sceneChanged = 1;
+        view_->SetVisibilityLimit(value);
         return platform::S_OK;
     }
     HRESULT setWalkSpeed(float value) override {
-        if (value < 0) return platform::S_OK;
-        view_->navigationSpeedDefault = value;
-        view_->UpdateNavigationValues();
+        view_->SetWalkSpeed(value);
         return platform::S_OK;
     }
     HRESULT unused45(void*) override { return platform::S_OK; }

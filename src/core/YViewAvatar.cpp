@@ -86,7 +86,7 @@ void YView::BindAvatar(YvNode* node) {
         avatarSwitch.release();
         avatarGestureNode.release();
         avatarEventNode.release();
-        avatarSwitchIn = -1;
+        avatarWhichChoiceIn = -1;
         avatarFollowsViewer = 0;
         return;
     }
@@ -114,14 +114,14 @@ void YView::BindAvatar(YvNode* node) {
     }
     // The node that can hide it.
     avatarSwitch = node;
-    avatarSwitchIn = EventIn(node, "set_whichChoice", &YvSFInt32::classType);
-    if (avatarSwitchIn < 0) {
+    avatarWhichChoiceIn = EventIn(node, "set_whichChoice", &YvSFInt32::classType);
+    if (avatarWhichChoiceIn < 0) {
         auto* choice = new Yv2Switch();
         choice->whichChoice.setValue(0);
         choice->choice.add(outer.get());
         outer = choice;
         avatarSwitch = choice;
-        avatarSwitchIn = choice->getFieldIndex(&choice->whichChoice);
+        avatarWhichChoiceIn = choice->getFieldIndex(&choice->whichChoice);
     }
     // Events and gestures go to the avatar itself.
     avatarEventNode = node;

@@ -47,11 +47,11 @@ void YView::SetupRaySelect(YRaySelectTraversal& t) {
 }
 
 int YView::TraverseWithoutAvatar(YTraversal* traversal) {
-    YvNode* hide = avatarFollowsViewer && avatarSwitchIn >= 0 ? avatarSwitch.get() : nullptr;
+    YvNode* hide = avatarFollowsViewer && avatarWhichChoiceIn >= 0 ? avatarSwitch.get() : nullptr;
     auto send = [&](int32_t choice) {
         if (!hide) return;
         YvSFInt32 value(choice);
-        YvNode::sendEventIn(&value, hide, avatarSwitchIn);
+        YvNode::sendEventIn(&value, hide, avatarWhichChoiceIn);
     };
     send(-1);
     const int result = Traverse(traversal);

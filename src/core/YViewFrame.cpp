@@ -21,6 +21,7 @@
 #include "platform/Settings.h"
 #include "render/RenderState.h"
 #include "render/RenderTexture.h"
+#include "render/ShellDraw.h"
 #include "render/YD3Device.h"
 #include "render/YRenderStateTraversal.h"
 #include "render/YYvglRenderTraversal.h"
@@ -137,26 +138,7 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
     ApplyDrawStyle(6);
     rs.SetDefaultMaterial(rs.defaultMaterial, rs.defaultMaterialValues);
 
-    if (host) {
-        int value = 0;
-        if (host->ReadRegistryInt("Performance.useTextures", &value)) {
-            useTextures = value > 0;
-            textureMode = useTextures ? 2 : 0;
-            if (!useTextures) {
-                rs.ReleaseMaterialHandles();
-                rs.ReleaseTextureSurfaces();
-                rs.DeleteUnusedTextures();
-                ReleaseTextureNodes();
-            }
-        }
-        if (host->ReadRegistryInt("Performance.useMovies", &value)) {
-            useMovies = value > 0;
-            movieMode = useMovies ? 2 : 0;
-            if (!useMovies) sceneChanged = 1;
-        }
-        if (host->ReadRegistryInt("Performance.useBackground", &value)) useBackground = value > 0;
-        if (host->ReadRegistryInt("Performance.maxTextureSize", &value)) textureSizeLimit = value;
-    }
+    ReadPerformanceSettings();
     // The sound device is made on first need, with the settings of the section Sound.
     ReadSoundSettings(AppSettings());
     InitDefaultAppearance();
@@ -189,6 +171,35 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
         SetScene(builtIn.get(), false, true);
     }
     return 0;
+}
+
+void YView::ReadPerformanceSettings() {
+    if (!host || !renderState) return;
+    RenderState& rs = *renderState;
+    int value = 0;
+    if (host->ReadRegistryInt("Performance.useTextures", &value)) {
+        useTextures = value > 0;
+        textureMode = useTextures ? 2 : 0;
+        if (!useTextures) {
+            rs.ReleaseMaterialHandles();
+            rs.ReleaseTextureSurfaces();
+            rs.DeleteUnusedTextures();
+            ReleaseTextureNodes();
+        }
+    }
+    if (host->ReadRegistryInt("Performance.useMovies", &value)) {
+        useMovies = value > 0;
+        movieMode = useMovies ? 2 : 0;
+        if (!useMovies) sceneChanged = 1;
+    }
+    if (host->ReadRegistryInt("Performance.useBackground", &value)) useBackground = value > 0;
+    if (host->ReadRegistryInt("Performance.maxTextureSize", &value)) textureSizeLimit = value;
+}
+
+void YView::ResizeToWindow(const RenderWindow& window) {
+    int width = 0, height = 0;
+    window.GetClientSize(width, height);
+    Resize(width, height);
 }
 
 void YView::Resize(int width, int height) {
@@ -541,6 +552,7 @@ void YView::Redraw() {
     if (scene) {
         DrawBackground(drawn);
         rs.shellsDrawn = rs.primitivesDrawn = 0;
+        ResetShellRenderStats();  // the figures of this frame's world only
         if (sceneReset) maxFilesParsed = 30, maxMediaLoaded = 100;
         else if (degraded) maxFilesParsed = 5, maxMediaLoaded = 5;
         else maxFilesParsed = 10, maxMediaLoaded = 10;

@@ -99,6 +99,15 @@ YEventHandler* YView::SetEventHandler(YEventHandler* handler) {
     return handler;
 }
 
+void YView::ReleaseEventHandler() { activeHandler.release(); }
+
+void YView::NdcToWindow(const Point3& ndc, int& x, int& y) const {
+    float w = 0, h = 0;
+    RenderSize(*this, w, h);
+    x = int((w - 1) * (ndc.x + 1) / 2);
+    y = int(h) - int((h - 1) * (ndc.y + 1) / 2);
+}
+
 YEventHandler* YView::TakeEventHandler() {
     YEventHandler* handler = activeHandler.get();
     if (handler) handler->ref();
@@ -154,7 +163,7 @@ int YView::OnMouse(int x, int y, uint32_t keyFlags, int action) {
             const std::vector<YvNode*> sensors = hit->sensors;
             for (YvNode* node : sensors) {
                 YvNodeRef hold(node);
-                result |= HandleSensorHit(action, x, y, keyFlags, *hit, node, status, handler);
+                result |= HandleSensorEvent(action, x, y, keyFlags, *hit, node, status, handler);
             }
             if (action == 1 && host) {
                 const char* now = host->GetStatusText();
@@ -196,7 +205,7 @@ int YView::OnMouse(int x, int y, uint32_t keyFlags, int action) {
     return result;
 }
 
-int YView::HandleSensorHit(int action, int x, int y, uint32_t keyFlags, YRayHit& hit, YvNode* sensor,
+int YView::HandleSensorEvent(int action, int x, int y, uint32_t keyFlags, YRayHit& hit, YvNode* sensor,
                             std::string& status, YvRef<YEventHandler>& handler) {
     if (!sensor) return 0;
     auto activate = [&](const char* url) {
@@ -291,6 +300,41 @@ bool YView::SendMouseEvent(uint32_t mask, const char* type, float x, float y, ui
     e->returnValue.setValue(true);
     e->type.setValue(type);
     yvForwardChanged(event);  // marked changed, then its routes run
+    return !e->returnValue.getValue();
+}
+
+bool YView::SendScreenEvent(uint32_t mask, const char* type, float x, float y, float screenX, float screenY,
+                            uint32_t keyFlags) {
+    YvEvent* e = EventNode(*this);
+    if (!(mask & uint32_t(eventMask.getValue())) || !e) return false;
+    e->screen.setValue(screenX, screenY);
+    return SendMouseEvent(mask, type, x, y, keyFlags);
+}
+
+bool YView::SendPositionEvent(uint32_t mask, const char* type, float ndcX, float ndcY, uint32_t keyFlags) {
+    YvEvent* e = EventNode(*this);
+    if (!(mask & uint32_t(eventMask.getValue())) || !e) return false;
+    YvNodeRef hold(e);
+    e->altKey.setValue(IsKeyPressed(kVkMenu));
+    e->ctrlKey.setValue(IsKeyPressed(kVkControl));
+    e->shiftKey.setValue(IsKeyPressed(kVkShift));
+    int cx = 0, cy = 0;
+    NdcToWindow(Point3(ndcX, ndcY, 0), cx, cy);
+    e->setMouse(float(cx), float(cy), keyFlags);
+    e->position.setValue(ndcX, ndcY);
+    e->returnValue.setValue(true);
+    e->type.setValue(type);
+    yvForwardChanged(event);
+    return !e->returnValue.getValue();
+}
+
+bool YView::SendEventType(uint32_t mask, const char* type) {
+    YvEvent* e = EventNode(*this);
+    if (!(mask & uint32_t(eventMask.getValue())) || !e) return false;
+    YvNodeRef hold(e);
+    e->returnValue.setValue(true);
+    e->type.setValue(type);
+    yvForwardChanged(event);
     return !e->returnValue.getValue();
 }
 

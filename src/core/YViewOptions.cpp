@@ -17,6 +17,7 @@
 #include "nodes/media/YvTexture.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
+#include "render/YD3Device.h"
 #include "nodes/grouping/YvBindable.h"
 #include "nodes/grouping/YvGroup.h"
 #include "vrml/YvScene.h"
@@ -88,6 +89,44 @@ int YView::SetDrawStyleByName(const char* name) {
     SetDrawStyle(style);
     Invalidate();
     return style;
+}
+
+void YView::SetHeadlight(bool on) {
+    if ((headlight != 0) == on) return;
+    headlight = on ? 1 : 0;
+    Invalidate();
+}
+
+int YView::UseFullResolution() {
+    if (!renderState || renderState->resolutionMode == 1) return 0;
+    renderState->SetResolutionMode(1);
+    return 1;
+}
+
+int YView::RestoreDevice() {
+    if (!device) return 0;
+    bool restored = false;
+    if (!device->RestoreSurfaces(restored)) return 0;
+    if (restored) ReloadTextures();
+    return 1;
+}
+
+void YView::SetAvatarHeight(float value) { avatarHeight = avatarHeightDefault = value; }
+
+void YView::SetCollisionDistance(float value) { collisionDistance = collisionDistanceDefault = value; }
+
+void YView::SetVisibilityLimit(float value) {
+    if (!(value > 0)) return;
+    visibilityLimit = visibilityLimitDefault = value;
+    noVisibilityLimit = 0;
+    if (camera) camera->zfar = value;
+    sceneChanged = 1;
+}
+
+void YView::SetWalkSpeed(float value) {
+    if (value < 0) return;
+    navigationSpeed = navigationSpeedDefault = value;
+    UpdateNavigationValues();
 }
 
 int YView::GetDrawStyle() const { return renderState ? renderState->drawStyle : 6; }

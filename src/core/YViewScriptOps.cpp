@@ -66,21 +66,31 @@ float YViewScriptOps::GetZNear() { return view_.GetZNear(); }
 float YViewScriptOps::GetZFar() { return view_.GetZFar(); }
 
 void YViewScriptOps::GetWindowSize(float& x, float& y) {
-    x = view_.windowSize.x;
-    y = view_.windowSize.y;
+    x = float(view_.GetWindowSizeX());
+    y = float(view_.GetWindowSizeY());
 }
 
-float YViewScriptOps::GetWindowAspect() { return view_.windowAspect.getValue(); }
+float YViewScriptOps::GetWindowAspect() { return view_.GetWindowAspect(); }
 std::string YViewScriptOps::GetProgramDir() { return view_.GetProgramDir(); }
 bool YViewScriptOps::GetFlag(Flag flag) { return FlagOf(view_, flag) != 0; }
 
 void YViewScriptOps::SetFlag(Flag flag, bool on) {
-    FlagOf(view_, flag) = on ? 1 : 0;
+    if (flag == kHeadlight) view_.SetHeadlight(on);
+    else FlagOf(view_, flag) = on ? 1 : 0;
     view_.MarkRedraw();
 }
 
 float YViewScriptOps::GetSetting(Setting setting) { return SettingOf(view_, setting); }
-void YViewScriptOps::SetSetting(Setting setting, float value) { SettingOf(view_, setting) = value; }
+void YViewScriptOps::SetSetting(Setting setting, float value) {
+    switch (setting) {
+    case kAvatarHeight: return view_.SetAvatarHeight(value);
+    case kCollisionDistance: return view_.SetCollisionDistance(value);
+    case kVisibilityLimit: return view_.SetVisibilityLimit(value);
+    case kNavigationSpeed: return view_.SetWalkSpeed(value);
+    case kStepOverSize: break;
+    }
+    SettingOf(view_, setting) = value;
+}
 void YViewScriptOps::SetDescription(const char* text) { view_.SetDescription(text); }
 int YViewScriptOps::SetDrawStyleByName(const char* name) { return view_.SetDrawStyleByName(name); }
 const char* YViewScriptOps::GetNavigationModeName() { return view_.GetNavigationModeName(); }

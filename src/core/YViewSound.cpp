@@ -115,4 +115,6 @@ void YView::ReadSoundSettings(const Settings& settings) {
     if (rsx != -1) useRsx = rsx ? 1 : 0;
     const int quality = settings.GetInt("Sound", "quality", -1);
     if (quality != -1) soundQuality = quality;
+    const int dopplerEffect = settings.GetInt("Sound", "doppler", -1);
+    if (dopplerEffect != -1) doppler = dopplerEffect ? 1 : 0;
 }

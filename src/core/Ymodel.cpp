@@ -239,6 +239,20 @@ int YView::Traverse(YTraversal* t) {
     return result;
 }
 
+int YView::TraverseNode(YvNode* node, YTraversal* t) {
+    if (!node || !t) return 0;
+    t->browser = this;
+    t->defaultAppearance = defaultAppearance.getValue();
+    t->defaultMaterial = defaultMaterial.getValue();
+    t->spareDefault = defaultTexture.getValue();
+    t->defaultVrml1Material = defaultVrml1Material.getValue();
+    YvNodeRef hold(node);
+    currentTraversal = t;
+    const int result = node->Traverse(t);
+    currentTraversal = nullptr;
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Host pass-throughs.
 
@@ -569,6 +583,7 @@ int RequestState(YvNode* node) {
     else if (node->IsA(&YvMovieTexture::classType)) request = &static_cast<YvMovieTexture*>(node)->request;
     else if (node->IsA(&YvAudioClip::classType)) request = &static_cast<YvAudioClip*>(node)->request;
     else if (node->IsA(&YvExternProto::classType)) request = &static_cast<YvExternProto*>(node)->request;
+    else if (node->IsA(&YvScript::classType)) return static_cast<YvScript*>(node)->getLoadState();
     if (!request) return -1;
     if (request->file && request->state != YFileRequest::kRead) request->state = request->Poll();
     return request->state;

@@ -98,6 +98,27 @@ struct YDeviceRequest {
 struct YViewMatrices {
     Box3 box;
     Matrix4 viewProjection, inverseViewProjection, view, inverseView;
+
+    // Conversions between world, device and view coordinates; each answers 1.
+    int WorldToNdc(const Point3& p, Point3& out) const {
+        out = TransformPoint(viewProjection, p);
+        return 1;
+    }
+    int NdcToWorld(const Point3& p, Point3& out) const {
+        out = TransformPoint(inverseViewProjection, p);
+        return 1;
+    }
+    // To view coordinates with x and y negated.
+    int WorldToViewMirrored(const Point3& p, Point3& out) const {
+        out = TransformPoint(view, p);
+        out.x = -out.x;
+        out.y = -out.y;
+        return 1;
+    }
+    int ViewToWorld(const Point3& p, Point3& out) const {
+        out = TransformPoint(inverseView, p);
+        return 1;
+    }
 };
 
 // Statistics of one frame: the frame number, the NURBS surfaces drawn, three
@@ -172,6 +193,9 @@ public:
     WindowHandle RequestWindow() const override { return hwnd; }
     YFile* WorldRequest() const override { return worldFile.get(); }
     YCamera* GetDisplayCamera() override { return displayCamera.get(); }
+    YCamera* GetWalkCamera() override {
+        return thirdPersonActive && thirdPersonCamera ? thirdPersonCamera.get() : displayCamera.get();
+    }
     int TraverseWorld(YTraversal* traversal) override { return Traverse(traversal); }
     void SetEventNode(YvNode* node) override { event.setValue(node); }
     ChatContainerDlg* GetChatDialog() const override { return chatDialog; }
@@ -220,6 +244,22 @@ public:
     int Initialize(RenderWindow* window, const char* driverName, std::string* errorText);
     // Window size in pixels; ignored unless both are above 0.
     void Resize(int width, int height);
+    // Resize from a size record, and to the client area of a window.
+    struct SizeRecord {
+        int width = 0, height = 0;
+    };
+    void ResizeFromRecord(const SizeRecord& size) { Resize(size.width, size.height); }
+    void ResizeToWindow(const RenderWindow& window);
+    // The window size and aspect the Browser node last sent.
+    double GetWindowSizeX() const { return windowSize.x; }
+    double GetWindowSizeY() const { return windowSize.y; }
+    float GetWindowAspect() const { return windowAspect.getValue(); }
+    // Reads the Performance settings (textures, movies, background, texture
+    // size limit) again and applies them, as Initialize does.
+    void ReadPerformanceSettings();
+    // Walks node as Traverse walks the world: the browser's defaults, the node
+    // held during the walk, currentTraversal set meanwhile.
+    int TraverseNode(YvNode* node, YTraversal* traversal);
     // Draws one frame and presents it (see the source for its steps).
     void Redraw();
     // The Browser node's reaction to a changed child: a bound node marks its
@@ -340,6 +380,22 @@ public:
     // Lower-cased and looked up by name; the host repaints. The style, -1 for
     // an unknown name (then stored without effect).
     int SetDrawStyleByName(const char* name);
+    // The navigation values set from outside (scripts, automation): each sets
+    // the value and its working copy. The headlight redraws when it changed; a
+    // visibility limit of 0 or less and a negative walk speed are ignored.
+    void SetHeadlight(bool on);
+    // Full window size for drawing (resolution mode 1): 1 when it switched,
+    // 0 when already there or without a render state.
+    int UseFullResolution();
+    // Restores lost device surfaces and then reloads the textures: 0 when the
+    // surfaces cannot be restored, else 1.
+    int RestoreDevice();
+    // Called by the preferences after the device settings changed; nothing to do.
+    void OnPreferencesApplied() {}
+    void SetAvatarHeight(float value);
+    void SetCollisionDistance(float value);
+    void SetVisibilityLimit(float value);
+    void SetWalkSpeed(float value);
     int GetDrawStyle() const;
     int SetTexturing(int on);
     int ToggleTexturing() { return SetTexturing(!GetTexturing()); }
@@ -609,16 +665,27 @@ public:
     // hit, else 1 ORed with the sensors' results (3 sensor, 5 anchor, 19 a
     // sensor asking for hit events).
     int OnMouse(int x, int y, uint32_t keyFlags, int action);
-    int HandleSensorHit(int action, int x, int y, uint32_t keyFlags, YRayHit& hit, YvNode* sensor,
+    int HandleSensorEvent(int action, int x, int y, uint32_t keyFlags, YRayHit& hit, YvNode* sensor,
                           std::string& status, YvRef<YEventHandler>& handler);
     YEventHandler* SetEventHandler(YEventHandler* handler);
     // activeHandler, handed over with its reference.
     YEventHandler* TakeEventHandler();
+    // Releases activeHandler and clears it.
+    void ReleaseEventHandler();
     void WindowToNdc(int x, int y, Point3& out, float z) const;
+    // The inverse of WindowToNdc: the window pixel of a point in device coordinates.
+    void NdcToWindow(const Point3& ndc, int& x, int& y) const;
     void ComputePickRay(const Point3& ndc, YRay& ray);
     // The raw event to the event node; true when the world cancelled it.
     bool SendMouseEvent(uint32_t mask, const char* type, float x, float y, uint32_t keyFlags);
     bool SendKeyEvent(uint32_t mask, const char* type, int keyCode, uint32_t modifiers);
+    // SendMouseEvent that also fills the event's screen position.
+    bool SendScreenEvent(uint32_t mask, const char* type, float x, float y, float screenX, float screenY,
+                         uint32_t keyFlags);
+    // The event with its position in device coordinates given directly.
+    bool SendPositionEvent(uint32_t mask, const char* type, float ndcX, float ndcY, uint32_t keyFlags);
+    // Only the event's type, then its routes.
+    bool SendEventType(uint32_t mask, const char* type);
     // Builds the drag handler of one sensor under a press in place of the
     // sensor drag handler, when set.
     std::function<YEventHandler*(YView& view, YvNode* sensor, const YRayHit& hit, const Point3& ndc)>
@@ -989,7 +1056,7 @@ public:
     // The avatar's wrapper that can hide it (the avatar or a Switch) and its
     // set_whichChoice.
     YvNodeRef avatarSwitch;
-    int32_t avatarSwitchIn = -1;
+    int32_t avatarWhichChoiceIn = -1;
 
     // The avatar (YViewAvatar.cpp): the node that takes the viewer's
     // position and orientation (the avatar or its Transform) with its
@@ -1106,6 +1173,7 @@ public:
     uint8_t useRsx = 0;
     uint8_t rsxInUse = 0;
     int32_t soundQuality = 3;
+    uint8_t doppler = 0;  // Sound/doppler, kept and written back
     int32_t maxVoices = 8;
     int32_t soundMode = 2;  // 2 while sound is on, 0 when off
     uint8_t threadedInlines = 0;

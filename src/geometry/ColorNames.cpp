@@ -107,7 +107,6 @@ const ColorName kColorNames[] = {
     {"lavender", 0.901961f, 0.901961f, 0.980392f},
     {"lavenderblush", 1.0f, 0.941176f, 0.960784f},
     {"mistyrose", 1.0f, 0.894118f, 0.882353f},
-    {"white", 1.0f, 1.0f, 1.0f},
     {"darkslategray", 0.184314f, 0.309804f, 0.309804f},
     {"darkslategrey", 0.184314f, 0.309804f, 0.309804f},
     {"dimgray", 0.411765f, 0.411765f, 0.411765f},

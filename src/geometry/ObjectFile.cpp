@@ -4,6 +4,7 @@
 #include "base/AStream.h"
 #include "base/CLocale.h"
 #include "base/TextForms.h"
+#include "base/PointArray.h"
 #include "base/Reporter.h"
 #include "geometry/YMesh.h"
 #include "geometry/YPolyShells.h"
@@ -290,4 +291,57 @@ int ReadObjectFileByType(const char* path, int fileType, YShell*& shell) {
     shell = nullptr;
     if (fileType != 3) return -1;
     return ReadShell(path, shell);
+}
+
+int WritePointBlock(AStream& s, int count, Point3* points) {
+    if (IoFailed(s, s.IoChar(s.blockOpen))) return -1;
+    if (s.IsWriting()) {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && i % 4 == 3) s.NewLine();
+            if (i >= 2) s.WriteSpaces(1);
+            if (IoFailed(s, points[i].Io(s))) return -1;
+        }
+    }
+    return s.IoChar(s.blockClose);
+}
+
+YShell* ReadPointFaceFile(const char* path) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) return nullptr;
+    CNumericScope numbers;
+    // Counts beyond these cannot come from a file of sane size; they would
+    // only make the arrays below huge.
+    constexpr int kMaxCount = 1 << 24;
+    int vertexCount = 0, faceCount = 0, ignored = 0;
+    bool sound = std::fscanf(file, "%d %d %d", &vertexCount, &faceCount, &ignored) == 3 && vertexCount >= 0 &&
+                 faceCount >= 0 && vertexCount <= kMaxCount && faceCount <= kMaxCount;
+    PointArray vertices;
+    IntArray faces;
+    for (int i = 0; sound && i < vertexCount; ++i) {
+        Point3 p;
+        sound = std::fscanf(file, "%f %f %f", &p.x, &p.y, &p.z) == 3;
+        vertices.Append(p);
+    }
+    for (int f = 0; sound && f < faceCount; ++f) {
+        int n = 0;
+        sound = std::fscanf(file, "%d", &n) == 1 && n >= 0 && n <= vertexCount;
+        faces.Append(n);
+        for (int k = 0; sound && k < n; ++k) {
+            int index = 0;
+            sound = std::fscanf(file, "%d", &index) == 1;
+            faces.Append(index - 1);
+        }
+    }
+    std::fclose(file);
+    if (!sound) {
+        ReportWarning(theReporter, "%s: not a point and face list\n", path);
+        return nullptr;
+    }
+    auto* shell = new YShell(vertices.count, vertices.data, faces.count, faces.data);
+    if (shell->ValidateFaces(path) != 0) {
+        shell->ref();
+        shell->unref();
+        return nullptr;
+    }
+    return shell;
 }

@@ -2,6 +2,8 @@
 // AStream. The file is a comment line, a class keyword and the class's block.
 #pragma once
 
+class AStream;
+class Point3;
 class YShell;
 
 // Writes the comment line and the shell's block; the stream's last result, -1 when
@@ -14,3 +16,12 @@ int WriteObjectFile(YShell& shell, const char* path);
 int ReadShell(const char* path, YShell*& shell);
 // ReadShell for the object-file type code 3, -1 for any other code.
 int ReadObjectFileByType(const char* path, int fileType, YShell*& shell);
+
+// A block of count points, four to a line. Reading consumes only the two block
+// characters: the points are left as they are.
+int WritePointBlock(AStream& stream, int count, Point3* points);
+// A shell from a plain text file: "V F n", then V lines "x y z", then F faces,
+// each its vertex count followed by that many vertex numbers counted from 1.
+// Null (reference count 0 otherwise) when the file cannot be opened or does not
+// hold what its counts say; a list that names a missing vertex is reported.
+YShell* ReadPointFaceFile(const char* path);

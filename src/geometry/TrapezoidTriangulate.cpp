@@ -1110,7 +1110,9 @@ int TrapezoidTriangulate(const IntArray& faces, const PointArray& positions, con
         if (n > length - at) n = length - at;  // a count past the end is cut there
         const int32_t* contour = faces.data + at;
         at += n;
-        if (count > 0) {
+        // A count of 0 is an empty face that takes a face number, as in the
+        // face numbering of the shell; only a negative count starts a hole.
+        if (count >= 0) {
             finish();
             ++face;
             if (n <= 2) continue;

@@ -321,12 +321,13 @@ int YShell::CopyVertices(int n, Point3* out) const {
     return k;
 }
 
-void YShell::GetVertexInfo(int i, VertexInfo& record) const {
-    if (i < 0) return;
+int YShell::GetVertexInfo(int i, VertexInfo& record) const {
+    if (i < 0) return 0;
     if (vertices.count > i) record.position = vertices[i];
     if (vertexNormals.count > i) record.normal = vertexNormals[i];
     if (vertexColors.count > i) record.color = vertexColors[i];
     if (vertexParameters.count > i) record.parameter = vertexParameters[i];
+    return 0;
 }
 
 void YShell::SetVertexInfo(int i, const VertexInfo& record) {
@@ -337,12 +338,13 @@ void YShell::SetVertexInfo(int i, const VertexInfo& record) {
     if (vertexParameters.count > i) vertexParameters[i] = record.parameter;
 }
 
-void YShell::GetVertexIndices(int i, VertexIndices& record) const {
-    if (i < 0) return;
+int YShell::GetVertexIndices(int i, VertexIndices& record) const {
+    if (i < 0) return 0;
     if (vertices.count > i) record.position = i;
     if (vertexNormals.count > i) record.normal = i;
     if (vertexColors.count > i) record.color = i;
     if (vertexParameters.count > i) record.parameter = i;
+    return 0;
 }
 
 int YShell::GetAttributeCounts(int32_t counts[4]) const {

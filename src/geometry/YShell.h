@@ -256,9 +256,10 @@ public:
     virtual bool IsConvex() const { return (props & kConvex) != 0; }
     virtual int IsOutsideBBox(const Point3& point);
     virtual int CopyVertices(int n, Point3* out) const;
-    virtual void GetVertexInfo(int i, VertexInfo& record) const;
+    // 0; an indexed shell answers -1 for a vertex record out of range.
+    virtual int GetVertexInfo(int i, VertexInfo& record) const;
     virtual void SetVertexInfo(int i, const VertexInfo& record);
-    virtual void GetVertexIndices(int i, VertexIndices& record) const;
+    virtual int GetVertexIndices(int i, VertexIndices& record) const;
     virtual int GetAttributeCounts(int32_t counts[4]) const;
     virtual const int32_t* GetAttributeCountsCached();
     virtual int CountFaces() const;

@@ -467,7 +467,9 @@ int YShell::AddShell(YShell& other, bool share, const Matrix4* matrix) {
 
 void YShell::RemoveVertices(int first, int count) {
     if (first < 0) first += vertices.count;
-    if (first < 0) return;
+    // Still before the first vertex: nothing is removed, the vertices are still
+    // marked changed.
+    if (first < 0) first = -1;
     RemoveRange(vertices, first, count);
     RemoveRange(vertexNormals, first, count);
     RemoveRange(vertexColors, first, count);

@@ -189,19 +189,21 @@ int YShellI::Triangulate(IntArray& triangles, IntArray& faceMap, bool force) {
     return YShell::Triangulate(triangles, faceMap, false);
 }
 
-void YShellI::GetVertexInfo(int i, VertexInfo& info) const {
-    if (!ValidIndex(i, vertexRecords.count)) return;
+int YShellI::GetVertexInfo(int i, VertexInfo& info) const {
+    if (!ValidIndex(i, vertexRecords.count)) return -1;
     const VertexRecord& r = vertexRecords[i];
     if (ValidIndex(r.position, vertices.count)) info.position = vertices[r.position];
     if (ValidIndex(r.normal, vertexNormals.count)) info.normal = vertexNormals[r.normal];
     if (ValidIndex(r.color, vertexColors.count)) info.color = vertexColors[r.color];
     if (ValidIndex(r.parameter, vertexParameters.count)) info.parameter = vertexParameters[r.parameter];
+    return 0;
 }
 
-void YShellI::GetVertexIndices(int i, VertexIndices& out) const {
-    if (!ValidIndex(i, vertexRecords.count)) return;
+int YShellI::GetVertexIndices(int i, VertexIndices& out) const {
+    if (!ValidIndex(i, vertexRecords.count)) return -1;
     const VertexRecord& r = vertexRecords[i];
     out = VertexIndices{r.position, r.normal, r.color, r.parameter};
+    return 0;
 }
 
 int YShellI::GetAttributeCounts(int32_t counts[4]) const {

@@ -61,8 +61,8 @@ public:
     virtual int SetVertexIndices(int i, const VertexRecord& record);
 
     int Triangulate(IntArray& triangles, IntArray& faceMap, bool force) override;
-    void GetVertexInfo(int i, VertexInfo& record) const override;
-    void GetVertexIndices(int i, VertexIndices& record) const override;
+    int GetVertexInfo(int i, VertexInfo& record) const override;
+    int GetVertexIndices(int i, VertexIndices& record) const override;
     int GetAttributeCounts(int32_t counts[4]) const override;
     int ComputeFaceNormals(bool withPlanes) override;
     int ComputeVertexNormals() override;

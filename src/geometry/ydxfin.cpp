@@ -233,7 +233,7 @@ class DxfReader {
 public:
     DxfReader(std::FILE* file, YWorld& world) : in_(file), world_(world) {}
 
-    void ReadSections();
+    void ReadDxfSections();
     YGroup* blocksRoot = nullptr;
 
 private:
@@ -245,14 +245,14 @@ private:
     YGroup* OpenExact(const std::string& name);
     YGroup* ChildNamed(YGroup* parent, const std::string& name, bool create);
 
-    bool ReadCommon();
+    bool ReadDxfCommonGroup();
     void ResetEntity() { common_ = DxfCommon(); }
     Point3 Scaled(const Point3& p) const { return {p.x * kScale[0], p.y * kScale[1], p.z * kScale[2]}; }
     bool ColorGetsGroup(int color) const { return kColors && color >= 1 && color <= 255 && color != 7; }
 
     void OpenEntityGroups();
     void CloseEntityGroups();
-    YShell* LayerShell();
+    YShell* DxfLayerShell();
     // A new shell of the points and count-prefixed faces in the entity's group.
     YShell* AttachShell(const std::vector<Point3>& points, const std::vector<int32_t>& faces);
     static void AddQuad(std::vector<Point3>& points, std::vector<int32_t>& faces, const Point3& a, const Point3& b,
@@ -260,9 +260,9 @@ private:
     Point3 ExtrusionTimes(float length) const { return common_.extrusion * length; }
 
     void SkipSection();
-    void ReadTables();
-    void ReadLayerTable();
-    void ReadEntities();
+    void ReadDxfTables();
+    void ReadDxfLayerTable();
+    void ReadDxfEntities();
     void SkipEntity();
     void ReadLine();
     void ReadFace(bool solid);
@@ -280,6 +280,7 @@ private:
     int lastColor_ = -1;
     int openedGroups_ = 0;
     YGroup* entityLayerGroup_ = nullptr;
+    YGroup* entityColorGroup_ = nullptr;  // the entity's "_c<n>" group, when it has one
     YvRef<YShell> layerShell_;
     YGroup* layerShellGroup_ = nullptr;
     int blockDepth_ = 0;
@@ -303,7 +304,7 @@ YGroup* DxfReader::OpenExact(const std::string& name) {
     return g;
 }
 
-bool DxfReader::ReadCommon() {
+bool DxfReader::ReadDxfCommonGroup() {
     const int c = in_.code;
     switch (c) {
         case 6:
@@ -348,10 +349,12 @@ void DxfReader::OpenEntityGroups() {
         ++openedGroups_;
     }
     entityLayerGroup_ = world_.Current();
+    entityColorGroup_ = nullptr;
     if (ColorGetsGroup(common_.color)) {
         char name[16];
         std::snprintf(name, sizeof name, "_c%d", common_.color);
         YGroup* g = OpenExact(name);
+        entityColorGroup_ = g;
         ++openedGroups_;
         // A colour group met again elsewhere (another layer or block) gets its
         // colour too.
@@ -379,8 +382,11 @@ void DxfReader::CloseEntityGroups() {
     for (; openedGroups_ > 0; --openedGroups_) world_.CloseGroup();
 }
 
-YShell* DxfReader::LayerShell() {
-    YGroup* group = entityLayerGroup_ ? entityLayerGroup_ : world_.Current();
+// The shell of the lines, points and 3D faces of consecutive entities of one
+// layer and colour: it lies in their colour group, whose face colour it takes
+// when the drawing is drawn, else in the layer group.
+YShell* DxfReader::DxfLayerShell() {
+    YGroup* group = entityColorGroup_ ? entityColorGroup_ : entityLayerGroup_ ? entityLayerGroup_ : world_.Current();
     if (!layerShell_ || layerShellGroup_ != group) {
         layerShell_ = new YShell();
         layerShellGroup_ = group;
@@ -403,7 +409,7 @@ void DxfReader::AddQuad(std::vector<Point3>& points, std::vector<int32_t>& faces
     faces.insert(faces.end(), {4, first, first + 1, first + 2, first + 3});
 }
 
-void DxfReader::ReadSections() {
+void DxfReader::ReadDxfSections() {
     Next();
     while (!in_.atEnd) {
         if (in_.code == 0) {
@@ -420,13 +426,13 @@ void DxfReader::ReadSections() {
             return;
         }
         if (Is("TABLES")) {
-            ReadTables();
+            ReadDxfTables();
         } else if (Is("BLOCKS")) {
             world_.OpenByKey(blocksRoot);
-            ReadEntities();
+            ReadDxfEntities();
             world_.CloseGroup();
         } else if (Is("ENTITIES")) {
-            ReadEntities();
+            ReadDxfEntities();
         } else {
             SkipSection();  // HEADER and any other section
         }
@@ -439,13 +445,13 @@ void DxfReader::SkipSection() {
     } while (!(in_.code == 0 && (Is("ENDSEC") || Is("EOF"))));
 }
 
-void DxfReader::ReadTables() {
+void DxfReader::ReadDxfTables() {
     Next();
     while (!(in_.code == 0 && (Is("ENDSEC") || Is("EOF")))) {
         if (in_.code == 0 && Is("TABLE")) {
             Next();
             if (in_.code == 2 && Is("LAYER")) {
-                ReadLayerTable();
+                ReadDxfLayerTable();
                 continue;
             }
             continue;
@@ -454,7 +460,7 @@ void DxfReader::ReadTables() {
     }
 }
 
-void DxfReader::ReadLayerTable() {
+void DxfReader::ReadDxfLayerTable() {
     Next();
     while (!(in_.code == 0 && (Is("ENDTAB") || Is("ENDSEC") || Is("EOF")))) {
         if (!(in_.code == 0 && Is("LAYER"))) {
@@ -467,7 +473,7 @@ void DxfReader::ReadLayerTable() {
             if (in_.code == 2) {
                 name = in_.value;
             } else if (in_.code != 70) {
-                ReadCommon();
+                ReadDxfCommonGroup();
             }
         }
         if (name.empty()) std::printf("Warning emptyname = %s \n", name.c_str());
@@ -481,7 +487,7 @@ void DxfReader::ReadLayerTable() {
     }
 }
 
-void DxfReader::ReadEntities() {
+void DxfReader::ReadDxfEntities() {
     Next();
     while (!(in_.code == 0 && (Is("ENDSEC") || Is("EOF")))) {
         if (in_.code != 0) {
@@ -527,7 +533,7 @@ void DxfReader::SkipEntity() {
 }
 
 void DxfReader::ReadLine() {
-    for (Next(); in_.code != 0; Next()) ReadCommon();
+    for (Next(); in_.code != 0; Next()) ReadDxfCommonGroup();
     OpenEntityGroups();
     const Point3 p0 = common_.points[0], p1 = common_.points[1];
     if (common_.hasThickness && common_.thickness != 0) {
@@ -537,19 +543,19 @@ void DxfReader::ReadLine() {
         AddQuad(points, faces, p0, p1, p1 + up, p0 + up);
         AttachShell(points, faces);
     } else {
-        LayerShell()->AddLine(p0, p1, false);
+        DxfLayerShell()->AddLine(p0, p1, false);
     }
     CloseEntityGroups();
 }
 
 void DxfReader::ReadFace(bool solid) {
-    for (Next(); in_.code != 0; Next()) ReadCommon();
+    for (Next(); in_.code != 0; Next()) ReadDxfCommonGroup();
     OpenEntityGroups();
     const Point3* c = common_.points;
     if (!solid) {
         PointArray corners;
         for (int i = 0; i < 4; ++i) corners.Append(c[i]);
-        LayerShell()->AddPolygon(corners, false);
+        DxfLayerShell()->AddPolygon(corners, false);
     } else {
         // The outline runs 1, 2, 4, 3 of the corners as read.
         const Point3 q[4] = {c[0], c[2], c[3], c[1]};
@@ -571,22 +577,22 @@ void DxfReader::ReadFace(bool solid) {
 }
 
 void DxfReader::ReadPoint() {
-    for (Next(); in_.code != 0; Next()) ReadCommon();
+    for (Next(); in_.code != 0; Next()) ReadDxfCommonGroup();
     OpenEntityGroups();
-    LayerShell()->AddVertex(common_.points[0], false);
+    DxfLayerShell()->AddVertex(common_.points[0], false);
     CloseEntityGroups();
 }
 
 void DxfReader::ReadCircle() {
     // The radius (40) and an arc's angles (50, 51) make no geometry.
-    for (Next(); in_.code != 0; Next()) ReadCommon();
+    for (Next(); in_.code != 0; Next()) ReadDxfCommonGroup();
     OpenEntityGroups();
     CloseEntityGroups();
 }
 
 void DxfReader::ReadText() {
     // The text (1) and its placement make nothing.
-    for (Next(); in_.code != 0; Next()) ReadCommon();
+    for (Next(); in_.code != 0; Next()) ReadDxfCommonGroup();
 }
 
 void DxfReader::ReadBlock() {
@@ -595,7 +601,7 @@ void DxfReader::ReadBlock() {
         if (in_.code == 2) {
             name = in_.value;
         } else {
-            ReadCommon();
+            ReadDxfCommonGroup();
         }
     }
     const Point3 base = common_.points[0];
@@ -643,7 +649,7 @@ void DxfReader::ReadInsert() {
                 rows = in_.shortValue;
                 break;
             default:
-                ReadCommon();
+                ReadDxfCommonGroup();
                 break;
         }
     }
@@ -694,7 +700,7 @@ void DxfReader::ReadPolyline() {
                 width = in_.number;
                 break;
             default:
-                ReadCommon();  // 66 and 75 carry nothing used here
+                ReadDxfCommonGroup();  // 66 and 75 carry nothing used here
                 break;
         }
     }
@@ -830,7 +836,7 @@ int ydxfin::Read(const char* path, YWorld& world) {
     {
         DxfReader reader(file, world);
         reader.blocksRoot = blocks;
-        reader.ReadSections();
+        reader.ReadDxfSections();
     }
     while (world.OpenDepth() > depth) world.CloseGroup();
     std::fclose(file);

@@ -71,6 +71,9 @@ public:
     // from the world to node, a flight of the camera.
     virtual void SetupRaySelect(YRaySelectTraversal& t) = 0;
     virtual YCamera* GetDisplayCamera() = 0;
+    // The camera a walk of the world is set up with: the third-person camera
+    // while that mode is on, else the display camera.
+    virtual YCamera* GetWalkCamera() { return GetDisplayCamera(); }
     virtual int TraverseWorld(YTraversal* traversal) = 0;
     virtual bool FindNodePath(YvNode* node, YvNodePath& path) = 0;
     virtual int StartCameraTransition(const Point3& eye, const Point3& target, float size, float znear,

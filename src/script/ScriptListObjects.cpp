@@ -1,5 +1,7 @@
 #include "script/ScriptListObjects.h"
 
+#include <type_traits>
+
 #include "base/Point3.h"
 #include "base/Quaternion.h"
 #include "base/Reporter.h"
@@ -472,7 +474,9 @@ template <class Element>
 void ScriptTypedElementProxy<Element>::setElement(ScriptValue& out, const ScriptValue& value, int32_t index,
                                                   ScriptCall* context) {
     Element::setElement(out, value, index, context);
-    writeBack(context);
+    // A node element is written back only by assign: what is written into a
+    // node goes to the node itself.
+    if constexpr (!std::is_same_v<Element, ScriptSFNodeObject>) writeBack(context);
 }
 
 template class ScriptTypedElementProxy<ScriptSFStringObject>;

@@ -87,7 +87,7 @@ ScriptFieldObject* scriptNewMatrix(const Matrix4& m) {
     return ScriptFieldObject::create(kYvSFMatrix, field, false, nullptr);
 }
 
-Matrix4 scriptComposeTransform(const Point3* translation, const float* rotation, const Point3* scale,
+Matrix4 composeTransformMatrix(const Point3* translation, const float* rotation, const Point3* scale,
                                const float* scaleOrientation, const Point3* center) {
     Point3 start(0, 0, 0);
     if (translation) start = *translation;
@@ -301,7 +301,7 @@ void ScriptSFColorObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray&
         for (int32_t i = 0; i < 3; ++i) getFloatArg(args, i, context, hsv[i]);
         // A hue outside 0..1 converts to nothing: the colour stays as it is.
         float r = f->red, g = f->green, b = f->blue;
-        yvHsvToRgb(hsv[0], hsv[1], hsv[2], r, g, b);
+        HsvToRgb(hsv[0], hsv[1], hsv[2], r, g, b);
         ScriptValue color;
         color.setObject(scriptNewColor(r, g, b));
         ScriptValue result;
@@ -311,7 +311,7 @@ void ScriptSFColorObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray&
     }
     if (std::strcmp(name.getString(), "getHSV") == 0) {
         float h = 0, s = 0, v = 0;
-        if (f) yvRgbToHsv(f->red, f->green, f->blue, h, s, v);
+        if (f) RgbToHsv(f->red, f->green, f->blue, h, s, v);
         out.setObject(scriptNewVec3f(Point3(h, s, v)));
         return;
     }
@@ -617,7 +617,7 @@ void ScriptSFMatrixObject::callMethod(ScriptValue& out, YvAtom name, ScriptArray
         if (!getVec3fArg(args, 2, context, s)) s.Set(1, 1, 1);
         if (!getRotationArg(args, 3, context, so)) so[0] = 0, so[1] = 0, so[2] = 1, so[3] = 0;
         if (!getVec3fArg(args, 4, context, c)) c.Set(0, 0, 0);
-        f->setValue(scriptComposeTransform(&t, r, &s, so, &c));
+        f->setValue(composeTransformMatrix(&t, r, &s, so, &c));
         out.setZero();
         return;
     }

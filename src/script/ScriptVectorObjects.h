@@ -85,5 +85,5 @@ ScriptFieldObject* scriptNewMatrix(const Matrix4& m);
 
 // The VRML Transform order with row vectors:
 // T(-C) . R(SO)^-1 . S . R(SO) . R . T(T + C). Null parts are left out.
-Matrix4 scriptComposeTransform(const Point3* translation, const float* rotation, const Point3* scale,
+Matrix4 composeTransformMatrix(const Point3* translation, const float* rotation, const Point3* scale,
                                const float* scaleOrientation, const Point3* center);

@@ -70,7 +70,8 @@ Matrix4 segmentMatrix(const SegmentLists& lists, int32_t s) {
 
 // Applies the segments of one description. The matrix table holds one entry
 // per nesting level; ranges must lie within the source and the target and a
-// segment may go at most one level deeper than the one before it.
+// segment's parent level must have been placed by an earlier segment (the
+// latest placed there is the parent).
 class VertexTransformer {
 public:
     VertexTransformer(YvMFVec3f& target, const YvMFVec3f& source, const SegmentLists& lists)
@@ -93,7 +94,7 @@ public:
         Matrix4& entry = table_[level];
         entry = segmentMatrix(lists_, s);
         if (level > 0) entry.PostMultiplyKeepFlags(table_[level - 1]);
-        placed_ = level + 1;
+        placed_ = std::max(placed_, level + 1);
         for (int32_t k = first; k < end; ++k) target_[k] = TransformPoint(entry, source_[k]);
         return true;
     }
@@ -119,7 +120,7 @@ public:
             const int32_t first = d[i], end = d[i + 1];
             i += 2;
             ++level;
-            placed_ = int32_t(level);  // the parent is the entry one level up
+            placed_ = std::max(placed_, int32_t(level));  // the parent is the entry one level up
             if (!apply(entry, int32_t(level), first, end)) return false;
         }
         return true;
@@ -130,7 +131,7 @@ private:
     const Point3* source_;
     Point3* target_;
     int32_t limit_;
-    int32_t placed_ = 0;  // levels below this one hold a placed segment
+    int32_t placed_ = 0;  // every level below this one has held a placed segment
     MatrixArray table_;
 };
 
@@ -178,12 +179,9 @@ void ScriptMFVec3fObject::vertexTransform(ScriptValue& out, const char* method, 
     const int64_t points = source->getNum() > target->getNum() ? source->getNum() : target->getNum();
     if (!ScriptCall::charge(points + n, context)) return;
     if (target->getNum() == 0 && !scriptheap::chargeGrowth(int64_t(source->getNum()) * 12)) return;
-    // An empty target starts as a copy of the source; the one event below
-    // announces it together with the transformed points.
-    if (target->getNum() == 0 && source->getNum() > 0) {
-        target->allocValues(source->getNum());
-        std::copy_n(source->getValues(), source->getNum(), target->getValuesForWrite());
-    }
+    // An empty target starts as a copy of the source, which sends its own
+    // event before the transformed points send theirs.
+    if (target->getNum() == 0 && source->getNum() > 0) target->setValues(source->getNum(), source->getValues());
     VertexTransformer transformer(*target, *source, lists);
     const bool done = pop ? transformer.runStream(description->getValues(), n)
                           : transformer.runTriples(description->getValues(), n);

@@ -131,7 +131,8 @@ public:
     YvNode* defaultMaterial = nullptr;
     YvNode* spareDefault = nullptr;
     YvNode* defaultVrml1Material = nullptr;
-    uint8_t flags0 = 0;
+    // Set: point and spot lights do nothing in the walk.
+    uint8_t suppressLights = 0;
     uint8_t renderPass = 0;
     // The appearance cache of the render Do slots. The node slots hold
     // kYvNotApplied until something was applied; null means "applied: none".

@@ -26,9 +26,9 @@ bool Answers(MemberSet members, int32_t id, uint16_t flags) {
 // An eventIn that the node handles with a member function: each value goes into
 // a temporary field of the type, which is handed to the handler.
 template <class In, class F>
-class MethodEventIn : public SelfCounted<In> {
+class YvMethodEventIn : public SelfCounted<In> {
 public:
-    MethodEventIn(YvNode* node, YvEventHandler handler, const Guid& iid, int32_t type)
+    YvMethodEventIn(YvNode* node, YvEventHandler handler, const Guid& iid, int32_t type)
         : node_(node), handler_(handler), iid_(iid), type_(type) {}
 
     HRESULT GetIDsOfNames(const Guid&, const char16_t** names, uint32_t count, uint32_t, int32_t* ids) override {
@@ -65,7 +65,7 @@ public:
     }
 
 protected:
-    ~MethodEventIn() override = default;
+    ~YvMethodEventIn() override = default;
     bool offers(const Guid& iid) const override { return iid == IID_EventIn || iid == iid_; }
     void deliver(F& value) { (node_.get()->*handler_)(&value); }
     virtual MemberSet members() const { return kEventInMembers | Bit(kIdSetValue); }
@@ -81,9 +81,9 @@ private:
 
 // SFBool (an automation boolean), SFTime and SFInt32.
 template <class F, class T>
-class ScalarMethodEventIn : public MethodEventIn<EventInOf<T>, F> {
+class ScalarMethodEventIn : public YvMethodEventIn<EventInOf<T>, F> {
 public:
-    using MethodEventIn<EventInOf<T>, F>::MethodEventIn;
+    using YvMethodEventIn<EventInOf<T>, F>::YvMethodEventIn;
     HRESULT setValue(T v) override {
         F value;
         if constexpr (std::is_same_v<T, VariantBool>) value.setValue(v != 0);
@@ -101,9 +101,9 @@ protected:
     }
 };
 
-class StringMethodEventIn : public MethodEventIn<EventInSFString, YvSFString> {
+class StringMethodEventIn : public YvMethodEventIn<EventInSFString, YvSFString> {
 public:
-    using MethodEventIn::MethodEventIn;
+    using YvMethodEventIn::YvMethodEventIn;
     HRESULT setValue(const BStr* text) override {
         YvSFString value;
         value.setValue(Narrow(text).c_str());
@@ -120,9 +120,9 @@ protected:
     }
 };
 
-class NodesMethodEventIn : public MethodEventIn<EventInMFNode, YvMFNode> {
+class NodesMethodEventIn : public YvMethodEventIn<EventInMFNode, YvMFNode> {
 public:
-    using MethodEventIn::MethodEventIn;
+    using YvMethodEventIn::YvMethodEventIn;
     HRESULT setValue(int32_t count, IUnknown* const* nodes) override {
         if (count <= 0) return S_OK;
         if (!nodes) return E_POINTER;
@@ -141,7 +141,7 @@ public:
     }
 
 protected:
-    MemberSet members() const override { return MethodEventIn::members() | Bit(kIdSet1Value); }
+    MemberSet members() const override { return YvMethodEventIn::members() | Bit(kIdSet1Value); }
     // setValue(count, array of node interfaces); set1Value(index, node interface).
     HRESULT dispatchTyped(int32_t id, DispCall& call) override {
         int32_t n = 0;

@@ -1,9 +1,11 @@
 #include "vrml/YvFieldData.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "vrml/YvField.h"
 #include "vrml/YvFieldMessages.h"
@@ -596,14 +598,36 @@ void YvClassFields::registerDecls(YvFieldData& data, YvNode* node) const {
     for (int i = 0; i < enumCount_; ++i) data.registerEnumValue(enums_[i].typeName, enums_[i].valueName, enums_[i].value);
 }
 
+namespace {
+
+// The classes whose tables are built, in build order: the clean-up list.
+// Recursive: building one class's table may construct a node of another class.
+std::recursive_mutex& classFieldsLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::vector<YvClassFields*>& builtClassFields() {
+    static std::vector<YvClassFields*> list;
+    return list;
+}
+
+}  // namespace
+
 YvFieldData* YvClassFields::attach(YvNode* node) {
-    std::call_once(once_, [&] {
-        auto* data = new YvFieldData;
-        registerDecls(*data, node);
-        data_ = data;
-    });
-    for (int32_t i = 0; i < data_->getNumFields(); ++i)
-        if (YvField* field = data_->getField(node, i)) field->setContainer(node);
+    YvFieldData* data = data_.load(std::memory_order_acquire);
+    if (!data) {
+        std::lock_guard<std::recursive_mutex> guard(classFieldsLock());
+        data = data_.load(std::memory_order_relaxed);
+        if (!data) {
+            data = new YvFieldData;
+            registerDecls(*data, node);
+            data_.store(data, std::memory_order_release);
+            builtClassFields().push_back(this);
+        }
+    }
+    for (int32_t i = 0; i < data->getNumFields(); ++i)
+        if (YvField* field = data->getField(node, i)) field->setContainer(node);
     for (const YvClassFields* level = this; level; level = level->parent_) {
         for (int i = 0; i < level->count_; ++i) {
             const YvFieldDecl& d = level->decls_[i];
@@ -611,16 +635,27 @@ YvFieldData* YvClassFields::attach(YvNode* node) {
             int32_t count;
             const int32_t* values;
             const YvAtom* names;
-            data_->getEnum(d.enumType, count, values, names);
+            data->getEnum(d.enumType, count, values, names);
             YvField* field = d.member(node);
             assert(field->IsA(&YvSFEnum::classType) || field->IsA(&YvSFBitMask::classType));
             static_cast<YvSFEnum*>(field)->setEnums(count, values, names);
         }
     }
-    return data_;
+    return data;
 }
 
 void YvClassFields::release() {
-    delete data_;
-    data_ = nullptr;
+    std::lock_guard<std::recursive_mutex> guard(classFieldsLock());
+    delete data_.exchange(nullptr, std::memory_order_acq_rel);
+    auto& list = builtClassFields();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void YvClassFields::releaseAll() {
+    std::vector<YvClassFields*> list;
+    {
+        std::lock_guard<std::recursive_mutex> guard(classFieldsLock());
+        list.swap(builtClassFields());
+    }
+    for (YvClassFields* fields : list) delete fields->data_.exchange(nullptr, std::memory_order_acq_rel);
 }

@@ -4,6 +4,7 @@
 // all run off these tables.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -191,9 +192,13 @@ public:
     // first time only), gives each field node as container and each enumerated
     // field its table. Returns the table.
     YvFieldData* attach(YvNode* node);
-    YvFieldData* data() const { return data_; }
-    // Program-end cleanup: deletes the table.
+    YvFieldData* data() const { return data_.load(std::memory_order_acquire); }
+    // Program-end cleanup: deletes the table; the class's next constructor
+    // builds it again.
     void release();
+    // Releases the table of every class whose table was built, in the order
+    // the tables were built, and empties that list.
+    static void releaseAll();
 
 private:
     void registerDecls(YvFieldData& data, YvNode* node) const;
@@ -203,8 +208,7 @@ private:
     const YvEnumDecl* enums_ = nullptr;
     int enumCount_ = 0;
     const YvClassFields* parent_ = nullptr;
-    std::once_flag once_;
-    YvFieldData* data_ = nullptr;
+    std::atomic<YvFieldData*> data_{nullptr};
 };
 
 // Services of the statement reader and of the PROTO code that the field layer

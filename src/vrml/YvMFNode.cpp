@@ -148,6 +148,8 @@ bool YvMFNode::set1Value(int32_t index, YvNode* node) {
     return true;
 }
 
+bool YvMFNode::set1Value(int32_t index, const YvSFNode& node) { return set1Value(index, node.getValue()); }
+
 int32_t YvMFNode::find(const YvNode* node) const {
     for (int32_t i = 0; i < num_; ++i)
         if (values[i] == node) return i;

@@ -10,6 +10,7 @@
 
 class Box3;
 class YvPtrDict;
+class YvSFNode;
 
 class YvMFNode : public YvMField {
     RT_DECLARE_TYPE()
@@ -38,6 +39,7 @@ public:
     int setValue(YvNode* node);
     YvNode* get1Value(int32_t index) const { return index < 0 || index >= num_ ? nullptr : values[index]; }
     bool set1Value(int32_t index, YvNode* node);
+    bool set1Value(int32_t index, const YvSFNode& node);
 
     int32_t find(const YvNode* node) const;
     YvNode* findByName(const YvAtom& name) const;

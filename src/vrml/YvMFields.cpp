@@ -448,6 +448,7 @@ Point3 YvMFVec2f::get1Value(int32_t i) const {
     const YvVec2& v = values[i < num_ ? i : num_ - 1];
     return Point3(v.x, v.y, 0);
 }
+bool YvMFVec2f::set1Value(int32_t index, const YvSFVec2f& value) { return set1Value(index, YvVec2{value.x, value.y}); }
 int32_t YvMFVec2f::getValues(PointArray& out) const { return copyToPoints(*this, out); }
 int32_t YvMFVec2f::setValues(const PointArray& points) {
     setNum(points.count);
@@ -462,6 +463,9 @@ YvField* YvMFVec3f::get1Field(int32_t i) const {
     return fieldWith(new YvSFVec3f(values[i].x, values[i].y, values[i].z));
 }
 Point3 YvMFVec3f::get1Value(int32_t i) const { return lastOrZero(values, num_, i); }
+bool YvMFVec3f::set1Value(int32_t index, const YvSFVec3f& value) {
+    return set1Value(index, Point3(value.x, value.y, value.z));
+}
 int32_t YvMFVec3f::getValues(PointArray& out) const { return copyToPoints(*this, out); }
 int32_t YvMFVec3f::setValues(const PointArray& points) {
     setNum(points.count);
@@ -491,9 +495,9 @@ YvField* YvMFVec4f::get1Field(int32_t i) const {
 
 void BlendColorsHSV(Point3& result, const Point3& a, float weightA, const Point3& b, float weightB) {
     float ha, sa, va, hb, sb, vb;
-    yvRgbToHsv(a.x, a.y, a.z, ha, sa, va);
-    yvRgbToHsv(b.x, b.y, b.z, hb, sb, vb);
-    yvHsvToRgb(ha * weightA + hb * weightB, sa * weightA + sb * weightB, va * weightA + vb * weightB, result.x,
+    RgbToHsv(a.x, a.y, a.z, ha, sa, va);
+    RgbToHsv(b.x, b.y, b.z, hb, sb, vb);
+    HsvToRgb(ha * weightA + hb * weightB, sa * weightA + sb * weightB, va * weightA + vb * weightB, result.x,
                result.y, result.z);
 }
 

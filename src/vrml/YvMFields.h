@@ -11,6 +11,8 @@
 
 class Box3;
 class PointArray;
+class YvSFVec2f;
+class YvSFVec3f;
 
 struct YvVec2 {
     float x, y;
@@ -146,6 +148,9 @@ class YvMFVec2f : public YvMFNumeric<YvVec2, float, 2> {
     int32_t setValues(const PointArray& points);
     using YvMFNumeric::getValues;
     using YvMFNumeric::setValues;
+    // Element index from a single-value field; false for an index out of range.
+    using YvMFNumeric::set1Value;
+    bool set1Value(int32_t index, const YvSFVec2f& value);
 };
 
 class YvMFVec3f : public YvMFNumeric<Point3, float, 3> {
@@ -159,6 +164,9 @@ class YvMFVec3f : public YvMFNumeric<Point3, float, 3> {
     int32_t setValues(const PointArray& points);
     using YvMFNumeric::getValues;
     using YvMFNumeric::setValues;
+    // Element index from a single-value field; false for an index out of range.
+    using YvMFNumeric::set1Value;
+    bool set1Value(int32_t index, const YvSFVec3f& value);
     // The smallest box around the points; false for an empty list.
     bool getBBox(Box3& box) const;
 };

@@ -6,6 +6,7 @@
 
 #include "base/RtRoot.h"
 #include "vrml/YStackableAttribute.h"
+#include "vrml/YvFieldData.h"
 #include "vrml/YvNameScope.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvNodeMessages.h"
@@ -163,6 +164,7 @@ void build() {
 bool isBuilt() { return table().built; }
 
 void clear() {
+    YvClassFields::releaseAll();
     Table& t = table();
     t.dict.clear();
     t.built = false;
@@ -200,10 +202,12 @@ YvNode* YvNode::createInstance(YvTokenReader& reader, const YvAtom& typeName) {
     if (!node) {
         // An unknown type is reported unless its body starts with a field
         // declaration. The word looked at goes back in every case, so that the
-        // node's body reader still sees the first field.
+        // node's body reader still sees the first field. An empty body has no
+        // word: the word read reports that, and the report of the unknown type
+        // on the same line is then held back.
         bool declared = false;
         YvAtom word;
-        if (reader.readName(word, true)) {
+        if (reader.readName(word, false)) {
             declared = word == YvKeyFields;
             reader.putBack(word.getString());
         }

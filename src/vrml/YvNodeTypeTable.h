@@ -17,7 +17,9 @@ bool isBuilt();
 // The class name a built-in type name maps to in VRML 2.0 (vrml2) or 1.0
 // files; null when the name is no built-in type of that version.
 const char* className(const char* typeName, bool vrml2);
-// Empties the table; the next look-up builds it again.
+// Empties the table and releases every node class's field table; the next
+// look-up builds the type table again, and each class's next constructor its
+// field table. Only for program end: no node may live on.
 void clear();
 // The maker of the placeholder node of a type this program has no class for,
 // set by that node's class at static initialisation. Without one such a type

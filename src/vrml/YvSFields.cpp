@@ -224,7 +224,7 @@ void YvSFLong::setValue(int32_t v) {
 // ---------------------------------------------------------------------------
 // SFColor
 
-void yvRgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
+void RgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
     float max = std::fmax(r, std::fmax(g, b));
     float min = std::fmin(r, std::fmin(g, b));
     v = max;
@@ -244,7 +244,7 @@ void yvRgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
     if (h < 0.0f) h += 1.0f;
 }
 
-void yvHsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
+void HsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
     if (h == 1.0f) h = 0.0f;
     float sector = std::floor(6.0f * h);
     float f = 6.0f * h - sector;
@@ -274,11 +274,11 @@ int YvSFColor::interpolateFrom(const YvField& a, const YvField& b, float t) {
 }
 
 void YvSFColor::setHSV(float h, float s, float v) {
-    yvHsvToRgb(h, s, v, red, green, blue);
+    HsvToRgb(h, s, v, red, green, blue);
     valueChanged();
 }
 
-void YvSFColor::getHSV(float& h, float& s, float& v) const { yvRgbToHsv(red, green, blue, h, s, v); }
+void YvSFColor::getHSV(float& h, float& s, float& v) const { RgbToHsv(red, green, blue, h, s, v); }
 
 bool YvSFColor::readValue(YvTokenReader& reader) {
     return reader.readFloat(red) && reader.readFloat(green) && reader.readFloat(blue);

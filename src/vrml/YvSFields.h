@@ -117,8 +117,8 @@ class YvSFColor : public YvSField {
 };
 
 // The colour conversions shared with the multi-value colours and the scripts.
-void yvRgbToHsv(float r, float g, float b, float& h, float& s, float& v);
-void yvHsvToRgb(float h, float s, float v, float& r, float& g, float& b);
+void RgbToHsv(float r, float g, float b, float& h, float& s, float& v);
+void HsvToRgb(float h, float s, float v, float& r, float& g, float& b);
 
 class YvSFVec2f : public YvSField {
     YV_SFIELD_COMMON(YvSFVec2f)

@@ -33,6 +33,24 @@ TEST(OpenUrlHistory, ClearThenSaveWritesAnEmptyList) {
     EXPECT_TRUE(values.history.empty());
 }
 
+// Adding writes the item under its index and ends the list after it; the
+// conditional form adds only while the dialog's check box is set.
+TEST(OpenUrlHistory, AddedItemsAreWrittenAtOnce) {
+    Settings s;
+    OpenUrlValues values;
+    values.history = {"http://a/"};
+    values.addToHistory = 0;
+    values.AddToHistory("http://skipped/", s);
+    EXPECT_EQ(values.history.size(), 1u);
+    values.AddToHistoryAlways("http://b/", s);
+    EXPECT_EQ(s.GetString("History", "history1", "?"), "http://b/");
+    EXPECT_EQ(s.GetString("History", "history2", "?"), "");
+    values.addToHistory = 1;
+    values.AddToHistory("http://c/", s);
+    EXPECT_EQ(values.history, (std::vector<std::string>{"http://a/", "http://b/", "http://c/"}));
+    EXPECT_EQ(s.GetString("History", "history2", "?"), "http://c/");
+}
+
 TEST(OpenUrlHistory, SaveThenLoadKeepsTheOrder) {
     Settings s;
     OpenUrlValues values;
@@ -60,3 +78,22 @@ TEST(OpenUrlValues, SelectionAndTyping) {
 }
 
 }  // namespace
+
+TEST(ExpandHomeFolder, TildeAtTheStartNamesTheHomeFolder) {
+    const struct {
+        const char* typed;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"~/worlds/a.wrl", "/home/ann", "/home/ann/worlds/a.wrl"},
+        {"~/a.wrl", "/home/ann/", "/home/ann/a.wrl"},
+        {"~", "/home/ann", "/home/ann"},
+        {"~bob/a.wrl", "/home/ann", "~bob/a.wrl"},
+        {"/tmp/~/a.wrl", "/home/ann", "/tmp/~/a.wrl"},
+        {"http://host/~ann/a.wrl", "/home/ann", "http://host/~ann/a.wrl"},
+        {"~/a.wrl", "", "~/a.wrl"},
+        {"~/a.wrl", nullptr, "~/a.wrl"},
+        {"", "/home/ann", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpandHomeFolder(c.typed, c.home), c.expected) << c.typed;
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Clock.h"
+
 #include "app/ViewHost.h"
 #include "core/BrowserFixture.h"
 #include "core/Ymodel.h"
@@ -124,6 +126,17 @@ TEST_F(LoaderSettingsTest, InitialUpdateKeepsBuiltInValuesForMinusOne) {
     EXPECT_EQ(view.verbose, 0);
     EXPECT_EQ(view.fullSpeed, 1);
     EXPECT_EQ(s.GetString("Cache", "directory", ""), dir_ / "in-use") << "an empty folder is written";
+    // askHardware: -1 keeps, any other value is taken.
+    s.SetInt("Direct3D", "askHardware", -1);
+    view.askHardware = 5;
+    ApplyInitialSettings(s, view);
+    EXPECT_EQ(view.askHardware, 5);
+    s.SetInt("Direct3D", "askHardware", 1);
+    ApplyInitialSettings(s, view);
+    EXPECT_EQ(view.askHardware, 1);
+    // The cache's next free-space test is 90 s away.
+    const int64_t now = TheClock().NowMilliseconds();
+    EXPECT_NEAR(double(TheUrlCache().lastSpaceCheck + 120000 - now), 90000.0, 5000.0);
 }
 
 TEST(ViewSettings, OldVersionsIgnoreTheLightKeys) {

@@ -17,6 +17,7 @@
 #include <wx/dcscreen.h>
 #include <wx/wx.h>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,6 +46,27 @@
 
 namespace windowtest {
 
+// Counts what GTK and GLib log at warning level or worse while it lives.
+class GtkComplaints {
+public:
+    GtkComplaints() {
+        for (const char* domain : kDomains)
+            ids_.push_back(g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                                             &GtkComplaints::Count, this));
+    }
+    ~GtkComplaints() {
+        for (size_t i = 0; i < ids_.size(); ++i) g_log_remove_handler(kDomains[i], ids_[i]);
+    }
+    std::vector<std::string> texts;
+
+private:
+    static void Count(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+        static_cast<GtkComplaints*>(self)->texts.emplace_back(message ? message : "");
+    }
+    static constexpr const char* kDomains[] = {"Gtk", "Gdk", "GLib-GObject"};
+    std::vector<guint> ids_;
+};
+
 const char* const kGoodWorld = "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
 const char* const kBrokenWorld = "#VRML V2.0 utf8\nShape { geometry Box { size 1 2 } \n";
 
@@ -72,10 +94,20 @@ inline double FrameShare(CMainFrame* frame, PixelTest test) {
     return double(passed) / (w * h);
 }
 
+// Every toolkit assertion fails the test that runs: in the program it would
+// stop the user with a box (and end the program when the box is answered
+// with Stop), so no window test may pass while one fires.
+inline void FailOnToolkitAssertion(const wxString& file, int line, const wxString& func, const wxString& cond,
+                                   const wxString& msg) {
+    ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " failed in " << func.utf8_string() << " ("
+                  << file.utf8_string() << ":" << line << "): " << msg.utf8_string();
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!std::getenv("DISPLAY")) return;
+        wxSetAssertHandler(FailOnToolkitAssertion);
         static int argc = 1;
         static char name[] = "tovel_app_tests";
         static char* argv[] = {name, nullptr};

@@ -121,7 +121,10 @@ TEST_F(WindowTest, GeometryHeightFieldBecomesTheWorld) {
     ASSERT_NE(texture, nullptr);
     EXPECT_STREQ(texture->filename.getValue(), image.c_str());
     EXPECT_FALSE(view.browser->object);
-    // The open tree editor shows the new world.
+    // The tree editor closed with the old world and shows the new one when opened again.
+    EXPECT_EQ(view.treeEditor, nullptr);
+    Command(cmd::kTreeEditor);
+    ASSERT_NE(view.treeEditor, nullptr);
     DTreeEditor& editor = *view.treeEditor;
     const TreeItem scene = editor.FirstChild(kTreeRoot);
     ASSERT_TRUE(scene);
@@ -156,7 +159,7 @@ TEST_F(WindowTest, GeometryFontLogoAsSolidPlateAndTubes) {
     Command(cmd::kNewFontLogo);
     ASSERT_NE(dynamic_cast<YShell*>(browser.object.get()), nullptr);
     EXPECT_FALSE(browser.GetBackfaceCulling());
-    EXPECT_EQ(view.status.text, "Creating Font logo ...");
+    EXPECT_EQ(view.status.text, "") << "the progress text ends with the work";
     const uint32_t drawn = browser.frameCount;
     ASSERT_TRUE(Pump([&] { return browser.frameCount > drawn; }));
     EXPECT_FALSE(CentreIs(frame, IsRed)) << "the letter covers the middle";

@@ -257,10 +257,16 @@ constexpr const char* kDeviceBox = "tovel Direct 3D Message";
 
 TEST_F(WindowProgram, AFirstStartFromAnotherFolderShowsTheWorldOfTheCommandLine) {
     WriteFile(Folder() / "worlds/red.wrl", kRedBox);
-    Program program(Home(), Folder(), {"worlds/red.wrl"});
+    Program::Options options;
+    options.errors = (Home() / "errors.txt").string();
+    Program program(Home(), Folder(), {"worlds/red.wrl"}, options);
     ASSERT_TRUE(WaitFor([&] { return !program.Running() || WindowRed(kTitle) > 100 * 100; }))
         << "the red box on the canvas";
     ASSERT_TRUE(program.Running());
+    // The toolkit had nothing to complain of while the window came up.
+    const std::string errors = ReadFile(options.errors);
+    EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("*** BUG ***"), std::string::npos) << errors;
     const std::vector<std::string> titles = Titles();
     EXPECT_NE(FindWindow(kTitle), 0u);
     for (const std::string& title : titles) EXPECT_NE(title, kDeviceBox) << "the device came up without a message";

@@ -255,6 +255,15 @@ TEST_F(WindowTest, SceneDialogsMaterialFileIsLoaded) {
     EXPECT_EQ(FormatVector3(di[0], di[1], di[2]), "0 0 1");
     EXPECT_EQ(view.lastMaterialPath, blue);
     EXPECT_NE(Console().find("text.3dm"), std::string::npos) << Console();
+
+    // A file without its closing brace is applied as far as it was read, and
+    // what it does not name starts from zero, not from the material before.
+    WriteFile(work / "open.3dm", "material {\n  diffusecolor 1 0 0\n");
+    EXPECT_TRUE(view.LoadMaterialFrom(work / "open.3dm"));
+    browser.GetMaterial(a, di, sp, em, power, alpha);
+    EXPECT_EQ(FormatVector3(di[0], di[1], di[2]), "1 0 0");
+    EXPECT_EQ(power, 0);
+    EXPECT_EQ(browser.renderState->defaultMaterialValues.hTexture, browser.renderState->currentTextureHandle);
 }
 
 // The background picture command: its chooser starts at the current picture,

@@ -175,6 +175,7 @@ TEST(Matrix4Test, TransformAndProducts) {
     ry.SetRotationY(0.4f);
     ExpectNear(yaw, MatrixProduct(MatrixProduct(rz, rx), ry), "yaw pitch roll");
     EXPECT_NEAR(ScaleMatrix(Point3(3, 3, 3)).GetScaleFactor(), 3.0f, 1e-5f);
+    EXPECT_NEAR(ScaleMatrix(Point3(2, 5, 5)).AxisScale(1.5f), 3.0f, 1e-5f);  // along x only
     // The flag-keeping product is the same product with this matrix's flags.
     const Matrix4 turn = RotationMatrix(Point3(0, 0, 1), kPi / 3);
     Matrix4 kept = TranslationMatrix(Point3(1, 2, 3));

@@ -89,8 +89,8 @@ TEST(YViewCollision, TheFollowingAvatarIsHiddenDuringTheTests) {
     YView& v = *w.browser;
     YvNode* avatar = w.Find("S");
     v.avatarSwitch = avatar;
-    v.avatarSwitchIn = avatar->getFieldData()->findEventIn("set_whichChoice");
-    ASSERT_GE(v.avatarSwitchIn, 0);
+    v.avatarWhichChoiceIn = avatar->getFieldData()->findEventIn("set_whichChoice");
+    ASSERT_GE(v.avatarWhichChoiceIn, 0);
     auto* choices = browsertest::Count(static_cast<Yv2Switch*>(avatar)->whichChoice);
     Point3 q, n;
     v.avatarFollowsViewer = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <zlib.h>
@@ -16,6 +17,8 @@
 #include "nodes/grouping/YvOcclusion.h"
 #include "nodes/media/YvTexture.h"
 #include "render/RenderRecords.h"
+#include "script/YvScript.h"
+#include "render/ShellDraw.h"
 #include "support/LoaderFixture.h"
 #include "support/TestClock.h"
 #include "support/TestHttpServer.h"
@@ -24,6 +27,7 @@
 #include "geometry/YShell.h"
 #include "support/CapturingReporter.h"
 #include "vrml/YTraversal.h"
+#include "vrml/YvMFNode.h"
 #include "vrml/YvScene.h"
 
 using namespace browsertest;
@@ -37,6 +41,38 @@ TEST(YViewFrame, AWorldReadFromAFileDrawsThroughRedraw) {
     EXPECT_EQ(b.Pixel(32, 32), std::vector<int>({255, 0, 0}));
     EXPECT_EQ(b.Pixel(0, 0), std::vector<int>({0, 0, 0}));
     EXPECT_EQ(b.view->frameCount, 1u);
+}
+
+// The drawing statistics count the last frame's world, not every frame since
+// the start.
+TEST(YViewFrame, DrawingStatisticsCountOneFrame) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "box.wrl", kRedBox);
+    ASSERT_EQ(b.view->ReadFile((b.files / "box.wrl").c_str()), 0);
+    b.view->Redraw();
+    const int32_t triangles = GetShellRenderStats().triangles;
+    ASSERT_GT(triangles, 0);
+    b.view->Redraw();
+    b.view->Redraw();
+    EXPECT_EQ(GetShellRenderStats().triangles, triangles);
+}
+
+// A prefetch answers the highest load state of the nodes it was given, Scripts
+// among them.
+TEST(YViewLoad, PrefetchCountsScripts) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "s.wrl", "#VRML V2.0 utf8\nDEF S Script { url \"vrmlscript: function f() { }\" }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "s.wrl").c_str()), 0);
+    b.view->Redraw();
+    auto* script = static_cast<YvScript*>(b.view->scene->findNode(YvAtom("S")));
+    ASSERT_NE(script, nullptr);
+    ASSERT_GT(script->getLoadState(), 0);
+    YvMFNode nodes;
+    nodes.setNum(0);
+    nodes.append(script);
+    EXPECT_EQ(b.view->PrefetchNodes(nodes, false, false, false), script->getLoadState());
 }
 
 TEST(YViewFrame, BackgroundColorInfoAndTheOverlayScene) {
@@ -111,6 +147,86 @@ TEST(YViewFrame, ResizeIgnoresEmptySizes) {
     EXPECT_EQ(sizes->count, 1);
     EXPECT_FLOAT_EQ(view->windowSize.x, 200);
     EXPECT_FLOAT_EQ(view->camera->aspect, 2.0f);
+    // The other two forms, and what the Browser object reads back.
+    view->ResizeFromRecord({300, 100});
+    EXPECT_DOUBLE_EQ(view->GetWindowSizeX(), 300);
+    EXPECT_FLOAT_EQ(view->GetWindowAspect(), 3.0f);
+    FakeRenderWindow window(80, 40);
+    view->ResizeToWindow(window);
+    EXPECT_DOUBLE_EQ(view->GetWindowSizeX(), 80);
+    EXPECT_DOUBLE_EQ(view->GetWindowSizeY(), 40);
+}
+
+// The frame's matrices convert between world, device and view coordinates: the
+// default viewer at 0 0 5 looks down -z at the origin.
+TEST(YViewFrame, ViewMatricesConvertBothWays) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "box.wrl", kRedBox);
+    ASSERT_EQ(b.view->ReadFile((b.files / "box.wrl").c_str()), 0);
+    b.view->Redraw();
+    const YViewMatrices& m = b.view->viewMatrices;
+    Point3 ndc, back, view;
+    EXPECT_EQ(m.WorldToNdc(Point3(0, 0, 0), ndc), 1);
+    EXPECT_NEAR(ndc.x, 0, 1e-5f);
+    EXPECT_NEAR(ndc.y, 0, 1e-5f);
+    m.NdcToWorld(ndc, back);
+    EXPECT_NEAR(back.z, 0, 1e-3f);
+    // Mirrored view coordinates: the view matrix's x and y negated; undone,
+    // the inverse view matrix gives the point back.
+    EXPECT_EQ(m.WorldToViewMirrored(Point3(1, 2, 0), view), 1);
+    const Point3 plain = TransformPoint(m.view, Point3(1, 2, 0));
+    EXPECT_NEAR(view.x, -plain.x, 1e-4f);
+    EXPECT_NEAR(view.y, -plain.y, 1e-4f);
+    EXPECT_NEAR(std::fabs(view.z), 5, 1e-4f);
+    view.x = -view.x;
+    view.y = -view.y;
+    EXPECT_EQ(m.ViewToWorld(view, back), 1);
+    EXPECT_NEAR(back.x, 1, 1e-4f);
+    EXPECT_NEAR(back.y, 2, 1e-4f);
+    EXPECT_NEAR(back.z, 0, 1e-4f);
+}
+
+// Navigation values set from outside keep their working copy, so that the
+// next update of the navigation values keeps them; bad values are ignored.
+TEST(YViewFrame, NavigationSettersKeepTheirWorkingCopy) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YView& v = *b.view;
+    v.SetAvatarHeight(2.5f);
+    v.SetCollisionDistance(0.5f);
+    v.SetVisibilityLimit(40);
+    v.SetVisibilityLimit(0);
+    v.SetWalkSpeed(3);
+    v.SetWalkSpeed(-1);
+    v.UpdateNavigationValues();
+    EXPECT_FLOAT_EQ(v.avatarHeight, 2.5f);
+    EXPECT_FLOAT_EQ(v.collisionDistance, 0.5f);
+    EXPECT_FLOAT_EQ(v.visibilityLimit, 40);
+    EXPECT_FLOAT_EQ(v.navigationSpeed, 3);
+    v.SetHeadlight(false);
+    EXPECT_EQ(v.headlight, 0);
+    v.SetHeadlight(true);
+    EXPECT_EQ(v.headlight, 1);    // Full resolution switches once; surfaces that are not lost restore at once.
+    EXPECT_EQ(v.UseFullResolution(), 1);
+    EXPECT_EQ(v.UseFullResolution(), 0);
+    EXPECT_EQ(v.RestoreDevice(), 1);
+}
+
+// A node walked as the world is walked: the browser's defaults, the node held,
+// the traversal current only meanwhile.
+TEST(YViewFrame, TraverseNodeWalksANodeAsTheWorld) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    YvNodeRef group(YvNode::createBuiltinNode("Group", true));
+    YTraversal t;
+    t.InitElements();
+    b.view->TraverseNode(group.get(), &t);
+    EXPECT_EQ(t.browser, b.view.get());
+    EXPECT_EQ(t.defaultAppearance, b.view->defaultAppearance.getValue());
+    EXPECT_EQ(b.view->currentTraversal, nullptr);
+    EXPECT_EQ(group->getRefCount(), 1);
+    EXPECT_EQ(b.view->TraverseNode(nullptr, &t), 0);
 }
 
 TEST(YViewStartUp, AFailingDriverFallsBackToTheSoftwareDrivers) {

@@ -177,6 +177,10 @@ TEST(YViewInput, APressGivesTheSensorsADragHandler) {
     EXPECT_FALSE(v.activeHandler);
     // The multiplexer answers what its last handler answered (2 from the base release).
     EXPECT_EQ(taken->OnLButtonUp(0, Point3(0, 0, 0)), 2);
+    // A handler installed and released again leaves the view without one.
+    v.SetEventHandler(taken.get());
+    v.ReleaseEventHandler();
+    EXPECT_FALSE(v.activeHandler);
     // A press on nothing makes no handler.
     EXPECT_EQ(v.OnMouse(2, 2, 1, 3), 0);
     EXPECT_EQ(made.size(), 1u);
@@ -222,9 +226,20 @@ TEST(YViewInput, RawEventsFollowTheMaskAndTheWorldMayCancelThem) {
     EXPECT_TRUE(e->shiftKey.getValue());
     v.SetKeyState(16, false);
     EXPECT_STREQ(e->type.getValue(), "keydown");
+    // The variants: the screen position as well, the position given directly,
+    // the type alone; each may be cancelled as the plain event.
+    EXPECT_TRUE(v.SendScreenEvent(0x1f, "mousedown", 10, 10, 110, 90, 1));
+    EXPECT_EQ(e->screen.x, 110);
+    EXPECT_EQ(e->screen.y, 90);
+    EXPECT_FALSE(v.SendPositionEvent(0x1f, "mousemove", 0.25f, -0.5f, 0));
+    EXPECT_EQ(e->position.x, 0.25f);
+    EXPECT_EQ(e->position.y, -0.5f);
+    EXPECT_STREQ(e->type.getValue(), "mousemove");
+    EXPECT_TRUE(v.SendEventType(0x1f, "mousedown"));
     v.eventMask.setValue(0);
     EXPECT_FALSE(v.SendMouseEvent(0x1f, "mousedown", 10, 10, 1));
-    EXPECT_STREQ(e->type.getValue(), "keydown");
+    EXPECT_FALSE(v.SendEventType(0x1f, "mouseout"));
+    EXPECT_STREQ(e->type.getValue(), "mousedown");
 }
 
 TEST(YViewInput, WindowToNdcAndThePickRay) {
@@ -235,6 +250,14 @@ TEST(YViewInput, WindowToNdcAndThePickRay) {
     EXPECT_NEAR(p.x, -1, 1e-6f);
     EXPECT_NEAR(p.y, 2.0f / 63 - 1, 1e-6f);
     EXPECT_EQ(p.z, 0.5f);
+    // And back to the window pixel (a 64 x 64 view).
+    int x = -1, y = -1;
+    v.NdcToWindow(Point3(1, 1, 0), x, y);
+    EXPECT_EQ(x, 63);
+    EXPECT_EQ(y, 1);
+    v.NdcToWindow(Point3(-1, -1, 0), x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 64);
     YRay ray;
     v.ComputePickRay(Point3(0, 0, 0), ray);
     EXPECT_NEAR(ray.direction.z, -1, 1e-5f);

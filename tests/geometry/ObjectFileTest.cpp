@@ -1,5 +1,6 @@
 #include "geometry/ObjectFile.h"
 
+#include "base/AStream.h"
 #include "geometry/YMesh.h"
 #include "geometry/YPolyShells.h"
 #include "geometry/YShellI.h"
@@ -61,6 +62,40 @@ TEST(ObjectFile, WritesTheShellBlockInItsLineLayout) {
     for (const char* part : {"convex", "closed", "vertex {(0 0 0) (2 0 0) (2 2 0) (0 2 0)}", "faces {\n", " 4 0 1 2 3\n"})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
     EXPECT_EQ(text.find("planar"), std::string::npos) << text;
+}
+
+// A point block writes four points to a line and reads only its brackets.
+TEST(ObjectFile, PointBlockLayout) {
+    TempDir dir;
+    Point3 points[5] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+    {
+        AStream out((dir / "p.txt").c_str(), "w");
+        ASSERT_GE(WritePointBlock(out, 5, points), 0);
+    }
+    const std::string text = ReadFile(dir / "p.txt");
+    EXPECT_NE(text.find("{(0 0 0)"), std::string::npos) << text;
+    EXPECT_NE(text.find("(2 0 0)"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n"), std::string::npos) << "a line break before the fourth point: " << text;
+    WriteFile(dir / "q.txt", "{ }");
+    AStream in((dir / "q.txt").c_str(), "r");
+    EXPECT_GT(WritePointBlock(in, 0, nullptr), 0);
+}
+
+// A plain point and face list: counts, points, faces numbered from 1.
+TEST(ObjectFile, PointFaceFiles) {
+    TempDir dir;
+    WriteFile(dir / "ok.txt", "4 1 0\n0 0 0\n2 0 0\n2 2 0\n0 2 0\n4 1 2 3 4\n");
+    YvRef<YShell> shell = ReadPointFaceFile((dir / "ok.txt").c_str());
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->GetVertexCount(), 4);
+    EXPECT_EQ(Ints(shell->faces), (std::vector<int32_t>{4, 0, 1, 2, 3}));
+    EXPECT_FALSE(ReadPointFaceFile((dir / "missing.txt").c_str()));
+    CapturingReporter reporter;
+    for (const char* bad : {"3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 1 2 9\n", "2 1 0\n0 0 0\n", "-1 0 0\n"}) {
+        WriteFile(dir / "bad.txt", bad);
+        EXPECT_FALSE(ReadPointFaceFile((dir / "bad.txt").c_str())) << bad;
+    }
+    EXPECT_GE(reporter.warnings.size() + reporter.errors.size(), 3u);
 }
 
 TEST(ObjectFile, EveryShellClassReadsBackWhatWasWritten) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/ColorNames.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -40,6 +42,19 @@ TEST(YShellI, PerCornerConstructionAndRecordQueries) {
     int32_t counts[4];
     t->GetAttributeCounts(counts);
     EXPECT_EQ(std::vector<int32_t>(counts, counts + 4), (std::vector<int32_t>{3, 6, 1, 8}));
+
+    // Record queries answer -1 for a record out of range and leave the output.
+    VertexIndices at{7, 7, 7, 7};
+    EXPECT_EQ(s->GetVertexIndices(1, at), 0);
+    EXPECT_EQ(at.position, 1);
+    at = VertexIndices{7, 7, 7, 7};
+    EXPECT_EQ(s->GetVertexIndices(4, at), -1);
+    EXPECT_EQ(s->GetVertexIndices(-1, at), -1);
+    EXPECT_EQ(at.position, 7);
+    VertexInfo info;
+    EXPECT_EQ(s->GetVertexInfo(1, info), 0);
+    EXPECT_EQ(info.position, Point3(1, 0, 0));
+    EXPECT_EQ(s->GetVertexInfo(4, info), -1);
 }
 
 TEST(YShellI, ConvertAndCompact) {
@@ -133,6 +148,15 @@ TEST(YShellI, ParseColorNamesAndNumbers) {
             EXPECT_NEAR(rgb[2], c.b, 1e-6) << c.text;
         }
     }
+}
+
+// 717 names, each found at its own row: a name listed twice would hide its
+// second row.
+TEST(YShellI, ColorNameTableHasEveryNameOnce) {
+    int count = 0;
+    const ColorName* table = ColorNameTable(count);
+    EXPECT_EQ(count, 717);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(FindColorName(table[i].name), &table[i]) << table[i].name;
 }
 
 TEST(YShellI, WavefrontFilesWithGroupsNormalsAndFaults) {

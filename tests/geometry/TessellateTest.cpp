@@ -132,6 +132,13 @@ TEST_P(TessellateBothWays, FaceNumbersSkipSmallFacesAndHoles) {
     ASSERT_EQ(map.count, 2);
     EXPECT_EQ(map[0], 1);
     EXPECT_EQ(map[1], 3);
+    // An entry of count 0 is an empty face, numbered like any face (the face
+    // normals and colours count it too), not a hole.
+    faces = Ints({3, 0, 1, 2, 0, 3, 1, 3, 2});
+    Tessellate(faces, v, nullptr, tris, &map, nullptr);
+    ASSERT_EQ(map.count, 2);
+    EXPECT_EQ(map[0], 0);
+    EXPECT_EQ(map[1], 2);
 }
 
 // A bad face yields few or no triangles and never stops the next face.

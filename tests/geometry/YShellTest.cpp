@@ -66,6 +66,29 @@ TEST(YShell, UpdateTurnsChangesIntoStaleMarks) {
     }
 }
 
+// A negative first counts back from the vertex count; one still negative
+// after that removes nothing but still marks the vertices changed.
+TEST(YShell, RemoveVerticesCountsBackFromTheEnd) {
+    struct Case {
+        const char* name;
+        int first, count, left;
+    };
+    const Case cases[] = {
+        {"last two", -2, 5, 2},
+        {"second only", 1, 1, 3},
+        {"from the second to the end", 1, -1, 1},
+        {"before the first", -5, 1, 4},
+    };
+    for (const Case& c : cases) {
+        YvRef<YShell> s = QuadShell();
+        s->Update();
+        s->changed = 0;
+        s->RemoveVertices(c.first, c.count);
+        EXPECT_EQ(s->GetVertices().count, c.left) << c.name;
+        EXPECT_NE(s->changed & YShell::kChangedVertices, 0u) << c.name;
+    }
+}
+
 TEST(YShell, FirstUpdateCountsFacesAndMarksDerivedData) {
     YvRef<YShell> s = QuadShell();
     EXPECT_EQ(s->changed & YShell::kChangedCreated, YShell::kChangedCreated);

@@ -244,4 +244,18 @@ TEST(FieldData, ClassTableBuiltOnceAcrossThreads) {
     EXPECT_EQ(seen[0]->getNumFields(), 2);
 }
 
+// A released table is built again by the class's next constructor.
+TEST(FieldData, ReleasedClassTableIsRebuilt) {
+    { YvRaceFixtureNode node; }
+    ASSERT_NE(gRaceFields.data(), nullptr);
+    gRaceFields.release();
+    EXPECT_EQ(gRaceFields.data(), nullptr);
+    {
+        YvRaceFixtureNode node;
+        ASSERT_NE(node.getFieldData(), nullptr);
+        EXPECT_EQ(node.getFieldData()->getNumFields(), 2);
+        EXPECT_EQ(node.a.getContainer(), &node);
+    }
+}
+
 }  // namespace

@@ -10,8 +10,12 @@
 
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
+#include "vrml/YvNode.h"
+#include "vrml/YvNodeRef.h"
+#include "vrml/YvSFNode.h"
 #include "vrml/YvMFString.h"
 #include "vrml/YvMFields.h"
+#include "vrml/YvSFields.h"
 #include "nodes/grouping/YvUnknownNode.h"
 
 namespace {
@@ -278,6 +282,19 @@ TEST(YvMFields, NegativeIndicesFromOutsideAreRefused) {
     EXPECT_FALSE(nodes.set1Value(-1, nullptr));
 }
 
+// An element set from a single-value field of the element type.
+TEST(YvMFields, Set1ValueFromSingleValueField) {
+    YvMFVec2f flat(2);
+    EXPECT_TRUE(flat.set1Value(1, YvSFVec2f(3, 4)));
+    EXPECT_EQ(flat.get1Value(1), Point3(3, 4, 0));
+    EXPECT_FALSE(flat.set1Value(2, YvSFVec2f(1, 1)));
+    EXPECT_EQ(flat.getNum(), 2);
+    YvMFVec3f points(1);
+    EXPECT_TRUE(points.set1Value(0, YvSFVec3f(1, 2, 3)));
+    EXPECT_EQ(points.get1Value(0), Point3(1, 2, 3));
+    EXPECT_FALSE(points.set1Value(-1, YvSFVec3f(1, 2, 3)));
+}
+
 TEST(YvMFString, ShrinkingKeepsStringsWithinCapacity) {
     YvMFString list;
     const char* texts[] = {"a", "b", "c"};
@@ -324,6 +341,35 @@ TEST(YvMFNode, ReferencesStayBalancedThroughListOperations) {
     EXPECT_EQ(a->getRefCount(), 1);
     EXPECT_EQ(b->getRefCount(), 1);
     EXPECT_EQ(c->getRefCount(), 1);
+}
+
+// Lights go to the front on add; lights and proximity and visibility sensors
+// after the first entry move to the front one after the other, so they end in
+// reverse order; an element can be set from a single-node field.
+TEST(YvMFNode, LightsAndSensorsMoveToTheFront) {
+    auto make = [](const char* type) { return YvNodeRef(YvNode::createBuiltinNode(type, true)); };
+    YvNodeRef l1 = make("DirectionalLight"), l2 = make("PointLight"), p = make("ProximitySensor");
+    YvNodeRef v = make("VisibilitySensor"), a = make("Transform"), b = make("Group");
+    ASSERT_TRUE(l1 && l2 && p && v && a && b);
+    YvMFNode list;
+    list.setNum(0);
+    for (YvNode* node : {l1.get(), a.get(), l2.get(), p.get()}) list.append(node);
+    EXPECT_TRUE(list.moveLightsAndSensorsFirst());
+    EXPECT_EQ(std::vector<YvNode*>(list.getValues(), list.getValues() + 4),
+              (std::vector<YvNode*>{p.get(), l2.get(), l1.get(), a.get()}));
+    list.setNum(0);
+    for (YvNode* node : {v.get(), a.get(), b.get()}) list.append(node);
+    EXPECT_FALSE(list.moveLightsAndSensorsFirst());  // the first entry stays put
+    list.setNum(0);
+    EXPECT_TRUE(list.add(a.get()));
+    EXPECT_TRUE(list.add(l1.get()));
+    EXPECT_FALSE(list.add(l1.get()));
+    EXPECT_EQ(list.get1Value(0), l1.get());
+    YvSFNode single;
+    single.setValue(b.get());
+    EXPECT_TRUE(list.set1Value(1, single));
+    EXPECT_EQ(list.get1Value(1), b.get());
+    EXPECT_FALSE(list.set1Value(2, single));
 }
 
 TEST(YvMFNode, RemoveUnreferencedDropsNodesOnlyTheListHolds) {

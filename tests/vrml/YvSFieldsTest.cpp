@@ -189,18 +189,18 @@ TEST(SingleFields, ColorInterpolatesThroughHue) {
     float h, s, v, r, g, bl;
     const float rgb[][3] = {{0.2f, 0.4f, 0.6f}, {0.9f, 0.1f, 0.5f}, {0.3f, 0.3f, 0.3f}, {0.7f, 0.6f, 0.1f}};
     for (const auto& in : rgb) {
-        yvRgbToHsv(in[0], in[1], in[2], h, s, v);
-        yvHsvToRgb(h, s, v, r, g, bl);
+        RgbToHsv(in[0], in[1], in[2], h, s, v);
+        HsvToRgb(h, s, v, r, g, bl);
         EXPECT_NEAR(r, in[0], 1e-5);
         EXPECT_NEAR(g, in[1], 1e-5);
         EXPECT_NEAR(bl, in[2], 1e-5);
     }
     // Hue 1 is hue 0; a hue outside 0..1 (or not a number) leaves the output alone.
-    yvHsvToRgb(1.0f, 1.0f, 1.0f, r, g, bl);
+    HsvToRgb(1.0f, 1.0f, 1.0f, r, g, bl);
     EXPECT_EQ((std::vector<float>{r, g, bl}), (std::vector<float>{1, 0, 0}));
     for (float hue : {1.5f, -0.25f, std::nanf("")}) {
         r = g = bl = 0.25f;
-        yvHsvToRgb(hue, 1.0f, 1.0f, r, g, bl);
+        HsvToRgb(hue, 1.0f, 1.0f, r, g, bl);
         EXPECT_EQ((std::vector<float>{r, g, bl}), (std::vector<float>{0.25f, 0.25f, 0.25f})) << hue;
     }
 }

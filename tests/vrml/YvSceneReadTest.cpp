@@ -70,7 +70,9 @@ TEST(YvNodeTypeTable, ClassesDependOnTheFileVersion) {
         {"Separator { }", false, "Separator", &YvSeparator::classType, ""},
         {"Cube { }", false, "Cube", &YvCube::classType, ""},
         {"Cube { }", true, "Cube", &YvCube::classType, ""},
-        {"Box { }", false, "Box", &YvUnknownNode::classType, "Unknown class \"Box\""},
+        // An empty body reports the missing word first; the unknown class on
+        // the same line is then not reported.
+        {"Box { }", false, "Box", &YvUnknownNode::classType, "Identifier expected }"},
         {"Box { size 1 2 3 }", false, "Box", &YvUnknownNode::classType, "Unknown class \"Box\""},
         {"Thing { fields [ SFFloat a ] a 2 }", false, "Thing", &YvUnknownNode::classType, ""},
     };
@@ -133,8 +135,9 @@ TEST(YvSceneRead, RecoversFromBadBodiesWithItsMessages) {
     const Case cases[] = {
         {"DEF { }", true, "No valid name given after DEF", 0},
         {"Group [ ]\nShape { }", true, "(Group) Expected '{'; got '[', non standard field ? ", 1},
-        {"Thing { fields [ SFFloat a ] a 1 stray }", false,
-         "(Thing) Expected '}'; got 's', ingoring extra data", 1},
+        // A name the declaration does not hold is an unknown field, as in
+        // any node, and the node is dropped.
+        {"Thing { fields [ SFFloat a ] a 1 stray }", false, "Unknown field \"stray\" for a Thing node", 0},
         {"Shape { geometry Box { size 1 1 1 } } }\nShape { }", true, "", 2},
         {"Thing { fields [ SFFloat a ] a x { y } }\nGroup { }", false,
          "Couldn't read value for field \"a\"", 1},

@@ -115,6 +115,21 @@ int Yv2Material::OnFieldChanged(YvField* field) {
     return YvNode::OnFieldChanged(field);
 }
 
+int Yv2Material::markDefaultFields(int) {
+    auto colorIs = [](YvSFColor& field, float v) {
+        float r, g, b;
+        field.getValue(r, g, b);
+        if (r == v && g == v && b == v) field.setDefault(true);
+    };
+    if (ambientIntensity.getValue() == 0.2f) ambientIntensity.setDefault(true);
+    colorIs(diffuseColor, 0.8f);
+    colorIs(specularColor, 0);
+    colorIs(emissiveColor, 0);
+    if (shininess.getValue() == 0.2f) shininess.setDefault(true);
+    if (transparency.getValue() == 0) transparency.setDefault(true);
+    return 0;
+}
+
 int Yv2Material::OnChanged() {
     changed = 1;
     touchBrowser();

@@ -40,6 +40,8 @@ public:
     int OnFieldChanged(YvField* field) override;
     // Marks the node changed and the browser for redraw.
     int OnChanged() override;
+    // A field holding exactly its default value is marked default.
+    int markDefaultFields(int mode) override;
 
     // transparency > 0 (cached).
     bool isTransparent();

@@ -119,6 +119,12 @@ int YvShape::OnFieldChanged(YvField* field) {
     return YvNode::OnFieldChanged(field);
 }
 
+int YvShape::markDefaultFields(int) {
+    for (YvSFNode* field : {&appearance, &geometry})
+        if (!field->getValue()) field->setDefault(true);
+    return 0;
+}
+
 int YvShape::OnChildChanged(YvNode* child) {
     touchBrowser();
     return YvNode::OnChildChanged(child);
@@ -137,6 +143,12 @@ int YvAppearance::OnChanged() {
     changed = 1;
     touchBrowser();
     return YvNode::OnChanged();
+}
+
+int YvAppearance::markDefaultFields(int) {
+    for (YvSFNode* field : {&material, &texture, &textureTransform})
+        if (!field->getValue()) field->setDefault(true);
+    return 0;
 }
 
 int YvAppearance::OnChildChanged(YvNode* child) {

@@ -33,6 +33,8 @@ public:
     bool getBBox(Box3& box) override;
     int OnFieldChanged(YvField* field) override;
     int OnChildChanged(YvNode* child) override;
+    // A null appearance or geometry is marked default.
+    int markDefaultFields(int mode) override;
 
     YvSFNode appearance;
     YvSFNode geometry;
@@ -58,6 +60,8 @@ public:
     int OnChanged() override;
     // A changed material or texture child drops the material record.
     int OnChildChanged(YvNode* child) override;
+    // A null material, texture or texture transform is marked default.
+    int markDefaultFields(int mode) override;
 
     // Makes the appearance the traversal's current one (not yet applied); 1.
     int Do(YglRenderTraversal& t) override;

@@ -51,12 +51,24 @@ const YvFieldDecl kAnchorFields[] = {
     yv2GroupDecl::kRemoveChildren,
 };
 
+// Replaces the anchor element with one naming the anchor, which is also the
+// group holding the children walked; false when the walk carries no anchor
+// element.
+bool setAnchorElement(YTraversal& t, YvNode* anchor) {
+    if (!t.GetElement(YvWWWAnchorElement::Kind())) return false;
+    YvWWWAnchorElement* e = YvWWWAnchorElement::New();
+    e->node = anchor;
+    e->group = anchor;
+    t.ReplaceElement(YvWWWAnchorElement::Kind(), e);
+    return true;
+}
+
 // Records the anchor as the current one for the walk of its children: false
 // when the walk carries no anchor element (nothing pushed).
 bool pushAnchor(YTraversal& t, YvNode* anchor) {
     if (!t.GetElement(YvWWWAnchorElement::Kind())) return false;
     ++t.level;
-    YvSetElement(t, YvWWWAnchorElement::Kind(), anchor);
+    setAnchorElement(t, anchor);
     return true;
 }
 
@@ -231,7 +243,7 @@ int Yv2Anchor::DoRaySelect(YPathTraversal& base) {
     auto& t = static_cast<YRaySelectTraversal&>(base);
     if (!t.HitsBBoxFields(bboxCenter, bboxSize)) return -1;
     t.Push(this);
-    if (t.mode == 0 && YvSetElement(t, YvWWWAnchorElement::Kind(), this)) capture(t, anchorBaseUrl, baseUrlCaptured);
+    if (t.mode == 0 && setAnchorElement(t, this)) capture(t, anchorBaseUrl, baseUrlCaptured);
     int result;
     {
         YPathScope frame(t, this);
@@ -241,4 +253,4 @@ int Yv2Anchor::DoRaySelect(YPathTraversal& base) {
     return result;
 }
 
-int Yv2Anchor::Do(YglRenderTraversal& t) { return Yv2Group::Do(static_cast<YTraversal&>(t)); }
+int Yv2Anchor::Do(YglRenderTraversal& t) { return Yv2Group::Do(t); }

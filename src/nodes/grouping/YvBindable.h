@@ -16,6 +16,8 @@ public:
     using YNode::Do;
     YvInfo();
     YvFieldData* getFieldData() override;
+    // Nothing to do: an Info node answers 0 to every walk.
+    int Do(YTraversal&) override { return 0; }
 
     YvSFString string{"<Undefined info>"};
 

@@ -90,6 +90,7 @@ int YvLight::Do(YglRenderTraversal& t) {
     const bool spot = IsA(&YvSpotLight::classType);
     const bool directional = IsA(&YvDirectionalLight::classType);
     if (directional && global) return 0;
+    if (!directional && t.suppressLights) return 0;
     if (t.browser) {
         const bool enabled = spot ? NodeBrowserOf(t.browser)->SpotLightsEnabled() : t.browser->LightsEnabled();
         if (!enabled) return 0;

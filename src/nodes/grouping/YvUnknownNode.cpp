@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vrml/YTraversal.h"
+#include "vrml/YvFieldMessages.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFString.h"
 #include "vrml/YvMFields.h"
@@ -156,10 +157,11 @@ bool YvUnknownNode::readInstance(YvTokenReader& reader) {
             }
         }
         if (declared_) {
-            // A declared node reads only its declared fields; the caller deals
-            // with the rest.
-            reader.putBack(name.getString());
-            return true;
+            // A declared node reads only its declared fields: any other name is
+            // an unknown field, as in a node of a built-in type.
+            reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kUnknownField, name.getString(),
+                               getTypeName());
+            return false;
         }
         if (!readGuessedField(reader, name)) return false;
     }

@@ -13,8 +13,12 @@
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFields.h"
+#include "vrml/YvNodeRef.h"
+#include "vrml/YvSFNode.h"
 #include "vrml/YvScene.h"
+#include "nodes/geometry/YvMaterial.h"
 #include "nodes/geometry/YvNodeShell.h"
+#include "nodes/geometry/YvShape.h"
 
 namespace fs = std::filesystem;
 
@@ -223,6 +227,36 @@ TEST(YvGeometryNodes, ConstructorsStoreTheDeclaredDefaults) {
     ASSERT_TRUE(r.ok) << r.in.sink.last();
     EXPECT_EQ(static_cast<YvSFEnum*>(r.node("C")->getField("parts"))->getValue(), 2);
     EXPECT_EQ(static_cast<YvSFEnum*>(r.node("Y")->getField("parts"))->getValue(), 6);
+}
+
+// A field that holds its default value (a null node, a stored default number)
+// gets its default bit back; one that differs keeps it cleared.
+TEST(YvGeometryNodes, ShapeAppearanceAndMaterialMarkDefaultFields) {
+    YvRef<YvShape> shape(new YvShape());
+    YvRef<YvAppearance> appearance(new YvAppearance());
+    YvRef<Yv2Material> material(new Yv2Material());
+    shape->appearance.setValue(appearance.get());
+    shape->geometry.setValue(nullptr);
+    shape->appearance.setDefault(false);
+    shape->geometry.setDefault(false);
+    EXPECT_EQ(shape->markDefaultFields(0), 0);
+    EXPECT_FALSE(shape->appearance.isDefault());
+    EXPECT_TRUE(shape->geometry.isDefault());
+    appearance->material.setValue(material.get());
+    for (YvSFNode* f : {&appearance->material, &appearance->texture, &appearance->textureTransform}) f->setDefault(false);
+    appearance->markDefaultFields(0);
+    EXPECT_FALSE(appearance->material.isDefault());
+    EXPECT_TRUE(appearance->texture.isDefault());
+    EXPECT_TRUE(appearance->textureTransform.isDefault());
+    material->diffuseColor.setValue(0.8f, 0.8f, 0.8f);
+    material->shininess.setValue(0.2f);
+    material->transparency.setValue(0.5f);
+    material->emissiveColor.setValue(0, 0, 0.1f);
+    material->markDefaultFields(0);
+    EXPECT_TRUE(material->diffuseColor.isDefault());
+    EXPECT_TRUE(material->shininess.isDefault());
+    EXPECT_FALSE(material->transparency.isDefault());
+    EXPECT_FALSE(material->emissiveColor.isDefault());
 }
 
 TEST(YvGeometryNodes, ScenesReadWithRoutesBetweenTheRealEvents) {

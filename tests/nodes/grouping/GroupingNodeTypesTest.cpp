@@ -8,6 +8,7 @@
 
 #include "media/ReadVrmlFile.h"
 #include "support/Corpus.h"
+#include "vrml/YTraversal.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -385,6 +386,14 @@ TEST(GroupingNodeTypes, TransformMarksFieldsHoldingTheirDefaults) {
     EXPECT_FALSE(t->scaleOrientation.isDefault());
     t->center.setValue(0, 1, 0);
     EXPECT_FALSE(t->cachedMatrixValid);
+}
+
+// An Info node answers 0 to a generic walk and to the walks that fall back on it.
+TEST(GroupingNodeTypes, InfoAnswersZeroToAWalk) {
+    YvRef<YvInfo> info(new YvInfo());
+    YTraversal t;
+    t.InitElements();
+    EXPECT_EQ(info->Traverse(&t), 0);
 }
 
 // A matrix read from a file gets the flags of its numbers, so that culling and

@@ -16,6 +16,7 @@
 #include "vrml/YTraversal.h"
 #include "vrml/YvElement.h"
 #include "nodes/grouping/Yv2Group.h"
+#include "nodes/grouping/YvAnchor.h"
 #include "nodes/grouping/Yv2Transform.h"
 #include "nodes/grouping/YvLight.h"
 
@@ -337,6 +338,25 @@ TEST(Yv2GroupPick, PathEntriesBoxesAndSensors) {
         EXPECT_EQ(probe->frameIndex, 1) << c.name;
         EXPECT_EQ(probe->sensor, c.sensorActive ? sensor.get() : nullptr) << c.name;
         EXPECT_EQ(probe->sensorGroup, c.sensorActive ? g.get() : nullptr) << c.name;
+    }
+}
+
+// An anchor names itself and, as the group holding the children, its group.
+TEST(Yv2GroupPick, AnchorPushesItselfAsItsGroup) {
+    {
+        const int mode = 0;  // a pointer pick
+        YvRef<Yv2Anchor> anchor(new Yv2Anchor());
+        YvRef<Probe> probe(new Probe());
+        anchor->addChild(probe.get());
+        YRaySelectTraversal t;
+        t.InitElements();
+        t.PushDefaultVrmlElements();
+        t.mode = mode;
+        t.ray.SetSegment(Point3(0, 0, 10), Point3(0, 0, -1000));
+        anchor->Traverse(&t);
+        ASSERT_EQ(probe->visits, 1) << mode;
+        EXPECT_EQ(probe->sensor, anchor.get()) << mode;
+        EXPECT_EQ(probe->sensorGroup, anchor.get()) << mode;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "vrml/YTraversal.h"
 #include "render/YvglElements.h"
 #include "vrml/YvElement.h"
+#include "vrml/YvNodeRef.h"
 #include "nodes/grouping/YvGroup.h"
 
 namespace {
@@ -47,6 +48,28 @@ TEST(YvLight, SlotsFollowNestingAndLeavingAGroupSwitchesItsLightsOff) {
     EXPECT_EQ(rs.removedLights, (std::vector<int>{2, 1}));
     EXPECT_EQ(rs.lightsInEffect, 0);
     EXPECT_EQ(t.GetElement(YvLightElement::Kind()), base);
+}
+
+// While the walk suppresses lights, point and spot lights push nothing;
+// directional lights still light their group.
+TEST(YvLight, SuppressedWalksSkipPointAndSpotLights) {
+    struct Case {
+        const char* type;
+        int result;
+    };
+    for (const Case& c : {Case{"PointLight", 0}, Case{"SpotLight", 0}, Case{"DirectionalLight", 1}}) {
+        YvRef<YvNode> light(YvNode::createBuiltinNode(c.type, true));  // outlives the walk's elements
+        ASSERT_TRUE(light) << c.type;
+        RecordingRenderState rs;
+        YRenderStateTraversal t;
+        t.renderState = &rs;
+        t.RegisterElement(YvglLightElement::New());
+        t.InitElements();
+        t.suppressLights = 1;
+        EXPECT_EQ(light->Traverse(&t), c.result) << c.type;
+        t.suppressLights = 0;
+        EXPECT_EQ(light->Traverse(&t), 1) << c.type;
+    }
 }
 
 TEST(YvLight, TraversalsWithoutLightElementsGetNoPush) {

@@ -67,9 +67,11 @@ TEST(YvUnknownNode, AnUnknownTypeKeepsItsFirstFieldAndItsChildren) {
     ASSERT_TRUE(node->IsA(&YvGroup::classType));
     EXPECT_EQ(Describe(node),
               "LocalFog { MFInt32 size 2 SFString label x SFBool on TRUE Thing { SFFloat a 1 } }");
-    // An empty body reports the unknown type, not a missing word.
+    // An empty body reports the missing word; the unknown type on the same
+    // line is not reported again.
     ReadScene empty("Bare { }", true);
-    EXPECT_EQ(empty.in.sink.last(), "Unknown class \"Bare\"");
+    ASSERT_EQ(empty.in.sink.messages.size(), 1u);
+    EXPECT_EQ(empty.in.sink.last(), "Identifier expected }");
 }
 
 TEST(YvUnknownNode, EachNodeDeclaresItsOwnFieldsAndABadDeclarationFailsTheRead) {
@@ -86,6 +88,10 @@ TEST(YvUnknownNode, EachNodeDeclaresItsOwnFieldsAndABadDeclarationFailsTheRead) 
     EXPECT_FALSE(bad.ok);
     EXPECT_NE(bad.in.sink.last().find("Bad field specifications for node"), std::string::npos)
         << bad.in.sink.last();
+
+    // A value for a field the declaration does not name is an unknown field.
+    ReadScene undeclared("Thing { fields [ SFFloat a ] a 1 b 2 }\n", false);
+    EXPECT_EQ(undeclared.in.sink.last(), "Unknown field \"b\" for a Thing node");
 }
 
 TEST(YvUnknownNode, NeitherTheNodeNorItsChildrenTakePartInAWalk) {
