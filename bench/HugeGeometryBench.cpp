@@ -8,11 +8,12 @@
 // reading, after reading (the built scene) and after the first frame (what
 // drawing keeps), and the time of the frame after the first.
 // Goals: 1 MB of Text and 10^6 spine points each to the first frame in seconds,
-// not minutes (at most kGoalSeconds), with time and memory in proportion to the
-// input: from one size to the next, ten times larger, the CPU time and the
-// growth of the peak over the process before reading grow at most kGoalGrowth
-// times (about tenfold; a cost that grows with the square gives a hundred). A
-// missed goal is named and the bench exits with 1.
+// not minutes (at most kGoalSeconds), with time and memory in proportion to
+// what is drawn: from one size to the next, ten times larger, the CPU time and
+// the growth of the peak over the process before reading grow at most
+// kGoalGrowth times (about tenfold; a cost that grows with the square gives a
+// hundred). A Text lays out its first 64 KiB, so its 100 k and 1 M cases draw
+// the same and peak alike. A missed goal is named and the bench exits with 1.
 // Without arguments every case runs; "text N", "extrusion N" or "crease N" runs
 // one, and a third argument "device" runs it with software lighting off, where
 // shells go to the device as execute buffers (the default cases include the

@@ -17,3 +17,10 @@ target_link_libraries(tovel_app PUBLIC tovel_engine ${wxWidgets_LIBRARIES} OpenG
 
 add_executable(tovel ${PROJECT_SOURCE_DIR}/src/app/TovelMain.cpp)
 target_link_libraries(tovel PRIVATE tovel_app)
+
+# The credits of the libraries used, shown by the About box's acknowledgements
+# and installed under share/doc/tovel: one text, dist/NOTICES.
+file(READ ${PROJECT_SOURCE_DIR}/dist/NOTICES TOVEL_NOTICES_TEXT)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/Notices.cpp.in ${CMAKE_BINARY_DIR}/generated/Notices.cpp @ONLY)
+target_sources(tovel_app PRIVATE ${CMAKE_BINARY_DIR}/generated/Notices.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/dist/NOTICES)

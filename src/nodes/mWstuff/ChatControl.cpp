@@ -93,10 +93,11 @@ public:
 
     int32_t ConnectionState() const override { return state_; }
 
-    void Login(const std::string& server, const std::string& nick) override {
+    void Login(const std::string& server, const std::string& nick, const std::string& origin) override {
         if (state_ != kClosed) return;
         server_ = server;
         nick_ = nick;
+        origin_ = origin;
         loginPending_ = true;
         SetState(kConnecting);
     }
@@ -204,7 +205,7 @@ private:
         std::string error;
         if (server_.empty()) {
             error = "no chat server set";
-        } else if (client_.Connect(server_, nick_, error)) {
+        } else if (client_.Connect(server_, nick_, error, origin_)) {
             return;
         }
         QueueConnectionFailure(error);
@@ -326,7 +327,7 @@ private:
     IrcClient client_;
     int32_t state_ = kClosed;
     bool loginPending_ = false;
-    std::string server_, nick_;
+    std::string server_, nick_, origin_;
     std::vector<ChatEvent> queue_;
 };
 

@@ -106,7 +106,7 @@ TEST(YvShapeSets, FaceColoursByBinding) {
         const char* name;
         std::string world;
         std::vector<Point3> faceColors;
-        int shapes;  // part shapes the node draws instead of its shell
+        int shapes;  // part shapes the node draws instead of its shell; -1: not counted
     } const cases[] = {
         {"PER_FACE with three colours on four faces: 0, 1, 2, 0 as three Shapes",
          std::string(kSeven) + "Material { diffuseColor [1 0 0, 0 1 0, 0 0 1] }"
@@ -118,6 +118,10 @@ TEST(YvShapeSets, FaceColoursByBinding) {
          " Material { diffuseColor [1 0 0, 0 1 0] } MaterialBinding { value PER_PART }"
          " DEF S QuadMesh { verticesPerColumn 3 verticesPerRow 4 }",
          {red, red, green, green, green, green}, 0},
+        {"FaceSet PER_FACE: an entry of one vertex makes no face but keeps its colour's place",
+         std::string(kSeven) + "Material { diffuseColor [1 0 0, 0 1 0, 0 0 1] } MaterialBinding { value PER_FACE }"
+                               " DEF S FaceSet { numVertices [3, 1, 3] }",
+         {red, blue}, -1},
     };
     for (const Case& c : cases) {
         YvRef<YvScene> scene = Read1(c.world);
@@ -130,7 +134,7 @@ TEST(YvShapeSets, FaceColoursByBinding) {
         ASSERT_EQ(shell->faceColors.count, int(c.faceColors.size())) << c.name;
         for (int i = 0; i < shell->faceColors.count; ++i)
             EXPECT_EQ(shell->faceColors[i], c.faceColors[size_t(i)]) << c.name << ": face " << i;
-        EXPECT_EQ(node->partShapes.getNum(), c.shapes) << c.name;
+        if (c.shapes >= 0) EXPECT_EQ(node->partShapes.getNum(), c.shapes) << c.name;
     }
 }
 
