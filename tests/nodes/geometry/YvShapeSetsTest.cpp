@@ -134,7 +134,9 @@ TEST(YvShapeSets, FaceColoursByBinding) {
         ASSERT_EQ(shell->faceColors.count, int(c.faceColors.size())) << c.name;
         for (int i = 0; i < shell->faceColors.count; ++i)
             EXPECT_EQ(shell->faceColors[i], c.faceColors[size_t(i)]) << c.name << ": face " << i;
-        if (c.shapes >= 0) EXPECT_EQ(node->partShapes.getNum(), c.shapes) << c.name;
+        if (c.shapes >= 0) {
+            EXPECT_EQ(node->partShapes.getNum(), c.shapes) << c.name;
+        }
     }
 }
 
