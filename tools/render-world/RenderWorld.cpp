@@ -6,10 +6,10 @@
 // The browser opens the world as the window does (its view of the whole world
 // or its first viewpoint), draws frames until loading and the opening camera
 // transition are over (at most a few seconds), and the last frame is read back
-// from the device. With --one-frame it draws the world's first frame only and
-// reads that back at once, without waiting for inlines or the transition: a
-// whole-process time to compare with another viewer's screenshot of its first
-// frame. The console's messages go to standard error.
+// from the device. With --one-frame the camera opens at the world's view
+// without a transition, and the world's first frame alone is drawn and read
+// back, without waiting for inlines: a whole-process time to compare with
+// another viewer's screenshot of its first frame. The console's messages go to standard error.
 #include <png.h>
 
 #include <chrono>
@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
             const auto start = std::chrono::steady_clock::now();
             for (int frame = 0; frame < 400; ++frame) {
                 view->ProcessPendingRequests();
+                // The one frame shows the world from where it opens, as another
+                // viewer's first frame does: the transition ends at once.
+                if (oneFrame && view->viewpointAnimation)
+                    view->viewpointAnimation->endTime = view->viewpointAnimation->startTime;
                 if (view->viewpointAnimation) view->AnimateViewpoint();
                 view->Redraw();
                 view->sceneReset = 0;
