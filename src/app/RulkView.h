@@ -247,6 +247,8 @@ public:
     // reported and changes nothing.
     bool LoadMaterialFrom(const std::string& path);
     void OnEditBackgroundColor();
+    // The Background Options dialog: OK and Apply redraw, nothing else.
+    void OnBackgroundOptions();
     void OnResetBackgroundImage();
     // The file chooser (starting at the current background picture), then
     // LoadBackgroundImageFrom; true when a picture was chosen.
