@@ -4,6 +4,8 @@
 // AutoSpin waits for the user.
 #include "WindowFixture.h"
 
+#include <array>
+
 #include "app/DTextureOptionsDialog.h"
 #include "app/DD3DOptionsDialog.h"
 #include "app/ViewInput.h"
@@ -193,6 +195,42 @@ TEST_F(WindowTest, TheWheelCarriesItsKeys) {
     wheel.SetEventObject(frame->Canvas());
     frame->Canvas()->GetEventHandler()->ProcessEvent(wheel);
     EXPECT_TRUE(b.IsKeyPressed(kVkShift));
+}
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// Render > Bounding Box shows the outline of the box around the shape, not
+// its faces.
+TEST_F(WindowTest, BoundingBoxStyleDrawsTheBoxOutline) {
+    WriteWorld("world.wrl",
+               "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\nNavigationInfo { type \"EXAMINE\" }\n"
+               "Background { skyColor 0 0 0 }\n"
+               "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } } "
+               "geometry Box { size 3 3 3 } }\n");
+    Start();
+    YView& b = *frame->View()->browser;
+    auto centre = [&b] {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (!b.device->ReadFrontBuffer(rgba, w, h) || w <= 0 || h <= 0) return std::array<int, 3>{-1, -1, -1};
+        const uint8_t* p = &rgba[(size_t(h / 2) * w + w / 2) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const PixelTest lit = [](const unsigned char* p) { return p[0] > 40 || p[1] > 40 || p[2] > 40; };
+    EXPECT_TRUE(Pump([&] {
+        const auto c = centre();
+        return c[0] > 200 && c[1] < 50;
+    })) << "the box's face first";
+    Command(cmd::kStyleBoxes);
+    EXPECT_TRUE(Pump([&] {
+        const auto c = centre();
+        return c[0] < 40 && c[1] < 40 && c[2] < 40 && FrameShare(frame, lit) > 0.001;
+    })) << "an outline around an empty middle";
+    EXPECT_LT(FrameShare(frame, lit), 0.2);
 }
 
 }  // namespace
