@@ -77,6 +77,7 @@ constexpr int kDrawingStyle = 32816;
 constexpr int kEditMaterial = 32800;
 constexpr int kLoadMaterial = 32801;
 constexpr int kBackgroundColor = 32802;
+constexpr int kBackgroundOptions = 32807;
 constexpr int kBackgroundImage = 32884;
 constexpr int kLoadTexture = 32797;
 constexpr int kResetBackgroundImage = 32887;

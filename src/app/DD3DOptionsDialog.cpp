@@ -26,6 +26,7 @@ DD3DOptionsDialog::DD3DOptionsDialog(wxWindow* parent, const Direct3DOptions& va
     list(1003, "Driver", v.drivers, &v.driver);
     list(1004, "Fullscreen Mode", v.modes, &v.mode);
     list(1005, "Texture Mode", v.textureFormats, &v.textureFormat);
+    binder_.ComboText(left, 1008, "Direct X Level", {"Auto", "Direct X3", "Direct X5", "Direct X6"}, &v.directXLevel, 0);
     binder_.Check(right, 1002, "Highlights", &v.highlights);
     binder_.Check(right, 1001, "Dither", &v.dither);
     binder_.Check(right, 1006, "Stipple", &v.stipple);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "app/DAboutDialog.h"
+#include "app/DialogBinder.h"
+#include "app/ViewHost.h"
 #include "media/YFile.h"
 
 DFileNotFoundDialog::DFileNotFoundDialog(wxWindow* parent, const std::string& url)
@@ -78,6 +80,15 @@ InternetConfigValues DInternetConfigDialog::Values() const {
     v.proxyBypass = bypass_->GetValue().utf8_string();
     v.threads = std::atoi(threads_->GetValue().utf8_string().c_str());
     return v;
+}
+
+bool DInternetConfigDialog::TransferDataFromWindow() {
+    long threads = 0;
+    if (ParseInt(threads_->GetValue(), threads)) return wxDialog::TransferDataFromWindow();
+    ShowMessage("Please enter an integer.");
+    threads_->SetFocus();
+    threads_->SelectAll();
+    return false;
 }
 
 void DInternetConfigDialog::SetThreadsText(const std::string& text) { threads_->SetValue(wxString::FromUTF8(text)); }

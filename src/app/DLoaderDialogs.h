@@ -48,6 +48,9 @@ public:
     DInternetConfigDialog(wxWindow* parent, const InternetConfigValues& values);
     InternetConfigValues Values() const;
     void SetThreadsText(const std::string& text);
+    // OK: the thread count must be an integer ("Please enter an integer."
+    // and the dialog stays open).
+    bool TransferDataFromWindow() override;
 
 private:
     InternetConfigValues values_;

@@ -17,6 +17,7 @@ DOptionsDialog::DOptionsDialog(wxWindow* parent, const OptionsValues& values)
     binder_.Check(left, 252, "Use gl cache", &v.glCache);
     binder_.Check(left, 253, "Draw directly to screen", &v.drawDirect);
     binder_.Check(left, 255, "Zoom by 2", &v.zoomBy2);
+    binder_.Check(left, 335, "use gl extensions", &v.glExtensions);
     binder_.Check(right, 318, "Autospin enabled", &v.autoSpin);
     binder_.Int(right, 319, "x", &v.windowX, 0, 2048);
     binder_.Int(right, 320, "y", &v.windowY, 0, 2048);

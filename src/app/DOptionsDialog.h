@@ -15,6 +15,7 @@ struct OptionsValues {
     int glCache = 0;
     int drawDirect = 0;
     int zoomBy2 = 0;
+    int glExtensions = 0;  // shown, not filled or applied
     int autoSpin = 0;
     int windowX = 0;
     int windowY = 0;

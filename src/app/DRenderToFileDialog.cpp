@@ -2,13 +2,16 @@
 
 #include <wx/button.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
+#include "app/DialogBinder.h"
 #include "app/ViewHost.h"
 #include "core/Ymodel.h"
 #include "media/BmpImage.h"
@@ -23,27 +26,41 @@ DRenderToFileDialog::DRenderToFileDialog(wxWindow* parent, const RenderToFileVal
     grid->Add(new wxStaticText(this, wxID_ANY, "File"), 0, wxALIGN_CENTER_VERTICAL);
     file_ = new wxTextCtrl(this, 1004, wxString::FromUTF8(values.file), wxDefaultPosition, wxSize(260, -1));
     grid->Add(file_, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Width"), 0, wxALIGN_CENTER_VERTICAL);
-    // The spin controls allow a wider range than the sizes, so that the
-    // validation below names the bad value rather than the control clamping it.
-    width_ = new wxSpinCtrl(this, 1001, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, -100000, 100000,
-                            values.width);
-    grid->Add(width_);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Height"), 0, wxALIGN_CENTER_VERTICAL);
-    height_ = new wxSpinCtrl(this, 231, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, -100000, 100000,
-                             values.height);
-    grid->Add(height_);
+    width_ = AddSize(grid, 1001, 1000, "Width", values.width);
+    height_ = AddSize(grid, 231, 1002, "Height", values.height);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(grid, 1, wxALL | wxEXPAND, 10);
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 10);
     SetSizerAndFit(top);
 }
 
+wxTextCtrl* DRenderToFileDialog::AddSize(wxSizer* grid, int editId, int spinId, const char* label, int value) {
+    grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* edit = new wxTextCtrl(this, editId, wxString::Format("%d", value), wxDefaultPosition, wxSize(80, -1));
+    auto* spin = new wxSpinButton(this, spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
+    spin->SetRange(RenderToFileValues::kMinSize, RenderToFileValues::kMaxSize);
+    spin->SetValue(std::clamp(value, RenderToFileValues::kMinSize, RenderToFileValues::kMaxSize));
+    // The arrows step from the size typed, kept within the range.
+    auto sync = [edit, spin] {
+        long typed = 0;
+        if (ParseInt(edit->GetValue(), typed))
+            spin->SetValue(int(std::clamp<long>(typed, RenderToFileValues::kMinSize, RenderToFileValues::kMaxSize)));
+    };
+    edit->Bind(wxEVT_TEXT, [sync](wxCommandEvent&) { sync(); });
+    spin->Bind(wxEVT_SPIN, [edit](wxSpinEvent& e) { edit->ChangeValue(wxString::Format("%d", e.GetPosition())); });
+    row->Add(edit, 1, wxALIGN_CENTER_VERTICAL);
+    row->Add(spin, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(row);
+    return edit;
+}
+
 RenderToFileValues DRenderToFileDialog::Values() const {
     RenderToFileValues v;
     v.file = file_->GetValue().utf8_string();
-    v.width = width_->GetValue();
-    v.height = height_->GetValue();
+    long size = 0;
+    v.width = ParseInt(width_->GetValue(), size) ? int(std::clamp<long>(size, INT_MIN, INT_MAX)) : 0;
+    v.height = ParseInt(height_->GetValue(), size) ? int(std::clamp<long>(size, INT_MIN, INT_MAX)) : 0;
     return v;
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 
 class YView;
-class wxSpinCtrl;
+class wxSizer;
+class wxSpinButton;
 class wxTextCtrl;
 
 struct RenderToFileValues {
@@ -29,9 +30,12 @@ public:
     bool TransferDataFromWindow() override;
 
 private:
+    // Each size is an edit with arrows beside it: the arrows step within
+    // 4..2048, while a typed size out of range is named by the validation.
+    wxTextCtrl* AddSize(wxSizer* grid, int editId, int spinId, const char* label, int value);
     wxTextCtrl* file_;
-    wxSpinCtrl* width_;
-    wxSpinCtrl* height_;
+    wxTextCtrl* width_;
+    wxTextCtrl* height_;
 };
 
 // Draws the browser's world once at width x height on its device and returns

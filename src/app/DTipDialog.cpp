@@ -6,11 +6,20 @@
 #include <wx/checkbox.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
 
 #include <ctime>
 
 #include "app/DAboutDialog.h"
+#include "platform/DataRoot.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 
@@ -84,12 +93,26 @@ DTipDialog::DTipDialog(wxWindow* parent, Settings& settings)
     : wxDialog(parent, wxID_ANY, "Getting Started"), reader(settings), settings_(settings) {
     showAtStartup = ShowTipsAtStartup(settings) ? 1 : 0;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, wxID_ANY, "Please Note..."), 0, wxALL, 8);
+    // A frame holds the heading (the bulb and "Please Note..." on white) and
+    // the tip below it; the tips icon stands left of the frame.
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    const wxBitmap icon = DataBitmap(kIconPicture);
+    if (icon.IsOk()) body->Add(new wxStaticBitmap(this, wxID_ANY, icon), 0, wxALL, 8);
+    auto* frame = new wxStaticBoxSizer(wxVERTICAL, this);
+    heading_ = DataBitmap(kHeadingPicture);
+    auto* heading = new wxWindow(frame->GetStaticBox(), kHeadingFrame, wxDefaultPosition,
+                                 wxSize(kTipWidth, std::max(heading_.IsOk() ? heading_.GetHeight() : 0, 24)));
+    heading->SetBackgroundColour(*wxWHITE);
+    heading->Bind(wxEVT_PAINT, [this, heading](wxPaintEvent&) { PaintHeading(*heading); });
+    frame->Add(heading, 0, wxEXPAND);
     // The box keeps its size; each tip is wrapped to its width.
-    text_ = new wxStaticText(this, kTipText, "", wxDefaultPosition, wxSize(kTipWidth, 120), wxST_NO_AUTORESIZE);
+    text_ = new wxStaticText(frame->GetStaticBox(), kTipText, "", wxDefaultPosition, wxSize(kTipWidth, 120),
+                             wxST_NO_AUTORESIZE);
     text_->SetBackgroundColour(*wxWHITE);
     ShowTip();
-    sizer->Add(text_, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    frame->Add(text_, 1, wxEXPAND);
+    body->Add(frame, 1, wxEXPAND | wxRIGHT | wxTOP, 8);
+    sizer->Add(body, 1, wxEXPAND);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     check_ = new wxCheckBox(this, kShowAtStartup, "&Show Tips at Startup");
     check_->SetValue(showAtStartup != 0);
@@ -117,6 +140,34 @@ DTipDialog::DTipDialog(wxWindow* parent, Settings& settings)
         else
             Hide();
     });
+}
+
+wxBitmap DTipDialog::DataBitmap(int number) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    const wxString path = wxString::FromUTF8(platform::DataRoot() + "mWstuff/bitmaps/" + std::to_string(number) + ".png");
+    wxImage image;
+    // A missing or broken picture leaves its place empty, without a log window.
+    wxLogNull quiet;
+    if (!wxFileName::FileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_PNG) || !image.IsOk()) return wxBitmap();
+    return wxBitmap(image);
+}
+
+// White, the bulb at the top left and the heading on one line to its right,
+// centred on the bulb's height.
+void DTipDialog::PaintHeading(wxWindow& area) {
+    wxPaintDC dc(&area);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    int x = 4, height = area.GetClientSize().GetHeight();
+    if (heading_.IsOk()) {
+        dc.DrawBitmap(heading_, 0, 0, true);
+        x += heading_.GetWidth();
+        height = heading_.GetHeight();
+    }
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(*wxBLACK);
+    const wxSize text = dc.GetTextExtent(kHeading);
+    dc.DrawText(kHeading, x, (height - text.GetHeight()) / 2);
 }
 
 void DTipDialog::OnNextTip(wxCommandEvent&) {

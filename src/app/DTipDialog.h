@@ -4,6 +4,7 @@
 // (Tip/StartUp).
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/dialog.h>
 
 #include <cstdio>
@@ -49,7 +50,11 @@ std::string TipFileTime(const std::string& path);
 
 class DTipDialog : public wxDialog {
 public:
-    enum { kTipText = 1004, kShowAtStartup = 1001, kNextTip = 1002 };
+    enum { kTipText = 1004, kShowAtStartup = 1001, kNextTip = 1002, kHeadingFrame = 1000 };
+    // The pictures of the data folder's mWstuff/bitmaps: the bulb beside the
+    // heading and the dialog's icon.
+    static constexpr int kHeadingPicture = 196, kIconPicture = 223;
+    static constexpr const char* kHeading = "Please Note...";
     DTipDialog(wxWindow* parent, Settings& settings);
 
     int showAtStartup = 1;
@@ -61,6 +66,10 @@ private:
     void OnClose(wxCommandEvent&);
     // The current tip in the text box, wrapped to the box's width.
     void ShowTip();
+    // A picture of mWstuff/bitmaps by number; not IsOk when it cannot be read.
+    static wxBitmap DataBitmap(int number);
+    void PaintHeading(wxWindow& area);
+    wxBitmap heading_;
     Settings& settings_;
     wxStaticText* text_ = nullptr;
     wxCheckBox* check_ = nullptr;

@@ -2,6 +2,7 @@
 // Save As and field editing. The scene work is done by edit/NodeCommands;
 // here are the dialogs, the staging in the clipboard and the placement.
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <string>
@@ -121,7 +122,10 @@ void SaveNode(DTreeEditor& editor) {
     if (!CheckSaveSelection(editor)) return;
     wxFileDialog dialog(&editor, "Write node to 3D file", "", "", kSaveFilter, wxFD_SAVE);
     if (RunModal(dialog) != wxID_OK) return;
-    SaveNodeTo(editor, dialog.GetPath().utf8_string());
+    // A name typed without an extension gets the dialog's ".wrl".
+    wxFileName name(dialog.GetPath());
+    if (!name.HasExt()) name.SetExt("wrl");
+    SaveNodeTo(editor, name.GetFullPath().utf8_string());
 }
 
 }  // namespace

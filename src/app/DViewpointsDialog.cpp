@@ -1,8 +1,10 @@
 #include "app/DViewpointsDialog.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -50,8 +52,16 @@ DViewpointsDialog::DViewpointsDialog(wxWindow* parent, CRulkView& view)
         {kEye, "Eye"},     {kDirection, "Direction"}, {kUp, "Up"},           {kNear, "znear"},
         {kFar, "zfar"},    {kAngle, "Angle y"},       {kSpeed, "Speed"},     {kDistance, "distance"},
         {kWorldUp, "World Up"}};
-    for (const auto& [id, label] : edits) AddEditRow(this, top, id, label);
-    AddButtonRow(this, top, {{kFit, "..."}, {kSnapWorldUp, "..."}});
+    for (const auto& [id, label] : edits) {
+        wxTextCtrl* edit = AddEditRow(this, top, id, label);
+        // "..." beside distance fits it to the world; beside World Up it
+        // snaps the up vector to an axis.
+        const int button = id == kDistance ? int(kFit) : id == kWorldUp ? int(kSnapWorldUp) : 0;
+        if (button && edit->GetContainingSizer())
+            edit->GetContainingSizer()->Add(new wxButton(this, button, "...", wxDefaultPosition,
+                                                         wxSize(edit->GetCharWidth() * 4, -1)),
+                                            0, wxLEFT, 4);
+    }
     AddCheckRow(this, top, kAnimate, "Animate");
     AddButtonRow(this, top, {{kSave, "Save"}, {kSaveNew, "Save New"}, {kApply, "Apply"}});
     AddButtonRow(this, top, {{wxID_OK, "OK"}, {wxID_CANCEL, "Close"}});

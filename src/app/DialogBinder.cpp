@@ -13,6 +13,15 @@
 
 #include "app/ViewHost.h"
 
+bool ParseInt(const wxString& text, long& out) {
+    std::string s = text.utf8_string();
+    char* end = nullptr;
+    out = std::strtol(s.c_str(), &end, 10);
+    if (end == s.c_str()) return false;
+    while (*end == ' ') ++end;
+    return *end == 0;
+}
+
 namespace {
 
 void AddLabelled(wxWindow* parent, wxSizer* sizer, const char* label, wxWindow* control, int labelId) {
@@ -24,16 +33,6 @@ void AddLabelled(wxWindow* parent, wxSizer* sizer, const char* label, wxWindow* 
     row->Add(new wxStaticText(parent, labelId, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(control, 1);
     sizer->Add(row, 0, wxALL | wxEXPAND, 2);
-}
-
-// An integer of the whole text (blanks around allowed).
-bool ParseInt(const wxString& text, long& out) {
-    std::string s = text.utf8_string();
-    char* end = nullptr;
-    out = std::strtol(s.c_str(), &end, 10);
-    if (end == s.c_str()) return false;
-    while (*end == ' ') ++end;
-    return *end == 0;
 }
 
 // The framework's length check of a text control.

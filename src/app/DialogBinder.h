@@ -13,6 +13,9 @@
 
 class wxSizer;
 
+// An integer of the whole text (blanks around allowed).
+bool ParseInt(const wxString& text, long& out);
+
 class DialogBinder {
 public:
     explicit DialogBinder(wxWindow* parent) : parent_(parent) {}

@@ -151,8 +151,10 @@ std::string RegisterFileTypes(const std::string& list, const std::string& dataFo
                std::string(strerror(e)) + ").";
     if (int e = TheProcessLauncher().Launch({"xdg-mime", "default", kDesktopName, kVrmlType, kVrmlAlias, kDocumentType}))
         return "File types were written, but xdg-mime could not be started (" + std::string(strerror(e)) + ").";
+    // The report names what the package claims: not '.gz'.
     std::string names;
-    for (const std::string& ext : extensions) names += (names.empty() ? "" : ", ") + ext;
+    for (const std::string& ext : extensions)
+        if (Lower(ext) != "gz") names += (names.empty() ? "" : ", ") + ext;
     return "tovel is registered for " + (names.empty() ? std::string("VRML worlds") : names) + " (" + kVrmlType +
            ", " + kVrmlAlias + ").";
 }

@@ -315,6 +315,8 @@ void CRulkView::CreateNavigationPanel() {
     browser->navigationPanel = std::move(panel);
 }
 
+void CRulkView::NoteUserAction() { lastActivityTime = NowSeconds(); }
+
 void CRulkView::AutoSpinStep() {
     if (browser && browser->camera) browser->camera->Orbit(0.31415927f, 0.094247781f, false);
     Invalidate();

@@ -67,6 +67,9 @@ public:
     // One idle step; true while more idle calls are wanted.
     bool OnIdleStep(int count);
     void AutoSpinStep();
+    // A click, key or command of the user: AutoSpin waits its quiet time
+    // again from now.
+    void NoteUserAction();
     // After a new world's first frame: texturing on for a world with textures
     // or a background, as Vrml/initialTextureMode says.
     void OfferTexturesForNewWorld();
@@ -255,6 +258,8 @@ public:
     // reported and changes nothing.
     bool LoadMaterialFrom(const std::string& path);
     void OnEditBackgroundColor();
+    // The Background Options dialog: OK and Apply redraw, nothing else.
+    void OnBackgroundOptions();
     void OnResetBackgroundImage();
     // The file chooser (starting at the current background picture), then
     // LoadBackgroundImageFrom; true when a picture was chosen.

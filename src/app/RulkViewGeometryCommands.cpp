@@ -23,6 +23,7 @@
 #include "core/YvSceneInfo.h"
 #include "geometry/YDeformer.h"
 #include "geometry/YShell.h"
+#include "geometry/YSphereSubdiv.h"
 #include "platform/GlyphOutline.h"
 #include "platform/MessageBox.h"
 #include "render/RenderState.h"
@@ -137,6 +138,9 @@ void CRulkView::CreateObjectFromDialog() {
             return;
         }
     } else if (shell) {
+        // A subdivided sphere makes its mesh on first use; drawing is not
+        // such a use, so it is made before it becomes the world.
+        if (shell->IsA(&YSphereSubdiv::classType)) static_cast<YSphereSubdiv*>(shell.get())->BuildIfNeeded();
         browser->SetObject(shell.get(), true);
         ReloadWorldDialogs();
         Invalidate();

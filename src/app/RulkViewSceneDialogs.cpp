@@ -10,6 +10,7 @@
 #include "app/ChooseColor.h"
 #include "app/Commands.h"
 #include "app/DAboutDialog.h"
+#include "app/DBackgroundDialog.h"
 #include "app/DFogDialog.h"
 #include "app/DMaterialDialog.h"
 #include "app/DParametrizationDialog.h"
@@ -23,6 +24,7 @@
 #include "app/ViewHost.h"
 #include "base/Reporter.h"
 #include "geometry/YParameter.h"
+#include "platform/Settings.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
 
@@ -94,6 +96,11 @@ void CRulkView::OnEditBackgroundColor() {
     if (!ChooseColorRgb(frame_, rgb)) return;
     browser->SetBackgroundColor(rgb[0], rgb[1], rgb[2]);
     Invalidate();
+}
+
+void CRulkView::OnBackgroundOptions() {
+    DBackgroundDialog dialog(frame_, [this] { Invalidate(); });
+    if (RunModal(dialog) == wxID_OK) Invalidate();
 }
 
 namespace {
@@ -247,7 +254,13 @@ void CRulkView::ApplyTextureOptions(const DTextureOptionsDialog& d) {
         const int minFilter = FilterFromName(minName);
         if (minFilter > 0) rs.minFilter = minFilter;
         const int magFilter = FilterFromName(d.magFilter.c_str());
-        if (magFilter > 0) rs.magFilter = magFilter;
+        if (magFilter > 0) {
+            // The magnifying filter is the "Smooth Textures" choice of the
+            // other dialogs, and is remembered with them.
+            rs.magFilter = magFilter;
+            browser->textureFilter = magFilter == FilterFromName("Linear") ? 1 : 0;
+            settings_.SetInt("Direct3D", "textureFiltering", browser->textureFilter);
+        }
         const int blend = EnumValueFromName(kTextureBlendNames, d.blend.c_str());
         // Shapes take the blend of textured faces from the best-blend member; the
         // other is what the device was last told.
@@ -352,6 +365,7 @@ bool HandleSceneDialogCommand(CRulkView& view, int id) {
         case cmd::kEditMaterial: view.OnEditMaterial(); return true;
         case cmd::kLoadMaterial: view.LoadMaterialFile(); return true;
         case cmd::kBackgroundColor: view.OnEditBackgroundColor(); return true;
+        case cmd::kBackgroundOptions: view.OnBackgroundOptions(); return true;
         case cmd::kBackgroundImage: view.LoadBackgroundImageFile(); return true;
         case cmd::kLoadTexture: view.LoadTextureFile(); return true;
         case cmd::kResetBackgroundImage: view.OnResetBackgroundImage(); return true;

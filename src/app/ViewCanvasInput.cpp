@@ -59,6 +59,9 @@ void SyncModifiers(YView& browser, const wxKeyboardState& k) {
     browser.SetKeyState(kVkMenu, k.AltDown());
 }
 
+// The key flags of a key message.
+uint32_t KeyFlags(const wxKeyEvent& e) { return (e.ShiftDown() ? kMkShift : 0u) | (e.ControlDown() ? kMkControl : 0u); }
+
 // The mouse key flags of a mouse message, its modifiers synced first.
 uint32_t MouseFlags(YView& browser, const wxMouseEvent& e) {
     SyncModifiers(browser, e);
@@ -112,6 +115,7 @@ public:
     }
     void SetCursor(int index) override {
         ViewInputHost::SetCursor(index);
+        index = ShownCursor(index, view.loadRequest.get() != nullptr);
         const wxStockCursor stock = index == 1 ? wxCURSOR_ARROWWAIT
                                     : index == 3 ? wxCURSOR_NO_ENTRY
                                     : index == 6 ? wxCURSOR_SIZEWE
@@ -136,7 +140,12 @@ public:
     void ClockChanged() override {
         if (view.timeDialog) view.timeDialog->Load();
     }
+    void StopSpinning() override {
+        ViewInputHost::StopSpinning();
+        view.spinning = 0;
+    }
     void Notify() override {
+        Sync();
         if (!input.TimerMove()) view.OnIdleStep(1);
     }
 
@@ -147,6 +156,8 @@ public:
         input.mouseMode = view.nav.mouseMode;
         // Vrml/sensors and the WWW options: drags in modes 2 to 6 try sensors.
         input.sensorsEnabled = view.browserSettings.sensors != 0;
+        // Camera > Relative Move.
+        input.relativeMove = view.relativeMove != 0;
     }
 
     ViewCanvas& canvas;
@@ -168,6 +179,8 @@ void ViewCanvas::SetCursorIndex(int index) {
 void ViewCanvas::BindInput() {
     auto withInput = [this](auto call) {
         if (!view_ || !view_->browser) return;
+        // Any input restarts the quiet time before AutoSpin.
+        view_->NoteUserAction();
         if (!input_) input_.reset(new CanvasInput(*this, *view_));
         input_->Sync();
         call(*input_);
@@ -223,7 +236,8 @@ void ViewCanvas::BindInput() {
     Bind(wxEVT_MOUSEWHEEL, [withInput](wxMouseEvent& e) {
         e.Skip();
         withInput([&](CanvasInput& in) {
-            in.view.browser->SendKeyEvent(0xe0, e.GetWheelRotation() < 0 ? "wheeldown" : "wheelup", 999, 0);
+            const uint32_t flags = MouseFlags(*in.view.browser, e);
+            in.view.browser->SendKeyEvent(0xe0, e.GetWheelRotation() < 0 ? "wheeldown" : "wheelup", 999, flags);
         });
     });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
@@ -244,8 +258,7 @@ void ViewCanvas::BindInput() {
         withInput([&](CanvasInput& in) {
             SyncModifiers(*in.view.browser, e);
             in.view.browser->SetKeyState(KeyOf(e), true);
-            uint32_t flags = (e.ShiftDown() ? kMkShift : 0u) | (e.ControlDown() ? kMkControl : 0u);
-            handled = in.input.OnKeyDown(KeyOf(e), 1, flags);
+            handled = in.input.OnKeyDown(KeyOf(e), 1, KeyFlags(e));
             if (handled) in.view.RefreshViewpointsDialog();
         });
         if (!handled) e.Skip();
@@ -255,7 +268,7 @@ void ViewCanvas::BindInput() {
         withInput([&](CanvasInput& in) {
             SyncModifiers(*in.view.browser, e);
             in.view.browser->SetKeyState(KeyOf(e), false);
-            in.view.browser->SendKeyEvent(0xe0, "keyup", KeyOf(e), 0);
+            in.view.browser->SendKeyEvent(0xe0, "keyup", KeyOf(e), KeyFlags(e));
         });
     });
 }

@@ -86,6 +86,7 @@ std::string& LastRenderPath() {
 }  // namespace
 
 bool CRulkView::OnCommand(int id) {
+    NoteUserAction();
     if (int mode = ModeOfCommand(id); mode >= 0) {
         if (id == cmd::kModeJump) SetStatusText("Click on objects to jump ...", 0);
         SetNavigationMode(mode);

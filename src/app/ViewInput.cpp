@@ -31,6 +31,8 @@ void Nudge(YvSFVec3f& v, int axis, float step) {
     v.setValue(p[0], p[1], p[2]);
 }
 
+bool IsFollowCameraKey(int key) { return (key >= '0' && key <= '9') || key == kVkSelect; }
+
 constexpr float kPi = 3.14159265f;
 constexpr float kTenDegrees = 0.17453292f;
 
@@ -171,6 +173,7 @@ void ViewInput::OnLButtonDown(int x, int y, uint32_t flags) {
     activeDragMode = dragMode;
     timerMoved = false;
     buttonDown = true;
+    host.StopSpinning();
     host.SetStatusText(DragHint(activeDragMode), 2);
     if (dragMode == 12) {
         if (b.OnMouse(x, y, flags, (flags & kMkShift) ? 5 : 4)) activeDragMode = dragMode = 0;
@@ -272,7 +275,9 @@ void ViewInput::OnLButtonUp(int x, int y, uint32_t flags) {
     if (flyClicks == 1) return;
     host.StartTimer(false);
     if (b.navigationPanel) b.navigationPanel->SetDirection(0, 0);
+    // The user's options come back with the next frame, drawn at once.
     b.EndDegradedRendering();
+    host.Invalidate();
     host.SetCursor(0);
     buttonDown = false;
     activeDragMode = 0;
@@ -381,6 +386,14 @@ int ViewInput::NavigateDrag(uint32_t flags, float dx, float dy) {
     }
     if (c.changeCount <= 0) return 0;
     if (b.navigationPanel) b.navigationPanel->SetDirection(dx, -dy);  // the panel takes screen axes
+    SettleCamera(before, activeDragMode == 1 && !shift && !ctrl);
+    host.Invalidate();
+    return 1;
+}
+
+void ViewInput::SettleCamera(const Point3& before, bool walking) {
+    YView& b = *browser;
+    YCamera& c = *b.camera;
     if (b.collisionEnabled) {
         Point3 q, n;
         const Point3 after = c.eye;
@@ -393,13 +406,11 @@ int ViewInput::NavigateDrag(uint32_t flags, float dx, float dy) {
             if (host.cursor == 3) host.SetCursor(2);
         }
     }
-    if (activeDragMode == 1 && !shift && !ctrl && b.gravityEnabled) {
+    if (walking && b.gravityEnabled) {
         Point3 q, g, n;
         const Point3 eye = c.eye;
         if (b.GroundDetect(eye, q, g, n) > 0) c.Translate(q - eye);
     }
-    host.Invalidate();
-    return 1;
 }
 
 bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
@@ -425,10 +436,19 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
     else if (navigationMode == 1 ? !shift : shift) variant = kMove;
     const float r = float(std::max(repeat, 1));
     YCamera& c = *b.camera;
+    // A key that moves the camera is checked against walls and, walking,
+    // kept on the ground, as a drag is.
+    const Point3 before = c.eye;
+    bool moved = false, walking = false;
     auto toggle = [&](uint8_t& flag, const char* text) {
         flag = !flag;
         host.SetStatusText((std::string(text) + OnOff(flag)).c_str(), 0);
     };
+    // A world whose NavigationInfo says "NONE" keeps its camera: the keys
+    // that move it are handled and do nothing.
+    const bool cameraKey = key == kVkLeft || key == kVkRight || key == kVkUp || key == kVkDown ||
+                           key == kVkExecute || key == kVkInsert;
+    if (cameraKey && !b.navigationAllowed) return true;
     switch (key) {
         case kVkEscape:
             if (b.IsFullScreen()) {
@@ -479,6 +499,7 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
             else if (variant == kTurn) c.Turn(s * kTenDegrees * r, 0, false);
             else c.Orbit(-s * kTenDegrees * r, 0, false);
             b.StopViewpointTour();
+            moved = true;
             break;
         }
         case kVkUp:
@@ -488,6 +509,8 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
             else if (variant == kTurn) c.Turn(0, s * kTenDegrees * r, false);
             else c.Orbit(0, s * kTenDegrees * r, false);
             b.StopViewpointTour();
+            moved = true;
+            walking = navigationMode == 1 && variant == kMove;
             break;
         }
         case kVkExecute:
@@ -495,6 +518,7 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
             const float s = key == kVkExecute ? 1.0f : -1.0f;
             if (variant == kOrbit) c.Zoom(key == kVkExecute ? 0.877193f : 1.14f);
             else c.Move(0, s * 0.1f * r * c.width, 0, false);
+            moved = true;
             break;
         }
         case 'B': b.BindBackground(nullptr); host.Invalidate(); break;
@@ -552,6 +576,12 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
         case 'W': host.SetNavigationMode(1); break;
         default: return false;
     }
+    if (IsFollowCameraKey(key)) {
+        // The camera behind the avatar takes its new place at once.
+        b.UpdateFollowCamera(true);
+        host.Invalidate();
+    }
+    if (moved && c.changeCount > 0) SettleCamera(before, walking);
     if (c.changeCount > 0) host.Invalidate();
     return true;
 }

@@ -12,6 +12,7 @@
 #include "app/Commands.h"
 
 class NavigationPanel;
+class Point3;
 class YView;
 struct YvSceneInfo;
 
@@ -42,6 +43,10 @@ std::vector<std::pair<int, std::string>> PopupViewpointItems(const YvSceneInfo& 
 // A timer-move component after the dead zone of 3 pixels.
 int DeadZone(int d);
 
+// The cursor shown for a cursor index of the view: the arrows (0 and 2) show
+// the busy arrow (1) while a world loads.
+inline int ShownCursor(int index, bool loading) { return (index == 0 || index == 2) && loading ? 1 : index; }
+
 // What the input needs of its window.
 class ViewInputHost {
 public:
@@ -62,6 +67,9 @@ public:
     virtual int& ShowUpdateRate() { return showUpdateRate; }
     // The keys started, paused or resumed the world's clock.
     virtual void ClockChanged() {}
+    // A left press that navigates ends AutoSpin's spinning.
+    virtual void StopSpinning() { ++spinStops; }
+    int spinStops = 0;
     int cursor = 0;
     int fullScreenToggles = 0;
     int showUpdateRate = 0;
@@ -117,6 +125,10 @@ public:
     bool timerMoved = false;
 
 private:
+    // After a camera move from the eye point before: stops the camera at a
+    // wall when collision is on and, for a walk, sets the eye at its height
+    // above the ground when gravity is on.
+    void SettleCamera(const Point3& before, bool walking);
     // The handler's result: 3 takes it out of the browser.
     void EndHandlerOn(int result);
     // The panel under the pointer, or null.

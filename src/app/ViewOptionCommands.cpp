@@ -537,6 +537,7 @@ void CRulkView::ApplyDirect3DOptions(const Direct3DOptions& v) {
         }
     }
     b.SetTextureFiltering(v.smoothTextures);
+    settings_.SetInt("Direct3D", "textureFiltering", b.textureFilter);
     Invalidate();
 }
 

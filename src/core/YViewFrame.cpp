@@ -116,6 +116,9 @@ int YView::Initialize(RenderWindow* window, const char* driverName, std::string*
     textureFilter = device->currentDriverRecord.linearFiltering ? 1 : 0;
     rs.SetMinFilterByName(textureFilter ? "Linear" : "Nearest");
     rs.SetMagFilterByName(textureFilter ? "Linear" : "Nearest");
+    // The device was given the filters of the render state's defaults when it
+    // was attached: it gets the chosen ones now, as a later change would.
+    rs.EmitTextureFilterStates();
     rs.FlushExecuteBuffer();
     const int depth = device->fullscreen ? device->currentFullscreenMode.depth : device->desktopMode.depth;
     const bool canDither = device->currentDriverRecord.desc.dpcTriCaps.dwRasterCaps & kRasterCapsDither;

@@ -10,6 +10,7 @@
 #include "geometry/ShellDeviceData.h"
 #include "geometry/VertexSlots.h"
 #include "geometry/YMesh.h"
+#include "geometry/YPolyShells.h"
 #include "geometry/YShell.h"
 #include "geometry/YShellI.h"
 #include "render/RenderRecords.h"
@@ -82,6 +83,7 @@ void ShellDeviceCache::Release() {
     indexKind = kIndexNone;
     indexVertexCount = 0;
     screenFilled = 0;
+    if (boxOutline) boxOutline->ReleaseDeviceData();
 }
 
 ShellRenderStats& GetShellRenderStats() { return theStats; }
@@ -113,6 +115,28 @@ int32_t TextureSerial(const RenderState& rs) { return rs.textureMatrixIdentity ?
 bool TextureMatrixApplies(const RenderState& rs) { return rs.texturingOn; }
 
 bool GouraudWanted(const RenderState& rs) { return (rs.drawKinds[RenderState::kFaces] & RenderState::kSmooth) != 0; }
+
+int ShellDrawKind(const RenderState& rs) {
+    for (int kind : {RenderState::kFaces, RenderState::kEdges, RenderState::kVertices, RenderState::kBoxes})
+        if (rs.drawKinds[size_t(kind)] & RenderState::kDraw) return kind;
+    return -1;
+}
+
+KindColor::KindColor(RenderState& rs, int kind) : rs_(rs) {
+    if (kind < 0 || (rs.drawKinds[size_t(kind)] & RenderState::kKeepColor)) return;
+    active_ = true;
+    packed_ = rs.currentColorPacked;
+    unlit_ = rs.unlit;
+    const auto& c = rs.drawKindColors[size_t(kind)];
+    rs.currentColorPacked = PackColorRounded(c[0], c[1], c[2], uint32_t(std::lround(std::clamp(c[3], 0.0f, 1.0f) * 255)));
+    rs.unlit = true;
+}
+
+KindColor::~KindColor() {
+    if (!active_) return;
+    rs_.currentColorPacked = packed_;
+    rs_.unlit = unlit_;
+}
 
 int CullModeFor(const RenderState& rs) {
     if (!rs.cullWanted) return D3DCULL_NONE;
@@ -198,10 +222,57 @@ void ShellRenderer::SpreadFaceColors(YShell& shell, const RenderState& rs) {
     shell.ComputeVertexColors();
 }
 
+namespace {
+
+// The twelve edges of a box as line segments.
+YShell* MakeBoxOutline(const Box3& b) {
+    Point3 corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = Point3(i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z);
+    static constexpr int32_t kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                              {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    int32_t list[36];
+    for (int e = 0; e < 12; ++e) list[e * 3] = 2, list[e * 3 + 1] = kEdges[e][0], list[e * 3 + 2] = kEdges[e][1];
+    return new YPolyline(8, corners, 36, list);
+}
+
+}  // namespace
+
+// The bounding-box style draws the outline of the shell's box as edges, in
+// the box kind's colour unless it keeps the current one.
+int ShellRenderer::DrawBoundingBox(YShell& shell, YglRenderTraversal& t, uint32_t flags) {
+    RenderState& rs = *RenderStateOf(t);
+    Box3 box;
+    box.SetEmpty();
+    shell.ComputeBoundingBox(box);
+    if (!(box.min.x <= box.max.x)) return 0;
+    ShellDeviceCache& device = Cache(shell);
+    if (!device.boxOutline || !(device.outlinedBox.min == box.min && device.outlinedBox.max == box.max)) {
+        device.boxOutline = MakeBoxOutline(box);
+        device.outlinedBox = box;
+    }
+    const auto kinds = rs.drawKinds;
+    const auto edgeColor = rs.drawKindColors[RenderState::kEdges];
+    rs.drawKinds[RenderState::kFaces] &= ~RenderState::kDraw;
+    rs.drawKinds[RenderState::kVertices] &= ~RenderState::kDraw;
+    rs.drawKinds[RenderState::kEdges] = kinds[RenderState::kBoxes];
+    rs.drawKindColors[RenderState::kEdges] = rs.drawKindColors[RenderState::kBoxes];
+    const int result = D3dRender(*device.boxOutline, t, flags);
+    rs.drawKinds = kinds;
+    rs.drawKindColors[RenderState::kEdges] = edgeColor;
+    return result;
+}
+
 int ShellRenderer::D3dRender(YShell& shell, YglRenderTraversal& t, uint32_t flags) {
     RenderState* state = RenderStateOf(t);
     if (!state) return 0;
     RenderState& rs = *state;
+    // The draw style's kinds decide what is drawn: faces, edges, vertices,
+    // the box around the shell, or nothing.
+    const int kind = ShellDrawKind(rs);
+    if (kind < 0) return 0;
+    if (kind == RenderState::kBoxes) return DrawBoundingBox(shell, t, flags);
+    const KindColor color(rs, kind);
     ShellDeviceCache& device = Cache(shell);
     SpreadFaceColors(shell, rs);
     if (rs.ownVertexProcessing) {
@@ -730,11 +801,12 @@ int ShellRenderer::ShellRenderVB(YShell& shell, YglRenderTraversal& t) {
     const DWORD drawFlags = device.vbPrelit ? (D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT) : D3DDP_DONOTUPDATEEXTENTS;
     Direct3DDevice* d3d = rs.lpD3DDevice3;
     if (!d3d) return -1;
-    if (rs.fillMode == D3DFILL_WIREFRAME) {
+    const int kind = ShellDrawKind(rs);
+    if (kind == RenderState::kEdges) {
         if (!CachedIndices(shell, kIndexLines, V)) return -1;
         rs.lastResult = d3d->DrawIndexedPrimitiveVB(D3DPT_LINELIST, vb->buffer, device.indices.data(),
                                                     DWORD(device.indices.size()), drawFlags);
-    } else if (rs.fillMode == D3DFILL_POINT) {
+    } else if (kind == RenderState::kVertices) {
         rs.lastResult = d3d->DrawPrimitiveVB(D3DPT_POINTLIST, vb->buffer, 0, DWORD(V), drawFlags);
     } else {
         if (!CachedIndices(shell, kIndexTriangles, V)) return -1;

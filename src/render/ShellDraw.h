@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/Box3.h"
 #include "base/Point3.h"
 #include "geometry/YShell.h"
 #include "geometry/YShellDrawer.h"
 #include "platform/d3d/DxTypes.h"
+#include "vrml/YvNodeRef.h"
 
 class RenderState;
 struct RenderBuffer;
@@ -85,6 +87,10 @@ struct ShellDeviceCache final : ShellDrawData {
     int32_t startsVertexCount = -1;
     // The rows of the NURBS direct path, made on its first draw.
     std::unique_ptr<NurbsRowBuffers> nurbsRows;
+    // The outline of the shell's box drawn in its place by the bounding-box
+    // draw style, and the box it was made for.
+    YvRef<YShell> boxOutline;
+    Box3 outlinedBox;
 };
 
 // Cuts primitives of transformed vertices at the near side of the view (clip z >= 0
@@ -130,6 +136,26 @@ int32_t TextureSerial(const RenderState& rs);
 // A texture matrix applies to what is drawn.
 bool TextureMatrixApplies(const RenderState& rs);
 bool GouraudWanted(const RenderState& rs);
+// What a shell is drawn as (a draw kind of RenderState): the first of faces,
+// edges and vertices whose draw bit is set, else bounding boxes when theirs
+// is; -1 when no kind is drawn.
+int ShellDrawKind(const RenderState& rs);
+
+// While it lives, a kind drawn without its keep-colour bit is drawn unlit in
+// the kind's own colour instead of the current one.
+class KindColor {
+public:
+    KindColor(RenderState& rs, int kind);
+    ~KindColor();
+    KindColor(const KindColor&) = delete;
+    KindColor& operator=(const KindColor&) = delete;
+
+private:
+    RenderState& rs_;
+    bool active_ = false;
+    uint32_t packed_ = 0;
+    bool unlit_ = false;
+};
 // The cull mode for the render state's solid and clockwise flags.
 int CullModeFor(const RenderState& rs);
 // Sets the cull mode unless the cached value already is that.

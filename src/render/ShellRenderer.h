@@ -45,6 +45,8 @@ public:
     // Draws through the render state's mode: software transform, vertex buffer or
     // execute buffers. 1 drawn, 0 failed, or a builder's negative result.
     static int D3dRender(YShell& shell, YglRenderTraversal& t, uint32_t flags);
+    // The bounding-box draw style: the outline of the shell's box.
+    static int DrawBoundingBox(YShell& shell, YglRenderTraversal& t, uint32_t flags);
     static void SpreadFaceColors(YShell& shell, const RenderState& rs);
     // The whole shell in one execute buffer: 1, 0 on failure or nothing to draw.
     // A grid goes as its rows of cells without a face list.

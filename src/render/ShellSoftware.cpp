@@ -314,8 +314,10 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
     const std::vector<uint8_t>& behind = device.behind;
     device.screenFilled = 1;
 
-    if (rs.fillMode == D3DFILL_POINT) return DrawPointsInFront(shell, rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
-    if (rs.fillMode == D3DFILL_WIREFRAME) {
+    const int kind = ShellDrawKind(rs);
+    if (kind == RenderState::kVertices)
+        return DrawPointsInFront(shell, rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
+    if (kind == RenderState::kEdges) {
         if (V > kMaxLineVertices) return -1;
         if (!CachedIndices(shell, kIndexLines, V)) return -1;
         return DrawLinesInFront(shell, rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);

@@ -322,7 +322,7 @@ HRESULT YD3Device::DriverCallback(GUID* guid, const char* description, const cha
     d.doesZBuffer = d.desc.dwDeviceZBufferBitDepth != 0;
     d.canRenderInWindow =
         (d.desc.dwDeviceRenderBitDepth & DepthToBits(self->desktopMode.depth)) && self->adapterIsPrimary;
-    d.linearFiltering = isHardware && (d.desc.dpcTriCaps.dwTextureFilterCaps & D3DPTFILTERCAPS_LINEAR);
+    d.linearFiltering = d.desc.dpcTriCaps.dwTextureFilterCaps & D3DPTFILTERCAPS_LINEAR;
     if (!isHardware && d.canRenderInWindow && self->firstWindowEmulationDriver < 0) {
         self->firstWindowEmulationDriver = index;
     }

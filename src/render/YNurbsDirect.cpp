@@ -53,7 +53,7 @@ float Handedness(const Matrix4& M) {
 }  // namespace
 
 bool ShellRenderer::DirectPathFits(YNurbsShell& shell, const RenderState& rs, const Matrix4& M) {
-    if (rs.fillMode != D3DFILL_SOLID || shell.controlPoints().empty()) return false;
+    if (drawstate::ShellDrawKind(rs) != RenderState::kFaces || shell.controlPoints().empty()) return false;
     // With positive weights the surface lies inside the hull of its control
     // points and so inside their box.
     const std::vector<float>& points = shell.controlPoints();

@@ -170,7 +170,7 @@ int ShellRenderer::PolylineRenderTL(YShell& shell, YglRenderTraversal& t) {
     std::vector<D3DTLVERTEX>& screen = device.screenVertices;
     const bool anyBehind = TransformVertices(shell, t, screen, false, true);
     const uint32_t flags = D3DDP_DONOTUPDATEEXTENTS | (t.needsClip == 0 ? D3DDP_DONOTCLIP : 0);
-    if (rs.fillMode == D3DFILL_POINT) return DrawPointsInFront(shell, rs, screen, anyBehind, flags);
+    if (ShellDrawKind(rs) == RenderState::kVertices) return DrawPointsInFront(shell, rs, screen, anyBehind, flags);
     if (V > kMaxLineVertices) return -1;
     if (device.indices.empty()) {
         BuildLineIndices(shell.faces, false, device.indices);

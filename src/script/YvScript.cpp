@@ -591,6 +591,8 @@ int YvScript::Do(YPathTraversal& t) {
 
 int YvScript::DoRaySelect(YPathTraversal&) { return 0; }
 
+int YvScript::Do(YBBoxTraversal&) { return 0; }
+
 int YvScript::Do(YglRenderTraversal& t) {
     if (state == kNone && chooseScript(nullptr) && state == kCompiled) initialize();
     registerWith(t);

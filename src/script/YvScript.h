@@ -112,6 +112,9 @@ public:
     // The nodes held in the fields are not drawn, so picks, collision and
     // ground following do not meet them here.
     int DoRaySelect(YPathTraversal& t) override;
+    // Nor do they add to the world's box: a node the scene holds counts where
+    // the scene places it, with its own matrix, and once.
+    int Do(YBBoxTraversal& t) override;
     int DoLoadInlines(YGeometryTraversal& t) override;
     int Do(YglRenderTraversal& t) override;
 

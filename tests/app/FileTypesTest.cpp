@@ -40,7 +40,7 @@ TEST_F(FileTypes, RegistersPackageAndDesktopEntryAndStartsTheTools) {
     EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"update-mime-database", files.mimeFolder}));
     EXPECT_EQ(launcher.launched[1], (std::vector<std::string>{"xdg-mime", "default", "tovel.desktop", "model/vrml",
                                                               "x-world/x-vrml", "application/x-tovel"}));
-    EXPECT_EQ(report, "tovel is registered for wrl, VRML, 3DV, GZ (model/vrml, x-world/x-vrml).");
+    EXPECT_EQ(report, "tovel is registered for wrl, VRML, 3DV (model/vrml, x-world/x-vrml).");
 }
 
 TEST_F(FileTypes, FailuresAreReported) {

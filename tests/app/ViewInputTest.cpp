@@ -94,6 +94,16 @@ TEST(ViewInput, APressAndReleaseWithoutMovingChangesNothing) {
     EXPECT_EQ(DeadZone(-5), -2);
 }
 
+// While a world loads the view's arrows are the busy arrow; its other
+// cursors stay.
+TEST(ViewInput, TheArrowsShowTheBusyArrowWhileAWorldLoads) {
+    for (int index : {0, 2}) {
+        EXPECT_EQ(ShownCursor(index, true), 1) << index;
+        EXPECT_EQ(ShownCursor(index, false), index) << index;
+    }
+    for (int index : {3, 5, 6, 7, 8}) EXPECT_EQ(ShownCursor(index, true), index) << index;
+}
+
 TEST(ViewInput, WalkingIntoAWallStopsBeforeItAndGravityKeepsTheEyeHeight) {
     InputRig rig("Transform { translation 0 0 4 children Shape { geometry Box { size 10 10 0.2 } } }\n"
                  "Transform { translation 0 -0.1 0 children Shape { geometry Box { size 40 0.2 40 } } }");
@@ -110,6 +120,66 @@ TEST(ViewInput, WalkingIntoAWallStopsBeforeItAndGravityKeepsTheEyeHeight) {
     EXPECT_EQ(rig.host.statusLevel, 3);
     EXPECT_EQ(rig.host.cursor, 3);
     EXPECT_NEAR(rig.camera().eye.y, 1.6f, 1e-3f);
+}
+
+// Keys that move the camera run the drag's collision and ground steps: held
+// Up in walk mode stops before the wall with "Collision !" and keeps the
+// eye height; Shift (orbit in walk mode) and the rise key stop there too.
+TEST(ViewInput, ArrowKeysStopAtWallsAndKeepTheEyeOnTheGround) {
+    const std::string world = ReadFile(std::string(TOVEL_SOURCE_DIR) + "/tests/app/worlds/wall-before-walker.wrl");
+    InputRig rig(world);
+    YView& b = *rig.w.browser;
+    ASSERT_TRUE(b.collisionEnabled);
+    b.gravityEnabled = 1;
+    rig.input.navigationMode = 1;
+    // Above the eye height, looking level: gravity brings the eye down.
+    rig.camera().eye.y = rig.camera().target.y = 3;
+    for (int i = 0; i < 40; ++i) rig.input.OnKeyDown(kVkUp, 1, 0);
+    EXPECT_NEAR(rig.camera().eye.z, 2.1f + 0.25f, 1e-3f);
+    EXPECT_NEAR(rig.camera().eye.y, 1.6f, 1e-3f);
+    EXPECT_EQ(rig.host.status, "Collision !");
+    EXPECT_EQ(rig.host.cursor, 3);
+    // Backing away clears the text and the cursor.
+    rig.input.OnKeyDown(kVkDown, 1, 0);
+    EXPECT_GT(rig.camera().eye.z, 2.1f + 0.25f);
+    EXPECT_EQ(rig.host.status, "");
+    EXPECT_EQ(rig.host.cursor, 2);
+
+    // With collision off the same keys walk through.
+    b.collisionEnabled = 0;
+    for (int i = 0; i < 40; ++i) rig.input.OnKeyDown(kVkUp, 1, 0);
+    EXPECT_LT(rig.camera().eye.z, 0);
+}
+
+// A left press that navigates stops AutoSpin; the release redraws, so the
+// user's draw style replaces the degraded one at once.
+TEST(ViewInput, PressStopsSpinningAndReleaseRedraws) {
+    InputRig rig("Shape { geometry Box { } }");
+    rig.input.mouseMode = 4;
+    rig.input.OnLButtonDown(30, 30, kMkLButton);
+    EXPECT_EQ(rig.host.spinStops, 1);
+    const int before = rig.host.invalidations;
+    rig.input.OnLButtonUp(30, 30, 0);
+    EXPECT_GT(rig.host.invalidations, before);
+}
+
+// NavigationInfo "NONE": the keys that move the camera leave it where it is;
+// the other keys still work.
+TEST(ViewInput, NavigationNoneStopsKeyMoves) {
+    InputRig rig("NavigationInfo { type \"NONE\" }");
+    YView& b = *rig.w.browser;
+    b.SetScene(rig.w.world.get(), true, false);  // binds the NavigationInfo
+    ASSERT_EQ(b.navigationAllowed, 0);
+    rig.camera().changeCount = 0;
+    const Point3 eye = rig.camera().eye, target = rig.camera().target;
+    for (uint32_t flags : {0u, uint32_t(kMkShift), uint32_t(kMkControl)})
+        for (int key : {kVkLeft, kVkRight, kVkUp, kVkDown, kVkExecute, kVkInsert})
+            EXPECT_TRUE(rig.input.OnKeyDown(key, 1, flags)) << key;
+    EXPECT_EQ(rig.camera().eye, eye);
+    EXPECT_EQ(rig.camera().target, target);
+    EXPECT_EQ(rig.camera().changeCount, 0);
+    rig.input.OnKeyDown('C', 1, 0);
+    EXPECT_EQ(rig.host.status, "Collision detection is now Off");
 }
 
 TEST(ViewInput, ArrowKeysByModifierAndMode) {
@@ -197,6 +267,13 @@ TEST(ViewInput, FollowCameraKeysAndEscape) {
         EXPECT_FLOAT_EQ(c.v->y - y, c.y) << c.key;
         EXPECT_FLOAT_EQ(c.v->z - z, c.z) << c.key;
     }
+    // Each of them places the follow camera anew and redraws.
+    b.thirdPersonActive = 1;
+    const int before = rig.host.invalidations;
+    const Point3 eye = b.thirdPersonCamera->eye;
+    EXPECT_TRUE(rig.input.OnKeyDown('2', 1, 0));
+    EXPECT_GT(rig.host.invalidations, before);
+    EXPECT_GT((b.thirdPersonCamera->eye - eye).Length(), 1e-4f);
     b.SetTexturing(1);
     ASSERT_TRUE(b.GetTexturing());
     EXPECT_TRUE(rig.input.OnKeyDown(kVkEscape, 1, 0));

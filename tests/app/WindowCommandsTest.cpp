@@ -4,6 +4,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/notebook.h>
+#include <wx/spinbutt.h>
 #include <wx/spinctrl.h>
 #include <wx/uiaction.h>
 
@@ -219,11 +220,11 @@ TEST_F(WindowTest, RenderToFileCommandAsksTheNameThenTheSize) {
         auto* render = dynamic_cast<DRenderToFileDialog*>(&dialog);
         if (!render) return int(wxID_CANCEL);
         shown.push_back(render->GetTitle().utf8_string() + " " + render->Values().file);
-        auto* width = wxDynamicCast(render->FindWindow(1001), wxSpinCtrl);
-        auto* height = wxDynamicCast(render->FindWindow(231), wxSpinCtrl);
+        auto* width = wxDynamicCast(render->FindWindow(1001), wxTextCtrl);
+        auto* height = wxDynamicCast(render->FindWindow(231), wxTextCtrl);
         if (!width || !height) return int(wxID_CANCEL);
-        width->SetValue(32);
-        height->SetValue(24);
+        width->SetValue("32");
+        height->SetValue("24");
         return PressOk(dialog);
     });
     Command(cmd::kRenderToFile);
@@ -251,6 +252,43 @@ TEST_F(WindowTest, RenderToFileDialogRefusesSizesOutOfRange) {
         EXPECT_EQ(dialog.TransferDataFromWindow(), width >= 4 && width <= 2048) << width;
         EXPECT_EQ(messages.empty(), width >= 4 && width <= 2048) << width;
     }
+    // The arrows beside each size step within 4..2048 and write the edit; a
+    // size typed out of range stays as typed for the validation to name.
+    RenderToFileValues values;
+    values.width = 2048;
+    values.height = 4;
+    DRenderToFileDialog dialog(frame, values);
+    for (auto [editId, spinId] : {std::pair{1001, 1000}, {231, 1002}}) {
+        auto* spin = wxDynamicCast(dialog.FindWindow(spinId), wxSpinButton);
+        ASSERT_NE(spin, nullptr) << spinId;
+        EXPECT_EQ(spin->GetMin(), 4);
+        EXPECT_EQ(spin->GetMax(), 2048);
+        EXPECT_TRUE(dialog.FindWindow(editId)->GetScreenRect().GetRight() <= spin->GetScreenRect().GetLeft() + 1)
+            << "the arrows sit right of their edit";
+    }
+    dialog.Show();
+    Pump([&] { return dialog.IsShown(); }, 2000);
+    auto* width = wxDynamicCast(dialog.FindWindow(1001), wxTextCtrl);
+    auto* widthSpin = wxDynamicCast(dialog.FindWindow(1000), wxSpinButton);
+    auto* heightSpin = wxDynamicCast(dialog.FindWindow(1002), wxSpinButton);
+    ASSERT_TRUE(width && widthSpin && heightSpin);
+    // Up on 2048 and down on 4 by the keyboard's arrows: both stay.
+    wxUIActionSimulator sim;
+    for (auto [spin, key] : {std::pair{widthSpin, WXK_UP}, {heightSpin, WXK_DOWN}}) {
+        spin->SetFocus();
+        Pump([spin] { return wxWindow::FindFocus() == spin; }, 2000);
+        sim.Char(key);
+        Pump([] { return false; }, 100);
+    }
+    EXPECT_EQ(dialog.Values().width, 2048);
+    EXPECT_EQ(dialog.Values().height, 4);
+    width->SetValue("5000");
+    EXPECT_EQ(dialog.Values().width, 5000);
+    EXPECT_EQ(widthSpin->GetValue(), 2048);
+    messages.clear();
+    EXPECT_FALSE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(messages, std::vector<std::string>{"Please enter an integer between 4 and 2048."});
+    dialog.Hide();
 }
 
 TEST_F(WindowTest, InfoDialogAndConsoleCommands) {
@@ -349,6 +387,18 @@ TEST_F(WindowTest, InternetConfigurationSetsTheThreads) {
         RunInternetConfig(frame);
         EXPECT_EQ(TheLoader().maxThreads, c.threads) << c.text;
     }
+    // OK with a count that is not a number is refused and keeps the dialog.
+    messages.clear();
+    {
+        ScopedDialogs dialogs([&](wxDialog& dialog) {
+            auto* config = dynamic_cast<DInternetConfigDialog*>(&dialog);
+            if (config) config->SetThreadsText("abc");
+            return PressOk(dialog);
+        });
+        RunInternetConfig(frame);
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"Please enter an integer."});
+    EXPECT_EQ(TheLoader().maxThreads, 7);
     TheLoader().maxThreads = saved;
 }
 
@@ -971,6 +1021,9 @@ TEST_F(WindowTest, ConfigWritesTheProfileAndKeepsTheRunningAutoSpin) {
 
     // Window sizes beyond 2048 keep the dialog open.
     DOptionsDialog dialog(frame, v);
+    auto* extensions = wxDynamicCast(dialog.FindWindow(335), wxCheckBox);
+    ASSERT_NE(extensions, nullptr);
+    EXPECT_EQ(extensions->GetLabel(), "use gl extensions");
     v.windowY = 2049;
     dialog.SetValues(v);
     messages.clear();
@@ -1023,6 +1076,20 @@ TEST_F(WindowTest, Direct3DOptionsApplyTheirOwnChecks) {
     Command(cmd::kDirect3D);
     EXPECT_EQ(b.textureFilter, 0);
     EXPECT_EQ(rs.softwareTransformOption, !software) << "the software engine is not touched by the filter";
+
+    // The Direct X level is a list of its own, exchanged as text.
+    Direct3DOptions values = view->FillDirect3DOptions();
+    values.directXLevel = "Direct X5";
+    DD3DOptionsDialog dialog(frame, values);
+    auto* level = wxDynamicCast(dialog.FindWindow(1008), wxComboBox);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->GetCount(), 4u);
+    EXPECT_EQ(level->GetString(0), "Auto");
+    EXPECT_EQ(level->GetString(3), "Direct X6");
+    EXPECT_EQ(level->GetValue(), "Direct X5");
+    level->SetValue("Direct X6");
+    ASSERT_EQ(PressOk(dialog), wxID_OK);
+    EXPECT_EQ(dialog.Values().directXLevel, "Direct X6");
 }
 
 TEST(Direct3DOptions, TextureFormatTexts) {

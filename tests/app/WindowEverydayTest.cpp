@@ -473,3 +473,52 @@ TEST_F(WindowEverydayTest, TipsWrapToTheirBox) {
     EXPECT_EQ(text->GetSize().x, width);
     tips.Hide();
 }
+
+namespace {
+
+// The tips dialog shows its heading on white beside the bulb picture, inside
+// a frame, with the tips icon to the left.
+TEST_F(WindowEverydayTest, TipsShowTheBulbAndTheHeadingInAFrame) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    WriteFile(work / "mWstuff/tips.txt", "A tip\n");
+    std::filesystem::create_directories(work / "mWstuff/bitmaps");
+    for (const char* picture : {"196.png", "223.png"})
+        std::filesystem::copy_file(std::string(TOVEL_SOURCE_DIR) + "/data/mWstuff/bitmaps/" + picture,
+                                   work / ("mWstuff/bitmaps/" + std::string(picture)),
+                                   std::filesystem::copy_options::overwrite_existing);
+    Start();
+    DTipDialog tips(frame, *settings);
+    tips.Show();
+    wxWindow* heading = tips.FindWindow(DTipDialog::kHeadingFrame);
+    ASSERT_NE(heading, nullptr);
+    ASSERT_TRUE(Pump([&] { return heading->IsShownOnScreen(); }));
+    tips.Raise();
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(heading->GetSize().y, 53) << "the bulb's height";
+    EXPECT_NE(dynamic_cast<wxStaticBox*>(heading->GetParent()), nullptr) << "inside the frame";
+    int icons = 0;
+    for (wxWindow* child : tips.GetChildren()) icons += dynamic_cast<wxStaticBitmap*>(child) != nullptr;
+    EXPECT_EQ(icons, 1);
+
+    // What the display shows there: the bulb's yellow at the left, white
+    // around the heading's text.
+    const wxRect r = heading->GetScreenRect();
+    wxScreenDC screen;
+    wxBitmap shot(r.width, r.height, 24);
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage image = shot.ConvertToImage();
+    auto at = [&](int x, int y) { return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)); };
+    const wxColour bulb = at(20, 19);
+    EXPECT_TRUE(bulb.Red() > 200 && bulb.Green() > 180 && bulb.Blue() < 200) << bulb.GetAsString().utf8_string();
+    const wxColour white = at(r.width - 4, 4);
+    EXPECT_TRUE(white.Red() > 240 && white.Green() > 240 && white.Blue() > 240) << white.GetAsString().utf8_string();
+    int dark = 0;
+    for (int x = 44; x < std::min(r.width, 140); ++x)
+        for (int y = 0; y < r.height; ++y) dark += at(x, y).Red() < 100;
+    EXPECT_GT(dark, 20) << "the heading's text right of the bulb";
+    tips.Hide();
+}
+
+}  // namespace

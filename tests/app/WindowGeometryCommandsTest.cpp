@@ -75,6 +75,9 @@ TEST_F(WindowTest, GeometryCreateObjectBuildsTheTypeOrSaysWhyNot) {
     auto* sphere = dynamic_cast<YSphereSubdiv*>(browser.object.get());
     ASSERT_NE(sphere, nullptr);
     EXPECT_EQ(sphere->level, 5);
+    // It shows at once: its faces are there before Triangulate.
+    EXPECT_TRUE(sphere->IsBuilt());
+    EXPECT_EQ(sphere->GetFaceCount(), 20 * 1024);
     ASSERT_NE(view.createObjectDialog, nullptr);
     EXPECT_EQ(ControlText(view.createObjectDialog, DCreateObjectDialog::kStepsX), "5");
 

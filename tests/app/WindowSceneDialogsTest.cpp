@@ -12,6 +12,7 @@
 #include "app/DParametrizationDialog.h"
 #include "app/DTextureOptionsDialog.h"
 #include "app/DTimeDialog.h"
+#include "app/DBackgroundDialog.h"
 #include "app/DViewpointsDialog.h"
 #include "app/DialogControls.h"
 #include "app/DFloatSlider.h"
@@ -45,6 +46,16 @@ TEST_F(WindowTest, SceneDialogsViewpointsListReadBackBindAndSave) {
     RunScene(view, cmd::kViewpoints);
     DViewpointsDialog* d = view.viewpointsDialog;
     ASSERT_NE(d, nullptr);
+    // Each "..." sits right of its own edit, on its row.
+    for (auto [editId, buttonId] : {std::pair{+DViewpointsDialog::kDistance, +DViewpointsDialog::kFit},
+                                    {+DViewpointsDialog::kWorldUp, +DViewpointsDialog::kSnapWorldUp}}) {
+        const wxRect edit = d->FindWindow(editId)->GetRect(), button = d->FindWindow(buttonId)->GetRect();
+        EXPECT_GE(button.GetLeft(), edit.GetRight()) << buttonId;
+        EXPECT_TRUE(button.GetTop() <= edit.GetTop() + edit.GetHeight() / 2 &&
+                    edit.GetTop() + edit.GetHeight() / 2 <= button.GetBottom())
+            << buttonId;
+        EXPECT_EQ(d->FindWindow(buttonId)->GetLabel(), "...");
+    }
     ASSERT_EQ(d->list->GetCount(), 2u);
     EXPECT_EQ(d->list->GetString(0), "Front - Front");
     EXPECT_EQ(d->list->GetString(1), "#1 - Side");
@@ -222,6 +233,32 @@ TEST_F(WindowTest, SceneDialogsMaterialAndBackgroundColours) {
     RunScene(view, cmd::kBackgroundColor);
     browser.GetBackgroundColor(r, g, b);
     EXPECT_EQ(FormatVector3(r, g, b), "0 1 0");
+
+    // Background Options: a type and three colours, starting empty; its
+    // "Color ..." works on the colour edit last focused, and OK and Apply
+    // only redraw.
+    std::vector<std::string> shown;
+    SetModalDialogHandler([&](wxDialog& dialog) {
+        if (auto* chooser = dynamic_cast<wxColourDialog*>(&dialog)) {
+            chooser->GetColourData().SetColour(wxColour(255, 0, 0));
+            return int(wxID_OK);
+        }
+        auto* options = dynamic_cast<DBackgroundDialog*>(&dialog);
+        if (!options) return int(wxID_CANCEL);
+        shown.push_back(options->GetTitle().utf8_string());
+        EXPECT_EQ(ControlText(options, DBackgroundDialog::kColor1), "");
+        options->focusedEdit = DBackgroundDialog::kColor2;
+        Click(options, DBackgroundDialog::kColor);
+        EXPECT_EQ(ControlText(options, DBackgroundDialog::kColor2), "1 0 0");
+        view.invalidated = false;
+        Click(options, DBackgroundDialog::kApply);
+        EXPECT_TRUE(view.invalidated);
+        return int(wxID_OK);
+    });
+    Command(cmd::kBackgroundOptions);
+    EXPECT_EQ(shown, std::vector<std::string>{"Background Options"});
+    browser.GetBackgroundColor(r, g, b);
+    EXPECT_EQ(FormatVector3(r, g, b), "0 1 0") << "the dialog changes nothing";
     SetModalDialogHandler(previous);
 }
 

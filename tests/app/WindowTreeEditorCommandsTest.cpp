@@ -205,6 +205,22 @@ TEST_F(WindowTreeEditorCommands, SaveAsWritesTheNodeAndMayReplaceItByAnInline) {
     EXPECT_FALSE(SaveNodeTo(editor, work / "b.txt"));
     EXPECT_NE(Reported().find("Operation not supported in this version"), std::string::npos) << Reported();
     EXPECT_FALSE(Exists(work / "b.txt"));
+    // A name chosen without an extension is written with ".wrl".
+    {
+        ScriptedQuestions questions;
+        questions.answers = {false};
+        ModalDialogHandler previous = SetModalDialogHandler([this](wxDialog& dialog) {
+            auto* chooser = dynamic_cast<wxFileDialog*>(&dialog);
+            if (!chooser) return int(wxID_CANCEL);
+            chooser->SetPath(wxString::FromUTF8(work / "plain"));
+            Pump([&] { return chooser->GetPath().utf8_string() == work / "plain"; }, 5000);
+            return int(wxID_OK);
+        });
+        Select(editor, "b Shape");
+        editor.DoCommand(DTreeEditor::kSaveNode);
+        SetModalDialogHandler(previous);
+        EXPECT_TRUE(Exists(work / "plain.wrl")) << Reported();
+    }
 
     for (bool replace : {false, true}) {
         ScriptedQuestions questions;

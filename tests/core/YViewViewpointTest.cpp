@@ -157,6 +157,21 @@ TEST(YViewViewpoint, PlacementFromTheSceneBox) {
     EXPECT_EQ(v.SetViewpoint(v.GetScene(), nullptr, false), -1);
 }
 
+// A Script inside a Transform that holds that Transform in a field adds
+// nothing to the world's box: the box is the one of the same shapes with a
+// TouchSensor in the Script's place.
+TEST(YViewViewpoint, ScriptHeldNodesCountOnceInTheSceneBox) {
+    const std::string box = "Shape { geometry Box { size 1 1 1 } }";
+    const std::string rest = "Transform { translation -4 0 0 children " + box + " }";
+    for (const char* holder : {"DEF S Script { field SFNode me USE T }", "TouchSensor { }"}) {
+        PickWorld w("DEF T Transform { translation 4 0 0 children [ " + box + " " + holder + " ] }\n" + rest);
+        YView& v = *w.browser;
+        v.UpdateSceneBox();
+        ExpectPoint(v.sceneBox.min, Point3(-4.5f, -0.5f, -0.5f), 1e-5f, holder);
+        ExpectPoint(v.sceneBox.max, Point3(4.5f, 0.5f, 0.5f), 1e-5f, holder);
+    }
+}
+
 TEST(YViewViewpoint, ResetViewMovesInAFifthOfASecondToSeeTheWholeWorld) {
     PickWorld w("Viewpoint { position 3 0 3 }\nShape { geometry Box { size 4 4 4 } }");
     YView& v = *w.browser;

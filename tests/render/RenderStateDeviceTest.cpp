@@ -16,16 +16,17 @@ TEST(RenderStateDevice, CapabilitiesFromTheDeviceDescription) {
         int maxW, maxH, minW, filter;
         bool mipMap;
     } const cases[] = {
+        // The drivers filter bilinearly (GL does), without mip levels.
         {"2000 x 1000", [](D3DDEVICEDESC& d) { d.dwMaxTextureWidth = 2000, d.dwMaxTextureHeight = 1000; },
-         1024, 512, 1, 1, false},
+         1024, 512, 1, 2, false},
         {"no size given", [](D3DDEVICEDESC& d) { d.dwMaxTextureWidth = d.dwMaxTextureHeight = 0; }, 1024,
-         1024, 1, 1, false},
+         1024, 1, 2, false},
         {"minimum 3 of at most 256",
          [](D3DDEVICEDESC& d) {
              d.dwMaxTextureWidth = d.dwMaxTextureHeight = 256;
              d.dwMinTextureWidth = d.dwMinTextureHeight = 3;
          },
-         256, 256, 2, 1, false},
+         256, 256, 2, 2, false},
         {"mip-mapped linear filtering",
          [](D3DDEVICEDESC& d) { d.dpcTriCaps.dwTextureFilterCaps = D3DPTFILTERCAPS_LINEARMIPLINEAR | 3; },
          2048, 2048, 1, 6, true},

@@ -31,7 +31,8 @@ const Path kPaths[] = {{"execute buffers, level 3", 3, false, false},
 
 // Draws the shell made by `make` unlit in red with identity transforms: a model
 // point (x, y) lands on the screen at (32 + 32x, 32 - 32y).
-std::vector<uint8_t> Draw(const Path& path, const std::function<YShell*()>& make) {
+std::vector<uint8_t> Draw(const Path& path, const std::function<YShell*()>& make,
+                          const std::function<void(RenderState&)>& style = {}) {
     RenderRig rig(path.level, kSize);
     EXPECT_TRUE(rig.opened) << path.name;
     if (!rig.opened) return {};
@@ -43,6 +44,7 @@ std::vector<uint8_t> Draw(const Path& path, const std::function<YShell*()>& make
     rs.vertexBuffersOn = path.vertexBuffers;
     rs.currentColorPacked = 0xFFFF0000;
     rs.currentColor[0] = 1, rs.currentColor[1] = 0, rs.currentColor[2] = 0, rs.currentColor[3] = 1;
+    if (style) style(rs);
     YRenderStateTraversal t;
     t.renderState = &rs;
     rs.ClearBuffers();
@@ -105,6 +107,62 @@ TEST(ShellDrawPixels, ShellWithAHoleCoversTheRingOnEveryPath) {
             const bool hole = x > 24 && x < 40 && y > 24 && y < 40;
             return outer && !hole;
         });
+    }
+}
+
+// The draw style decides what a filled square shows, on every path: its
+// corners (Vertices), its outline (Wireframe), the outline of its box
+// (BoundingBoxes), never its inside; a kind that gives up the current colour
+// is drawn in its own.
+TEST(ShellDrawPixels, DrawStylesDrawTheirKinds) {
+    // A square of side 1 at z 0.5 and a smaller one behind it at z 0.25: the
+    // box of both reaches screen 16..48.
+    const Point3 points[8] = {{-0.5f, -0.5f, 0.5f},   {0.5f, -0.5f, 0.5f},   {0.5f, 0.5f, 0.5f},
+                              {-0.5f, 0.5f, 0.5f},    {-0.25f, -0.25f, 0.25f}, {0.25f, -0.25f, 0.25f},
+                              {0.25f, 0.25f, 0.25f},  {-0.25f, 0.25f, 0.25f}};
+    const int32_t faces[10] = {4, 0, 1, 2, 3, 4, 4, 5, 6, 7};
+    auto make = [&] {
+        auto* s = new YShell(8, points, 10, faces);
+        s->TriangulateFaces();
+        return s;
+    };
+    auto count = [](const std::vector<uint8_t>& frame, int x0, int y0, int x1, int y1, bool green = false) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = &frame[(size_t(y) * kSize + x) * 4];
+                n += green ? (p[1] > 200 && p[0] < 50) : (p[0] || p[1] || p[2]);
+            }
+        return n;
+    };
+    for (const Path& path : kPaths) {
+        const std::string name = path.name;
+        // Solid fills the square.
+        std::vector<uint8_t> frame = Draw(path, make, [](RenderState& rs) { rs.SetDrawStyle(3); });
+        ASSERT_EQ(frame.size(), size_t(kSize) * kSize * 4) << name;
+        EXPECT_GT(count(frame, 18, 29, 22, 35), 20) << name << ": faces";
+        for (int style : {0, 1, 2}) {
+            frame = Draw(path, make, [style](RenderState& rs) { rs.SetDrawStyle(style); });
+            const std::string what = name + ", style " + std::to_string(style);
+            // Between the squares' left sides, clear of every diagonal.
+            EXPECT_EQ(count(frame, 18, 29, 22, 35), 0) << what << ": nothing inside the outer square";
+            EXPECT_GT(count(frame, 0, 0, kSize, kSize), 0) << what << ": something drawn";
+            EXPECT_EQ(count(frame, 0, 0, kSize, 13) + count(frame, 0, 51, kSize, kSize), 0) << what << ": nothing outside";
+        }
+        // Only the boxes draw the outer outline alone: the inner square's
+        // outline is an edge, not part of the box.
+        frame = Draw(path, make, [](RenderState& rs) { rs.SetDrawStyle(1); });
+        EXPECT_EQ(count(frame, 22, 22, 42, 42), 0) << name << ": no inner square in the box";
+        EXPECT_GT(count(frame, 14, 20, 18, 44), 10) << name << ": the box's left side";
+        frame = Draw(path, make, [](RenderState& rs) { rs.SetDrawStyle(2); });
+        EXPECT_GT(count(frame, 22, 22, 42, 42), 10) << name << ": the inner square's edges";
+        // Without keep-colour the box is drawn in the box kind's green.
+        frame = Draw(path, make, [](RenderState& rs) {
+            rs.SetDrawStyle(1);
+            rs.drawKinds[RenderState::kBoxes] &= ~RenderState::kKeepColor;
+        });
+        EXPECT_GT(count(frame, 14, 20, 18, 44, true), 10) << name << ": the box in its own colour";
+        EXPECT_EQ(count(frame, 14, 20, 18, 44, true), count(frame, 14, 20, 18, 44)) << name;
     }
 }
 

@@ -331,8 +331,9 @@ TEST(YD3DeviceChoice, DriverDisplayNamesAndFlags) {
         const char* shown;
         bool hardware, linear;
     };
-    const Expect expected[] = {{"Ramp Emulation", "High Speed", false, false},
-                               {"RGB Emulation", "High Quality", false, false},
+    // Every driver on GL filters textures.
+    const Expect expected[] = {{"Ramp Emulation", "High Speed", false, true},
+                               {"RGB Emulation", "High Quality", false, true},
                                {"Direct3D HAL", "Hardware", true, true}};
     ASSERT_EQ(h.device.numDrivers, 3);
     for (int i = 0; i < 3; ++i) {

@@ -80,7 +80,9 @@ DxProfileDriver MakeEmulationDriver(const char* name, DWORD colourModel, DWORD r
     driver.name = name;
     driver.description = std::string("Software rendering: ") + name;
     driver.hardware.dwSize = sizeof driver.hardware;  // colour model 0: not hardware
-    FillCommonCaps(driver.emulation, colourModel, renderDepths, zDepths, D3DPTFILTERCAPS_NEAREST);
+    // GL filters textures bilinearly whatever the driver is called.
+    FillCommonCaps(driver.emulation, colourModel, renderDepths, zDepths,
+                   D3DPTFILTERCAPS_NEAREST | D3DPTFILTERCAPS_LINEAR);
     return driver;
 }
 
