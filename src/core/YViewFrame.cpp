@@ -726,7 +726,9 @@ void YView::Redraw() {
             rs.DeleteUnusedMaterials();
             rs.DeleteUnusedTextures();
             rs.DeleteUnusedLights();
-            rs.ReleaseUnusedTextureSurfaces(1);
+            // Surfaces of textures out of view go only while texture memory
+            // is short; otherwise every texture keeps its surface.
+            if (!rs.textureMemoryOk) rs.ReleaseUnusedTextureSurfaces(1);
         }
     }
     // 20. Deferred loading.
