@@ -134,6 +134,8 @@ bool GouraudWanted(const RenderState& rs);
 int CullModeFor(const RenderState& rs);
 // Sets the cull mode unless the cached value already is that.
 void SetCullMode(RenderState& rs, int mode);
+// The device cull mode for execute buffers, whose solid triangles all face one way.
+int ExecuteBufferCullMode(const RenderState& rs);
 // Flushes the pending state instructions when there are any.
 void FlushPending(RenderState& rs);
 
