@@ -612,6 +612,7 @@ void YView::Redraw() {
             const bool grown = !sceneBox.IsEmpty() && (before.IsEmpty() || !before.Contains(sceneBox.min) ||
                                                        !before.Contains(sceneBox.max));
             if (opening && grown) ResetView();
+            else ReplaceCameraOnArrivedContent(before);
             // This frame was drawn with the depth range and view of the world
             // before the files arrived: the next one shows them as they are,
             // also where frames are drawn only on demand (the window).
