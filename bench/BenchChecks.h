@@ -3,7 +3,8 @@
 // lives; ScriptBudgets lifts the script budgets (steps and time of a call from
 // outside, time of a frame) for a bench's runs, so that a loop that is slower
 // than the budget shows up as slow instead of as cut off. A run that got a
-// message, or whose result is not the known one, fails with SkipWithError.
+// message, or whose result is not the known one, fails with SkipWithError,
+// and the bench's main then exits with 1.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 // Speed of the DXF importer on a generated drawing of about 50 MB: lines,
 // 3D faces and polyface meshes on a few layers and colours, read into a new
 // group database per iteration. Goal: at least 20 MB per second.
+#include "support/BenchGoals.h"
 #include "geometry/ydxfin.h"
 #include "vrml/YWorld.h"
 
@@ -87,3 +88,5 @@ void BM_DxfRead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DxfRead)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 20 MB per second.
+const bool kGoals = AddBenchGoals({{"BM_DxfRead", "bytes_per_second", 20 << 20, kAtLeast}});

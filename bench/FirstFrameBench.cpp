@@ -1,13 +1,17 @@
 // The large grid world (six IndexedFaceSets of 300 x 300 points, creaseAngle 0.5,
 // about 1.07 million triangles, 35 MB of text) through the real browser on the
 // offscreen Mesa device:
-//   - ReadFile to the first frame read back at 1024 x 768 (goal: under 3 s);
-//   - the read scene to the first presented frame at 800 x 600 (goal: under 3 s);
-//   - IndexedFaceSet shell building alone, in triangles per second;
+//   - ReadFile to the first frame read back, at 1024 x 768 and at 800 x 600
+//     (goal: under 3 s), with its parts: ReadFile, the first Redraw until GL has
+//     drawn it, the read back;
+//   - parsing alone and IndexedFaceSet shell building alone, in triangles per
+//     second;
 //   - a steady frame (camera still, nothing loading) beside the render traversal
-//     alone over the same scene (goal: at most 1.2 times the traversal).
-// Every timed step ends with GL finished, so that the drawing is counted where
-// it is issued. A plain main: the steps are long and each runs a few times.
+//     alone over the same scene (goal: the best frame at most 1.2 times the best
+//     traversal).
+// Every figure is timed directly: every timed step ends with GL finished, so
+// that the drawing is counted where it is issued. A plain main: the steps are
+// long and each runs a few times. A missed goal makes it exit with 1.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -115,11 +119,12 @@ void TraversalAlone(YView& view) {
     --rs.sceneNesting;
 }
 
-// Parsing alone, from ShellBuilding: ReadFile parses, then sets the scene up
-// (which builds the shells for the scene's box).
-double parseSeconds = 0;
+constexpr double kGoalSeconds = 3, kGoalSteadyRatio = 1.2;
 
-bool FirstFrame(const std::string& path, int width, int height, bool steady) {
+// Reads the world into a new browser and draws its first frame, then, when
+// steady, times steady frames beside the traversal alone. False when a step
+// failed; goalsMet turns false when a figure misses its goal.
+bool FirstFrame(const std::string& path, int width, int height, bool steady, bool& goalsMet) {
     browsertest::Browser b(MachineProfile::Mesa(), width, height);
     if (b.Start() != 0) {
         std::printf("no device: %s\n", b.error.c_str());
@@ -151,11 +156,17 @@ bool FirstFrame(const std::string& path, int width, int height, bool steady) {
                 Seconds(t0, t1) * 1000, Seconds(t1, t2) * 1000, Seconds(t2, t3) * 1000);
     std::printf("%d x %d: first Redraw used %.0f ms of CPU (all threads), %ld page faults\n", width, height,
                 (u2.cpu - u1.cpu) * 1000, u2.faults - u1.faults);
-    // The read scene: ReadFile less its parsing.
-    const double fromScene = Seconds(t0, t2) - parseSeconds;
-    std::printf("%d x %d: ReadFile to the frame read back %.2f s (goal < 3 s); read scene to presented %.2f s "
-                "(goal < 3 s); %.0f %% of the pixels not black\n",
-                width, height, Seconds(t0, t3), fromScene, covered * 100);
+    const double toReadBack = Seconds(t0, t3);
+    std::printf("%d x %d: ReadFile to the frame read back %.2f s (goal < %.0f s); %.0f %% of the pixels not black\n",
+                width, height, toReadBack, kGoalSeconds, covered * 100);
+    if (covered == 0) {
+        std::printf("%d x %d: the frame is black\n", width, height);
+        return false;
+    }
+    if (toReadBack >= kGoalSeconds) {
+        std::printf("%d x %d: goal missed: ReadFile to the frame read back %.2f s\n", width, height, toReadBack);
+        goalsMet = false;
+    }
     if (!steady) return true;
 
     // Steady frames beside the traversal alone, interleaved so that both see the
@@ -195,6 +206,11 @@ bool FirstFrame(const std::string& path, int width, int height, bool steady) {
                 "medians %.2f x (goal <= 1.2 x)\n",
                 width, height, frame * 1000, frameMedian * 1000, traversal * 1000, traversalMedian * 1000,
                 frame / traversal, frameMedian / traversalMedian);
+    if (frame / traversal > kGoalSteadyRatio) {
+        std::printf("%d x %d: goal missed: the best steady frame %.2f x the best traversal\n", width, height,
+                    frame / traversal);
+        goalsMet = false;
+    }
     return true;
 }
 
@@ -207,8 +223,7 @@ void ShellBuilding(const std::string& path) {
         std::printf("the world did not read\n");
         return;
     }
-    parseSeconds = Seconds(p0, Clock::now());
-    std::printf("parsing alone: %.0f ms\n", parseSeconds * 1000);
+    std::printf("parsing alone: %.0f ms\n", Seconds(p0, Clock::now()) * 1000);
     std::vector<Yv2IndexedFaceSet*> sets;
     for (int s = 0; s < gridworld::kShapes; ++s) {
         YvNode* grid = scene->findNode(YvAtom(("Grid" + std::to_string(s)).c_str()));
@@ -249,13 +264,14 @@ int main() {
         return 1;
     }
     std::printf("world: %.1f MB, %.3g triangles\n", double(size) / (1024.0 * 1024.0), kTriangles);
-    int result = 0;
+    bool ok = true, goalsMet = true;
     {
         browsertest::ScopedSettings settings;
         ShellBuilding(path);
-        if (!FirstFrame(path, 1024, 768, true)) result = 1;
-        if (!FirstFrame(path, 800, 600, false)) result = 1;
+        ok = FirstFrame(path, 1024, 768, true, goalsMet) && ok;
+        ok = FirstFrame(path, 800, 600, false, goalsMet) && ok;
     }
     std::filesystem::remove(generated);
-    return result;
+    std::printf("goals: %s\n", goalsMet ? "met" : "missed");
+    return ok && goalsMet ? 0 : 1;
 }

@@ -53,7 +53,32 @@ void BM_RapidBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidBuild)->Arg(16)->Arg(64)->Arg(128)->Complexity();
 
-void BM_RapidCollideFirstContact(benchmark::State& state) {
+// First-contact queries stop at the first pair of triangles that touch, so a
+// pair of grids that cut each other measures how soon one is found, not the
+// search. Here the second grid is the first lifted by 0.05: the two wavy
+// surfaces never touch although their boxes overlap all over, and the query
+// has to go through every pair of boxes before it can say so.
+void BM_RapidCollideNearMiss(benchmark::State& state) {
+    Grid grid(int(state.range(0)));
+    RapidModel a, b;
+    grid.Fill(a);
+    grid.Fill(b);
+    RapidContext context;
+    const float R[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const float T1[3] = {0, 0, 0}, T2[3] = {0, 0, 0.05f};
+    for (auto _ : state) {
+        RapidCollide(context, R, T1, a, R, T2, b, kRapidFirstContact);
+        if (context.contactCount != 0) {
+            state.SkipWithError("the lifted grid touched the first");
+            break;
+        }
+    }
+    state.SetComplexityN(state.range(0) * state.range(0));
+}
+BENCHMARK(BM_RapidCollideNearMiss)->Arg(16)->Arg(64)->Arg(128)->Complexity();
+
+// Every contact of two grids that cut each other along wavy lines.
+void BM_RapidCollideAllContacts(benchmark::State& state) {
     Grid grid(int(state.range(0)));
     RapidModel a, b;
     grid.Fill(a);
@@ -62,11 +87,13 @@ void BM_RapidCollideFirstContact(benchmark::State& state) {
     const float R[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const float T1[3] = {0, 0, 0}, T2[3] = {0.5f, 0.5f, 0.1f};
     for (auto _ : state) {
-        RapidCollide(context, R, T1, a, R, T2, b, kRapidFirstContact);
+        RapidCollide(context, R, T1, a, R, T2, b, kRapidAllContacts);
         benchmark::DoNotOptimize(context.contactCount);
     }
+    state.counters["contacts"] = context.contactCount;
+    state.SetComplexityN(state.range(0) * state.range(0));
 }
-BENCHMARK(BM_RapidCollideFirstContact)->Arg(16)->Arg(64)->Arg(128);
+BENCHMARK(BM_RapidCollideAllContacts)->Arg(16)->Arg(64)->Arg(128)->Complexity();
 
 void BM_TriangleStrips(benchmark::State& state) {
     Grid grid(int(state.range(0)));

@@ -8,8 +8,12 @@
 // reading, after reading (the built scene) and after the first frame (what
 // drawing keeps), and the time of the frame after the first.
 // Goals: 1 MB of Text and 10^6 spine points each to the first frame in seconds,
-// not minutes, with memory in proportion to the input (the times and peaks of the
-// three sizes should grow about tenfold each).
+// not minutes (at most kGoalSeconds), with time and memory in proportion to
+// what is drawn: from one size to the next, ten times larger, the CPU time and
+// the growth of the peak over the process before reading grow at most
+// kGoalGrowth times (about tenfold; a cost that grows with the square gives a
+// hundred). A Text lays out its first 64 KiB, so its 100 k and 1 M cases draw
+// the same and peak alike. A missed goal is named and the bench exits with 1.
 // Without arguments every case runs; "text N", "extrusion N" or "crease N" runs
 // one, and a third argument "device" runs it with software lighting off, where
 // shells go to the device as execute buffers (the default cases include the
@@ -21,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +46,15 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 constexpr unsigned kLimitSeconds = 600;
+constexpr double kGoalSeconds = 60;
+constexpr double kGoalGrowth = 20;
+
+// What a case's process sends back to the bench.
+struct Figures {
+    double seconds = 0;  // ReadFile to the first frame drawn, on the clock
+    double cpu = 0;      // the same in CPU seconds of the process
+    double peakGrowth = 0;  // MB the peak grew by from before reading
+};
 
 double PeakMegabytes() {
     rusage u{};
@@ -95,8 +109,9 @@ long WriteExtrusion(const std::string& path, long n, bool crease) {
     return size;
 }
 
-// Reads the world and draws its first frame; prints the times and the peak.
-int RunCase(const std::string& path, bool softwareLighting, int bufferVertices) {
+// Reads the world and draws its first frame; prints the times and the peak and
+// fills in the figures.
+int RunCase(const std::string& path, bool softwareLighting, int bufferVertices, Figures& figures) {
     alarm(kLimitSeconds);
     browsertest::ScopedSettings settings;
     if (!softwareLighting) settings.settings.SetInt("Direct3D", "useSoftwareLighting", 0);
@@ -125,10 +140,11 @@ int RunCase(const std::string& path, bool softwareLighting, int bufferVertices) 
         std::printf("the first Redraw drew no frame\n");
         return 1;
     }
+    figures = {Seconds(t0, t2), CpuSeconds() - cpu0, PeakMegabytes() - before};
     std::printf("    ReadFile %.2f s, first frame %.2f s, to the first frame %.2f s (%.2f s of CPU); %d faces "
                 "drawn; peak %.0f MB (%.0f MB before reading)\n",
-                Seconds(t0, t1), Seconds(t1, t2), Seconds(t0, t2), CpuSeconds() - cpu0,
-                b.view->renderState->primitivesDrawn, PeakMegabytes(), before);
+                Seconds(t0, t1), Seconds(t1, t2), figures.seconds, figures.cpu, b.view->renderState->primitivesDrawn,
+                PeakMegabytes(), before);
     const double frameHeap = HeapMegabytes();
     // A frame of the world as it stands, what a user moving through it waits for.
     b.view->Redraw();
@@ -148,7 +164,8 @@ struct Case {
     int bufferVertices = 0;  // 0: the device's own limit
 };
 
-int RunInChild(const Case& c) {
+// Runs the case in a process of its own; 0 and its figures when it finished.
+int RunInChild(const Case& c, Figures& figures) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("tovel-bench-huge-" + std::to_string(getpid()) + ".wrl")).string();
     const long size = c.kind == "text" ? WriteText(path, c.n) : WriteExtrusion(path, c.n, c.kind == "crease");
@@ -160,8 +177,19 @@ int RunInChild(const Case& c) {
     if (c.bufferVertices > 0) std::printf(", %d vertices a buffer", c.bufferVertices);
     std::printf(" (%.1f MB of text):\n", double(size) / (1024.0 * 1024.0));
     std::fflush(stdout);
+    int channel[2];
+    if (pipe(channel) != 0) return 1;
     const pid_t child = fork();
-    if (child == 0) _exit(RunCase(path, c.softwareLighting, c.bufferVertices));
+    if (child == 0) {
+        close(channel[0]);
+        Figures own;
+        const int result = RunCase(path, c.softwareLighting, c.bufferVertices, own);
+        if (result == 0 && write(channel[1], &own, sizeof own) != ssize_t(sizeof own)) _exit(1);
+        _exit(result);
+    }
+    close(channel[1]);
+    const bool sent = read(channel[0], &figures, sizeof figures) == ssize_t(sizeof figures);
+    close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
     std::filesystem::remove(path);
@@ -169,7 +197,29 @@ int RunInChild(const Case& c) {
         std::printf("    %s\n", WTERMSIG(status) == SIGALRM ? "did not finish in time" : strsignal(WTERMSIG(status)));
         return 1;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    const int result = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return result == 0 && !sent ? 1 : result;
+}
+
+// Checks a case's figures against the goals, beside those of the case of the
+// same kind ten times smaller when there was one; true when all are met.
+bool GoalsMet(const Figures& f, const Figures* smaller) {
+    bool met = true;
+    if (f.seconds > kGoalSeconds) {
+        std::printf("    goal missed: %.1f s to the first frame (goal <= %.0f s)\n", f.seconds, kGoalSeconds);
+        met = false;
+    }
+    if (!smaller) return met;
+    // Growth below a few MB or a tenth of a second is noise, not a trend.
+    const double cpuGrowth = f.cpu / std::max(smaller->cpu, 0.1);
+    const double memoryGrowth = f.peakGrowth / std::max(smaller->peakGrowth, 4.0);
+    std::printf("    ten times the input: %.1f x the CPU time, %.1f x the peak's growth (goal <= %.0f x each)\n",
+                cpuGrowth, memoryGrowth, kGoalGrowth);
+    if (cpuGrowth > kGoalGrowth || memoryGrowth > kGoalGrowth) {
+        std::printf("    goal missed: time or memory grows faster than the input\n");
+        met = false;
+    }
+    return met;
 }
 
 }  // namespace
@@ -185,6 +235,20 @@ int main(int argc, char** argv) {
         for (long n : {10000L, 100000L, 1000000L}) cases.push_back({"extrusion", n, false});
     }
     int result = 0;
-    for (const Case& c : cases) result |= RunInChild(c);
+    Figures last;
+    const Case* previous = nullptr;
+    for (const Case& c : cases) {
+        Figures f;
+        if (RunInChild(c, f) != 0) {
+            result = 1;
+            previous = nullptr;
+            continue;
+        }
+        const bool tenfold = previous && previous->kind == c.kind && previous->softwareLighting == c.softwareLighting &&
+                             previous->bufferVertices == c.bufferVertices && previous->n * 10 == c.n;
+        if (!GoalsMet(f, tenfold ? &last : nullptr)) result = 1;
+        last = f;
+        previous = &c;
+    }
     return result;
 }

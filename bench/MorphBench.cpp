@@ -2,6 +2,7 @@
 // vertices, every deformation kind in turn, one evaluation per iteration (the
 // saved vertices taken into morph space, deformed, blended, scaled and written
 // back). Goal: at least 10 million vertices per second per kind on one core.
+#include "support/BenchGoals.h"
 #include "geometry/YShell.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvNodeRef.h"
@@ -55,3 +56,4 @@ void BM_MorphEvaluation(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MorphEvaluation)->DenseRange(0, 14)->Unit(benchmark::kMillisecond);
+const bool kGoals = AddBenchGoals({{"BM_MorphEvaluation", "items_per_second", 10e6, kAtLeast}});

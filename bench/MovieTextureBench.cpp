@@ -3,19 +3,24 @@
 // written at start), the browser clock stepped 1/25 s per frame, each frame
 // the browser's time step, the draw with the texture's Apply and the present.
 // Goal: every movie frame reaches the texture once and in order (no drops) at
-// 100 frames per second (4 times real time) or more. Runs paced at 100 steps a
-// second check the frames; free runs give the highest rate.
-// A plain main: the movie plays a few times and each run is reported.
+// 100 frames per second (4 times real time) or more. Three runs paced at 100
+// steps a second check the goal; then runs at rising paces find the highest
+// pace at which every frame still comes in order. (A run that is not paced
+// measures how far the decoder, which the browser never waits for, falls
+// behind, not the rate of the goal.) A plain main: the movie plays a few times
+// and each run is reported; a missed goal makes it exit with 1.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "core/BrowserFixture.h"
 #include "media/MultimediaStream.h"
 #include "nodes/media/YvMovieTexture.h"
+#include "platform/Sound.h"
 #include "support/MovieWriter.h"
 #include "support/TestClock.h"
 
@@ -33,14 +38,13 @@ struct Run {
     int steps = 0;       // steps played; fewer than kFrames when the stream went away
 };
 
-// Plays the movie once from start; with pace > 0 a step starts every 1/pace s
-// at the earliest, else the steps follow each other at once.
+// Plays the movie once from start, a step every 1/pace s at the earliest.
 Run PlayOnce(browsertest::Browser& b, SetClockTo& clock, YvMovieTexture& movie, double start, double pace) {
     Run run;
     int64_t taken = 0;
     const auto t0 = Steady::now();
     for (int i = 0; i < kFrames; ++i) {
-        if (pace > 0) std::this_thread::sleep_until(t0 + std::chrono::duration<double>(i / pace));
+        std::this_thread::sleep_until(t0 + std::chrono::duration<double>(i / pace));
         clock.seconds = start + double(i) / kFps;
         const uint32_t drawn = b.view->frameCount;
         b.view->Redraw();
@@ -61,6 +65,10 @@ Run PlayOnce(browsertest::Browser& b, SetClockTo& clock, YvMovieTexture& movie, 
 }  // namespace
 
 int main() {
+    // The movie is silent, but the browser opens a sound output; the loopback
+    // output mixes without a sound card, where the default one prints the
+    // driver's errors on a machine that has none.
+    platform::SetSoundOutputKind(platform::SoundOutputKind::kLoopback);
     SetClockTo clock(0);
     browsertest::Browser b(MachineProfile::Mesa(), 256, 256);
     if (b.Start() != 0) {
@@ -89,32 +97,37 @@ int main() {
         return 1;
     }
     std::printf("texture %d x %d\n", movie->stream->Width(), movie->stream->Height());
-    // Runs at 100 frames per second (4 times real time) must show every frame
-    // in order; the free runs show how fast the browser can go, where the
-    // decoder, which is never waited for, may fall behind.
+    // Three runs at 100 frames per second (4 times real time) must show every
+    // frame in order; the runs after them rise in pace until one does not.
     bool ok = true;
     bool cut = false;  // a run that did not play the whole movie gives no figure
-    double fastest = 0;
-    const double paces[] = {100, 100, 100, 0, 0};
-    for (int loop = 0; loop < 5; ++loop) {
+    double highest = 0;  // the highest pace at which every frame came in order
+    const double paces[] = {100, 100, 100, 150, 200, 300, 400, 600};
+    for (int loop = 0; loop < int(std::size(paces)); ++loop) {
+        const double pace = paces[loop];
         // Each run starts a new loop of the movie, after the decoder has
         // filled its queue.
         clock.seconds = 10.0 * (loop + 1);
         b.view->Redraw();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const Run r = PlayOnce(b, clock, *movie, 10.0 * (loop + 1), paces[loop]);
-        std::printf("run %d (%s): %.1f frames/s, %d dropped, %d out of order\n", loop + 1,
-                    paces[loop] > 0 ? "paced at 100/s" : "free", r.framesPerSecond, r.dropped, r.outOfOrder);
+        const Run r = PlayOnce(b, clock, *movie, 10.0 * (loop + 1), pace);
+        std::printf("run %d (paced at %.0f/s): %.1f frames/s, %d dropped, %d out of order\n", loop + 1, pace,
+                    r.framesPerSecond, r.dropped, r.outOfOrder);
         if (r.steps < kFrames) {
             std::printf("run %d cut off after %d of %d steps (no stream, or a step drew no frame)\n", loop + 1,
                         r.steps, kFrames);
-            ok = false;
             cut = true;
+            break;
         }
-        if (paces[loop] > 0) ok = ok && r.framesPerSecond >= 99 && r.dropped == 0 && r.outOfOrder == 0;
-        else fastest = std::max(fastest, r.framesPerSecond);
+        // A run that fell behind its pace, or dropped or mixed up frames, did
+        // not hold it.
+        const bool held = r.framesPerSecond >= 0.99 * pace && r.dropped == 0 && r.outOfOrder == 0;
+        if (held) highest = std::max(highest, pace);
+        if (pace == 100) ok = ok && held;
+        else if (!held) break;
     }
-    ok = ok && fastest >= 100;
-    std::printf("goal (every frame in order at 100 frames/s): %s\n", ok ? "met" : "not met");
-    return cut ? 1 : 0;
+    ok = ok && !cut;
+    std::printf("every frame in order up to %.0f frames/s of the paces tried\n", highest);
+    std::printf("goal (every frame in order at 100 frames/s): %s\n", ok ? "met" : "missed");
+    return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/BenchGoals.h"
 #include "GridWorld.h"
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
@@ -89,3 +90,5 @@ void BM_WalkTickAndHover(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WalkTickAndHover)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// "Well under" the timer period: at most half of it.
+const bool kGoals = AddBenchGoals({{"BM_WalkTickAndHover", "time", 0.010, kAtMost}});

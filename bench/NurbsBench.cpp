@@ -2,6 +2,7 @@
 // Horner-evaluated grid, reported as vertices per second, and an in-place
 // control-point update (values only, faces kept); a surface with one round
 // hole against an untrimmed tessellation of about as many triangles.
+#include "support/BenchGoals.h"
 #include "geometry/YNurbsShell.h"
 #include "geometry/YTrimmedNurbsShell.h"
 #include "vrml/YvNodeRef.h"
@@ -122,5 +123,7 @@ void BM_UntrimmedOfTheSameTriangles(benchmark::State& state) {
     state.counters["triangles"] = Triangles(*s);
 }
 BENCHMARK(BM_UntrimmedOfTheSameTriangles)->Arg(250)->Arg(25)->Unit(benchmark::kMillisecond);
+const bool kGoals =
+    AddBenchGoals({{"BM_TrimmedRoundHole", "time", 5, kAtMost, "BM_UntrimmedOfTheSameTriangles"}});
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/BenchGoals.h"
 #include "geometry/YShell.h"
 #include "support/WorldFrame.h"
 #include "nodes/geometry/YvAsciiText.h"
@@ -45,5 +46,7 @@ void BM_ColorGradientModify(benchmark::State& state) {
     state.counters["vertices/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ColorGradientModify)->Arg(1 << 20);
+const bool kGoals = AddBenchGoals({{"BM_AsciiTextTwoExtrudedLines", "time", 0.050, kAtMost},
+                                   {"BM_ColorGradientModify", "vertices/s", 20e6, kAtLeast}});
 
 }  // namespace

@@ -1,15 +1,17 @@
 // Pointer picks and the viewer's collision queries in a world of 1,000
 // Transforms, each holding a wavy grid of 2,000 triangles: nearest-only picks
 // along random rays through the lattice, and swept boxes of half a unit moved
-// among the shells. Goal: at least 2,000 picks and 500 collision queries per
-// second.
+// from starts clear of the shells towards them. Goal: at least 2,000 picks and
+// 500 collision queries per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "support/BenchGoals.h"
 #include "base/CollisionVolume.h"
 #include "core/Ymodel.h"
 #include "geometry/collision/Rapid/RapidModel.h"
@@ -113,9 +115,69 @@ void SweptBox(const Point3& start, const Point3& d, Point3 out[8]) {
     }
 }
 
+// Where the world's grids lie: the translation of each Transform and the
+// rotated axes of its grid (u and v in its plane, n its normal), from the same
+// random angles as WorldText.
+struct GridPlace {
+    Point3 centre, u, v, n;
+};
+
+std::vector<GridPlace> GridPlaces() {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> angle(0, 6.2831853f);
+    const Point3 axis = Point3(0.3f, 1, 0.2f) * (1 / Point3(0.3f, 1, 0.2f).Length());
+    // Rodrigues' rotation of p about the axis by a.
+    auto rotate = [&](const Point3& p, float a) {
+        return p * std::cos(a) + Cross(axis, p) * std::sin(a) + axis * (Dot(axis, p) * (1 - std::cos(a)));
+    };
+    std::vector<GridPlace> places;
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j)
+            for (int k = 0; k < kSide; ++k) {
+                const float a = angle(random);
+                places.push_back({Point3(i * kSpacing, j * kSpacing, k * kSpacing), rotate(Point3(1, 0, 0), a),
+                                  rotate(Point3(0, 1, 0), a), rotate(Point3(0, 0, 1), a)});
+            }
+    return places;
+}
+
+// Swept boxes as the viewer's steps make them: each starts where the last
+// step left the avatar, clear of every shell, and moves towards a grid, which
+// it reaches in about half the cases. (A box that starts in contact keeps none
+// of its motion and is flattened to its start face: another case, with a
+// collision model of zero-area faces.) The start lies 0.5 to 0.7 from a
+// grid's plane, over its middle; the start face's corners, 0.36 from its
+// centre, then stay 0.04 or more off the wave of that grid (0.1 high) and
+// outside the bounding sphere (radius 1.42) of every other grid.
+struct Sweep {
+    Point3 start, d;
+};
+
+std::vector<Sweep> Sweeps(int count) {
+    const std::vector<GridPlace> places = GridPlaces();
+    std::mt19937 random(13);
+    std::uniform_int_distribution<size_t> which(0, places.size() - 1);
+    std::uniform_real_distribution<float> across(-0.8f, 0.8f), off(0.5f, 0.7f), length(0.3f, 0.9f),
+        jitter(-0.2f, 0.2f);
+    std::vector<Sweep> sweeps;
+    while (int(sweeps.size()) < count) {
+        const GridPlace& g = places[which(random)];
+        const float side = random() % 2 ? 1.0f : -1.0f;
+        const Point3 start = g.centre + g.u * across(random) + g.v * across(random) + g.n * (side * off(random));
+        bool clear = true;
+        for (const GridPlace& other : places)
+            if (&other != &g && (start - other.centre).Length() < 1.42f + 0.36f + 0.1f) clear = false;
+        if (!clear) continue;
+        const Point3 d = g.n * (-side * length(random)) + Point3(jitter(random), jitter(random), jitter(random));
+        sweeps.push_back({start, d});
+    }
+    return sweeps;
+}
+
 void BM_SweptBoxCollision(benchmark::State& state) {
     PickWorld& w = World();
-    std::mt19937 random(13);
+    const std::vector<Sweep> sweeps = Sweeps(4096);
+    size_t next = 0;
     const int32_t faces[] = {4, 0, 1, 2, 3, 4, 4, 7, 6, 5, 4, 0, 4, 5, 1,
                              4, 1, 5, 6, 2, 4, 2, 6, 7, 3, 4, 3, 7, 4, 0};
     Point3 points[8];
@@ -128,7 +190,8 @@ void BM_SweptBoxCollision(benchmark::State& state) {
     context.contactMode = kRapidFirstContact;
     int contacts = 0;
     for (auto _ : state) {
-        const Point3 start = RandomPoint(random, -1, kSide * kSpacing), d = RandomPoint(random, -0.5f, 0.5f);
+        const Point3 start = sweeps[next].start, d = sweeps[next].d;
+        next = (next + 1) % sweeps.size();
         SweptBox(start, d, points);
         volume->SetVertices(8, points);
         volume->Update();
@@ -154,5 +217,7 @@ void BM_SweptBoxCollision(benchmark::State& state) {
     state.counters["contact share"] = double(contacts) / double(state.iterations());
 }
 BENCHMARK(BM_SweptBoxCollision)->Unit(benchmark::kMicrosecond);
+const bool kGoals = AddBenchGoals({{"BM_NearestOnlyPick", "picks/s", 2000, kAtLeast},
+                                   {"BM_SweptBoxCollision", "queries/s", 500, kAtLeast}});
 
 }  // namespace

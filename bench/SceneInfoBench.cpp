@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/BenchGoals.h"
 #include "core/YYvSceneInfoTraversal.h"
 #include "vrml/YvScene.h"
 
@@ -52,3 +53,4 @@ static void BM_SceneInfoWalk(benchmark::State& state) {
     state.counters["nodes/s"] = benchmark::Counter(100000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SceneInfoWalk)->Unit(benchmark::kMillisecond);
+static const bool kGoals = AddBenchGoals({{"BM_SceneInfoWalk", "nodes/s", 2e6, kAtLeast}});

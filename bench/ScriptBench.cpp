@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/BenchGoals.h"
 #include "BenchChecks.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptFieldObject.h"
@@ -77,5 +78,7 @@ static void BM_ScriptCompile(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
 }
 BENCHMARK(BM_ScriptCompile)->Unit(benchmark::kMillisecond);
+const bool kGoals = AddBenchGoals({{"BM_ScriptLoop", "items_per_second", 2e6, kAtLeast},
+                                   {"BM_ScriptCompile", "bytes_per_second", 5 << 20, kAtLeast}});
 
 }  // namespace

@@ -5,6 +5,7 @@
 // lifted, and fails when it reports a message or leaves the points unmoved.
 #include <benchmark/benchmark.h>
 
+#include "support/BenchGoals.h"
 #include "BenchChecks.h"
 #include "base/Reporter.h"
 #include "script/ScriptExpressions.h"
@@ -85,5 +86,7 @@ static void BM_Noise3Grid(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kSide);
 }
 BENCHMARK(BM_Noise3Grid)->Unit(benchmark::kMillisecond);
+const bool kGoals = AddBenchGoals({{"BM_VertexTransform", "items_per_second", 20e6, kAtLeast},
+                                   {"BM_Noise3Grid", "items_per_second", 10e6, kAtLeast}});
 
 }  // namespace

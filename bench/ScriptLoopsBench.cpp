@@ -1,14 +1,16 @@
 // The interpreter's speed on five loops (bench/script-loops.js), each run once
-// through an eventIn of a Script node: arithmetic with 32-bit remainders, the
-// same on small operands, function calls, building short strings and appending
-// to one string. Reports iterations per second and the loop's result;
-// script-loops.sh runs the same loops through duk beside it. The rate is taken
+// through an eventIn of a Script node: arithmetic with remainders on large
+// operands, the same on small ones, function calls, building short strings and
+// appending to one string. Reports iterations per second and the loop's result
+// (also as the label, digit for digit); script-loops.sh runs the same loops
+// through duk and node beside it and checks that all three agree. The rate is taken
 // on the process's CPU time, which a loaded machine disturbs less than the
 // clock on the wall. The script budgets are lifted for the runs; a run that
 // reports a message or ends with another result than the loop's known one
 // fails instead of giving a rate.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -68,11 +70,13 @@ void RunLoop(benchmark::State& state, const char* loop, int32_t n, double expect
     }
     state.counters["it/s"] = double(n) * double(state.iterations()) / seconds;
     state.counters["result"] = result->getValue();
+    char label[40];
+    std::snprintf(label, sizeof label, "result %.17g", result->getValue());
+    state.SetLabel(label);
 }
 
-// The known results are duk's, except arith's: its squares pass 2^32, and the
-// remainder takes its operands as 32-bit integers.
-void BM_Arith(benchmark::State& state) { RunLoop(state, "arith", 5000000, 77865); }
+// The known results are duk's.
+void BM_Arith(benchmark::State& state) { RunLoop(state, "arith", 5000000, 927621); }
 void BM_ArithSmall(benchmark::State& state) { RunLoop(state, "arithSmall", 5000000, 9999625); }
 void BM_Calls(benchmark::State& state) { RunLoop(state, "calls", 3000000, 3000000); }
 void BM_ShortStrings(benchmark::State& state) { RunLoop(state, "shortStrings", 2000000, 22888890); }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BenchGoals.h"
 #include "core/Ymodel.h"
 #include "media/YDSSoundDevice.h"
 #include "nodes/media/YvSound.h"
@@ -108,5 +109,7 @@ void BM_SoundMix(benchmark::State& state) {
         static_cast<double>(state.iterations()) * 1024 / world.device->Output()->MixRate(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SoundMix);
+const bool kGoals = AddBenchGoals({{"BM_SoundFrame", "frames/s", 2000, kAtLeast},
+                                   {"BM_SoundMix", "x real time", 20, kAtLeast}});
 
 }  // namespace

@@ -4,7 +4,8 @@
 // points with crease-angle normals. For each form: the first frame (shells
 // built; the median over fresh copies) and the steady frame rate (median of the
 // frames, the two forms' frames taking turns), each frame ending when GL has
-// drawn it. The goal: the VRML 1.0 forms within 10 % of the VRML 2.0 forms.
+// drawn it. The goal: the VRML 1.0 forms within 10 % of the VRML 2.0 forms; a
+// miss makes the bench exit with 1.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -213,5 +214,5 @@ int main() {
         met = met && firstRatio <= 1.1 && fpsRatio >= 0.9;
     }
     std::printf(met ? "goal met\n" : "goal missed\n");
-    return 0;
+    return met ? 0 : 1;
 }

@@ -1,17 +1,27 @@
 // Drawing a VRML 2.0 world of about 10,000 Box and Sphere shapes, each under its
 // own Transform with its own Material, all in view, at 800 x 600 on Mesa: the
 // first frame (shells built), the steady frame rate and the triangles per
-// second of the draw statistics; then, in the same context, the same triangles
-// from GL buffers drawn with plain GL, one draw per shape with its matrix and
-// colour, into a framebuffer of its own. Both timings end when GL has drawn
-// everything; both frames are read back and must cover the same pixels in the
-// same colours, else the comparison is void. The goal is 85 % of the plain rate.
+// second of the draw statistics; then, in the same context and into a
+// framebuffer of its own, the same triangles drawn with plain GL in two ways:
+//   - at its best, as a GL programmer would write this static world: the shapes
+//     of each material placed in one vertex buffer ahead of time, one draw per
+//     material (about 1,000 draws): the limit;
+//   - shape by shape, the draws the world asks for: one buffer per kind of
+//     shape, one draw per shape with its matrix and colour (10,000 draws).
+// Every timing ends when GL has drawn everything; all frames are read back and
+// must cover the same pixels in the same colours, else the comparison is void.
+// The goal is 85 % of the shape-by-shape rate (the device draws shape by
+// shape as well); the share of the limit is reported beside it. A missed goal
+// makes the bench exit with 1.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/Matrix4.h"
@@ -205,11 +215,48 @@ int main() {
     rawFrame();
     const std::vector<uint8_t> rawImage = raw.Read();
 
-    // Steady frames, the two paths taking turns so that both meet the same load
+    // Plain GL at its best: the shapes of one colour in one buffer, already
+    // placed, drawn with the view's matrix in one call.
+    struct Batch {
+        std::vector<float> xyz;
+        std::vector<uint32_t> indices;
+        float rgba[4];
+        int id = -1;
+    };
+    std::map<std::tuple<float, float, float>, Batch> batches;
+    for (const Placed& p : placed) {
+        Batch& batch = batches[{p.rgb[0], p.rgb[1], p.rgb[2]}];
+        const std::vector<float>& shapeXyz = xyz[p.sphere];
+        const uint32_t first = uint32_t(batch.xyz.size() / 3);
+        for (size_t k = 0; k < shapeXyz.size(); k += 3)
+            batch.xyz.insert(batch.xyz.end(), {shapeXyz[k] + p.x, shapeXyz[k + 1] + p.y, shapeXyz[k + 2]});
+        for (uint32_t index : indices[p.sphere]) batch.indices.push_back(first + index);
+        std::copy_n(p.rgb, 3, batch.rgba);
+        batch.rgba[3] = 1;
+    }
+    long batchedPerFrame = 0;
+    for (auto& [colour, batch] : batches) {
+        batch.id = raw.AddMesh(batch.xyz.data(), int(batch.xyz.size() / 3), batch.indices.data(),
+                               int(batch.indices.size()));
+        if (batch.id < 0) {
+            std::printf("no plain GL buffer\n");
+            return 1;
+        }
+        batchedPerFrame += long(batch.indices.size() / 3);
+    }
+    auto batchedFrame = [&] {
+        raw.Begin();
+        for (const auto& [colour, batch] : batches) raw.Draw(batch.id, viewProjection.m, batch.rgba);
+        raw.Finish();
+    };
+    batchedFrame();
+    const std::vector<uint8_t> batchedImage = raw.Read();
+
+    // Steady frames, the three paths taking turns so that all meet the same load
     // on the machine; each frame ends when GL has drawn it. The median frame of
     // each path counts, in wall-clock time and in CPU time of the drawing thread.
     constexpr int kRounds = 11;
-    std::vector<double> deviceTimes, deviceCpu, rawTimes, rawCpu;
+    std::vector<double> deviceTimes, deviceCpu, rawTimes, rawCpu, batchedTimes, batchedCpu;
     for (int i = 0; i < kRounds; ++i) {
         auto a = Clock::now();
         double c = ThreadSeconds();
@@ -222,34 +269,55 @@ int main() {
         rawFrame();
         rawTimes.push_back(Seconds(a, Clock::now()));
         rawCpu.push_back(ThreadSeconds() - c);
+        a = Clock::now();
+        c = ThreadSeconds();
+        batchedFrame();
+        batchedTimes.push_back(Seconds(a, Clock::now()));
+        batchedCpu.push_back(ThreadSeconds() - c);
     }
     auto median = [](std::vector<double> v) {
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         return v[v.size() / 2];
     };
-    const double fps = 1 / median(deviceTimes), rawFps = 1 / median(rawTimes);
+    const double fps = 1 / median(deviceTimes), rawFps = 1 / median(rawTimes),
+                 batchedFps = 1 / median(batchedTimes);
     std::printf("steady: %.2f frames/s, %.3g triangles/s, drawing thread %.1f ms CPU per frame\n", fps,
                 fps * triangles, median(deviceCpu) * 1000);
-    std::printf("plain GL: %.2f frames/s, %.3g triangles/s (%ld triangles per frame), drawing thread %.1f ms CPU per "
-                "frame\n",
-                rawFps, rawFps * rawPerFrame, rawPerFrame, median(rawCpu) * 1000);
+    std::printf("plain GL at its best (%zu draws, one per material): %.2f frames/s, %.3g triangles/s (%ld triangles "
+                "per frame), drawing thread %.1f ms CPU per frame\n",
+                batches.size(), batchedFps, batchedFps * batchedPerFrame, batchedPerFrame, median(batchedCpu) * 1000);
+    std::printf("plain GL shape by shape (%d draws): %.2f frames/s, %.3g triangles/s (%ld triangles per frame), "
+                "drawing thread %.1f ms CPU per frame\n",
+                kShapes, rawFps, rawFps * rawPerFrame, rawPerFrame, median(rawCpu) * 1000);
     // The device's last frame, drawn after plain GL ones, is still the first one.
     if (DeviceImage(frame) != deviceImage) {
         std::printf("the device's frames changed after plain GL drew\n");
         return 1;
     }
 
-    // Both paths must have drawn the same picture.
-    int coverageDiffers = 0, colourDiffers = 0;
-    Compare(deviceImage, rawImage, coverageDiffers, colourDiffers);
+    // All paths must have drawn the same picture. Edges may fall on other
+    // pixels (the device projects on the CPU); more than that means the paths
+    // did not draw the same thing.
     const int covered = Covered(deviceImage);
-    std::printf("device frame covers %d pixels, plain GL frame %d; %d differ in coverage, %d in colour\n", covered,
-                Covered(rawImage), coverageDiffers, colourDiffers);
-    std::printf("ratio: %.1f %% of the plain rate (goal 85 %%)\n", 100.0 * fps * triangles / (rawFps * rawPerFrame));
-    // Edges may fall on other pixels (the device projects on the CPU); more than
-    // that means the two paths did not draw the same thing.
-    if (covered == 0 || coverageDiffers < 0 || coverageDiffers > covered / 100 || colourDiffers > covered / 100) {
-        std::printf("the two frames differ: the comparison is void\n");
+    bool same = covered > 0;
+    for (const auto& [name, image] : {std::pair{"plain GL at its best", &batchedImage},
+                                      std::pair{"plain GL shape by shape", &rawImage}}) {
+        int coverageDiffers = 0, colourDiffers = 0;
+        Compare(deviceImage, *image, coverageDiffers, colourDiffers);
+        std::printf("device frame covers %d pixels, %s %d; %d differ in coverage, %d in colour\n", covered, name,
+                    Covered(*image), coverageDiffers, colourDiffers);
+        same = same && coverageDiffers >= 0 && coverageDiffers <= covered / 100 && colourDiffers <= covered / 100;
+    }
+    if (!same) {
+        std::printf("the frames differ: the comparison is void\n");
+        return 1;
+    }
+    const double ofBest = 100.0 * fps * triangles / (batchedFps * batchedPerFrame);
+    const double ofShapes = 100.0 * fps * triangles / (rawFps * rawPerFrame);
+    std::printf("ratio: %.1f %% of plain GL at its best; %.1f %% of plain GL shape by shape (goal 85 %%)\n", ofBest,
+                ofShapes);
+    if (ofShapes < 85) {
+        std::printf("goal missed\n");
         return 1;
     }
     return 0;

@@ -7,9 +7,10 @@
 # CPU clock, duk's whole process is timed by /usr/bin/time (its start-up is a
 # few milliseconds), node times the loop's call itself (process.cpuUsage), since
 # its start-up is tens of milliseconds.
-# A bench run that failed (a script message, a loop cut off by a budget, a
-# wrong result) prints its failure in place of the rates; so does a peer that
-# gives another result than duk.
+# Every loop gives the same result in the three engines: a bench run that
+# failed (a script message, a loop cut off by a budget, a wrong result) prints
+# its failure in place of the rates; so does an engine whose result is not
+# duk's, ours included. Any failure makes the script exit with 1.
 # Usage: bench/script-loops.sh [build dir, default build/rel] [rounds, default 5]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,17 +35,20 @@ for spec in Arith:arith:5000000 ArithSmall:arithSmall:5000000 Calls:calls:300000
     { cat "$here/script-loops.js"
       echo "var t0 = process.cpuUsage(); var r = $fn($n); var t = process.cpuUsage(t0);"
       echo "console.log(r + ' ' + ($n / ((t.user + t.system) / 1e6)));"; } > "$tmp/$fn.node.js"
-    : > "$tmp/ours"; : > "$tmp/duk"; : > "$tmp/node"; failure=""
+    : > "$tmp/ours"; : > "$tmp/duk"; : > "$tmp/node"; failure=""; result=""
     i=0
     while [ $i -lt "$rounds" ]; do
-        "$bench" --benchmark_filter="^BM_$bm/" --benchmark_format=csv > "$tmp/csv" 2> "$tmp/err" || true
-        # Columns by the header's names; a failed run has error_occurred true.
-        line=$(awk -F, 'NR == 1 || !/^"?BM_/ { if ($0 ~ /^name,/) for (k = 1; k <= NF; k++) h[$k] = k; next }
-                         { e = h["error_occurred"]; m = h["error_message"]; r = h["\"it/s\""]
-                           if (e && $e == "true") { msg = $m; for (k = m + 1; k <= NF; k++) msg = msg "," $k; print "FAIL " msg }
-                           else if (r) print "OK " $r }' "$tmp/csv")
+        "$bench" --benchmark_filter="^BM_$bm/" --benchmark_format=json > "$tmp/json" 2> "$tmp/err" || true
+        # The run's fields, one a line: a failed run has error_occurred true.
+        line=$(awk -F': ' '/"error_occurred": true/ { failed = 1 }
+                           /"error_message":/ { msg = $2 }
+                           /"it\/s":/ { rate = $2 }
+                           /"label":/ { label = $2 }
+                           END { gsub(/[",]/, "", rate); gsub(/^"|",?$/, "", msg); gsub(/[",]|result /, "", label)
+                                 if (failed) print "FAIL " msg; else if (rate != "" && label != "") print "OK " rate " " label }' \
+                   "$tmp/json")
         case $line in
-            "OK "*) echo "${line#OK }" >> "$tmp/ours" ;;
+            "OK "*) rest=${line#OK }; echo "${rest%% *}" >> "$tmp/ours"; result=${rest#* } ;;
             "FAIL "*) failure="bench failed: ${line#FAIL }" ;;
             *) failure="bench gave no figure: $(head -c 300 "$tmp/err")" ;;
         esac
@@ -53,6 +57,8 @@ for spec in Arith:arith:5000000 ArithSmall:arithSmall:5000000 Calls:calls:300000
         node --jitless "$tmp/$fn.node.js" 2> /dev/null > "$tmp/nodeout"
         if [ "$(cut -d' ' -f1 "$tmp/nodeout")" != "$(cat "$tmp/dukout")" ]; then
             failure="node gave $(cut -d' ' -f1 "$tmp/nodeout"), duk $(cat "$tmp/dukout")"
+        elif [ -z "$failure" ] && [ "$result" != "$(cat "$tmp/dukout")" ]; then
+            failure="ours gave $result, duk $(cat "$tmp/dukout")"
         fi
         cut -d' ' -f2 "$tmp/nodeout" >> "$tmp/node"
         [ -n "$failure" ] && break

@@ -7,6 +7,9 @@ file(GLOB TOVEL_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/app/*.cp
 list(REMOVE_ITEM TOVEL_APP_SOURCES ${PROJECT_SOURCE_DIR}/src/app/TovelMain.cpp)
 
 add_library(tovel_app STATIC ${TOVEL_APP_SOURCES})
+# A string built from a literal and a string: GCC 12's false -Wrestrict.
+tovel_gcc12_string_false_positive(${PROJECT_SOURCE_DIR}
+  ${PROJECT_SOURCE_DIR}/src/app/DPreferencesSheet.cpp ${PROJECT_SOURCE_DIR}/src/app/DTreeEditor.cpp)
 target_include_directories(tovel_app SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(tovel_app PUBLIC ${wxWidgets_DEFINITIONS})
 target_compile_options(tovel_app PUBLIC ${wxWidgets_CXX_FLAGS})
@@ -14,3 +17,10 @@ target_link_libraries(tovel_app PUBLIC tovel_engine ${wxWidgets_LIBRARIES} OpenG
 
 add_executable(tovel ${PROJECT_SOURCE_DIR}/src/app/TovelMain.cpp)
 target_link_libraries(tovel PRIVATE tovel_app)
+
+# The credits of the libraries used, shown by the About box's acknowledgements
+# and installed under share/doc/tovel: one text, dist/NOTICES.
+file(READ ${PROJECT_SOURCE_DIR}/dist/NOTICES TOVEL_NOTICES_TEXT)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/Notices.cpp.in ${CMAKE_BINARY_DIR}/generated/Notices.cpp @ONLY)
+target_sources(tovel_app PRIVATE ${CMAKE_BINARY_DIR}/generated/Notices.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/dist/NOTICES)

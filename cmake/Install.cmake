@@ -5,6 +5,9 @@
 #   share/tovel/                   the data the program seeds its users' data folders from,
 #                                  with the plug-in folder mWstuff/mWDlls/
 #   share/applications/tovel.desktop, share/mime/packages/tovel.xml
+#   share/icons/hicolor/<size>/apps/tovel.png (and scalable/apps/tovel.svg)
+#   share/doc/tovel/               the notices of the libraries used, with the texts
+#                                  of their licences where the build machine has them
 # The program finds the data from its own folder (../share/tovel), wherever the
 # prefix is.
 include(GNUInstallDirs)
@@ -27,3 +30,15 @@ install(TARGETS mWDll LIBRARY DESTINATION ${CMAKE_INSTALL_DATADIR}/tovel/mWstuff
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/tovel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/tovel.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/icons/tovel-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tovel.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/dist/icons/tovel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/NOTICES DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licences the notices name that ask for their text to go with the program.
+foreach(licence LGPL-2.1 LGPL-2 GPL-2)
+  if(EXISTS /usr/share/common-licenses/${licence})
+    install(FILES /usr/share/common-licenses/${licence} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
+endforeach()

@@ -10,7 +10,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "tovel needs a display: no DISPLAY or WAYLAND_DISPLAY is set." >&2
   exit 1
 fi
-bash scripts/deps.sh
+bash scripts/deps.sh run
 build=build/run
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVEL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tovel

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/check-layers.sh
-bash scripts/deps.sh
+bash scripts/deps.sh test
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVEL_SANITIZE=ON -DTOVEL_BUILD_BENCH=ON -DTOVEL_LAYER_CHECK=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -44,6 +44,14 @@ constexpr int kAnimateViewpoints = 32891;
 constexpr int kNextViewpoint = 32894;
 constexpr int kPrevViewpoint = 32895;
 constexpr int kViewpoints = 32835;
+// The right-button menu's own commands: seek and follow the object under the
+// pointer, the scene's first 20 viewpoints and the device's first 10 drivers.
+constexpr int kSeekToObject = 32898;
+constexpr int kFollowObject = 32903;
+constexpr int kPopupViewpoint1 = 32920;
+constexpr int kPopupViewpointCount = 20;
+constexpr int kPopupDriver1 = 32950;
+constexpr int kPopupDriverCount = 10;
 
 // Draw styles (0..6 in this order) and render options.
 constexpr int kStyleVertices = 32789;
@@ -131,7 +139,9 @@ constexpr int kChatTalk = 422;
 constexpr int kChatCombo = 425;
 
 // The window system takes ids below 0x7fff only: ids from 32768 on are moved
-// down to 1000 on, the control ids below 1000 stay as they are.
+// down to 1000 on, the control ids below 1000 stay as they are. Every menu,
+// popup, toolbar button and accelerator gets its id through ToWxId, and every
+// command event goes back through FromWxId.
 constexpr int ToWxId(int id) { return id >= 32768 ? id - 31768 : id; }
 constexpr int FromWxId(int id) { return id >= 1000 ? id + 31768 : id; }
 

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 namespace {
 
@@ -44,11 +45,10 @@ DAboutDialog::DAboutDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About
 DAcknowledgementsDialog::DAcknowledgementsDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Acknowledgements") {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY,
-                              "tovel reads PNG images with libpng, JPEG images with the IJG library\n"
-                              "and compressed worlds with zlib, downloads with libcurl;\n"
-                              "its window is built with wxWidgets."),
-             0, wxALL, 10);
-    top->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALL | wxALIGN_RIGHT, 10);
+    // The same notices are installed beside the program's documentation.
+    top->Add(new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(kThirdPartyNotices), wxDefaultPosition,
+                            wxSize(600, 400), wxTE_MULTILINE | wxTE_READONLY),
+             1, wxEXPAND | wxALL, 10);
+    top->Add(new wxButton(this, wxID_OK, "OK"), 0, wxLEFT | wxRIGHT | wxBOTTOM | wxALIGN_RIGHT, 10);
     SetSizerAndFit(top);
 }

@@ -19,6 +19,10 @@ public:
     explicit DAboutDialog(wxWindow* parent);
 };
 
+// The credits of the libraries the program uses, with their licences: the text
+// of dist/NOTICES, built into the program.
+extern const char* const kThirdPartyNotices;
+
 class DAcknowledgementsDialog : public wxDialog {
 public:
     explicit DAcknowledgementsDialog(wxWindow* parent);

@@ -1,5 +1,7 @@
 #include "app/DOpenUrlDialog.h"
 
+#include <cstdlib>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
@@ -75,7 +77,7 @@ void DOpenUrlDialog::SetUrlText(const std::string& text) {
 }
 
 void DOpenUrlDialog::OnLoad(wxCommandEvent&) {
-    values_.url = url_->GetValue().utf8_string();
+    values_.url = ExpandHomeFolder(url_->GetValue().utf8_string(), std::getenv("HOME"));
     values_.addToHistory = addFiles_->GetValue();
     Hide();
     if (owner_) owner_->OpenUrl(values_.url, 0);

@@ -135,7 +135,7 @@ std::string DesktopEntryText(const std::string& program) {
         else quoted += c;
     }
     return std::string("[Desktop Entry]\nType=Application\nName=tovel\nComment=3D world browser\n") +
-           "Exec=\"" + quoted + "\" %f\nTerminal=false\nCategories=Graphics;Viewer;\n" + "MimeType=" + kVrmlType +
+           "Exec=\"" + quoted + "\" %f\nIcon=tovel\nTerminal=false\nCategories=Graphics;Viewer;\n" + "MimeType=" + kVrmlType +
            ";" + kVrmlAlias + ";" + kDocumentType + ";\n";
 }
 

@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
@@ -15,6 +16,7 @@
 #include <wx/toolbar.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "app/BitmapStatusBar.h"
 #include "app/Commands.h"
@@ -26,6 +28,7 @@
 #include "app/ViewCanvas.h"
 #include "app/ViewHost.h"
 #include "nodes/mWstuff/ChatContainerDlg.h"
+#include "media/FileTypes.h"
 #include "media/YFile.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -65,6 +68,11 @@ FrameSize FrameSizeFromSettings(const Settings& s) {
     }
     if (x >= 320) size.width = x;
     if (y >= 240) size.height = y;
+    size.placed = s.Has("tovel", "WinPosX") && s.Has("tovel", "WinPosY");
+    if (size.placed) {
+        size.x = s.GetInt("tovel", "WinPosX", 0);
+        size.y = s.GetInt("tovel", "WinPosY", 0);
+    }
     return size;
 }
 
@@ -78,8 +86,11 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     const wxRect desktop = wxGetClientDisplayRect();
     const wxSize initial(size.width > 0 ? size.width : desktop.width * 3 / 4,
                          size.height > 0 ? size.height : desktop.height * 3 / 4);
-    Create(nullptr, wxID_ANY, "tovel 2.05", wxDefaultPosition, initial);
-    if (size.width <= 0 || size.height <= 0) Centre();
+    // A stored place counts while a corner of the title bar is on a display
+    // (a display taken away since would leave the window out of reach).
+    const bool placed = size.placed && wxDisplay::GetFromPoint(wxPoint(size.x + 16, size.y + 8)) != wxNOT_FOUND;
+    Create(nullptr, wxID_ANY, "tovel 2.05", placed ? wxPoint(size.x, size.y) : wxDefaultPosition, initial);
+    if (!placed && (size.width <= 0 || size.height <= 0)) Centre();
     if (size.maximised) Maximize(true);
     BuildMenus();
     BuildToolBar();
@@ -186,12 +197,8 @@ void CMainFrame::BuildMenus() {
     for (size_t i = 0; i < kCommandCount; ++i) {
         const CommandEntry& e = kCommands[i];
         wxMenu* menu = menus[static_cast<size_t>(e.menu)];
-        if (e.id == cmd::kAppExit) {
-            menu->AppendSeparator();
-            recent_->UseMenu(menu);
-            recent_->AddFilesToMenu(menu);
-        }
-        if (e.separatorBefore && e.id != cmd::kAppExit) menu->AppendSeparator();
+        if (e.id == cmd::kAppExit) recent_->UseMenu(menu);
+        if (e.separatorBefore) menu->AppendSeparator();
         menu->Append(cmd::ToWxId(e.id), e.label, e.prompt, e.check ? wxITEM_CHECK : wxITEM_NORMAL);
     }
     SetMenuBar(bar);
@@ -200,6 +207,22 @@ void CMainFrame::BuildMenus() {
         std::string file = settings_.GetString("Recent File List", "File" + std::to_string(i), "");
         if (!file.empty()) recent_->AddFileToHistory(wxString::FromUTF8(file));
     }
+    KeepExitLast();
+}
+
+// The file history appends its entries at the end of the File menu: Exit is
+// moved back below them, after one separator.
+void CMainFrame::KeepExitLast() {
+    wxMenu* file = GetMenuBar()->GetMenu(static_cast<int>(MenuId::File));
+    wxMenuItem* exit = file->Remove(cmd::ToWxId(cmd::kAppExit));
+    if (!exit) return;
+    auto lastIsSeparator = [file] {
+        const size_t count = file->GetMenuItemCount();
+        return count > 0 && file->FindItemByPosition(count - 1)->IsSeparator();
+    };
+    while (lastIsSeparator()) file->Destroy(file->FindItemByPosition(file->GetMenuItemCount() - 1));
+    file->AppendSeparator();
+    file->Append(exit);
 }
 
 void CMainFrame::BuildToolBar() {
@@ -270,7 +293,16 @@ void CMainFrame::SetUrlList(const std::vector<std::string>& urls) {
     urlCombo_->ChangeValue(text);
 }
 
-void CMainFrame::AddRecentFile(const std::string& path) { recent_->AddFileToHistory(wxString::FromUTF8(path)); }
+void CMainFrame::AddRecentFile(const std::string& path) {
+    recent_->AddFileToHistory(wxString::FromUTF8(path));
+    KeepExitLast();
+}
+
+void CMainFrame::RemoveRecentFile(const std::string& path) {
+    for (size_t i = recent_->GetCount(); i-- > 0;)
+        if (recent_->GetHistoryFile(i).utf8_string() == path) recent_->RemoveFileFromHistory(i);
+    KeepExitLast();
+}
 
 void CMainFrame::ShowWorldAddress(const std::string& address) { urlCombo_->ChangeValue(wxString::FromUTF8(address)); }
 
@@ -338,16 +370,19 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         return;
     case cmd::kFileOpen:
     case cmd::kReadFile: {
-        wxFileDialog dialog(this, "Read 3D Object from File", "", "", kReadFileFilter,
+        wxFileDialog dialog(this, "Read 3D Object from File", FileDialogFolder(), "", kReadFileFilter,
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dialog.ShowModal() == wxID_OK) view_->ReadFile(dialog.GetPath().utf8_string());
+        if (dialog.ShowModal() != wxID_OK) return;
+        lastFileFolder_ = dialog.GetDirectory();
+        view_->ReadFile(dialog.GetPath().utf8_string());
         return;
     }
     case cmd::kSaveAs: {
         // The session is saved first, whatever the dialog gives.
         view_->SaveSession();
-        wxFileDialog dialog(this, "Write object to 3D file", "", "", kSaveAsFilter, wxFD_SAVE);
+        wxFileDialog dialog(this, "Write object to 3D file", FileDialogFolder(), "", kSaveAsFilter, wxFD_SAVE);
         if (RunModal(dialog) != wxID_OK) return;
+        lastFileFolder_ = dialog.GetDirectory();
         wxFileName name(dialog.GetPath());
         if (!name.HasExt()) name.SetExt("wrl");
         // Asked once the name has its extension, as a save dialog asks
@@ -391,6 +426,18 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     }
 }
 
+// The folder of the world shown when it is a local file (what the user most
+// likely wants next), else the folder last chosen in a file dialog.
+wxString CMainFrame::FileDialogFolder() const {
+    const char* url = view_->browser ? view_->browser->GetWorldUrl() : nullptr;
+    if (url && *url && !IsRemoteUrl(url)) {
+        const std::filesystem::path folder = std::filesystem::path(FileUrlToLocalPath(url)).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return wxString::FromUTF8(folder.string());
+    }
+    return lastFileFolder_;
+}
+
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     const int id = cmd::FromWxId(event.GetId());
     bool enabled = true;
@@ -432,6 +479,9 @@ void CMainFrame::OnClose(wxCloseEvent&) {
         wxSize size = GetSize();
         settings_.SetInt("tovel", "WinSizeX", size.x);
         settings_.SetInt("tovel", "WinSizeY", size.y);
+        const wxPoint place = GetPosition();
+        settings_.SetInt("tovel", "WinPosX", place.x);
+        settings_.SetInt("tovel", "WinPosY", place.y);
     }
     view_->OnDestroy();
     for (size_t i = 0; i < 4; ++i) {

@@ -23,11 +23,15 @@ class ViewCanvas;
 
 // The frame's starting size from tovel/WinSizeX and WinSizeY: above 2048 wide
 // it starts maximised; otherwise a width of 320 or more and a height of 240 or
-// more replace the default (-1) one by one.
+// more replace the default (-1) one by one. Its place, when both of
+// tovel/WinPosX and WinPosY are stored.
 struct FrameSize {
     int width = -1;
     int height = -1;
     bool maximised = false;
+    // tovel/WinPosX and WinPosY, written with the size: where the frame was.
+    bool placed = false;
+    int x = 0, y = 0;
 };
 FrameSize FrameSizeFromSettings(const Settings& settings);
 
@@ -65,6 +69,7 @@ public:
     void AppendChatEditText();
     void SetUrlList(const std::vector<std::string>& urls);
     void AddRecentFile(const std::string& path);
+    void RemoveRecentFile(const std::string& path);
     // The URL bar's text becomes address, the address of the world now shown.
     void ShowWorldAddress(const std::string& address);
 
@@ -88,6 +93,7 @@ public:
 private:
     void DestroyAfterModalDialogs();
     void BuildMenus();
+    void KeepExitLast();
     void BuildToolBar();
     void BuildBars();
     void OnCommand(wxCommandEvent& event);
@@ -96,6 +102,7 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
     void StartLoadMeter();
+    wxString FileDialogFolder() const;
 
     Settings& settings_;
     ViewCanvas* canvas_ = nullptr;
@@ -104,6 +111,7 @@ private:
     wxComboBox* urlCombo_ = nullptr;
     wxComboBox* chatCombo_ = nullptr;
     std::unique_ptr<wxFileHistory> recent_;
+    wxString lastFileFolder_;  // the folder last chosen in Read file or Save As
     std::unique_ptr<CRulkView> view_;
     int idleCount_ = 0;
     LoadMeter meter_;

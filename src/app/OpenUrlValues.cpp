@@ -30,3 +30,10 @@ void OpenUrlValues::Select(int index) {
     selection = index;
     if (index >= 0 && static_cast<size_t>(index) < history.size()) url = history[static_cast<size_t>(index)];
 }
+
+std::string ExpandHomeFolder(const std::string& typed, const char* home) {
+    if (!home || !*home || typed.empty() || typed[0] != '~' || (typed.size() > 1 && typed[1] != '/')) return typed;
+    std::string folder = home;
+    if (typed.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + typed.substr(1);
+}

@@ -34,3 +34,8 @@ struct OpenUrlValues {
         selection = -1;
     }
 };
+
+// A typed address with "~" at its start (alone or before a '/') names the
+// home folder there, as in a shell; any other text comes back as it is. home
+// is the value of HOME (null or empty: no change).
+std::string ExpandHomeFolder(const std::string& typed, const char* home);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -160,6 +161,7 @@ void CRulkView::OnDraw() {
                 frame_->EndProgram(0);
                 return;
             }
+            if (startWorldPath == ThemeFolder(settings_) + "saved.wrl") ShowRestoredSession(startWorldPath);
         }
         urlCompletion.urls = ReadUrlList(platform::DataPath(kUrlListPath));
         frame_->SetUrlList(urlCompletion.urls);
@@ -251,6 +253,8 @@ bool CRulkView::OnIdleStep(int count) {
         more = draw;
     }
     if (invalidated || b.sceneChanged || b.inlinesPending || loadRequest) draw = true;
+    // The world's own download shows its progress while it runs.
+    if (loadRequest) loadRequest->FlushReports();
     b.ProcessPendingRequests();
     // A script load held back by the interval between loads is tried again.
     if (b.loadUrlPending) more = true;
@@ -364,11 +368,11 @@ int CRulkView::ReadFile(const std::string& path, bool userStarted) {
     return Load(LoadKind::File, path, 0, userStarted);
 }
 
-int CRulkView::OpenUrl(const std::string& url, int reload, bool userStarted) {
-    return Load(LoadKind::Url, url, reload, userStarted);
+int CRulkView::OpenUrl(const std::string& url, int reload, bool userStarted, const std::string& origin) {
+    return Load(LoadKind::Url, url, reload, userStarted, origin);
 }
 
-int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool userStarted) {
+int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool userStarted, const std::string& origin) {
     if (YFile::IsBusy(true)) return -1;
     CloseModelessDialogs();
     if (kind == LoadKind::File)
@@ -386,6 +390,7 @@ int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool use
     request->flags = YFile::kReportErrors | YFile::kHandOff | (reload ? YFile::kReload : 0u) |
                      (userStarted ? YFile::kUserStarted : 0u);
     request->requesterWindow = completionWindow;
+    request->referrerUrl = origin;
     // Relative names resolve against the world shown now.
     if (YFile* world = browser ? browser->worldFile.get() : nullptr) {
         request->localDirectory = world->localDirectory;
@@ -407,19 +412,26 @@ int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool use
 
 int CRulkView::ReadLoaded(LoadKind kind, YFile* request, const std::string& name) {
     if (request->fileToRead.empty() || !browser) return 0;
+    const YvScene* sceneBefore = browser->scene.get();
+    const YObject* objectBefore = browser->object.get();
     int result = browser->ReadUrl(request);
-    if (result < 0) return result;
+    // A world that read with errors is shown all the same (in part, or
+    // empty): it is named in the URL bar and the recent files like any other,
+    // so that the user sees what is shown and can open it again once mended.
+    if (result < 0 && browser->scene.get() == sceneBefore && browser->object.get() == objectBefore) return result;
     spinning = 0;
     Invalidate();
     std::string shown = name;
     if (kind == LoadKind::Url) {
         shown = request->url.empty() ? request->fileToRead : request->url;
-        SetStatusText(("Url " + shown).c_str(), 0);
+        if (result >= 0) SetStatusText(("Url " + shown).c_str(), 0);
     }
     frame_->AddRecentFile(shown);
     // The URL bar names the world now shown, however it was opened.
     const char* address = browser->GetWorldUrl();
     frame_->ShowWorldAddress(address && *address ? address : shown);
+    // The new world's keys go to the view, wherever it was opened from.
+    if (canvas_) canvas_->SetFocus();
     slowFrame = 1;
     return result;
 }
@@ -468,13 +480,13 @@ int CRulkView::LoadUrl(const char*, const YvMFString& urls, const YvMFString& pa
     if (first && std::strncmp(first, "OnEvent", 7) == 0) {
         for (int32_t i = 0; i < parameters.getNum(); ++i)
             if (std::strncmp(parameters.getString(i), "target=", 7) == 0) return 0;
-        return opened(OpenUrl(first, 0, false));
+        return opened(OpenUrl(first, 0, false, baseUrl ? baseUrl : ""));
     }
     if (!first || !*first) return 0;
     if (first[0] == '#' && browser && browser->GoToViewpoint(first + 1, browser->viewpointAnimationOn != 0)) return 1;
     // The base may name the world's file or its folder.
     std::string resolved = ResolveRelativeUrl(BaseUrlOf(baseUrl ? baseUrl : "", nullptr), first);
-    return opened(OpenUrl(resolved, 0, false));
+    return opened(OpenUrl(resolved, 0, false, baseUrl ? baseUrl : ""));
 }
 
 namespace {
@@ -502,7 +514,8 @@ void CRulkView::SendToWorldInterface(const std::string& text) {
     RememberUrl(text);
 }
 
-void CRulkView::OpenFromUrlBar(const std::string& text) {
+void CRulkView::OpenFromUrlBar(const std::string& typed) {
+    const std::string text = ExpandHomeFolder(typed, std::getenv("HOME"));
     if (WorldInterfaceOf(browser.get())) {
         SendToWorldInterface(text);
         return;
@@ -552,7 +565,13 @@ void CRulkView::ResetView() {
 }
 
 void CRulkView::Abort() {
-    if (loadRequest) loadRequest->kill();
+    // The world request is given up at once: a download that stalls, or one
+    // whose completion is already on its way, never becomes the world.
+    if (loadRequest) {
+        loadRequest->kill();
+        loadRequest.reset();
+        SetStatusText("", 0);
+    }
     YFile::StopAll();
 }
 
@@ -581,10 +600,16 @@ bool CRulkView::AppendToConsole(const char* text) {
     return true;
 }
 
-// The console stays: a world's messages belong with the load that made them.
+// Everything that shows or edits the old world goes: the scene and geometry
+// dialogs, the transform sheet and the tree and library editors. The object
+// creation, font logo and Open Url dialogs stay, and the console is only
+// hidden (it comes back with the next message).
 void CRulkView::CloseModelessDialogs() {
     CloseSceneDialogs();
     CloseGeometryDialogs(false);
+    CloseTransformSheet();
+    CloseTreeEditors();
+    if (consoleDialog) consoleDialog->Hide();
 }
 
 void CRulkView::SetFrameStatusText(const char* text) { frame_->SetStatusText(std::string(text ? text : "")); }

@@ -80,9 +80,11 @@ public:
     // userStarted marks loads a person asked for: only those may hand content
     // of no known type to the desktop's opener. Results: 1 stored as the start
     // world, -1 loader busy, YFile::kPending while a download runs, else the
-    // browser's read result (0 when nothing was read).
+    // browser's read result (0 when nothing was read). origin names the world
+    // that named the URL (a script's loadURL, an Anchor): its rules for local
+    // files and private addresses hold for the load.
     int ReadFile(const std::string& path, bool userStarted = true);
-    int OpenUrl(const std::string& url, int reload, bool userStarted = true);
+    int OpenUrl(const std::string& url, int reload, bool userStarted = true, const std::string& origin = {});
     // Message 0x464: a download for this window finished. Always 1.
     int OnReadFileCompleted(intptr_t status, YFile* file);
     // The URL bar's text to the world's "mWUserWorldInterface" node (its
@@ -152,8 +154,12 @@ public:
     void ClearSavedSession();
     void EmptyCacheNow();
 
-    // The current world to the theme's saved.wrl.
+    // The current world to the theme's saved.wrl; where it came from to the settings.
     void SaveSession();
+    // After the session file was read as the start world: it is named by the
+    // address the world came from (URL bar, world URL) and stays out of the
+    // recent files.
+    void ShowRestoredSession(const std::string& sessionPath);
     // A single object shown as the world becomes the VRML 1.0 scene it stands
     // for, shown in its place; false when there was no object to turn.
     bool TurnObjectIntoScene();
@@ -360,7 +366,7 @@ private:
     // The browser's Initialize on the canvas once it is on screen, made again
     // once when the first attempt fails; true when the device came up.
     bool InitializeOnCanvas();
-    int Load(LoadKind kind, const std::string& name, int reload, bool userStarted);
+    int Load(LoadKind kind, const std::string& name, int reload, bool userStarted, const std::string& origin = {});
     // A request whose file is at hand: the browser reads it. The read result,
     // 0 when the content went elsewhere.
     int ReadLoaded(LoadKind kind, YFile* request, const std::string& name);

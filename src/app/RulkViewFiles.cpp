@@ -20,6 +20,8 @@
 namespace {
 
 const char* const kNothingToSave = "Current object is empty, nothing to save.";
+// Themes/<key>: the address of the world that the session file holds.
+const char* const kSessionOriginKey = "savedfrom";
 
 }  // namespace
 
@@ -96,11 +98,29 @@ void CRulkView::SaveSession() {
     // A single object becomes the scene it stands for (with the view's
     // camera, background and material), which is then saved and shown.
     TurnObjectIntoScene();
+    bool written = false;
     if (browser->GetScene()) {
-        WriteWorld(path);
+        written = WriteWorld(path);
     } else if (YShell* shell = dynamic_cast<YShell*>(browser->object.get())) {
-        WriteThroughTemporary(path, [shell](const char* temp) { return WriteShellAsVrml(*shell, temp, 1) >= 0; });
+        written =
+            WriteThroughTemporary(path, [shell](const char* temp) { return WriteShellAsVrml(*shell, temp, 1) >= 0; });
     }
+    // Where the saved world came from, so that the next start shows it under
+    // that address rather than the session file's.
+    const char* origin = browser->GetWorldUrl();
+    if (written) settings_.SetString("Themes", kSessionOriginKey, origin ? origin : "");
+}
+
+void CRulkView::ShowRestoredSession(const std::string& sessionPath) {
+    frame_->RemoveRecentFile(sessionPath);
+    const std::string origin = settings_.GetString("Themes", kSessionOriginKey, "");
+    YvScene* scene = browser ? browser->GetScene() : nullptr;
+    if (origin.empty() || origin == sessionPath || !scene) return;
+    // The world's own address again: the URL bar, Reload and the next session
+    // save name where it came from. Its relative addresses were resolved when
+    // it was saved, so its base stays the session file.
+    scene->worldUrl.setValue(origin.c_str());
+    frame_->ShowWorldAddress(origin);
 }
 
 int CRulkView::SaveAs(const std::string& path) {

@@ -21,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
+#include "platform/Spawn.h"
 #include "platform/d3d/DxObjects.h"
 #include "vrml/YvNodeTypeTable.h"
 
@@ -59,12 +60,21 @@ void InstallWindowMessageBoxes() {
 std::string MissingDisplayText(const char* display, const char* waylandDisplay) {
     if (display && *display) return {};
     if (waylandDisplay && *waylandDisplay)
-        return "tovel cannot open its window: it draws its 3D view through X11, and this Wayland desktop (" +
+        return "tovel cannot open its window: no DISPLAY is set, so XWayland, the X server of this Wayland "
+               "desktop (" +
                std::string(waylandDisplay) +
-               ") has no X server for it. Start XWayland (the desktop's X11 support, Debian package "
-               "\"xwayland\") so that DISPLAY is set, then start tovel again.";
+               "), is not reachable, and tovel draws its 3D view through X11. Start XWayland (the desktop's "
+               "X11 support, Debian package \"xwayland\") so that DISPLAY is set, then start tovel again.";
     return "tovel cannot open its window: no display is set (neither DISPLAY nor WAYLAND_DISPLAY). Start it "
            "on a desktop, or set DISPLAY to an X server.";
+}
+
+void AnnounceStartFailure(const std::string& text, bool stderrIsTerminal) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (stderrIsTerminal) return;
+    ProcessLauncher& launcher = TheProcessLauncher();
+    if (launcher.Launch({"notify-send", "--app-name=tovel", "--urgency=critical", "tovel cannot start", text}) != 0)
+        launcher.Launch({"logger", "--tag", "tovel", "--priority", "user.err", "--", text});
 }
 
 CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& settings, int& exitCode) {
@@ -85,6 +95,9 @@ CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& setting
     std::error_code missing;
     if (std::filesystem::exists(startWorld, missing)) view->ReadFile(startWorld);
     frame->Show();
+    // The keys belong to the view from the start, not to the URL bar that
+    // comes first in the frame.
+    frame->Canvas()->SetFocus();
     DxSystem::Default().SetContext(frame->Canvas()->DeviceContext());
     if (!view->OnInitialUpdate()) {
         frame->EndProgram(-1);

@@ -22,6 +22,12 @@ CMainFrame* StartProgram(const std::vector<std::string>& args, Settings& setting
 // the program cannot open a window, or empty when an X display is named.
 std::string MissingDisplayText(const char* display, const char* waylandDisplay);
 
+// Tells the user why the program cannot start: on standard error, and, when
+// standard error is no terminal (a start from the desktop's menu), also as a
+// desktop notification (notify-send) or, without one, in the system journal
+// (logger).
+void AnnounceStartFailure(const std::string& text, bool stderrIsTerminal);
+
 // Shows the engine's message boxes as modal wx boxes on the user-interface
 // thread; off that thread the text goes to standard error and the answer is OK.
 void InstallWindowMessageBoxes();

@@ -4,7 +4,7 @@
 
 std::string ReplaceFirstTab(std::string text) {
     size_t at = text.find("\\t");
-    if (at != std::string::npos) text.replace(at, 2, "\t");
+    if (at != std::string::npos) text.replace(at, 2, 1, '\t');
     return text;
 }
 

@@ -2,6 +2,9 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
@@ -85,13 +88,29 @@ void ViewCanvas::SetClientSize(int width, int height) {
     if (top) top->SetSize(top->GetSize() + FromPhys(wxSize(width - now.x, height - now.y)));
 }
 
-// The frame covers the screen with its menu, tool and status bars hidden, and
-// comes back with its own size and bars.
+// The frame covers the screen with the view alone: its menu, tool and status
+// bars hidden by the toolkit, its other bars (the URL bar, the chat bar) by
+// the canvas. It comes back with its own size and the bars that were shown.
 void ViewCanvas::SetFullScreen(bool on) {
     wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(this), wxTopLevelWindow);
     if (!top || top->IsFullScreen() == on) return;
-    if (on) GetClientSize(windowedWidth_, windowedHeight_);
+    if (on) {
+        GetClientSize(windowedWidth_, windowedHeight_);
+        const wxFrame* frame = wxDynamicCast(top, wxFrame);
+        hiddenBars_.clear();
+        for (wxWindow* child : top->GetChildren()) {
+            if (child == this || child->IsTopLevel() || !child->IsShown()) continue;
+            if (frame && (child == frame->GetStatusBar() || child == frame->GetToolBar())) continue;
+            child->Hide();
+            hiddenBars_.push_back(child);
+        }
+    }
     top->ShowFullScreen(on, wxFULLSCREEN_ALL);
+    if (!on) {
+        for (wxWindow* bar : hiddenBars_) bar->Show();
+        hiddenBars_.clear();
+    }
+    top->Layout();
     restoringFromFullScreen_ = !on;
 }
 

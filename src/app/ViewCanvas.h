@@ -5,12 +5,23 @@
 #include <wx/glcanvas.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/RenderWindow.h"
 
 class GlContext;
 class CRulkView;
 class CanvasInput;
+class YView;
+class wxMenu;
+
+// The view's right-button menu for browser: next and previous viewpoint, the
+// scene's viewpoints (the bound one ticked), the Viewpoints dialog, seek and
+// follow, the menu bar's Camera, Render and Tools menus, Fullscreen and the
+// device's drivers (the current one ticked). Its item ids are window ids
+// (cmd::ToWxId of the commands).
+wxMenu* CreateViewPopupMenu(const YView& browser);
+
 // Deletes the canvas input (ViewCanvasInput.cpp), so that this header needs only its name.
 struct CanvasInputDeleter {
     void operator()(CanvasInput* input) const;
@@ -58,5 +69,7 @@ private:
     // has answered, so they must not be used to size it).
     int windowedWidth_ = 0, windowedHeight_ = 0;
     bool restoringFromFullScreen_ = false;
+    // The frame's bars that full screen hid, shown again when it ends.
+    std::vector<wxWindow*> hiddenBars_;
     bool exposed_ = false;  // the window system has asked for a paint
 };

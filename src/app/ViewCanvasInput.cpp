@@ -12,6 +12,10 @@
 #include "app/ViewInput.h"
 #include "core/YvSceneInfo.h"
 #include "platform/d3d/canvas/CanvasGlContext.h"
+#include "render/YD3Device.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -63,6 +67,38 @@ uint32_t MouseFlags(YView& browser, const wxMouseEvent& e) {
 
 }  // namespace
 
+wxMenu* CreateViewPopupMenu(const YView& browser) {
+    auto* menu = new wxMenu;
+    menu->Append(cmd::ToWxId(cmd::kNextViewpoint), "Next Viewpoint");
+    menu->Append(cmd::ToWxId(cmd::kPrevViewpoint), "Prev Viewpoint");
+    auto* list = new wxMenu;
+    if (const YvSceneInfo* info = browser.sceneInfo.get())
+        for (const auto& [id, text] : PopupViewpointItems(*info)) {
+            list->AppendCheckItem(cmd::ToWxId(id), wxString::FromUTF8(text.c_str()));
+            if (id - cmd::kPopupViewpoint1 == browser.viewpointIndex) list->Check(cmd::ToWxId(id), true);
+        }
+    menu->AppendSubMenu(list, "Viewpoints");
+    menu->Append(cmd::ToWxId(cmd::kViewpoints), "&Viewpoints Dialog");
+    menu->Append(cmd::ToWxId(cmd::kSeekToObject), "Seek To Object");
+    menu->Append(cmd::ToWxId(cmd::kFollowObject), "Follow Object");
+    // The menu bar's Camera, Render and Tools menus follow.
+    menu->AppendSubMenu(CreateCommandMenu(MenuId::Camera), "Camera");
+    menu->AppendSubMenu(CreateCommandMenu(MenuId::Render), "Render");
+    menu->AppendSubMenu(CreateCommandMenu(MenuId::Tools), "Tools");
+    menu->Append(cmd::ToWxId(cmd::kFullScreen), "Fullscreen");
+    if (const YD3Device* device = browser.device.get()) {
+        const int count = std::min(device->numDrivers, cmd::kPopupDriverCount);
+        for (int i = 0; i < count; ++i) {
+            const YD3Driver& driver = device->drivers[size_t(i)];
+            const std::string& name = driver.displayName.empty() ? driver.name : driver.displayName;
+            const int id = cmd::ToWxId(cmd::kPopupDriver1 + i);
+            menu->AppendCheckItem(id, wxString::FromUTF8(name));
+            if (i == device->currentDriver) menu->Check(id, true);
+        }
+    }
+    return menu;
+}
+
 class CanvasInput : public ViewInputHost, public wxTimer {
 public:
     CanvasInput(ViewCanvas& canvas, CRulkView& view) : canvas(canvas), view(view), input(view.browser.get(), *this) {}
@@ -94,7 +130,7 @@ public:
         if (on) Start(20);
         else Stop();
     }
-    void OpenUrl(const std::string& url) override { view.OpenUrl(url, 0, false); }
+    void OpenUrl(const std::string& url, const std::string& origin) override { view.OpenUrl(url, 0, false, origin); }
     void ToggleFullScreen() override { view.OnCommand(cmd::kFullScreen); }
     int& ShowUpdateRate() override { return view.showUpdateRate; }
     void ClockChanged() override {
@@ -159,30 +195,16 @@ void ViewCanvas::BindInput() {
             const uint32_t flags = MouseFlags(*in.view.browser, e);
             in.view.browser->SendMouseEvent(0x1f, "mousedown", float(e.GetX()), float(e.GetY()), flags);
             in.input.popupPoint = {e.GetX(), e.GetY(), flags};
-            wxMenu menu;
-            menu.Append(kCommandNextViewpoint, "Next Viewpoint");
-            menu.Append(kCommandPrevViewpoint, "Prev Viewpoint");
-            auto* list = new wxMenu();
-            if (const YvSceneInfo* info = in.view.browser->sceneInfo.get())
-                for (const auto& [id, text] : PopupViewpointItems(*info)) {
-                    list->AppendCheckItem(id, wxString::FromUTF8(text.c_str()));
-                    if (id - kViewpointCommandBase == in.view.browser->viewpointIndex) list->Check(id, true);
-                }
-            menu.AppendSubMenu(list, "Viewpoints");
-            menu.Append(kCommandSeek, "Seek To Object");
-            menu.Append(kCommandFollow, "Follow Object");
-            // The menu bar's Camera, Render and Tools menus follow.
-            menu.AppendSubMenu(CreateCommandMenu(MenuId::Camera), "Camera");
-            menu.AppendSubMenu(CreateCommandMenu(MenuId::Render), "Render");
-            menu.AppendSubMenu(CreateCommandMenu(MenuId::Tools), "Tools");
-            const int id = GetPopupMenuSelectionFromUser(menu, e.GetPosition());
-            if (id == wxID_NONE) return;
+            std::unique_ptr<wxMenu> menu(CreateViewPopupMenu(*in.view.browser));
+            const int chosen = GetPopupMenuSelectionFromUser(*menu, e.GetPosition());
+            if (chosen == wxID_NONE) return;
+            const int id = cmd::FromWxId(chosen);
             if (in.input.OnPopupCommand(id)) {
                 in.view.RefreshViewpointsDialog();
                 return;
             }
             // A menu-bar command: the frame runs it as if chosen there.
-            wxCommandEvent command(wxEVT_MENU, id);
+            wxCommandEvent command(wxEVT_MENU, chosen);
             if (wxWindow* frame = wxGetTopLevelParent(this)) frame->GetEventHandler()->ProcessEvent(command);
         });
     });

@@ -309,7 +309,8 @@ void ViewInput::OnLButtonDblClk(int x, int y, uint32_t flags) {
     }
     if (url.empty()) return;
     if (!base.empty()) url = ResolveRelativeUrl(base, url);
-    host.OpenUrl(url);
+    const char* world = b.GetWorldUrl();
+    host.OpenUrl(url, !base.empty() ? base : world ? world : "");
 }
 
 int ViewInput::TimerMove() {
@@ -578,6 +579,13 @@ bool ViewInput::OnPopupCommand(int id) {
     }
     if (id == kCommandFollow) {
         if (b.OnMouse(popupPoint.x, popupPoint.y, popupPoint.flags, 5)) host.Invalidate();
+        return true;
+    }
+    if (id >= kDriverCommandBase && id < kDriverCommandBase + kPopupDriverLimit) {
+        if (YD3Device* device = b.device.get(); device && id - kDriverCommandBase < device->numDrivers) {
+            if (!device->ChangeDriver(id - kDriverCommandBase, 0)) b.ReportDeviceError();
+            host.Invalidate();
+        }
         return true;
     }
     return false;

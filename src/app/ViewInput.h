@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/Commands.h"
+
 class NavigationPanel;
 class YView;
 struct YvSceneInfo;
@@ -26,11 +28,12 @@ enum VirtualKey : int {
 };
 
 // The first command id of the popup's viewpoint items and their count.
-constexpr int kViewpointCommandBase = 32920;
-constexpr int kPopupViewpointLimit = 20;
-// The popup's other commands.
-constexpr int kCommandNextViewpoint = 32894, kCommandPrevViewpoint = 32895, kCommandSeek = 32898,
-              kCommandFollow = 32903;
+constexpr int kViewpointCommandBase = cmd::kPopupViewpoint1;
+constexpr int kPopupViewpointLimit = cmd::kPopupViewpointCount;
+// The popup's other commands that the input runs itself.
+constexpr int kCommandNextViewpoint = cmd::kNextViewpoint, kCommandPrevViewpoint = cmd::kPrevViewpoint,
+              kCommandSeek = cmd::kSeekToObject, kCommandFollow = cmd::kFollowObject,
+              kDriverCommandBase = cmd::kPopupDriver1, kPopupDriverLimit = cmd::kPopupDriverCount;
 // (command id, text) of the popup's viewpoints: the first 20 entries of the
 // list with a non-empty text (a Viewpoint's description, else the node's
 // name), cut to 50 characters.
@@ -50,7 +53,8 @@ public:
     virtual void SetCursor(int index) { cursor = index; }
     virtual void CaptureMouse(bool on) { captured = on; }
     virtual void StartTimer(bool on) { timerRunning = on; }
-    virtual void OpenUrl(const std::string&) {}
+    // A link of the world: origin is the URL of the file that holds it.
+    virtual void OpenUrl(const std::string& url, const std::string& origin) {}
     // The full-screen switch of the view (its command: tool windows close
     // before the window goes full screen).
     virtual void ToggleFullScreen() { ++fullScreenToggles; }

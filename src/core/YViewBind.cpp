@@ -98,8 +98,9 @@ void YView::OnViewpointSetBind(YvNode* node, bool value) {
     // A flight or tour under way would carry the camera away from the
     // viewpoint bound now.
     StopViewpointTour();
+    // TRUE to the bound viewpoint binds it again, which puts the camera back
+    // on it; binding takes it off the stack again.
     if (value) {
-        if (current == node) return;
         if (current) boundViewpointStack.append(current);
         toBind = node;
     }

@@ -267,7 +267,7 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
     SetObject(nullptr, true);
     pendingExternProtos.removeAll();
     pendingScripts.removeAll();
-    protoScenes.removeAll();
+    // The files read for EXTERNPROTOs stay: a file is read once per browser.
     ResetNavigationValues();
 
     if (newScene) newScene->setBrowser(this);

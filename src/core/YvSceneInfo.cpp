@@ -281,12 +281,13 @@ int YvSceneInfo::unloadOldInlines(double cutOff, int32_t minCount, int32_t amoun
             unheld = true;
             continue;
         }
-        if (node->loaded() && double(node->getLoadTime()) < cutOff) old.emplace_back(node);
+        if (node->loaded() && node->getLastUseTime() < cutOff) old.emplace_back(node);
     }
     int unloaded = 0;
     if (!old.empty() && int32_t(old.size()) >= minCount) {
         std::stable_sort(old.begin(), old.end(), [](const YvNodeRef& a, const YvNodeRef& b) {
-            return static_cast<Yv2Inline*>(a.get())->getLoadTime() < static_cast<Yv2Inline*>(b.get())->getLoadTime();
+            return static_cast<Yv2Inline*>(a.get())->getLastUseTime() <
+                   static_cast<Yv2Inline*>(b.get())->getLastUseTime();
         });
         size_t limit = old.size();
         if (amount < 0) limit = size_t(-int64_t(amount)) / 1000;

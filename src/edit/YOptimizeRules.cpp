@@ -446,7 +446,11 @@ int InlineRule(YvNode& node, Opt& t) {
         t.AddResultUnderMatrix(&node, Opt::kGroup);
         return 1;
     }
+    // The inline's content dissolves into the enclosing level: its pointing
+    // sensors are pushed for it as a group's are, so that they stay with the
+    // inline's own shapes.
     Level level(t);
+    YvNode::pushSensorsOf(t, in.children, &in);
     RunChildren(t, in.children);
     return 1;
 }

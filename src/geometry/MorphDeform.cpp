@@ -67,20 +67,21 @@ void RadialTargets(const MorphParams& p, int n, const Point3* v, Point3* target,
     }
 }
 
-// The face normal of the box face a point lies on, max x first.
-Point3 BoxFaceNormal(const Box3& b, const Point3& q) {
+// The face normal of the box face a point lies on, max x first. The point is
+// taken in double precision: a float rounding of it misses the tolerance.
+Point3 BoxFaceNormal(const Box3& b, const double q[3]) {
     constexpr double tol = 1e-10;
-    if (std::fabs(q.x - b.max.x) <= tol) return {1, 0, 0};
-    if (std::fabs(q.x - b.min.x) <= tol) return {-1, 0, 0};
-    if (std::fabs(q.y - b.max.y) <= tol) return {0, 1, 0};
-    if (std::fabs(q.y - b.min.y) <= tol) return {0, -1, 0};
-    if (std::fabs(q.z - b.max.z) <= tol) return {0, 0, 1};
-    if (std::fabs(q.z - b.min.z) <= tol) return {0, 0, -1};
+    if (std::fabs(q[0] - b.max.x) <= tol) return {1, 0, 0};
+    if (std::fabs(q[0] - b.min.x) <= tol) return {-1, 0, 0};
+    if (std::fabs(q[1] - b.max.y) <= tol) return {0, 1, 0};
+    if (std::fabs(q[1] - b.min.y) <= tol) return {0, -1, 0};
+    if (std::fabs(q[2] - b.max.z) <= tol) return {0, 0, 1};
+    if (std::fabs(q[2] - b.min.z) <= tol) return {0, 0, -1};
     return {1, 0, 0};
 }
 
 // Where the ray v + t g leaves the box (slab test); false on a miss.
-bool BoxExit(const Box3& b, const Point3& v, const Point3& g, double& t) {
+bool BoxExit(const Box3& b, const double v[3], const double g[3], double& t) {
     double entry = 0, exit = DBL_MAX;
     for (int axis = 0; axis < 3; ++axis) {
         const double gi = g[axis], vi = v[axis], lo = b.min[axis], hi = b.max[axis];
@@ -112,12 +113,18 @@ bool BoxExit(const Box3& b, const Point3& v, const Point3& g, double& t) {
     return false;
 }
 
+// The target point and its face are found in double precision; only the
+// target is stored as float.
 void BoxTargets(const MorphParams& p, int n, const Point3* v, Point3* target, Point3* targetNormal) {
     for (int i = 0; i < n; ++i) {
-        const Point3 g = (v[i] - p.center) * 3.0f;
+        const double from[3] = {v[i].x, v[i].y, v[i].z};
+        const double g[3] = {3.0 * (from[0] - p.center.x), 3.0 * (from[1] - p.center.y), 3.0 * (from[2] - p.center.z)};
         double t = 0;
-        target[i] = BoxExit(p.shellBox, v[i], g, t) ? v[i] + g * float(t) : v[i];
-        targetNormal[i] = BoxFaceNormal(p.shellBox, target[i]);
+        double q[3] = {from[0], from[1], from[2]};
+        if (BoxExit(p.shellBox, from, g, t))
+            for (int k = 0; k < 3; ++k) q[k] = from[k] + g[k] * t;
+        target[i] = Point3(float(q[0]), float(q[1]), float(q[2]));
+        targetNormal[i] = BoxFaceNormal(p.shellBox, q);
     }
 }
 

@@ -280,6 +280,7 @@ private:
     int lastColor_ = -1;
     int openedGroups_ = 0;
     YGroup* entityLayerGroup_ = nullptr;
+    YGroup* entityColorGroup_ = nullptr;  // the entity's "_c<n>" group, when it has one
     YvRef<YShell> layerShell_;
     YGroup* layerShellGroup_ = nullptr;
     int blockDepth_ = 0;
@@ -348,10 +349,12 @@ void DxfReader::OpenEntityGroups() {
         ++openedGroups_;
     }
     entityLayerGroup_ = world_.Current();
+    entityColorGroup_ = nullptr;
     if (ColorGetsGroup(common_.color)) {
         char name[16];
         std::snprintf(name, sizeof name, "_c%d", common_.color);
         YGroup* g = OpenExact(name);
+        entityColorGroup_ = g;
         ++openedGroups_;
         // A colour group met again elsewhere (another layer or block) gets its
         // colour too.
@@ -379,8 +382,11 @@ void DxfReader::CloseEntityGroups() {
     for (; openedGroups_ > 0; --openedGroups_) world_.CloseGroup();
 }
 
+// The shell of the lines, points and 3D faces of consecutive entities of one
+// layer and colour: it lies in their colour group, whose face colour it takes
+// when the drawing is drawn, else in the layer group.
 YShell* DxfReader::LayerShell() {
-    YGroup* group = entityLayerGroup_ ? entityLayerGroup_ : world_.Current();
+    YGroup* group = entityColorGroup_ ? entityColorGroup_ : entityLayerGroup_ ? entityLayerGroup_ : world_.Current();
     if (!layerShell_ || layerShellGroup_ != group) {
         layerShell_ = new YShell();
         layerShellGroup_ = group;

@@ -543,8 +543,18 @@ int YFile::CompleteLoad(int statusIn) {
 
 int YFile::FinishLoad(int workStatus, bool handOff, bool completing, bool& again) {
     again = false;
+    // A local file that a world from the net names is neither read, handed on
+    // nor offered again in the file-not-found dialog: the browser's own loads
+    // (a script's loadURL, an Anchor) say so; node requests fail quietly.
+    if (RefusesLocalFile()) {
+        if (nodeTypeName.empty())
+            SendReport(completing ? reporter.load() : CurrentReporter(), ReportKind::Warning,
+                       Format("Not loading '%s': a world from the net may not open local files", localFile.c_str()));
+        fileToRead.clear();
+        return -1;
+    }
     // Step 9: gzip content for readers that need a plain file.
-    if (fileType != 10 && !handOff && (!completing || isLocal) && !RefusesLocalFile()) {
+    if (fileType != 10 && !handOff && (!completing || isLocal)) {
         std::string target;
         int32_t type = fileType;
         workStatus = GunzipToLocalFile(localFile, target, type, true, true);
@@ -557,7 +567,7 @@ int YFile::FinishLoad(int workStatus, bool handOff, bool completing, bool& again
         if (!((code == 0 || code == 28 || code >= 30) && fileType != 0)) fileType = code;
     }
     // Step 11: the first bytes.
-    if (fileType <= 0 && !fileToRead.empty() && !RefusesLocalFile()) {
+    if (fileType <= 0 && !fileToRead.empty()) {
         SniffFileHead(fileToRead, fileType);
         if (fileType <= 0 && !url.empty()) handOff = true;
     }
@@ -572,8 +582,7 @@ int YFile::FinishLoad(int workStatus, bool handOff, bool completing, bool& again
     } else if (fileType <= 0 && (flags & kHandOff)) {
         // The desktop's handler opens only files a person asked for, and never the
         // loader's own copies: a world must not get a downloaded file executed.
-        bool allowed = (flags & kUserStarted) && fileKind == 1 &&
-                       !TheUrlCache().IsInsideCache(fileToRead) && !RefusesLocalFile();
+        bool allowed = (flags & kUserStarted) && fileKind == 1 && !TheUrlCache().IsInsideCache(fileToRead);
         if (allowed) {
             workStatus = OpenWithDesktop(*this, completing);
         } else {
@@ -585,7 +594,7 @@ int YFile::FinishLoad(int workStatus, bool handOff, bool completing, bool& again
         fileToRead.clear();
     }
     // Step 15: a file that cannot be read.
-    if (!fileToRead.empty() && (RefusesLocalFile() || !CanOpenForReading(fileToRead))) {
+    if (!fileToRead.empty() && !CanOpenForReading(fileToRead)) {
         YLoaderGlobals& g = TheLoader();
         ++g.busyCount;
         AddRef();

@@ -66,6 +66,13 @@ YFile* YFileRequest::Create(const std::string& context, const std::string& u,
     return f;
 }
 
+std::string YFileRequest::ResolvedName(const std::string& context, const std::string& u) {
+    YFile f;
+    f.SetBaseUrl(context);
+    f.SetUrl(u, 0, false);
+    return f.GetUrl();
+}
+
 int YFileRequest::Start(const std::string& context, const std::string& u,
                         const std::string& referrer, const std::string& nodeType, uint32_t flags,
                         WindowHandle window, int index, int64_t minTime, Reporter* reporter,

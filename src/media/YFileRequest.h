@@ -40,6 +40,9 @@ public:
                 uint32_t flags, WindowHandle window, int urlIndex, Reporter* reporter,
                 YFile* parent, std::string* fragment);
     int Poll();
+    // The name a request for url in context would load: its URL, or its local
+    // path. Nothing is loaded.
+    static std::string ResolvedName(const std::string& contextUrl, const std::string& url);
 
     // Lets go of the request (after the node read the file, or when its url changes).
     void ReleaseFile();

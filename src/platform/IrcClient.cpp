@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Download.h"
+
 namespace {
 
 // An incoming line longer than this without its end is thrown away.
@@ -173,6 +175,7 @@ struct IrcClient::Lookup {
     bool done = false;
     int rc = 0;
     addrinfo* found = nullptr;
+    bool publicOnly = false;  // the asking world came from a public address
     ~Lookup() {
         if (found) freeaddrinfo(found);
     }
@@ -180,7 +183,8 @@ struct IrcClient::Lookup {
 
 IrcClient::~IrcClient() { Close(); }
 
-bool IrcClient::Connect(const std::string& server, const std::string& nick, std::string& error) {
+bool IrcClient::Connect(const std::string& server, const std::string& nick, std::string& error,
+                        const std::string& origin) {
     Close();
     closedReason_.clear();
     int port = 0;
@@ -193,8 +197,11 @@ bool IrcClient::Connect(const std::string& server, const std::string& nick, std:
         return false;
     }
     // Looking a name up can take many seconds: not on the caller's thread.
+    // The origin's host is looked up there too, by the download layer's rule.
+    if (!origin.empty()) InitDownloads();
     lookup_ = std::make_shared<Lookup>();
-    std::thread([lookup = lookup_, host = host_, service = std::to_string(port)] {
+    std::thread([lookup = lookup_, host = host_, service = std::to_string(port), origin] {
+        const bool publicOnly = !origin.empty() && IsPublicSource(origin);
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
@@ -203,6 +210,7 @@ bool IrcClient::Connect(const std::string& server, const std::string& nick, std:
         std::lock_guard<std::mutex> lock(lookup->mutex);
         lookup->rc = rc;
         lookup->found = found;
+        lookup->publicOnly = publicOnly;
         lookup->done = true;
     }).detach();
     nick_ = nick;
@@ -222,7 +230,13 @@ bool IrcClient::StartConnect() {
         return false;
     }
     int lastError = 0;
+    std::string refused;
     for (addrinfo* a = lookup->found; a && fd_ < 0; a = a->ai_next) {
+        std::string ip;
+        if (lookup->publicOnly && !IsPublicConnection(a->ai_addr, &ip)) {
+            refused = ip;
+            continue;
+        }
         const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) {
             lastError = errno;
@@ -234,6 +248,10 @@ bool IrcClient::StartConnect() {
             lastError = errno;
             close(fd);
         }
+    }
+    if (fd_ < 0 && lastError == 0 && !refused.empty()) {
+        Fail("chat server " + host_ + " refused: a world from a public address may not connect to " + refused);
+        return false;
     }
     if (fd_ < 0) {
         Fail("cannot connect to chat server " + host_ + ": " + std::strerror(lastError));

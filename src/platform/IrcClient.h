@@ -64,8 +64,11 @@ public:
     // Starts connecting to server (see IrcSplitServer) and queues the login
     // as nick. False, with error set, when the server or nick cannot be used;
     // the client is then closed. A name that cannot be found or a server that
-    // refuses ends the connection in a later Poll.
-    bool Connect(const std::string& server, const std::string& nick, std::string& error);
+    // refuses ends the connection in a later Poll. origin names the world
+    // that asked for the connection (empty when the user did): a world from a
+    // public address may reach public addresses only.
+    bool Connect(const std::string& server, const std::string& nick, std::string& error,
+                 const std::string& origin = {});
     // Drops the connection at once.
     void Close();
 

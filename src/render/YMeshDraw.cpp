@@ -91,7 +91,7 @@ int ShellRenderer::BuildGridBuffers(YMesh& mesh, RenderState& rs, std::vector<Re
         }
         for (size_t i = keep; i < list.size(); ++i)
             if (--list[i]->refCount <= 0) list[i]->ReleaseBuffer();
-        if (list.size() > keep) list.resize(keep);
+        if (list.size() > keep) list.erase(list.begin() + std::ptrdiff_t(keep), list.end());
     };
     if ((L > 0 && L < V) || twoSided) {
         // No limit (0) lets a band take the whole grid.

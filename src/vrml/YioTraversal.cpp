@@ -12,6 +12,7 @@
 #include "vrml/YvMFString.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvProto.h"
+#include "vrml/YvRoute.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YvSFields.h"
 #include "vrml/YvScene.h"
@@ -61,7 +62,88 @@ void YioTraversal::setUpStream() {
 
 YioTraversal::~YioTraversal() = default;
 
-int YioTraversal::Dispatch(YNode* node) { return node->Do(*this); }
+int YioTraversal::Dispatch(YNode* node) {
+    if (dispatchDepth_ == 0 && stream && stream->IsWriting())
+        if (auto* start = dynamic_cast<YvNode*>(node)) CountUsesFrom(start);
+    ++dispatchDepth_;
+    const int result = node->Do(*this);
+    --dispatchDepth_;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Uses of nodes in the file.
+
+void YioTraversal::CountUsesFrom(YvNode* start) {
+    if (uses_.count(start)) return;
+    // A world writes its PROTO bodies and its statements.
+    if (start->IsA(&YvScene::classType)) {
+        auto* scene = static_cast<YvScene*>(start);
+        uses_[start] = 1;
+        for (int i = 0; i < scene->protos.getNum(); ++i) countUses(scene->protos.get1Value(i));
+        for (int i = 0; i < scene->children.getNum(); ++i) countUses(scene->children.get1Value(i));
+        countRouteUses(scene->routes);
+        return;
+    }
+    countUses(start);
+}
+
+// A ROUTE names the written nodes it joins: each end counts as one more use.
+void YioTraversal::countRouteUses(const YvMFNode& routes) {
+    for (int i = 0; i < routes.getNum(); ++i) {
+        auto* route = dynamic_cast<YvRoute*>(routes.get1Value(i));
+        if (!route) continue;
+        for (YvNode* end : {route->getFrom(), route->getTo()}) {
+            const auto found = uses_.find(end);
+            if (found != uses_.end()) ++found->second;
+        }
+    }
+}
+
+// Follows what the writer writes: the values of the fields not at their
+// defaults, the children VRML 1.0 groups keep of their own and PROTO bodies;
+// not the loaded content of inlines.
+void YioTraversal::countUses(YvNode* node) {
+    if (!node || uses_[node]++ > 0) return;
+    if (node->IsA(&YvScene::classType)) return;
+    if (node->IsA(&YvProto::classType)) {
+        auto* proto = static_cast<YvProto*>(node);
+        for (int i = 0; i < proto->body.getNum(); ++i) countUses(proto->body.get1Value(i));
+        countRouteUses(proto->routes);
+        return;
+    }
+    YvFieldData* data = node->getFieldData();
+    const int count = data ? data->getNumFields() : 0;
+    bool nodeFields = false;
+    for (int i = 0; i < count; ++i) {
+        if (!isFieldKind(data->getEntry(i)->kind)) continue;
+        YvField* field = node->getField(i);
+        if (field && (field->IsA(&YvSFNode::classType) || field->IsA(&YvMFNode::classType))) {
+            nodeFields = true;
+            if (!field->isDefault()) countFieldUses(field);
+        }
+    }
+    // VRML 1.0 groups and nodes of unknown type keep children of their own;
+    // other groups answer for their children field, counted above.
+    if (!nodeFields)
+        for (int k = 0; k < node->getNumChildren(); ++k) countUses(node->getChild(k));
+}
+
+void YioTraversal::countFieldUses(YvField* field) {
+    if (field->IsA(&YvSFNode::classType)) {
+        countUses(static_cast<YvSFNode*>(field)->getValue());
+    } else if (field->IsA(&YvMFNode::classType)) {
+        auto* list = static_cast<YvMFNode*>(field);
+        for (int k = 0; k < list->getNum(); ++k) countUses(list->get1Value(k));
+    }
+}
+
+// A node the counts never reached (written from outside the nodes counted)
+// is taken as shared when anything else holds it.
+bool YioTraversal::writtenMoreThanOnce(YvNode* node) const {
+    const auto found = uses_.find(node);
+    return found != uses_.end() ? found->second > 1 : node->getRefCount() > 1;
+}
 
 int YioTraversal::WriteHeader() {
     if (!stream->IsWriting()) return 0;
@@ -74,7 +156,7 @@ int YioTraversal::WriteHeader() {
 int YioTraversal::WriteNodeName(YvNode* node, bool declareOwnType) {
     if (!stream->IsWriting()) return 0;
     if (vrml2 && declareOwnType && !node->hasFlag(YvNode::kStandardNode)) WriteExternProto(node);
-    if (node->getRefCount() > 1 && node->getName().isEmpty()) {
+    if (node->getName().isEmpty() && writtenMoreThanOnce(node)) {
         std::string name = std::string("_") + node->getTypeName();
         node->setName(YvAtom(name.c_str()), true);
     }

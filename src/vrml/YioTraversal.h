@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/AStream.h"
@@ -94,6 +95,10 @@ public:
     // The event IS lines of a PROTO body node.
     void WriteEventIsLinks(YvNode* node);
 
+    // Counts the nodes that writing start (a world, a statement) writes, once
+    // per start; the writer calls it for each node it starts from.
+    void CountUsesFrom(YvNode* start);
+
     // The second URL of generated EXTERNPROTOs: a node library on a web server.
     static const char* protoLibraryUrl;
 
@@ -119,6 +124,17 @@ private:
     // Type names declared, in order: those declared inside a PROTO body are
     // forgotten when the body ends, since they are in scope only there.
     std::vector<const char*> declared_;
+    // How often each node is written in this file, counted over each node the
+    // writer starts from (a world, a statement, a PROTO body node) before it is
+    // written: a node written more than once gets a name, so that its later
+    // places USE it. References from outside the file (the browser's lists of
+    // viewpoints, inlines, ...) do not count.
+    std::unordered_map<const YvNode*, int32_t> uses_;
+    int32_t dispatchDepth_ = 0;
+    void countUses(YvNode* node);
+    void countFieldUses(YvField* field);
+    void countRouteUses(const YvMFNode& routes);
+    bool writtenMoreThanOnce(YvNode* node) const;
     void setUpStream();
     // False when proto was written already; otherwise enters its name, renaming
     // it first when the name is taken.

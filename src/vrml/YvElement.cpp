@@ -25,9 +25,16 @@ RT_DEFINE_TYPE(YvWWWInlineElement, YvElement);
 
 const YvShapeHintsSource* YvShapeHintsElement::hints() const { return dynamic_cast<YvShapeHintsSource*>(node); }
 
+// An element without hints (the outermost one, current again when a
+// Separator ends) gives back the walk's starting facing, so that the hints end
+// with their Separator in picks as they do in drawing.
 void YvShapeHintsElement::Apply(YTraversal& t) {
     const YvShapeHintsSource* h = hints();
-    if (!h) return;
+    if (!h) {
+        t.solid = 1;
+        t.clockwise = 0;
+        return;
+    }
     t.solid = h->IsSolid();
     t.clockwise = h->IsClockwise();
 }

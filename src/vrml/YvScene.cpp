@@ -394,6 +394,7 @@ bool YvScene::pruneRoutes() {
 }
 
 int YvScene::Do(YioTraversal& t) {
+    t.CountUsesFrom(this);
     t.Push(this);
     for (int i = 0; i < protos.getNum(); ++i)
         if (YvNode* proto = protos.get1Value(i)) proto->Do(t);

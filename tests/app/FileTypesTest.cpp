@@ -53,6 +53,7 @@ TEST_F(FileTypes, FailuresAreReported) {
 
 TEST_F(FileTypes, DesktopEntryQuotesTheProgramPath) {
     EXPECT_NE(DesktopEntryText("/a$b\\c%d").find("Exec=\"/a\\\\$b\\\\\\\\c%%d\" %f"), std::string::npos);
+    EXPECT_NE(DesktopEntryText("/usr/bin/tovel").find("\nIcon=tovel\n"), std::string::npos);
 }
 
 }  // namespace

@@ -60,3 +60,22 @@ TEST(OpenUrlValues, SelectionAndTyping) {
 }
 
 }  // namespace
+
+TEST(ExpandHomeFolder, TildeAtTheStartNamesTheHomeFolder) {
+    const struct {
+        const char* typed;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"~/worlds/a.wrl", "/home/ann", "/home/ann/worlds/a.wrl"},
+        {"~/a.wrl", "/home/ann/", "/home/ann/a.wrl"},
+        {"~", "/home/ann", "/home/ann"},
+        {"~bob/a.wrl", "/home/ann", "~bob/a.wrl"},
+        {"/tmp/~/a.wrl", "/home/ann", "/tmp/~/a.wrl"},
+        {"http://host/~ann/a.wrl", "/home/ann", "http://host/~ann/a.wrl"},
+        {"~/a.wrl", "", "~/a.wrl"},
+        {"~/a.wrl", nullptr, "~/a.wrl"},
+        {"", "/home/ann", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpandHomeFolder(c.typed, c.home), c.expected) << c.typed;
+}

@@ -28,8 +28,11 @@ struct RecordingHost : ViewInputHost {
     int GetStatusLevel() override { return statusLevel; }
     void Invalidate() override { ++invalidations; }
     void SetNavigationMode(int mode) override { modes.push_back(mode); }
-    void OpenUrl(const std::string& url) override { opened.push_back(url); }
-    std::vector<std::string> opened;
+    void OpenUrl(const std::string& url, const std::string& origin) override {
+        opened.push_back(url);
+        origins.push_back(origin);
+    }
+    std::vector<std::string> opened, origins;
     std::string status;
     int statusLevel = 0;
     int invalidations = 0;
@@ -251,11 +254,15 @@ TEST(ViewInput, PopupListsTheFirstTwentyNamedViewpoints) {
     EXPECT_EQ(some[1].second.size(), 50u);
 }
 
+// The link is opened once, as the world's own: its origin is the world the
+// anchor came from, so that the world's rules hold for the load.
 TEST(ViewInput, ADoubleClickedAnchorIsOpenedOnce) {
     InputRig rig("Anchor { url \"next.wrl\" children Shape { geometry Box { size 4 4 1 } } }");
+    rig.w.world->worldUrl.setValue("http://example.test/dir/w.wrl");
     rig.LookAtOriginFrom10();
     rig.input.OnLButtonDblClk(32, 32, kMkLButton);
     EXPECT_EQ(rig.host.opened, (std::vector<std::string>{"next.wrl"}));
+    EXPECT_EQ(rig.host.origins, (std::vector<std::string>{"http://example.test/dir/w.wrl"}));
     EXPECT_FALSE(rig.w.browser->pendingAnchor);
     rig.input.OnLButtonDblClk(1, 1, kMkLButton);
     EXPECT_EQ(rig.host.opened.size(), 1u);

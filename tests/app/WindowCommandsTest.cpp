@@ -587,9 +587,9 @@ std::string TreeTexts(TreeItemTree& tree, TreeItem under = kTreeRoot) {
     return out;
 }
 
-// Optimise flattens the world's nodes into Shapes that still show it, and an
-// open world editor shows them; Convert to VRML turns a single object into a
-// VRML scene.
+// Optimise flattens the world's nodes into Shapes that still show it; the
+// world editor, closed with the old nodes, shows them when opened again.
+// Convert to VRML turns a single object into a VRML scene.
 TEST_F(WindowTest, OptimizeAndConvertToVrml) {
     WriteWorld("world.wrl",
                "#VRML V2.0 utf8\nDEF Outer Transform { translation 0 0 -1 children Group { children Transform { "
@@ -607,7 +607,10 @@ TEST_F(WindowTest, OptimizeAndConvertToVrml) {
     ASSERT_NE(world, nullptr);
     ASSERT_EQ(world->children.getNum(), 1);
     EXPECT_STREQ(world->children.get1Value(0)->getTypeName(), "Shape");
-    ASSERT_EQ(view->treeEditor, editor);
+    EXPECT_EQ(view->treeEditor, nullptr);
+    Command(cmd::kTreeEditor);
+    editor = view->treeEditor;
+    ASSERT_NE(editor, nullptr);
     EXPECT_EQ(TreeTexts(*editor).find("Outer Transform"), std::string::npos) << TreeTexts(*editor);
     if (TreeItem root = editor->FirstChild(kTreeRoot); root && !editor->HasChildren(root)) editor->OnItemDoubleClick(root);
     EXPECT_NE(TreeTexts(*editor).find("Shape"), std::string::npos) << TreeTexts(*editor);

@@ -21,6 +21,7 @@
 #include "app/DViewpointsDialog.h"
 #include "app/DWwwOptionsDialog.h"
 #include "app/DTransformSheet.h"
+#include "media/FileTypes.h"
 
 namespace {
 
@@ -295,38 +296,55 @@ std::string TopItems(DTreeEditor& editor) {
     return out;
 }
 
-// The tree editor left open shows each world loaded after it: one that read
-// only in part (the load fails after replacing the world), one that read
-// well, and one that arrived later from a download.
-TEST_F(WindowEverydayTest, TreeEditorShowsEachWorldLoaded) {
+// Each world loaded (one that read only in part, one that read well, one that
+// arrived later from a download) closes the tree and library editors and the
+// transform sheet of the world before and hides the console; the editor
+// opened again shows the new world.
+TEST_F(WindowEverydayTest, NewWorldClosesTheEditorsOfTheOldOne) {
     WriteWorld("world.wrl", "#VRML V2.0 utf8\nDEF Before Group { }\n");
     WriteFile(work / "broken.wrl", "#VRML V2.0 utf8\nDEF After Group { }\nShape { geometry Box { size 1 2 } \n");
     WriteFile(work / "good.wrl", "#VRML V2.0 utf8\nDEF Good Group { }\n");
-    Start();
-    Command(cmd::kTreeEditor);
-    DTreeEditor* editor = frame->View()->treeEditor;
-    ASSERT_NE(editor, nullptr);
-    ASSERT_NE(TopItems(*editor).find("Before"), std::string::npos) << TopItems(*editor);
-    const struct {
-        const char* file;
-        bool reads;
-        const char* before;
-        const char* after;
-    } loads[] = {{"broken.wrl", false, "Before", "After"}, {"good.wrl", true, "After", "Good"}};
-    for (const auto& load : loads) {
-        EXPECT_EQ(frame->View()->ReadFile(work / load.file) >= 0, load.reads) << load.file;
-        ASSERT_EQ(frame->View()->treeEditor, editor);
-        EXPECT_EQ(TopItems(*editor).find(load.before), std::string::npos) << TopItems(*editor);
-        EXPECT_NE(TopItems(*editor).find(load.after), std::string::npos) << TopItems(*editor);
-    }
-
     TestHttpServer server;
     server.Add("/later.wrl", {200, "Content-Type: model/vrml\r\n", "#VRML V2.0 utf8\nDEF Later Group { }\n"});
+    Start();
     CRulkView* view = frame->View();
-    ASSERT_EQ(view->OpenUrl(server.Url("/later.wrl"), 0), YFile::kPending);
-    ASSERT_TRUE(Pump([&] { return !view->loadRequest; }));
-    ASSERT_EQ(view->treeEditor, editor);
-    EXPECT_NE(TopItems(*editor).find("Later"), std::string::npos) << TopItems(*editor);
+    auto openAll = [&] {
+        Command(cmd::kTreeEditor);
+        Command(cmd::kLibrary);
+        Command(cmd::kTransform);
+        view->ShowConsole();
+        ASSERT_TRUE(view->treeEditor && view->libraryEditor && view->transformSheet);
+        ASSERT_TRUE(view->consoleDialog->IsShown());
+    };
+    openAll();
+    ASSERT_NE(TopItems(*view->treeEditor).find("Before"), std::string::npos) << TopItems(*view->treeEditor);
+    const struct {
+        std::string address;
+        const char* before;
+        const char* after;
+    } loads[] = {{work / "broken.wrl", "Before", "After"},
+                 {work / "good.wrl", "After", "Good"},
+                 {server.Url("/later.wrl"), "Good", "Later"}};
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.address);
+        if (IsRemoteUrl(load.address)) {
+            ASSERT_EQ(view->OpenUrl(load.address, 0), YFile::kPending);
+            ASSERT_TRUE(Pump([&] { return !view->loadRequest; }));
+        } else {
+            view->ReadFile(load.address);
+        }
+        EXPECT_EQ(view->treeEditor, nullptr);
+        EXPECT_EQ(view->libraryEditor, nullptr);
+        EXPECT_EQ(view->transformSheet, nullptr);
+        // The broken world's errors and the download's messages bring the
+        // console back; a clean local load leaves it hidden.
+        if (load.after == std::string("Good")) {
+            EXPECT_FALSE(view->consoleDialog->IsShown());
+        }
+        openAll();
+        EXPECT_EQ(TopItems(*view->treeEditor).find(load.before), std::string::npos) << TopItems(*view->treeEditor);
+        EXPECT_NE(TopItems(*view->treeEditor).find(load.after), std::string::npos) << TopItems(*view->treeEditor);
+    }
 }
 
 // Started from another folder, the program takes its theme world, tips and
@@ -381,7 +399,8 @@ TEST_F(WindowEverydayTest, FirstStartWindowAndDialogsAreUsable) {
     ASSERT_TRUE(Pump([&] { return console->IsShown(); }));
     WriteFile(work / "other.wrl", BoxWorld("0 1 0"));
     ASSERT_EQ(frame->View()->ReadFile(work / "other.wrl"), 0);
-    EXPECT_TRUE(console->IsShown());
+    EXPECT_FALSE(console->IsShown()) << "a new world hides the console";
+    EXPECT_EQ(frame->View()->consoleDialog, console);
 }
 
 }  // namespace

@@ -72,10 +72,20 @@ inline double FrameShare(CMainFrame* frame, PixelTest test) {
     return double(passed) / (w * h);
 }
 
+// Every toolkit assertion fails the test that runs: in the program it would
+// stop the user with a box (and end the program when the box is answered
+// with Stop), so no window test may pass while one fires.
+inline void FailOnToolkitAssertion(const wxString& file, int line, const wxString& func, const wxString& cond,
+                                   const wxString& msg) {
+    ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " failed in " << func.utf8_string() << " ("
+                  << file.utf8_string() << ":" << line << "): " << msg.utf8_string();
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!std::getenv("DISPLAY")) return;
+        wxSetAssertHandler(FailOnToolkitAssertion);
         static int argc = 1;
         static char name[] = "tovel_app_tests";
         static char* argv[] = {name, nullptr};

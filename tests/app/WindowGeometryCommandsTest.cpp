@@ -121,7 +121,10 @@ TEST_F(WindowTest, GeometryHeightFieldBecomesTheWorld) {
     ASSERT_NE(texture, nullptr);
     EXPECT_STREQ(texture->filename.getValue(), image.c_str());
     EXPECT_FALSE(view.browser->object);
-    // The open tree editor shows the new world.
+    // The tree editor closed with the old world and shows the new one when opened again.
+    EXPECT_EQ(view.treeEditor, nullptr);
+    Command(cmd::kTreeEditor);
+    ASSERT_NE(view.treeEditor, nullptr);
     DTreeEditor& editor = *view.treeEditor;
     const TreeItem scene = editor.FirstChild(kTreeRoot);
     ASSERT_TRUE(scene);

@@ -516,11 +516,11 @@ TEST_F(WindowTest, ConsoleShowsTheMessagesUntilTheUserHidesIt) {
     EXPECT_EQ(Console(), "");
     EXPECT_TRUE(boxes.empty());
 
-    // A world load leaves the console open; it stays the view's.
+    // A world load hides the console, which stays the view's.
     console->Show();
     WriteFile(work / "next.wrl", kGoodWorld);
     ASSERT_EQ(frame->View()->ReadFile(work / "next.wrl"), 0);
-    EXPECT_TRUE(console->IsShown());
+    EXPECT_FALSE(console->IsShown());
     EXPECT_EQ(frame->View()->consoleDialog, console);
 }
 
@@ -578,10 +578,16 @@ TEST_F(WindowTest, FullScreenHidesTheBarsAndTogglingTwiceRestoresTheWindow) {
     Pump([this] { return frame->IsFullScreen(); });
     EXPECT_TRUE(frame->IsFullScreen());
     EXPECT_FALSE(frame->GetStatusBar()->IsShown()) << "the bars are hidden";
+    EXPECT_FALSE(frame->UrlBar()->IsShown()) << "the view is alone";
+    EXPECT_TRUE(Pump([this] { return frame->Canvas()->GetSize() == frame->GetClientSize(); }))
+        << frame->Canvas()->GetSize().x << "x" << frame->Canvas()->GetSize().y << " in "
+        << frame->GetClientSize().x << "x" << frame->GetClientSize().y;
     EXPECT_EQ(browser.SetFullScreen(false), 0);
     Pump([&] { return !frame->IsFullScreen() && frame->GetSize() == before; });
     EXPECT_FALSE(frame->IsFullScreen());
     EXPECT_TRUE(frame->GetStatusBar()->IsShown());
+    EXPECT_TRUE(frame->UrlBar()->IsShown());
+    EXPECT_FALSE(frame->ChatBar()->IsShown()) << "a bar hidden before stays hidden";
     EXPECT_EQ(frame->GetSize(), before);
     EXPECT_TRUE(boxes.empty());
 }

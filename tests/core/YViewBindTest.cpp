@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/BrowserFixture.h"
+#include "core/WorldFixture.h"
+#include "vrml/YvAtom.h"
+#include "vrml/YvScene.h"
 #include "core/Ymodel.h"
 #include "nodes/grouping/YvBindable.h"
 #include "nodes/grouping/YvViewpoint.h"
@@ -142,4 +145,32 @@ TEST(YViewBind, ChangesOfTheBoundNavigationInfoAreAppliedByTheTimeStep) {
     EXPECT_FLOAT_EQ(b.view->avatarHeight, 3.0f);
     EXPECT_FLOAT_EQ(b.view->collisionDistance, 0.5f);
     EXPECT_EQ(b.view->navigationInfoChanged, 0);
+}
+
+// set_bind TRUE to the bound Viewpoint binds it again: it is told so by a new
+// bindTime, and the next frame puts the camera back where it stands.
+TEST(YViewBind, RebindingTheBoundViewpointPutsTheCameraBack) {
+    browsertest::World w("#VRML V2.0 utf8\nDEF V Viewpoint { position 0 0 8 }\nShape { geometry Box {} }\n");
+    ASSERT_TRUE(w.started && w.read);
+    w.Settle();
+    YView& v = *w.b.view;
+    auto* vp = static_cast<YvViewpoint*>(v.GetScene()->findNode(YvAtom("V")));
+    ASSERT_EQ(v.boundViewpoint.getValue(), vp);
+    v.camera->eye = Point3(5, 1, 3);
+    v.camera->target = Point3(5, 1, 0);
+    v.camera->Changed();
+    w.Frame();
+    ASSERT_NEAR(v.camera->eye.x, 5, 1e-4f);
+    w.clock.seconds += 1;
+    v.UpdateTimeOnly();
+    const double bound = vp->bindTime.getValue();
+    SetBind(vp, true);
+    EXPECT_EQ(v.boundViewpoint.getValue(), vp);
+    EXPECT_TRUE(vp->isBound.getValue());
+    EXPECT_GT(vp->bindTime.getValue(), bound);
+    w.Frame();
+    EXPECT_NEAR(v.camera->eye.x, 0, 1e-4f);
+    EXPECT_NEAR(v.camera->eye.y, 0, 1e-4f);
+    EXPECT_NEAR(v.camera->eye.z, 8, 1e-4f);
+    EXPECT_EQ(v.boundViewpointStack.getNum(), 0);
 }

@@ -386,7 +386,7 @@ TEST(YViewInventory, UnloadingOldInlinesFreesWhatOnlyTheyUsed) {
         auto* node = static_cast<Yv2Inline*>(browser->sceneInfo->inlines.get1Value(i));
         node->children.append(new YvWorldInfo());
         node->request.state = YFileRequest::kRead;
-        node->loadTime = i;
+        node->lastUseTime = i;
     }
     browser->renderState = std::make_unique<RenderState>();
     // A texture that only the unloaded content used.

@@ -59,7 +59,7 @@ YvRef<Yv2Inline> LoadedInline(int64_t lastUse, YvNode* content = nullptr) {
     YvRef<Yv2Inline> node{new Yv2Inline()};
     node->children.append(content ? content : new YvWorldInfo());
     node->request.state = YFileRequest::kRead;
-    node->loadTime = lastUse;
+    node->lastUseTime = lastUse;
     return node;
 }
 
@@ -224,7 +224,7 @@ TEST(YvSceneInfo, UnloadOldInlines) {
         info.inlines.append(recent.get());
         EXPECT_EQ(info.unloadOldInlines(500, c.minimum, c.amount), c.unloaded) << c.name;
         for (const YvRef<Yv2Inline>& node : held)
-            EXPECT_EQ(node->loaded(), node->getLoadTime() > c.unloaded) << c.name << " " << node->getLoadTime();
+            EXPECT_EQ(node->loaded(), node->getLastUseTime() > c.unloaded) << c.name << " " << node->getLastUseTime();
         EXPECT_TRUE(recent->loaded()) << c.name << ": used after the cut-off";
     }
     // An inline only the list still holds is not unloaded but leaves the list.

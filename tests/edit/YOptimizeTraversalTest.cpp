@@ -201,6 +201,29 @@ TEST(YOptimizeTraversal, InlinesAreReplacedByTheirContentOrKept) {
     }
 }
 
+// A pointing sensor of an inlined world keeps to that world's shapes once the
+// Inline dissolves into the group around it: a pick of the sphere beside the
+// Inline finds no sensor, a pick of the inlined box finds it.
+TEST(YOptimizeTraversal, AnInlinesSensorsStayWithItsContent) {
+    TempDir dir;
+    std::ofstream(dir / "inner.wrl")
+        << "#VRML V2.0 utf8\nTouchSensor {}\nTransform { translation -3 0 0 children Shape { geometry Box {} } }\n";
+    PickWorld w("Group { children [ Inline { url \"" + (dir / "inner.wrl") +
+                "\" } Transform { translation 3 0 0 children Shape { geometry Sphere {} } } ] }");
+    OptimizeWorld(w, [](YOptimizeTraversal& t) { t.keepInlines = 1; });
+    struct Spot {
+        const char* name;
+        float x;
+        size_t sensors;
+    } const spots[] = {{"the inlined box", -3, 1}, {"the sphere beside the Inline", 3, 0}};
+    for (const Spot& s : spots) {
+        YRaySelectTraversal t;
+        const YRayHit* hit = w.Pick(t, {s.x, 0, 5}, {s.x, 0, -5}, [](YRaySelectTraversal& p) { p.mode = 0; });
+        ASSERT_NE(hit, nullptr) << s.name;
+        EXPECT_EQ(hit->sensors.size(), s.sensors) << s.name;
+    }
+}
+
 TEST(YOptimizeTraversal, TextureTransformsAreFoldedIntoTheTextureCoordinates) {
     // A TextureTransform met for the first time, whose matrix was never
     // computed: the coordinates are translated, then scaled.

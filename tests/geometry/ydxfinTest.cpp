@@ -130,7 +130,8 @@ TEST(ydxfin, ReadsLayersColoursBlocksAndInserts) {
         ASSERT_TRUE(in.Child(model, "plain")) << name;
         EXPECT_EQ(in.Child(model, "plain")->FindAttribute(kYAttrFaceColor), nullptr) << name;
 
-        // Two red lines: one layer group, one colour group, one shell of both.
+        // Two red lines: one layer group, one colour group holding one shell of
+        // both, so that the shell takes the group's colour.
         YGroup* l1 = in.Child(model, "L1");
         ASSERT_TRUE(l1) << name;
         EXPECT_EQ(CountChildren(l1), 1) << name;
@@ -140,7 +141,7 @@ TEST(ydxfin, ReadsLayersColoursBlocksAndInserts) {
         std::vector<YShellGeometry*> shells;
         Collect(l1, shells);
         ASSERT_EQ(shells.size(), 1u) << name;
-        EXPECT_EQ(shells[0]->group, l1) << name;
+        EXPECT_EQ(shells[0]->group, red) << name;
         EXPECT_EQ(shells[0]->shell->GetVertexCount(), 4) << name;
         EXPECT_EQ(shells[0]->shell->GetFaceCount(), 2) << name;
 

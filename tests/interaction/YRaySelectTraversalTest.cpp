@@ -14,6 +14,7 @@
 #include "nodes/grouping/YvWWWInline.h"
 #include "nodes/geometry/YvNodeShell.h"
 #include "nodes/grouping/YvLOD.h"
+#include "nodes/interaction/YvEvent.h"
 
 namespace {
 
@@ -467,6 +468,48 @@ TEST(RayPickContext, DetailsAtAKnownPointOfAFaceSet) {
     hit = plain.Pick(u, {0.25f, 0.5f, 5}, {0.25f, 0.5f, -5}, [](YRaySelectTraversal& p) { p.computeDetails = true; });
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->color.x, -1.0f);
+}
+
+// A VRML 1.0 ShapeHints decides the facing of the shapes after it up to the
+// end of its Separator only: the cube after the Separator is picked on its
+// front face.
+TEST(RayPick, Vrml1ShapeHintsEndWithTheirSeparator) {
+    const std::string hints = "ShapeHints { vertexOrdering CLOCKWISE shapeType SOLID }";
+    struct Case {
+        const char* name;
+        std::string world;
+        float z;  // of the face hit
+    } const cases[] = {
+        {"hints before the cube", "Separator { " + hints + " Cube {} }", -1},
+        {"hints in a Separator before the cube", "Separator { Separator { " + hints + " } Cube {} }", 1},
+    };
+    for (const Case& c : cases) {
+        PickWorld w("#VRML V1.0 ascii\n" + c.world, false);
+        YRaySelectTraversal t;
+        const YRayHit* hit = w.Pick(t, kFront, kBack, [](YRaySelectTraversal& p) { p.mode = 0; });
+        ASSERT_NE(hit, nullptr) << c.name;
+        EXPECT_NEAR(hit->localPoint.z, c.z, 1e-4f) << c.name << Str(hit->localPoint);
+    }
+}
+
+// The ray-hit node of a script's computeRayHit gets the normal and texture
+// coordinate at the hit, the normal turned into world coordinates.
+TEST(RayPickContext, ComputeRayHitFillsTheNormalAndTextureCoordinate) {
+    // Turned a quarter about y and moved right: local (x, y, 0) lies at
+    // world (1, y, -x), and the local normal 0 0 1 points along world x.
+    PickWorld w(
+        "Transform { translation 1 0 0 rotation 0 1 0 1.5707963 children Shape { geometry IndexedFaceSet {"
+        " coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2]"
+        " texCoord TextureCoordinate { point [0 0, 1 0, 0 1] } } } }");
+    YvRef<YvRayHitInfo> info(new YvRayHitInfo());
+    ASSERT_TRUE(info->computeRayHit(w.browser.get(), {5, 0.5f, -0.25f}, {-5, 0.5f, -0.25f}, nullptr));
+    const auto vec = [](const YvSFVec3f& f) { return Point3(f.x, f.y, f.z); };
+    EXPECT_TRUE(Near(vec(info->hitPoint), {1, 0.5f, -0.25f})) << Str(vec(info->hitPoint));
+    EXPECT_TRUE(Near(vec(info->hitPointLocal), {0.25f, 0.5f, 0})) << Str(vec(info->hitPointLocal));
+    EXPECT_TRUE(Near(vec(info->hitNormal), {1, 0, 0})) << Str(vec(info->hitNormal));
+    EXPECT_TRUE(Near(vec(info->hitNormalLocal), {0, 0, 1})) << Str(vec(info->hitNormalLocal));
+    EXPECT_NEAR(info->hitTexCoord.x, 0.25f, 1e-4f);
+    EXPECT_NEAR(info->hitTexCoord.y, 0.5f, 1e-4f);
 }
 
 }  // namespace

@@ -142,13 +142,19 @@ TEST_F(LoaderTest, RemoteWorldsCannotNameLocalFiles) {
         {"file://" + tmp / "private.wrl", YFile::kReportErrors, "", -1},
         {"file://" + tmp / "private.wrl", YFile::kUserStarted, "", 0},
     };
-    for (const Case& c : cases) {
-        YFileRef f = NewRequest("", c.flags);
-        f->SetBaseUrl("http://example.invalid/worlds/w.wrl");
-        f->nodeTypeName = c.nodeType;
-        f->SetUrl(c.name);
-        EXPECT_EQ(f->Load(), c.status) << c.name << " flags " << c.flags;
+    // The world's address as the base of the name (nodes), or as the origin
+    // of a load the browser makes for the world (a script's loadURL, an Anchor).
+    for (bool byOrigin : {false, true}) {
+        for (const Case& c : cases) {
+            YFileRef f = NewRequest("", c.flags);
+            if (byOrigin) f->referrerUrl = "http://example.invalid/worlds/w.wrl";
+            else f->SetBaseUrl("http://example.invalid/worlds/w.wrl");
+            f->nodeTypeName = c.nodeType;
+            f->SetUrl(c.name);
+            EXPECT_EQ(f->Load(), c.status) << c.name << " flags " << c.flags << " by origin " << byOrigin;
+        }
     }
+    EXPECT_TRUE(question.asked.empty()) << "a refused file is not offered in the file-not-found dialog";
     YFileRef absolute = NewRequest("");
     absolute->SetBaseUrl("http://example.invalid/worlds/w.wrl");
     absolute->SetUrl(tmp / "private.wrl");

@@ -3,7 +3,9 @@
 #include "platform/IrcClient.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include "platform/Download.h"
 #include "support/TestIrcServer.h"
 
 namespace {
@@ -135,6 +137,58 @@ TEST(IrcClient, RefusedConnectionEndsWithReason) {
     client.Close();
     EXPECT_FALSE(client.Connect("bad host:1", "me", error));
     EXPECT_FALSE(client.Connect("127.0.0.1:1", "a b", error)) << "a nickname with a blank";
+}
+
+// A world from a public address may not make the client connect inside. The
+// port of the world's address stands for a public host; the chat server on
+// the loopback interface is inside, and counts the connections it accepts.
+TEST(IrcClient, WorldsFromPublicAddressesReachOnlyPublicServers) {
+    const int publicPort = irctest::FreePort();
+    SetAddressClassifier([publicPort](const std::string&, int port) { return port == publicPort; });
+    struct Restore {
+        ~Restore() { SetAddressClassifier(nullptr); }
+    } restore;
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::string server = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    auto accepted = [listener] {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) return false;
+        const int fd = accept(listener, nullptr, nullptr);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    };
+    struct Case {
+        const char* name;
+        std::string origin;
+        bool connects;
+    } const cases[] = {
+        {"a world from a public address", "http://127.0.0.1:" + std::to_string(publicPort) + "/w.wrl", false},
+        {"a world from inside", "http://127.0.0.1:" + std::to_string(publicPort + 1) + "/w.wrl", true},
+        {"a local world", "/home/me/w.wrl", true},
+        {"the user's own server", "", true},
+    };
+    for (const Case& c : cases) {
+        IrcClient client;
+        std::string error;
+        ASSERT_TRUE(client.Connect(server, "me", error, c.origin)) << c.name << ": " << error;
+        ASSERT_TRUE(irctest::WaitUntil([&] { return client.GetState() != IrcClient::State::Connecting || client.Socket() >= 0; },
+                                       [&] { client.Poll(); }))
+            << c.name;
+        EXPECT_EQ(accepted(), c.connects) << c.name;
+        if (!c.connects) {
+            EXPECT_EQ(client.GetState(), IrcClient::State::Closed) << c.name;
+            EXPECT_NE(client.ClosedReason().find("may not connect to 127.0.0.1"), std::string::npos)
+                << c.name << ": " << client.ClosedReason();
+        }
+    }
+    close(listener);
 }
 
 TEST(IrcClient, LogsInAndHandsOnLines) {

@@ -12,6 +12,7 @@
 
 #include "support/SceneWalk.h"
 #include "support/SceneWriting.h"
+#include "nodes/grouping/Yv2Group.h"
 #include "nodes/grouping/Yv2Inline.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldFixture.h"
@@ -125,6 +126,29 @@ TEST(YioTraversal, SharedNodesGetGeneratedNamesAndClashesAreRenamed) {
     EXPECT_NE(text.find("DEF A_1 Shape {}"), std::string::npos) << text;
     EXPECT_STREQ(other->getName().getString(), "A_1");
     EXPECT_STREQ(material->getName().getString(), "_Material");
+}
+
+// Nodes that something outside the file holds as well (the browser's lists of
+// viewpoints, anchors, inlines, shapes) are written once and get no name; a
+// node the file itself holds twice still does.
+TEST(YioTraversal, OnlyNodesTheFileSharesGetGeneratedNames) {
+    Read world("Viewpoint {} Anchor { children Shape { appearance Appearance { material DEF M Material {} }"
+               " geometry Box {} } } Shape { appearance Appearance { material USE M } } Inline {}",
+               true);
+    ASSERT_TRUE(world.ok);
+    YvScene& scene = *world.scene;
+    scene.findNode(YvAtom("M"))->setName(YvAtom(""), true);
+    std::vector<YvRef<YvNode>> outside;
+    for (int i = 0; i < scene.children.getNum(); ++i) outside.emplace_back(scene.children.get1Value(i));
+    auto* anchor = static_cast<Yv2Group*>(scene.children.get1Value(1));
+    auto* shape = static_cast<YvShape*>(anchor->children.get1Value(0));
+    outside.emplace_back(shape);
+    outside.emplace_back(shape->geometry.getValue());
+    const std::string text = WrittenScene(world.scene.get(), true);
+    for (const char* name : {"_Viewpoint", "_Anchor", "_Shape", "_Box", "_Inline"})
+        EXPECT_EQ(text.find(name), std::string::npos) << name << "\n" << text;
+    EXPECT_EQ(Occurrences(text, "DEF _Material Material"), 1) << text;
+    EXPECT_EQ(Occurrences(text, "USE _Material"), 1) << text;
 }
 
 TEST(YioTraversal, OwnNodeTypeIsDeclaredOncePerFile) {

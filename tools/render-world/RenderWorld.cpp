@@ -1,12 +1,15 @@
 // render-world: draws a world offscreen through the browser's own frame and
 // writes the picture as a PNG, to compare the browser with other browsers.
 //
-//   render-world WORLD OUT.png [WIDTH [HEIGHT]]
+//   render-world [--one-frame] WORLD OUT.png [WIDTH [HEIGHT]]
 //
 // The browser opens the world as the window does (its view of the whole world
 // or its first viewpoint), draws frames until loading and the opening camera
 // transition are over (at most a few seconds), and the last frame is read back
-// from the device. The console's messages go to standard error.
+// from the device. With --one-frame it draws the world's first frame only and
+// reads that back at once, without waiting for inlines or the transition: a
+// whole-process time to compare with another viewer's screenshot of its first
+// frame. The console's messages go to standard error.
 #include <png.h>
 
 #include <chrono>
@@ -96,8 +99,14 @@ bool WritePng(const char* path, const std::vector<uint8_t>& rgba, int width, int
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool oneFrame = false;
+    if (argc > 1 && std::string(argv[1]) == "--one-frame") {
+        oneFrame = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: render-world WORLD OUT.png [WIDTH [HEIGHT]]\n");
+        std::fprintf(stderr, "usage: render-world [--one-frame] WORLD OUT.png [WIDTH [HEIGHT]]\n");
         return 2;
     }
     const int width = argc > 3 ? std::atoi(argv[3]) : 256;
@@ -140,7 +149,7 @@ int main(int argc, char** argv) {
                                   view->loadUrlPending;
                 const double seconds =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                if ((frame >= 3 && !busy) || seconds > 8) break;
+                if (oneFrame || (frame >= 3 && !busy) || seconds > 8) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             std::vector<uint8_t> rgba;

@@ -250,10 +250,11 @@ void SetOutlineParameters(YShell& shell, int strings) {
     shell.SetVertexParameters(std::move(parameters));
 }
 
-// The most text one Text node lays out, in bytes of all its strings: a whole
-// megabyte of text, far more than a world shows, while the glyphs of ten times
-// as much would take tens of gigabytes.
-constexpr size_t kMaxTextBytes = size_t(1) << 20;
+// The most text one Text node lays out, in bytes of all its strings: 64 KiB,
+// some thirty pages, more than a world shows at once. Every glyph drawn keeps
+// its triangles, their normals and texture coordinates and the device's copy,
+// some 2.5 KB a character: a megabyte of text took nearly 3 GB.
+constexpr size_t kMaxTextBytes = size_t(1) << 16;
 
 // The strings of a Text node as lines for the layout, each ending in a line
 // feed, cut (at a character boundary) once kMaxTextBytes are taken.

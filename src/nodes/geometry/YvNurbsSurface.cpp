@@ -1,5 +1,6 @@
 #include "nodes/geometry/YvNurbsSurface.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/Reporter.h"
@@ -232,9 +233,8 @@ bool YvNurbsCurve::validate() {
     const float* k = knot.getValues();
     for (int i = 1; i < knot.getNum(); ++i)
         if (k[i] < k[i - 1]) {
-            // Over decreasing knots the basis recursion can divide zero by zero
-            // and give points that are not numbers: the curve is refused.
-            invalid = 1;
+            // Reported, but the curve is still built (over knots made
+            // non-decreasing, see BuildShell).
             if (r) ReportWarning(r, "NurbsCurve: not increasing elements!");
             return false;
         }
@@ -252,7 +252,12 @@ int YvNurbsCurve::BuildShell(YTraversal&) {
     if (!validated) validate();
     if (invalid) return 0;
     const int p = order.getValue() - 1;
-    const float* U = knot.getValues();
+    // Over a knot smaller than the one before it the basis recursion can divide
+    // zero by zero: such a knot is raised to its predecessor, so that every
+    // point of the curve is a number.
+    std::vector<float> knots(knot.getValues(), knot.getValues() + knot.getNum());
+    for (size_t i = 1; i < knots.size(); ++i) knots[i] = std::max(knots[i], knots[i - 1]);
+    const float* U = knots.data();
     const float end = U[N];
     const float dt = (end - U[p]) / float(segments);
     const float* w = weight.getNum() == N ? weight.getValues() : nullptr;

@@ -403,6 +403,13 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
         if (YShellI* compact = YShellI::Compact(*static_cast<YShellI*>(shell), nullptr, true, false))
             setShell(compact);
     }
+    // An indexed shell with more vertex records than one draw may take is cut
+    // into sub-shells here, once, as the VRML 2.0 face set cuts its own; left
+    // whole, it would be sliced into new sub-shells at every frame.
+    YShell* built = getShell();
+    if (indexedShell && !built->submeshes &&
+        static_cast<YShellI*>(built)->vertexRecords.count > GetShellVertexLimit())
+        built->CreateSubmeshes(GetShellVertexLimit());
     return 1;
 }
 
@@ -617,9 +624,25 @@ void ListFrom(const Point3* values, int count, int from, PointArray& out) {
     for (int i = from; i < count; ++i) out.Append(values[i]);
 }
 
-// Vertex and face attributes of the face set, strip set and quad mesh.
-void VertexSetAttributes(const SetState& s, YShell& shell, int start, int faces, bool quadMesh) {
+// The per-face entries of a list for the shell's faces: face f takes entry
+// slots[f] (the face's own position when slots is empty); false when the list
+// is too short for them.
+bool FaceEntries(const Point3* values, int count, int faces, const std::vector<int>& slots, PointArray& out) {
+    if (faces <= 0) return false;
+    const int needed = slots.empty() ? faces : slots.back() + 1;
+    if (count < needed) return false;
+    out.SetLength(faces);
+    for (int f = 0; f < faces; ++f) out[f] = values[slots.empty() ? f : slots[f]];
+    return true;
+}
+
+// Vertex and face attributes of the face set, strip set and quad mesh. slots,
+// when not empty, gives for each face the position of its entry in the
+// per-face lists (a face set's entry too short to make a face keeps its place).
+void VertexSetAttributes(const SetState& s, YShell& shell, int start, int faces, bool quadMesh,
+                         const std::vector<int>& slots = {}) {
     const int32_t nb = s.normalBinding;
+    PointArray perFace;
     if (s.normals && nb >= kYvBindingPerPart && nb <= kYvBindingPerVertexIndexed) {
         PointArray list;
         ListFrom(s.normals->vector.values, s.normalCount(), start, list);
@@ -628,7 +651,8 @@ void VertexSetAttributes(const SetState& s, YShell& shell, int start, int faces,
         } else {
             shell.props |= YShell::kFaceted;
             const bool faceNormals = !quadMesh || nb == kYvBindingPerFace || nb == kYvBindingPerFaceIndexed;
-            if (faceNormals && list.count >= faces && faces > 0) shell.SetFaceNormals(faces, list.data, true);
+            if (faceNormals && FaceEntries(list.data, list.count, faces, slots, perFace))
+                shell.SetFaceNormals(faces, perFace.data, true);
         }
     } else if (IsFaceBinding(nb)) {
         shell.props |= YShell::kFaceted;
@@ -640,8 +664,8 @@ void VertexSetAttributes(const SetState& s, YShell& shell, int start, int faces,
             PointArray list;
             ListFrom(colors->values, colors->getNum(), start, list);
             shell.SetVertexColors(list);
-        } else if (colors->getNum() >= faces && faces > 0) {
-            shell.SetFaceColors(faces, colors->values);
+        } else if (FaceEntries(colors->values, colors->getNum(), faces, slots, perFace)) {
+            shell.SetFaceColors(faces, perFace.data);
         }
     }
     if (s.texCoords) {
@@ -686,24 +710,30 @@ namespace {
 // The shell of the face and strip sets: the coordinates present from startIndex
 // with the faces that `makeFaces` lists from the run lengths (its answer is the
 // face count).
+// With slotPerRun, each run's faces take the per-face entry of the run (a face
+// set's faces), else the faces count on (a strip set's triangles).
 template <class MakeFaces>
 int BuildRunShell(YvNodeShell& node, YTraversal& t, int32_t startIndex, const YvMFLong& numVertices,
-                  MakeFaces makeFaces) {
+                  bool slotPerRun, MakeFaces makeFaces) {
     SetState s(t, kYvBindingPerVertex);
     const Span span = SpanOf(s, startIndex);
     if (span.available <= 0) return 0;
     std::vector<int32_t> faces;
-    int first = 0, count = 0;
+    std::vector<int> slots;
+    int first = 0, count = 0, run = 0;
     for (int length : RunLengths(numVertices, span.available)) {
-        count += makeFaces(first, length, faces);
+        const int made = makeFaces(first, length, faces);
+        if (slotPerRun) slots.insert(slots.end(), made, run);
+        count += made;
         first += length;
+        ++run;
     }
     auto* shell = new (std::nothrow)
         YShell(span.available, s.coords->point.values + span.start, int(faces.size()), faces.data());
     if (!shell) return 1;
     node.setShell(shell);
     shell->Update();
-    VertexSetAttributes(s, *shell, span.start, count, false);
+    VertexSetAttributes(s, *shell, span.start, count, false, slots);
     return 1;
 }
 }  // namespace
@@ -711,7 +741,7 @@ int BuildRunShell(YvNodeShell& node, YTraversal& t, int32_t startIndex, const Yv
 int YvFaceSet::BuildShell(YTraversal& t) {
     setShell(nullptr);
     noteState(t);
-    return BuildRunShell(*this, t, startIndex.getValue(), numVertices,
+    return BuildRunShell(*this, t, startIndex.getValue(), numVertices, true,
                          [](int first, int length, std::vector<int32_t>& faces) {
                              if (length < 3) return 0;
                              faces.push_back(length);
@@ -725,7 +755,7 @@ int YvFaceSet::BuildShell(YTraversal& t) {
 int YvTriangleStripSet::BuildShell(YTraversal& t) {
     setShell(nullptr);
     noteState(t);
-    return BuildRunShell(*this, t, startIndex.getValue(), numVertices,
+    return BuildRunShell(*this, t, startIndex.getValue(), numVertices, false,
                          [](int first, int length, std::vector<int32_t>& faces) {
                              int count = 0;
                              for (int k = 0; k + 2 < length; ++k, ++count) {

@@ -1,9 +1,12 @@
 #include "nodes/grouping/Yv2Inline.h"
 
+#include <filesystem>
 #include <initializer_list>
 
 #include "base/Reporter.h"
 #include "nodes/YNodeBrowser.h"
+#include "media/FileTypes.h"
+#include "media/LoaderReport.h"
 #include "media/ReadVrmlFile.h"
 #include "platform/Clock.h"
 #include "render/YLoadInlinesTraversal.h"
@@ -78,6 +81,38 @@ void giveBrowser(YvNode* node, YNodeBrowser* browser, YvPtrDict& visited) {
             for (int32_t k = 0; k < list->getNum(); ++k) giveBrowser(list->get1Value(k), browser, visited);
         }
     }
+}
+
+// Gives every inline reachable from node (not inside another inline's
+// content) the chain of files it sits in.
+void giveEnclosingUrls(YvNode* node, const std::vector<std::string>& chain, YvPtrDict& visited) {
+    if (!node || visited.contains(node)) return;
+    visited.insert(node);
+    if (node->IsA(&Yv2Inline::classType)) {
+        static_cast<Yv2Inline*>(node)->enclosingUrls = chain;
+        return;
+    }
+    for (int i = 0; i < node->getNumFields(); ++i) {
+        YvField* field = node->getField(i);
+        if (!field) continue;
+        if (field->getType() == kYvSFNode) {
+            giveEnclosingUrls(static_cast<YvSFNode*>(field)->getValue(), chain, visited);
+        } else if (field->getType() == kYvMFNode) {
+            auto* list = static_cast<YvMFNode*>(field);
+            for (int32_t k = 0; k < list->getNum(); ++k) giveEnclosingUrls(list->get1Value(k), chain, visited);
+        }
+    }
+}
+
+// One form of a file's name for comparing: without its fragment, a local
+// path (also one given as a file: URL) made absolute and free of "." and "..".
+std::string comparableName(const std::string& name) {
+    std::string text = name.substr(0, name.find('#'));
+    if (text.empty() || IsRemoteUrl(text)) return text;
+    if (text.compare(0, 5, "file:") == 0) text = FileUrlToLocalPath(text);
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::weakly_canonical(text, error);
+    return error ? text : path.string();
 }
 
 // Pushes the inline as the scene the walk is inside, at a level of its own.
@@ -207,6 +242,11 @@ int Yv2Inline::takeParse(YTraversal* traversal, YNodeBrowser* browser, int resul
     if (result >= 0) {
         request.ReleaseFile();
         request.state = YFileRequest::kRead;
+        std::vector<std::string> chain = enclosingUrls;
+        chain.emplace_back(worldUrl.getValue() ? worldUrl.getValue() : "");
+        YvPtrDict visited;
+        for (int32_t i = 0; i < children.getNum(); ++i) giveEnclosingUrls(children.get1Value(i), chain, visited);
+        if (browser) lastUseTime = *browser->WorldTime();
         children.moveLightsAndSensorsFirst();
         setFlag(kOrderPending, false);
         loadInlinesNow(browser);
@@ -248,6 +288,15 @@ int Yv2Inline::loadStep(YTraversal* traversal) {
             request.TakeContextUrl(traversal);
             int64_t time = 0;
             const char* world = traversal ? traversal->GetWorldUrl(&time) : nullptr;
+            // A Script's createVrmlFromURL may read its own world once; an
+            // Inline would read it again and again.
+            if (!IsA(&Yv2CreateVrmlFromUrl::classType) && includesItself(traversal, world)) {
+                SendReport(reporter, ReportKind::Warning,
+                           Format("Inline '%s' not loaded: it is the file it stands in, or one around it",
+                                  url.getString(request.urlIndex)));
+                request.state = state = YFileRequest::kFailed;
+                continue;
+            }
             state = request.Start(request.contextUrl, url.getString(request.urlIndex), world ? world : "",
                                   "Inline", traversal ? traversal->requestFlags : 0,
                                   browser ? browser->RequestWindow() : 0, request.urlIndex, time, reporter,
@@ -325,6 +374,19 @@ int Yv2Inline::loadStep(YTraversal* traversal) {
     }
 }
 
+bool Yv2Inline::includesItself(YTraversal* traversal, const char* scopeUrl) const {
+    const std::string name =
+        comparableName(YFileRequest::ResolvedName(request.contextUrl, url.getString(request.urlIndex)));
+    if (name.empty()) return false;
+    std::vector<std::string> around = enclosingUrls;
+    if (scopeUrl) around.emplace_back(scopeUrl);
+    if (traversal && traversal->browser)
+        if (const char* world = traversal->browser->GetWorldUrl()) around.emplace_back(world);
+    for (const std::string& file : around)
+        if (!file.empty() && comparableName(file) == name) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Traversal.
 
@@ -381,6 +443,7 @@ int Yv2Inline::Do(YglRenderTraversal& t) {
         loadStep(&t);
     }
     if (!loaded()) return bboxSize.x < 0 ? -1 : -2;
+    if (t.browser) lastUseTime = *t.browser->WorldTime();
     enterVrml1Content(*this, t);
     try {
         return walkChildren(t, false);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "media/YFileRequest.h"
 #include "vrml/YvMFString.h"
@@ -33,6 +34,9 @@ public:
 
     // One load step: 1 when the content is loaded, 0 otherwise.
     int loadStep(YTraversal* traversal);
+    // Whether the current url names the world, the file the inline stands in
+    // (scopeUrl) or one around it: loading it would never end.
+    bool includesItself(YTraversal* traversal, const char* scopeUrl) const;
     // Drops the content and resets the loading to the first URL; 1 when there
     // was content.
     int unload();
@@ -42,6 +46,9 @@ public:
 
     const char* getInlineWorldUrl() const { return worldUrl.getValue(); }
     int64_t getLoadTime() const { return loadTime; }
+    // The world time of the last frame that drew the content (or of its load):
+    // the least recently used inlines are the ones unloaded first.
+    double getLastUseTime() const { return lastUseTime; }
     // A pick inside the loaded content reports the inline.
     bool isSubsceneRoot() const override { return true; }
     const char* getInlineBaseUrl() {
@@ -73,7 +80,11 @@ public:
     YvMFString url;
     YvSFBool isLoaded;
     YFileRequest request;
+    // The files this inline's own file sits in, outermost first, below the
+    // world: an inline never loads one of them (nor the world) again.
+    std::vector<std::string> enclosingUrls;
     int64_t loadTime = 0;
+    double lastUseTime = 0;
     bool registered = false;
 
     static YvClassFields fields;

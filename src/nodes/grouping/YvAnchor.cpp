@@ -241,4 +241,4 @@ int Yv2Anchor::DoRaySelect(YPathTraversal& base) {
     return result;
 }
 
-int Yv2Anchor::Do(YglRenderTraversal& t) { return Yv2Group::Do(static_cast<YTraversal&>(t)); }
+int Yv2Anchor::Do(YglRenderTraversal& t) { return Yv2Group::Do(t); }

@@ -94,6 +94,7 @@ public:
     // -1 when the ray misses the given box; else the children, a pointer
     // pick naming the anchor for every hit below it.
     int DoRaySelect(YPathTraversal& t) override;
+    // Drawing is the group's: its lights, its given box, no anchor element.
     int Do(YglRenderTraversal& t) override;
 
     YvSFString description;

@@ -557,6 +557,11 @@ int YvLayer3D::Do(YPathTraversal& t) {
     return result;
 }
 
+int YvLayer3D::OnChildChanged(YvNode*) {
+    touchBrowser();
+    return 0;
+}
+
 int YvLayer3D::OnFieldChanged(YvField* field) {
     if (field == &childrenLayer) {
         layersChanged = true;

@@ -112,6 +112,8 @@ public:
     // A change of childrenLayer marks the layers changed and empties the
     // scratch list; a change of children empties the cached box.
     int OnFieldChanged(YvField* field) override;
+    // A node held in a field of the layer changed: the browser draws again.
+    int OnChildChanged(YvNode* child) override;
 
     // Method eventIns of `childrenLayer`, by the rule of addChildren and
     // removeChildren.

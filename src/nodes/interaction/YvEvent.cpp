@@ -93,12 +93,14 @@ template class YvHitInfoNode<YvRayHitInfo>;
 template class YvHitInfoNode<YvCollisionInfo>;
 
 namespace {
-// A traversal of the browser's with its cameras, in the given mode.
+// A traversal of the browser's with its cameras, in the given mode, asking
+// for the normal and texture coordinate of each hit.
 void setUpQuery(YRaySelectTraversal& t, YNodeBrowser* browser, int32_t mode) {
     t.browser = browser;
     t.mode = mode;
     t.exactTest = 2;
     t.recordPath = true;
+    t.computeDetails = true;
     if (browser) {
         t.SetViewerCamera(browser->GetDisplayCamera());
         t.SetCamera(browser->GetDisplayCamera());

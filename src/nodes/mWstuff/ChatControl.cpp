@@ -1,6 +1,7 @@
 #include "nodes/mWstuff/ChatControl.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/IrcClient.h"
 
@@ -92,10 +93,11 @@ public:
 
     int32_t ConnectionState() const override { return state_; }
 
-    void Login(const std::string& server, const std::string& nick) override {
+    void Login(const std::string& server, const std::string& nick, const std::string& origin) override {
         if (state_ != kClosed) return;
         server_ = server;
         nick_ = nick;
+        origin_ = origin;
         loginPending_ = true;
         SetState(kConnecting);
     }
@@ -147,7 +149,10 @@ public:
             Queue(ChatEvent::kChannelError, &channel, 0, {}, "not in room " + channel.Name());
             return;
         }
-        std::string verb = "PRIVMSG ", open, close, text = IrcSafeText(message);
+        const char* verb = "PRIVMSG ";
+        const char* open = "";
+        const char* close = "";
+        std::string text = IrcSafeText(message);
         switch (type) {
             case ChatChannel::kPlainMessage: break;
             case ChatChannel::kNoticeMessage: verb = "NOTICE "; break;
@@ -163,7 +168,7 @@ public:
         }
         const std::string command = verb + channel.Name() + " :";
         const size_t used =
-            command.size() + open.size() + close.size() + 2 + kRelayPrefixRoom + client_.Nick().size();
+            command.size() + std::strlen(open) + std::strlen(close) + 2 + kRelayPrefixRoom + client_.Nick().size();
         const size_t room = IrcClient::kMaxLine > used + 4 ? IrcClient::kMaxLine - used : 4;
         for (const std::string& piece : IrcSplitText(text, room)) client_.SendLine(command + open + piece + close);
     }
@@ -200,7 +205,7 @@ private:
         std::string error;
         if (server_.empty()) {
             error = "no chat server set";
-        } else if (client_.Connect(server_, nick_, error)) {
+        } else if (client_.Connect(server_, nick_, error, origin_)) {
             return;
         }
         QueueConnectionFailure(error);
@@ -322,7 +327,7 @@ private:
     IrcClient client_;
     int32_t state_ = kClosed;
     bool loginPending_ = false;
-    std::string server_, nick_;
+    std::string server_, nick_, origin_;
     std::vector<ChatEvent> queue_;
 };
 

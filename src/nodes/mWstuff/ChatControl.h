@@ -96,8 +96,9 @@ public:
     virtual int32_t ConnectionState() const = 0;  // 40
     ChatChannels& Channels() { return channels_; }  // 46
     // 92: starts logging in; while a login runs or the control is connected,
-    // nothing happens.
-    virtual void Login(const std::string& server, const std::string& nick) = 0;
+    // nothing happens. origin names the world that asked (empty for the
+    // user's own server): its address rule holds for the connection.
+    virtual void Login(const std::string& server, const std::string& nick, const std::string& origin) = 0;
     // Runs the control: reads and writes the connection and raises events.
     virtual void Poll() = 0;
 

@@ -100,10 +100,13 @@ return out.join('\n');
 
 }  // namespace
 
+bool IsFileUrl(const std::string& url) { return Lower(url.substr(0, 5)) == "file:"; }
+
 bool IsAllowedPageUrl(const std::string& url, bool localWorld) {
     const size_t colon = url.find("://");
     if (colon == std::string::npos) return false;
     const std::string scheme = Lower(url.substr(0, colon));
+    if (scheme == "file") return localWorld;
     if (scheme != "http" && scheme != "https") return false;
     return localWorld || !IsPrivateHost(HostOf(url, colon + 3));
 }

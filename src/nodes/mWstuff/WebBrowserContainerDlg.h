@@ -23,9 +23,12 @@ struct PageLink {
     std::string url;
 };
 
-// Whether a web page may go to url: http and https only; for a world that was
-// not loaded from a local file also no loopback, link-local or private host.
+// Whether a web page may go to url: http and https, and for a world loaded
+// from a local file also file: URLs; for a world from the net no loopback,
+// link-local or private host.
 bool IsAllowedPageUrl(const std::string& url, bool localWorld);
+// Whether url names a local file (the scheme "file", in any case).
+bool IsFileUrl(const std::string& url);
 
 // Scales a size x size R G B A image down to thumb x thumb by averaging boxes.
 void BoxFilterImage(const uint8_t* source, int32_t size, uint8_t* target, int32_t thumb);

@@ -6,6 +6,9 @@
 
 #include <unordered_set>
 
+#include "base/Reporter.h"
+#include "media/LoaderReport.h"
+#include "nodes/YNodeBrowser.h"
 #include "vrml/YvFieldForward.h"
 #include "platform/DataRoot.h"
 #include "platform/DynamicLibrary.h"
@@ -117,7 +120,7 @@ bool mWDllNode::load() {
         OnlyOursToWrite(folder, false) && OnlyOursToWrite(path, true))
         library_ = platform::LoadDynamicLibrary(path.c_str());
     if (!library_) {
-        ShowBox("Dll not found: " + path);
+        reportFailure("Dll not found: " + path);
         return false;
     }
     fromScene_ = reinterpret_cast<mWFromSceneFunction>(platform::FindLibrarySymbol(library_, kFromScene));
@@ -128,11 +131,23 @@ bool mWDllNode::load() {
         init = reinterpret_cast<mWCallBackInitFunction>(platform::FindLibrarySymbol(library_, kFallbackCallBackInit));
     }
     if (!init) {
-        ShowBox("Dll init failed");
+        reportFailure("Dll init failed");
         return false;
     }
     init(this, &mWDllNode::DllCallback);
     return true;
+}
+
+void mWDllNode::reportFailure(const std::string& text) {
+    // A world that changes the name by events would otherwise block the
+    // window with one modal box after another.
+    if (!failureShown_) {
+        failureShown_ = true;
+        ShowBox(text);
+        return;
+    }
+    YNodeBrowser* view = NodeBrowserOf(this);
+    SendReport(view ? view->GetReporter() : theReporter, ReportKind::Warning, text);
 }
 
 int mWDllNode::toDll(YvField* value) {

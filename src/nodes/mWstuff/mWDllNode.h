@@ -50,8 +50,11 @@ public:
 private:
     // Loads and binds the library the field names; false when it did not load or bind.
     bool load();
+    // The first failure of the node in a message box, later ones on the console.
+    void reportFailure(const std::string& text);
 
     void* library_ = nullptr;
     mWFromSceneFunction fromScene_ = nullptr;
     std::vector<std::string> exchange_;
+    bool failureShown_ = false;
 };

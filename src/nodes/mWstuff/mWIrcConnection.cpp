@@ -70,12 +70,19 @@ int mWIrcConnection::enterRoom(YvField* value) {
         return 0;
     }
     const Settings& settings = AppSettings();
+    // The server the world names is reached by the world's rule; one the
+    // user's settings put in its place is the user's own.
+    const char* world = view->GetWorldUrl();
+    std::string origin = world ? world : "";
     if (settings.GetInt("Irc", "override", 1) != 0) {
         // A setting left empty keeps the world's value: there is no server to
         // put in its place.
         const std::string server = settings.GetString("Irc", "server", "");
         const std::string nickSetting = settings.GetString("Irc", "nick", "myNick");
-        if (!server.empty()) StoreQuietly(irc_serverUrl, server);
+        if (!server.empty()) {
+            StoreQuietly(irc_serverUrl, server);
+            origin.clear();
+        }
         if (!nickSetting.empty()) StoreQuietly(this_participantAlias, nickSetting);
     }
     // Names go into protocol commands as they are: anything that could end
@@ -101,7 +108,7 @@ int mWIrcConnection::enterRoom(YvField* value) {
     }
     ChatControl* control = dialog.Control();
     if (control->ConnectionState() != ChatControl::kConnected)
-        control->Login(irc_serverUrl.getValue() ? irc_serverUrl.getValue() : "", nick);
+        control->Login(irc_serverUrl.getValue() ? irc_serverUrl.getValue() : "", nick, origin);
     dialog.Enter(this, channel);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "nodes/YNodeBrowser.h"
+#include "media/FileTypes.h"
 #include "media/LoaderReport.h"
 #include "media/WebBrowser.h"
 #include "media/YFile.h"
@@ -133,6 +134,16 @@ WebBrowserContainerDlg* mWWebTexture::FindPage() {
     return view->GetHtmlPage(pageId);
 }
 
+std::string mWWebTexture::PageAddress() const {
+    std::string address = URL.getValue() ? URL.getValue() : "";
+    const YNodeBrowser* view = NodeBrowserOf(this);
+    const char* world = view ? view->GetWorldUrl() : nullptr;
+    if (!address.empty() && world && *world && IsRelativeReference(address))
+        address = ResolveRelativeUrl(BaseUrlOf(world, nullptr), address);
+    if (!address.empty() && address[0] == '/') address = "file://" + address;
+    return address;
+}
+
 int mWWebTexture::OnFieldChanged(YvField* field) {
     if (field == &image) {
         ReleaseTexture();
@@ -143,7 +154,7 @@ int mWWebTexture::OnFieldChanged(YvField* field) {
     WebBrowserContainerDlg* page = view ? FindPage() : nullptr;
 
     if (field == &URL && !pageTaken && *URL.getValue() && !navigationStarted && !readingCache && page) {
-        page->Navigate(URL.getValue());
+        page->Navigate(PageAddress());
         loaded = false;
         pageComplete.value = false;
         navigationStarted = true;
@@ -251,7 +262,7 @@ void mWWebTexture::UpdateFromPage() {
                 held->pageUrl = URL.getValue();
                 held->SetBodyHtml(*pageText);
             } else {
-                held->Navigate(URL.getValue());
+                held->Navigate(PageAddress());
             }
             navigationStarted = true;
         }
@@ -316,7 +327,7 @@ int mWWebTexture::doOpenInOldSchoolWindow(YvField*) {
     WebBrowserContainerDlg* page = FindPage();
     if (!page) return 0;
     // Only web pages go to the user's web browser, as the one argument of its command.
-    if (!IsAllowedPageUrl(URL.getValue(), true)) {
+    if (!IsAllowedPageUrl(URL.getValue(), true) || IsFileUrl(URL.getValue())) {
         SendReport(getBrowser()->GetReporter(), ReportKind::Warning,
                    Format("'%s' is not opened: only http and https pages go to the web browser.", URL.getValue()));
         return 0;

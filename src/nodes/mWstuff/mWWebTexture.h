@@ -87,6 +87,9 @@ public:
 private:
     // The node's page for field logic and eventIns (a new id when it has none).
     WebBrowserContainerDlg* FindPage();
+    // The page the URL field names: a relative name against the world's
+    // address, an absolute local path as a file: URL.
+    std::string PageAddress() const;
     // Stores raw (side x side x 4 bytes), compressed when asked.
     static void Store(StoredImage& stored, const uint8_t* raw, int32_t side, bool compressed);
     // Shows a stored image in `image`; false when it cannot be unpacked.

@@ -70,6 +70,8 @@ void GlRawMeshes::Begin() {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glDisable(GL_FOG);
+    // The device's specular sum would add its secondary colours.
+    glDisable(GL_COLOR_SUM);
     // Faces turned away are dropped, as the device drops them for solid shapes.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -88,6 +90,9 @@ void GlRawMeshes::Begin() {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    // Arrays the device left on point into its own vertex memory.
+    glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glDisableClientState(GL_FOG_COORD_ARRAY);
 }
 
 void GlRawMeshes::Draw(int id, const float matrix[16], const float rgba[4]) {

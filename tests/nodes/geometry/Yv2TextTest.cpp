@@ -335,10 +335,10 @@ TEST(Yv2Text, TextureFontQuads) {
     }
 }
 
-// A Text lays out at most a megabyte of its strings, cut at a character's start,
+// A Text lays out at most 64 KiB of its strings, cut at a character's start,
 // and says so.
-TEST(Yv2Text, MoreThanAMegabyteOfStringsIsCutWithAMessage) {
-    constexpr size_t kLimit = size_t(1) << 20;
+TEST(Yv2Text, MoreThan64KiBOfStringsIsCutWithAMessage) {
+    constexpr size_t kLimit = size_t(1) << 16;
     testsupport::CapturingReporter reporter;
     // The two bytes of the last character pass the limit by one; the string after
     // it is left out too.
@@ -347,7 +347,8 @@ TEST(Yv2Text, MoreThanAMegabyteOfStringsIsCutWithAMessage) {
     YShell* shell = text.Build();
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->faces.count, 5 * int(kLimit - 1));
-    EXPECT_EQ(reporter.warnings.size(), 1u);
+    ASSERT_EQ(reporter.warnings.size(), 1u);
+    EXPECT_NE(reporter.warnings[0].find("only the first 65536 bytes"), std::string::npos) << reporter.warnings[0];
 }
 
 TEST(Yv2Text, NothingIsBuiltWithoutStringsOrWithoutAView) {

@@ -167,8 +167,9 @@ TEST(YvNurbsCurve, SamplesAndValidates) {
          {}, 11},
         {"6 knots for 4 points of order 3", "order 3 knot [0 0 0 1 1 1] controlPoint [0 0 0, 1 1 0, 2 0 0, 3 1 0]",
          {"NurbsCurve: Bad length of knot vector", "Got 6, Expected 7"}, 0},
+        // Reported, and built all the same of points that are numbers.
         {"decreasing knots", "order 2 knot [0 0 1 0.5 2 2] controlPoint [0 0 0, 1 1 0, 2 0 0, 3 1 0]",
-         {"NurbsCurve: not increasing elements!"}, 0},
+         {"NurbsCurve: not increasing elements!"}, 9},
         {"order above the points", "order 4 knot [0 0 0 0 1 1 1] controlPoint [0 0 0, 1 1 0, 2 0 0]",
          {"NurbsCurve: Unsupported order"}, 0},
         {"bad weights", "order 2 knot [0 0 1 1] controlPoint [0 0 0, 1 1 0] weight [1 1 1]",
@@ -189,6 +190,10 @@ TEST(YvNurbsCurve, SamplesAndValidates) {
         YShell* shell = w.node<YvNurbsCurve>("C")->getShell();
         EXPECT_EQ(shell ? shell->vertices.count : 0, c.vertices) << c.name;
         if (shell && c.vertices == 5) { EXPECT_FLOAT_EQ(shell->vertices[4].x, 4.0f) << c.name; }
+        for (int i = 0; shell && i < shell->vertices.count; ++i) {
+            const Point3& v = shell->vertices[i];
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << c.name << ", point " << i;
+        }
     }
 }
 

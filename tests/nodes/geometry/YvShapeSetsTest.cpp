@@ -106,7 +106,7 @@ TEST(YvShapeSets, FaceColoursByBinding) {
         const char* name;
         std::string world;
         std::vector<Point3> faceColors;
-        int shapes;  // part shapes the node draws instead of its shell
+        int shapes;  // part shapes the node draws instead of its shell; -1: not counted
     } const cases[] = {
         {"PER_FACE with three colours on four faces: 0, 1, 2, 0 as three Shapes",
          std::string(kSeven) + "Material { diffuseColor [1 0 0, 0 1 0, 0 0 1] }"
@@ -118,6 +118,10 @@ TEST(YvShapeSets, FaceColoursByBinding) {
          " Material { diffuseColor [1 0 0, 0 1 0] } MaterialBinding { value PER_PART }"
          " DEF S QuadMesh { verticesPerColumn 3 verticesPerRow 4 }",
          {red, red, green, green, green, green}, 0},
+        {"FaceSet PER_FACE: an entry of one vertex makes no face but keeps its colour's place",
+         std::string(kSeven) + "Material { diffuseColor [1 0 0, 0 1 0, 0 0 1] } MaterialBinding { value PER_FACE }"
+                               " DEF S FaceSet { numVertices [3, 1, 3] }",
+         {red, blue}, -1},
     };
     for (const Case& c : cases) {
         YvRef<YvScene> scene = Read1(c.world);
@@ -130,6 +134,40 @@ TEST(YvShapeSets, FaceColoursByBinding) {
         ASSERT_EQ(shell->faceColors.count, int(c.faceColors.size())) << c.name;
         for (int i = 0; i < shell->faceColors.count; ++i)
             EXPECT_EQ(shell->faceColors[i], c.faceColors[size_t(i)]) << c.name << ": face " << i;
-        EXPECT_EQ(node->partShapes.getNum(), c.shapes) << c.name;
+        if (c.shapes >= 0) EXPECT_EQ(node->partShapes.getNum(), c.shapes) << c.name;
     }
+}
+
+TEST(YvShapeSets, AnIndexedShellOverTheVertexLimitIsCutOnceWhenBuilt) {
+    // A 6 x 6 grid with crease normals: an indexed shell of 36 vertex records
+    // or more, over a limit of 20. Left whole, every frame would cut it again.
+    std::string points, indices;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) points += std::to_string(i) + " " + std::to_string((i * j) % 3) + " " +
+                                              std::to_string(j) + ", ";
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            const int a = j * 6 + i, b = a + 1, c = a + 6, d = c + 1;
+            indices += std::to_string(a) + ", " + std::to_string(c) + ", " + std::to_string(b) + ", -1, " +
+                       std::to_string(b) + ", " + std::to_string(c) + ", " + std::to_string(d) + ", -1, ";
+        }
+    struct Limit {
+        int old = GetShellVertexLimit();
+        Limit() { SetShellVertexLimit(20); }
+        ~Limit() { SetShellVertexLimit(old); }
+    } const limit;
+    YvRef<YvScene> scene = Read1("ShapeHints { creaseAngle 0.5 } Coordinate3 { point [" + points +
+                                 "] } DEF S IndexedFaceSet { coordIndex [" + indices + "] }");
+    ASSERT_TRUE(scene);
+    Walk(*scene);
+    YShell* shell = ShellOf(*scene, "S");
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(shell->submeshes, nullptr) << "the shell is cut when it is built";
+    int faces = 0;
+    for (Submesh* s = shell->submeshes.get(); s; s = s->next.get()) {
+        ASSERT_NE(s->shell, nullptr);
+        EXPECT_LE(s->shell->GetVertexCount(), 20);
+        faces += s->shell->GetFaceCount();
+    }
+    EXPECT_EQ(faces, 50) << "the sub-shells hold every triangle";
 }

@@ -52,7 +52,7 @@ TEST(Yv2GroupPixels, TransformsPlaceTheirShapes) {
         EXPECT_EQ(frame.Pixel(s.x, s.y), s.colour) << s.name << ": " << Text(frame.Pixel(s.x, s.y));
 }
 
-TEST(Yv2GroupPixels, AGroupBoxBehindTheViewerHidesItsChildren) {
+TEST(Yv2GroupPixels, AGroupOrAnchorBoxBehindTheViewerHidesItsChildren) {
     struct Case {
         const char* name;
         const char* box;
@@ -62,15 +62,18 @@ TEST(Yv2GroupPixels, AGroupBoxBehindTheViewerHidesItsChildren) {
         {"box around the shape", "bboxSize 2 2 2 bboxCenter 0 0 0", kRed},
         {"box of size 0 0 0 behind the viewer", "bboxSize 0 0 0 bboxCenter 0 0 20", kRed},
     };
-    for (const Case& c : cases) {
-        WorldFrame frame;
-        ASSERT_TRUE(frame.rig.opened);
-        const std::string world =
-            std::string("Group { ") + c.box +
-            " children Shape { appearance Appearance { material Material {"
-            " diffuseColor 0 0 0 emissiveColor 1 0 0 } } geometry Box {} } }";
-        ASSERT_NE(frame.Read(world.c_str()), nullptr) << c.name;
-        frame.Draw();
-        EXPECT_EQ(frame.Centre(), c.centre) << c.name << ": " << Text(frame.Centre());
+    // An Anchor culls by its given box as a Group does.
+    for (const char* group : {"Group", "Anchor"}) {
+        for (const Case& c : cases) {
+            WorldFrame frame;
+            ASSERT_TRUE(frame.rig.opened);
+            const std::string world =
+                std::string(group) + " { " + c.box +
+                " children Shape { appearance Appearance { material Material {"
+                " diffuseColor 0 0 0 emissiveColor 1 0 0 } } geometry Box {} } }";
+            ASSERT_NE(frame.Read(world.c_str()), nullptr) << group << ", " << c.name;
+            frame.Draw();
+            EXPECT_EQ(frame.Centre(), c.centre) << group << ", " << c.name << ": " << Text(frame.Centre());
+        }
     }
 }

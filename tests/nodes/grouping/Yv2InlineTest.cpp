@@ -10,9 +10,11 @@
 
 #include "core/Ymodel.h"
 #include "render/YLoadInlinesTraversal.h"
+#include "support/CapturingReporter.h"
 #include "support/LoaderFixture.h"
 #include "nodes/grouping/Yv2Inline.h"
 #include "nodes/grouping/YvAnchor.h"
+#include "nodes/grouping/Yv2Group.h"
 #include "nodes/grouping/YvGroup.h"
 #include "vrml/YYvBBoxTraversal.h"
 #include "vrml/YvFieldFixture.h"
@@ -116,6 +118,46 @@ TEST_F(InlineTest, UrlListFallsBackAndEndsInStateFive) {
             EXPECT_EQ(node->children.getNum(), c.children) << c.name;
             EXPECT_EQ(node->isLoaded.getValue(), c.state == 10) << c.name;
             EXPECT_FALSE(node->isLoaded.isDefault()) << c.name;
+        }
+    }
+}
+
+// An inline never loads the world, the file it stands in or a file around
+// it, however the name is written; it says so once and stays empty. Inlines
+// of the same other file beside each other all load.
+TEST_F(InlineTest, AFileNeverInlinesItselfOrAFileAroundIt) {
+    testsupport::CapturingReporter reporter;
+    WriteFile(tmp / "world.wrl", "#VRML V2.0 utf8\nInline { url \"world.wrl\" }\n");
+    WriteFile(tmp / "a.wrl", "#VRML V2.0 utf8\nGroup { children [ Inline { url \"b.wrl\" } ] }\n"
+                             "Inline { url \"b.wrl\" }\n");
+    WriteFile(tmp / "b.wrl", "#VRML V2.0 utf8\nInline { url \"a.wrl\" } Inline { url \"./sub/../world.wrl\" } "
+                             "Inline { url \"c.wrl\" }\n");
+    WriteFile(tmp / "c.wrl", kWorld);
+    for (const std::string& name : {tmp / "world.wrl", "file://" + (tmp / "world.wrl"), tmp / "x/../world.wrl"}) {
+        std::filesystem::create_directories(tmp / "x");
+        reporter.warnings.clear();
+        YvRef<Yv2Inline> node(NewInline({name}));
+        EXPECT_EQ(Load(*node, false), YFileRequest::kAllFailed) << name;
+        EXPECT_EQ(Load(*node, false), YFileRequest::kAllFailed) << name << ": and is not tried again";
+        ASSERT_EQ(reporter.warnings.size(), 1u) << name;
+        EXPECT_NE(reporter.warnings[0].find("not loaded"), std::string::npos) << reporter.warnings[0];
+    }
+
+    for (bool threaded : {false, true}) {
+        YvRef<Yv2Inline> a(NewInline({tmp / "a.wrl"}));
+        ASSERT_EQ(Load(*a, threaded), YFileRequest::kRead);
+        auto* group = a->children.get1Value(0);
+        std::vector<Yv2Inline*> bs = {static_cast<Yv2Inline*>(a->children.get1Value(1))};
+        bs.push_back(static_cast<Yv2Inline*>(static_cast<Yv2Group*>(group)->children.get1Value(0)));
+        for (Yv2Inline* b : bs) {
+            ASSERT_TRUE(b && b->IsA(&Yv2Inline::classType));
+            ASSERT_EQ(Load(*b, threaded), YFileRequest::kRead) << "the same other file twice, beside each other";
+            ASSERT_EQ(b->children.getNum(), 3);
+            const int expected[] = {YFileRequest::kAllFailed, YFileRequest::kAllFailed, YFileRequest::kRead};
+            for (int i = 0; i < 3; ++i) {
+                auto* inner = static_cast<Yv2Inline*>(b->children.get1Value(i));
+                EXPECT_EQ(Load(*inner, threaded), expected[i]) << i << " threaded " << threaded;
+            }
         }
     }
 }

@@ -94,6 +94,26 @@ TEST_F(ExternProtoTest, OneFileIsParsedOnceForAllItsDeclarations) {
     }
 }
 
+// The files read for EXTERNPROTOs stay with the browser when the next world
+// comes: a world naming the same file takes its PROTOs without reading it again.
+TEST_F(ExternProtoTest, ProtoFilesStayReadAcrossWorlds) {
+    WriteFile(tmp / "lib.wrl", "#VRML V2.0 utf8\nPROTO First [ exposedField SFFloat v 1 ] { }\n");
+    const std::string world = "EXTERNPROTO A [ exposedField SFFloat v ] \"" + (tmp / "lib.wrl") + "\"\nDEF X A { }\n";
+    ReadWorld(world);
+    Load();
+    ASSERT_EQ(browser->protoScenes.getNum(), 1);
+    YvNode* file = browser->protoScenes.get1Value(0);
+    ReadWorld(world);
+    EXPECT_EQ(browser->protoScenes.getNum(), 1);
+    EXPECT_EQ(browser->protoScenes.get1Value(0), file);
+    Load();
+    EXPECT_EQ(browser->protoScenes.getNum(), 1) << "the file is not read again";
+    EXPECT_EQ(browser->protoScenes.get1Value(0), file);
+    auto* instance = dynamic_cast<YvProtoInstance*>(node("X"));
+    ASSERT_TRUE(instance);
+    EXPECT_TRUE(instance->isInstantiated());
+}
+
 TEST_F(ExternProtoTest, MissingProtoIsReported) {
     WriteFile(tmp / "lib.wrl", "#VRML V2.0 utf8\nPROTO First [ ] { }\n");
     std::string url = tmp / "lib.wrl";

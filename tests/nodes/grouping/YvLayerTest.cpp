@@ -14,6 +14,8 @@
 #include "nodes/grouping/CountingNode.h"
 #include "nodes/grouping/YvBindable.h"
 #include "nodes/grouping/YvLayer.h"
+#include "nodes/grouping/YvViewpoint.h"
+#include "core/Ymodel.h"
 
 TEST(YvLayer, ViewportInTheEnclosingOne) {
     struct Case {
@@ -78,6 +80,20 @@ TEST(YvLayer3D, WalksChildrenThenChildrenLayer) {
     EXPECT_EQ(child->field, &layer->children);
     EXPECT_EQ(sub->field, &layer->childrenLayer);
     EXPECT_EQ(sub->visits, 2);
+}
+
+// A change of a node the layer holds in a field of its own (its viewpoint,
+// background) asks the browser for a new frame.
+TEST(YvLayer3D, AChangedChildAsksTheBrowserForAFrame) {
+    YvRef<YView> browser(new YView());
+    YvRef<YvLayer3D> layer(new YvLayer3D);
+    auto* viewpoint = new YvViewpoint();
+    layer->setBrowser(browser.get());
+    viewpoint->setBrowser(browser.get());
+    layer->viewpoint.setValue(viewpoint);
+    browser->sceneChanged = 0;
+    viewpoint->position.setValue(1, 2, 3);
+    EXPECT_TRUE(browser->sceneChanged);
 }
 
 namespace {

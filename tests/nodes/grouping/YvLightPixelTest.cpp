@@ -73,6 +73,9 @@ TEST(YvLightPixels, ADirectionalLightLightsItsGroupOnly) {
         {"light first", "Group { children [ " + light + " Transform { translation -2 0 0 children " + box + " } ] }"},
         {"light after the shape",
          "Group { children [ Transform { translation -2 0 0 children " + box + " } " + light + " ] }"},
+        // An Anchor is drawn as a Group is.
+        {"light after the shape in an Anchor",
+         "Anchor { children [ Transform { translation -2 0 0 children " + box + " } " + light + " ] }"},
     };
     for (const char* driver : kDrivers) {
         for (const Case& c : cases) {

@@ -163,6 +163,23 @@ TEST(YvMorph, TargetAndMeltDetails) {
     ExpectNear(t, {0.5f, 0.5f, 0}, "box target on the edge");
     ExpectNear(nt, {1, 0, 0}, "box normal on the max x / max y edge");
 
+    // Targets on the faces of a box whose bounds floats cannot hold exactly
+    // get the normal of the face they lie on.
+    MorphParams odd = p;
+    odd.center = Point3(0.01f, 0.02f, 0.03f);
+    odd.shellBox = Box3({-0.3f, -0.7f, -0.11f}, {0.3f, 0.7f, 0.13f});
+    for (float x : {-0.2f, -0.05f, 0.15f})
+        for (float y : {-0.5f, 0.1f, 0.45f})
+            for (float z : {-0.07f, 0.0f, 0.09f}) {
+                const Point3 w(x, y, z);
+                MorphDeform(odd, 0.5f, 1, &w, nullptr, nullptr, &t, &nt);
+                int axis = 0;
+                for (int k = 1; k < 3; ++k)
+                    if (std::fabs(nt[k]) > std::fabs(nt[axis])) axis = k;
+                const float bound = nt[axis] > 0 ? odd.shellBox.max[axis] : odd.shellBox.min[axis];
+                EXPECT_NEAR(t[axis], bound, 1e-5f) << "box target of " << x << " " << y << " " << z;
+            }
+
     // MELT at 0: the floor of the box, 2 D (1 - h) from the base centre.
     p.type = kMorphMelt;
     const float D = std::sqrt(0.5f);

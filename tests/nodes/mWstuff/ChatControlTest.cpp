@@ -82,7 +82,7 @@ TEST(ChatControl, ServerLinesBecomeEvents) {
         server.Pump();
     };
 
-    control->Login(server.Address(), "tester");
+    control->Login(server.Address(), "tester", "");
     EXPECT_EQ(control->ConnectionState(), ChatControl::kConnecting);
     ASSERT_TRUE(irctest::WaitUntil([&] { return server.Got("USER tester 0 * :tester"); }, pump));
     EXPECT_EQ(server.lines.front(), "NICK tester");
@@ -162,7 +162,7 @@ TEST(ChatControl, MessageTypesGoOutAsTheirCommands) {
         control->Poll();
         server.Pump();
     };
-    control->Login(server.Address(), "tester");
+    control->Login(server.Address(), "tester", "");
     ASSERT_TRUE(irctest::WaitUntil([&] { return server.Got("USER tester 0 * :tester"); }, pump));
     server.Send(":irc.test 001 tester :Welcome\r\n");
     ASSERT_TRUE(irctest::WaitUntil([&] { return control->ConnectionState() == ChatControl::kConnected; }, pump));

@@ -11,7 +11,8 @@ TEST(WebPageRules, SchemesAndHosts) {
     } cases[] = {
         {"http://example.com/a", true, true},
         {"HTTPS://Example.com:8443/a?b", true, true},
-        {"file:///etc/hostname", false, false},
+        {"file:///etc/hostname", true, false},
+        {"FILE:///etc/hostname", true, false},
         {"ftp://example.com/", false, false},
         {"javascript:alert(1)", false, false},
         {"about:blank", false, false},

@@ -240,6 +240,31 @@ TEST_F(WindowWebPage, WorldsFromTheNetReachNoLocalHosts) {
     }
 }
 
+// A world read from a local file shows pages beside it, named relatively or
+// by a file: URL; the same names from a world of the net load nothing.
+TEST_F(WindowWebPage, LocalWorldsShowLocalPages) {
+    WriteFile(dir / "pages/page.html", "<html><body style='background:#f00'>local</body></html>");
+    const std::string fileUrl = "file://" + (dir / "pages/page.html");
+    for (const std::string& name : {std::string("pages/page.html"), fileUrl}) {
+        view.worldFile->url = dir / "world.wrl";
+        auto node = NewTexture();
+        node->URL.setValue(name.c_str());
+        WebBrowserContainerDlg* page = PageOf(*node);
+        ASSERT_NE(page, nullptr) << name;
+        ASSERT_TRUE(WebView::RunUntil([&] { return page->done && page->ready; }, kLoadWaitMs)) << name;
+        EXPECT_EQ(page->pageUrl, fileUrl) << name;
+        node->UpdateFromPage();
+        EXPECT_EQ(Pixel(node->image, 500, 500), (std::vector<int>{255, 0, 0, 255})) << name;
+    }
+    for (const std::string& name : {std::string("pages/page.html"), fileUrl}) {
+        view.worldFile->url = server.Url("/world.wrl");
+        auto node = NewTexture();
+        node->URL.setValue(name.c_str());
+        Settle(300);
+        EXPECT_FALSE(PageOf(*node)->done) << name;
+    }
+}
+
 // The rule goes by the address a page's part is fetched from, not by how its
 // host is written: the test's server stands for a public host (by its port),
 // a second one, named by a host name, for a host inside. Redirects are held to

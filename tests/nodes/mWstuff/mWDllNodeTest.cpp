@@ -15,6 +15,7 @@
 #include "core/BrowserFixture.h"
 #include "nodes/mWstuff/mWDllNode.h"
 #include "platform/DataRoot.h"
+#include "support/CapturingReporter.h"
 #include "support/TempDir.h"
 #include "vrml/YvNodeRef.h"
 
@@ -141,6 +142,23 @@ TEST_F(PluginTest, OnlyPlainNamesOfTheFolderLoad) {
     boxes.texts.clear();
     Send(*node, "set_InterfaceDescription", {});
     EXPECT_EQ(boxes.texts, Strings{"Dll not found: " + folder}) << "an empty list";
+}
+
+// A world that changes the name by events gets one box for each node; every
+// later failure of that node goes to the console, so the window stays usable.
+TEST_F(PluginTest, EachNodeShowsOneBoxAndTellsTheConsoleTheRest) {
+    testsupport::CapturingReporter console;
+    YvRef<mWDllNode> node(new mWDllNode()), other(new mWDllNode());
+    for (int i = 0; i < 5; ++i) Load(*node, "missing" + std::to_string(i) + ".so");
+    Load(*node, "testFromScene.so");
+    Load(*other, "missing.so");
+    EXPECT_EQ(boxes.texts, (Strings{"Dll not found: " + folder + "missing0.so", "Dll not found: " + folder + "missing.so"}));
+    Strings expected;
+    for (int i = 1; i < 5; ++i) expected.push_back("Dll not found: " + folder + "missing" + std::to_string(i) + ".so");
+    expected.push_back("Dll init failed");
+    EXPECT_EQ(console.warnings, expected);
+    Load(*node, "mWDll.so");
+    EXPECT_NE(node->library(), nullptr) << "a good name still binds";
 }
 
 // The exports looked up: the first pair, the fallback pair only when both of

@@ -14,6 +14,8 @@
 #include "support/CapturingReporter.h"
 #include "support/FakeHost.h"
 #include "support/TestIrcServer.h"
+#include "media/YFile.h"
+#include "platform/Download.h"
 #include "vrml/YvNodeRef.h"
 
 using Strings = std::vector<std::string>;
@@ -190,6 +192,38 @@ TEST(mWIrcConnection, RefusedConnectionReachesEveryNode) {
     EXPECT_NE(one.errors->values[0].find("refused"), std::string::npos) << one.errors->values[0];
     EXPECT_EQ(two.errors->values, one.errors->values);
     EXPECT_EQ(reporter.errors.size(), 1u) << "one report for both rooms";
+}
+
+// The chat server a world from a public address names is reached only when
+// it is public too; a server the user's settings put in its place is the
+// user's own. The world's port stands for a public host.
+TEST(mWIrcConnection, WorldsFromPublicAddressesChatOnlyWithPublicServers) {
+    ChatBrowser b;
+    testsupport::CapturingReporter reporter;
+    b.host.reporter = &reporter;
+    const int publicPort = irctest::FreePort();
+    SetAddressClassifier([publicPort](const std::string&, int port) { return port == publicPort; });
+    struct Restore {
+        ~Restore() { SetAddressClassifier(nullptr); }
+    } restore;
+    auto* world = new YFile();
+    world->SetUrl("http://127.0.0.1:" + std::to_string(publicPort) + "/w.wrl");
+    b.view->worldFile = YFileRef(world);
+    const std::string inside = "127.0.0.1:" + std::to_string(irctest::FreePort());
+    ChatNode n(b.view.get(), inside, "room", "me");
+    n.Enter(true);
+    ASSERT_TRUE(irctest::WaitUntil([&] { return !n.errors->values.empty(); }, [] { PollChat(); }));
+    EXPECT_NE(n.errors->values[0].find("may not connect to 127.0.0.1"), std::string::npos) << n.errors->values[0];
+
+    // Override on with a server set: the user's server is tried (and refuses,
+    // as nothing listens there), not refused by the world's rule.
+    b.settings.settings.SetInt("Irc", "override", 1);
+    b.settings.settings.SetString("Irc", "server", "127.0.0.1:" + std::to_string(irctest::FreePort()));
+    ChatNode own(b.view.get(), inside, "own", "me");
+    own.Enter(true);
+    ASSERT_TRUE(irctest::WaitUntil([&] { return !own.errors->values.empty(); }, [] { PollChat(); }));
+    EXPECT_EQ(own.errors->values[0].find("may not connect"), std::string::npos) << own.errors->values[0];
+    EXPECT_NE(own.errors->values[0].find("refused"), std::string::npos) << own.errors->values[0];
 }
 
 // ---- With a real server ----

@@ -1,0 +1,177 @@
+// The window's own load path: what a world names (a script's loadURL, an
+// Anchor) is loaded under that world's rules for local files and addresses
+// inside, a world that inlines itself is fetched once, the world's download
+// shows its progress and Abort gives it up, and a link that fails says why.
+// Servers run on the loopback interface; the one that stands for a public host
+// is told apart by its port.
+#include "WindowFixture.h"
+
+#include "platform/Download.h"
+
+namespace {
+
+using namespace windowtest;
+
+class WindowLoadPathTest : public WindowTest {
+protected:
+    std::string WorldUrl() {
+        const char* url = frame->View()->browser->GetWorldUrl();
+        return url ? url : "";
+    }
+    // Opens url as the user does and waits until it is the world.
+    void OpenAndWait(const std::string& url) {
+        CRulkView* view = frame->View();
+        view->OpenUrl(url, 0);
+        ASSERT_TRUE(Pump([&] { return !view->loadRequest; }));
+        ASSERT_EQ(WorldUrl(), url) << Console();
+    }
+    std::string StatusText() { return frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
+};
+
+// Counts on a server for a public host only while it lives.
+struct PublicPort {
+    explicit PublicPort(int port) {
+        SetAddressClassifier([port](const std::string&, int p) { return p == port; });
+    }
+    ~PublicPort() { SetAddressClassifier(nullptr); }
+};
+
+std::string LoadUrlWorld(const std::string& url) {
+    return BoxWorld("0 0 1") + "DEF S Script { url \"vrmlscript: function initialize() { "
+                               "Browser.loadURL(new MFString('" + url + "'), new MFString()); }\" }\n";
+}
+
+}  // namespace
+
+// A world from a public address names a local file or a host inside, by a
+// script's loadURL or by an Anchor: neither is loaded, and the world stays.
+// A world read from a local file may name both.
+TEST_F(WindowLoadPathTest, WorldsFromTheNetReachNeitherLocalFilesNorHostsInside) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    const std::string secret = work / "secret.wrl";
+    WriteFile(secret, BoxWorld("0 1 0"));
+    TestHttpServer net, inside;
+    PublicPort publicPort(net.Port());
+    inside.Add("/inside.wrl", {200, "Content-Type: model/vrml\r\n", BoxWorld("0 1 0")});
+    net.Add("/w.wrl", {200, "Content-Type: model/vrml\r\n", BoxWorld("0 0 1")});
+    net.Add("/file.wrl", {200, "Content-Type: model/vrml\r\n", LoadUrlWorld("file://" + secret)});
+    net.Add("/inside-by-script.wrl", {200, "Content-Type: model/vrml\r\n", LoadUrlWorld(inside.Url("/inside.wrl"))});
+    Start();
+    CRulkView* view = frame->View();
+
+    // Scripts of worlds from the net, as they run in the window.
+    OpenAndWait(net.Url("/file.wrl"));
+    EXPECT_TRUE(Pump([&] { return Console().find("may not open local files") != std::string::npos; })) << Console();
+    Pump([&] { return false; }, 300);
+    EXPECT_EQ(WorldUrl(), net.Url("/file.wrl"));
+    OpenAndWait(net.Url("/inside-by-script.wrl"));
+    EXPECT_TRUE(Pump([&] { return Console().find("Security Problem") != std::string::npos; }, 10000)) << Console();
+    EXPECT_EQ(WorldUrl(), net.Url("/inside-by-script.wrl"));
+
+    // The same names by both of the world's paths, the script's and the Anchor's.
+    OpenAndWait(net.Url("/w.wrl"));
+    const std::string origin = net.Url("/w.wrl");
+    for (const std::string& url : {"file://" + secret, inside.Url("/inside.wrl")}) {
+        YvMFString urls, none;
+        const char* one = url.c_str();
+        urls.setValues(1, &one);
+        view->LoadUrl(nullptr, urls, none, origin.c_str());
+        EXPECT_TRUE(Pump([&] { return !view->loadRequest; })) << url;
+        EXPECT_EQ(WorldUrl(), origin) << url;
+        view->OpenUrl(url, 0, false, origin);
+        EXPECT_TRUE(Pump([&] { return !view->loadRequest; })) << url;
+        EXPECT_EQ(WorldUrl(), origin) << url;
+    }
+    EXPECT_EQ(inside.Hits("/inside.wrl"), 0);
+
+    // A world from a local file.
+    ASSERT_EQ(view->ReadFile(ThemeFile("world.wrl")), 0);
+    view->OpenUrl("file://" + secret, 0, false, ThemeFile("world.wrl"));
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == secret; })) << WorldUrl();
+    view->OpenUrl(inside.Url("/inside.wrl"), 0, false, secret);
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == inside.Url("/inside.wrl"); })) << WorldUrl();
+}
+
+// A world that inlines itself twice is downloaded once: neither Inline asks
+// for it again, however long the world is shown.
+TEST_F(WindowLoadPathTest, AWorldInliningItselfIsFetchedOnce) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    TestHttpServer server;
+    server.Add("/self.wrl", {200, "Content-Type: model/vrml\r\n",
+                             BoxWorld("0 1 0") + "Inline { url \"self.wrl\" }\nInline { url \"self.wrl\" }\n"});
+    Start();
+    OpenAndWait(server.Url("/self.wrl"));
+    Pump([&] { return false; }, 2000);
+    EXPECT_EQ(server.Hits("/self.wrl"), 1);
+    EXPECT_NE(Console().find("Inline 'self.wrl' not loaded"), std::string::npos) << Console();
+}
+
+// The world's download shows its progress in the status line while it runs;
+// Abort gives it up at once, also when the download has already ended and
+// its completion waits in the message queue.
+TEST_F(WindowLoadPathTest, TheWorldsDownloadShowsProgressAndAbortGivesItUp) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    TestHttpServer server;
+    server.Add("/stall.wrl", {200, "Content-Type: model/vrml\r\n", "#VRML V2.0 utf8\n", true});
+    server.Add("/green.wrl", {200, "Content-Type: model/vrml\r\n", BoxWorld("0 1 0")});
+    Start();
+    CRulkView* view = frame->View();
+    const std::string start = WorldUrl();
+    ASSERT_EQ(view->OpenUrl(server.Url("/stall.wrl"), 0), YFile::kPending);
+    EXPECT_TRUE(Pump([&] { return StatusText().find("% " + server.Url("/stall.wrl")) != std::string::npos; }))
+        << StatusText();
+    Command(cmd::kAbort);
+    EXPECT_FALSE(view->loadRequest);
+    EXPECT_TRUE(Pump([&] { return server.ClientsGone() == 1; })) << "the transfer ends";
+    EXPECT_EQ(WorldUrl(), start);
+
+    ASSERT_EQ(view->OpenUrl(server.Url("/green.wrl"), 0), YFile::kPending);
+    YFileRef done(view->loadRequest.get());
+    for (int i = 0; i < 10000 && done->state != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(done->state, 2) << "the completion is posted";
+    Command(cmd::kAbort);
+    Pump([&] { return false; }, 500);
+    EXPECT_EQ(WorldUrl(), start);
+}
+
+// A link that cannot be fetched says why, as the same address typed into the
+// URL bar does: the status line and the console name the address and the
+// failure. The address is a port on the loopback interface that nobody serves.
+TEST_F(WindowLoadPathTest, AFailedLinkSaysWhyAsTheUrlBarDoes) {
+    int closedPort = 0;
+    {
+        TestHttpServer gone;
+        closedPort = gone.Port();
+    }
+    const std::string missing = "http://127.0.0.1:" + std::to_string(closedPort) + "/missing.wrl";
+    WriteWorld("world.wrl", "#VRML V2.0 utf8\nViewpoint { position 0 0 1.5 }\nAnchor { url \"" + missing +
+                                "\" children Shape { appearance Appearance { material Material { diffuseColor 0 0 0 "
+                                "emissiveColor 1 0 0 } } geometry Box { size 40 40 1 } } }\n");
+    Start();
+    CRulkView* view = frame->View();
+    frame->Raise();
+    ASSERT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; })) << Console();
+    // The failure as the status line says it, without the time it took.
+    auto failure = [this] {
+        const std::string text = StatusText();
+        const size_t after = text.find(" after ");
+        return after == std::string::npos ? text : text.substr(0, after);
+    };
+
+    wxUIActionSimulator sim;
+    wxWindow* canvas = frame->Canvas();
+    const wxRect r = canvas->GetScreenRect();
+    sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+    Pump([] { return false; }, 200);
+    sim.MouseDblClick();
+    ASSERT_TRUE(Pump([&] { return Console().find(missing) != std::string::npos && !view->loadRequest; }, 10000))
+        << Console();
+    Pump([] { return false; }, 300);
+    const std::string byLink = failure();
+    EXPECT_NE(byLink.find("Can't download '" + missing + "'"), std::string::npos) << byLink;
+
+    view->OpenFromUrlBar(missing);
+    ASSERT_TRUE(Pump([&] { return !view->loadRequest; })) << Console();
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(byLink, failure());
+}

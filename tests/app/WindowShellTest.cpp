@@ -1,0 +1,185 @@
+// The application shell as a person meets it, driven by real mouse and key
+// events: the view's right-button menu, the keyboard in the view from the
+// start, full screen, the address bar and recent files after any load, and
+// what a new world closes.
+#include "WindowFixture.h"
+
+#include <wx/filehistory.h>
+#include <wx/timer.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/ViewCanvas.h"
+
+namespace {
+
+using namespace windowtest;
+
+class WindowShellTest : public WindowTest {
+protected:
+    YView* Browser() const { return frame->View()->browser.get(); }
+    std::string WorldUrl() const {
+        const char* url = Browser()->GetWorldUrl();
+        return url ? url : "";
+    }
+
+    // Moves the pointer over the middle of the view and clicks button there.
+    void ClickInView(int button) {
+        wxUIActionSimulator sim;
+        frame->Raise();
+        const wxRect r = frame->Canvas()->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+        Pump([] { return false; }, 200);
+        sim.MouseClick(button);
+    }
+};
+
+// The item of menu with the command id, or null.
+wxMenuItem* ItemOf(wxMenu& menu, int id) { return menu.FindItem(cmd::ToWxId(id)); }
+
+// The menu lists the viewpoints with the bound one ticked, the Viewpoints
+// dialog, Fullscreen and the device's drivers with the current one ticked.
+TEST_F(WindowShellTest, ViewMenuListsViewpointsFullscreenAndDrivers) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    const YView& b = *Browser();
+    ASSERT_EQ(b.viewpointIndex, 0);
+    std::unique_ptr<wxMenu> menu(CreateViewPopupMenu(b));
+    for (int id : {cmd::kNextViewpoint, cmd::kPrevViewpoint, cmd::kViewpoints, cmd::kSeekToObject,
+                   cmd::kFollowObject, cmd::kFullScreen})
+        EXPECT_NE(ItemOf(*menu, id), nullptr) << id;
+    wxMenuItem* near = ItemOf(*menu, cmd::kPopupViewpoint1);
+    wxMenuItem* far = ItemOf(*menu, cmd::kPopupViewpoint1 + 1);
+    ASSERT_TRUE(near && far);
+    EXPECT_EQ(near->GetItemLabelText(), "Near");
+    EXPECT_TRUE(near->IsChecked());
+    EXPECT_FALSE(far->IsChecked());
+    EXPECT_EQ(ItemOf(*menu, cmd::kFullScreen)->GetItemLabelText(), "Fullscreen");
+    const YD3Device& device = *b.device;
+    ASSERT_GT(device.numDrivers, 0);
+    for (int i = 0; i < std::min(device.numDrivers, cmd::kPopupDriverCount); ++i) {
+        wxMenuItem* driver = ItemOf(*menu, cmd::kPopupDriver1 + i);
+        ASSERT_NE(driver, nullptr) << i;
+        EXPECT_EQ(driver->IsChecked(), i == device.currentDriver) << i;
+    }
+}
+
+// A right click opens the menu and nothing else (no toolkit assertion, which
+// the fixture turns into a failure); its first item, picked with the keys,
+// shows the next viewpoint.
+TEST_F(WindowShellTest, RightClickOpensTheViewMenuAndItsItemRuns) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    ASSERT_EQ(Browser()->viewpointIndex, 0);
+    // The menu runs its own loop: keys are sent once it is up, and Escape
+    // ends it should it not take them.
+    wxUIActionSimulator sim;
+    bool opened = false;
+    wxTimer pick, giveUp;
+    pick.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+    });
+    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sim.Char(WXK_ESCAPE); });
+    frame->Canvas()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        e.Skip();
+        if (opened) return;
+        opened = true;
+        pick.StartOnce(300);
+    });
+    giveUp.StartOnce(20000);
+    ClickInView(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(Pump([&] { return Browser()->viewpointIndex == 1; })) << Browser()->viewpointIndex;
+    giveUp.Stop();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The keys reach the view from the start, without a click into it, and again
+// after a world was opened from the URL bar or with Read file.
+TEST_F(WindowShellTest, KeysWorkInTheViewFromTheStartAndAfterEachOpening) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    const std::string second = work / "second.wrl", third = work / "third.wrl";
+    WriteFile(second, BoxWorld("0 1 0"));
+    WriteFile(third, BoxWorld("0 0 1"));
+    Start();
+    ASSERT_EQ(Browser()->viewpointIndex, 0);
+    ASSERT_TRUE(Pump([this] { return frame->IsActive(); }));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_PAGEDOWN);
+    EXPECT_TRUE(Pump([&] { return Browser()->viewpointIndex == 1; })) << "PageDown right after start";
+
+    ASSERT_TRUE(FocusByPointer(frame->UrlCombo()));
+    frame->UrlCombo()->ChangeValue("");
+    ASSERT_TRUE(sim.Text(second.c_str()));
+    ASSERT_TRUE(Pump([&] { return frame->UrlCombo()->GetValue().utf8_string() == second; }));
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(Pump([&] { return WorldUrl() == second; })) << WorldUrl();
+    ASSERT_EQ(Browser()->viewpointIndex, 0);
+    sim.Char(WXK_PAGEDOWN);
+    EXPECT_TRUE(Pump([&] { return Browser()->viewpointIndex == 1; })) << "PageDown after Enter in the URL bar";
+
+    // What the Read file dialog's OK does, the URL bar holding the keys before.
+    ASSERT_TRUE(FocusByPointer(frame->UrlCombo()));
+    ASSERT_EQ(frame->View()->ReadFile(third), 0);
+    sim.Char(WXK_PAGEDOWN);
+    EXPECT_TRUE(Pump([&] { return Browser()->viewpointIndex == 1; })) << "PageDown after Read file";
+}
+
+// A world that read with errors is shown in part: the URL bar and the recent
+// files name it as any other, and Exit stays below the recent files.
+TEST_F(WindowShellTest, UrlBarAndRecentFilesNameAWorldReadWithErrors) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    const std::string broken = work / "broken.wrl", unknown = work / "unknown-field.wrl";
+    WriteFile(broken, kBrokenWorld);
+    WriteFile(unknown, "#VRML V2.0 utf8\nShape { geometry Box { sise 1 2 3 } }\n");
+    Start();
+    for (const std::string& path : {broken, unknown}) {
+        SCOPED_TRACE(path);
+        frame->View()->ReadFile(path);
+        EXPECT_EQ(WorldUrl(), path);
+        EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), path);
+        ASSERT_GT(frame->RecentFiles()->GetCount(), 0u);
+        EXPECT_EQ(frame->RecentFiles()->GetHistoryFile(0).utf8_string(), path);
+    }
+    wxMenu* file = frame->GetMenuBar()->GetMenu(static_cast<int>(MenuId::File));
+    const size_t count = file->GetMenuItemCount();
+    ASSERT_GE(count, 4u);
+    EXPECT_EQ(file->FindItemByPosition(count - 1)->GetId(), cmd::ToWxId(cmd::kAppExit));
+    EXPECT_TRUE(file->FindItemByPosition(count - 2)->IsSeparator());
+    const int recent = cmd::FromWxId(file->FindItemByPosition(count - 3)->GetId());
+    EXPECT_TRUE(recent >= cmd::kRecentFile1 && recent < cmd::kRecentFile1 + 4) << recent;
+}
+
+// The session saved at exit comes back at the next start under the address of
+// the world it was, and the session file stays out of the recent files; the
+// window comes back where it was, at its size.
+TEST_F(WindowShellTest, RestoredSessionIsShownAsTheWorldItWas) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    const std::string origin = work / "elsewhere/green.wrl";
+    WriteFile(origin, BoxWorld("0 1 0"));
+    Start();
+    ASSERT_EQ(frame->View()->ReadFile(origin), 0);
+    frame->SetSize(wxRect(90, 70, 700, 500));
+    Pump([] { return false; }, 500);
+    const wxRect before = frame->GetRect();
+    frame->Close(true);
+    ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
+    ASSERT_TRUE(std::filesystem::exists(ThemeFile("saved.wrl")));
+
+    frame = nullptr;
+    exitCode = kRunning;
+    Start();
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.5; }));
+    EXPECT_EQ(WorldUrl(), origin);
+    EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), origin);
+    for (size_t i = 0; i < frame->RecentFiles()->GetCount(); ++i)
+        EXPECT_NE(frame->RecentFiles()->GetHistoryFile(i).utf8_string(), ThemeFile("saved.wrl")) << i;
+    ASSERT_GT(frame->RecentFiles()->GetCount(), 0u);
+    EXPECT_EQ(frame->RecentFiles()->GetHistoryFile(0).utf8_string(), origin);
+    Pump([&] { return frame->GetRect() == before; }, 3000);
+    EXPECT_EQ(frame->GetRect(), before);
+}
+
+}  // namespace
