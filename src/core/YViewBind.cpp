@@ -280,6 +280,7 @@ void YView::UpdateNavigationValues() {
 
 void YView::ClearBindings() {
     pendingScripts.removeAll();
+    cameraOnEmptyBox.setValue(nullptr);
     sharedZone.setValue(nullptr);
     if (YvNode* bg = boundBackground.getValue()) SendIsBound(bg, false);
     boundBackgroundPath.clear();

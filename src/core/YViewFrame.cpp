@@ -627,6 +627,7 @@ void YView::Redraw() {
             const bool grown = !sceneBox.IsEmpty() && (before.IsEmpty() || !before.Contains(sceneBox.min) ||
                                                        !before.Contains(sceneBox.max));
             if (opening && grown) ResetView();
+            else ReplaceCameraOnArrivedContent(before);
             // This frame was drawn with the depth range and view of the world
             // before the files arrived: the next one shows them as they are,
             // also where frames are drawn only on demand (the window).
@@ -741,7 +742,9 @@ void YView::Redraw() {
             rs.DeleteUnusedMaterials();
             rs.DeleteUnusedTextures();
             rs.DeleteUnusedLights();
-            rs.ReleaseUnusedTextureSurfaces(1);
+            // Surfaces of textures out of view go only while texture memory
+            // is short; otherwise every texture keeps its surface.
+            if (!rs.textureMemoryOk) rs.ReleaseUnusedTextureSurfaces(1);
         }
     }
     // 20. Deferred loading.

@@ -206,6 +206,19 @@ bool YView::ShowsOpeningView(const Box3& box) const {
     return (camera->eye - eye).Length() <= tolerance && look.z < -0.9999f;
 }
 
+void YView::ReplaceCameraOnArrivedContent(const Box3& before) {
+    YvNodeRef node(cameraOnEmptyBox.getValue());
+    if (!node || !BoxEmpty(before) || BoxEmpty(sceneBox) || !camera) return;
+    cameraOnEmptyBox.setValue(nullptr);
+    if (viewpointAnimation) return;
+    const YCamera& c = *camera;
+    const bool moved = (c.eye - savedCamera.eye).Length() > 0 || (c.target - savedCamera.target).Length() > 0 ||
+                       c.height != savedCamera.height || c.width != savedCamera.width;
+    if (moved) return;
+    Matrix4 m = cameraOnEmptyBoxMatrix;
+    SetViewpoint(node.get(), &m, false);
+}
+
 void YView::ResetView() {
     BindViewpoint(nullptr);
     camera->SetWindow(-1, 1, -1, 1);
@@ -339,6 +352,9 @@ int YView::SetViewpoint(YvNode* node, Matrix4* matrix, bool animated) {
         c.height = oc->height.getValue();
         c.width = c.height * oc->aspectRatio.getValue();
     }
+    cameraOnEmptyBox.setValue(empty && !node->IsA(&YvViewpoint::classType) ? node : nullptr);
+    if (m) cameraOnEmptyBoxMatrix = *m;
+    else cameraOnEmptyBoxMatrix.SetIdentity();
     const uint8_t far = c.farFromWorld;
     if (!empty) c.SetSceneBox(sceneBox);
     c.SnapWorldUp();
@@ -484,3 +500,4 @@ const char* YView::GetViewpointDescription() {
     if (!node || !node->IsA(&YvViewpoint::classType)) return nullptr;
     return static_cast<YvViewpoint*>(node)->description.getValue();
 }
+

@@ -347,6 +347,10 @@ public:
     // no viewpoint, and the camera on (or on its way to) that pose, so the user
     // has not moved since the world opened. True for an empty box.
     bool ShowsOpeningView(const Box3& box) const;
+    // A VRML 1.0 camera placed while the world was empty (a world of inlines)
+    // is placed again once content gives the world a box, unless the viewer
+    // moved meanwhile.
+    void ReplaceCameraOnArrivedContent(const Box3& before);
     // Places the world camera on a viewpoint node (animated: a transition).
     // 0, 1 for a started transition, -1 for a node of another kind.
     int SetViewpoint(YvNode* node, Matrix4* matrix, bool animated);
@@ -979,6 +983,11 @@ public:
     std::unique_ptr<RenderState> renderState;
     std::unique_ptr<YCamera> camera, displayCamera, thirdPersonCamera;
     YCamera savedCamera;
+    // The VRML 1.0 camera last placed, when it was placed while the scene box
+    // was empty (its distance and view then came from a box of size 1), and
+    // the matrix it was placed with.
+    YvSFNode cameraOnEmptyBox;
+    Matrix4 cameraOnEmptyBoxMatrix;
     Matrix4 viewpointMatrix, viewpointMatrixInverse;
     uint8_t viewpointMatrixIsIdentity = 1;
     uint8_t useBackground = 1;

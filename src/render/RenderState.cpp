@@ -200,6 +200,10 @@ bool RenderState::SetState() {
     cullModeSent = kCullNone;
 
     ownVertexProcessing = softwareTransformOption && rgbLighting && (level5 || level6);
+    reversedDepth = device && device->floatDepth;
+    if (reversedDepth && DxFailed(SetRenderState(D3DRENDERSTATE_DEPTHREVERSED, 1))) reversedDepth = false;
+    // The first clear already needs it: an execute buffer runs it now.
+    if (reversedDepth && !level5 && !level6) FlushExecuteBuffer();
     if (ownVertexProcessing) SetRenderState(kCullMode, kCullNone);
 
     SetMatrixHandle(viewHandle, viewMatrix);
@@ -507,6 +511,7 @@ void RenderState::ApplyAllStates() {
 
 void RenderState::ApplyGlobalStates() {
     SetRenderState(D3DRENDERSTATE_ZENABLE, zBuffering ? (wBuffering ? D3DZB_USEW : D3DZB_TRUE) : D3DZB_FALSE);
+    if (reversedDepth) SetRenderState(D3DRENDERSTATE_DEPTHREVERSED, 1);
     SetRenderState(D3DRENDERSTATE_SHADEMODE, shadeMode);
     SetRenderState(D3DRENDERSTATE_FILLMODE, fillMode);
     SendBackground();

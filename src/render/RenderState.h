@@ -286,6 +286,10 @@ public:
     // ---- Cached render states ----
     bool zBuffering = true;
     bool wBuffering = false;
+    // Depth runs from 1 at the near plane to 0 at the far one, in a z-buffer
+    // that keeps it in floating point: the precision of a small near plane
+    // then reaches the far end of a large world. Chosen with the device.
+    bool reversedDepth = false;
     int32_t zFunc = 4;
     bool zWrites = true;
     bool dithering = false;

@@ -146,6 +146,12 @@ int RenderState::SetCamera(YCamera& camera) {
     projectionMatrix.flags = 0x33;
     camera.viewMatrix = viewMatrix;
     camera.projectionMatrix = projectionMatrix;
+    if (reversedDepth) {
+        // Depth w - z: 1 at the near plane, 0 at the far one. Both terms are
+        // small numbers, computed here without the rounding of 1 - q.
+        p[10] = f != n ? n / (n - f) : 0.0f;
+        p[14] = f != n ? n * f / (f - n) : 1.0f;
+    }
     camera.viewProjectionValid = camera.inverseViewProjectionValid = 0;
     viewProjection = MatrixProduct(viewMatrix, projectionMatrix);
     transformChanged[0] = transformChanged[1] = 0;

@@ -147,6 +147,15 @@ void SetCullMode(RenderState& rs, int mode) {
     if (rs.cullModeSent != mode) rs.SetCullMode(mode);
 }
 
+// The execute-buffer builders turn the triangles of counter-clockwise shapes
+// round, so that every solid shape's buffer shows its front with the same
+// winding: one cull mode serves them all. Buffers that keep the model's
+// winding are culled as the shape says, as vertex buffers are.
+int ExecuteBufferCullMode(const RenderState& rs) {
+    if (rs.keepWinding) return CullModeFor(rs);
+    return rs.cullWanted ? D3DCULL_CCW : D3DCULL_NONE;
+}
+
 void FlushPending(RenderState& rs) {
     if (rs.PendingBytes() > 0) rs.FlushExecuteBuffer();
 }
@@ -314,6 +323,7 @@ int ShellRenderer::D3dRender(YShell& shell, YglRenderTraversal& t, uint32_t flag
     if ((shell.props & YShell::kFaceted) && shell.vertexColors.count == 0 && !rs.forceSmooth)
         rs.SetShadeMode(D3DSHADE_FLAT);
     else if (GouraudWanted(rs)) rs.SetShadeMode(D3DSHADE_GOURAUD);
+    SetCullMode(rs, ExecuteBufferCullMode(rs));
     FlushPending(rs);
     if (!rs.lpD3DDevice || !rs.lpD3DViewport) return 0;
     try {

@@ -68,6 +68,7 @@ struct ShellDeviceCache final : ShellDrawData {
     std::vector<uint8_t> behind;
     std::vector<float> clip;   // x, y, z, w of every vertex after the projection
     float viewport[4] = {0, 0, 0, 0};  // centre x, centre y, half width, half height
+    int nearPlane = 0;                  // the clipper's near plane: 2 where depth is reversed
     std::vector<uint16_t> indices;
     int32_t indexKind = kIndexNone;
     // The number of device vertices the index list was checked against.
@@ -160,6 +161,8 @@ private:
 int CullModeFor(const RenderState& rs);
 // Sets the cull mode unless the cached value already is that.
 void SetCullMode(RenderState& rs, int mode);
+// The device cull mode for execute buffers, whose solid triangles all face one way.
+int ExecuteBufferCullMode(const RenderState& rs);
 // Flushes the pending state instructions when there are any.
 void FlushPending(RenderState& rs);
 

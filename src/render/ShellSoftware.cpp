@@ -199,6 +199,8 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
     const float centreX = x + halfW, centreY = (y + h) - halfH;
     device.viewport[0] = centreX, device.viewport[1] = centreY, device.viewport[2] = halfW, device.viewport[3] = halfH;
     device.clip.resize(size_t(V) * 4);
+    const bool reversed = rs.reversedDepth;
+    device.nearPlane = reversed ? 2 : 0;
 
     const bool prelit = LightsNothing(rs);
     const Point3 viewer = TransformPoint(inverse, ViewerPosition(rs));
@@ -229,7 +231,7 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
         const float cw = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
         float* c = &device.clip[size_t(i) * 4];
         c[0] = cx, c[1] = cy, c[2] = cz, c[3] = cw;
-        if (!(cw > kMinW) || cz < 0) {
+        if (!(cw > kMinW) || (reversed ? cw - cz : cz) < 0) {
             // Primitives reaching it are clipped before they are drawn.
             behind[size_t(i)] = 1;
             anyBehind = true;
@@ -448,8 +450,11 @@ uint32_t LerpColour(uint32_t a, uint32_t b, float t) {
     return out;
 }
 
-// Signed distance to the two planes that bound the near side: z >= 0, w >= kMinW.
-float NearDistance(const ClipVertex& p, int plane) { return plane == 0 ? p.c[2] : p.c[3] - kMinW; }
+// Signed distance to the planes that bound the near side: z >= 0 (plane 0),
+// w >= kMinW (plane 1), and z <= w where depth is reversed (plane 2).
+float NearDistance(const ClipVertex& p, int plane) {
+    return plane == 0 ? p.c[2] : plane == 1 ? p.c[3] - kMinW : p.c[3] - p.c[2];
+}
 
 int ClipAgainst(const ClipVertex* in, int n, ClipVertex* out, int plane, const float viewport[4]) {
     int m = 0;
@@ -493,7 +498,7 @@ int NearClipper::ClipTriangle(int a, int b, int c, D3DTLVERTEX* out) const {
     }
     ClipVertex first[4], second[5];
     const int n1 = ClipAgainst(poly, 3, first, 1, cache_.viewport);
-    const int n2 = n1 ? ClipAgainst(first, n1, second, 0, cache_.viewport) : 0;
+    const int n2 = n1 ? ClipAgainst(first, n1, second, cache_.nearPlane, cache_.viewport) : 0;
     for (int k = 0; k < n2; ++k) {
         Project(second[k], cache_.viewport);
         out[k] = second[k].v;
@@ -528,7 +533,7 @@ bool NearClipper::Line(uint16_t a, uint16_t b, std::vector<uint16_t>& out) {
         segment[k].v = cache_.screenVertices[size_t(ends[k])];
     }
     // A segment is a polygon of two corners: clipping keeps its front part.
-    for (int plane = 1; plane >= 0; --plane) {
+    for (const int plane : {1, cache_.nearPlane}) {
         const float d0 = NearDistance(segment[0], plane), d1 = NearDistance(segment[1], plane);
         if (d0 < 0 && d1 < 0) return true;
         if ((d0 >= 0) != (d1 >= 0)) {

@@ -196,6 +196,9 @@ public:
     IDirectDrawSurface* lpZBuffer = nullptr;
     bool backInVideoMemory = false;
     bool zInVideoMemory = false;
+    // The z-buffer keeps depth in floating point: reversed depth (1 near, 0
+    // far) then holds its precision from the near plane to the far one.
+    bool floatDepth = false;
 
     std::array<YD3Mode, kMaxModes> modes;
     int numModes = 0;

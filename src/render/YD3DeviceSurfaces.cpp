@@ -251,6 +251,7 @@ int YD3Device::RealizePalette() {
 int YD3Device::CreateZBuffer(int width, int height, int driver) {
     if (lpZBuffer && lpBackBuffer) lpBackBuffer->DeleteAttachedSurface(0, lpZBuffer);
     DxRelease(lpZBuffer);
+    floatDepth = false;
     if (driver < 0 || driver >= numDrivers || !drivers[driver].doesZBuffer) return 1;
     const YD3Driver& d = drivers[driver];
     const DWORD mask = d.desc.dwDeviceZBufferBitDepth;
@@ -287,6 +288,7 @@ int YD3Device::CreateZBuffer(int width, int height, int driver) {
         return fail(hr, "Failed to get surface description of Z buffer.\n%s");
     }
     zInVideoMemory = described.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY;
+    floatDepth = (described.ddpfPixelFormat.dwFlags & DDPF_FLOATZ) != 0;
     if (d.hardware && !zInVideoMemory) {
         return fail(DDERR_OUTOFVIDEOMEMORY,
                     "Could not fit the Z-buffer in video memory for this hardware device.\n");

@@ -52,6 +52,12 @@ float Handedness(const Matrix4& M) {
 }
 }  // namespace
 
+// A projected point on the viewer's side of the near plane is beyond it:
+// depth 0 there, or 1 where depth is reversed.
+static bool InFrontOfNear(const RenderState& rs, const float c[4]) {
+    return rs.reversedDepth ? c[2] <= c[3] : c[2] >= 0.0f;
+}
+
 bool ShellRenderer::DirectPathFits(YNurbsShell& shell, const RenderState& rs, const Matrix4& M) {
     if (drawstate::ShellDrawKind(rs) != RenderState::kFaces || shell.controlPoints().empty()) return false;
     // With positive weights the surface lies inside the hull of its control
@@ -66,7 +72,7 @@ bool ShellRenderer::DirectPathFits(YNurbsShell& shell, const RenderState& rs, co
                        corner & 4 ? box.max.z : box.min.z};
         float c[4];
         Project(rs.projectionMatrix, TransformPoint(M, p), c);
-        if (!(c[3] > kMinW) || !(c[2] >= 0.0f)) return false;
+        if (!(c[3] > kMinW) || !InFrontOfNear(rs, c)) return false;
     }
     return true;
 }
@@ -183,7 +189,7 @@ int ShellRenderer::EmitRows(YNurbsShell& shell, NurbsRowBuffers& rows, RenderSta
             D3DTLVERTEX& v = rows.screenRows[size_t(2 * j + h)];
             float c[4];
             Project(P, rows.eyePoints[j], c);
-            const bool behind = !(c[3] > kMinW) || !(c[2] >= 0.0f);
+            const bool behind = !(c[3] > kMinW) || !InFrontOfNear(rs, c);
             if (!behind) {
                 const float rhw = 1.0f / c[3];
                 v.rhw = rhw;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vrml/YvField.h"
+#include "vrml/YvMFNode.h"
 #include "vrml/YvFieldMessages.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvPtrDict.h"
@@ -251,26 +252,22 @@ const char* YvFieldData::getFieldTypeName(const YvNode* node, int32_t index) con
     return getEntry(index)->getTypeName();
 }
 
+// Every held node is visited, also after one that needs a copy: the walk marks
+// each node on the way, and a node left unvisited would stay shared by every
+// instance and never take its IS values.
 bool YvFieldData::needsInstanceCopy(YvNode* node, YvPtrDict& visited) const {
+    bool any = false;
     for (int32_t i = 0; i < getNumFields(); ++i) {
         YvField* field = node->getField(i);
         if (!field) continue;
         if (field->getType() == kYvSFNode) {
             YvNode* held = static_cast<YvSFNode*>(field)->getValue();
-            if (held && held != node && held->needsInstanceCopy(visited)) return true;
+            if (held && held != node && held->needsInstanceCopy(visited)) any = true;
         } else if (field->getType() == kYvMFNode) {
-            auto* list = static_cast<YvMField*>(field);
-            for (int32_t k = 0; k < list->getNum(); ++k) {
-                YvField* element = list->get1Field(k);
-                YvNode* held = element ? static_cast<YvSFNode*>(element)->getValue() : nullptr;
-                bool needs = held && (held == node ? held->hasFlag(YvNode::kInstanceCopy)
-                                                   : held->needsInstanceCopy(visited));
-                delete element;
-                if (needs) return true;
-            }
+            if (static_cast<YvMFNode*>(field)->anyNeedsInstanceCopy(visited)) any = true;
         }
     }
-    return false;
+    return any;
 }
 
 YvConnection* YvFieldData::makeEventConnection(YvNode* node, const char* name, const RtType* type) const {

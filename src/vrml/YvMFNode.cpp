@@ -56,7 +56,10 @@ bool YvMFNode::read1Value(YvTokenReader& reader, int32_t index) {
     bool ok = yvReaderHooks.readNodeValue && yvReaderHooks.readNodeValue(reader, node);
     if (ok) {
         store(index, node);
-        return YvNodeReader::readStatements(reader);
+        // The statements after the node are not part of it: one that fails
+        // has been reported, and the list reader meets what it left.
+        YvNodeReader::readStatements(reader);
+        return true;
     }
     YvNodeReader::releaseFailedNode(reader, node);
     store(index, nullptr);

@@ -185,6 +185,9 @@ bool readTypedNode(YvTokenReader& reader, const YvAtom& word, YvNode*& node) {
     }
     if (c != '{') {
         reader.reportError(YvNodeMsg::kSyntaxError, YvReaderMsg::kExpectedNonStandard, typeName.getString(), '{', c);
+        // A word starts here, most often the next node after a broken
+        // statement: it stays whole for the list reader to go on with.
+        if (IsIdentFirstChar(static_cast<unsigned char>(c), reader.isVrml2())) reader.putBack(c);
         return false;
     }
     return readNodeBody(reader, typeName, defName, node) && readClosingBrace(reader, typeName);

@@ -14,13 +14,15 @@ bool (*yvProtoAddRoute)(YvProto* proto, YvNode* from, int32_t fromIndex, YvNode*
 
 namespace {
 
-// The node named next, held for the rest of the statement.
-YvNode* readRouteNode(YvTokenReader& reader) {
-    YvAtom name;
-    if (!reader.readDefName(name) || name.isEmpty()) {
-        reader.reportError(YvNodeMsg::kPrematureEnd, "%s", YvReaderMsg::kEndAfterUse);
-        return nullptr;
-    }
+// The name of a ROUTE end; an empty or missing name is reported.
+bool readRouteName(YvTokenReader& reader, YvAtom& name) {
+    if (reader.readDefName(name) && !name.isEmpty()) return true;
+    reader.reportError(YvNodeMsg::kPrematureEnd, "%s", YvReaderMsg::kEndAfterUse);
+    return false;
+}
+
+// The node of a ROUTE end's name in the innermost scope, or null (reported).
+YvNode* findRouteNode(YvTokenReader& reader, const YvAtom& name) {
     YvNode* node = reader.findNode(name);
     if (!node) reader.reportError(YvNodeMsg::kUnknownReference, YvReaderMsg::kUnknownReference, name.getString());
     return node;
@@ -28,7 +30,11 @@ YvNode* readRouteNode(YvTokenReader& reader) {
 
 bool readDot(YvTokenReader& reader, const char* message) {
     char c;
-    if (reader.readChar(c) && c == '.') return true;
+    if (!reader.readChar(c)) {
+        reader.reportError(YvNodeMsg::kSyntaxError, "%s", message);
+        return false;
+    }
+    if (c == '.') return true;
     reader.putBack(c);
     reader.reportError(YvNodeMsg::kSyntaxError, "%s", message);
     return false;
@@ -36,30 +42,34 @@ bool readDot(YvTokenReader& reader, const char* message) {
 
 }  // namespace
 
+// The statement is read to its end before its names are looked up: a ROUTE
+// naming a node or an event that does not exist is reported and left out as a
+// whole, and reading goes on with what follows it. Only text that is not a
+// ROUTE statement fails the read.
 bool YvTokenReader::readRoute() {
-    YvNode* from = readRouteNode(*this);
-    if (!from) return false;
-    YvNodeHold holdFrom(from);
+    YvAtom fromName, eventOut, to, toName, eventIn;
+    if (!readRouteName(*this, fromName)) return false;
     if (!readDot(*this, YvReaderMsg::kRouteDotSource)) return false;
-    YvAtom eventOut;
     if (!readName(eventOut, true)) {
         reportError(YvNodeMsg::kSyntaxError, "%s", YvReaderMsg::kRouteSourceName);
         return false;
     }
-    YvAtom to;
     if (!readName(to, true) || to != YvKeyTO) {
         reportError(YvNodeMsg::kSyntaxError, "%s", YvReaderMsg::kRouteTo);
         return false;
     }
-    YvNode* target = readRouteNode(*this);
-    if (!target) return false;
-    YvNodeHold holdTarget(target);
+    if (!readRouteName(*this, toName)) return false;
     if (!readDot(*this, YvReaderMsg::kRouteDotTarget)) return false;
-    YvAtom eventIn;
     if (!readName(eventIn, true)) {
         reportError(YvNodeMsg::kSyntaxError, "%s", YvReaderMsg::kRouteTargetName);
         return false;
     }
+    YvNode* from = findRouteNode(*this, fromName);
+    if (!from) return true;
+    YvNodeHold holdFrom(from);
+    YvNode* target = findRouteNode(*this, toName);
+    if (!target) return true;
+    YvNodeHold holdTarget(target);
     // A node that nothing but this statement holds gets no route.
     if (from->getRefCount() >= 2 && target->getRefCount() >= 2 && !addRoute(from, eventOut, target, eventIn))
         reportError(YvNodeMsg::kWarning, "%s", YvReaderMsg::kRouteDuplicate);

@@ -437,3 +437,26 @@ TEST(WorldLooks, AnInlineOfAnUnknownFormatEndsWithAMessage) {
         EXPECT_TRUE(named) << text;
     }
 }
+
+// A VRML 1.0 world made of a camera and an inline: the camera placed while the
+// world was still empty is placed again when the inline arrives, so the view
+// frames the content instead of showing it as a speck.
+TEST(WorldLooks, ACameraOverAnInlineFramesTheContentWhenItArrives) {
+    const std::vector<int> red = {255, 0, 0}, black = {0, 0, 0};
+    for (const char* camera : {"OrthographicCamera { position 0 0 50 height 20 }",
+                               "PerspectiveCamera { position 0 0 50 }"}) {
+        World w("");
+        ASSERT_TRUE(w.started);
+        WriteFile(w.b.files / "castle.wrl",
+                  "#VRML V1.0 ascii\nSeparator { Material { diffuseColor 0 0 0 emissiveColor 1 0 0 }"
+                  " Cube { width 10 height 10 depth 10 } }\n");
+        WriteFile(w.b.files / "w.wrl", std::string("#VRML V1.0 ascii\nSeparator { ") + camera +
+                                           " WWWInline { name \"castle.wrl\" } }\n");
+        ASSERT_EQ(w.b.view->ReadFile((w.b.files / "w.wrl").c_str()), 0) << camera;
+        w.SettleLoading();
+        EXPECT_EQ(w.At(kSize / 2, kSize / 2), red) << camera;
+        EXPECT_EQ(w.At(kSize / 2 - 6, kSize / 2), red) << camera << ": the castle fills part of the view";
+        EXPECT_EQ(w.At(2, 2), black) << camera;
+    }
+}
+

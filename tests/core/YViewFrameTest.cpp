@@ -17,8 +17,10 @@
 #include "nodes/grouping/YvOcclusion.h"
 #include "nodes/media/YvTexture.h"
 #include "render/RenderRecords.h"
-#include "script/YvScript.h"
+#include "render/RenderState.h"
+#include "render/RenderTexture.h"
 #include "render/ShellDraw.h"
+#include "script/YvScript.h"
 #include "support/LoaderFixture.h"
 #include "support/TestClock.h"
 #include "support/TestHttpServer.h"
@@ -586,6 +588,33 @@ TEST(YViewFrame, SweepsEvery1024FramesAndOnlyBuffersEvery4096) {
         EXPECT_EQ(!Listed(rs.buffers, buffer), c.bufferSwept) << "frame " << c.frame;
         rs.DeleteUnusedMaterials();
         rs.DeleteUnusedBuffers();
+    }
+}
+
+// The sweep of every 1024th frame releases the surfaces of textures not used
+// since the last sweep only while texture memory is short; otherwise a
+// texture out of view keeps its surface.
+TEST(YViewFrame, UnusedTextureSurfacesGoOnlyWhileTextureMemoryIsShort) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    WriteFile(b.files / "w.wrl",
+              "#VRML V2.0 utf8\nDEF S Switch { whichChoice 0 choice Shape { appearance Appearance {"
+              " texture DEF T PixelTexture { image 2 2 3 0xFF0000 0xFF0000 0xFF0000 0xFF0000 } }"
+              " geometry Box {} } }\n");
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    b.view->Redraw();
+    auto* texture = static_cast<YvTexture*>(b.view->scene->findNode(YvAtom("T")));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->texture && texture->texture->IsReady());
+    // Out of view from now on.
+    static_cast<YvSFInt32*>(b.view->scene->findNode(YvAtom("S"))->getField("whichChoice"))->setValue(-1);
+    RenderState& rs = *b.view->renderState;
+    for (bool memoryOk : {true, false}) {
+        rs.textureMemoryOk = memoryOk;
+        for (RenderTexture* t = rs.textures; t; t = t->next) t->flags &= ~RenderTexture::kUsed;
+        b.view->frameCount = 1023;
+        b.view->Redraw();
+        EXPECT_EQ(texture->texture->IsReady(), memoryOk) << (memoryOk ? "memory enough" : "memory short");
     }
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/CapturingReporter.h"
+#include "support/WorldFrame.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvProto.h"
@@ -244,4 +246,53 @@ TEST(YvProto, CopiedScriptsKeepTheirName) {
     EXPECT_STREQ(copy->getTypeName(), "Script");
     EXPECT_NE(copy, static_cast<YvProto*>(r.scene->findProto("P"))->body.get1Value(0)) << "copied per instance";
     EXPECT_STREQ(copy->getName().getString(), "S");
+}
+
+namespace {
+
+// An unlit Box at x, its emissive colour `colour` (a value or "IS name").
+std::string ColouredBox(const char* x, const char* colour) {
+    return std::string("Transform { translation ") + x +
+           " 0 0 children Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor " +
+           colour + " } } geometry Box {} } }";
+}
+
+}  // namespace
+
+// One interface field IS'd into several subtrees of the body reaches every one
+// of them, also when an earlier subtree already needed a copy for the
+// instance: the left box and the right box both take the instance's green.
+TEST(YvProto, AnIsInEveryLaterSubtreeTakesTheInstanceValue) {
+    const std::string left = ColouredBox("-2", "IS c");
+    const std::string right = ColouredBox("2", "IS c");
+    struct Case {
+        const char* name;
+        std::string world;
+    } const cases[] = {
+        {"two children of one MFNode",
+         "PROTO Q [ field SFColor c 1 0 0 ] { Group { children [ " + left + " " + right + " ] } }\nQ { c 0 1 0 }"},
+        {"another interface field in the later child",
+         "PROTO Q [ field SFColor a 1 0 0 field SFColor c 1 0 0 ] { Group { children [ " +
+             ColouredBox("-2", "IS a") + " " + right + " ] } }\nQ { a 0 1 0 c 0 1 0 }"},
+        {"after a nested PROTO instance",
+         "PROTO Inner [ field SFColor k 1 0 0 ] { " + ColouredBox("-2", "IS k") +
+             " }\nPROTO Q [ field SFColor c 1 0 0 ] { Group { children [ Inner { k IS c } " + right +
+             " ] } }\nQ { c 0 1 0 }"},
+        {"after an SFNode interface field",
+         "PROTO Q [ field SFColor c 1 0 0 field SFNode g Box { } ] { Group { children [ "
+         "Transform { translation -2 0 0 children Shape { appearance Appearance { material Material {"
+         " diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry IS g } } " +
+             right + " ] } }\nQ { c 0 1 0 }"},
+        {"later top-level body nodes",
+         "PROTO Q [ field SFColor c 1 0 0 ] { " + left + " " + right + " }\nQ { c 0 1 0 }"},
+    };
+    const std::vector<int> green{0, 255, 0};
+    for (const Case& c : cases) {
+        WorldFrame frame(128);
+        ASSERT_TRUE(frame.rig.opened);
+        ASSERT_NE(frame.Read(c.world.c_str()), nullptr) << c.name;
+        frame.Draw();
+        EXPECT_EQ(frame.Pixel(33, 64), green) << c.name << ": the left box";
+        EXPECT_EQ(frame.Pixel(95, 64), green) << c.name << ": the right box";
+    }
 }

@@ -246,7 +246,8 @@ TEST(YvSceneRead, RouteErrorsAndRefusals) {
         {"ROUTE A.x TO B.position", "B . position, no eventIn of type SFFloat ", true},
         {"ROUTE A.position TO A.position", "Warning could not add ROUTE, duplicate route ?\n", true},  // self
         {"ROUTE A.nothing TO B.x", "A . nothing ,no such eventOut", true},
-        {"ROUTE C.x TO B.x", "Unknown node reference \"C\"", false},
+        {"ROUTE C.x TO B.x", "Unknown node reference \"C\"", true},
+        {"ROUTE A.x TO C.x", "Unknown node reference \"C\"", true},
         {"ROUTE A x TO B.x", "Couldn't read ROUTE source event, '.' expected .\n", false},
         {"ROUTE A.x FROM B.x", "Error reading ROUTE, \"TO\" expected.\n", false},
         {"ROUTE A.x TO B.}", "Couldn't read ROUTE target event, event name expected.\n", false},
@@ -263,6 +264,48 @@ TEST(YvSceneRead, RouteErrorsAndRefusals) {
     }
     ReadScene twice((std::string(kRouteWorld) + "ROUTE A.position TO B.position\n").c_str(), true);
     EXPECT_EQ(twice.scene->routes.getNum(), 2);  // the refused route keeps its record
+}
+
+// A statement after a node is not part of it: a ROUTE that names no node is
+// reported and skipped whole, a statement that does not read ends the list
+// further on, and in every case the node before it stays, at the top level as
+// in a children list.
+TEST(YvSceneRead, AStatementThatFailsKeepsTheNodeBeforeIt) {
+    struct Case {
+        const char* text;
+        const char* message;
+        std::vector<std::string> top;       // the types of the top-level nodes
+        std::vector<std::string> children;  // the types of the first node's children
+    };
+    const Case cases[] = {
+        {"DEF WORLD Transform { children Shape { geometry Box { } } }\n"
+         "ROUTE Clock.fraction_changed TO WORLD.set_scale\nGroup { }",
+         "Unknown node reference \"Clock\"", {"Transform", "Group"}, {"Shape"}},
+        {"DEF WORLD Transform { children [ Shape { geometry Box { } }\n"
+         "ROUTE Clock.fraction_changed TO WORLD.set_scale\nGroup { } ] }\nGroup { }",
+         "Unknown node reference \"Clock\"", {"Transform", "Group"}, {"Shape", "Group"}},
+        {"DEF WORLD Transform { children [ Shape { }\n"
+         "ROUTE WORLD.translation_changed TO Nobody.set_scale ] }\nGroup { }",
+         "Unknown node reference \"Nobody\"", {"Transform", "Group"}, {"Shape"}},
+        {"DEF T Transform { children Shape { } }\nROUTE T x\nGroup { }",
+         "Couldn't read ROUTE source event, '.' expected .\n", {"Transform", "Group"}, {"Shape"}},
+        {"Transform { children Shape { } }\nPROTO [ ] { }\nGroup { }", "PROTO name expected", {"Transform", "Group"},
+         {"Shape"}},
+    };
+    for (const Case& c : cases) {
+        ReadScene r(c.text, true);
+        ASSERT_GE(r.in.sink.messages.size(), 1u) << c.text;
+        const std::string& first = r.in.sink.messages[0];
+        EXPECT_EQ(first.substr(first.find('\n') + 1), c.message) << c.text;
+        std::vector<std::string> top;
+        for (int32_t i = 0; i < r.count(); ++i) top.push_back(typeOf(r.child(i)));
+        EXPECT_EQ(top, c.top) << c.text;
+        ASSERT_GE(r.count(), 1) << c.text;
+        auto* list = static_cast<YvMFNode*>(r.child(0)->getField("children"));
+        std::vector<std::string> children;
+        for (int32_t k = 0; list && k < list->getNum(); ++k) children.push_back(typeOf(list->get1Value(k)));
+        EXPECT_EQ(children, c.children) << c.text;
+    }
 }
 
 TEST(YvSceneRead, PruningDropsRoutesWhoseEndsTheSceneNoLongerHolds) {

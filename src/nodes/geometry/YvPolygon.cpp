@@ -43,12 +43,15 @@ void YvPolygon::updateBoxAndPlane(bool withBox, bool withPlane) {
     while (k < coordIndex.getNum() && coordIndex.getValues()[k] >= 0 && coordIndex.getValues()[k] < count) ++k;
     const int32_t* index = coordIndex.getValues();
     if (withBox) {
+        // Both ends of every axis grow from the first point, so the box holds
+        // the points in any order and on either side of zero.
         box.SetEmpty();
-        for (int i = 0; i < k; ++i) {
+        if (k > 0) box.min = box.max = points.getValues()[index[0]];
+        for (int i = 1; i < k; ++i) {
             const Point3& p = points.getValues()[index[i]];
             for (int a = 0; a < 3; ++a) {
                 if (p[a] < box.min[a]) box.min[a] = p[a];
-                else if (p[a] > box.max[a]) box.max[a] = p[a];
+                if (p[a] > box.max[a]) box.max[a] = p[a];
             }
         }
         cacheFlags |= kBoxValid;

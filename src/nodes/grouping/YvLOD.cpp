@@ -80,8 +80,14 @@ int RangeIndex(const YvMFFloat& range, float d) {
     return i;
 }
 
-bool IsPendingInline(YvNode* node, int result) {
-    return result < 0 && node && (node->IsA(&Yv2Inline::classType) || node->IsA(&YvWWWInline::classType));
+// An inline whose world has not arrived: the next level stands in for it. The
+// inline is asked, not the result of its walk, which is that of the loaded
+// world's last node and may be negative for a loaded world too.
+bool IsPendingInline(YvNode* node) {
+    if (!node) return false;
+    if (node->IsA(&Yv2Inline::classType)) return !static_cast<Yv2Inline*>(node)->loaded();
+    if (node->IsA(&YvWWWInline::classType)) return !static_cast<YvWWWInline*>(node)->loaded();
+    return false;
 }
 
 }  // namespace
@@ -113,7 +119,7 @@ int Yv2LOD::Do(YglRenderTraversal& t) {
         YvNode* node = effectiveNode(&t);
         if (!node) break;
         result = node->Traverse(&t);
-        if (!IsPendingInline(node, result)) break;
+        if (!IsPendingInline(node)) break;
     }
     return result;
 }
@@ -175,7 +181,7 @@ int Yv2LOD::DoRaySelect(YPathTraversal& base) {
         if (!node) break;
         scope.frame.index = i;
         result = node->Traverse(&t);
-        if (!IsPendingInline(node, result)) break;
+        if (!IsPendingInline(node)) break;
     }
     return result;
 }
@@ -209,7 +215,7 @@ int YvLOD::Do(YglRenderTraversal& t) {
         YvNode* child = getChild(i);
         if (!child) break;
         result = child->Traverse(&t);
-        if (!(result < 0 && child->IsA(&YvWWWInline::classType))) break;
+        if (!IsPendingInline(child)) break;
     }
     return result;
 }

@@ -140,6 +140,11 @@ int YvTexture2::Define(YglRenderTraversal& t) {
 }
 
 int YvTexture2::Apply(YglRenderTraversal& t) {
+    // A picture made from the image field has no file to load again from: when
+    // its surface went (a sweep, a device change) it is made again from the
+    // field, as a PixelTexture does.
+    const bool named = !filename.isDefault() && *filename.getValue();
+    if (!named && texture && !texture->IsReady()) CreateFromSFImage(t, &image);
     return ApplyTexture(t, wrapS.getValue() == kRepeat, wrapT.getValue() == kRepeat, (textureFlags & kHasAlpha) != 0);
 }
 

@@ -325,7 +325,7 @@ HRESULT Direct3DViewport::Clear(DWORD count, const D3DRECT* rects, DWORD flags) 
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(colour[0], colour[1], colour[2], colour[3]);
-    glClearDepth(1.0);
+    glClearDepth(device_->state_.renderStates[D3DRENDERSTATE_DEPTHREVERSED] ? 0.0 : 1.0);
     const RECT bounds = Intersect(Rect(), RECT{0, 0, target->Width(), target->Height()});
     for (DWORD i = 0; i < count; ++i) {
         const RECT r = Intersect(RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, bounds);

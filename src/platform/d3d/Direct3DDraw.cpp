@@ -31,7 +31,7 @@ struct GlShadow {
     std::optional<Mat> projection, modelview;
     std::optional<bool> depthTest, depthMask, blend, alphaTest, cull, lighting, fog, colourSum, dither, stipple,
         texturing, firstVertexProvokes;
-    std::optional<GLenum> depthFunc, shadeModel, polygonMode, frontFace, fogMode, fogSource;
+    std::optional<GLenum> depthFunc, shadeModel, polygonMode, frontFace, fogMode, fogSource, clipDepth;
     std::optional<int> stippleLevel;
     std::optional<std::array<GLenum, 2>> blendFunc;
     std::optional<std::pair<GLenum, float>> alphaFunc;
@@ -90,6 +90,17 @@ std::array<float, 4> Unpack(D3DCOLOR c) {
 }
 
 GLenum CompareOf(DWORD f) { return f >= D3DCMP_NEVER && f <= D3DCMP_ALWAYS ? GL_NEVER + (f - 1) : GL_ALWAYS; }
+
+// A depth comparison with depth running the other way: nearer is greater.
+GLenum ReversedCompare(GLenum f) {
+    switch (f) {
+        case GL_LESS: return GL_GREATER;
+        case GL_LEQUAL: return GL_GEQUAL;
+        case GL_GREATER: return GL_LESS;
+        case GL_GEQUAL: return GL_LEQUAL;
+        default: return f;
+    }
+}
 
 GLenum BlendOf(DWORD b) {
     static const GLenum table[] = {GL_ZERO,      GL_ONE,
@@ -252,6 +263,13 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
 
     glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer());
     const int surfaceHeight = target->Height();
+    // Reversed depth arrives in the device's range 0..w and is kept as it is
+    // (clip control); otherwise GL's -w..w takes it, as it always has.
+    const bool reversed = rs[D3DRENDERSTATE_DEPTHREVERSED] != 0;
+    if (dxgl::HasClipControl() &&
+        Changed(shadow.clipDepth, static_cast<GLenum>(reversed ? GL_ZERO_TO_ONE : GL_NEGATIVE_ONE_TO_ONE)))
+        glClipControl(GL_LOWER_LEFT, *shadow.clipDepth);
+    const float depthScale = reversed ? 1.0f : 2.0f, depthOffset = reversed ? 0.0f : -1.0f;
     if (transformed) {
         glViewport(0, 0, target->Width(), surfaceHeight);
         // Screen pixels (rows down) to GL's clip space; positions arrive
@@ -259,7 +277,7 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
         const float w = static_cast<float>(std::max(1, target->Width()));
         const float h = static_cast<float>(std::max(1, surfaceHeight));
         LoadMatrix(shadow.projection, GL_PROJECTION,
-                   Mat{2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, 2, 0, -1, 1, -1, 1});
+                   Mat{2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, depthScale, 0, -1, 1, depthOffset, 1});
         LoadMatrix(shadow.modelview, GL_MODELVIEW, Mat{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     } else {
         const dxgl::GlRect r = dxgl::ToGl(st.currentViewport->Rect(), surfaceHeight);
@@ -267,7 +285,7 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
         const Mat view = MatrixOf(st, st.viewHandle);
         if (lit) ApplyLights(st, view);
         // The device's depth runs 0..w; GL's clip space runs -w..w.
-        const Mat depth{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
+        const Mat depth{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, depthScale, 0, 0, 0, depthOffset, 1};
         LoadMatrix(shadow.projection, GL_PROJECTION, Product(MatrixOf(st, st.projectionHandle), depth));
         LoadMatrix(shadow.modelview, GL_MODELVIEW, Product(MatrixOf(st, st.worldHandle), view));
     }
@@ -275,7 +293,8 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
     const bool depthOn = rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE && target->ZBuffer();
     Enable(shadow.depthTest, GL_DEPTH_TEST, depthOn);
     if (depthOn) {
-        if (Changed(shadow.depthFunc, CompareOf(rs[D3DRENDERSTATE_ZFUNC]))) glDepthFunc(*shadow.depthFunc);
+        const GLenum compare = CompareOf(rs[D3DRENDERSTATE_ZFUNC]);
+        if (Changed(shadow.depthFunc, reversed ? ReversedCompare(compare) : compare)) glDepthFunc(*shadow.depthFunc);
         if (Changed(shadow.depthMask, rs[D3DRENDERSTATE_ZWRITEENABLE] != 0))
             glDepthMask(*shadow.depthMask ? GL_TRUE : GL_FALSE);
     }

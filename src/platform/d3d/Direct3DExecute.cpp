@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d/DxGlDraw.h"
+#include "platform/d3d/GlCommon.h"
 #include "platform/d3d/DxObjects.h"
 
 DWORD FlexibleVertexSize(DWORD format) {
@@ -79,6 +80,9 @@ void Direct3DDevice::Record(DxRecord::Kind kind, DWORD what, DWORD value, bool f
 
 HRESULT Direct3DDevice::ApplyRenderState(DWORD state, DWORD value, bool fromBuffer) {
     if (state == 0 || state >= kD3DRenderStateCount) return E_INVALIDARG;
+    if (state == D3DRENDERSTATE_DEPTHREVERSED && value &&
+        !(dxgl::MakeCurrent(Owner()->Owner()->System()) && dxgl::HasClipControl()))
+        return DDERR_UNSUPPORTED;
     Record(DxRecord::RenderState, state, value, fromBuffer);
     state_.renderStates[state] = value;
     return D3D_OK;

@@ -67,13 +67,36 @@ float Channel(DWORD colour, DWORD mask) {
     return static_cast<float>((colour & mask) >> shift) / static_cast<float>(mask >> shift);
 }
 
-GLenum DepthFormat(DWORD bits) {
+GLenum DepthFormat(const DDPIXELFORMAT& format) {
+    const DWORD bits = format.dwRGBBitCount;
+    if (format.dwFlags & DDPF_FLOATZ) return GL_DEPTH_COMPONENT32F;
     if (bits >= 32) return GL_DEPTH_COMPONENT32;
     if (bits >= 24) return GL_DEPTH_COMPONENT24;
     return GL_DEPTH_COMPONENT16;
 }
 
 }  // namespace
+
+namespace dxgl {
+
+bool HasClipControl() {
+    static const bool has = [] {
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        if (major > 4 || (major == 4 && minor >= 5)) return true;
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i) {
+            const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+            if (name && std::strcmp(name, "GL_ARB_clip_control") == 0) return true;
+        }
+        return false;
+    }();
+    return has;
+}
+
+}  // namespace dxgl
 
 // ---- DirectDrawSurface --------------------------------------------------------
 
@@ -106,7 +129,7 @@ bool DirectDrawSurface::MakeGl() {
     if (kind_ == Kind::Depth) {
         glGenRenderbuffers(1, &depth_);
         glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, DepthFormat(desc_.ddpfPixelFormat.dwRGBBitCount), w, h);
+        glRenderbufferStorage(GL_RENDERBUFFER, DepthFormat(desc_.ddpfPixelFormat), w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
         return glGetError() == GL_NO_ERROR;
     }
@@ -590,6 +613,9 @@ HRESULT DirectDraw::CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface*
         if (!(d.dwFlags & DDSD_WIDTH) || !(d.dwFlags & DDSD_HEIGHT) || !d.ddpfPixelFormat.dwRGBBitCount) {
             return DDERR_INVALIDPARAMS;
         }
+        // Where GL can take depth as the device gives it, the z-buffer keeps it
+        // in floating point, which reversed depth turns into precision.
+        if (dxgl::MakeCurrent(System()) && dxgl::HasClipControl()) d.ddpfPixelFormat.dwFlags |= DDPF_FLOATZ;
     } else {
         if (!(d.dwFlags & DDSD_WIDTH) || !(d.dwFlags & DDSD_HEIGHT) || !d.dwWidth || !d.dwHeight) {
             return DDERR_INVALIDPARAMS;

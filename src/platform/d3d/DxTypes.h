@@ -91,6 +91,10 @@ constexpr DWORD DDSCAPS_BACKBUFFER = 0x4, DDSCAPS_COMPLEX = 0x8, DDSCAPS_FLIP = 
 
 constexpr DWORD DDPF_ALPHAPIXELS = 0x1, DDPF_PALETTEINDEXED4 = 0x8, DDPF_PALETTEINDEXED8 = 0x20,
                 DDPF_RGB = 0x40, DDPF_ZBUFFER = 0x400;
+// Not a DirectDraw flag: a z-buffer of this device that keeps depth in floating
+// point, where depth that runs from 1 at the near plane to 0 at the far one
+// (DEPTHREVERSED) keeps its precision over the whole range.
+constexpr DWORD DDPF_FLOATZ = 0x80000000;
 
 constexpr DWORD DDBD_1 = 0x4000, DDBD_2 = 0x2000, DDBD_4 = 0x1000, DDBD_8 = 0x800, DDBD_16 = 0x400,
                 DDBD_24 = 0x200, DDBD_32 = 0x100;
@@ -301,6 +305,11 @@ enum : DWORD {
     D3DRENDERSTATE_COLORKEYENABLE = 41,
     D3DRENDERSTATE_TEXTUREADDRESSU = 44,
     D3DRENDERSTATE_TEXTUREADDRESSV = 45,
+    // Not a Direct3D state: 1 when depth runs from 1 at the near plane to 0 at
+    // the far one. Comparisons are then turned round and the z-buffer is
+    // cleared to 0, so that states and clears keep their Direct3D meaning.
+    // Only a device whose z-buffer has DDPF_FLOATZ accepts it.
+    D3DRENDERSTATE_DEPTHREVERSED = 62,
 };
 constexpr DWORD kD3DRenderStateCount = 64;
 

@@ -27,4 +27,9 @@ inline bool MakeCurrent(DxSystem& system) {
     return context && context->MakeCurrent();
 }
 
+// Whether the current context can take the device's depth range 0..w as it
+// is (clip control: GL 4.5 or ARB_clip_control). Asked once per process, with
+// a context current: every context of the process comes from one driver.
+bool HasClipControl();
+
 }  // namespace dxgl

@@ -58,6 +58,8 @@ void GlRawMeshes::Begin() {
     // Finish restores what the device set, so that its frames can follow.
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    // GL's own depth range, whatever the device last drew with.
+    if (dxgl::HasClipControl()) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);

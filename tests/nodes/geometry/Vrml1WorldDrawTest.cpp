@@ -145,6 +145,36 @@ TEST(Vrml1WorldDraw, LitAndUnlitMaterialsWithoutALight) {
     }
 }
 
+// A self-lit material's transparency does not count for blending: the shape
+// is opaque on the first frame, when its record is made, and on every frame
+// after, when the record is reused; both vertex paths, both deferrals.
+TEST(Vrml1WorldDraw, ASelfLitTransparentMaterialDrawsTheSameOnEveryFrame) {
+    struct Case {
+        const char* material;
+        std::vector<int> colour;
+    } const cases[] = {
+        {"Material { emissiveColor 1 1 1 transparency 0.5 }", {255, 255, 255}},
+        {"Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 1 0 0 transparency 0.5 }", kRed},
+    };
+    for (bool own : {true, false}) {
+        for (int deferral : {0, 1}) {
+            for (const Case& c : cases) {
+                const char* material = c.material;
+                const std::string name = std::string(material) + (own ? ", own vertex processing" : ", device") +
+                                         ", deferral " + std::to_string(deferral);
+                WorldFrame frame;
+                ASSERT_TRUE(frame.rig.opened);
+                frame.rig.rs.ownVertexProcessing = own;
+                ASSERT_NE(frame.ReadVrml1(std::string("Separator { ") + material + " Cube {} }"), nullptr) << name;
+                for (int n = 1; n <= 3; ++n) {
+                    frame.Draw(nullptr, deferral);
+                    EXPECT_EQ(frame.Centre(), c.colour) << name << ", frame " << n << ": " << Text(frame.Centre());
+                }
+            }
+        }
+    }
+}
+
 // A VRML 1.0 world file, as it is and gzip-compressed, draws each of its
 // shapes in its place: a face that is not convex without covering its notch,
 // lines and a cube.

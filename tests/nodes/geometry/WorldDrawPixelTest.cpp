@@ -135,3 +135,28 @@ TEST(WorldDrawPixels, TwoPassTraversalSkipsTransparentShapesInTheOpaquePass) {
     EXPECT_TRUE(Near(frame.Pixel(128, 80), {128, 0, 0}, 1)) << Text(frame.Pixel(128, 80));
     EXPECT_FALSE(frame.rig.rs.blending);
 }
+
+// A monitor's screen 0.3 units in front of its case 100 units away, under the
+// browser's near plane of 0.001 and a far plane of 1000: the depth buffer
+// tells them apart on every vertex path, so the screen shows.
+TEST(WorldDrawPixels, AScreenJustInFrontOfItsCaseFarAwayShows) {
+    for (bool own : {true, false}) {
+        WorldFrame frame(64);
+        ASSERT_TRUE(frame.rig.opened);
+        frame.rig.rs.ownVertexProcessing = own;
+        frame.camera.znear = 0.001f;
+        frame.camera.zfar = 1000;
+        frame.camera.eye = {0, 0, 10};
+        frame.camera.target = {0, 0, -100};
+        frame.camera.width = frame.camera.height = 30;
+        ASSERT_NE(frame.Read("Transform { translation 0 0 -100 children ["
+                             " Shape { appearance Appearance { material Material { diffuseColor 0 0 0"
+                             "  emissiveColor 1 0 0 } } geometry Box { size 8 8 1 } }"
+                             " Transform { translation 0 0 0.8 children Shape { appearance Appearance {"
+                             "  material Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } }"
+                             "  geometry Box { size 6 6 0.01 } } } ] }"),
+                  nullptr);
+        frame.Draw();
+        EXPECT_EQ(frame.Centre(), (std::vector<int>{0, 255, 0})) << (own ? "own vertex processing" : "device");
+    }
+}

@@ -49,6 +49,30 @@ TEST(YvPolygon, OutsideTheViewNoShellIsBuilt) {
     EXPECT_EQ(p.node->getShell(), nullptr);
 }
 
+// The cached box for culling holds the points in whatever order they come and
+// on either side of zero: a triangle is drawn under a camera looking at it.
+TEST(YvPolygon, DrawnWhateverTheOrderOfItsPoints) {
+    struct Case {
+        const char* points;
+        Point3 centre;  // of the triangle's box, where the camera looks
+    } const cases[] = {
+        {"3 0 0, 2 1 0, 1 0 0", {2, 0.5f, 0}},
+        {"1 0 0, 2 1 0, 3 0 0", {2, 0.5f, 0}},
+        {"-1 0 0, -2 -1 0, -3 0 0", {-2, -0.5f, 0}},
+        {"2 3 -1, 1 2 -2, 3 1 -3", {2, 2, -2}},
+    };
+    for (const Case& c : cases) {
+        Poly p(std::string("coord Coordinate { point [ ") + c.points + " ] } coordIndex [ 0 1 2 ] solid FALSE");
+        p.frame.camera.target = c.centre;
+        p.frame.camera.eye = c.centre + Point3(0.5f, 0.2f, 4);
+        EXPECT_EQ(p.frame.Draw(), 0) << c.points;
+        EXPECT_NE(p.frame.Centre(), (std::vector<int>{0, 0, 0})) << c.points;
+        EXPECT_LE(p.node->box.min.x, p.node->box.max.x) << c.points;
+        EXPECT_LE(p.node->box.min.y, p.node->box.max.y) << c.points;
+        EXPECT_LE(p.node->box.min.z, p.node->box.max.z) << c.points;
+    }
+}
+
 TEST(YvPolygon, AShorterPointListRebuilds) {
     Poly p("coord DEF C Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } coordIndex [0 1 2 3]");
     p.frame.Draw();

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "media/FileTypes.h"
 #include "nodes/media/YvPixelTexture.h"
+#include "render/RenderTexture.h"
 #include "support/TempDir.h"
 #include "support/WorldFrame.h"
 
@@ -190,3 +192,46 @@ TEST(YvImage, RenderSlotLoadsTheInlinePictureWithAlpha) {
 }
 
 }  // namespace
+
+// A texture made from pixels has no file to load again from: when its surface
+// goes (a device change, a sweep of unused surfaces while texture memory is
+// short) the node makes it again from its picture on the next frame.
+TEST(YvTexture2, ATextureMadeFromPixelsComesBackAfterItsSurfaceWent) {
+    const char* const red4 = " 2 2 3 0xFF0000 0xFF0000 0xFF0000 0xFF0000 ";
+    struct Case {
+        const char* name;
+        std::string world;
+        bool vrml1;
+    } const cases[] = {
+        {"VRML 1.0 Texture2 image",
+         std::string("Separator { Material { diffuseColor 0 0 0 emissiveColor 1 1 1 } Texture2 { image") + red4 +
+             "} Cube {} }",
+         true},
+        {"PixelTexture",
+         std::string("Shape { appearance Appearance { texture PixelTexture { image") + red4 + "} } geometry Box {} }",
+         false},
+    };
+    const std::vector<int> red{255, 0, 0};
+    for (const Case& c : cases) {
+        for (int how = 0; how < 2; ++how) {
+            const std::string name = std::string(c.name) + (how == 0 ? ", device change" : ", sweep");
+            WorldFrame frame(64);
+            ASSERT_TRUE(frame.rig.opened);
+            ASSERT_NE(c.vrml1 ? frame.ReadVrml1(c.world) : frame.Read(c.world.c_str()), nullptr) << name;
+            frame.Draw();
+            ASSERT_EQ(frame.Centre(), red) << name << ": first frame";
+            RenderState& rs = frame.rig.rs;
+            if (how == 0) {
+                rs.ReleaseTextureSurfaces();
+            } else {
+                rs.textureMemoryOk = false;
+                for (RenderTexture* t = rs.textures; t; t = t->next) t->flags &= ~RenderTexture::kUsed;
+                EXPECT_TRUE(rs.ReleaseUnusedTextureSurfaces(1)) << name;
+            }
+            for (int n = 0; n < 2; ++n) {
+                frame.Draw();
+                EXPECT_EQ(frame.Centre(), red) << name << ": frame " << n + 2;
+            }
+        }
+    }
+}
