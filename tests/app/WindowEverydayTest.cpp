@@ -501,15 +501,22 @@ TEST_F(WindowEverydayTest, TipsShowTheBulbAndTheHeadingInAFrame) {
     EXPECT_EQ(icons, 1);
 
     // What the display shows there: the bulb's yellow at the left, white
-    // around the heading's text.
+    // around the heading's text. A loaded window manager may take a moment to
+    // put the raised box on top.
     const wxRect r = heading->GetScreenRect();
-    wxScreenDC screen;
-    wxBitmap shot(r.width, r.height, 24);
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    memory.SelectObject(wxNullBitmap);
-    const wxImage image = shot.ConvertToImage();
+    wxImage image;
     auto at = [&](int x, int y) { return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)); };
+    auto shown = [&] {
+        wxScreenDC screen;
+        wxBitmap shot(r.width, r.height, 24);
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+        memory.SelectObject(wxNullBitmap);
+        image = shot.ConvertToImage();
+        const wxColour bulb = at(20, 19);
+        return bulb.Red() > 200 && bulb.Green() > 180 && bulb.Blue() < 200;
+    };
+    Pump(shown, 5000);
     const wxColour bulb = at(20, 19);
     EXPECT_TRUE(bulb.Red() > 200 && bulb.Green() > 180 && bulb.Blue() < 200) << bulb.GetAsString().utf8_string();
     const wxColour white = at(r.width - 4, 4);

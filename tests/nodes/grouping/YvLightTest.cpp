@@ -58,9 +58,11 @@ TEST(YvLight, SuppressedWalksSkipPointAndSpotLights) {
         int result;
     };
     for (const Case& c : {Case{"PointLight", 0}, Case{"SpotLight", 0}, Case{"DirectionalLight", 1}}) {
-        YvRef<YvNode> light(YvNode::createBuiltinNode(c.type, true));  // outlives the walk's elements
-        ASSERT_TRUE(light) << c.type;
+        // The render state outlives the light, whose record it holds; the light
+        // outlives the walk's elements.
         RecordingRenderState rs;
+        YvRef<YvNode> light(YvNode::createBuiltinNode(c.type, true));
+        ASSERT_TRUE(light) << c.type;
         YRenderStateTraversal t;
         t.renderState = &rs;
         t.RegisterElement(YvglLightElement::New());

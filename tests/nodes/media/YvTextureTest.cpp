@@ -82,6 +82,15 @@ YvRef<T> NewNode() {
     return YvRef<T>(new T());
 }
 
+// These tests look at single texels of 2x2 images at the centres of their
+// quadrants: they draw nearest, so that what is compared is where each texel
+// lands, not how the smooth filter blends a tiny image.
+void DrawNearest(Browser& b) {
+    b.view->renderState->SetMinFilterByName("Nearest");
+    b.view->renderState->SetMagFilterByName("Nearest");
+    b.view->renderState->EmitTextureFilterStates();
+}
+
 }  // namespace
 
 TEST(YvTexturePixels, TheFourTexelsFillTheFourQuadrants) {
@@ -97,6 +106,7 @@ TEST(YvTexturePixels, TheFourTexelsFillTheFourQuadrants) {
     for (const Case& c : cases) {
         Browser b;
         ASSERT_EQ(b.Start(), 0) << b.error;
+        DrawNearest(b);
         WriteQuadrantPng(b.files / "quad.png");
         WriteFile(b.files / "w.wrl", QuadWorld(c.texture));
         ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0) << c.name;
@@ -176,6 +186,7 @@ TEST(YvTextureApply, ColourKeyedGifTestsAlphaAndBlendsWhenTheDeviceBlendsKeys) {
 TEST(YvTexturePixels, ColourKeyedTexelsShowTheClearColour) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
+    DrawNearest(b);
     GifFrame frame;
     frame.width = frame.height = 2;
     frame.pixels = {0, 1, 1, 0};  // top row first: key, red; red, key
