@@ -58,16 +58,25 @@ BENCHMARK(BM_RapidBuild)->Arg(16)->Arg(64)->Arg(128)->Complexity();
 // search. Here the second grid is the first lifted by 0.05: the two wavy
 // surfaces never touch although their boxes overlap all over, and the query
 // has to go through every pair of boxes before it can say so.
-void BM_RapidCollideNearMiss(benchmark::State& state) {
-    Grid grid(int(state.range(0)));
+// Two models of one grid, unturned, and a context to collide them in.
+struct GridPair {
+    explicit GridPair(int n) : grid(n) {
+        grid.Fill(a);
+        grid.Fill(b);
+    }
+    Grid grid;
     RapidModel a, b;
-    grid.Fill(a);
-    grid.Fill(b);
     RapidContext context;
     const float R[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    const float T1[3] = {0, 0, 0}, T2[3] = {0, 0, 0.05f};
+    const float T1[3] = {0, 0, 0};
+};
+
+void BM_RapidCollideNearMiss(benchmark::State& state) {
+    GridPair pair(int(state.range(0)));
+    RapidContext& context = pair.context;
+    const float T2[3] = {0, 0, 0.05f};
     for (auto _ : state) {
-        RapidCollide(context, R, T1, a, R, T2, b, kRapidFirstContact);
+        RapidCollide(context, pair.R, pair.T1, pair.a, pair.R, T2, pair.b, kRapidFirstContact);
         if (context.contactCount != 0) {
             state.SkipWithError("the lifted grid touched the first");
             break;
@@ -79,15 +88,11 @@ BENCHMARK(BM_RapidCollideNearMiss)->Arg(16)->Arg(64)->Arg(128)->Complexity();
 
 // Every contact of two grids that cut each other along wavy lines.
 void BM_RapidCollideAllContacts(benchmark::State& state) {
-    Grid grid(int(state.range(0)));
-    RapidModel a, b;
-    grid.Fill(a);
-    grid.Fill(b);
-    RapidContext context;
-    const float R[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    const float T1[3] = {0, 0, 0}, T2[3] = {0.5f, 0.5f, 0.1f};
+    GridPair pair(int(state.range(0)));
+    RapidContext& context = pair.context;
+    const float T2[3] = {0.5f, 0.5f, 0.1f};
     for (auto _ : state) {
-        RapidCollide(context, R, T1, a, R, T2, b, kRapidAllContacts);
+        RapidCollide(context, pair.R, pair.T1, pair.a, pair.R, T2, pair.b, kRapidAllContacts);
         benchmark::DoNotOptimize(context.contactCount);
     }
     state.counters["contacts"] = context.contactCount;
