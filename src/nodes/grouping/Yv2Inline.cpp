@@ -66,42 +66,41 @@ const YvFieldDecl kAvatarFields[] = {
     {"properties", kYvExposedField, yvFieldOf<&YvAvatar::properties>},
 };
 
-// Gives browser to every node reachable from node through node-valued fields.
-void giveBrowser(YvNode* node, YNodeBrowser* browser, YvPtrDict& visited) {
+// Calls visit on every node reachable from node through node-valued fields,
+// once each; visit answers whether to go on into the node's own fields.
+template <typename Visit>
+void visitHeldNodes(YvNode* node, YvPtrDict& visited, const Visit& visit) {
     if (!node || visited.contains(node)) return;
     visited.insert(node);
-    node->setBrowser(browser);
+    if (!visit(node)) return;
     for (int i = 0; i < node->getNumFields(); ++i) {
         YvField* field = node->getField(i);
         if (!field) continue;
         if (field->getType() == kYvSFNode) {
-            giveBrowser(static_cast<YvSFNode*>(field)->getValue(), browser, visited);
+            visitHeldNodes(static_cast<YvSFNode*>(field)->getValue(), visited, visit);
         } else if (field->getType() == kYvMFNode) {
             auto* list = static_cast<YvMFNode*>(field);
-            for (int32_t k = 0; k < list->getNum(); ++k) giveBrowser(list->get1Value(k), browser, visited);
+            for (int32_t k = 0; k < list->getNum(); ++k) visitHeldNodes(list->get1Value(k), visited, visit);
         }
     }
+}
+
+// Gives browser to every node reachable from node through node-valued fields.
+void giveBrowser(YvNode* node, YNodeBrowser* browser, YvPtrDict& visited) {
+    visitHeldNodes(node, visited, [browser](YvNode* n) {
+        n->setBrowser(browser);
+        return true;
+    });
 }
 
 // Gives every inline reachable from node (not inside another inline's
 // content) the chain of files it sits in.
 void giveEnclosingUrls(YvNode* node, const std::vector<std::string>& chain, YvPtrDict& visited) {
-    if (!node || visited.contains(node)) return;
-    visited.insert(node);
-    if (node->IsA(&Yv2Inline::classType)) {
-        static_cast<Yv2Inline*>(node)->enclosingUrls = chain;
-        return;
-    }
-    for (int i = 0; i < node->getNumFields(); ++i) {
-        YvField* field = node->getField(i);
-        if (!field) continue;
-        if (field->getType() == kYvSFNode) {
-            giveEnclosingUrls(static_cast<YvSFNode*>(field)->getValue(), chain, visited);
-        } else if (field->getType() == kYvMFNode) {
-            auto* list = static_cast<YvMFNode*>(field);
-            for (int32_t k = 0; k < list->getNum(); ++k) giveEnclosingUrls(list->get1Value(k), chain, visited);
-        }
-    }
+    visitHeldNodes(node, visited, [&chain](YvNode* n) {
+        if (!n->IsA(&Yv2Inline::classType)) return true;
+        static_cast<Yv2Inline*>(n)->enclosingUrls = chain;
+        return false;
+    });
 }
 
 // One form of a file's name for comparing: without its fragment, a local
