@@ -20,6 +20,9 @@
 #include "support/TestClock.h"
 #include "nodes/grouping/Yv2Transform.h"
 #include "nodes/grouping/YvBindable.h"
+#include "nodes/geometry/YvShape.h"
+#include "vrml/YvAtom.h"
+#include "vrml/YvScene.h"
 
 using namespace browsertest;
 
@@ -103,6 +106,51 @@ TEST(WorldLooks, TheDepthRangeEnclosesTheWorldEveryFrame) {
     w.Frame();
     EXPECT_NEAR(v.displayCamera->zfar, far(), 1e-2f);
     EXPECT_GT(v.displayCamera->zfar, 1000);
+}
+
+// Normals given in the file point to the front of faces whose corners run
+// clockwise (ccw FALSE): the headlight lights such a face from the viewer's
+// side as it lights the same face wound the other way, whichever way the
+// normals are given (per vertex, through normalIndex, per face, on an
+// ElevationGrid), and a changed Normal node keeps it so.
+TEST(WorldLooks, GivenNormalsOfClockwiseFacesPointToTheirFront) {
+    const std::string red = "appearance Appearance { material Material { diffuseColor 1 0 0 } }\n";
+    const std::string square = "coord Coordinate { point [-3 -3 0, 3 -3 0, 3 3 0, -3 3 0] }\n";
+    const std::string front = "Viewpoint { position 0 0 10 }\n";
+    const std::string below = "Viewpoint { position 0 -10 0 orientation 1 0 0 1.5708 }\n";
+    struct Case {
+        const char* name;
+        std::string world;
+    } const cases[] = {
+        {"counter-clockwise", front + "Shape { " + red + "geometry IndexedFaceSet { " + square +
+                                  "coordIndex [0 1 2 3] normal DEF N Normal { vector [0 0 1, 0 0 1, 0 0 1, 0 0 1] } } }"},
+        {"per vertex", front + "Shape { " + red + "geometry IndexedFaceSet { " + square +
+                           "coordIndex [0 3 2 1] ccw FALSE normal DEF N Normal { vector [0 0 1, 0 0 1, 0 0 1, 0 0 1] } } }"},
+        {"normalIndex", front + "Shape { " + red + "geometry IndexedFaceSet { " + square +
+                            "coordIndex [0 3 2 1] ccw FALSE normal DEF N Normal { vector [0 0 1, 1 0 0] }"
+                            " normalIndex [0 0 0 0] } }"},
+        {"per face", front + "Shape { " + red + "geometry IndexedFaceSet { " + square +
+                         "coordIndex [0 3 2 1] ccw FALSE normalPerVertex FALSE normal DEF N Normal { vector [0 0 1] } } }"},
+        {"ElevationGrid seen from below",
+         below + "Transform { translation -3 0 -3 children Shape { " + red +
+             "geometry ElevationGrid { xDimension 2 zDimension 2 xSpacing 6 zSpacing 6 height [0 0 0 0] ccw FALSE"
+             " normal DEF N Normal { vector [0 -1 0, 0 -1 0, 0 -1 0, 0 -1 0] } } } }"},
+    };
+    for (const Case& c : cases) {
+        World w("#VRML V2.0 utf8\n" + c.world);
+        ASSERT_TRUE(w.started && w.read) << c.name;
+        w.Settle();
+        const std::vector<int> lit = w.At(32, 32);
+        EXPECT_GT(lit[0], 150) << c.name << ": " << lit[0] << " " << lit[1] << " " << lit[2];
+        // The same normals set again through the node.
+        auto* normals = static_cast<Yv2Normal*>(w.b.view->GetScene()->findNode(YvAtom("N")));
+        ASSERT_NE(normals, nullptr) << c.name;
+        const std::vector<Point3> given(normals->vector.getValues(),
+                                        normals->vector.getValues() + normals->vector.getNum());
+        normals->vector.setValues(int(given.size()), given.data());
+        w.Frame();
+        EXPECT_GT(w.At(32, 32)[0], 150) << c.name << ", normals set again";
+    }
 }
 
 // A black Material with a white specular colour under a DirectionalLight shows
