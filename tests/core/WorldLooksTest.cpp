@@ -108,6 +108,50 @@ TEST(WorldLooks, TheDepthRangeEnclosesTheWorldEveryFrame) {
     EXPECT_GT(v.displayCamera->zfar, 1000);
 }
 
+// A monitor's green screen 0.3 units in front of its red case 100 units away,
+// in a world 1000 units deep. A floating-point z-buffer keeps the near plane at
+// 0.001 and tells the two apart; an integer one moves the plane out to just
+// before the world when the eye is outside it, so that the screen shows there
+// too, and keeps 0.001 when the eye is inside.
+TEST(WorldLooks, TheNearPlaneLeavesTheScreenInFrontOfItsCase) {
+    const std::string monitor =
+        "#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\nViewpoint { position 0 0 0 fieldOfView 0.1 }\n"
+        "Transform { translation 0 0 -100 children [\n"
+        " Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }\n"
+        "  geometry Box { size 8 8 1 } }\n"
+        " Transform { translation 0 0 0.8 children Shape { appearance Appearance { material Material {\n"
+        "  diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry Box { size 6 6 0.01 } } } ] }\n"
+        "Transform { translation 0 0 -1000 children Shape { geometry Box { } } }\n";
+    const std::string behindTheEye = "Transform { translation 0 0 5 children Shape { geometry Box { } } }\n";
+    MachineProfile integerDepth = MachineProfile::Mesa();
+    for (DxProfileAdapter& a : integerDepth.adapters) a.floatDepth = false;
+    struct Case {
+        const char* name;
+        bool floatDepth, eyeInside;
+        float nearMin, nearMax;
+    } const cases[] = {
+        {"float depth, eye outside", true, false, 0.001f, 0.001f},
+        {"float depth, eye inside", true, true, 0.001f, 0.001f},
+        {"integer depth, eye outside", false, false, 90, 99.2f},
+        {"integer depth, eye inside", false, true, 0.001f, 0.001f},
+    };
+    for (const Case& c : cases) {
+        World w(monitor + (c.eyeInside ? behindTheEye : ""), "RGB Emulation", kSize,
+                c.floatDepth ? MachineProfile::Mesa() : integerDepth);
+        ASSERT_TRUE(w.started && w.read) << c.name;
+        w.Settle();
+        w.Frame();
+        const float znear = w.b.view->displayCamera->znear;
+        EXPECT_GE(znear, c.nearMin) << c.name;
+        EXPECT_LE(znear, c.nearMax) << c.name;
+        EXPECT_GT(w.b.view->displayCamera->zfar, 900) << c.name;
+        if (c.floatDepth || !c.eyeInside) {
+            EXPECT_TRUE(Near(w.At(32, 32), {0, 255, 0}, 8)) << c.name << ": the screen";
+            EXPECT_TRUE(Near(w.At(32, 10), {255, 0, 0}, 8)) << c.name << ": the case";
+        }
+    }
+}
+
 // Normals given in the file point to the front of faces whose corners run
 // clockwise (ccw FALSE): the headlight lights such a face from the viewer's
 // side as it lights the same face wound the other way, whichever way the
