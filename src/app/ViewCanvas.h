@@ -53,8 +53,11 @@ public:
 
     // The navigation's move speed, null before the input exists.
     float* MoveSpeed();
-    // Shows the navigation cursor of that number (0 the arrow).
-    void SetCursorIndex(int index);
+    // The number of the navigation cursor shown last (0 before any input).
+    int CursorIndex() const;
+    // Disarms the drag mode of the last left press; when one was armed, its
+    // cursor gives way to the arrow.
+    void RestoreCursor();
 
 private:
     // Mouse, wheel, key and timer events to the view's input (ViewCanvasInput.cpp).
