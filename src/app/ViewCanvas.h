@@ -5,7 +5,6 @@
 #include <wx/glcanvas.h>
 
 #include <memory>
-#include <vector>
 
 #include "platform/RenderWindow.h"
 
@@ -74,7 +73,5 @@ private:
     // has answered, so they must not be used to size it).
     int windowedWidth_ = 0, windowedHeight_ = 0;
     bool restoringFromFullScreen_ = false;
-    // The frame's bars that full screen hid, shown again when it ends.
-    std::vector<wxWindow*> hiddenBars_;
     bool exposed_ = false;  // the window system has asked for a paint
 };
