@@ -377,6 +377,20 @@ TEST(WorldLooks, FogMixesByDistance) {
     }
 }
 
+// A ground far larger than the fog's range, its corners far beyond it in front
+// of the viewer and behind: all of it lies in full fog, also where the near
+// plane cuts the face between a corner in front and one behind.
+TEST(WorldLooks, AGroundReachingBehindTheViewerLiesInFullFog) {
+    World w("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\nViewpoint { position 0 0.5 0 }\n"
+            "Fog { color 1 1 1 visibilityRange 10 }\n"
+            "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } }\n"
+            " geometry IndexedFaceSet { coord Coordinate { point [-500 0 500, 500 0 500, 500 0 -500, -500 0 -500] }"
+            " coordIndex [0 1 2 3] } }\n");
+    ASSERT_TRUE(w.started && w.read);
+    w.Frame();
+    EXPECT_TRUE(Near(w.At(32, 60), {255, 255, 255}, 12)) << w.At(32, 60)[0] << " " << w.At(32, 60)[1];
+}
+
 // A VRML 1.0 PointSet, a shell of vertices without faces, draws its points.
 TEST(WorldLooks, AVrml1PointSetDrawsItsPoints) {
     World w("#VRML V1.0 ascii\nSeparator {\nPerspectiveCamera { position 0 0 5 }\n"
