@@ -450,7 +450,12 @@ YvNode* YvProtoInstance::copyNode(YvPtrDict& copies, YvNode* node) {
 
 void YvProtoInstance::copyNodeList(YvPtrDict& copies, const YvMFNode& source, YvMFNode& target) {
     target.setNum(0);
+    // Grown by doubling, so that a body or list of many nodes is copied in
+    // linear time.
+    const bool growing = target.isGrowing();
+    target.setGrowing(true);
     for (int32_t i = 0; i < source.getNum(); ++i) target.append(copyNode(copies, source.get1Value(i)));
+    target.setGrowing(growing);
 }
 
 void YvProtoInstance::copyNodeField(YvPtrDict& copies, const YvSFNode& source, YvSFNode& target) {

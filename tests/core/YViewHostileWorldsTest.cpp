@@ -23,6 +23,7 @@
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
+#include "vrml/YvMFString.h"
 #include "vrml/YvNodeCycles.h"
 #include "vrml/YvNodeRef.h"
 #include "vrml/YvProto.h"
@@ -219,6 +220,41 @@ TEST(YViewHostileWorlds, ALargeWorldOfSharedNodesIsWalkedWhole) {
     EXPECT_NEAR(box.max.y, 50.0f, 0.01f) << "the last row is walked";
     EXPECT_FALSE(Mentions(reporter.warnings, "4194304"));
     EXPECT_FALSE(Mentions(reporter.errors, "4194304"));
+}
+
+// Lists read in time linear in their length: a WorldInfo of 100,000 strings,
+// and a PROTO body of 50,000 nodes (read by the other list reader), are read
+// and the world drawn; growing the list one value at a time used to copy
+// the whole list for each value.
+TEST(YViewHostileWorlds, LongListsReadInLinearTime) {
+    testsupport::CapturingReporter reporter;
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    TempDir dir;
+    std::string world = "#VRML V2.0 utf8\nDEF INFO WorldInfo { info [";
+    for (int i = 0; i < 100000; ++i) {
+        world += " \"line ";
+        world += std::to_string(i);
+        world += "\"";
+    }
+    world += " ] }\nPROTO MANY [ ] {";
+    for (int i = 0; i < 50000; ++i) world += " Group { }";
+    world += " }\nDEF M MANY { }\n";
+    const std::string path = dir / "long.wrl";
+    WriteFile(path, world);
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 0);
+    b.view->Redraw();
+    YvScene* scene = b.view->GetScene();
+    ASSERT_NE(scene, nullptr);
+    YvNode* info = scene->findNode(YvAtom("INFO"));
+    ASSERT_NE(info, nullptr);
+    auto* lines = static_cast<YvMFString*>(info->getField("info"));
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->getNum(), 100000);
+    EXPECT_STREQ(lines->getString(99999), "line 99999");
+    YvNode* many = scene->findNode(YvAtom("M"));
+    ASSERT_TRUE(many && many->IsA(&YvProtoInstance::classType));
+    EXPECT_EQ(static_cast<YvProtoInstance*>(many)->getProtoNode()->body.getNum(), 50000);
 }
 
 // Events that would make a grouping node its own child or descendant, by each
