@@ -191,6 +191,33 @@ TEST_F(WindowTest, TheDefaultWorldOfTheRepositoryShows) {
         << "the red box";
 }
 
+// Worlds whose PROTOs or shared nodes each hold the last one twice stand for
+// 2^30 boxes in 1.5 KB: the window refuses them as it reads them, says why
+// and keeps drawing frames.
+TEST_F(WindowTest, WorldsThatMultiplyKeepTheFrameLoopTurning) {
+    WriteWorld("world.wrl", kGoodWorld);
+    for (const char* name : {"doubling-proto.wrl", "doubling-use.wrl"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(std::string(TOVEL_SOURCE_DIR) + "/tests/vrml/worlds/regression/" + name,
+                                   work / name, std::filesystem::copy_options::overwrite_existing);
+        if (!frame) Start({name});
+        else frame->View()->browser->ReadFile((work / name).c_str());
+        ASSERT_TRUE(Pump([&] {
+            const char* url = frame->View()->browser->GetWorldUrl();
+            return url && std::string(url) == work / name;
+        }));
+        // Asked to draw, the window draws, again and again.
+        for (int round = 0; round < 3; ++round) {
+            const uint32_t drawn = frame->View()->browser->frameCount;
+            frame->View()->Invalidate();
+            ASSERT_TRUE(Pump([&] { return frame->View()->browser->frameCount > drawn; })) << "frames go on";
+        }
+        EXPECT_NE(Console().find("into more than 4194304 nodes; nothing of the file is shown"), std::string::npos)
+            << Console();
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(WindowTest, CommandLineFileOpensAfterTheStartWorld) {
     WriteWorld("world.wrl", BoxWorld("1 0 0"));
     WriteFile(work / "green.wrl", BoxWorld("0 1 0"));
