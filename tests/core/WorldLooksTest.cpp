@@ -197,6 +197,25 @@ TEST(WorldLooks, GivenNormalsOfClockwiseFacesPointToTheirFront) {
     }
 }
 
+// A ridge with creaseAngle 0 seen from above, lit from the side of its left
+// slope: each slope is one flat shade. Smooth normals would light the left
+// slope brighter at its foot than at the ridge, where the normal is the two
+// slopes' average.
+TEST(WorldLooks, AnElevationGridWithoutCreaseAngleIsDrawnFlat) {
+    World w("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\n"
+            "Viewpoint { position 2 10 0 orientation 1 0 0 -1.5708 }\n"
+            "DirectionalLight { direction 1 -1 0 }\n"
+            "Transform { translation 0 0 -2 children Shape { appearance Appearance { material Material {"
+            " diffuseColor 1 1 1 } } geometry ElevationGrid { xDimension 3 zDimension 2 xSpacing 2 zSpacing 4"
+            " height [0 2 0, 0 2 0] creaseAngle 0 } } }\n");
+    ASSERT_TRUE(w.started && w.read);
+    w.Settle();
+    const int foot = w.At(18, 32)[0], nearRidge = w.At(30, 32)[0], otherSlope = w.At(40, 32)[0];
+    EXPECT_GT(foot, 150);
+    EXPECT_NEAR(nearRidge, foot, 4) << "one shade across the lit slope";
+    EXPECT_LT(otherSlope, foot / 2) << "the slope turned from the light stays dark";
+}
+
 // A black Material with a white specular colour under a DirectionalLight shows
 // a highlight where the light reflects towards the viewer, on both drivers.
 TEST(WorldLooks, SpecularLightDrawsAHighlight) {

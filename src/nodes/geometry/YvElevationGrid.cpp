@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "geometry/YShell.h"
+#include "geometry/YShellI.h"
 #include "interaction/YRaySelectTraversal.h"
 #include "nodes/media/YvPixelTexture.h"
 #include "render/YYvglRenderTraversal.h"
@@ -146,9 +147,15 @@ int YvElevationGrid::BuildShell(YTraversal& t) {
             const int v = i * X + j;
             faces.insert(faces.end(), {3, v, v + X, v + 1, 3, v + 1, v + X, v + X + 1});
         }
-    auto* shell = new YShell(vertices.count, vertices.data, int(faces.size()), faces.data());
+    // A faceted grid gets a vertex record per face corner whose normal is its
+    // face's, as a faceted Extrusion does: the drawing paths light vertices,
+    // and a vertex shared by faces of different slopes would give them all one
+    // smooth normal.
     const bool normalNode = UsableNormal(normal) != nullptr;
-    if (!normalPerVertex.getValue() || (creaseAngle.getValue() < 0.5f && !normalNode)) shell->props |= YShell::kFaceted;
+    const bool faceted = !normalPerVertex.getValue() || (creaseAngle.getValue() < 0.5f && !normalNode);
+    YShell* shell = faceted ? new YShellI(vertices.count, vertices.data, int(faces.size()), faces.data(), true)
+                            : new YShell(vertices.count, vertices.data, int(faces.size()), faces.data());
+    if (faceted) shell->props |= YShell::kFaceted;
     setShell(shell);
     YvTextureCoordinate* tex = UsableTexCoord(texCoord);
     PointArray parameters;
