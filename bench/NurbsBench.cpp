@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -97,9 +98,8 @@ YvRef<YNurbsShell> Bicubic8x8(int steps) {
     return s;
 }
 
-// One round hole against an untrimmed tessellation of about as many
-// triangles: the goal is at most five times the untrimmed time. The argument
-// is the relative tolerance in units of 1e-5.
+// One round hole, and an untrimmed tessellation of about as many triangles.
+// The argument is the relative tolerance in units of 1e-5.
 void BM_TrimmedRoundHole(benchmark::State& state) {
     YvRef<YNurbsShell> surface = Bicubic8x8(0);
     YvRef<YTrimmedNurbsShell> shell = RoundHole(surface.get(), float(state.range(0)) * 1e-5f);
@@ -123,7 +123,34 @@ void BM_UntrimmedOfTheSameTriangles(benchmark::State& state) {
     state.counters["triangles"] = Triangles(*s);
 }
 BENCHMARK(BM_UntrimmedOfTheSameTriangles)->Arg(250)->Arg(25)->Unit(benchmark::kMillisecond);
-const bool kGoals =
-    AddBenchGoals({{"BM_TrimmedRoundHole", "time", 5, kAtMost, "BM_UntrimmedOfTheSameTriangles"}});
+
+// The two above in turns, the goal's figure: the median over the turns of the
+// trimmed time over the untrimmed one. Runs of the two taken one after the
+// other meet different paces of a shared machine, which moves their ratio by
+// a fifth; turns a fraction of a millisecond apart meet the same.
+void BM_TrimmedOverUntrimmed(benchmark::State& state) {
+    YvRef<YNurbsShell> trimSurface = Bicubic8x8(0);
+    YvRef<YTrimmedNurbsShell> trimmed = RoundHole(trimSurface.get(), float(state.range(0)) * 1e-5f);
+    trimmed->ComputeShell();
+    const int steps = std::max(1, int(std::lround(std::sqrt(Triangles(*trimmed) / 2.0))));
+    YvRef<YNurbsShell> untrimmed = Bicubic8x8(steps);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(trimmed->ComputeShell());
+        const auto t1 = Clock::now();
+        untrimmed->valuesValid = 0;
+        untrimmed->facesValid = 0;
+        benchmark::DoNotOptimize(untrimmed->Tessellate());
+        const auto t2 = Clock::now();
+        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() / std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
+    state.counters["trimmed/untrimmed"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_TrimmedOverUntrimmed)->Arg(250)->Arg(25)->Unit(benchmark::kMillisecond);
+// A round hole costs at most five times an untrimmed tessellation of about as many triangles.
+const bool kGoals = AddBenchGoals({{"BM_TrimmedOverUntrimmed", "trimmed/untrimmed", 5, kAtMost}});
 
 }  // namespace

@@ -3,9 +3,12 @@
 // shapes, each with its own transform and material, and six grids of 300 x 300
 // points with crease-angle normals. For each form: the first frame (shells
 // built; the median over fresh copies) and the steady frame rate (median of the
-// frames, the two forms' frames taking turns), each frame ending when GL has
-// drawn it. The goal: the VRML 1.0 forms within 10 % of the VRML 2.0 forms; a
-// miss makes the bench exit with 1.
+// frames), each frame ending when GL has drawn it. The two forms' frames take
+// turns, and the comparison is the median of the ratios of each pair of turns:
+// a shared machine's pace changes by half within seconds, and a ratio of two
+// medians taken over such phases swings by a third from run to run. The goal:
+// the VRML 1.0 forms within 10 % of the VRML 2.0 forms; a miss makes the bench
+// exit with 1.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +29,8 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 constexpr int kWidth = 800, kHeight = 600;
 constexpr int kGrid = 100, kShapes = kGrid * kGrid;
 constexpr int kPoints = 300, kGrids = 6;
+// Steady frames of each form, in pairs of turns.
+constexpr int kSteadyPairs = 41;
 // One shape in this many is a sphere: about the triangle mix of the VRML 2.0 draw bench.
 constexpr int kSphereEvery = 4;
 // Fresh copies of each form whose first frames give the median first frame.
@@ -123,6 +128,12 @@ struct Figures {
     double firstMs = 0, fps = 0;
 };
 
+// The VRML 1.0 form's figures against the VRML 2.0 form's: the first frame's
+// time and the steady rate, each the median of the pairs' ratios.
+struct Ratios {
+    double first = 0, fps = 0;
+};
+
 // A world in one form, read and framed; null without a device or when the world
 // did not read.
 std::unique_ptr<WorldFrame> Open(const std::string& text, bool vrml1, bool grids) {
@@ -159,7 +170,7 @@ double Median(std::vector<double> v) {
 // frame is a single frame, so it is the median over several fresh copies of each
 // form, opened in turns; the steady frames of the two forms take turns too, so
 // that a change in the machine's load falls on both alike.
-bool Measure(bool grids, Figures& vrml2, Figures& vrml1) {
+bool Measure(bool grids, Figures& vrml2, Figures& vrml1, Ratios& ratios) {
     const std::string text2 = grids ? GridWorld(false) : ShapesWorld(false);
     const std::string text1 = grids ? GridWorld(true) : ShapesWorld(true);
     // GL makes its drawing code on first use: a frame of a few shapes of each
@@ -178,18 +189,29 @@ bool Measure(bool grids, Figures& vrml2, Figures& vrml1) {
     }
     vrml2.firstMs = Median(first2);
     vrml1.firstMs = Median(first1);
+    std::vector<double> firstRatios;
+    for (size_t i = 0; i < first1.size(); ++i) firstRatios.push_back(first1[i] / first2[i]);
+    ratios.first = Median(firstRatios);
     std::unique_ptr<WorldFrame> two = Open(text2, false, grids);
     std::unique_ptr<WorldFrame> one = Open(text1, true, grids);
     if (!two || !one) return false;
     DeviceFrame(*two);
     DeviceFrame(*one);
-    std::vector<double> times2, times1;
-    for (int i = 0; i < 25; ++i) {
-        times2.push_back(FrameMs(*two));
-        times1.push_back(FrameMs(*one));
+    // Each form goes first in every other pair, so that neither always draws
+    // right after the other's context switch.
+    std::vector<double> times2, times1, fpsRatios;
+    for (int i = 0; i < kSteadyPairs; ++i) {
+        const bool oneFirst = i % 2 == 1;
+        const double t1first = oneFirst ? FrameMs(*one) : 0;
+        const double t2 = FrameMs(*two);
+        const double t1 = oneFirst ? t1first : FrameMs(*one);
+        times2.push_back(t2);
+        times1.push_back(t1);
+        fpsRatios.push_back(t2 / t1);
     }
     vrml2.fps = 1000 / Median(times2);
     vrml1.fps = 1000 / Median(times1);
+    ratios.fps = Median(fpsRatios);
     return true;
 }
 
@@ -201,15 +223,16 @@ int main() {
     for (bool grids : {false, true}) {
         const char* name = grids ? "six 300 x 300 grids" : "10,000 shapes";
         Figures f2, f1;
-        if (!Measure(grids, f2, f1)) {
+        Ratios ratios;
+        if (!Measure(grids, f2, f1, ratios)) {
             std::printf("%s: no device or the world did not read\n", name);
             return 1;
         }
-        const double firstRatio = f1.firstMs / f2.firstMs, fpsRatio = f1.fps / f2.fps;
+        const double firstRatio = ratios.first, fpsRatio = ratios.fps;
         std::printf("%s: VRML 2.0 first frame %.1f ms, %.2f frames/s; VRML 1.0 first frame %.1f ms, %.2f frames/s\n",
                     name, f2.firstMs, f2.fps, f1.firstMs, f1.fps);
-        std::printf("%s: VRML 1.0 first frame %.0f %% of VRML 2.0's time, steady rate %.0f %% of its rate (goal: "
-                    "within 10 %%)\n",
+        std::printf("%s: VRML 1.0 first frame %.0f %% of VRML 2.0's time, steady rate %.0f %% of its rate (medians "
+                    "of paired ratios; goal: within 10 %%)\n",
                     name, firstRatio * 100, fpsRatio * 100);
         met = met && firstRatio <= 1.1 && fpsRatio >= 0.9;
     }

@@ -254,8 +254,10 @@ int main() {
 
     // Steady frames, the three paths taking turns so that all meet the same load
     // on the machine; each frame ends when GL has drawn it. The median frame of
-    // each path counts, in wall-clock time and in CPU time of the drawing thread.
-    constexpr int kRounds = 11;
+    // each path counts, in wall-clock time and in CPU time of the drawing thread;
+    // the ratios are the medians of each round's ratios, which a shared
+    // machine's changes of pace between rounds leave alone.
+    constexpr int kRounds = 21;
     std::vector<double> deviceTimes, deviceCpu, rawTimes, rawCpu, batchedTimes, batchedCpu;
     for (int i = 0; i < kRounds; ++i) {
         auto a = Clock::now();
@@ -312,9 +314,16 @@ int main() {
         std::printf("the frames differ: the comparison is void\n");
         return 1;
     }
-    const double ofBest = 100.0 * fps * triangles / (batchedFps * batchedPerFrame);
-    const double ofShapes = 100.0 * fps * triangles / (rawFps * rawPerFrame);
-    std::printf("ratio: %.1f %% of plain GL at its best; %.1f %% of plain GL shape by shape (goal 85 %%)\n", ofBest,
+    // Triangles per second of the device as a share of a plain GL path's, per round.
+    auto share = [&](const std::vector<double>& times, long perFrame) {
+        std::vector<double> shares;
+        for (int i = 0; i < kRounds; ++i) shares.push_back(100.0 * triangles * times[i] / (perFrame * deviceTimes[i]));
+        return median(shares);
+    };
+    const double ofBest = share(batchedTimes, batchedPerFrame), ofShapes = share(rawTimes, rawPerFrame);
+    std::printf("ratio (medians of the rounds' ratios): %.1f %% of plain GL at its best; %.1f %% of plain GL shape by "
+                "shape (goal 85 %%)\n",
+                ofBest,
                 ofShapes);
     if (ofShapes < 85) {
         std::printf("goal missed\n");

@@ -1,7 +1,7 @@
 # The program `tovel`: the application shell in src/app, the only folder that
 # includes wxWidgets. Everything but main() is a static library, so that the
 # window tests link the same code.
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS gl core base)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS aui gl core base)
 
 file(GLOB TOVEL_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/app/*.cpp)
 list(REMOVE_ITEM TOVEL_APP_SOURCES ${PROJECT_SOURCE_DIR}/src/app/TovelMain.cpp)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +40,22 @@ class GoalWatch : public benchmark::BenchmarkReporter {
 public:
     explicit GoalWatch(std::unique_ptr<benchmark::BenchmarkReporter> inner) : inner_(std::move(inner)) {}
 
-    bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
+    // The context as the inner reporter writes it, less the library's note that
+    // it was built without NDEBUG (as the distribution's package is): that
+    // build keeps the library's own checks, which run around the timed loops,
+    // not in them (the loops are compiled into the bench with its own flags),
+    // so the note would stand beside every figure and say nothing about it.
+    bool ReportContext(const Context& context) override {
+        std::ostream& err = inner_->GetErrorStream();
+        std::ostringstream text;
+        inner_->SetErrorStream(&text);
+        const bool ok = inner_->ReportContext(context);
+        inner_->SetErrorStream(&err);
+        std::istringstream lines(text.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("Library was built as DEBUG") == std::string::npos) err << line << '\n';
+        return ok;
+    }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) failed_ = true;

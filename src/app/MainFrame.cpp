@@ -2,6 +2,7 @@
 
 #include <wx/accel.h>
 #include <wx/artprov.h>
+#include <wx/aui/framemanager.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
@@ -162,6 +163,7 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
 CMainFrame::~CMainFrame() {
     meter_.Stop();
     chatTimer_.Stop();
+    if (docking_) docking_->UnInit();
     if (recent_) recent_->RemoveMenu(GetMenuBar()->GetMenu(static_cast<int>(MenuId::File)));
 }
 
@@ -251,8 +253,10 @@ void CMainFrame::BuildToolBar() {
 }
 
 void CMainFrame::BuildBars() {
+    // The view: the URL bar, which stays at the top, over the canvas.
+    auto* view = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    urlBar_ = new wxPanel(this, cmd::kUrlBar);
+    urlBar_ = new wxPanel(view, cmd::kUrlBar);
     auto* url = new wxBoxSizer(wxHORIZONTAL);
     urlCombo_ = new wxComboBox(urlBar_, cmd::kUrlCombo, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                wxTE_PROCESS_ENTER);
@@ -261,9 +265,9 @@ void CMainFrame::BuildBars() {
     url->Add(new wxButton(urlBar_, cmd::kUrlHome, "Home"), 0, wxALL, 2);
     urlBar_->SetSizer(url);
     top->Add(urlBar_, 0, wxEXPAND);
-
-    canvas_ = new ViewCanvas(this);
+    canvas_ = new ViewCanvas(view);
     top->Add(canvas_, 1, wxEXPAND);
+    view->SetSizer(top);
 
     chatBar_ = new wxPanel(this, cmd::kChatBar);
     auto* chat = new wxBoxSizer(wxHORIZONTAL);
@@ -273,9 +277,25 @@ void CMainFrame::BuildBars() {
                                 wxTE_PROCESS_ENTER);
     chat->Add(chatCombo_, 1, wxALL | wxALIGN_CENTER_VERTICAL, 2);
     chatBar_->SetSizer(chat);
-    top->Add(chatBar_, 0, wxEXPAND);
-    chatBar_->Hide();
-    SetSizer(top);
+
+    docking_ = std::make_unique<wxAuiManager>(this);
+    docking_->AddPane(view, wxAuiPaneInfo().Name("view").CenterPane().PaneBorder(false));
+    // The chat bar docks at the bottom, hidden. Its gripper drags it to the
+    // top or the bottom, or out into a window of its own. A minimum size
+    // (its natural one) lets it stretch along the frame when docked.
+    const wxSize chatSize = chatBar_->GetBestSize();
+    docking_->AddPane(chatBar_, wxAuiPaneInfo()
+                                    .Name("chat")
+                                    .ToolbarPane()
+                                    .Bottom()
+                                    .LeftDockable(false)
+                                    .RightDockable(false)
+                                    .PaneBorder(false)
+                                    .BestSize(chatSize)
+                                    .MinSize(chatSize)
+                                    .FloatingSize(wxSize(chatSize.x * 2, chatSize.y + 8))
+                                    .Hide());
+    docking_->Update();
 }
 
 void CMainFrame::SetStatusText(const wxString& text, int number) {
@@ -284,8 +304,25 @@ void CMainFrame::SetStatusText(const wxString& text, int number) {
 }
 
 void CMainFrame::ShowChatBar(bool show) {
-    chatBar_->Show(show);
-    Layout();
+    docking_->GetPane(chatBar_).Show(show);
+    docking_->Update();
+}
+
+bool CMainFrame::ChatBarShown() const { return docking_->GetPane(chatBar_).IsShown(); }
+
+void CMainFrame::HideBarsForFullScreen() {
+    urlBarHidden_ = urlBar_->IsShown();
+    chatBarHidden_ = ChatBarShown();
+    urlBar_->Hide();
+    canvas_->GetParent()->Layout();
+    if (chatBarHidden_) ShowChatBar(false);
+}
+
+void CMainFrame::RestoreBarsAfterFullScreen() {
+    if (urlBarHidden_) urlBar_->Show();
+    canvas_->GetParent()->Layout();
+    if (chatBarHidden_) ShowChatBar(true);
+    urlBarHidden_ = chatBarHidden_ = false;
 }
 
 void CMainFrame::AddChatLine(const std::string& text) { chatCombo_->Append(wxString::FromUTF8(text)); }
@@ -412,7 +449,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case cmd::kReload: view_->Reload(); return;
     case cmd::kAbort: view_->Abort(); return;
     case cmd::kUrlBar: return;  // the view takes it and does nothing
-    case cmd::kChatBar: ShowChatBar(!chatBar_->IsShown()); return;
+    case cmd::kChatBar: ShowChatBar(!ChatBarShown()); return;
     case cmd::kResetCamera:
     case cmd::kUrlHome:
         view_->ResetView();
@@ -467,7 +504,7 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     if (id == cmd::kUrlBar)
         event.Check(urlBar_->IsShown());
     else if (id == cmd::kChatBar)
-        event.Check(chatBar_->IsShown());
+        event.Check(ChatBarShown());
     else if (id == cmd::kReadFile)
         event.Enable(!YFile::IsBusy(false));
     else

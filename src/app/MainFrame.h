@@ -1,6 +1,7 @@
 // The main frame: menus built from the command table, a hidden toolbar, the URL
-// bar, a hidden chat bar, the view's GL canvas and a status bar of three panes.
-// It remembers its size in the settings and drives the idle-time frame loop.
+// bar over the view's GL canvas, a hidden chat bar that the user may dock at
+// the top or the bottom or float, and a status bar of three panes. It
+// remembers its size in the settings and drives the idle-time frame loop.
 #pragma once
 
 #include <wx/frame.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class wxAuiManager;
 class wxComboBox;
 class wxFileHistory;
 class wxPanel;
@@ -63,6 +65,11 @@ public:
     void SetStatusText(const wxString& text, int number = 0) override;
     void SetStatusText(const std::string& text) { SetStatusText(wxString::FromUTF8(text)); }
     void ShowChatBar(bool show);
+    bool ChatBarShown() const;
+    // Full screen shows the view alone: the URL and chat bars go, and come
+    // back as they were.
+    void HideBarsForFullScreen();
+    void RestoreBarsAfterFullScreen();
     // A line at the end of the chat bar's list.
     void AddChatLine(const std::string& text);
     // The chat combo box's edit text to the end of its drop-down list.
@@ -106,8 +113,13 @@ private:
 
     Settings& settings_;
     ViewCanvas* canvas_ = nullptr;
+    // The frame's docking: the view (URL bar over canvas) in the middle, the
+    // chat bar docked at the top or the bottom or floating.
+    std::unique_ptr<wxAuiManager> docking_;
     wxPanel* urlBar_ = nullptr;
     wxPanel* chatBar_ = nullptr;
+    // The bars that full screen hid.
+    bool urlBarHidden_ = false, chatBarHidden_ = false;
     wxComboBox* urlCombo_ = nullptr;
     wxComboBox* chatCombo_ = nullptr;
     std::unique_ptr<wxFileHistory> recent_;

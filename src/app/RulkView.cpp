@@ -294,8 +294,7 @@ bool CRulkView::OnIdleStep(int count) {
 }
 
 void CRulkView::RestoreCursor() {
-    if (nav.dragMode != 0 && canvas_) canvas_->SetCursorIndex(0);
-    nav.dragMode = 0;
+    if (canvas_) canvas_->RestoreCursor();
 }
 
 void CRulkView::SetLinkCursor(bool on) {

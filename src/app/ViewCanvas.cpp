@@ -2,14 +2,12 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
-#include <wx/frame.h>
-#include <wx/statusbr.h>
-#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
 #include <thread>
 
+#include "app/MainFrame.h"
 #include "app/RulkView.h"
 #include "app/ViewInput.h"
 #include "platform/d3d/canvas/CanvasGlContext.h"
@@ -89,27 +87,18 @@ void ViewCanvas::SetClientSize(int width, int height) {
 }
 
 // The frame covers the screen with the view alone: its menu, tool and status
-// bars hidden by the toolkit, its other bars (the URL bar, the chat bar) by
-// the canvas. It comes back with its own size and the bars that were shown.
+// bars hidden by the toolkit, its own bars (the URL bar, the chat bar) by the
+// frame. It comes back with its own size and the bars that were shown.
 void ViewCanvas::SetFullScreen(bool on) {
     wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(this), wxTopLevelWindow);
     if (!top || top->IsFullScreen() == on) return;
+    auto* frame = dynamic_cast<CMainFrame*>(top);
     if (on) {
         GetClientSize(windowedWidth_, windowedHeight_);
-        const wxFrame* frame = wxDynamicCast(top, wxFrame);
-        hiddenBars_.clear();
-        for (wxWindow* child : top->GetChildren()) {
-            if (child == this || child->IsTopLevel() || !child->IsShown()) continue;
-            if (frame && (child == frame->GetStatusBar() || child == frame->GetToolBar())) continue;
-            child->Hide();
-            hiddenBars_.push_back(child);
-        }
+        if (frame) frame->HideBarsForFullScreen();
     }
     top->ShowFullScreen(on, wxFULLSCREEN_ALL);
-    if (!on) {
-        for (wxWindow* bar : hiddenBars_) bar->Show();
-        hiddenBars_.clear();
-    }
+    if (!on && frame) frame->RestoreBarsAfterFullScreen();
     top->Layout();
     restoringFromFullScreen_ = !on;
 }

@@ -5,7 +5,6 @@
 #include <wx/glcanvas.h>
 
 #include <memory>
-#include <vector>
 
 #include "platform/RenderWindow.h"
 
@@ -53,8 +52,11 @@ public:
 
     // The navigation's move speed, null before the input exists.
     float* MoveSpeed();
-    // Shows the navigation cursor of that number (0 the arrow).
-    void SetCursorIndex(int index);
+    // The number of the navigation cursor shown last (0 before any input).
+    int CursorIndex() const;
+    // Disarms the drag mode of the last left press; when one was armed, its
+    // cursor gives way to the arrow.
+    void RestoreCursor();
 
 private:
     // Mouse, wheel, key and timer events to the view's input (ViewCanvasInput.cpp).
@@ -71,7 +73,5 @@ private:
     // has answered, so they must not be used to size it).
     int windowedWidth_ = 0, windowedHeight_ = 0;
     bool restoringFromFullScreen_ = false;
-    // The frame's bars that full screen hid, shown again when it ends.
-    std::vector<wxWindow*> hiddenBars_;
     bool exposed_ = false;  // the window system has asked for a paint
 };

@@ -171,9 +171,12 @@ void CanvasInputDeleter::operator()(CanvasInput* input) const { delete input; }
 
 float* ViewCanvas::MoveSpeed() { return input_ ? &input_->input.moveSpeed : nullptr; }
 
-void ViewCanvas::SetCursorIndex(int index) {
-    if (input_) input_->SetCursor(index);
-    else if (index == 0) SetCursor(wxCursor(wxCURSOR_ARROW));
+int ViewCanvas::CursorIndex() const { return input_ ? input_->cursor : 0; }
+
+void ViewCanvas::RestoreCursor() {
+    if (!input_) return;
+    if (input_->input.dragMode != 0) input_->SetCursor(0);
+    input_->input.dragMode = 0;
 }
 
 void ViewCanvas::BindInput() {

@@ -26,7 +26,6 @@ const char* NavigationModeName(int number);
 struct NavigationState {
     int navigationMode = 4;
     int mouseMode = 4;
-    int dragMode = 0;
 
     // Sets both modes; returns number.
     int SetNavigationMode(int number);

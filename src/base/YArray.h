@@ -97,6 +97,17 @@ public:
         if (borrowed) Resize(count);
     }
 
+    // Sets a count, growing the storage as appends do (by doubling, by half from
+    // 1024 elements), so that lengthening an array step by step takes linear
+    // time. New elements are uninitialised.
+    void GrowLength(int n) {
+        if (n > capacity) {
+            const int64_t grown = capacity >= 1024 ? int64_t(capacity) + LargeGrowth(capacity) : int64_t(capacity) * 2;
+            Reserve(grown > n ? int(grown) : n);
+        }
+        SetLength(n);
+    }
+
     void Reserve(int n) {
         if (capacity < n) Resize(n);
     }

@@ -225,6 +225,7 @@ int YView::Traverse(YTraversal* t) {
     t->spareDefault = defaultTexture.getValue();
     t->defaultVrml1Material = defaultVrml1Material.getValue();
     currentTraversal = t;
+    t->visits = 0;  // each pass over the world has the whole bound
     int result = 0;
     if (scene) {
         YvRef<YvScene> root = scene;  // a script may release the world meanwhile

@@ -452,6 +452,9 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
             s.Evaluate(u, v, point, normal);
     };
 
+    // A cut cell's loops and triangles, in arrays kept from one cell to the next.
+    PointArray positions;
+    IntArray faces, triangles;
     for (int i = 0; i < nu; ++i) {
         // Between the centres of two neighbouring whole cells no contour edge
         // passes (it would have cut one of them): they share their winding.
@@ -481,8 +484,8 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
             // The contours reaching the cell, clipped to it, as one face with
             // holes: their overlap by the even-odd rule is the kept region for
             // contours that alternate in orientation as they nest.
-            PointArray positions;
-            IntArray faces;
+            positions.SetLength(0);
+            faces.SetLength(0);
             int faceCount = 0;
             auto addLoop = [&](const Polygon& loop) {
                 if (loop.size() < 3 || std::fabs(SignedArea(loop)) < 1e-14) return;
@@ -501,7 +504,6 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
                 addLoop(clipped);
             }
             if (faceCount == 0) continue;
-            IntArray triangles;
             Tessellate(faces, positions, nullptr, triangles, nullptr, nullptr);
             for (int k = 0; k + 3 < triangles.count; k += 4) {
                 if (triangles.data[k] != 3) continue;

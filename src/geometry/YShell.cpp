@@ -93,6 +93,7 @@ void YShell::InitState() {
     edges.clear();
     for (int32_t& c : attributeCounts) c = 0;
     faceCount = 0;
+    countedLength_ = -1;
 }
 
 bool YShell::getBBox(Box3& box) {
@@ -269,6 +270,7 @@ void YShell::SetFaceColorIndices(int n, const int32_t* indices) {
 void YShell::SetFaceList(int n, const int32_t* list) {
     CopyInts(faces, n, list);
     faceCount = 0;
+    countedLength_ = -1;
     changed |= kChangedFaces;
     props &= ~(kAllTriangles | kHasHoles);
 }
@@ -276,6 +278,7 @@ void YShell::SetFaceList(int n, const int32_t* list) {
 void YShell::SetFaceList(IntArray&& list) {
     faces = std::move(list);
     faceCount = 0;
+    countedLength_ = -1;
     changed |= kChangedFaces;
     props &= ~(kAllTriangles | kHasHoles);
 }
@@ -372,6 +375,7 @@ int YShell::GetFaceList(IntArray& list) const {
 
 void YShell::MarkFacesChanged() {
     faceCount = 0;
+    countedLength_ = -1;
     changed |= kChangedFaces;
     // The marks derived from the old list go with it (GetFaceCount sets them
     // again): a shell counted while empty would else pass for all triangles.

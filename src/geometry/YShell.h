@@ -375,6 +375,10 @@ protected:
 
 private:
     void MarkFacesChanged();
+    // The length of the face list that faceCount and the kinds in props were
+    // counted over, when its last entry ends at the end (else -1): faces
+    // appended to such a list are counted on their own.
+    int32_t countedLength_ = -1;
 };
 
 // Fills the shell (or a new one, reference count 0) with the built-in model offered

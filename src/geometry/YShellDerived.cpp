@@ -28,11 +28,37 @@ void RemoveRange(A& arr, int first, int count) {
 
 }  // namespace
 
+namespace {
+
+// CountFaceKinds over the entries from start; `whole` tells whether the last
+// entry ends at the end of the list rather than being cut short by it.
+int CountFaceKindsTo(const IntArray& list, int start, int& holes, int& triangles, bool& whole) {
+    int faces = 0;
+    holes = triangles = 0;
+    whole = true;
+    FaceWalker walk(list, start);
+    FaceEntry e;
+    while (walk.Next(e)) {
+        if (e.IsHole()) {
+            ++holes;
+        } else {
+            ++faces;
+            if (e.n == 3) ++triangles;
+        }
+        whole = int64_t(e.n) == (e.count < 0 ? -int64_t(e.count) : int64_t(e.count));
+    }
+    return faces;
+}
+
+}  // namespace
+
 int YShell::GetFaceCount() {
     if (faceCount > 0) return faceCount;
     int holes = 0, triangles = 0;
-    int count = CountFaceKinds(faces, 0, holes, triangles);
+    bool whole = true;
+    int count = CountFaceKindsTo(faces, 0, holes, triangles, whole);
     faceCount = count;
+    countedLength_ = whole ? faces.count : -1;
     if (triangles == count) props |= kAllTriangles;
     if (holes > 0) props |= kHasHoles;
     return count;
@@ -395,8 +421,24 @@ int YShell::AddVertices(const PointArray& points, bool share, IntArray* indexMap
 }
 
 int YShell::AppendFaces(int m, const int32_t* list) {
+    // A list counted whole before (or empty) keeps its count and kinds up to
+    // date from the appended faces alone, so that appending shell after shell
+    // to one shell counts each face once.
+    const int start = faces.count;
+    const bool counted = start == 0 || (faceCount > 0 && countedLength_ == start);
+    const int before = start == 0 ? 0 : faceCount;
+    const uint32_t kinds = start == 0 ? kAllTriangles : props & (kAllTriangles | kHasHoles);
     if (m > 0 && list) faces.AppendRange(m, list);
     MarkFacesChanged();
+    if (counted && faces.count > start) {
+        int holes = 0, triangles = 0;
+        bool whole = true;
+        const int added = CountFaceKindsTo(faces, start, holes, triangles, whole);
+        faceCount = before + added;
+        countedLength_ = whole ? faces.count : -1;
+        if ((kinds & kAllTriangles) && triangles == added) props |= kAllTriangles;
+        if ((kinds & kHasHoles) || holes > 0) props |= kHasHoles;
+    }
     return 0;
 }
 
@@ -439,7 +481,7 @@ int YShell::AddShell(YShell& other, bool share, const Matrix4* matrix) {
     AppendFaces(list);
 
     if (!share) {
-        const int newV = vertices.count, newF = CountFaces();
+        const int newV = vertices.count, newF = GetFaceCount();
         auto merge = [](PointArray& mine, const PointArray& theirs, int before, bool allowed, bool emptyIfNone,
                         int extendTo) {
             if (allowed && mine.count == before && theirs.count > 0) {
@@ -451,7 +493,7 @@ int YShell::AddShell(YShell& other, bool share, const Matrix4* matrix) {
                 mine.MakeOwned();
                 int old = mine.count;
                 if (old < extendTo) {
-                    mine.SetLength(extendTo);
+                    mine.GrowLength(extendTo);
                     for (int i = old; i < mine.count; ++i) mine[i].Set(0, 0, 0);
                 }
             }

@@ -159,8 +159,22 @@ int YTrimmedNurbsShell::ComputeShell() {
     YNurbsShell* nurbs = surface_.get();
     if (!nurbs || nurbs->uControlPoints() < 1) return 0;
     // Any failure keeps the mesh and the recompute flag: the next render tries again.
-    std::vector<Quad> quads;
-    std::vector<Triangle> triangles;
+    // The pieces go into arrays kept by the thread from one tessellation to the
+    // next: trimmed surfaces are tessellated again whenever their scale
+    // changes, and arrays grown afresh each time cost more in the allocator and
+    // in first touches of their memory than the pieces take to compute. Arrays
+    // grown past a few megabytes by one large surface are let go afterwards.
+    thread_local std::vector<Quad> quads;
+    thread_local std::vector<Triangle> triangles;
+    quads.clear();
+    triangles.clear();
+    struct LetGoOfLarge {
+        ~LetGoOfLarge() {
+            constexpr size_t kKeptPieces = 1 << 15;
+            if (quads.capacity() > kKeptPieces) quads = {};
+            if (triangles.capacity() > kKeptPieces) triangles = {};
+        }
+    } letGo;
     try {
         const float trimTolerance = std::clamp(relativeTrimTolerance / modelScale / tessellationScale, 1e-6f, 0.5f);
         Surface s;

@@ -47,7 +47,7 @@ int YBuildShellTraversal::AddShell(YShell* other, const Point3* color) {
     PointArray& colors = shell->faceColors;
     colors.MakeOwned();
     const int old = colors.count;
-    colors.SetLength(after);
+    colors.GrowLength(after);
     for (int i = old; i < before && i < after; ++i) colors[i] = faceColor;  // padding of a shorter list
     for (int i = before; i < after; ++i) colors[i] = faceColor;
     shell->changed |= YShell::kChangedFaceAttributes;

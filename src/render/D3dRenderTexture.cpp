@@ -2,7 +2,8 @@
 // from a system-memory surface into device memory, with the two retries: a
 // texture that landed outside video memory on a hardware driver asks the
 // render state's overflow policy; a refused texture above 1024 lowers the
-// size limit.
+// size limit, each axis to no more than 1024 (an axis already below keeps
+// its limit).
 #include <algorithm>
 
 #include "media/ImageBuffer.h"
@@ -22,6 +23,21 @@ bool HasAlphaBits(const YD3TextureFormat& f) { return f.desc.ddpfPixelFormat.dwR
 
 bool IsPaletteFormat(const YD3TextureFormat& f) {
     return f.desc.ddpfPixelFormat.dwFlags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4);
+}
+
+bool SamePixelFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
+    return a.dwFlags == b.dwFlags && a.dwFourCC == b.dwFourCC && a.dwRGBBitCount == b.dwRGBBitCount &&
+           a.dwRBitMask == b.dwRBitMask && a.dwGBitMask == b.dwGBitMask && a.dwBBitMask == b.dwBBitMask &&
+           a.dwRGBAlphaBitMask == b.dwRGBAlphaBitMask;
+}
+
+// Whether a surface can take the contents of one described so: same size,
+// same pixel format.
+bool FitsSurface(IDirectDrawSurface* surface, const DDSURFACEDESC2& wanted) {
+    DDSURFACEDESC2 d;
+    d.dwSize = sizeof d;
+    return !DxFailed(surface->GetSurfaceDesc(&d)) && d.dwWidth == wanted.dwWidth && d.dwHeight == wanted.dwHeight &&
+           SamePixelFormat(d.ddpfPixelFormat, wanted.ddpfPixelFormat);
 }
 
 }  // namespace
@@ -68,7 +84,7 @@ bool D3dRenderTexture::Load(YD3Device* device, RenderState& rs) {
             flags |= kLoadFailed;
             return false;
         }
-        const Made made = MakeFromImage(device, rs, image, wantMips, true);
+        const Made made = MakeFromImage(device, rs, image, {.mips = wantMips, .sizeRetry = true});
         image.FreeAll();
         if (made != Made::Again) return made == Made::Done;
     }
@@ -118,7 +134,7 @@ bool D3dRenderTexture::LoadFromImage(YD3Device* device, RenderState& rs, ImageBu
     }
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         StartLoad();
-        const Made made = MakeFromImage(device, rs, *image, false, false);
+        const Made made = MakeFromImage(device, rs, *image, {.alwaysDevice = true});
         if (made != Made::Again) return made == Made::Done;
     }
     flags |= kLoadFailed;
@@ -126,7 +142,7 @@ bool D3dRenderTexture::LoadFromImage(YD3Device* device, RenderState& rs, ImageBu
 }
 
 D3dRenderTexture::Made D3dRenderTexture::MakeFromImage(YD3Device* device, RenderState& rs, ImageBuffer& image,
-                                                        bool wantMips, bool sizeRetry) {
+                                                        Making how) {
     flags &= ~kLoadFailed;
     if (image.IsGray()) flags |= kGrey;
 
@@ -135,7 +151,7 @@ D3dRenderTexture::Made D3dRenderTexture::MakeFromImage(YD3Device* device, Render
     const int current = device->currentTextureFormat;
     int chosen = rs.rgbFormat >= 0 ? rs.rgbFormat : rs.palette8Format >= 0 ? rs.palette8Format : current;
     if (current >= 0 && !device->textureFormats[size_t(current)].palettized) chosen = current;
-    bool mips = wantMips;
+    bool& mips = how.mips;
     switch (image.format) {
         case ImageBuffer::Bitmap1:
         case ImageBuffer::Grey8:
@@ -234,8 +250,8 @@ D3dRenderTexture::Made D3dRenderTexture::MakeFromImage(YD3Device* device, Render
     }
 
     const DWORD devCaps = device->currentDriverRecord.desc.dwDevCaps;
-    const bool viaDevice =
-        rs.level5 || !(devCaps & D3DDEVCAPS_TEXTURESYSTEMMEMORY) || device->currentDriverRecord.hardware;
+    const bool viaDevice = how.alwaysDevice || rs.level5 || !(devCaps & D3DDEVCAPS_TEXTURESYSTEMMEMORY) ||
+                           device->currentDriverRecord.hardware;
     if (!viaDevice) {
         surface = system;
         rs.lastResult = surface->QueryInterface(IID_IDirect3DTexture, reinterpret_cast<void**>(&texture));
@@ -248,14 +264,14 @@ D3dRenderTexture::Made D3dRenderTexture::MakeFromImage(YD3Device* device, Render
         flags |= kResident;
         return Made::Done;
     }
-    return PlaceOnDevice(device, rs, system, mips, sizeRetry);
+    return PlaceOnDevice(device, rs, system, how);
 }
 
 // The system surface (consumed) is loaded into a device texture of its
-// format. On a hardware driver a texture outside video memory goes to the
-// overflow policy.
+// format: the record's own when asked and it fits, else a new one. On a
+// hardware driver a texture outside video memory goes to the overflow policy.
 D3dRenderTexture::Made D3dRenderTexture::PlaceOnDevice(YD3Device* device, RenderState& rs, IDirectDrawSurface* system,
-                                                       bool mips, bool sizeRetry) {
+                                                       Making how) {
     auto fail = [&](HRESULT hr) {
         rs.lastResult = hr;
         DxRelease(system);
@@ -266,44 +282,17 @@ D3dRenderTexture::Made D3dRenderTexture::PlaceOnDevice(YD3Device* device, Render
     DDSURFACEDESC2 sd;
     sd.dwSize = sizeof sd;
     if (HRESULT hr = system->GetSurfaceDesc(&sd); DxFailed(hr)) return fail(hr);
-    DDSURFACEDESC2 dd;
-    dd.dwSize = sizeof dd;
-    dd.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
-    dd.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_ALLOCONLOAD;
-    dd.dwWidth = sd.dwWidth;
-    dd.dwHeight = sd.dwHeight;
-    dd.ddpfPixelFormat = sd.ddpfPixelFormat;
-    if (mips) {
-        dd.dwFlags |= DDSD_MIPMAPCOUNT;
-        dd.dwMipMapCount = sd.dwMipMapCount;
-        dd.ddsCaps.dwCaps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
-    }
-    IDirectDrawSurface* target = nullptr;
-    HRESULT hr = device->lpDD->CreateSurface(&dd, &target, nullptr);
-    if (DxFailed(hr)) {
-        if (hr == DDERR_INVALIDPARAMS && sizeRetry && (sd.dwWidth > 1024 || sd.dwHeight > 1024)) {
-            rs.lastResult = hr;
-            DxRelease(system);
-            rs.SetTextureSize(std::min(1024, rs.textureWidth), std::min(1024, rs.textureHeight));
-            return Made::Again;
-        }
-        return fail(hr);
-    }
-    surface = target;
-    const DDPIXELFORMAT& pf = sd.ddpfPixelFormat;
-    if (pf.dwFlags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)) {
-        PALETTEENTRY zero[256] = {};
-        IDirectDrawPalette* palette = nullptr;
-        const DWORD paletteFlags = (pf.dwFlags & DDPF_PALETTEINDEXED8) ? (DDPCAPS_8BIT | DDPCAPS_ALLOW256) : DDPCAPS_4BIT;
-        if (HRESULT p = device->lpDD->CreatePalette(paletteFlags, zero, &palette, nullptr); DxFailed(p)) return fail(p);
-        surface->SetPalette(palette);
-        palette->Release();
+    const bool reuse = how.reuseSurface && !how.mips && surface && texture && FitsSurface(surface, sd);
+    if (!reuse) {
+        const Made made = MakeDeviceSurface(device, rs, sd, how);
+        if (made == Made::Again) DxRelease(system);
+        if (made == Made::Failed) return fail(rs.lastResult);
+        if (made != Made::Done) return made;
     }
     DDCOLORKEY key;
     if (!DxFailed(system->GetColorKey(DDCKEY_SRCBLT, &key))) surface->SetColorKey(DDCKEY_SRCBLT, &key);
     IDirect3DTexture* source = nullptr;
-    hr = surface->QueryInterface(IID_IDirect3DTexture, reinterpret_cast<void**>(&texture));
-    if (!DxFailed(hr)) hr = system->QueryInterface(IID_IDirect3DTexture, reinterpret_cast<void**>(&source));
+    HRESULT hr = system->QueryInterface(IID_IDirect3DTexture, reinterpret_cast<void**>(&source));
     if (!DxFailed(hr)) hr = texture->Load(source);
     DxRelease(source);
     DxRelease(system);
@@ -332,6 +321,50 @@ D3dRenderTexture::Made D3dRenderTexture::PlaceOnDevice(YD3Device* device, Render
     return Made::Done;
 }
 
+// A new device surface (and its texture) for the record in the format and
+// size of the system surface described by sd, in place of the record's
+// own; palette formats get an empty palette of their size. A refusal of a
+// texture above 1024 lowers the size limit and asks for another try; a
+// failure keeps its result in the render state.
+D3dRenderTexture::Made D3dRenderTexture::MakeDeviceSurface(YD3Device* device, RenderState& rs,
+                                                           const DDSURFACEDESC2& sd, Making how) {
+    DxRelease(texture);
+    DxRelease(surface);
+    handle = 0;
+    DDSURFACEDESC2 dd;
+    dd.dwSize = sizeof dd;
+    dd.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
+    dd.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_ALLOCONLOAD;
+    dd.dwWidth = sd.dwWidth;
+    dd.dwHeight = sd.dwHeight;
+    dd.ddpfPixelFormat = sd.ddpfPixelFormat;
+    if (how.mips) {
+        dd.dwFlags |= DDSD_MIPMAPCOUNT;
+        dd.dwMipMapCount = sd.dwMipMapCount;
+        dd.ddsCaps.dwCaps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+    }
+    rs.lastResult = device->lpDD->CreateSurface(&dd, &surface, nullptr);
+    if (DxFailed(rs.lastResult)) {
+        surface = nullptr;
+        if (rs.lastResult != DDERR_INVALIDPARAMS || !how.sizeRetry || (sd.dwWidth <= 1024 && sd.dwHeight <= 1024))
+            return Made::Failed;
+        rs.SetTextureSize(std::min(1024, rs.textureWidth), std::min(1024, rs.textureHeight));
+        return Made::Again;
+    }
+    const DDPIXELFORMAT& pf = sd.ddpfPixelFormat;
+    if (pf.dwFlags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)) {
+        PALETTEENTRY zero[256] = {};
+        IDirectDrawPalette* palette = nullptr;
+        const DWORD paletteFlags = (pf.dwFlags & DDPF_PALETTEINDEXED8) ? (DDPCAPS_8BIT | DDPCAPS_ALLOW256) : DDPCAPS_4BIT;
+        rs.lastResult = device->lpDD->CreatePalette(paletteFlags, zero, &palette, nullptr);
+        if (DxFailed(rs.lastResult)) return Made::Failed;
+        surface->SetPalette(palette);
+        palette->Release();
+    }
+    rs.lastResult = surface->QueryInterface(IID_IDirect3DTexture, reinterpret_cast<void**>(&texture));
+    return DxFailed(rs.lastResult) ? Made::Failed : Made::Done;
+}
+
 bool D3dRenderTexture::LoadFromSurfaces(YD3Device* device, RenderState& rs, IDirectDrawSurface* source,
                                         IDirectDrawPalette* palette, const DDSURFACEDESC& sourceDesc,
                                         const RECT& sourceRect, int targetWidth, int targetHeight) {
@@ -345,8 +378,16 @@ bool D3dRenderTexture::LoadFromSurfaces(YD3Device* device, RenderState& rs, IDir
     }
     const int chosen = rs.rgbFormat >= 0 ? rs.rgbFormat : rs.palette8Format >= 0 ? rs.palette8Format
                                                                                   : device->currentTextureFormat;
+    // A failure leaves the record without a surface.
+    auto fail = [this, &rs](HRESULT hr) {
+        rs.lastResult = hr;
+        ReleaseSurface();
+        flags |= kLoadFailed;
+        return false;
+    };
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        StartLoad();
+        // The record's device surface stays for the new frame.
+        flags &= ~(kTranslucent | kGrey);
         if (sourceDesc.ddpfPixelFormat.dwRGBAlphaBitMask) flags |= kTranslucent;
         DDSURFACEDESC2 d;
         d.dwSize = sizeof d;
@@ -356,27 +397,21 @@ bool D3dRenderTexture::LoadFromSurfaces(YD3Device* device, RenderState& rs, IDir
         d.dwHeight = DWORD(h);
         d.ddpfPixelFormat = sourceDesc.ddpfPixelFormat;
         IDirectDrawSurface* system = nullptr;
-        if (HRESULT hr = device->lpDD->CreateSurface(&d, &system, nullptr); DxFailed(hr)) {
-            rs.lastResult = hr;
-            flags |= kLoadFailed;
-            return false;
-        }
+        if (HRESULT hr = device->lpDD->CreateSurface(&d, &system, nullptr); DxFailed(hr)) return fail(hr);
         if (palette) system->SetPalette(palette);
         // Frames arrive top row first; textures keep the bottom row first.
         DDBLTFX fx;
         fx.dwSize = sizeof fx;
         fx.dwDDFX = DDBLTFX_MIRRORUPDOWN;
         if (HRESULT hr = system->Blt(nullptr, source, &sourceRect, DDBLT_DDFX | DDBLT_WAIT, &fx); DxFailed(hr)) {
-            rs.lastResult = hr;
             system->Release();
-            flags |= kLoadFailed;
-            return false;
+            return fail(hr);
         }
         format = int16_t(chosen);
         width = int16_t(w);
         height = int16_t(h);
         flags &= ~kLoadFailed;
-        const Made made = PlaceOnDevice(device, rs, system, false, false);
+        const Made made = PlaceOnDevice(device, rs, system, {.reuseSurface = true});
         if (made != Made::Again) return made == Made::Done;
     }
     flags |= kLoadFailed;

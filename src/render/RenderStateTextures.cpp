@@ -15,12 +15,13 @@ int32_t FloorPow2(int v) { return v >= 1 ? int32_t(std::bit_floor(unsigned(v))) 
 bool Counts(const RenderTexture* t) { return t->IsReady() && t->Resident(); }
 
 // The slot's record made ready for new pixels (no longer current, surfaces
-// released), or a new record in an empty slot.
-D3dRenderTexture* ReuseSlot(RenderState& rs, RenderTexture*& slot) {
+// released unless the new pixels go into them), or a new record in an empty
+// slot.
+D3dRenderTexture* ReuseSlot(RenderState& rs, RenderTexture*& slot, bool keepSurface) {
     auto* t = static_cast<D3dRenderTexture*>(slot);
     if (!t) return static_cast<D3dRenderTexture*>(slot = rs.NewTexture());
     if (t->handle && t->handle == rs.currentTextureHandle) rs.ClearTexture();
-    t->ReleaseSurface();
+    if (!keepSurface) t->ReleaseSurface();
     return t;
 }
 
@@ -68,7 +69,7 @@ bool RenderState::SelectTexture(RenderTexture*& slot) {
 }
 
 bool RenderState::CreateTextureFromImage(RenderTexture*& slot, ImageBuffer* image, bool scale) {
-    D3dRenderTexture* t = ReuseSlot(*this, slot);
+    D3dRenderTexture* t = ReuseSlot(*this, slot, false);
     if (t->LoadImage(*this, image, scale)) {
         MakeTextureCurrent(t);
         return true;
@@ -95,7 +96,8 @@ bool RenderState::CreateTextureFromPixels(RenderTexture*& slot, int, int width, 
 bool RenderState::CreateTextureFromSurfaces(RenderTexture*& slot, IDirectDrawSurface* surface,
                                             IDirectDrawPalette* palette, const DDSURFACEDESC& desc,
                                             const RECT& rect, int targetWidth, int targetHeight) {
-    D3dRenderTexture* t = ReuseSlot(*this, slot);
+    // A movie's frames go into the record's device surface.
+    D3dRenderTexture* t = ReuseSlot(*this, slot, true);
     if (t->LoadFromSurfaces(device, *this, surface, palette, desc, rect, targetWidth, targetHeight)) {
         MakeTextureCurrent(t);
         return true;

@@ -62,7 +62,9 @@ public:
     // Makes the texture from a prepared image (converted in place).
     bool LoadFromImage(YD3Device* device, RenderState& rs, ImageBuffer* image);
     // A movie frame: the source rectangle of a surface, turned upside down, at
-    // the target size when both extents are positive, else fitted.
+    // the target size when both extents are positive, else fitted. The
+    // record's device surface takes the frame when it has the frame's size
+    // and format.
     bool LoadFromSurfaces(YD3Device* device, RenderState& rs, IDirectDrawSurface* source, IDirectDrawPalette* palette,
                           const DDSURFACEDESC& sourceDesc, const RECT& sourceRect, int targetWidth = 0,
                           int targetHeight = 0);
@@ -72,8 +74,19 @@ public:
 
 private:
     enum class Made { Done, Failed, Again };
-    Made MakeFromImage(YD3Device* device, RenderState& rs, ImageBuffer& image, bool wantMips, bool sizeRetry);
-    Made PlaceOnDevice(YD3Device* device, RenderState& rs, IDirectDrawSurface* system, bool mips, bool sizeRetry);
+    // How a texture is made: with mip levels, with the retry of a refused
+    // texture above 1024, always through a device surface (else a device
+    // that textures from system memory keeps the system surface), and into
+    // the record's device surface when it has one of the same size and format.
+    struct Making {
+        bool mips = false;
+        bool sizeRetry = false;
+        bool alwaysDevice = false;
+        bool reuseSurface = false;
+    };
+    Made MakeFromImage(YD3Device* device, RenderState& rs, ImageBuffer& image, Making how);
+    Made PlaceOnDevice(YD3Device* device, RenderState& rs, IDirectDrawSurface* system, Making how);
+    Made MakeDeviceSurface(YD3Device* device, RenderState& rs, const DDSURFACEDESC2& system, Making how);
     void StartLoad();
 };
 

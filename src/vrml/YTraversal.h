@@ -183,6 +183,17 @@ public:
     int32_t word6 = 0;
     uint8_t initialised = 0;
     YPathFrame* pathFrame = nullptr;
+    // Nodes the walk has entered (the browser counts each pass over its world
+    // afresh), and the most it may enter: past them every further node is left
+    // alone. The reader refuses files that multiply past the bound; this keeps
+    // to it graphs built while the world runs. The writer has no bound: it
+    // writes each shared node once, and a saved file is whole. A large real
+    // world (thousands of shapes, a forest of shared trees) stays far below.
+    static constexpr int64_t kMaxVisits = int64_t(1) << 22;
+    // The bound new traversals take; tests lower it to reach it with small graphs.
+    static inline int64_t defaultMaxVisits = kMaxVisits;
+    int64_t visits = 0;
+    int64_t maxVisits = defaultMaxVisits;
 
 protected:
     // Takes back undo entries newest first: all of them, or those at the current

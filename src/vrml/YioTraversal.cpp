@@ -49,6 +49,7 @@ YioTraversal::YioTraversal(std::FILE* file) : stream(std::make_unique<AStream>(f
 }
 
 void YioTraversal::setUpStream() {
+    maxVisits = INT64_MAX;
     stream->plainTriples = 1;
     stream->blockOpen = '{';
     stream->blockClose = '}';

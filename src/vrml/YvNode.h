@@ -35,6 +35,7 @@ public:
     static constexpr uint32_t kOrderPending = 0x08;   // children order not yet arranged
     static constexpr uint32_t kRouteSource = 0x10;    // an eventOut of the node is routed
     static constexpr uint32_t kRouteTarget = 0x20;    // routes arrive at the node
+    static constexpr uint32_t kWalkCut = 0x40;        // a walk from here passed its bound
 
     YvNode();
     YvNode(const YvNode&) = delete;

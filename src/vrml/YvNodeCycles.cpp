@@ -12,6 +12,7 @@
 #include "vrml/YvProto.h"
 #include "vrml/YvPtrDict.h"
 #include "vrml/YvSFNode.h"
+#include "vrml/YTraversal.h"
 
 namespace YvNodeCycles {
 
@@ -66,15 +67,122 @@ bool refuse(YvField& field, YvNode* const* nodes, int32_t count) {
 }
 
 namespace {
+
+// Calls f for each node a walk from node goes on to: the values of node
+// fields (not a Script's), VRML 1.0 children and a PROTO instance's body, or
+// before the instance is built the definition it will be built from. A
+// definition goes on to its body.
+template <class F>
+void forEachWalked(YvNode* node, F&& f) {
+    if (node->IsA(&YvProto::classType)) {
+        const YvMFNode& body = static_cast<YvProto*>(node)->body;
+        for (int32_t k = 0; k < body.getNum(); ++k) f(body.get1Value(k));
+        return;
+    }
+    // A definition held in a field (a scene's list of them) is no part of a walk.
+    auto walked = [&f](YvNode* next) {
+        if (next && !next->IsA(&YvProto::classType)) f(next);
+    };
+    auto list = [&walked](const YvMFNode& nodes) {
+        for (int32_t k = 0; k < nodes.getNum(); ++k) walked(nodes.get1Value(k));
+    };
+    if (!holdsReferencesOnly(node)) {
+        const int count = node->getNumFields();
+        for (int i = 0; i < count; ++i) {
+            YvField* field = node->getField(i);
+            if (field && field->getType() == kYvMFNode) list(*static_cast<YvMFNode*>(field));
+            else if (field && field->getType() == kYvSFNode) walked(static_cast<YvSFNode*>(field)->getValue());
+        }
+    }
+    for (int k = 0; k < node->getNumChildren(); ++k) walked(node->getChild(k));
+    if (node->IsA(&YvProtoInstance::classType)) {
+        auto* instance = static_cast<YvProtoInstance*>(node);
+        if (instance->isInstantiated()) list(instance->body);
+        else if (YvProto* declared = instance->getProtoNode()) f(declared->getProto());
+    }
+}
+
+}  // namespace
+
+bool WalkCounter::open(YvNode* node, const YvNode* root) {
+    last_ = 0;
+    if (!node) return false;
+    // Only nodes that can be met more than once (held more than once, and
+    // definitions) keep their count; a node held once is met once.
+    const bool definition = node->IsA(&YvProto::classType);
+    const bool kept = definition || node == root || node->getRefCount() > 1;
+    if (kept) {
+        auto [at, fresh] = counts_.try_emplace(node, -1);
+        if (!fresh) {
+            last_ = at->second < 0 ? 0 : at->second;
+            return false;
+        }
+    }
+    const size_t begin = held_.size();
+    forEachWalked(node, [this](YvNode* next) {
+        if (next) held_.push_back(next);
+    });
+    frames_.push_back(Frame{node, begin, begin, held_.size(), definition ? 0 : 1, kept});
+    return true;
+}
+
+int64_t WalkCounter::count(YvNode* root) {
+    // A depth-first walk with a stack of its own: each open node has a frame,
+    // and the nodes it goes on to wait in held_ above those of the frame below.
+    if (!open(root, root)) return last_;
+    while (!frames_.empty()) {
+        Frame& top = frames_.back();
+        if (top.next < top.end) {
+            YvNode* next = held_[top.next++];
+            // open may move the frames: the top one is found again.
+            if (!open(next, root)) frames_.back().total = add(frames_.back().total, last_);
+            continue;
+        }
+        const Frame done = top;
+        frames_.pop_back();
+        held_.resize(done.begin);
+        last_ = done.total;
+        if (done.kept) counts_[done.node] = last_;
+        if (!frames_.empty()) frames_.back().total = add(frames_.back().total, last_);
+    }
+    return last_;
+}
+
+namespace {
 constexpr int32_t kCheckedDepth = 64;
 // The depth of the node walks open on this thread, and past kCheckedDepth the
 // walks themselves.
 thread_local int32_t gDepth = 0;
 thread_local std::vector<std::pair<const YTraversal*, const YvNode*>> gDeepWalks;
+// The nodes of the open walks on this thread, outermost first, as deep as
+// kPathKept.
+constexpr int32_t kPathKept = 256;
+thread_local const YvNode* gPath[kPathKept];
+
+// The walk has passed as many nodes as it may: the first node left alone is
+// named, and the open nodes above it are marked, so that the next walk cut
+// below one of them (the next frame, another kind of walk of the same world)
+// says nothing more.
+void reportCut(const YTraversal* traversal, const YvNode* node, int32_t depth) {
+    const int32_t kept = std::min(depth + 1, kPathKept);
+    for (int32_t i = 0; i < kept; ++i)
+        if (gPath[i]->hasFlag(YvNode::kWalkCut)) return;
+    for (int32_t i = 0; i < kept; ++i) const_cast<YvNode*>(gPath[i])->setFlag(YvNode::kWalkCut, true);
+    const YvAtom& name = node->getName();
+    ReportWarning(theReporter, YvNodeMsg::kWalkCut, (long long)traversal->maxVisits,
+                  name.isEmpty() ? node->getTypeName() : name.getString());
+}
 }  // namespace
 
-OpenWalk::OpenWalk(const YTraversal* traversal, const YvNode* node) {
-    if (++gDepth <= kCheckedDepth) return;
+OpenWalk::OpenWalk(YTraversal* traversal, const YvNode* node) {
+    const int32_t depth = gDepth++;
+    if (depth < kPathKept) gPath[depth] = node;
+    if (++traversal->visits > traversal->maxVisits) {
+        if (traversal->visits == traversal->maxVisits + 1) reportCut(traversal, node, depth);
+        cycle = true;
+        return;
+    }
+    if (gDepth <= kCheckedDepth) return;
     const std::pair<const YTraversal*, const YvNode*> walk(traversal, node);
     cycle = std::find(gDeepWalks.begin(), gDeepWalks.end(), walk) != gDeepWalks.end();
     if (cycle) return;

@@ -31,6 +31,14 @@ constexpr const char* kIdentifierExpected = "Identifier expected %c";
 
 // A node field change that would make its node contain itself.
 constexpr const char* kContainsItself = "%s.%s not changed: the node would contain itself";
+// A file whose shared nodes and PROTOs multiply past what a walk may pass: the
+// file, the node that passed the bound, the bound.
+constexpr const char* kFileTooManyNodes =
+    "%s: shared nodes and PROTOs multiply %s into more than %lld nodes; nothing of the file is shown";
+// A walk past its bound of nodes (a graph built while the world runs): the
+// bound, the first node left alone.
+constexpr const char* kWalkCut =
+    "Shared nodes and PROTOs multiply the world into more than %lld nodes in one walk; the walk stops at %s";
 
 // Node bodies.
 constexpr const char* kBadFieldSpecifications = "Bad field specifications for node";

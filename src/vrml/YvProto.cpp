@@ -8,6 +8,7 @@
 #include "vrml/YvConnection.h"
 #include "vrml/YvField.h"
 #include "vrml/YvFieldMessages.h"
+#include "vrml/YvNodeCycles.h"
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvNodeReader.h"
 #include "vrml/YvProtoMessages.h"
@@ -176,6 +177,18 @@ YvProto* YvProto::read(YvTokenReader& reader) {
     return proto;
 }
 
+bool YvProto::multipliesTooMuch() {
+    // A body does not change once read; an EXTERNPROTO among its instances
+    // that loads later is met by the bound of each walk.
+    if (walkedNodes_ < 0) walkedNodes_ = YvNodeCycles::WalkCounter().count(this);
+    if (walkedNodes_ <= YvNodeCycles::kMaxWalkedNodes) return false;
+    if (!saidTooMuch_) {
+        saidTooMuch_ = true;
+        ReportError(theReporter, YvProtoMsg::kMultiplies, getTypeName(), (long long)YvNodeCycles::kMaxWalkedNodes);
+    }
+    return true;
+}
+
 bool YvProto::addIsLink(YvTokenReader& reader, YvNode* node, int32_t fieldIndex, const YvAtom& eventName,
                         const YvAtom& interfaceName) {
     YvProto* proto = reader.getProto();
@@ -314,6 +327,7 @@ bool YvProtoInstance::instantiate(YTraversal* traversal) {
         ReportError(theReporter, YvProtoMsg::kNestedInItself, definition->getName().getString());
         return true;
     }
+    if (definition->multipliesTooMuch()) return true;  // stays empty, said once for the definition
     makingFrom_ = definition;
     if (definition != proto_.get()) {
         // An EXTERNPROTO resolved to a loaded PROTO: map its interface onto the
@@ -436,7 +450,12 @@ YvNode* YvProtoInstance::copyNode(YvPtrDict& copies, YvNode* node) {
 
 void YvProtoInstance::copyNodeList(YvPtrDict& copies, const YvMFNode& source, YvMFNode& target) {
     target.setNum(0);
+    // Grown by doubling, so that a body or list of many nodes is copied in
+    // linear time.
+    const bool growing = target.isGrowing();
+    target.setGrowing(true);
     for (int32_t i = 0; i < source.getNum(); ++i) target.append(copyNode(copies, source.get1Value(i)));
+    target.setGrowing(growing);
 }
 
 void YvProtoInstance::copyNodeField(YvPtrDict& copies, const YvSFNode& source, YvSFNode& target) {

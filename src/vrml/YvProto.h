@@ -61,11 +61,21 @@ public:
     static bool addIsLink(YvTokenReader& reader, YvNode* node, int32_t fieldIndex, const YvAtom& eventName,
                           const YvAtom& interfaceName);
 
+    // The nodes an instance's body is walked as (each shared node and nested
+    // PROTO body as often as it is met), counted on first use; past
+    // YvNodeCycles::kMaxWalkedNodes, instances are built empty and this says
+    // so once.
+    bool multipliesTooMuch();
+
     YvAtom protoName;
     YvMFNode body;
     YvFieldData interface;
     YvNameScope scope;
     YvMFNode routes;
+
+private:
+    int64_t walkedNodes_ = -1;
+    bool saidTooMuch_ = false;
 };
 
 class YvProtoInstance : public YvNode {

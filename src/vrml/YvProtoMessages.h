@@ -16,6 +16,8 @@ constexpr const char* kExternMismatch = "ExternProto %s field type mismatch for 
 // The apostrophe is the acute accent (0xB4 in Latin-1), written here in UTF-8.
 constexpr const char* kExternNotFound = "EXTERNPROTO:Can\xC2\xB4t find proto '%s' in %s \n";
 constexpr const char* kNestedInItself = "PROTO %s is used inside its own body; that instance is left empty";
+constexpr const char* kMultiplies =
+    "PROTO %s multiplies into more than %lld nodes through shared nodes and PROTOs; its instances are left empty";
 constexpr const char* kUrnPrefix = "urn:inet:quenfield:node:";
 
 }  // namespace YvProtoMsg

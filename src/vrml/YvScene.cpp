@@ -1,6 +1,10 @@
 #include "vrml/YvScene.h"
 
+#include <algorithm>
+
+#include "base/Reporter.h"
 #include "vrml/YTraversal.h"
+#include "vrml/YvNodeCycles.h"
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvNodeReader.h"
 #include "vrml/YvNodeRef.h"
@@ -79,6 +83,10 @@ void YvScene::clear() {
 
 bool YvScene::readChildren(YvTokenReader& reader) {
     bool ok = true;
+    // The nodes the children read so far are walked as, each shared node and
+    // PROTO body as often as it is met.
+    YvNodeCycles::WalkCounter counter;
+    int64_t walked = 0;
     children.setGrowing(true);
     for (;;) {
         char c;
@@ -88,8 +96,24 @@ bool YvScene::readChildren(YvTokenReader& reader) {
         int32_t i = children.getNum();
         children.setNum(i + 1);
         if (children.read1Value(reader, i)) {
-            if (!children.get1Value(i)) children.setNum(i);  // NULL or statements only
-            continue;
+            YvNode* child = children.get1Value(i);
+            if (!child) {
+                children.setNum(i);  // NULL or statements only
+                continue;
+            }
+            walked = std::min(walked + counter.count(child), counter.limit() + 1);
+            if (walked <= counter.limit()) continue;
+            // Shared nodes and PROTOs that multiply: no walk could pass the
+            // file, and a part of it would still be too large to show.
+            if (reader.getReportErrors() && reader.getReporter()) {
+                const YvAtom& name = child->getName();
+                ReportWarning(reader.getReporter(), YvNodeMsg::kFileTooManyNodes,
+                              reader.getInputName() ? reader.getInputName() : "VRML",
+                              name.isEmpty() ? child->getTypeName() : name.getString(), (long long)counter.limit());
+            }
+            clear();
+            ok = false;
+            break;
         }
         children.setNum(i);
         ok = false;

@@ -3,11 +3,15 @@
 // command line's file, posted messages, and what is written at exit.
 #include "WindowFixture.h"
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
+#include <wx/aui/framemanager.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/DOptimizerSettings.h"
 #include "app/DFloatSlider.h"
@@ -185,6 +189,33 @@ TEST_F(WindowTest, TheDefaultWorldOfTheRepositoryShows) {
     EXPECT_LT(skyShare, 0.9);
     EXPECT_GT(FrameShare(frame, [](const unsigned char* p) { return p[0] > 100 && p[1] < 60 && p[2] < 60; }), 0.005)
         << "the red box";
+}
+
+// Worlds whose PROTOs or shared nodes each hold the last one twice stand for
+// 2^30 boxes in 1.5 KB: the window refuses them as it reads them, says why
+// and keeps drawing frames.
+TEST_F(WindowTest, WorldsThatMultiplyKeepTheFrameLoopTurning) {
+    WriteWorld("world.wrl", kGoodWorld);
+    for (const char* name : {"doubling-proto.wrl", "doubling-use.wrl"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(std::string(TOVEL_SOURCE_DIR) + "/tests/vrml/worlds/regression/" + name,
+                                   work / name, std::filesystem::copy_options::overwrite_existing);
+        if (!frame) Start({name});
+        else frame->View()->browser->ReadFile((work / name).c_str());
+        ASSERT_TRUE(Pump([&] {
+            const char* url = frame->View()->browser->GetWorldUrl();
+            return url && std::string(url) == work / name;
+        }));
+        // Asked to draw, the window draws, again and again.
+        for (int round = 0; round < 3; ++round) {
+            const uint32_t drawn = frame->View()->browser->frameCount;
+            frame->View()->Invalidate();
+            ASSERT_TRUE(Pump([&] { return frame->View()->browser->frameCount > drawn; })) << "frames go on";
+        }
+        EXPECT_NE(Console().find("into more than 4194304 nodes; nothing of the file is shown"), std::string::npos)
+            << Console();
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(WindowTest, CommandLineFileOpensAfterTheStartWorld) {
@@ -589,6 +620,81 @@ TEST_F(WindowTest, FullScreenHidesTheBarsAndTogglingTwiceRestoresTheWindow) {
     EXPECT_TRUE(frame->UrlBar()->IsShown());
     EXPECT_FALSE(frame->ChatBar()->IsShown()) << "a bar hidden before stays hidden";
     EXPECT_EQ(frame->GetSize(), before);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A drag with the real mouse: pressed at from, moved a little twice (the
+// drag starts and stays where it began), then at once to to, released.
+void DragWithMouse(const wxPoint& from, const wxPoint& to) {
+    wxUIActionSimulator sim;
+    auto settle = [] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(80);
+        while (std::chrono::steady_clock::now() < end) {
+            wxTheApp->Yield(true);
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    sim.MouseMove(from);
+    settle();
+    sim.MouseDown();
+    settle();
+    for (int step : {8, 16}) {
+        sim.MouseMove(from.x + step, from.y);
+        settle();
+    }
+    sim.MouseMove(to);
+    settle();
+    sim.MouseUp();
+    settle();
+}
+
+// View > IRC Bar shows the chat bar docked at the bottom, across the frame
+// below the view. Its gripper drags it to the top of the frame, where it
+// docks above the URL bar, and out over the view into a window of its own.
+// Full screen hides it wherever it is and brings it back there.
+TEST_F(WindowTest, TheChatBarDocksAtTheBottomAndItsGripperMovesIt) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    frame->Raise();
+    Command(cmd::kChatBar);
+    wxWindow* chat = frame->ChatBar();
+    wxWindow* canvas = frame->Canvas();
+    ASSERT_TRUE(Pump([&] { return chat->IsShownOnScreen() && chat->GetSize().y > 0; }));
+    wxAuiManager* docking = wxAuiManager::GetManager(chat);
+    ASSERT_NE(docking, nullptr);
+    auto pane = [&]() -> wxAuiPaneInfo& { return docking->GetPane(chat); };
+    EXPECT_TRUE(pane().IsDocked());
+    EXPECT_EQ(pane().dock_direction, wxAUI_DOCK_BOTTOM);
+    wxRect bar = chat->GetScreenRect();
+    EXPECT_GE(bar.GetTop(), canvas->GetScreenRect().GetBottom()) << "below the view";
+    EXPECT_GT(bar.GetWidth(), canvas->GetSize().x * 3 / 4) << "across the frame";
+
+    // The gripper lies just left of the bar; above the frame's client area
+    // the bar docks at the top.
+    const wxPoint clientTop = frame->ClientToScreen(wxPoint(0, 0));
+    DragWithMouse(wxPoint(bar.GetLeft() - 4, bar.GetTop() + bar.GetHeight() / 2),
+                  wxPoint(clientTop.x + 60, clientTop.y - 8));
+    ASSERT_TRUE(Pump([&] { return pane().IsDocked() && pane().dock_direction == wxAUI_DOCK_TOP; }, 5000))
+        << "docked at " << pane().dock_direction << (pane().IsFloating() ? ", floating" : "");
+    ASSERT_TRUE(Pump([&] { return chat->GetScreenRect().GetBottom() < frame->UrlBar()->GetScreenRect().GetTop(); }))
+        << "above the URL bar";
+
+    // Over the view it leaves the frame.
+    bar = chat->GetScreenRect();
+    const wxRect view = canvas->GetScreenRect();
+    DragWithMouse(wxPoint(bar.GetLeft() - 4, bar.GetTop() + bar.GetHeight() / 2),
+                  wxPoint(view.GetLeft() + view.GetWidth() / 2, view.GetTop() + view.GetHeight() / 2));
+    ASSERT_TRUE(Pump([&] { return pane().IsFloating() && chat->IsShownOnScreen(); }, 5000));
+    EXPECT_NE(wxGetTopLevelParent(chat), frame);
+
+    YView& browser = *frame->View()->browser;
+    EXPECT_EQ(browser.SetFullScreen(true), 1);
+    ASSERT_TRUE(Pump([&] { return frame->IsFullScreen() && !chat->IsShownOnScreen(); }));
+    EXPECT_EQ(browser.SetFullScreen(false), 0);
+    EXPECT_TRUE(Pump([&] { return !frame->IsFullScreen() && pane().IsFloating() && chat->IsShownOnScreen(); }));
+    EXPECT_TRUE(frame->UrlBar()->IsShown());
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "app/ViewInput.h"
 #include "core/Ymodel.h"
 #include "support/TempDir.h"
+#include "vrml/YvScene.h"
 
 namespace windowtest {
 namespace {
@@ -171,6 +172,31 @@ TEST_F(WindowTest, ReleaseRestoresThePictureAfterADegradedDrag) {
         << "the drag draws wireframe";
     sim.MouseUp();
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.5; }, 5000)) << "solid again";
+}
+
+// A viewpoint that the world binds while the button is held ends the drag:
+// its cursor gives way to the arrow at once.
+TEST_F(WindowTest, AViewpointBoundDuringADragBringsTheArrowBack) {
+    WriteWorld("world.wrl", "#VRML V2.0 utf8\nDEF near Viewpoint { } DEF far Viewpoint { position 0 0 30 }\n");
+    Start();
+    YView& b = *frame->View()->browser;
+    ViewCanvas* canvas = frame->Canvas();
+    frame->Raise();
+    Wait(100);
+    wxUIActionSimulator sim;
+    const wxRect r = canvas->GetScreenRect();
+    sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+    Wait(50);
+    sim.MouseDown();
+    ASSERT_TRUE(Pump([canvas] { return canvas->CursorIndex() == 5; }, 5000)) << "the drag shows the hand";
+    YvNode* far = b.GetScene()->findNode(YvAtom("far"));
+    ASSERT_NE(far, nullptr);
+    YvSFBool on(true);
+    YvNode::sendEventInByName(&on, far, "set_bind");
+    EXPECT_EQ(b.boundViewpoint.getValue(), far);
+    EXPECT_EQ(canvas->CursorIndex(), 0);
+    sim.MouseUp();
+    Wait(50);
 }
 
 // AutoSpin starts only after the quiet time following the last click, also

@@ -1,6 +1,7 @@
 // Worlds that are valid VRML but lead naive walks astray: Scripts whose fields
 // hold the Script itself or its own group, an EXTERNPROTO whose PROTO uses it
-// again, a PROTO without a node where a Coordinate belongs. Each is read by the
+// again, a PROTO without a node where a Coordinate belongs, shared nodes and
+// PROTOs that multiply a small file into 2^30 shapes. Each is read by the
 // browser, drawn, and put through every walk that follows field values.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,10 @@
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
+#include "vrml/YvMFString.h"
+#include "vrml/YvNodeCycles.h"
+#include "vrml/YvNodeRef.h"
+#include "vrml/YvProto.h"
 #include "vrml/YvPtrDict.h"
 #include "vrml/YvScene.h"
 
@@ -43,6 +48,7 @@ void WalkEverything(browsertest::Browser& b, const std::string& name, const Temp
     Box3 box;
     scene->getBBox(box);
     YvRef<YShell> shell(CombineShell(*scene, b.view.get(), false));
+    b.view->OnMouse(32, 32, 0, 1);
 
     YFindNodeTraversal find;
     find.target = scene->children.getNum() > 0 ? scene->children.get1Value(0) : nullptr;
@@ -90,6 +96,15 @@ TEST(YViewHostileWorlds, EveryWalkEndsAndEachFaultIsSaid) {
         {"script-field-holds-ancestor.wrl", nullptr},
         {"externproto-into-own-file.wrl", "is used inside its own body"},
         {"proto-without-node-as-coord.wrl", nullptr},
+        // 2^30 boxes from 1.5 KB, by PROTOs and by shared nodes: the file is
+        // refused as it is read, naming the node that multiplies past the bound.
+        {"doubling-proto.wrl", "multiply TOP into more than 4194304 nodes; nothing of the file is shown"},
+        {"doubling-use.wrl", "multiply A20 into more than 4194304 nodes; nothing of the file is shown"},
+        // The same PROTOs from a file of their own, which reads: the instance
+        // is left empty when it is built.
+        {"doubling-externproto.wrl",
+         "PROTO P30 multiplies into more than 4194304 nodes through shared nodes and PROTOs; its instances are left "
+         "empty"},
     };
     for (const Case& c : cases) {
         testsupport::CapturingReporter reporter;
@@ -99,6 +114,8 @@ TEST(YViewHostileWorlds, EveryWalkEndsAndEachFaultIsSaid) {
         // The world in a folder of its own, so that its own name can be fetched.
         const std::string path = dir / c.file;
         WriteFile(path, ReadFile(kWorlds + c.file));
+        if (std::string(c.file) == "doubling-externproto.wrl")
+            WriteFile(dir / "doubling-protos.wrl", ReadFile(kWorlds + "doubling-protos.wrl"));
         b.view->ReadFile(path.c_str());
         b.view->LoadAllInlines(false, true, false);
         WalkEverything(b, c.file, dir);
@@ -106,8 +123,138 @@ TEST(YViewHostileWorlds, EveryWalkEndsAndEachFaultIsSaid) {
             std::vector<std::string> all = reporter.errors;
             all.insert(all.end(), reporter.warnings.begin(), reporter.warnings.end());
             EXPECT_TRUE(Mentions(all, c.message)) << c.file;
+            const auto said = std::count_if(all.begin(), all.end(), [](const std::string& t) {
+                return t.find("4194304") != std::string::npos;
+            });
+            EXPECT_LE(said, 1) << c.file << ": one message for the world, not one per walk";
         }
     }
+}
+
+// A graph that multiplies while the world runs (here built by hand, as a
+// script could): every walk of the browser stops at its bound and says so
+// once, picks still answer, and saving writes the graph whole, each shared
+// group once.
+TEST(YViewHostileWorlds, AGraphThatMultipliesWhileShownIsWalkedUpToTheBound) {
+    struct LowerBound {
+        LowerBound() { YTraversal::defaultMaxVisits = 1000; }
+        ~LowerBound() { YTraversal::defaultMaxVisits = YTraversal::kMaxVisits; }
+    } lower;
+    testsupport::CapturingReporter reporter;
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    TempDir dir;
+    const std::string path = dir / "start.wrl";
+    WriteFile(path, "#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\n");
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 0);
+    YvScene* scene = b.view->GetScene();
+    ASSERT_NE(scene, nullptr);
+    // 2^19 boxes under touch sensors from 20 groups.
+    YvRef<YvScene> made(
+        scene->createVrmlFromString("Group { children [ TouchSensor { } Shape { geometry Box { } } ] }", nullptr));
+    ASSERT_EQ(made->children.getNum(), 1);
+    YvNodeRef last(made->children.get1Value(0));
+    for (int k = 0; k < 19; ++k) {
+        YvNodeRef group(new Yv2Group());
+        YvNode* twice[] = {last.get(), last.get()};
+        ASSERT_TRUE(static_cast<YvMFNode*>(group->getField("children"))->setValues(2, twice));
+        last = group;
+    }
+    scene->addChild(last.get());
+    b.view->Redraw();
+    EXPECT_NE(b.view->OnMouse(32, 32, 0, 1), 0) << "the boxes met before the bound are picked, with their sensor";
+
+    WalkEverything(b, "multiplied", dir);
+    std::vector<std::string> all = reporter.errors;
+    all.insert(all.end(), reporter.warnings.begin(), reporter.warnings.end());
+    const auto said = std::count_if(all.begin(), all.end(), [](const std::string& t) {
+        return t.find("Shared nodes and PROTOs multiply the world into more than 1000 nodes in one walk; the walk "
+                      "stops at") != std::string::npos;
+    });
+    EXPECT_EQ(said, 1) << "once for the world, not once per walk";
+
+    // The written world holds every group once and reads back to the whole graph.
+    const std::string text = ReadFile(dir / "multiplied.out.wrl");
+    YvRef<YvScene> empty(new YvScene());
+    YvRef<YvScene> back(empty->createVrmlFromString(text.c_str(), nullptr));
+    ASSERT_TRUE(back);
+    YvNodeCycles::WalkCounter counter(int64_t(1) << 30);
+    int64_t walked = 0;
+    for (int32_t i = 0; i < back->children.getNum(); ++i) walked += counter.count(back->children.get1Value(i));
+    // The viewpoint, and 5 * 2^k - 1 nodes for the group of level k.
+    EXPECT_EQ(walked, 1 + 5 * (int64_t(1) << 19) - 1);
+}
+
+// Heavy sharing of a few nodes is no multiplication past the bound: 2,500
+// uses of one tree of three shapes (fifty rows, each a shared row of fifty
+// uses) are read and drawn like any other world, without the message.
+TEST(YViewHostileWorlds, ALargeWorldOfSharedNodesIsWalkedWhole) {
+    testsupport::CapturingReporter reporter;
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    TempDir dir;
+    std::string world = "#VRML V2.0 utf8\nViewpoint { position 25 25 200 }\n"
+                        "DEF TREE Group { children [ Shape { appearance Appearance { material Material { } } "
+                        "geometry Box { size 0.1 0.1 0.1 } } Shape { geometry Sphere { radius 0.1 } } "
+                        "Transform { children Shape { geometry Cone { } } } ] }\n"
+                        "DEF ROW Group { children [";
+    for (int i = 0; i < 50; ++i) {
+        world += " Transform { translation ";
+        world += std::to_string(i);
+        world += " 0 0 children USE TREE }";
+    }
+    world += " ] }\n";
+    for (int i = 0; i < 50; ++i) {
+        world += "Transform { translation 0 ";
+        world += std::to_string(i);
+        world += " 0 children USE ROW }\n";
+    }
+    const std::string path = dir / "forest.wrl";
+    WriteFile(path, world);
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 0);
+    b.view->Redraw();
+    Box3 box;
+    b.view->GetScene()->getBBox(box);
+    // The cone of each tree reaches 1 from its middle.
+    EXPECT_NEAR(box.max.x, 50.0f, 0.01f) << "the last tree of each row is walked";
+    EXPECT_NEAR(box.max.y, 50.0f, 0.01f) << "the last row is walked";
+    EXPECT_FALSE(Mentions(reporter.warnings, "4194304"));
+    EXPECT_FALSE(Mentions(reporter.errors, "4194304"));
+}
+
+// Lists read in time linear in their length: a WorldInfo of 100,000 strings,
+// and a PROTO body of 50,000 nodes (read by the other list reader), are read
+// and the world drawn; growing the list one value at a time used to copy
+// the whole list for each value.
+TEST(YViewHostileWorlds, LongListsReadInLinearTime) {
+    testsupport::CapturingReporter reporter;
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    TempDir dir;
+    std::string world = "#VRML V2.0 utf8\nDEF INFO WorldInfo { info [";
+    for (int i = 0; i < 100000; ++i) {
+        world += " \"line ";
+        world += std::to_string(i);
+        world += "\"";
+    }
+    world += " ] }\nPROTO MANY [ ] {";
+    for (int i = 0; i < 50000; ++i) world += " Group { }";
+    world += " }\nDEF M MANY { }\n";
+    const std::string path = dir / "long.wrl";
+    WriteFile(path, world);
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 0);
+    b.view->Redraw();
+    YvScene* scene = b.view->GetScene();
+    ASSERT_NE(scene, nullptr);
+    YvNode* info = scene->findNode(YvAtom("INFO"));
+    ASSERT_NE(info, nullptr);
+    auto* lines = static_cast<YvMFString*>(info->getField("info"));
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->getNum(), 100000);
+    EXPECT_STREQ(lines->getString(99999), "line 99999");
+    YvNode* many = scene->findNode(YvAtom("M"));
+    ASSERT_TRUE(many && many->IsA(&YvProtoInstance::classType));
+    EXPECT_EQ(static_cast<YvProtoInstance*>(many)->getProtoNode()->body.getNum(), 50000);
 }
 
 // Events that would make a grouping node its own child or descendant, by each

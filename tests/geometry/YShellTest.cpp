@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -290,6 +291,36 @@ TEST(YShell, AddedFacesAreCountedAfresh) {
     EXPECT_EQ(Ints(merged->faces).size(), 8u);
     EXPECT_EQ(merged->faces[0], 3);
     EXPECT_EQ(merged->faces[4], 3);
+}
+
+// Faces appended list after list are counted on their own, and the count and
+// kinds stay those of the whole list: from an empty shell, a counted list and
+// a list never counted, and past a list whose last entry is cut short, which
+// takes in the entries appended after it.
+TEST(YShell, AppendedFacesKeepTheCountOfTheWholeList) {
+    const std::vector<std::vector<int32_t>> appends = {
+        {3, 0, 1, 2, 3, 2, 3, 4},    // triangles
+        {4, 0, 1, 2, 3},             // a quad
+        {3, 0, 1, 2, -3, 3, 4, 5},   // a triangle with a hole
+        {3, 3, 4, 5},                // one more triangle
+        {5, 0, 1},                   // cut short
+        {3, 0, 1, 2, 3, 3, 4, 5},
+    };
+    const Point3 v[6] = {};
+    const int32_t triangle[4] = {3, 0, 1, 2};
+    for (const char* before : {"empty", "counted", "never counted"}) {
+        YvRef<YShell> s = new YShell(6, v, 0, nullptr);
+        if (std::string(before) != "empty") s->SetFaceList(4, triangle);
+        if (std::string(before) == "counted") s->GetFaceCount();
+        for (size_t i = 0; i < appends.size(); ++i) {
+            s->AppendFaces(int(appends[i].size()), appends[i].data());
+            YvRef<YShell> whole = new YShell(6, v, s->faces.count, s->faces.data);
+            whole->Update();
+            const uint32_t kinds = YShell::kAllTriangles | YShell::kHasHoles;
+            EXPECT_EQ(s->GetFaceCount(), whole->GetFaceCount()) << before << ", append " << i;
+            EXPECT_EQ(s->props & kinds, whole->props & kinds) << before << ", append " << i;
+        }
+    }
 }
 
 TEST(YShell, CollisionModelFansOuterContours) {

@@ -208,23 +208,64 @@ TEST(RenderTextureOverflow, GivingUpLeavesTheTextureReadyAndUntextured) {
     EXPECT_TRUE(rig.rs.textureMemoryOk);
 }
 
-// A machine that refuses device textures above 1024: the limit drops to 1024
-// and the texture is made again.
+// A machine that refuses device textures above 1024: each axis's limit drops
+// to 1024 at most, an axis already lower keeps its limit, and the texture is
+// made again.
 TEST(RenderTextureOverflow, RefusedTextureAbove1024IsMadeAgainAt1024) {
-    MachineProfile profile = TextureProfile({Format565()}, 6);
-    profile.adapters[0].textureSizeLimit = 1024;
-    TextureRig rig(std::move(profile), 64);
-    ASSERT_TRUE(rig.opened);
-    ASSERT_EQ(rig.rs.maxTextureWidth, 2048);
+    struct Case {
+        const char* name;
+        int w, h;                    // the image
+        int limitW, limitH;          // the size limit before
+        int madeW, madeH;            // the texture as made
+        int limitAfterW, limitAfterH;
+    } const cases[] = {
+        {"wide", 2048, 2, 2048, 2048, 1024, 2, 1024, 1024},
+        {"wide under a lower height limit", 2048, 2, 2048, 512, 1024, 2, 1024, 512},
+        {"tall under a lower width limit", 2, 2048, 256, 2048, 2, 1024, 256, 1024},
+    };
     TempDir dir;
-    const std::string path = dir / "wide.ppm";
-    WriteFile(path, PpmBytes(2048, 2));
-    RenderTexture* t = nullptr;
-    ASSERT_TRUE(rig.rs.LoadTexture(t, path.c_str(), "", kFileTypePpm, false));
-    EXPECT_EQ(t->width, 1024);
-    EXPECT_EQ(rig.rs.textureWidth, 1024);
-    EXPECT_TRUE(t->IsReady());
-    EXPECT_NE(t->handle, 0u);
+    for (const Case& c : cases) {
+        MachineProfile profile = TextureProfile({Format565()}, 6);
+        profile.adapters[0].textureSizeLimit = 1024;
+        TextureRig rig(std::move(profile), 64);
+        ASSERT_TRUE(rig.opened) << c.name;
+        ASSERT_EQ(rig.rs.maxTextureWidth, 2048) << c.name;
+        rig.rs.SetTextureSize(c.limitW, c.limitH);
+        const std::string path = dir / "big.ppm";
+        WriteFile(path, PpmBytes(c.w, c.h));
+        RenderTexture* t = nullptr;
+        ASSERT_TRUE(rig.rs.LoadTexture(t, path.c_str(), "", kFileTypePpm, false)) << c.name;
+        EXPECT_EQ((std::array<int, 2>{t->width, t->height}), (std::array<int, 2>{c.madeW, c.madeH})) << c.name;
+        EXPECT_EQ((std::array<int, 2>{rig.rs.textureWidth, rig.rs.textureHeight}),
+                  (std::array<int, 2>{c.limitAfterW, c.limitAfterH}))
+            << c.name;
+        EXPECT_TRUE(t->IsReady()) << c.name;
+        EXPECT_NE(t->handle, 0u) << c.name;
+    }
+}
+
+// A device that textures from system memory (an emulation driver below
+// level 5) keeps a file's texture in its system-memory surface; an image
+// made in memory always goes through a device surface.
+TEST(RenderTextureRecords, AnImageInMemoryAlwaysGoesThroughADeviceSurface) {
+    TextureRig rig(ProfileAtLevel(3, [](D3DDEVICEDESC& d) { d.dwDevCaps |= D3DDEVCAPS_TEXTURESYSTEMMEMORY; }), 64);
+    ASSERT_TRUE(rig.opened);
+    ASSERT_FALSE(rig.rs.level5);
+    TempDir dir;
+    const std::string path = dir / "a.ppm";
+    WriteFile(path, PpmBytes(4, 4));
+    RenderTexture* file = nullptr;
+    ASSERT_TRUE(rig.rs.LoadTexture(file, path.c_str(), "", kFileTypePpm, false));
+    RenderTexture* image = Pixels(rig, 4, 4, 3);
+    auto caps = [](RenderTexture* t) {
+        DDSURFACEDESC2 d;
+        d.dwSize = sizeof d;
+        EXPECT_EQ(static_cast<D3dRenderTexture*>(t)->surface->GetSurfaceDesc(&d), DD_OK);
+        return d.ddsCaps.dwCaps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY);
+    };
+    EXPECT_EQ(caps(file), DDSCAPS_SYSTEMMEMORY);
+    EXPECT_EQ(caps(image), DDSCAPS_VIDEOMEMORY);
+    EXPECT_NE(image->handle, 0u);
 }
 
 TEST(RenderTextureRecords, SweepsReleaseUnusedAndDeleteUnreferenced) {

@@ -146,37 +146,80 @@ TEST(PpmFiles, LoadsIntoASurfaceOfTheFormat) {
     s->Release();
 }
 
-// Two rows, 0x1111 above 0x2222: the texture holds them the other way round.
-TEST(MovieFrames, AreStoredUpsideDown) {
-    TextureRig rig(TextureProfile({}), 64);
-    ASSERT_TRUE(rig.opened);
+// A 5-6-5 movie frame of the given texels, rows from the top.
+IDirectDrawSurface* MakeFrame(TextureRig& rig, int w, int h, const std::vector<uint16_t>& texels) {
     DDSURFACEDESC2 d;
     d.dwSize = sizeof d;
     d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
     d.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
-    d.dwWidth = 2, d.dwHeight = 2;
+    d.dwWidth = DWORD(w), d.dwHeight = DWORD(h);
     d.ddpfPixelFormat = Format565();
     IDirectDrawSurface* frame = nullptr;
-    ASSERT_EQ(rig.harness.device.lpDD->CreateSurface(&d, &frame, nullptr), DD_OK);
+    EXPECT_EQ(rig.harness.device.lpDD->CreateSurface(&d, &frame, nullptr), DD_OK);
+    if (!frame) return nullptr;
     void* data = nullptr;
-    ASSERT_EQ(frame->Lock(nullptr, &d, DDLOCK_WAIT, &data), DD_OK);
-    const uint16_t rows[4] = {0x1111, 0x1111, 0x2222, 0x2222};
-    std::memcpy(data, rows, sizeof rows);
+    EXPECT_EQ(frame->Lock(nullptr, &d, DDLOCK_WAIT, &data), DD_OK);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(static_cast<uint8_t*>(data) + y * d.lPitch, &texels[size_t(y) * w], size_t(w) * 2);
     frame->Unlock(nullptr);
+    return frame;
+}
+
+// The frame into the slot's texture at its own size; the texture's surface.
+IDirectDrawSurface* Upload(TextureRig& rig, RenderTexture*& slot, IDirectDrawSurface* frame) {
     DDSURFACEDESC desc;
     desc.dwSize = sizeof desc;
-    ASSERT_EQ(frame->GetSurfaceDesc(&desc), DD_OK);
-    RenderTexture* texture = nullptr;
-    ASSERT_TRUE(rig.rs.CreateTextureFromSurfaces(texture, frame, nullptr, desc, RECT{0, 0, 2, 2}, 2, 2));
-    IDirectDrawSurface* made = static_cast<D3dRenderTexture*>(texture)->surface;
-    ASSERT_NE(made, nullptr);
-    ASSERT_EQ(made->Lock(nullptr, &d, DDLOCK_WAIT, &data), DD_OK);
-    uint16_t got[4];
-    std::memcpy(got, data, sizeof got);
-    made->Unlock(nullptr);
-    EXPECT_EQ(got[0], 0x2222);
-    EXPECT_EQ(got[2], 0x1111);
+    EXPECT_EQ(frame->GetSurfaceDesc(&desc), DD_OK);
+    const RECT whole{0, 0, int32_t(desc.dwWidth), int32_t(desc.dwHeight)};
+    EXPECT_TRUE(rig.rs.CreateTextureFromSurfaces(slot, frame, nullptr, desc, whole, int(desc.dwWidth),
+                                                 int(desc.dwHeight)));
     frame->Release();
+    return slot ? static_cast<D3dRenderTexture*>(slot)->surface : nullptr;
+}
+
+// The texels of a 5-6-5 surface, rows as stored.
+std::vector<uint16_t> Texels(IDirectDrawSurface* s) {
+    DDSURFACEDESC2 d;
+    d.dwSize = sizeof d;
+    void* data = nullptr;
+    EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, &data), DD_OK);
+    std::vector<uint16_t> out;
+    for (DWORD y = 0; y < d.dwHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(data) + y * d.lPitch);
+        out.insert(out.end(), row, row + d.dwWidth);
+    }
+    s->Unlock(nullptr);
+    return out;
+}
+
+// Two rows, 0x1111 above 0x2222: the texture holds them the other way round.
+TEST(MovieFrames, AreStoredUpsideDown) {
+    TextureRig rig(TextureProfile({}), 64);
+    ASSERT_TRUE(rig.opened);
+    RenderTexture* texture = nullptr;
+    IDirectDrawSurface* made = Upload(rig, texture, MakeFrame(rig, 2, 2, {0x1111, 0x1111, 0x2222, 0x2222}));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Texels(made), (std::vector<uint16_t>{0x2222, 0x2222, 0x1111, 0x1111}));
+}
+
+// Each frame of a movie goes into the texture's device surface while the size
+// stays; a frame of another size gets a surface of its own.
+TEST(MovieFrames, ReuseTheTexturesSurfaceWhileTheSizeStays) {
+    TextureRig rig(TextureProfile({}), 64);
+    ASSERT_TRUE(rig.opened);
+    RenderTexture* texture = nullptr;
+    IDirectDrawSurface* first = Upload(rig, texture, MakeFrame(rig, 2, 2, {1, 1, 1, 1}));
+    ASSERT_NE(first, nullptr);
+    first->AddRef();  // held, so that a new surface cannot take its address
+    IDirectDrawSurface* second = Upload(rig, texture, MakeFrame(rig, 2, 2, {7, 7, 5, 5}));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(Texels(second), (std::vector<uint16_t>{5, 5, 7, 7})) << "the new frame's texels";
+    EXPECT_TRUE(texture->IsReady());
+    EXPECT_EQ(rig.rs.currentTextureHandle, texture->handle);
+    IDirectDrawSurface* larger = Upload(rig, texture, MakeFrame(rig, 4, 2, std::vector<uint16_t>(8, 9)));
+    EXPECT_NE(larger, first);
+    EXPECT_EQ(Texels(larger), std::vector<uint16_t>(8, 9));
+    first->Release();
 }
 
 }  // namespace

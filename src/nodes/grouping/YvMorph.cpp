@@ -144,7 +144,9 @@ int YvMorph::ApplyMorph(MorphTarget& record, float a) {
     const Point3* P = record.savedVertices.data;
     const Point3* N = record.savedNormals.count >= n ? record.savedNormals.data : nullptr;
 
-    std::vector<Point3> movedVertices, movedNormals;
+    MorphTarget::Scratch& work = record.scratch;
+    std::vector<Point3>& movedVertices = work.movedVertices;
+    std::vector<Point3>& movedNormals = work.movedNormals;
     Matrix4 M, inverse;
     if (record.hasMatrix) {
         M = record.shapeMatrix.matrix;
@@ -187,9 +189,13 @@ int YvMorph::ApplyMorph(MorphTarget& record, float a) {
     params.phaseScale1[0] = phaseScale1.x, params.phaseScale1[1] = phaseScale1.y;
     params.phaseScale2[0] = phaseScale2.x, params.phaseScale2[1] = phaseScale2.y;
 
-    std::vector<Point3> out(n);
+    std::vector<Point3>& out = work.out;
+    out.resize(n);
     if (IsMorphTargetKind(kind)) {
-        std::vector<Point3> target(n), targetNormal(n);
+        std::vector<Point3>& target = work.target;
+        std::vector<Point3>& targetNormal = work.targetNormal;
+        target.resize(n);
+        targetNormal.resize(n);
         MorphDeform(params, a, n, P, N, nullptr, target.data(), targetNormal.data());
         BlendTargets(a, n, P, N, target.data(), targetNormal.data(), out.data());
     } else {

@@ -37,6 +37,12 @@ struct MorphTarget {
     MatrixPair shapeMatrix;  // shell space to morph space
     Point3 boxCenter{0, 0, 0};
     float boxRadius = 0.0f;
+    // Room for one evaluation's points, kept from one to the next: a morph
+    // runs every frame, and fresh arrays of a large shell cost more in first
+    // touches of their memory than the deformation itself.
+    struct Scratch {
+        std::vector<Point3> movedVertices, movedNormals, out, target, targetNormal;
+    } scratch;
 
     MorphTarget();
     ~MorphTarget();

@@ -65,6 +65,9 @@ FaceCounts CountFaces(const YShell& shell) {
 TEST(AsciiText, SecondStringLiesBelowTheFirst) {
     AsciiText one("string \"Ag\"");
     AsciiText two("string [\"Ag\", \"Ag\"]");
+    ASSERT_NE(one.node, nullptr);
+    ASSERT_EQ(one.node->extrusion.getNum(), 1) << "one extrusion vector by default";
+    EXPECT_EQ(one.node->extrusion.getValues()[0], Point3(0, 0, 0));
     YShell* a = one.Build();
     YShell* b = two.Build();
     ASSERT_NE(a, nullptr);

@@ -51,6 +51,21 @@ public:
 };
 RT_DEFINE_TYPE(YvSettingsProbe, YvNode);
 
+// A child that remembers the cameras of the load-inlines walk that reached it.
+class YvCameraProbe : public YvNode {
+    RT_DECLARE_TYPE()
+public:
+    YvFieldData* getFieldData() override { return nullptr; }
+    int DoLoadInlines(YGeometryTraversal& t) override {
+        viewer = t.viewerCamera;
+        culling = t.camera;
+        return 1;
+    }
+    YCamera* viewer = nullptr;
+    YCamera* culling = nullptr;
+};
+RT_DEFINE_TYPE(YvCameraProbe, YvNode);
+
 namespace {
 
 const char* kWorld = "#VRML V2.0 utf8\nGroup { } Group { }\n";
@@ -381,6 +396,22 @@ TEST_F(InlineTest, Vrml1ContentStartsFromCleanRenderSettings) {
             EXPECT_EQ(probe->solid, vrml1 ? 1 : 0) << "VRML 1.0 content " << vrml1;
             EXPECT_EQ(probe->clockwise, vrml1 ? 0 : 1) << "VRML 1.0 content " << vrml1;
         }
+    }
+}
+
+// The walk over newly loaded children sees through the browser's cameras:
+// the viewer's, and for culling the third-person camera while that mode is on.
+TEST_F(InlineTest, LoadedChildrenAreWalkedWithTheBrowsersCameras) {
+    for (bool thirdPerson : {false, true}) {
+        browser->SetThirdPersonMode(thirdPerson);
+        YvRef<Yv2Inline> node(NewInline({}));
+        YvRef<YvCameraProbe> probe(new YvCameraProbe());
+        node->addChild(probe.get());
+        node->request.state = YFileRequest::kRead;  // as a parse that just delivered the probe
+        node->loadInlinesNow(browser.get());
+        EXPECT_EQ(probe->viewer, browser->displayCamera.get()) << "third person " << thirdPerson;
+        EXPECT_EQ(probe->culling, thirdPerson ? browser->thirdPersonCamera.get() : browser->displayCamera.get())
+            << "third person " << thirdPerson;
     }
 }
 
