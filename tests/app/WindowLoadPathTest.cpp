@@ -206,7 +206,9 @@ TEST_F(WindowLoadPathTest, AFailedLinkSaysWhyAsTheUrlBarDoes) {
         Pump([] { return false; }, 300);
         const std::string byLink = failure();
         EXPECT_NE(byLink.find("Can't download '" + missing[i] + "'"), std::string::npos) << byLink;
-        if (i == 1) EXPECT_NE(byLink.find("Could not resolve host"), std::string::npos) << byLink;
+        if (i == 1) {
+            EXPECT_NE(byLink.find("Could not resolve host"), std::string::npos) << byLink;
+        }
 
         view->OpenFromUrlBar(missing[i]);
         ASSERT_TRUE(Pump([&] { return !view->loadRequest; })) << Console();
