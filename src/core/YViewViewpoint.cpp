@@ -9,6 +9,7 @@
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
 #include "interaction/YFindNodeTraversal.h"
+#include "render/RenderState.h"
 #include "vrml/YvScene.h"
 #include "nodes/grouping/YvViewpoint.h"
 
@@ -25,6 +26,26 @@ float LargestExtent(const Box3& b) {
 }
 
 Point3 Centre(const Box3& b) { return (b.min + b.max) * 0.5f; }
+
+// The nearest depth, along the camera's view, that a point of the box can have
+// inside the view: the distance from the eye to the box, shortened by the
+// slant of the view's corner rays. 0 when the eye is in the box.
+float NearestDepthInView(const YCamera& c, const Box3& b) {
+    const Point3 nearest(std::clamp(c.eye.x, b.min.x, b.max.x), std::clamp(c.eye.y, b.min.y, b.max.y),
+                         std::clamp(c.eye.z, b.min.z, b.max.z));
+    const float gap = (nearest - c.eye).Length();
+    const float d = (c.eye - c.target).Length();
+    if (!(gap > 0) || !(d > 0)) return 0;
+    // The window the camera draws, as the render state fits it to the aspect.
+    float w = c.width, h = c.height;
+    if (h != 0 && w / h >= c.aspect) {
+        if (c.aspect != 0) h = w / c.aspect;
+    } else {
+        w = h * c.aspect;
+    }
+    const float tx = w / (2 * d), ty = h / (2 * d);
+    return gap / std::sqrt(1 + tx * tx + ty * ty);
+}
 
 // How far along +z from the box's centre ResetView places the eye.
 float OpeningDistance(const Box3& b) { return 1.5f * LargestExtent(b); }
@@ -184,6 +205,13 @@ void YView::UpdateZRange() {
     const float diagonal = (sceneBox.max - sceneBox.min).Length();
     c->zfar = d + (sceneBox.Contains(c->eye) ? 0.5f : 0.7f) * diagonal;
     c->znear = 0.001f;
+    // A z-buffer that keeps depth in integers cannot tell surfaces far away
+    // apart under so near a plane: the plane then moves out to just before the
+    // nearest point of the world that the view can hold (not with an overlay or
+    // the followed avatar, drawn under the same planes close to the eye).
+    if (renderState && renderState->device && !renderState->reversedDepth && c->perspective &&
+        foreground.getNum() == 0 && !thirdPersonActive)
+        c->znear = std::max(c->znear, 0.99f * NearestDepthInView(*c, sceneBox));
     c->Changed();
     if (c != displayCamera.get()) {
         displayCamera->zfar = c->zfar;

@@ -1,5 +1,7 @@
 #include "media/MultimediaStream.h"
 
+#include <algorithm>
+
 #include "base/Reporter.h"
 #include "media/YSoundDevice.h"
 
@@ -31,22 +33,27 @@ constexpr int kOutOfMemory = -12;
 }  // namespace
 
 // Hands the decoder's frames and sound to the queues of the generation it
-// decodes for; a newer generation drops them.
+// decodes for, their times moved by the passes already played (looping); a
+// newer generation drops them. Notes where the pass's content ends.
 class MultimediaStream::Sink : public platform::MovieDecoder::Output {
 public:
-    Sink(MultimediaStream& stream, int64_t generation) : stream_(stream), generation_(generation) {}
+    Sink(MultimediaStream& stream, int64_t generation, double offset, double& end)
+        : stream_(stream), generation_(generation), offset_(offset), end_(end) {}
     void Frame(std::vector<uint8_t>&& rgb, double time) override {
+        end_ = std::max(end_, time);
         MultimediaStream::Frame f;
         f.rgb = std::move(rgb);
-        f.time = time;
+        f.time = offset_ + time;
         f.generation = generation_;
         std::lock_guard<std::mutex> lock(stream_.mutex_);
         if (stream_.generation_ == generation_) stream_.queue_.push_back(std::move(f));
     }
     void Sound(std::vector<uint8_t>&& pcm, double time) override {
+        const double bytesPerSecond = double(stream_.audioRate_) * stream_.audioChannels_ * 2;
+        if (bytesPerSecond > 0) end_ = std::max(end_, time + double(pcm.size()) / bytesPerSecond);
         AudioChunk chunk;
         chunk.pcm = std::move(pcm);
-        chunk.time = time;
+        chunk.time = offset_ + time;
         chunk.generation = generation_;
         std::lock_guard<std::mutex> lock(stream_.mutex_);
         if (stream_.generation_ != generation_) return;
@@ -57,6 +64,8 @@ public:
 private:
     MultimediaStream& stream_;
     int64_t generation_;
+    double offset_;
+    double& end_;
 };
 
 MultimediaStream::MultimediaStream() = default;
@@ -122,7 +131,7 @@ void MultimediaStream::Release() {
     queue_.clear();
     audio_.clear();
     audioBytes_ = 0;
-    quit_ = ended_ = false;
+    quit_ = ended_ = looping_ = false;
     hasVideo_ = haveCurrent_ = hasAudio_ = false;
     audioRate_ = audioChannels_ = 0;
     duration_ = 0;
@@ -135,17 +144,19 @@ void MultimediaStream::Run() {
     platform::MovieDecoder& d = *decoder_;
     int64_t generation = -1;
     bool finished = false;
-    auto finish = [&] {
-        finished = true;
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (generation_ == generation) ended_ = true;
-    };
+    // The start of the pass being decoded, and where its content ends so far
+    // (-1: nothing decoded in this pass yet). A pass with content can be
+    // followed by another one.
+    double offset = 0, end = -1;
+    auto passLength = [&] { return end >= 0 ? std::max(duration_, end) : 0.0; };
     for (;;) {
+        bool looping = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] {
                 if (quit_ || generation_ != generation) return true;
-                if (finished) return false;
+                // At the end: on only when the stream loops from now on.
+                if (finished) return looping_ && passLength() > 0;
                 // Sound is read ahead of the media time by a second; further
                 // while the video waits for its next frame (tracks stored far
                 // apart), up to kAudioMaxSeconds.
@@ -161,16 +172,45 @@ void MultimediaStream::Run() {
                 lock.unlock();
                 if (!first) d.Rewind();
                 finished = false;
+                offset = 0;
+                end = -1;
                 continue;
             }
+            looping = looping_;
         }
-        Sink sink(*this, generation);
-        if (!d.Decode(sink)) finish();  // the end, or a stream that cannot be decoded further
+        if (!finished) {
+            Sink sink(*this, generation, offset, end);
+            if (d.Decode(sink)) continue;
+        }
+        // The end, or a stream that cannot be decoded further. A looping
+        // stream whose pass gave something starts its next pass at once.
+        if (looping && passLength() > 0) {
+            d.Rewind();
+            offset += passLength();
+            end = -1;
+            finished = false;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (generation_ == generation) ended_ = false;
+            continue;
+        }
+        finished = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (generation_ == generation) ended_ = true;
     }
 }
 
 double MultimediaStream::QueuedAudioSeconds() const {
     return audioRate_ > 0 ? double(audioBytes_) / (double(audioRate_) * audioChannels_ * 2) : 0;
+}
+
+void MultimediaStream::SetLooping(bool looping) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (looping_ == looping) return;
+        looping_ = looping;
+    }
+    // A decoder that stopped at the end goes on when the stream now loops.
+    wake_.notify_all();
 }
 
 void MultimediaStream::SetAudioEmitter(YSoundEmitter* emitter) {

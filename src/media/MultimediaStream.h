@@ -68,6 +68,13 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
+    // While looping, the decoder goes on from the start whenever it reaches
+    // the end, and each pass's frames and sound carry times one pass later
+    // than the one before (a pass lasts Duration, or as long as its content
+    // runs when that is longer): the sound of the next pass follows the last
+    // sample of this one, with no stop in between. Media times then run on
+    // across passes.
+    void SetLooping(bool looping);
     // The newest frame whose time is at most mediaTime becomes the current
     // frame; earlier ones are dropped. Never waits. True when the current
     // frame changed. The sound up to mediaTime + kAudioLeadSeconds goes to the
@@ -107,6 +114,7 @@ private:
     size_t audioBytes_ = 0;  // in audio_
     bool quit_ = false;
     bool ended_ = false;
+    bool looping_ = false;
     int64_t generation_ = 0;
     bool hasVideo_ = false;
     bool hasAudio_ = false;

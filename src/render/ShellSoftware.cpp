@@ -264,7 +264,10 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
             lighting.Light(p, n, vertexColour, v.color, v.specular);
         }
         if (vertexFog) {
-            const float factor = std::clamp(rs.GetFogFactor(cw), 0.0f, 1.0f);
+            // The distance from the eye: a vertex behind the viewer (w below 0)
+            // is as far in the fog as one as far in front, so that the parts of
+            // a large face that the near plane cuts off do not lighten the rest.
+            const float factor = std::clamp(rs.GetFogFactor(std::fabs(cw)), 0.0f, 1.0f);
             v.specular = (v.specular & 0x00FFFFFF) | uint32_t(std::lround(factor * 255.0f)) << 24;
         }
     }

@@ -1,8 +1,8 @@
 // Worlds written for other browsers, opened in the window as a user opens
 // them (a file named on the command line) and drawn on its canvas without any
 // further input: VRML 1.0 inlines and textures, a point light's radius under a
-// scale and the colour of lines; and the texturing of a world that a click
-// makes a script put in place.
+// scale and the colour of lines; the texturing of a world that a click makes a
+// script put in place; and the depth of a small step far from the viewer.
 #include "WindowFixture.h"
 
 #include <cstdlib>
@@ -137,3 +137,26 @@ INSTANTIATE_TEST_SUITE_P(Modes, NewWorldTexturingTest,
                                            NewWorldTexturing{1, platform::BoxAnswer::Yes, true, true},
                                            NewWorldTexturing{1, platform::BoxAnswer::No, true, false},
                                            NewWorldTexturing{0, platform::BoxAnswer::Yes, false, false}));
+
+// A monitor's screen 0.3 units in front of its case 100 units away, in a
+// world 1000 units deep around the viewer: under the near plane of 0.001 the
+// canvas tells the two apart, and the green screen shows in its red case.
+TEST_F(WindowTest, AScreenJustInFrontOfItsCaseFarAwayShows) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteFile(work / "monitor.wrl",
+              "#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\n"
+              "Viewpoint { position 0 0 0 fieldOfView 0.1 }\n"
+              "Transform { translation 0 0 -100 children [\n"
+              " Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }\n"
+              "  geometry Box { size 8 8 1 } }\n"
+              " Transform { translation 0 0 0.8 children Shape { appearance Appearance { material Material {\n"
+              "  diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry Box { size 6 6 0.01 } } } ] }\n"
+              "Transform { translation 0 0 -1000 children Shape { geometry Box { } } }\n"
+              "Transform { translation 0 0 5 children Shape { geometry Box { } } }\n");
+    Start({"monitor.wrl"});
+    YView& b = *frame->View()->browser;
+    EXPECT_TRUE(Pump([&] { return b.GetZNear() == 0.001f && b.displayCamera->zfar > 900; })) << Console();
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.15; })) << "the screen";
+    EXPECT_GT(FrameShare(frame, IsRed), 0.05) << "the case around it";
+    EXPECT_TRUE(boxes.empty());
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/BrowserFixture.h"
@@ -11,8 +12,9 @@
 namespace browsertest {
 
 struct World {
-    explicit World(const std::string& text, const char* driver = "RGB Emulation", int size = 64)
-        : b(MachineProfile::Mesa(), size), size(size) {
+    explicit World(const std::string& text, const char* driver = "RGB Emulation", int size = 64,
+                   MachineProfile profile = MachineProfile::Mesa())
+        : b(std::move(profile), size), size(size) {
         started = b.Start(driver) == 0;
         if (!started) return;
         WriteFile(b.files / "w.wrl", text);

@@ -20,6 +20,9 @@
 #include "support/TestClock.h"
 #include "nodes/grouping/Yv2Transform.h"
 #include "nodes/grouping/YvBindable.h"
+#include "nodes/geometry/YvShape.h"
+#include "vrml/YvAtom.h"
+#include "vrml/YvScene.h"
 
 using namespace browsertest;
 
@@ -103,6 +106,95 @@ TEST(WorldLooks, TheDepthRangeEnclosesTheWorldEveryFrame) {
     w.Frame();
     EXPECT_NEAR(v.displayCamera->zfar, far(), 1e-2f);
     EXPECT_GT(v.displayCamera->zfar, 1000);
+}
+
+// A monitor's green screen 0.3 units in front of its red case 100 units away,
+// in a world 1000 units deep. A floating-point z-buffer keeps the near plane at
+// 0.001 and tells the two apart; an integer one moves the plane out to just
+// before the world when the eye is outside it, so that the screen shows there
+// too, and keeps 0.001 when the eye is inside.
+TEST(WorldLooks, TheNearPlaneLeavesTheScreenInFrontOfItsCase) {
+    const std::string monitor =
+        "#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\nViewpoint { position 0 0 0 fieldOfView 0.1 }\n"
+        "Transform { translation 0 0 -100 children [\n"
+        " Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }\n"
+        "  geometry Box { size 8 8 1 } }\n"
+        " Transform { translation 0 0 0.8 children Shape { appearance Appearance { material Material {\n"
+        "  diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry Box { size 6 6 0.01 } } } ] }\n"
+        "Transform { translation 0 0 -1000 children Shape { geometry Box { } } }\n";
+    const std::string behindTheEye = "Transform { translation 0 0 5 children Shape { geometry Box { } } }\n";
+    MachineProfile integerDepth = MachineProfile::Mesa();
+    for (DxProfileAdapter& a : integerDepth.adapters) a.floatDepth = false;
+    struct Case {
+        const char* name;
+        bool floatDepth, eyeInside;
+        float nearMin, nearMax;
+    } const cases[] = {
+        {"float depth, eye outside", true, false, 0.001f, 0.001f},
+        {"float depth, eye inside", true, true, 0.001f, 0.001f},
+        {"integer depth, eye outside", false, false, 90, 99.2f},
+        {"integer depth, eye inside", false, true, 0.001f, 0.001f},
+    };
+    for (const Case& c : cases) {
+        World w(monitor + (c.eyeInside ? behindTheEye : ""), "RGB Emulation", kSize,
+                c.floatDepth ? MachineProfile::Mesa() : integerDepth);
+        ASSERT_TRUE(w.started && w.read) << c.name;
+        w.Settle();
+        w.Frame();
+        const float znear = w.b.view->displayCamera->znear;
+        EXPECT_GE(znear, c.nearMin) << c.name;
+        EXPECT_LE(znear, c.nearMax) << c.name;
+        EXPECT_GT(w.b.view->displayCamera->zfar, 900) << c.name;
+        if (c.floatDepth || !c.eyeInside) {
+            EXPECT_TRUE(Near(w.At(32, 32), {0, 255, 0}, 8)) << c.name << ": the screen";
+            EXPECT_TRUE(Near(w.At(32, 10), {255, 0, 0}, 8)) << c.name << ": the case";
+        }
+    }
+}
+
+// Normals given in the file point to the front of faces whose corners run
+// clockwise (ccw FALSE): the headlight lights such a face from the viewer's
+// side as it lights the same face wound the other way, whichever way the
+// normals are given (per vertex, through normalIndex, per face, on an
+// ElevationGrid), and a changed Normal node keeps it so.
+TEST(WorldLooks, GivenNormalsOfClockwiseFacesPointToTheirFront) {
+    const std::string red = "appearance Appearance { material Material { diffuseColor 1 0 0 } }\n";
+    const std::string square = "coord Coordinate { point [-3 -3 0, 3 -3 0, 3 3 0, -3 3 0] }\n";
+    const std::string front = "Viewpoint { position 0 0 10 }\n";
+    const std::string below = "Viewpoint { position 0 -10 0 orientation 1 0 0 1.5708 }\n";
+    struct Case {
+        const char* name;
+        std::string world;
+    } const cases[] = {
+        {"counter-clockwise", front + "Shape { " + red + "geometry IndexedFaceSet { " + square +
+                                  "coordIndex [0 1 2 3] normal DEF N Normal { vector [0 0 1, 0 0 1, 0 0 1, 0 0 1] } } }"},
+        {"per vertex", front + "Shape { " + red + "geometry IndexedFaceSet { " + square +
+                           "coordIndex [0 3 2 1] ccw FALSE normal DEF N Normal { vector [0 0 1, 0 0 1, 0 0 1, 0 0 1] } } }"},
+        {"normalIndex", front + "Shape { " + red + "geometry IndexedFaceSet { " + square +
+                            "coordIndex [0 3 2 1] ccw FALSE normal DEF N Normal { vector [0 0 1, 1 0 0] }"
+                            " normalIndex [0 0 0 0] } }"},
+        {"per face", front + "Shape { " + red + "geometry IndexedFaceSet { " + square +
+                         "coordIndex [0 3 2 1] ccw FALSE normalPerVertex FALSE normal DEF N Normal { vector [0 0 1] } } }"},
+        {"ElevationGrid seen from below",
+         below + "Transform { translation -3 0 -3 children Shape { " + red +
+             "geometry ElevationGrid { xDimension 2 zDimension 2 xSpacing 6 zSpacing 6 height [0 0 0 0] ccw FALSE"
+             " normal DEF N Normal { vector [0 -1 0, 0 -1 0, 0 -1 0, 0 -1 0] } } } }"},
+    };
+    for (const Case& c : cases) {
+        World w("#VRML V2.0 utf8\n" + c.world);
+        ASSERT_TRUE(w.started && w.read) << c.name;
+        w.Settle();
+        const std::vector<int> lit = w.At(32, 32);
+        EXPECT_GT(lit[0], 150) << c.name << ": " << lit[0] << " " << lit[1] << " " << lit[2];
+        // The same normals set again through the node.
+        auto* normals = static_cast<Yv2Normal*>(w.b.view->GetScene()->findNode(YvAtom("N")));
+        ASSERT_NE(normals, nullptr) << c.name;
+        const std::vector<Point3> given(normals->vector.getValues(),
+                                        normals->vector.getValues() + normals->vector.getNum());
+        normals->vector.setValues(int(given.size()), given.data());
+        w.Frame();
+        EXPECT_GT(w.At(32, 32)[0], 150) << c.name << ", normals set again";
+    }
 }
 
 // A black Material with a white specular colour under a DirectionalLight shows
@@ -283,6 +375,20 @@ TEST(WorldLooks, FogMixesByDistance) {
         w.Frame();
         EXPECT_TRUE(Near(w.At(32, 32), {255, 51, 51}, 12)) << material;
     }
+}
+
+// A ground far larger than the fog's range, its corners far beyond it in front
+// of the viewer and behind: all of it lies in full fog, also where the near
+// plane cuts the face between a corner in front and one behind.
+TEST(WorldLooks, AGroundReachingBehindTheViewerLiesInFullFog) {
+    World w("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\nViewpoint { position 0 0.5 0 }\n"
+            "Fog { color 1 1 1 visibilityRange 10 }\n"
+            "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } }\n"
+            " geometry IndexedFaceSet { coord Coordinate { point [-500 0 500, 500 0 500, 500 0 -500, -500 0 -500] }"
+            " coordIndex [0 1 2 3] } }\n");
+    ASSERT_TRUE(w.started && w.read);
+    w.Frame();
+    EXPECT_TRUE(Near(w.At(32, 60), {255, 255, 255}, 12)) << w.At(32, 60)[0] << " " << w.At(32, 60)[1];
 }
 
 // A VRML 1.0 PointSet, a shell of vertices without faces, draws its points.

@@ -136,6 +136,20 @@ TEST(ShellCollision, StartsAndMissesAndTheNearerOfTwoWalls) {
     }
 }
 
+// The viewer's volume passes through VRML 1.0 geometry never drawn, without
+// building its shell, and is stopped once the shell exists.
+TEST(ShellCollision, GeometryNeverDrawnBuildsNoShell) {
+    PickWorld w("DEF C Cube { width 4 height 4 depth 0.2 }", false);
+    auto* cube = static_cast<YvNodeShell*>(w.Find("C"));
+    cube->setShell(nullptr);
+    Sweep before({0, 0, 5}, {0, 0, -5});
+    EXPECT_EQ(before.Run(w), nullptr);
+    EXPECT_EQ(cube->getShell(), nullptr);
+    w.browser->UpdateSceneInfo(false);  // a walk that builds shells
+    Sweep after({0, 0, 5}, {0, 0, -5});
+    EXPECT_NE(after.Run(w), nullptr);
+}
+
 TEST(ShellCollision, SpheresCollideByTheirShellInBothModes) {
     for (int mode : {3, 4}) {
         PickWorld w("Shape { geometry DEF B Sphere {} }");

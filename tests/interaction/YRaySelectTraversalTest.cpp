@@ -354,17 +354,27 @@ TEST(RayPick, Vrml1LodAndLoadingInline) {
     }
 }
 
-TEST(RayPick, PointerPicksSeeOnlyShellsAlreadyBuilt) {
-    PickWorld w("Shape { geometry DEF B Box {} }");
-    auto* box = static_cast<YvNodeShell*>(w.Find("B"));
-    box->setShell(nullptr);
-    const bool build[] = {false, true, false};
-    const bool hits[] = {false, true, true};  // the last pick finds the shell the second built
-    for (int i = 0; i < 3; ++i) {
-        YRaySelectTraversal t;
-        EXPECT_EQ(w.Pick(t, kFront, kBack, [&](YRaySelectTraversal& p) { p.buildShells = build[i]; }) != nullptr,
-                  hits[i])
-            << i;
+// Picks in every ray mode meet a VRML 1.0 shape only once a walk that builds
+// shells (drawing, the scene's inventory) built its shell: geometry never drawn
+// stays without one. A VRML 2.0 primitive builds its own when picked.
+TEST(RayPick, PicksBuildNoShellForVrml1GeometryNeverDrawn) {
+    PickWorld vrml1("DEF C Cube {}", false);
+    PickWorld vrml2("Shape { geometry DEF B Box {} }");
+    auto* cube = static_cast<YvNodeShell*>(vrml1.Find("C"));
+    auto* box = static_cast<YvNodeShell*>(vrml2.Find("B"));
+    for (int mode = 0; mode < 3; ++mode) {
+        cube->setShell(nullptr);
+        box->setShell(nullptr);
+        const auto pick = [&](PickWorld& w) {
+            YRaySelectTraversal t;
+            return w.Pick(t, kFront, kBack, [&](YRaySelectTraversal& p) { p.mode = mode; }) != nullptr;
+        };
+        EXPECT_FALSE(pick(vrml1)) << "mode " << mode;
+        EXPECT_EQ(cube->getShell(), nullptr) << "mode " << mode;
+        EXPECT_TRUE(pick(vrml2)) << "mode " << mode;
+        EXPECT_NE(box->getShell(), nullptr) << "mode " << mode;
+        vrml1.browser->UpdateSceneInfo(false);  // a walk that builds shells
+        EXPECT_TRUE(pick(vrml1)) << "mode " << mode << ", shell built";
     }
 }
 

@@ -261,9 +261,10 @@ int Yv2IndexedFaceSet::BuildShell(YTraversal& t) {
 
     if (normalNode) {
         if (!faceNormals) {
-            if (nNormal >= maxNormal + 1)
+            if (nNormal >= maxNormal + 1) {
                 shell->SetVertexNormals(maxNormal + 1, normalNode->vector.getValues(), true);
-            else
+                GivenNormalsFaceTheFront(shell->vertexNormals, ccw.getValue());
+            } else
                 messages.Verbose("IndexedFaceSet: to few vertex normals %d  Required : %d", nNormal, maxNormal + 1);
         } else {
             const int faceCount = shell->GetFaceCount();
@@ -273,6 +274,7 @@ int Yv2IndexedFaceSet::BuildShell(YTraversal& t) {
                 normals.Assign(nNormal, normalNode->vector.getValues());
                 for (int i = nNormal; i < maxNormal + 1; ++i) normals.Append(Point3(0, 0, 1));
                 shell->SetVertexNormals(normals, true);
+                GivenNormalsFaceTheFront(shell->vertexNormals, ccw.getValue());
             } else {
                 messages.Verbose("IndexedFaceSet: to few face normals %d  Required : %d", nNormal, faceCount);
             }
@@ -481,6 +483,7 @@ int Yv2IndexedFaceSet::updateNormals() {
     Yv2Normal* node = UsableNormal(normal);
     if (!node || !normalPerVertex.getValue() || node->vector.getNum() < normalsInUse_) return Updated(0);
     shell.SetVertexNormals(node->vector.getNum(), node->vector.getValues(), true);
+    GivenNormalsFaceTheFront(shell.vertexNormals, ccw.getValue());
     RefreshSubmeshes(shell);
     return Updated(1);
 }

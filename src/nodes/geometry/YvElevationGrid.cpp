@@ -104,6 +104,7 @@ bool YvElevationGrid::ApplyNormals(YShell& shell) {
     if (normalPerVertex.getValue()) {
         if (n < shell.vertices.count) return false;
         shell.SetVertexNormals(n, node->vector.getValues(), true);
+        GivenNormalsFaceTheFront(shell.vertexNormals, ccw.getValue());
         return true;
     }
     const int faces = shell.GetFaceCount();
@@ -111,6 +112,7 @@ bool YvElevationGrid::ApplyNormals(YShell& shell) {
     PointArray twice;
     twice.SetLength(2 * n);
     for (int i = 0; i < n; ++i) twice[2 * i] = twice[2 * i + 1] = node->vector.getValues()[i];
+    GivenNormalsFaceTheFront(twice, ccw.getValue());
     shell.SetFaceNormals(twice, true);
     return true;
 }

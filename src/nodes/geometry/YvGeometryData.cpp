@@ -82,3 +82,8 @@ void TexCoordsAtLeast(const YvTextureCoordinate* node, int needed, PointArray& o
     out.SetLength(needed);
     for (int i = n; i < needed; ++i) out[i] = out[i % n];
 }
+
+void GivenNormalsFaceTheFront(PointArray& normals, bool ccw) {
+    if (ccw) return;
+    for (Point3& n : normals) n = -1.0f * n;
+}

@@ -24,6 +24,12 @@ Yv2Normal* UsableNormal(const YvSFNode& field, YTraversal* t = nullptr);
 YvTextureCoordinate* UsableTexCoord(const YvSFNode& field, YTraversal* t = nullptr);
 YvTextureCoordinate* UsableTexCoord(YvNode* node, YTraversal* t = nullptr);
 
+// Normals a file gives point to the front of their faces. Drawing negates every
+// normal of a shape whose front faces run clockwise (ccw FALSE), as the normals
+// computed from the corners point to the other side; given normals are stored
+// negated for such a shape, so that they reach the lighting as given.
+void GivenNormalsFaceTheFront(PointArray& normals, bool ccw);
+
 // The builders' messages: to the reporter of the traversal's browser, else the
 // global one. The detailed ones only while the browser's verbose setting is on.
 class BuildMessages {

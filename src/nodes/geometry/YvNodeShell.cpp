@@ -321,11 +321,11 @@ int YvNodeShell::Do(YioTraversal& t) {
     return shell_->WriteVrml(*t.stream, t.vrml2 ? 1 : 0) < 0 ? -1 : 1;
 }
 
-// A pointer pick clears buildShells: it sees only shells already built.
+// Picks and collisions meet only shells already built: geometry that was
+// never drawn builds none here (nor through the generic walk, which would).
 int YvNodeShell::DoRaySelect(YPathTraversal& base) {
     auto& t = static_cast<YRaySelectTraversal&>(base);
-    if (!shell_ && t.buildShells) BuildShell(t);
-    if (!shell_) return YvNode::DoRaySelect(t);
+    if (!shell_) return YNode::Do(static_cast<YTraversal&>(t));
     YPathScope path(t, this);
     if (YvNode* hints = ElementNode(t, YvShapeHintsElement::Kind()); hints && hints->IsA(&YvShapeHints::classType)) {
         auto* h = static_cast<YvShapeHints*>(hints);
@@ -339,7 +339,7 @@ int YvNodeShell::DoRaySelect(YPathTraversal& base) {
 int YvNodeShell::PickPrimitive(YRaySelectTraversal& t, bool solid) { return PickShell(t, solid, true); }
 
 int YvNodeShell::PickShell(YRaySelectTraversal& t, bool solid, bool ccw) {
-    if (!shell_ && t.buildShells) BuildShell(t);
+    if (!shell_) BuildShell(t);
     if (!shell_) return 0;
     t.solid = solid;
     t.clockwise = !ccw;

@@ -128,22 +128,18 @@ bool YvMovieTexture::OnTimeChange(double t) {
             frameChanged = false;
             if (streamPlaying) stream->Rewind();
             streamPlaying = false;
-            streamCycle = 0;
             return false;
         }
-        if (!streamPlaying) streamCycle = 0;
         streamPlaying = true;
-        double position = std::max(0.0, double(speed.getValue()) * (t - start));
-        if (loop.getValue() && naturalDuration > 0) {
-            const auto cycle = int64_t(std::floor(position / naturalDuration));
-            if (cycle != streamCycle) {
-                stream->Rewind();
-                streamCycle = cycle;
-            }
-            position -= double(cycle) * naturalDuration;
-        }
+        // A looping stream runs on from its end into its start by itself, so
+        // that its sound goes on without a break: it takes the time since the
+        // start, and mediaTime is the time within the current pass.
+        const bool looping = loop.getValue() && naturalDuration > 0;
+        stream->SetLooping(looping);
+        const double elapsed = std::max(0.0, double(speed.getValue()) * (t - start));
+        const double position = looping ? std::fmod(elapsed, naturalDuration) : elapsed;
         mediaTime.setValue(position);
-        if (!stream->TakeFrame(position)) return false;
+        if (!stream->TakeFrame(elapsed)) return false;
         frameChanged = true;
         touchBrowser();
         return true;
@@ -268,7 +264,6 @@ void YvMovieTexture::ReleaseMedia() {
     delete stream;
     stream = nullptr;
     streamPlaying = false;
-    streamCycle = 0;
     mode = kNothing;
 }
 

@@ -88,7 +88,6 @@ public:
     MultimediaStream* stream = nullptr;  // owned, stream mode only
     bool frameChanged = false;
     bool pendingStart = false;      // pendingStartTime holds a value
-    int64_t streamCycle = 0;        // loops of the stream played so far
     bool streamPlaying = false;     // the stream has been read since its last rewind
 
     static YvClassFields fields;

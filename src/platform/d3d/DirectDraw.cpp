@@ -615,7 +615,8 @@ HRESULT DirectDraw::CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface*
         }
         // Where GL can take depth as the device gives it, the z-buffer keeps it
         // in floating point, which reversed depth turns into precision.
-        if (dxgl::MakeCurrent(System()) && dxgl::HasClipControl()) d.ddpfPixelFormat.dwFlags |= DDPF_FLOATZ;
+        if (adapter_.floatDepth && dxgl::MakeCurrent(System()) && dxgl::HasClipControl())
+            d.ddpfPixelFormat.dwFlags |= DDPF_FLOATZ;
     } else {
         if (!(d.dwFlags & DDSD_WIDTH) || !(d.dwFlags & DDSD_HEIGHT) || !d.dwWidth || !d.dwHeight) {
             return DDERR_INVALIDPARAMS;

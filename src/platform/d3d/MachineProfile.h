@@ -38,6 +38,9 @@ struct DxProfileAdapter {
     DWORD textureMemory = 64u << 20;
     // Texture surfaces wider or higher than this are refused (0: no limit).
     DWORD textureSizeLimit = 0;
+    // Z-buffers keep depth in floating point where GL can take the device's
+    // depth range as it is (clip control); false: always in integers.
+    bool floatDepth = true;
 };
 
 struct MachineProfile {

@@ -514,6 +514,39 @@ TEST(MultimediaStreamSound, TheSoundTrackReachesTheEmitterAsPcmPacedByMediaTime)
     emitter->Unref();
 }
 
+// A looping sound file is handed on pass after pass as one run of samples:
+// the last sample of a pass is followed by the first of the next, and the
+// emitter is never stopped in between.
+TEST(MultimediaStreamSound, ALoopingSoundFollowsItsEndWithItsStartSampleForSample) {
+    TempDir dir;
+    soundtest::WavSpec spec;
+    spec.seconds = 0.3;
+    spec.frequency = 300;  // no whole number of periods: a restart shows
+    const std::vector<uint8_t> wav = soundtest::MakeWav(spec);
+    const std::string path = soundtest::WriteWav(dir / "tone.wav", spec);
+    std::vector<int16_t> pass((wav.size() - 44) / 2);
+    std::memcpy(pass.data(), wav.data() + 44, pass.size() * 2);
+    MultimediaStream stream;
+    ASSERT_EQ(stream.Open(22, path.c_str(), nullptr, nullptr), 0);
+    ASSERT_TRUE(stream.HasAudio());
+    auto* emitter = new RecordingEmitter;
+    emitter->AddRef();
+    stream.SetAudioEmitter(emitter);
+    stream.SetLooping(true);
+
+    const size_t want = pass.size() * 3 + 10;
+    PumpUntil(stream, *emitter, 1.0, want);
+    ASSERT_GE(emitter->samples.size(), want);
+    size_t wrong = 0;
+    for (size_t k = 0; k < want; ++k) wrong += emitter->samples[k] != pass[k % pass.size()];
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(emitter->plays, 1);
+    EXPECT_EQ(emitter->stops, 0);
+    EXPECT_FALSE(stream.AtEnd());
+    stream.Release();
+    emitter->Unref();
+}
+
 TEST(YvMovieTextureSound, TheMovieSoundsOnTheBrowsersDeviceWhileActive) {
     soundtest::LoopbackOutput loopback;
     Browser b;
@@ -544,6 +577,44 @@ TEST(YvMovieTextureSound, TheMovieSoundsOnTheBrowsersDeviceWhileActive) {
     EXPECT_FALSE(node->isActive.getValue());
     soundtest::Render(*device->Output(), 441);
     EXPECT_LT(soundtest::Render(*device->Output(), 4410).left, 1);
+    node = YvRef<YvMovieTexture>();
+    b.view->Term();
+}
+
+// A looping MovieTexture of a sound file on the mixer: at every step of 50 ms
+// over three passes, a quarter second of sound stays written ahead of the
+// play position, across each loop's end as well, and every step sounds.
+TEST(YvMovieTextureSound, ALoopingSoundFilePlaysOnAcrossTheLoopsEnd) {
+    soundtest::LoopbackOutput loopback;
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    b.view->soundEnabled = 1;
+    soundtest::WavSpec spec;
+    spec.seconds = 0.5;
+    soundtest::WriteWav(b.files / "tone.wav", spec);
+    auto* device = static_cast<YDSSoundDevice*>(b.view->GetSoundDevice());
+    ASSERT_NE(device, nullptr);
+    Walk w(b);
+    YvRef<YvMovieTexture> node = LoadedMovie(b, {b.files / "tone.wav"}, w);
+    ASSERT_EQ(node->mode, YvMovieTexture::kStream);
+    node->loop.setValue(true);
+    YSoundEmitter* emitter = device->Emitters();
+    ASSERT_NE(emitter, nullptr);
+
+    constexpr int kStepFrames = 2205;  // 50 ms of the mixer's 44100 Hz
+    for (int step = 0; step < 30; ++step) {
+        const double t = 0.05 * step;
+        bool ahead = false;
+        for (int i = 0; i < 500 && !ahead; ++i) {
+            node->OnTimeChange(t);
+            ahead = emitter->GetQueuedSeconds() >= 0.2f;
+            if (!ahead) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(ahead) << "sound written ahead at " << t;
+        EXPECT_NEAR(node->mediaTime.getValue(), std::fmod(t, 0.5), 1e-9) << t;
+        EXPECT_GT(soundtest::Render(*device->Output(), kStepFrames).left, 1000) << "sound at " << t;
+    }
+    EXPECT_TRUE(node->isActive.getValue());
     node = YvRef<YvMovieTexture>();
     b.view->Term();
 }
