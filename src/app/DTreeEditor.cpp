@@ -88,6 +88,19 @@ wxImageList* MakeImageList() {
 
 wxTreeItemId Id(TreeItem item) { return wxTreeItemId(item); }
 
+// Scripts and PROTO definitions list every field, as their interface.
+bool ListsAllFields(YvNode* node) {
+    return dynamic_cast<YvScript*>(node) || (dynamic_cast<YvProto*>(node) && !dynamic_cast<YvExternProto*>(node));
+}
+
+// Whether a node item lists the field: every field with showAll, else the
+// fields that differ from their defaults and the events that are routed.
+bool ListsField(int kind, const YvField* field, bool showAll) {
+    if (showAll) return true;
+    if (kind == kYvMethodEventIn || !field || field->isDefault()) return false;
+    return kind == kYvField || kind == kYvExposedField || field->getConnections();
+}
+
 void AppendItems(wxMenu* menu, std::initializer_list<std::pair<int, const char*>> items) {
     for (const auto& [id, caption] : items) menu->Append(cmd::ToWxId(id), wxString::FromUTF8(caption));
 }
@@ -180,6 +193,7 @@ DTreeEditor::DTreeEditor(wxWindow* parent, CRulkView* owningView)
     Bind(wxEVT_CLOSE_WINDOW, &DTreeEditor::OnClose, this);
     tree->Bind(wxEVT_TREE_SEL_CHANGED, &DTreeEditor::OnSelChanged, this);
     tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &DTreeEditor::OnActivated, this);
+    tree->Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& event) { FillBeforeExpanding(event.GetItem().GetID()); });
     tree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &DTreeEditor::OnRightClick, this);
     tree->Bind(wxEVT_TREE_BEGIN_DRAG, &DTreeEditor::OnBeginDrag, this);
     tree->Bind(wxEVT_TREE_KEY_DOWN, &DTreeEditor::OnKeyDown, this);
@@ -209,6 +223,9 @@ TreeItem DTreeEditor::AddItem(TreeItem parent, const std::string& text, TreeItem
     int image = 0, selected = 0;
     TreeItemImages(kind, image, selected);
     const wxTreeItemId under = !parent || parent == kTreeRoot ? tree->GetRootItem() : Id(parent);
+    // A node item is filled when it is first opened, but shows its arrow
+    // from the start when opening it will list something.
+    const bool arrow = (data.kind == kItemNode || data.kind == kItemGroup) && NodeHasItems(data.node.get());
     auto* itemData = new TreeEditorItemData(std::move(data), *this);
     const wxString label = wxString::FromUTF8(text);
     wxTreeItemId item;
@@ -218,6 +235,7 @@ TreeItem DTreeEditor::AddItem(TreeItem parent, const std::string& text, TreeItem
         item = tree->AppendItem(under, label, image, selected, itemData);
     else
         item = tree->InsertItem(under, Id(insertAfter), label, image, selected, itemData);
+    if (arrow) tree->SetItemHasChildren(item, true);
     if (expand) tree->Expand(item);
     return item.GetID();
 }
@@ -316,8 +334,7 @@ int DTreeEditor::ExpandNode(TreeItem item, YvNode* node, bool showAll) {
     if (!item || !node) return 0;
     DeleteChildren(item);
     if (!node->getFieldData()) return 0;
-    if (!showAll && (dynamic_cast<YvScript*>(node) || (dynamic_cast<YvProto*>(node) && !dynamic_cast<YvExternProto*>(node))))
-        showAll = true;
+    if (ListsAllFields(node)) showAll = true;
     const bool flat = flatGroups && IsVrml2Group(node);
     int made = 0;
     TreeItem after = kTreeFirst;
@@ -333,14 +350,7 @@ int DTreeEditor::ExpandNode(TreeItem item, YvNode* node, bool showAll) {
         if (!entry) continue;
         YvField* field = node->getField(i);
         const int kind = entry->kind;
-        if (!showAll) {
-            if (kind == kYvMethodEventIn) continue;
-            if (kind == kYvField || kind == kYvExposedField) {
-                if (!field || field->isDefault()) continue;
-            } else if (!field || !field->getConnections() || field->isDefault()) {
-                continue;
-            }
-        }
+        if (!ListsField(kind, field, showAll)) continue;
         const std::string kindName = entry->getKindName();
         const std::string typeName = entry->getTypeName();
         const std::string name = entry->name.getString();
@@ -398,7 +408,29 @@ int DTreeEditor::ExpandNode(TreeItem item, YvNode* node, bool showAll) {
     } else if (dynamic_cast<YvGroup*>(node)) {
         nodesUnder(item, node);
     }
+    tree->SetItemHasChildren(Id(item), HasChildren(item));
     return made;
+}
+
+bool DTreeEditor::NodeHasItems(YvNode* node) const {
+    if (!node || !node->getFieldData()) return false;
+    if (dynamic_cast<YvProtoInstance*>(node) || dynamic_cast<YvExternProto*>(node)) return true;
+    const bool showAll = ListsAllFields(node);
+    const bool flat = flatGroups && IsVrml2Group(node);
+    for (int i = 0, count = node->getNumFields(); i < count; ++i) {
+        const YvFieldEntry* entry = node->getFieldEntry(i);
+        YvField* field = node->getField(i);
+        if (!entry || !ListsField(entry->kind, field, showAll)) continue;
+        if (flat && dynamic_cast<YvMFNode*>(field)) continue;
+        return true;
+    }
+    return (flat || dynamic_cast<YvGroup*>(node)) && node->getNumChildren() > 0;
+}
+
+void DTreeEditor::FillBeforeExpanding(TreeItem handle) {
+    if (HasChildren(handle)) return;
+    TreeItemInfo item(this);
+    if (item.Read(handle) && item.IsNodeItem()) ExpandNode(handle, item.node, false);
 }
 
 int DTreeEditor::MakeElementItems(TreeItem item, YvMField* field) {

@@ -118,6 +118,11 @@ public:
     int AddNodeItems(TreeItem parent, TreeItem insertAfter, YvNode* node, TreeItem& item);
     // Fills a node item with its field items; the number of items made.
     int ExpandNode(TreeItem item, YvNode* node, bool showAll);
+    // Whether ExpandNode lists anything under the node: its item's arrow.
+    bool NodeHasItems(YvNode* node) const;
+    // A node item opened before it was filled (by its arrow, a key or a
+    // path shown) is filled first.
+    void FillBeforeExpanding(TreeItem item);
     // The element items of a multiple-value field item (at most 1002).
     int MakeElementItems(TreeItem item, YvMField* field);
     void ExpandRoot();

@@ -595,6 +595,12 @@ void CRulkView::SetStatusText(const char* text, int level) {
     frame_->SetStatusText(status.text);
 }
 
+int CRulkView::GetStatusLevel() {
+    wxStatusBar* bar = frame_ ? frame_->GetStatusBar() : nullptr;
+    if (bar && bar->GetStatusText(0).utf8_string() != status.text) return 0;
+    return status.level;
+}
+
 void CRulkView::EndStatusText(const char* text) {
     wxStatusBar* bar = frame_ ? frame_->GetStatusBar() : nullptr;
     if (bar && bar->GetStatusText(0).utf8_string() == text) SetStatusText("", 0);

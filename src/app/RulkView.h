@@ -184,7 +184,10 @@ public:
     void SetStatusText(const char* text, int level) override;
     void Trace(const char* text) override;
     void AddChatLine(const char* text) override;
-    int GetStatusLevel() override { return status.level; }
+    // The level of the text the status line shows: 0 once the reporter's
+    // status text (SetFrameStatusText) has replaced the view's own, so that
+    // clearing a hint or "Collision !" by its level never wipes a newer text.
+    int GetStatusLevel() override;
     const char* GetStatusText() override { return status.text.c_str(); }
     Reporter* GetReporter() override;
     void Invalidate() override;

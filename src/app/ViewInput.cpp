@@ -173,6 +173,7 @@ void ViewInput::OnLButtonDown(int x, int y, uint32_t flags) {
     activeDragMode = dragMode;
     timerMoved = false;
     buttonDown = true;
+    colliding = false;  // a new press against a wall says so again
     host.StopSpinning();
     host.SetStatusText(DragHint(activeDragMode), 2);
     if (dragMode == 12) {
@@ -394,17 +395,20 @@ int ViewInput::NavigateDrag(uint32_t flags, float dx, float dy) {
 void ViewInput::SettleCamera(const Point3& before, bool walking) {
     YView& b = *browser;
     YCamera& c = *b.camera;
-    if (b.collisionEnabled) {
-        Point3 q, n;
-        const Point3 after = c.eye;
-        if (b.CollisionDetect(before, after, q, n)) {
-            c.Translate(q - after);
-            host.SetStatusText("Collision !", 3);
-            host.SetCursor(3);
-        } else {
-            if (host.GetStatusLevel() == 3) host.SetStatusText("", 3);
-            if (host.cursor == 3) host.SetCursor(2);
-        }
+    Point3 stop, normal;
+    const Point3 after = c.eye;
+    // The text is said when a contact starts and taken back when it ends,
+    // not on every step against the same wall: a text shown meanwhile (a
+    // command's result) stays while the viewer keeps pressing.
+    if (b.collisionEnabled && b.CollisionDetect(before, after, stop, normal)) {
+        c.Translate(stop - after);
+        if (!colliding) host.SetStatusText("Collision !", 3);
+        host.SetCursor(3);
+        colliding = true;
+    } else if (b.collisionEnabled || colliding) {
+        if (colliding && host.GetStatusLevel() == 3) host.SetStatusText("", 3);
+        if (host.cursor == 3) host.SetCursor(2);
+        colliding = false;
     }
     if (walking && b.gravityEnabled) {
         Point3 q, g, n;

@@ -123,6 +123,10 @@ public:
     int flyClicks = 0;
     bool buttonDown = false;
     bool timerMoved = false;
+    // The last camera move ended at a wall: "Collision !" was said once for
+    // this contact and is not said again (over a newer text) until the viewer
+    // has been free of it.
+    bool colliding = false;
 
 private:
     // After a camera move from the eye point before: stops the camera at a

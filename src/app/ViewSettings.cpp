@@ -7,6 +7,7 @@
 #include "media/YFile.h"
 #include "media/YUrlCache.h"
 #include "platform/Clock.h"
+#include "platform/DataRoot.h"
 #include "platform/Settings.h"
 #include "render/RenderNames.h"
 #include "render/RenderState.h"
@@ -53,6 +54,8 @@ constexpr int32_t kAntialiasSortIndependent = 2;
 
 }  // namespace
 
+std::string DefaultAvatarUrl() { return platform::DataPath("avatar.wrl"); }
+
 int ReadSettings(const Settings& s, ViewSettings& view, BrowserSettings* browser, NavigationState& nav) {
     view.printTime = s.GetInt("tovel", "PrintTime", 0);
     view.autoSpin = s.GetInt("tovel", "AutoSpin", 0);
@@ -66,7 +69,7 @@ int ReadSettings(const Settings& s, ViewSettings& view, BrowserSettings* browser
     if (!browser) return -1;
 
     BrowserSettings& b = *browser;
-    b.avatarUrl = s.GetString("Avatar", "Avatar", "Avatar.wrl");
+    b.avatarUrl = s.GetString("Avatar", "Avatar", DefaultAvatarUrl());
     b.degrade = s.GetInt("Direct3D", "degrade", 0);
     b.tristrips = s.GetInt("Direct3D", "tristrips", 0);
     int style = DrawStyleFromName(s.GetString("Direct3D", "degrade_style", "Gouraud").c_str());

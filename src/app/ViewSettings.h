@@ -21,9 +21,13 @@ struct ViewSettings {
     int askHardware = 0;
 };
 
+// The avatar world shipped in the data folder: the avatar file until the
+// user names another.
+std::string DefaultAvatarUrl();
+
 // The browser options of the settings (sections Avatar, Direct3D and Vrml).
 struct BrowserSettings {
-    std::string avatarUrl = "Avatar.wrl";
+    std::string avatarUrl = DefaultAvatarUrl();
     int degrade = 0;
     int degradeStyle = 6;  // draw style by name; Gouraud
     int tristrips = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/Reporter.h"
 #include "core/Ymodel.h"
 #include "platform/Settings.h"
 #include "vrml/YvRoute.h"
@@ -220,7 +221,16 @@ int YView::LoadMyAvatar(const char* url) {
 // when that setting holds one.
 void YView::RequestMyAvatar(const char* url) {
     const std::string fallback = AppSettings().GetString("Avatar", "defaultUrl", "");
-    const char* texts[2] = {url ? url : "", fallback.c_str()};
+    const std::string own = url ? url : "";
+    if (own.empty() && fallback.empty()) {
+        avatarRequest.clear();
+        avatarShownOnArrival = 0;
+        ReportWarning(GetReporter(), "Can't show the avatar: no avatar file is set");
+        return;
+    }
+    // Named in the message when the answer brings no avatar.
+    avatarRequest = own.empty() ? fallback : own;
+    const char* texts[2] = {own.c_str(), fallback.c_str()};
     YvMFString urls;
     urls.setValues(fallback.empty() ? 1 : 2, texts);
     CreateVrmlFromUrl(urls, this, "set_myAvatarNodes");
@@ -232,13 +242,22 @@ void YView::RequestMyAvatar(const char* url) {
 int YView::OnSetMyAvatarNodes(YvField* value) {
     if (!value || value->getType() != kYvMFNode) return 0;
     const auto& nodes = *static_cast<YvMFNode*>(value);
+    // The answer to the browser's own request for the avatar file, which
+    // says so when it cannot show what came.
+    const std::string requested = std::move(avatarRequest);
+    avatarRequest.clear();
+    const bool show = avatarFollowsViewer || thirdPersonActive || avatarShownOnArrival;
+    avatarShownOnArrival = 0;
     for (int32_t i = 0; i < nodes.getNum(); ++i) {
         YvNode* node = nodes.get1Value(i);
         if (!IsAvatarCandidate(node)) continue;
         myAvatar.setValue(node);
-        if (avatarFollowsViewer || thirdPersonActive) BindAvatar(node);
+        if (show) BindAvatar(node);
         return 1;
     }
+    if (!requested.empty())
+        ReportWarning(GetReporter(), "Can't show the avatar: '%s' can't be read or holds no avatar",
+                      requested.c_str());
     return 0;
 }
 
@@ -281,9 +300,16 @@ void YView::SetMyAvatar(YvNode* node) {
 }
 
 bool YView::SetShowMyAvatar(bool on) {
+    avatarShownOnArrival = 0;
     if (on) {
-        if (myAvatar.getValue()) BindAvatar(myAvatar.getValue());
-        else LoadMyAvatar(myAvatarURL.getValue());
+        // An avatar still to be loaded is shown when it arrives (at once for
+        // a local file), as one already loaded is.
+        if (myAvatar.getValue()) {
+            BindAvatar(myAvatar.getValue());
+        } else {
+            avatarShownOnArrival = 1;
+            if (LoadMyAvatar(myAvatarURL.getValue()) < 0) avatarShownOnArrival = 0;
+        }
     } else if (avatarFollowsViewer) {
         avatarFollowsViewer = 0;
         BindAvatar(nullptr);

@@ -1036,6 +1036,10 @@ public:
     int32_t tourFirst = -1, tourLast = -1;
     uint8_t thirdPersonActive = 0;
     uint8_t avatarFollowsViewer = 0;
+    // The avatar file asked for by RequestMyAvatar until its answer comes.
+    std::string avatarRequest;
+    // SetShowMyAvatar asked for the avatar: it is bound when it arrives.
+    uint8_t avatarShownOnArrival = 0;
     uint8_t reapplyViewpoint = 0, navigationInfoChanged = 0, fogChanged = 0, backgroundChanged = 0;
     uint8_t degraded = 0;
     // General/exactCollision: collision sweeps a box around the viewer

@@ -151,6 +151,34 @@ TEST(ViewInput, ArrowKeysStopAtWallsAndKeepTheEyeOnTheGround) {
     EXPECT_LT(rig.camera().eye.z, 0);
 }
 
+// "Collision !" is said when the viewer meets a wall, not again on every
+// step against it: a text put up meanwhile (a command's result) stays while
+// the viewer keeps pressing. Meeting the wall again after walking free, or a
+// new drag against it, says it again.
+TEST(ViewInput, CollisionIsSaidWhenAContactStartsNotOnEveryStep) {
+    const std::string world = ReadFile(std::string(TOVEL_SOURCE_DIR) + "/tests/app/worlds/wall-before-walker.wrl");
+    InputRig rig(world);
+    rig.input.navigationMode = 1;
+    for (int i = 0; i < 40; ++i) rig.input.OnKeyDown(kVkUp, 1, 0);
+    ASSERT_EQ(rig.host.status, "Collision !");
+    rig.host.SetStatusText("Optimizing Tree done", 0);
+    for (int i = 0; i < 5; ++i) rig.input.OnKeyDown(kVkUp, 1, 0);
+    EXPECT_EQ(rig.host.status, "Optimizing Tree done") << "still pressing the same wall";
+    EXPECT_EQ(rig.host.cursor, 3);
+    rig.input.OnKeyDown(kVkDown, 1, 0);
+    EXPECT_EQ(rig.host.status, "Optimizing Tree done") << "walking free takes back only its own text";
+    EXPECT_EQ(rig.host.cursor, 2);
+    for (int i = 0; i < 5; ++i) rig.input.OnKeyDown(kVkUp, 1, 0);
+    EXPECT_EQ(rig.host.status, "Collision !") << "the wall met again";
+
+    rig.host.SetStatusText("Optimizing Tree done", 0);
+    rig.input.mouseMode = 1;
+    rig.input.OnLButtonDown(30, 30, kMkLButton);
+    rig.input.OnMouseMove(30, 10, kMkLButton);  // drag up: forward, into the wall
+    rig.input.TimerMove();
+    EXPECT_EQ(rig.host.status, "Collision !") << "a new drag against the wall";
+}
+
 // A left press that navigates stops AutoSpin; the release redraws, so the
 // user's draw style replaces the degraded one at once.
 TEST(ViewInput, PressStopsSpinningAndReleaseRedraws) {

@@ -429,6 +429,28 @@ TEST_F(WindowTest, LoadMeterPanesChangeOnTheInterfaceThread) {
     EXPECT_LE(frame->MeterPaneResource(1), 231);
 }
 
+// World > Show Avatar shows the avatar shipped in the data folder at the
+// first click; an avatar file that cannot be read says so in the status line.
+TEST_F(WindowTest, ShowAvatarShowsTheShippedAvatarOrSaysWhyNot) {
+    WriteFile(work / "avatar.wrl", ReadFile(std::string(TOVEL_SOURCE_DIR) + "/data/avatar.wrl"));
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    YView& b = *frame->View()->browser;
+    Command(cmd::kShowAvatar);
+    EXPECT_TRUE(b.GetShowMyAvatar()) << Console();
+    EXPECT_NE(b.boundAvatar.getValue(), nullptr);
+    Command(cmd::kShowAvatar);
+    EXPECT_FALSE(b.GetShowMyAvatar());
+
+    const std::string missing = work / "gone.wrl";
+    b.myAvatarURL.setValue(missing.c_str());
+    b.myAvatar.setValue(nullptr);
+    Command(cmd::kShowAvatar);
+    EXPECT_FALSE(b.GetShowMyAvatar());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).utf8_string(),
+              "Can't show the avatar: '" + missing + "' can't be read or holds no avatar");
+}
+
 TEST_F(WindowTest, WwwOptionsApplyOnlyOnOk) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();

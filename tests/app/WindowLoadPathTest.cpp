@@ -134,44 +134,85 @@ TEST_F(WindowLoadPathTest, TheWorldsDownloadShowsProgressAndAbortGivesItUp) {
     EXPECT_EQ(WorldUrl(), start);
 }
 
+// A name that no resolver knows, as the transfer library reports it, found
+// out only after a while, as a name server takes its time to say so. No
+// resolver is asked: every other address goes to the real downloader.
+class UnresolvableName : public Downloader {
+public:
+    static constexpr const char* kHost = "unresolvable.invalid";
+    UnresolvableName() { SetDownloader(this); }
+    ~UnresolvableName() override { SetDownloader(nullptr); }
+    DownloadResult Download(const std::string& url, const std::string& target, const DownloadOptions& options,
+                            DownloadObserver* observer) override {
+        if (url.find(std::string("//") + kHost + "/") == std::string::npos)
+            return Downloader::Download(url, target, options, observer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        DownloadResult result;
+        result.code = kDownloadResourceNotFound;
+        result.errorText = std::string("Could not resolve host: ") + kHost;
+        return result;
+    }
+};
+
 // A link that cannot be fetched says why, as the same address typed into the
-// URL bar does: the status line and the console name the address and the
-// failure. The address is a port on the loopback interface that nobody serves.
+// URL bar does: while it is tried the status line names it, and then the
+// status line and the console name the address and the failure. The
+// addresses: a port on the loopback interface that nobody serves, and a name
+// that is not found after a while.
 TEST_F(WindowLoadPathTest, AFailedLinkSaysWhyAsTheUrlBarDoes) {
     int closedPort = 0;
     {
         TestHttpServer gone;
         closedPort = gone.Port();
     }
-    const std::string missing = "http://127.0.0.1:" + std::to_string(closedPort) + "/missing.wrl";
-    WriteWorld("world.wrl", "#VRML V2.0 utf8\nViewpoint { position 0 0 1.5 }\nAnchor { url \"" + missing +
-                                "\" children Shape { appearance Appearance { material Material { diffuseColor 0 0 0 "
-                                "emissiveColor 1 0 0 } } geometry Box { size 40 40 1 } } }\n");
+    UnresolvableName unresolvable;
+    const std::string missing[] = {"http://127.0.0.1:" + std::to_string(closedPort) + "/missing.wrl",
+                                   std::string("http://") + UnresolvableName::kHost + "/missing.wrl"};
+    auto anchorWorld = [](const std::string& url) {
+        return "#VRML V2.0 utf8\nViewpoint { position 0 0 1.5 }\nAnchor { url \"" + url +
+               "\" children Shape { appearance Appearance { material Material { diffuseColor 0 0 0 "
+               "emissiveColor 1 0 0 } } geometry Box { size 40 40 1 } } }\n";
+    };
+    WriteWorld("world.wrl", anchorWorld(missing[0]));
     Start();
     CRulkView* view = frame->View();
-    frame->Raise();
-    ASSERT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; })) << Console();
     // The failure as the status line says it, without the time it took.
     auto failure = [this] {
         const std::string text = StatusText();
         const size_t after = text.find(" after ");
         return after == std::string::npos ? text : text.substr(0, after);
     };
-
     wxUIActionSimulator sim;
-    wxWindow* canvas = frame->Canvas();
-    const wxRect r = canvas->GetScreenRect();
-    sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
-    Pump([] { return false; }, 200);
-    sim.MouseDblClick();
-    ASSERT_TRUE(Pump([&] { return Console().find(missing) != std::string::npos && !view->loadRequest; }, 10000))
-        << Console();
-    Pump([] { return false; }, 300);
-    const std::string byLink = failure();
-    EXPECT_NE(byLink.find("Can't download '" + missing + "'"), std::string::npos) << byLink;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(missing[i]);
+        WriteWorld("link.wrl", anchorWorld(missing[i]));
+        ASSERT_EQ(view->ReadFile(ThemeFile("link.wrl")), 0);
+        frame->Raise();
+        ASSERT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; })) << Console();
+        const wxRect r = frame->Canvas()->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + r.GetWidth() / 2 + i, r.GetTop() + r.GetHeight() / 2);
+        Pump([] { return false; }, 200);
+        sim.MouseDblClick();
+        if (i == 1) {
+            // Tried: the release of the double click leaves the address shown.
+            ASSERT_TRUE(Pump([&] { return bool(view->loadRequest); })) << Console() << StatusText();
+            Pump([] { return false; }, 300);
+            EXPECT_EQ(StatusText(), "URL " + missing[i] + " ...");
+        }
+        ASSERT_TRUE(
+            Pump([&] { return Console().find("Can't download '" + missing[i]) != std::string::npos && !view->loadRequest; },
+                 10000))
+            << Console();
+        Pump([] { return false; }, 300);
+        const std::string byLink = failure();
+        EXPECT_NE(byLink.find("Can't download '" + missing[i] + "'"), std::string::npos) << byLink;
+        if (i == 1) {
+            EXPECT_NE(byLink.find("Could not resolve host"), std::string::npos) << byLink;
+        }
 
-    view->OpenFromUrlBar(missing);
-    ASSERT_TRUE(Pump([&] { return !view->loadRequest; })) << Console();
-    Pump([] { return false; }, 300);
-    EXPECT_EQ(byLink, failure());
+        view->OpenFromUrlBar(missing[i]);
+        ASSERT_TRUE(Pump([&] { return !view->loadRequest; })) << Console();
+        Pump([] { return false; }, 300);
+        EXPECT_EQ(byLink, failure());
+    }
 }

@@ -274,6 +274,7 @@ TEST_F(WindowProgram, AFirstStartFromAnotherFolderShowsTheWorldOfTheCommandLine)
     EXPECT_EQ(ReadFile(DataFolder() / "mWstuff/tips.txt"), ReadFile(fs::path(TOVEL_SOURCE_DIR) / "data/mWstuff/tips.txt"));
     EXPECT_TRUE(fs::exists(DataFolder() / "mWstuff/mWDefaultTheme/world.wrl"));
     EXPECT_TRUE(fs::exists(DataFolder() / "panel/242.png"));
+    EXPECT_TRUE(fs::exists(DataFolder() / "avatar.wrl"));
     EXPECT_TRUE(fs::exists(DataFolder() / "mWstuff/mWDlls/mWDll.so"));
     EXPECT_FALSE(fs::exists(Folder() / "mWstuff")) << "nothing is written into the starting folder";
 }

@@ -122,6 +122,29 @@ TEST_F(WindowTreeEditor, OpensLazilyAndIsShownAgainUnrefilled) {
     EXPECT_EQ(Dump(*editor), shown);
 }
 
+// A node item shows its arrow before it is filled when opening it will list
+// something, and the arrow (here the Right key on the item) fills it.
+TEST_F(WindowTreeEditor, UnfilledItemsShowTheirArrowAndItFillsThem) {
+    Open();
+    wxTreeCtrl* tree = editor->tree;
+    auto arrow = [&](const char* text) {
+        TreeItem item = Item(text);
+        EXPECT_NE(item, nullptr) << text << "\n" << Dump(*editor);
+        return item && tree->ItemHasChildren(wxTreeItemId(item));
+    };
+    EXPECT_TRUE(arrow("P Coordinate"));
+    EXPECT_FALSE(arrow("G Group")) << "nothing to list";
+    EXPECT_FALSE(arrow("look Appearance")) << "nothing to list";
+    EXPECT_EQ(Dump(*editor, Item("P Coordinate")), "") << "filled only when opened";
+
+    Select("P Coordinate");
+    ASSERT_TRUE(FocusByPointer(tree));
+    wxUIActionSimulator simulator;
+    simulator.Char(WXK_RIGHT);
+    EXPECT_TRUE(Pump([&] { return tree->IsExpanded(wxTreeItemId(Item("P Coordinate"))); }));
+    EXPECT_EQ(Dump(*editor, Item("P Coordinate")), "point[ ....] # exposedField MFVec3f\n");
+}
+
 TEST_F(WindowTreeEditor, ElementItemsStopAfterIndex1001) {
     std::string world = "#VRML V2.0 utf8\nDEF P Coordinate { point [";
     for (int i = 0; i < 1500; ++i) world += " 0 0 " + std::to_string(i);

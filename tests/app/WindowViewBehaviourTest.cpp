@@ -70,6 +70,34 @@ TEST_F(WindowTest, ArrowKeysDoNotWalkThroughWalls) {
     EXPECT_STREQ(view->GetStatusText(), "Collision !");
 }
 
+// World > Optimize's result stays in the status line while the walker goes
+// on pressing against the wall (a held key) and after it walks free; the
+// next wall met says "Collision !" again.
+TEST_F(WindowTest, OptimizesResultStaysWhileTheWalkerPressesAgainstAWall) {
+    WriteWorld("world.wrl", TestWorld("wall-before-walker.wrl"));
+    Start();
+    CRulkView* view = frame->View();
+    auto shown = [this] { return frame->GetStatusBar()->GetStatusText(0).utf8_string(); };
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    wxUIActionSimulator sim;
+    sim.KeyDown(WXK_UP);
+    EXPECT_TRUE(Pump([&] { return shown() == "Collision !"; }, 10000)) << shown();
+    Command(cmd::kOptimize);
+    EXPECT_EQ(shown(), "Optimizing Tree done");
+    Wait(300);
+    sim.KeyUp(WXK_UP);
+    Wait(100);
+    EXPECT_EQ(shown(), "Optimizing Tree done") << "the key held against the wall";
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    sim.Char(WXK_DOWN);
+    Wait(100);
+    EXPECT_EQ(shown(), "Optimizing Tree done") << "walking free";
+    sim.Char(WXK_UP);
+    sim.Char(WXK_UP);
+    EXPECT_TRUE(Pump([&] { return shown() == "Collision !"; }, 10000)) << shown();
+    EXPECT_STREQ(view->GetStatusText(), "Collision !");
+}
+
 // Textures are drawn smooth from the start, as the dialogs say; a choice
 // made in a dialog goes to the settings file for the next start.
 TEST_F(WindowTest, TexturesAreSmoothFromTheStartAndTheChoiceIsRemembered) {

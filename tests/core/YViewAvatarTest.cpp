@@ -11,6 +11,7 @@
 
 #include "core/BrowserFixture.h"
 #include "core/Ymodel.h"
+#include "support/CapturingReporter.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
@@ -306,6 +307,41 @@ TEST(YViewAvatar, TheDefaultAvatarUrlIsAskedForOnlyWhenTheSettingHoldsOne) {
         AvatarWorld w("Group {}");
         w.browser->LoadMyAvatar(missing.c_str());
         EXPECT_EQ(w.browser->myAvatar.getValue() != nullptr, c.loaded);
+    }
+}
+
+// The avatar shipped with the program is one; an avatar file that is not
+// set, missing, or holds no avatar says so instead of showing nothing.
+TEST(YViewAvatar, AnAvatarThatCannotBeShownSaysWhy) {
+    TempDir dir;
+    const std::string lightOnly = dir / "light.wrl";
+    std::ofstream(lightOnly) << "#VRML V2.0 utf8\nDirectionalLight {}\n";
+    const std::string missing = dir / "missing.wrl";
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string warning;  // empty: the avatar is shown
+    } const cases[] = {
+        {"shipped", std::string(TOVEL_SOURCE_DIR) + "/data/avatar.wrl", ""},
+        {"not set", "", "Can't show the avatar: no avatar file is set"},
+        {"missing", missing, "Can't show the avatar: '" + missing + "' can't be read or holds no avatar"},
+        {"no avatar in it", lightOnly, "Can't show the avatar: '" + lightOnly + "' can't be read or holds no avatar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        browsertest::ScopedSettings settings;
+        testsupport::CapturingReporter reports;
+        AvatarWorld w("Group {}");
+        w.browser->myAvatarURL.setValue(c.url.c_str());
+        w.browser->SetShowMyAvatar(true);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(reports.warnings.empty()) << reports.warnings.front();
+            EXPECT_NE(w.browser->myAvatar.getValue(), nullptr);
+            EXPECT_TRUE(w.browser->GetShowMyAvatar());
+        } else {
+            EXPECT_EQ(reports.warnings, std::vector<std::string>{c.warning});
+            EXPECT_EQ(w.browser->myAvatar.getValue(), nullptr);
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <png.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -125,6 +127,49 @@ TEST(YvTexturePixels, TheFourTexelsFillTheFourQuadrants) {
         b.view->ReloadTextures();
         b.view->Redraw();
         EXPECT_TRUE(Near(b.Pixel(16, 48), {0, 0, 255}, 8)) << c.name << " after a device reset";
+    }
+}
+
+// Drawn smooth, a 2x2 texture shows what bilinear magnification of its own
+// four texels gives, whether it comes from a file or from pixels. The view
+// spans the texture between its texel centres, so every pixel blends all four.
+TEST(YvTexturePixels, ATinyTextureIsMagnifiedBilinearlyFromItsOwnTexels) {
+    struct Case {
+        const char* name;
+        std::string texture;
+    };
+    const std::vector<Case> cases = {
+        {"ImageTexture", "ImageTexture { url \"quad.png\" }"},
+        {"PixelTexture", kQuadrantPixels},
+    };
+    // The view's half width in texture units: the quad spans 2 units at a
+    // distance of 1 under the default field of view.
+    const double half = std::tan(0.785398 / 2) / 2;
+    using Colour = std::array<double, 3>;
+    const Colour red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+    auto lerp = [](const Colour& a, const Colour& b, double t) {
+        return Colour{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+    };
+    for (const Case& c : cases) {
+        Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        WriteQuadrantPng(b.files / "quad.png");
+        WriteFile(b.files / "w.wrl", QuadWorld(c.texture));
+        ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0) << c.name;
+        b.view->Redraw();
+        b.view->Redraw();
+        for (int y : {4, 20, 32, 44, 60}) {
+            for (int x : {4, 20, 32, 44, 60}) {
+                // Texel centres sit at 0.25 and 0.75; the top row (v 0.75) is red, green.
+                const double u = 0.5 + ((x + 0.5) / 32 - 1) * half, v = 0.5 + (1 - (y + 0.5) / 32) * half;
+                const double across = (u - 0.25) / 0.5, up = (v - 0.25) / 0.5;
+                const Colour want = lerp(lerp(blue, white, across), lerp(red, green, across), up);
+                const std::vector<int> expected{int(want[0] + 0.5), int(want[1] + 0.5), int(want[2] + 0.5)};
+                EXPECT_TRUE(Near(b.Pixel(x, y), expected, 10))
+                    << c.name << " at " << x << "," << y << ": " << ::testing::PrintToString(b.Pixel(x, y))
+                    << " for " << ::testing::PrintToString(expected);
+            }
+        }
     }
 }
 
