@@ -176,9 +176,10 @@ int CountFaceListEdges(const IntArray& list, int start, bool closed) {
 
 int CountFaceListSegments(const IntArray& list, int start) { return CountFaceListEdges(list, start, false); }
 
-int CountFaceKinds(const IntArray& list, int start, int& holes, int& triangles) {
+int CountFaceKinds(const IntArray& list, int start, int& holes, int& triangles, bool* whole) {
     int faces = 0;
     holes = triangles = 0;
+    if (whole) *whole = true;
     FaceWalker walk(list, start);
     FaceEntry e;
     while (walk.Next(e)) {
@@ -188,6 +189,7 @@ int CountFaceKinds(const IntArray& list, int start, int& holes, int& triangles) 
             ++faces;
             if (e.n == 3) ++triangles;
         }
+        if (whole) *whole = int64_t(e.n) == (e.count < 0 ? -int64_t(e.count) : int64_t(e.count));
     }
     return faces;
 }

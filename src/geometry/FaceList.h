@@ -79,8 +79,10 @@ int CountFacesFrom(const IntArray& list, int start);
 int CountFaceListTriangles(const IntArray& list, int start);
 int CountFaceListEdges(const IntArray& list, int start, bool closed);
 int CountFaceListSegments(const IntArray& list, int start);
-// Number of faces; holes = hole contours, triangles = faces of exactly 3 vertices.
-int CountFaceKinds(const IntArray& list, int start, int& holes, int& triangles);
+// Number of faces; holes = hole contours, triangles = faces of exactly 3 vertices;
+// whole, when given, tells whether the last entry ends at the end of the list
+// rather than being cut short by it.
+int CountFaceKinds(const IntArray& list, int start, int& holes, int& triangles, bool* whole = nullptr);
 // Entries from start that cover k faces with their holes; -1 when start is at the end.
 int FaceSpanLength(const IntArray& list, int start, int k);
 // Removes k faces with their holes from face number `face`; -1 when it does not exist.

@@ -28,35 +28,11 @@ void RemoveRange(A& arr, int first, int count) {
 
 }  // namespace
 
-namespace {
-
-// CountFaceKinds over the entries from start; `whole` tells whether the last
-// entry ends at the end of the list rather than being cut short by it.
-int CountFaceKindsTo(const IntArray& list, int start, int& holes, int& triangles, bool& whole) {
-    int faces = 0;
-    holes = triangles = 0;
-    whole = true;
-    FaceWalker walk(list, start);
-    FaceEntry e;
-    while (walk.Next(e)) {
-        if (e.IsHole()) {
-            ++holes;
-        } else {
-            ++faces;
-            if (e.n == 3) ++triangles;
-        }
-        whole = int64_t(e.n) == (e.count < 0 ? -int64_t(e.count) : int64_t(e.count));
-    }
-    return faces;
-}
-
-}  // namespace
-
 int YShell::GetFaceCount() {
     if (faceCount > 0) return faceCount;
     int holes = 0, triangles = 0;
     bool whole = true;
-    int count = CountFaceKindsTo(faces, 0, holes, triangles, whole);
+    int count = CountFaceKinds(faces, 0, holes, triangles, &whole);
     faceCount = count;
     countedLength_ = whole ? faces.count : -1;
     if (triangles == count) props |= kAllTriangles;
@@ -433,7 +409,7 @@ int YShell::AppendFaces(int m, const int32_t* list) {
     if (counted && faces.count > start) {
         int holes = 0, triangles = 0;
         bool whole = true;
-        const int added = CountFaceKindsTo(faces, start, holes, triangles, whole);
+        const int added = CountFaceKinds(faces, start, holes, triangles, &whole);
         faceCount = before + added;
         countedLength_ = whole ? faces.count : -1;
         if ((kinds & kAllTriangles) && triangles == added) props |= kAllTriangles;
