@@ -7,7 +7,7 @@
 // A graph without cycles can still be too large to walk: shared nodes and
 // PROTOs that each hold the one before twice make a file of a few hundred
 // lines stand for 2^30 nodes. The reader counts the nodes each file would be
-// walked as and refuses a file past kMaxWalkedNodes, a PROTO whose body
+// walked as and refuses a file past MaxWalkedNodes(), a PROTO whose body
 // multiplies past it is left empty, and a walk that gets past it anyway (a
 // graph a script built) passes no further node.
 #pragma once
@@ -36,7 +36,7 @@ bool contains(YvNode* node, const YvNode* target);
 bool refuse(YvField& field, YvNode* const* nodes, int32_t count);
 
 // The most nodes a file may be walked as: the bound of each walk.
-constexpr int64_t kMaxWalkedNodes = YTraversal::kMaxVisits;
+inline int64_t MaxWalkedNodes() { return YTraversal::defaultMaxVisits; }
 
 // Counts the nodes a walk from a node would pass: each shared node as often as
 // it is met, each PROTO instance with the body of its definition (its own body
@@ -45,7 +45,7 @@ constexpr int64_t kMaxWalkedNodes = YTraversal::kMaxVisits;
 // nodes of a file one after the other takes time linear in the file.
 class WalkCounter {
 public:
-    explicit WalkCounter(int64_t limit = kMaxWalkedNodes) : limit_(limit) {}
+    explicit WalkCounter(int64_t limit = MaxWalkedNodes()) : limit_(limit) {}
     int64_t count(YvNode* node);
     int64_t limit() const { return limit_; }
 

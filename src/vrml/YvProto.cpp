@@ -181,10 +181,10 @@ bool YvProto::multipliesTooMuch() {
     // A body does not change once read; an EXTERNPROTO among its instances
     // that loads later is met by the bound of each walk.
     if (walkedNodes_ < 0) walkedNodes_ = YvNodeCycles::WalkCounter().count(this);
-    if (walkedNodes_ <= YvNodeCycles::kMaxWalkedNodes) return false;
+    if (walkedNodes_ <= YvNodeCycles::MaxWalkedNodes()) return false;
     if (!saidTooMuch_) {
         saidTooMuch_ = true;
-        ReportError(theReporter, YvProtoMsg::kMultiplies, getTypeName(), (long long)YvNodeCycles::kMaxWalkedNodes);
+        ReportError(theReporter, YvProtoMsg::kMultiplies, getTypeName(), (long long)YvNodeCycles::MaxWalkedNodes());
     }
     return true;
 }

@@ -63,7 +63,7 @@ public:
 
     // The nodes an instance's body is walked as (each shared node and nested
     // PROTO body as often as it is met), counted on first use; past
-    // YvNodeCycles::kMaxWalkedNodes, instances are built empty and this says
+    // YvNodeCycles::MaxWalkedNodes(), instances are built empty and this says
     // so once.
     bool multipliesTooMuch();
 

@@ -9,11 +9,17 @@
 #include "platform/d3d/DxObjects.h"
 #include "script/ScriptProgram.h"
 #include "support/TestClock.h"
+#include "vrml/YTraversal.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::SetUpBrowserProcess();
     // A script that loops for ever stops soon, with its message.
     ScriptCall::setStepBudget(20000);
+    // Files whose shared nodes multiply are refused, and walks stop, at a
+    // bound far below the program's: a mutated doubling world just under the
+    // program's bound is a large world, slow to draw under the sanitizers,
+    // not a fault.
+    YTraversal::defaultMaxVisits = 1 << 16;
     return 0;
 }
 
