@@ -173,7 +173,9 @@ TEST(YViewHostileWorlds, AGraphThatMultipliesWhileShownIsWalkedUpToTheBound) {
     });
     EXPECT_EQ(said, 1) << "once for the world, not once per walk";
 
-    // The written world holds every group once and reads back to the whole graph.
+    // The written world holds every group once and reads back to the whole
+    // graph, under the program's own bound, which reading shares with walks.
+    YTraversal::defaultMaxVisits = YTraversal::kMaxVisits;
     const std::string text = ReadFile(dir / "multiplied.out.wrl");
     YvRef<YvScene> empty(new YvScene());
     YvRef<YvScene> back(empty->createVrmlFromString(text.c_str(), nullptr));
