@@ -108,13 +108,21 @@ void BM_TrimmedRoundHole(benchmark::State& state) {
 }
 BENCHMARK(BM_TrimmedRoundHole)->Arg(250)->Arg(25)->Unit(benchmark::kMillisecond);
 
+// A round hole at relative tolerance `tolerance` (in units of 1e-5), and the
+// untrimmed surface with steps per side for as many triangles as its mesh has.
+struct SameTriangles {
+    explicit SameTriangles(int64_t tolerance)
+        : surface(Bicubic8x8(0)), trimmed(RoundHole(surface.get(), float(tolerance) * 1e-5f)) {
+        trimmed->ComputeShell();
+        untrimmed = Bicubic8x8(std::max(1, int(std::lround(std::sqrt(Triangles(*trimmed) / 2.0)))));
+    }
+    YvRef<YNurbsShell> surface;
+    YvRef<YTrimmedNurbsShell> trimmed;
+    YvRef<YNurbsShell> untrimmed;
+};
+
 void BM_UntrimmedOfTheSameTriangles(benchmark::State& state) {
-    YvRef<YNurbsShell> trimSurface = Bicubic8x8(0);
-    YvRef<YTrimmedNurbsShell> trimmed = RoundHole(trimSurface.get(), float(state.range(0)) * 1e-5f);
-    trimmed->ComputeShell();
-    // Steps per side for as many triangles as the trimmed mesh has.
-    const int steps = std::max(1, int(std::lround(std::sqrt(Triangles(*trimmed) / 2.0))));
-    YvRef<YNurbsShell> s = Bicubic8x8(steps);
+    YvRef<YNurbsShell> s = SameTriangles(state.range(0)).untrimmed;
     for (auto _ : state) {
         s->valuesValid = 0;  // everything again: values and faces
         s->facesValid = 0;
@@ -129,11 +137,9 @@ BENCHMARK(BM_UntrimmedOfTheSameTriangles)->Arg(250)->Arg(25)->Unit(benchmark::kM
 // other meet different paces of a shared machine, which moves their ratio by
 // a fifth; turns a fraction of a millisecond apart meet the same.
 void BM_TrimmedOverUntrimmed(benchmark::State& state) {
-    YvRef<YNurbsShell> trimSurface = Bicubic8x8(0);
-    YvRef<YTrimmedNurbsShell> trimmed = RoundHole(trimSurface.get(), float(state.range(0)) * 1e-5f);
-    trimmed->ComputeShell();
-    const int steps = std::max(1, int(std::lround(std::sqrt(Triangles(*trimmed) / 2.0))));
-    YvRef<YNurbsShell> untrimmed = Bicubic8x8(steps);
+    SameTriangles pair(state.range(0));
+    YTrimmedNurbsShell* trimmed = pair.trimmed.get();
+    YNurbsShell* untrimmed = pair.untrimmed.get();
     using Clock = std::chrono::steady_clock;
     std::vector<double> ratios;
     for (auto _ : state) {
