@@ -3,6 +3,7 @@
 // control-point update (values only, faces kept); a surface with one round
 // hole against an untrimmed tessellation of about as many triangles.
 #include "support/BenchGoals.h"
+#include "support/BenchMedian.h"
 #include "geometry/YNurbsShell.h"
 #include "geometry/YTrimmedNurbsShell.h"
 #include "vrml/YvNodeRef.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -152,8 +154,7 @@ void BM_TrimmedOverUntrimmed(benchmark::State& state) {
         const auto t2 = Clock::now();
         ratios.push_back(std::chrono::duration<double>(t1 - t0).count() / std::chrono::duration<double>(t2 - t1).count());
     }
-    std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
-    state.counters["trimmed/untrimmed"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["trimmed/untrimmed"] = Median(std::move(ratios));
 }
 BENCHMARK(BM_TrimmedOverUntrimmed)->Arg(250)->Arg(25)->Unit(benchmark::kMillisecond);
 // A round hole costs at most five times an untrimmed tessellation of about as many triangles.

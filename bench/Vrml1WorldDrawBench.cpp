@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BenchMedian.h"
 #include "platform/d3d/GlRawMeshes.h"
 #include "support/WorldFrame.h"
 
@@ -159,11 +160,6 @@ double FrameMs(WorldFrame& frame) {
     const auto t0 = Clock::now();
     DeviceFrame(frame);
     return Seconds(t0, Clock::now()) * 1000;
-}
-
-double Median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-    return v[v.size() / 2];
 }
 
 // The first frame and the median steady rate of both forms of a world. A first

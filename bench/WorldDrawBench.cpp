@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/BenchMedian.h"
 #include "base/Matrix4.h"
 #include "geometry/YShell.h"
 #include "platform/d3d/GlRawMeshes.h"
@@ -277,20 +278,16 @@ int main() {
         batchedTimes.push_back(Seconds(a, Clock::now()));
         batchedCpu.push_back(ThreadSeconds() - c);
     }
-    auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const double fps = 1 / median(deviceTimes), rawFps = 1 / median(rawTimes),
-                 batchedFps = 1 / median(batchedTimes);
+    const double fps = 1 / Median(deviceTimes), rawFps = 1 / Median(rawTimes),
+                 batchedFps = 1 / Median(batchedTimes);
     std::printf("steady: %.2f frames/s, %.3g triangles/s, drawing thread %.1f ms CPU per frame\n", fps,
-                fps * triangles, median(deviceCpu) * 1000);
+                fps * triangles, Median(deviceCpu) * 1000);
     std::printf("plain GL at its best (%zu draws, one per material): %.2f frames/s, %.3g triangles/s (%ld triangles "
                 "per frame), drawing thread %.1f ms CPU per frame\n",
-                batches.size(), batchedFps, batchedFps * batchedPerFrame, batchedPerFrame, median(batchedCpu) * 1000);
+                batches.size(), batchedFps, batchedFps * batchedPerFrame, batchedPerFrame, Median(batchedCpu) * 1000);
     std::printf("plain GL shape by shape (%d draws): %.2f frames/s, %.3g triangles/s (%ld triangles per frame), "
                 "drawing thread %.1f ms CPU per frame\n",
-                kShapes, rawFps, rawFps * rawPerFrame, rawPerFrame, median(rawCpu) * 1000);
+                kShapes, rawFps, rawFps * rawPerFrame, rawPerFrame, Median(rawCpu) * 1000);
     // The device's last frame, drawn after plain GL ones, is still the first one.
     if (DeviceImage(frame) != deviceImage) {
         std::printf("the device's frames changed after plain GL drew\n");
@@ -318,7 +315,7 @@ int main() {
     auto share = [&](const std::vector<double>& times, long perFrame) {
         std::vector<double> shares;
         for (int i = 0; i < kRounds; ++i) shares.push_back(100.0 * triangles * times[i] / (perFrame * deviceTimes[i]));
-        return median(shares);
+        return Median(shares);
     };
     const double ofBest = share(batchedTimes, batchedPerFrame), ofShapes = share(rawTimes, rawPerFrame);
     std::printf("ratio (medians of the rounds' ratios): %.1f %% of plain GL at its best; %.1f %% of plain GL shape by "
