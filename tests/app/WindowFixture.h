@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -178,6 +179,17 @@ protected:
         frame = StartProgram(args, *settings, exitCode);
         ASSERT_NE(frame, nullptr);
         Pump([] { return !CRulkView::startPending; });
+    }
+
+    // Closes the window as the user does, which saves the session in the
+    // theme folder, and starts the program again.
+    void CloseAndStartAgain() {
+        frame->Close(true);
+        ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
+        ASSERT_TRUE(std::filesystem::exists(ThemeFile("saved.wrl")));
+        frame = nullptr;
+        exitCode = kRunning;
+        Start();
     }
 
     // Runs the event loop and idle time until done(); the bound only ends a

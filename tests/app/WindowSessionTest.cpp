@@ -37,13 +37,7 @@ TEST_F(WindowTest, TheBuiltInSceneSavedAtExitIsTheNextStartsWorld) {
     Start();
     const int routes = RouteCount(frame);
     ASSERT_GT(routes, 0);
-    frame->Close(true);
-    ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
-    ASSERT_TRUE(std::filesystem::exists(ThemeFile("saved.wrl")));
-
-    frame = nullptr;
-    exitCode = kRunning;
-    Start();
+    ASSERT_NO_FATAL_FAILURE(CloseAndStartAgain());
     EXPECT_EQ(ShownUrl(frame), ThemeFile("saved.wrl"));
     EXPECT_EQ(Console(), "") << ReadFile(ThemeFile("saved.wrl"));
     EXPECT_EQ(RouteCount(frame), routes);

@@ -173,13 +173,7 @@ TEST_F(WindowShellTest, RestoredSessionIsShownAsTheWorldItWas) {
     frame->SetSize(wxRect(90, 70, 700, 500));
     Pump([] { return false; }, 500);
     const wxRect before = frame->GetRect();
-    frame->Close(true);
-    ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
-    ASSERT_TRUE(std::filesystem::exists(ThemeFile("saved.wrl")));
-
-    frame = nullptr;
-    exitCode = kRunning;
-    Start();
+    ASSERT_NO_FATAL_FAILURE(CloseAndStartAgain());
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.5; }));
     EXPECT_EQ(WorldUrl(), origin);
     EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), origin);
