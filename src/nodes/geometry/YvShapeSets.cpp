@@ -416,7 +416,10 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
 namespace {
 
 // Normals and colours of the line and strip sets, per polyline or triangle.
-void LineStripAttributes(const SetState& s, YShell& shell, int parts, int32_t nb, const YvMFLong& materialIndex) {
+// A line set ignores normals bound PER_PART_INDEXED (lines is false for the
+// strip set, which shades them flat).
+void LineStripAttributes(const SetState& s, YShell& shell, int parts, int32_t nb, const YvMFLong& materialIndex,
+                         bool lines) {
     if (s.normals) {
         const int count = s.normalCount();
         switch (nb) {
@@ -426,6 +429,8 @@ void LineStripAttributes(const SetState& s, YShell& shell, int parts, int32_t nb
                 if (count >= parts) shell.SetFaceNormals(parts, s.normals->vector.values, true);
                 break;
             case kYvBindingPerPartIndexed:
+                if (!lines) shell.props |= YShell::kFaceted;
+                break;
             case kYvBindingPerFaceIndexed: shell.props |= YShell::kFaceted; break;
             case kYvBindingPerVertex:
             case kYvBindingPerVertexIndexed: shell.SetVertexNormals(count, s.normals->vector.values, true); break;
@@ -483,7 +488,7 @@ int YvIndexedLineSet::BuildShell(YTraversal& t) {
         setShell(shell);
     }
     shell->Update();
-    LineStripAttributes(s, *shell, runs.runs, nb, materialIndex);
+    LineStripAttributes(s, *shell, runs.runs, nb, materialIndex, true);
     return 1;
 }
 
@@ -537,7 +542,7 @@ int YvIndexedTriangleStripSet::BuildShell(YTraversal& t) {
         setShell(shell);
     }
     shell->Update();
-    LineStripAttributes(s, *shell, triangles, nb, materialIndex);
+    LineStripAttributes(s, *shell, triangles, nb, materialIndex, false);
     return 1;
 }
 
