@@ -79,6 +79,7 @@ void YvFieldEntry::copyFrom(const YvFieldEntry& other) {
     kind = other.kind;
     typeId = other.typeId;
     handler = other.handler;
+    vrml97Affix = other.vrml97Affix;
 }
 
 YvEnumTable::~YvEnumTable() {
@@ -237,13 +238,13 @@ int32_t YvFieldData::findEventOut(const char* name) const {
 
 YvAtom YvFieldData::getEventInName(int32_t index) const {
     const YvFieldEntry* e = getEntry(index);
-    if (e->kind != kYvField && e->kind != kYvExposedField) return e->name;
+    if (e->kind != kYvField && e->kind != kYvExposedField && !e->vrml97Affix) return e->name;
     return YvAtom((std::string("set_") + e->name.getString()).c_str());
 }
 
 YvAtom YvFieldData::getEventOutName(int32_t index) const {
     const YvFieldEntry* e = getEntry(index);
-    if (e->kind != kYvField && e->kind != kYvExposedField) return e->name;
+    if (e->kind != kYvField && e->kind != kYvExposedField && !e->vrml97Affix) return e->name;
     return YvAtom((std::string(e->name.getString()) + "_changed").c_str());
 }
 
@@ -587,10 +588,11 @@ void YvClassFields::registerDecls(YvFieldData& data, YvNode* node) const {
     if (parent_) parent_->registerDecls(data, node);
     for (int i = 0; i < count_; ++i) {
         const YvFieldDecl& d = decls_[i];
-        if (d.member)
-            data.registerField(node, d.name, d.member(node), d.kind, nullptr);
-        else
-            data.registerMethodEventIn(node, d.name, d.handler, d.handlerType, d.handlerTypeId, d.kind);
+        YvFieldEntry* entry = d.member
+                                  ? data.registerField(node, d.name, d.member(node), d.kind, nullptr)
+                                  : data.registerMethodEventIn(node, d.name, d.handler, d.handlerType,
+                                                               d.handlerTypeId, d.kind);
+        entry->vrml97Affix = d.vrml97Affix;
     }
     for (int i = 0; i < enumCount_; ++i) data.registerEnumValue(enums_[i].typeName, enums_[i].valueName, enums_[i].value);
 }

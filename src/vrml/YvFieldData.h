@@ -55,6 +55,10 @@ public:
     int32_t typeId = 0;
     YvField* defaultValue = nullptr;  // owned
     YvEventHandler handler = nullptr;
+    // An eventIn or eventOut that VRML 97 names with the "set_" prefix or the
+    // "_changed" suffix of an exposed field (a TimeSensor's fraction_changed,
+    // an interpolator's set_fraction): routes are written under that name.
+    bool vrml97Affix = false;
 };
 
 // One enumeration type of a class: value names shared by its SFEnum/SFBitMask fields.
@@ -85,6 +89,8 @@ struct YvFieldDecl {
     YvEventHandler handler = nullptr;
     const RtType* handlerType = nullptr;
     int32_t handlerTypeId = 0;
+    // Events: VRML 97 names this one "set_" + name or name + "_changed".
+    bool vrml97Affix = false;
 };
 
 // Plain-data declaration of one enumeration value of a node class.

@@ -46,7 +46,7 @@ const YvFieldDecl kMovieTextureFields[] = {
     {"url", kYvExposedField, yvFieldOf<&M::url>},
     {"repeatS", kYvExposedField, yvFieldOf<&M::repeatS>},
     {"repeatT", kYvExposedField, yvFieldOf<&M::repeatT>},
-    {"duration", kYvEventOut, yvFieldOf<&M::duration>},
+    {.name = "duration", .kind = kYvEventOut, .member = yvFieldOf<&M::duration>, .vrml97Affix = true},
     {"isActive", kYvEventOut, yvFieldOf<&M::isActive>},
     {"mediaTime", kYvEventOut, yvFieldOf<&M::mediaTime>},
 };
