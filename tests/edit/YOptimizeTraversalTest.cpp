@@ -225,10 +225,10 @@ TEST(YOptimizeTraversal, AnInlinesSensorsStayWithItsContent) {
     }
 }
 
-// A house with a TouchSensor beside a small button and an Anchor on a door:
-// after the optimiser the sensor fires on the button only, not on the walls,
-// and the saved world holds the sensor and the anchor once each, where they
-// were, also once read back.
+// A house with a TouchSensor beside a small button and Anchors on a door and a
+// window: after the optimiser the sensor fires on the button only, not on the
+// walls, and the saved world holds each sensor and anchor once, where it was,
+// also once read back.
 TEST(YOptimizeTraversal, SensorsAndAnchorsStayWithTheirShapes) {
     const char* const house =
         "Transform { translation -4 0 0 children Shape { geometry Box { size 2 2 0.2 } } }\n"
@@ -237,7 +237,8 @@ TEST(YOptimizeTraversal, SensorsAndAnchorsStayWithTheirShapes) {
         "Collision { children [ Transform { translation -4 3 0 children Shape { geometry Box { size 2 2 0.2 } } } "
         "Anchor { url \"next.wrl\" children Transform { translation 4 0 0 children [ DEF Knob PlaneSensor {} "
         "Shape { geometry Box { size 1 2 0.2 } } ] } } ] }\n"
-        "Transform { translation 4 3 0 children Shape { geometry Box { size 2 2 0.2 } } }\n";
+        "Transform { translation 4 3 0 children Shape { geometry Box { size 2 2 0.2 } } }\n"
+        "Anchor { url \"up.wrl\" children Transform { translation 0 -3 0 children Shape { geometry Box { size 1 1 0.2 } } } }\n";
     struct Spot {
         const char* name;
         float x, y;
@@ -248,6 +249,7 @@ TEST(YOptimizeTraversal, SensorsAndAnchorsStayWithTheirShapes) {
         {"a wall beside the door", -4, 3, {}},
         {"the door", 4, 0, {"PlaneSensor"}},
         {"a wall after the door", 4, 3, {}},
+        {"the window", 0, -3, {}},
     };
     auto check = [&](PickWorld& w, const char* when) {
         for (const Spot& s : spots) {
@@ -273,7 +275,7 @@ TEST(YOptimizeTraversal, SensorsAndAnchorsStayWithTheirShapes) {
     EXPECT_EQ(count(saved, "TouchSensor"), 1) << saved;
     EXPECT_EQ(count(saved, "PlaneSensor"), 1) << saved;
     EXPECT_EQ(count(saved, "USE "), 0) << saved;
-    EXPECT_EQ(count(saved, "Anchor {"), 1) << saved;
+    EXPECT_EQ(count(saved, "Anchor {"), 2) << saved;
     PickWorld back(saved);
     EXPECT_TRUE(back.messages.empty()) << back.messages.front();
     check(back, "read back");
