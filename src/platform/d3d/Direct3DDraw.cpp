@@ -29,8 +29,8 @@ struct GlShadow {
     // address of a destroyed one is still another context with its own state.
     uint64_t context = 0;
     std::optional<Mat> projection, modelview;
-    std::optional<bool> depthTest, depthMask, blend, alphaTest, cull, lighting, fog, colourSum, dither, stipple,
-        texturing, firstVertexProvokes;
+    std::optional<bool> depthTest, depthMask, blend, alphaTest, cull, lighting, normalize, fog, colourSum, dither,
+        stipple, texturing, firstVertexProvokes;
     std::optional<GLenum> depthFunc, shadeModel, polygonMode, frontFace, fogMode, fogSource, clipDepth;
     std::optional<int> stippleLevel;
     std::optional<std::array<GLenum, 2>> blendFunc;
@@ -395,6 +395,10 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
     Enable(shadow.colourSum, GL_COLOR_SUM, specularSum);
     Enable(shadow.lighting, GL_LIGHTING, lit);
     if (lit) {
+        // Normals reach the lights at unit length under any scale of the world
+        // matrix (GL takes them through the inverse transpose, which does not
+        // keep their length).
+        Enable(shadow.normalize, GL_NORMALIZE, true);
         if (Changed(shadow.ambient, Unpack(ls[D3DLIGHTSTATE_AMBIENT] | 0xFF000000u)))
             glLightModelfv(GL_LIGHT_MODEL_AMBIENT, shadow.ambient->data());
         ApplyMaterial(st);
