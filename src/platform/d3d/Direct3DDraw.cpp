@@ -271,13 +271,18 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
         glClipControl(GL_LOWER_LEFT, *shadow.clipDepth);
     const float depthScale = reversed ? 1.0f : 2.0f, depthOffset = reversed ? 0.0f : -1.0f;
     if (transformed) {
-        glViewport(0, 0, target->Width(), surfaceHeight);
-        // Screen pixels (rows down) to GL's clip space; positions arrive
-        // multiplied by w so that GL interpolates with perspective.
-        const float w = static_cast<float>(std::max(1, target->Width()));
-        const float h = static_cast<float>(std::max(1, surfaceHeight));
+        // Screen pixels (rows down) to GL's clip space of the viewport, so that
+        // GL clips what lies outside the viewport as the device does; positions
+        // arrive multiplied by w so that GL interpolates with perspective.
+        const RECT v = st.currentViewport ? st.currentViewport->Rect() : RECT{0, 0, target->Width(), surfaceHeight};
+        const dxgl::GlRect r = dxgl::ToGl(v, surfaceHeight);
+        glViewport(r.x, r.y, r.width, r.height);
+        const float w = static_cast<float>(std::max<int32_t>(1, v.right - v.left));
+        const float h = static_cast<float>(std::max<int32_t>(1, v.bottom - v.top));
+        const float left = static_cast<float>(v.left), top = static_cast<float>(v.top);
         LoadMatrix(shadow.projection, GL_PROJECTION,
-                   Mat{2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, depthScale, 0, -1, 1, depthOffset, 1});
+                   Mat{2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, depthScale, 0, -1 - 2 * left / w, 1 + 2 * top / h,
+                       depthOffset, 1});
         LoadMatrix(shadow.modelview, GL_MODELVIEW, Mat{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     } else {
         const dxgl::GlRect r = dxgl::ToGl(st.currentViewport->Rect(), surfaceHeight);
