@@ -205,10 +205,11 @@ void YGeometryTraversal::SetCamera(YCamera* c) {
 }
 
 // The view volume is the pyramid from the eye to the rectangle of the view window,
-// as fitted to the target's aspect for drawing, at the far distance. The planes come from the same points in the order and with
-// the orientation of the frustum tests of Box3 (inside is the negative side of all
-// five), so the corners span the far rectangle: with corners in the near plane the
-// fifth plane would face into the view and cull every box beyond it.
+// as fitted to the target's aspect for drawing, at the far distance. The planes
+// come from the same points in the order and with the orientation of the frustum
+// tests of Box3 (inside is the negative side of all five), so the corners span the
+// far rectangle: with corners in the near plane the fifth plane would face into
+// the view and cull every box beyond it.
 void YGeometryTraversal::SetupViewVolume(const YCamera& c) {
     eye = c.eye;
     Point3 dir = c.target - c.eye;

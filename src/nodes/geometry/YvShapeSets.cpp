@@ -148,7 +148,9 @@ bool CyclicFaceColors(const SetState& s, int faces, PointArray& out) {
 
 // The value of entry k of a material field whose values repeat; the VRML 1.0
 // default when the field has none.
-Point3 EntryOf(const YvMFColor& f, int k, const Point3& none) { return f.getNum() > 0 ? f.values[k % f.getNum()] : none; }
+Point3 EntryOf(const YvMFColor& f, int k, const Point3& none) {
+    return f.getNum() > 0 ? f.values[k % f.getNum()] : none;
+}
 float EntryOf(const YvMFFloat& f, int k, float none) { return f.getNum() > 0 ? f.values[k % f.getNum()] : none; }
 
 // The parts a face set bound to a VRML 1.0 material per face or part is drawn
@@ -165,7 +167,8 @@ void TakeVrml1MaterialTerms(const YvMaterialElement& e, YvMFNode& parts) {
         YvNode* part = parts.get1Value(i);
         if (!part || !part->IsA(&YvShape::classType)) continue;
         YvNode* a = static_cast<YvShape*>(part)->appearance.getValue();
-        YvNode* node = a && a->IsA(&YvAppearance::classType) ? static_cast<YvAppearance*>(a)->material.getValue() : nullptr;
+        YvNode* node =
+            a && a->IsA(&YvAppearance::classType) ? static_cast<YvAppearance*>(a)->material.getValue() : nullptr;
         if (!node || !node->IsA(&Yv2Material::classType)) continue;
         auto& pm = *static_cast<Yv2Material*>(node);
         int entry = 0;

@@ -147,7 +147,8 @@ TEST(YvLayerPixels, ChildrenStayInsideTheLayersRectangle) {
             ASSERT_NE(frame.Read(world.c_str()), nullptr);
             frame.Draw();
             for (const auto& [x, y] : {std::pair{41, 31}, {118, 88}, {80, 60}})
-                EXPECT_EQ(frame.Pixel(x, y), kGreen) << "inside at " << x << " " << y << ": " << Text(frame.Pixel(x, y));
+                EXPECT_EQ(frame.Pixel(x, y), kGreen)
+                    << "inside at " << x << " " << y << ": " << Text(frame.Pixel(x, y));
             for (const auto& [x, y] : {std::pair{38, 60}, {121, 60}, {80, 28}, {80, 91}, {2, 2}, {157, 117}})
                 EXPECT_EQ(frame.Pixel(x, y), (std::vector<int>{0, 0, 0}))
                     << "outside at " << x << " " << y << ": " << Text(frame.Pixel(x, y));
