@@ -54,7 +54,7 @@ public:
 
     // The user changed an edit control's text: a non-empty text is completed
     // with its first match; the text is then remembered as the previous one.
-    // A combo box is left alone: its completion list asks Completions.
+    // A combo box is left alone here: its completion list shows Completions.
     virtual void OnTextChanged(CompletionControl& control, const std::string& text);
     // What a combo box's completion list shows for text: the matches of
     // Collect, each once, in list order; nothing for an empty text.
@@ -65,8 +65,6 @@ public:
     // The list itself (null before the combo box's first offer): a click on
     // an entry writes it into the text.
     wxListBox* OfferList() const { return offerList_; }
-    // Hides the completion list.
-    void HideOffer();
     // Empties out, then appends each candidate, in list order, once for each of
     // these tests that it passes: it begins with text, with "www." + text, with
     // "http://www." + text (bytes compared exactly). With firstOnly the first
@@ -90,6 +88,7 @@ private:
     // Shows the combo box's completions for text under it, or hides the list
     // when there are none.
     void Offer(const std::string& text);
+    void HideOffer();
     void Unbind();
 
     Kind kind_ = Kind::None;
