@@ -348,8 +348,8 @@ TEST(YViewHostileWorlds, AWalkThatMeetsACycleEnds) {
 // Shared nodes multiply a 2 KB world into 2^18 boxes that a clock turns: under
 // the bound of a walk's nodes, but one device call each. Each frame draws up
 // to its bound of shapes and says so once for the world, again for the next
-// world (a smaller one of the same kind); a world below the bound is drawn
-// whole without the message.
+// world (a smaller one of the same kind, and one whose script adds boxes in
+// a loop); a world below the bound is drawn whole without the message.
 TEST(YViewHostileWorlds, AFrameDrawsUpToItsBoundOfShapesAndSaysSoOnce) {
     struct LowerBound {
         LowerBound() { YYvglRenderTraversal::defaultMaxShapesDrawn = 1000; }
@@ -370,8 +370,14 @@ TEST(YViewHostileWorlds, AFrameDrawsUpToItsBoundOfShapesAndSaysSoOnce) {
                    " Transform { translation " + std::to_string(k % 2 ? 0.2 * k : 0) + " " +
                    std::to_string(k % 2 ? 0 : 0.2 * k) + " 0 children USE A" + std::to_string(k - 1) + " } ] }\n";
     WriteFile(dir / "smaller.wrl", smaller);
-    const std::string worlds[] = {kWorlds + "doubling-use-drawn.wrl", dir / "smaller.wrl"};
-    for (int world = 1; world <= 2; ++world) {
+    WriteFile(dir / "adding.wrl", "#VRML V2.0 utf8\nViewpoint { position 0 0 40 }\nDEF G Group { }\n"
+                                  "Script { field SFNode g USE G directOutput TRUE url \"vrmlscript: "
+                                  "function initialize() { for (i = 0; i < 300; i++) "
+                                  "g.addChildren = Browser.createVrmlFromString('Shape { geometry Box { } } "
+                                  "Shape { geometry Box { } } Shape { geometry Box { } } Shape { geometry Box { } }'); "
+                                  "}\" }\n");
+    const std::string worlds[] = {kWorlds + "doubling-use-drawn.wrl", dir / "smaller.wrl", dir / "adding.wrl"};
+    for (int world = 1; world <= 3; ++world) {
         ASSERT_EQ(b.view->ReadFile(worlds[world - 1].c_str()), 0) << worlds[world - 1];
         for (int frame = 0; frame < 3; ++frame) {
             b.view->Redraw();
@@ -388,5 +394,5 @@ TEST(YViewHostileWorlds, AFrameDrawsUpToItsBoundOfShapesAndSaysSoOnce) {
     ASSERT_EQ(b.view->ReadFile((dir / "few.wrl").c_str()), 0);
     b.view->Redraw();
     EXPECT_EQ(b.view->renderState->shellsDrawn, 999);
-    EXPECT_EQ(timesSaid(), 2);
+    EXPECT_EQ(timesSaid(), 3);
 }
