@@ -134,7 +134,9 @@ public:
         if (on) Start(20);
         else Stop();
     }
-    void OpenUrl(const std::string& url, const std::string& origin) override { view.OpenUrl(url, 0, false, origin); }
+    void OpenUrl(const std::string& url, const std::string& origin) override {
+        view.OpenUrl(url, 0, false, origin, true);
+    }
     void ToggleFullScreen() override { view.OnCommand(cmd::kFullScreen); }
     int& ShowUpdateRate() override { return view.showUpdateRate; }
     void ClockChanged() override {

@@ -44,6 +44,24 @@ void YYvglRenderTraversal::InitElements() {
     YglRenderTraversal::InitElements();
 }
 
+bool YYvglRenderTraversal::ReachedShapeBound() {
+    if (!renderState) return false;
+    if (shapesBefore_ < 0) shapesBefore_ = renderState->shellsDrawn;
+    if (renderState->shellsDrawn - shapesBefore_ < maxShapesDrawn) return false;
+    shapeBoundReached = true;
+    stop = 1;
+    return true;
+}
+
+void YYvglRenderTraversal::RenewShapeBound() {
+    shapesBefore_ = -1;
+    if (shapeBoundReached) stop = 0;
+}
+
+int YYvglRenderTraversal::Dispatch(YNode* node) {
+    return ReachedShapeBound() ? 0 : YRenderStateTraversal::Dispatch(node);
+}
+
 void YYvglRenderTraversal::QueueTransparentShape(TransparentShape* record) {
     if (!record) return;
     const Point3 d = record->centre - eye;

@@ -72,7 +72,29 @@ public:
     int32_t nurbsShapesDrawn = 0;
     int32_t nurbsTrianglesDrawn = 0;
 
+    // The most shapes the walks of one traversal (a frame's world in one or
+    // two passes) may draw: past it every further node is left alone. Shared
+    // nodes can multiply a small file into hundreds of thousands of shapes
+    // under the bound of a walk's nodes, and a script can add as many; each
+    // costs a device call, and the window would answer only every few
+    // seconds. A large real world (thousands of shapes) stays far below.
+    static constexpr int32_t kMaxShapesDrawn = int32_t(1) << 16;
+    // The bound new traversals take; tests lower it to reach it with small graphs.
+    static inline int32_t defaultMaxShapesDrawn = kMaxShapesDrawn;
+    int32_t maxShapesDrawn = defaultMaxShapesDrawn;
+    // Set when a walk stopped at the bound (it stays set).
+    bool shapeBoundReached = false;
+    // Gives the walks that follow (the overlay over the world) a bound of their own.
+    void RenewShapeBound();
+
+    int Dispatch(YNode* node) override;
+
 protected:
+    // True when the shapes drawn since the bound was (re)newed reached it: the
+    // walk then stops.
+    bool ReachedShapeBound();
+    int32_t shapesBefore_ = -1;  // the render state's count when the bound began
+
     // Deletes every record and empties the queue.
     void ClearQueue();
     // Makes m times base the model matrix at the current level.
