@@ -67,6 +67,21 @@ TEST(ScriptScanner, Tokens) {
     for (const Case& c : cases) EXPECT_EQ(scan(c.text), c.tokens) << c.text;
 }
 
+// Names of any length, around the length past which the scanner reads a name
+// itself: each ends at the first character that cannot go on a name, which
+// stays the next token, and a keyword that a name goes on is part of it. A long
+// run of blanks separates two tokens like one blank.
+TEST(ScriptScanner, LongNamesAndBlanks) {
+    for (size_t length : {31, 32, 33, 40000}) {
+        const std::string name = "x" + std::string(length - 2, '_') + "9";
+        const std::string text = name + "+" + name + "$function " + name + " function" + name;
+        const std::string quoted = "260:'" + name + "'";
+        EXPECT_EQ(scan(text.c_str()), quoted + " 303 " + quoted + " 36 262 " + quoted + " 260:'function" + name + "'")
+            << length;
+    }
+    EXPECT_EQ(scan(("a" + std::string(40000, ' ') + "\n\tb").c_str()), "260:'a' 260:'b'");
+}
+
 TEST(ScriptScanner, CountsLinesAsItReads) {
     ScriptProgram program;
     program.scan("a\n/* x\n\f */ b // c\n");
