@@ -10,6 +10,8 @@
 
 #include "base/Reporter.h"
 #include "script/ScriptFieldObject.h"
+#include "script/ScriptNumberLoop.h"
+#include "script/ScriptNumberOps.h"
 #include "base/Noise.h"
 #include "script/ScriptProgram.h"
 #include "vrml/YvSFields.h"
@@ -158,42 +160,6 @@ void flatten(const ScriptObject* expression, std::vector<ScriptPureCode::Op>& op
     }
 }
 
-// One operator of a flattened expression on the two numbers on top of the
-// stack (a holds the left and receives the result); false for an operator
-// that would give a message, which the ordinary way then reports.
-inline bool pureOperator(int32_t code, double& a, double b, ScriptCall* context) {
-    switch (code) {
-    case kOpAdd: a = a + b; return true;
-    case kOpSub: a = a - b; return true;
-    case kOpMul: a = a * b; return true;
-    case kOpDiv: a = a / b; return true;
-    case kOpMod: {
-        const int32_t l = scriptToInt32(a);
-        const int32_t r = scriptToInt32(b);
-        if (r == 0 || (l == INT32_MIN && r == -1)) return false;
-        a = double(l % r);
-        return true;
-    }
-    case kOpBitOr:
-    case kOpBitXor:
-    case kOpBitAnd:
-    case kOpShl:
-    case kOpShr:
-    case kOpUshr: return ScriptArithExpr::apply(code, a, b, a, context);
-    case kOpEq: a = a == b ? 1 : 0; return true;
-    case kOpNe: a = a != b ? 1 : 0; return true;
-    case kOpLt: a = a < b ? 1 : 0; return true;
-    case kOpLe: a = a <= b ? 1 : 0; return true;
-    case kOpGe: a = a >= b ? 1 : 0; return true;
-    case kOpGt: a = a > b ? 1 : 0; return true;
-    // As the ordinary way: the left decides when it is true (||) or false
-    // (&&, NaN being false), else the right counts by != 0.
-    case kOpOr: a = a != 0 || b != 0 ? 1 : 0; return true;
-    case kOpAnd: a = (a != 0 && a == a) && b != 0 ? 1 : 0; return true;
-    default: return false;
-    }
-}
-
 // The kinds of operation of the flattened form: the two leaves, then each
 // common operator with its right operand on the stack, in the operation or in
 // a variable, then any other operator the same three ways, then a remainder by
@@ -250,23 +216,8 @@ void classify(ScriptPureCode::Op& op) {
     }
     const PureOperator which = pureOperatorOf(op.code);
     op.kind = kind(which, PureRight(op.right));
-    if (op.code != kOpMod || op.right != ScriptPureCode::kRightNumber) return;
-    const int32_t r = scriptToInt32(op.number);
-    if (r == INT32_MIN || r == 0 || r == 1 || r == -1) return;
-    op.divisor = uint32_t(r < 0 ? -r : r);
-    op.reciprocal = UINT64_MAX / op.divisor + 1;
-    op.kind = kModConstant;
-}
-
-// The remainder of a 32-bit integer by a divisor of 2 to 2^31 - 1, with the
-// sign of the integer as the processor's remainder gives it: the fraction of
-// n / d in 64 bits times d gives the remainder of the magnitude exactly for
-// every 32-bit magnitude.
-inline int32_t remainderByReciprocal(int32_t n, uint32_t divisor, uint64_t reciprocal) {
-    const uint32_t magnitude = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
-    const uint64_t fraction = reciprocal * magnitude;
-    const auto r = uint32_t((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
-    return n < 0 ? -int32_t(r) : int32_t(r);
+    if (op.code == kOpMod && op.right == ScriptPureCode::kRightNumber && op.remainder.set(op.number))
+        op.kind = kModConstant;
 }
 
 // How a run of a flattened form ended: at its end, at a loop's exit or break,
@@ -332,18 +283,18 @@ PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const
         case kind(Ne, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] != b ? 1 : 0; break;
         case kModConstant: {
             const int32_t l = scriptToInt32(top[0]);
-            top[0] = double(remainderByReciprocal(l, op->divisor, op->reciprocal));
+            top[0] = double(op->remainder.of(l));
             break;
         }
         case kind(Other, kOnStack):
             --top;
-            if (!pureOperator(op->code, top[0], top[1], context)) goto fail;
+            if (!scriptNumberOperator(op->code, top[0], top[1], context)) goto fail;
             break;
         case kind(Other, kNumber):
-            if (!pureOperator(op->code, top[0], op->number, context)) goto fail;
+            if (!scriptNumberOperator(op->code, top[0], op->number, context)) goto fail;
             break;
         case kind(Other, kLocal):
-            if (!local(op, b) || !pureOperator(op->code, top[0], b, context)) goto fail;
+            if (!local(op, b) || !scriptNumberOperator(op->code, top[0], b, context)) goto fail;
             break;
         case kStore:
             frame[op->slot].setNumber(*top--);
@@ -412,10 +363,10 @@ bool runShort(const ScriptPureCode& code, ScriptCall* context, double& x) {
         b = frame[op.slot].getNumber();
     }
     if (op.kind == kModConstant) {
-        x = double(remainderByReciprocal(scriptToInt32(a), op.divisor, op.reciprocal));
+        x = double(op.remainder.of(scriptToInt32(a)));
         return true;
     }
-    if (!pureOperator(op.code, a, b, context)) return false;
+    if (!scriptNumberOperator(op.code, a, b, context)) return false;
     x = a;
     return true;
 }
@@ -482,7 +433,8 @@ const ScriptPureCode& ScriptBinaryExpr::makePureCode() {
     return *pureCode_;
 }
 
-ScriptLoopForm::ScriptLoopForm(ScriptObject* condition, ScriptArray* body, ScriptObject* step) {
+ScriptLoopForm::ScriptLoopForm(ScriptObject* condition, ScriptArray* body, ScriptObject* step)
+    : condition_(condition), body_(body), step_(step) {
     std::vector<ScriptPureCode::Op> ops;
     ops.push_back({ScriptPureCode::kLoopStep, 0, 0});
     // Each part that is no number statement runs the ordinary way.
@@ -514,7 +466,19 @@ ScriptLoopForm::ScriptLoopForm(ScriptObject* condition, ScriptArray* body, Scrip
     code_.continueAt = continueAt;
 }
 
+ScriptLoopForm::~ScriptLoopForm() = default;
+
 ScriptLoopForm::Result ScriptLoopForm::run(ScriptCall* context, int32_t& position) const {
+    if (!numbersMade_) {
+        numbers_ = ScriptNumberLoop::make(condition_, body_, step_);
+        numbersMade_ = true;
+    }
+    switch (numbers_ ? numbers_->run(context, position) : ScriptNumberLoop::kNotRun) {
+    case ScriptNumberLoop::kNotRun: break;
+    case ScriptNumberLoop::kEnded: return kEnded;
+    case ScriptNumberLoop::kStopped: return kStopped;
+    case ScriptNumberLoop::kLeft: return kLeft;
+    }
     double x;
     const ScriptPureCode::Op* failed;
     switch (runOps(code_, context, x, failed)) {
@@ -747,6 +711,7 @@ ScriptAssignExpr::ScriptAssignExpr(ScriptReference* target, ScriptObject* value)
     auto* local = dynamic_cast<ScriptLocalVar*>(target_);
     if (local) localSlot_ = local->getSlot();
     auto* sum = dynamic_cast<ScriptArithExpr*>(value_);
+    if (local && sum) sum->setTargetSlot(local->getSlot());
     if (!local || !sum || sum->getOperator() != kOpAdd) return;
     auto* left = dynamic_cast<ScriptLocalVar*>(sum->getLeft());
     if (left && left->getSlot() == local->getSlot()) sum->setAssignedSlot(local->getSlot());
@@ -1032,7 +997,11 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
             out.clear();
             return;
         }
-        out.setObject(ScriptFieldObject::newString(sum.c_str()));
+        // The string the variable given the sum alone holds takes the text
+        // (which is the sum's own copy) instead of a new string.
+        const ScriptValue* target = targetSlot_ >= 0 ? slotOf(context, targetSlot_) : nullptr;
+        ScriptFieldObject* string = target ? ScriptFieldObject::reuseString(*target, sum.c_str()) : nullptr;
+        out.setObject(string ? string : ScriptFieldObject::newString(sum.c_str()));
         return;
     }
     if (!left_ || !right_) {

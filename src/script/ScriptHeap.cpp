@@ -3,6 +3,7 @@
 #include <atomic>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "script/ScriptFieldObject.h"
@@ -43,6 +44,17 @@ public:
 // strings are made and freed on whichever thread runs a script.
 std::atomic<int64_t> gStringBytes{0};
 
+// Each thread gathers the changes of its strings' bytes and adds them to the
+// process's count once they pass kStringSlack either way (and when it ends):
+// a script that makes and drops a string at every step then pays no locked
+// addition for each. A count read on a thread includes its own changes.
+constexpr int64_t kStringSlack = 64 * 1024;
+struct PendingStringBytes {
+    int64_t bytes = 0;
+    ~PendingStringBytes() { gStringBytes.fetch_add(bytes, std::memory_order_relaxed); }
+};
+thread_local PendingStringBytes gPendingStringBytes;
+
 // What an array weighs besides its elements, in elements.
 constexpr int64_t kArrayWeight = 16;
 
@@ -78,7 +90,10 @@ void delist(ScriptFieldObject* object) {
 }
 
 void noteStringBytes(int64_t bytes) {
-    if (bytes != 0) gStringBytes.fetch_add(bytes, std::memory_order_relaxed);
+    int64_t& pending = gPendingStringBytes.bytes;
+    pending += bytes;
+    if (pending > kStringSlack || pending < -kStringSlack)
+        gStringBytes.fetch_add(std::exchange(pending, 0), std::memory_order_relaxed);
 }
 
 int64_t objectCount() {
@@ -180,7 +195,7 @@ int64_t bytes() {
         if (object->owner_ && !shared.insert(field).second) continue;
         total += fieldBytes(field);
     }
-    return total + gStringBytes.load(std::memory_order_relaxed);
+    return total + gStringBytes.load(std::memory_order_relaxed) + gPendingStringBytes.bytes;
 }
 
 void noteArrayWork(int64_t elements) {

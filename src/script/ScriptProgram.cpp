@@ -389,6 +389,12 @@ int64_t ScriptCall::getStepBudget() { return gStepBudget; }
 void ScriptCall::setTimeBudget(int milliseconds) { gTimeBudgetMs = milliseconds; }
 int ScriptCall::getTimeBudget() { return gTimeBudgetMs; }
 bool ScriptCall::stopping() { return gRun.stopping; }
+
+bool ScriptCall::hasCallRoom() {
+    constexpr ptrdiff_t kMargin = 64 * 1024;
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    return gRun.depth < kMaxDepth && !(gRun.stackBase && gRun.stackBase - here > kStackBudget - kMargin);
+}
 void ScriptCall::stop() { stopAll(); }
 
 namespace {
@@ -489,10 +495,9 @@ void ScriptCall::callFunction(ScriptValue& out, ScriptCall* context) {
 }
 
 bool ScriptCall::runPureReturn(ScriptObject* value, ScriptValue& out, ScriptCall* context) {
-    constexpr int32_t kSmallFrame = 4;
     const int32_t n = function_->getFrameSize();
-    if (n > kSmallFrame) return false;
-    ScriptValue frame[kSmallFrame];
+    if (n > kPureReturnFrame) return false;
+    ScriptValue frame[kPureReturnFrame];
     const int32_t parameters = function_->getParameterCount();
     for (int32_t i = 0; i < parameters; ++i)
         if (auto* argument = static_cast<ScriptObject*>(arguments_.peek(i))) {

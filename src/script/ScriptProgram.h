@@ -188,11 +188,18 @@ public:
     static int64_t getStepBudget();
     // Largest number of nested activations.
     static constexpr int32_t kMaxDepth = 1000;
+    // Largest frame of a function whose call reads its pure return expression
+    // on a frame of the call's own (runPureReturn).
+    static constexpr int32_t kPureReturnFrame = 4;
     // Counts one step (a loop iteration); false once the budget is spent, after
     // reporting it once in the context's name.
     static bool step(ScriptCall* context);
     // True while a spent budget or depth makes every activation unwind.
     static bool stopping();
+    // True when a call made now would pass the depth and stack checks, with
+    // room to spare for the frames between here and the call: a loop that
+    // runs calls inline asks once before it starts.
+    static bool hasCallRoom();
     // Makes every activation of the current call from outside unwind, after a
     // script error has been reported.
     static void stop();
