@@ -129,6 +129,18 @@ inline ScriptValue* slotOf(ScriptCall* context, int32_t slot) {
 ScriptValue* ScriptLocalVar::frameSlot(ScriptCall* context, int32_t slot) { return slotOf(context, slot); }
 
 namespace {
+// The length of a string the engine made, which value holds: what the
+// string's length member gives. False for any other value.
+inline bool engineStringLength(const ScriptValue* value, double& length) {
+    ScriptObject* held = value ? value->getObject() : nullptr;
+    ScriptFieldObject* string = held ? held->asFieldObject() : nullptr;
+    if (!string || !string->isEngineString()) return false;
+    length = double(static_cast<const YvSFString*>(string->getField())->value.getLength());
+    return true;
+}
+}  // namespace
+
+namespace {
 
 void flatten(const ScriptObject* expression, std::vector<ScriptPureCode::Op>& ops) {
     switch (expression->getPureKind()) {
@@ -137,6 +149,9 @@ void flatten(const ScriptObject* expression, std::vector<ScriptPureCode::Op>& op
         return;
     case ScriptObject::kPureLocal:
         ops.push_back({ScriptPureCode::kPushLocal, static_cast<const ScriptLocalVar*>(expression)->getSlot(), 0});
+        return;
+    case ScriptObject::kPureLength:
+        ops.push_back({ScriptPureCode::kPushLength, static_cast<const ScriptMemberExpr*>(expression)->getLengthSlot(), 0});
         return;
     default: {
         auto* node = static_cast<const ScriptBinaryExpr*>(expression);
@@ -181,6 +196,7 @@ constexpr int32_t kRestart = kStepCount + 1;
 constexpr int32_t kTest = kRestart + 1;
 constexpr int32_t kStatement = kTest + 1;
 constexpr int32_t kEvaluate = kStatement + 1;
+constexpr int32_t kLeafLength = kEvaluate + 1;
 
 PureOperator pureOperatorOf(int32_t code) {
     switch (code) {
@@ -212,6 +228,7 @@ void classify(ScriptPureCode::Op& op) {
     case ScriptPureCode::kLoopTest: op.kind = kTest; return;
     case ScriptPureCode::kLoopStatement: op.kind = kStatement; return;
     case ScriptPureCode::kLoopEvaluate: op.kind = kEvaluate; return;
+    case ScriptPureCode::kPushLength: op.kind = kLeafLength; return;
     default: break;
     }
     const PureOperator which = pureOperatorOf(op.code);
@@ -251,6 +268,7 @@ PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const
         switch (op->kind) {
         case kLeafNumber: *++top = op->number; break;
         case kLeafLocal: if (!local(op, *++top)) goto fail; break;
+        case kLeafLength: if (!engineStringLength(&frame[op->slot], *++top)) goto fail; break;
         case kind(Add, kOnStack): --top; top[0] = top[0] + top[1]; break;
         case kind(Add, kNumber): top[0] = top[0] + op->number; break;
         case kind(Add, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] + b; break;
@@ -314,7 +332,10 @@ PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const
             if (!ScriptCall::step(context)) return kPureStopped;
             break;
         case kRestart:
-            op = code.ops - 1;
+            // The first operation, the step count, is done here: the loop goes
+            // on after it.
+            if (!ScriptCall::step(context)) return kPureStopped;
+            op = code.ops;
             break;
         case kTest:
             if (!scriptConditionTrue(static_cast<ScriptObject*>(op->statement), context)) return kPureExit;
@@ -389,8 +410,9 @@ bool usesSlot(const ScriptPureCode::Op& op) {
     switch (op.code) {
     case ScriptPureCode::kPushLocal:
     case ScriptPureCode::kStoreLocal:
-    case ScriptPureCode::kIncrementLocal: return true;
-    default: return op.code > ScriptPureCode::kLoopEvaluate && op.right == ScriptPureCode::kRightLocal;
+    case ScriptPureCode::kIncrementLocal:
+    case ScriptPureCode::kPushLength: return true;
+    default: return ScriptPureCode::isOperator(op.code) && op.right == ScriptPureCode::kRightLocal;
     }
 }
 
@@ -404,7 +426,7 @@ void finish(ScriptPureCode& code, std::vector<ScriptPureCode::Op>& ops) {
     std::copy(ops.begin(), ops.end(), code.ops);
     code.count = int32_t(ops.size());
     code.shortForm = ops.size() == 2 && (ops[0].kind == kLeafNumber || ops[0].kind == kLeafLocal) &&
-                     ops[1].code > ScriptPureCode::kLoopEvaluate && ops[1].right != ScriptPureCode::kRightOnStack;
+                     ScriptPureCode::isOperator(ops[1].code) && ops[1].right != ScriptPureCode::kRightOnStack;
 }
 
 // Appends a statement that only computes a number into a local variable;
@@ -502,6 +524,8 @@ bool scriptPureNumber(const ScriptObject* expression, ScriptCall* context, doubl
         x = value->getNumber();
         return true;
     }
+    case ScriptObject::kPureLength:
+        return engineStringLength(slotOf(context, static_cast<const ScriptMemberExpr*>(expression)->getLengthSlot()), x);
     case ScriptObject::kPureOperator:
         return runPure(const_cast<ScriptBinaryExpr*>(static_cast<const ScriptBinaryExpr*>(expression))->pureCode(),
                        context, x);
@@ -546,8 +570,10 @@ ScriptObject* ScriptLocalVar::evalTarget(ScriptValue& value, ScriptCall* context
 }
 
 ScriptMemberExpr::ScriptMemberExpr(ScriptObject* object, const char* name) : object_(adopt(object)), name_(name) {
-    if (auto* local = dynamic_cast<ScriptLocalVar*>(object_); local && name_ == scriptAtoms().length)
+    if (auto* local = dynamic_cast<ScriptLocalVar*>(object_); local && name_ == scriptAtoms().length) {
         lengthSlot_ = local->getSlot();
+        pureKind_ = kPureLength;
+    }
     if (object_) return;
     for (size_t i = 0; i < std::size(kMathConstants); ++i)
         if (std::strcmp(name, kMathConstants[i].name) == 0) mathIndex_ = int32_t(i);
@@ -580,16 +606,12 @@ void ScriptMemberExpr::eval(ScriptValue& out, ScriptCall* context) {
         else out.clear();
         return;
     }
-    if (lengthSlot_ >= 0) {
-        // The length of a string the engine made, which its variable holds:
-        // what the string's own member gives, without the look-up.
-        const ScriptValue* value = slotOf(context, lengthSlot_);
-        ScriptObject* held = value ? value->getObject() : nullptr;
-        ScriptFieldObject* string = held ? held->asFieldObject() : nullptr;
-        if (string && string->isEngineString()) {
-            out.setNumber(double(static_cast<const YvSFString*>(string->getField())->value.getLength()));
-            return;
-        }
+    // The length of a string the engine made, which its variable holds: what
+    // the string's own member gives, without the look-up.
+    double length;
+    if (lengthSlot_ >= 0 && engineStringLength(slotOf(context, lengthSlot_), length)) {
+        out.setNumber(length);
+        return;
     }
     ScriptValue temp;
     ScriptReference* object = locate(context, temp, true);

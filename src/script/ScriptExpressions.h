@@ -83,6 +83,9 @@ public:
     void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
     ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
     ScriptObject* evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue& temp) override;
+    // The variable's slot when the expression is the length of a local
+    // variable, else -1.
+    int32_t getLengthSlot() const { return lengthSlot_; }
 
 private:
     // The object expression's object; null after the message, or when the
@@ -188,11 +191,14 @@ struct ScriptPureCode {
         kIncrementLocal = 4,  // number added to the variable of slot
         kLoopExit = 5,        // leaves the loop when the number on the stack is false
         kLoopStep = 6,        // counts one step of the call's budget
-        kLoopRestart = 7,     // back to the first operation
+        kLoopRestart = 7,     // back to the start: the step count, then the operation after it
         kLoopTest = 8,        // leaves the loop when statement, a condition, is false
         kLoopStatement = 9,   // runs statement the ordinary way
         kLoopEvaluate = 10,   // evaluates statement, an expression, the ordinary way
+        kPushLength = 11,     // the length of the string the variable of slot holds
     };
+    // Operator codes follow the codes above.
+    static bool isOperator(int32_t code) { return code > kPushLength; }
     // Where an operator finds its right operand: on the stack, or in the
     // operation itself when it is a constant or a variable (one operation
     // fewer).

@@ -114,13 +114,13 @@ public:
     bool hasCalls() const { return hasCalls_; }
 
     // Ends the iteration and numbers the registers; false when they are more
-    // than the loop keeps.
+    // than the loop keeps, or an expression reads what holds no number.
     bool finish() {
         position_ = 0;
         emit(kNext, 0, 0, 0);
         const auto variables = int32_t(loop_.variables_.size());
         const auto constants = int32_t(loop_.constants_.size());
-        if (variables + constants + temporaries_ > ScriptNumberLoop::kMaxRegisters) return false;
+        if (unusable_ || variables + constants + temporaries_ > ScriptNumberLoop::kMaxRegisters) return false;
         const auto number = [&](int32_t& reg) {
             if (reg >= kTemporaryMark) reg = variables + constants + (reg - kTemporaryMark);
             else if (reg >= kConstantMark) reg = variables + (reg - kConstantMark);
@@ -174,6 +174,8 @@ private:
         switch (node->getPureKind()) {
         case ScriptObject::kPureConstant: return constant(static_cast<const ScriptConstant*>(node)->getNumber());
         case ScriptObject::kPureLocal: return local(static_cast<const ScriptLocalVar*>(node)->getSlot());
+        // A length is no number of a variable that holds numbers.
+        case ScriptObject::kPureLength: unusable_ = true; return 0;
         default: break;
         }
         auto* binary = static_cast<const ScriptBinaryExpr*>(node);
@@ -239,10 +241,11 @@ private:
     int32_t temporaries_ = 0;
     bool hasCalls_ = false;
     // While a called function's expression is made: the registers of its
-    // parameters, whether it has an operator that may fail, and whether it
-    // reads a slot that holds no number.
+    // parameters, and whether it has an operator that may fail.
     const std::vector<int32_t>* parameters_ = nullptr;
     bool mayFail_ = false;
+    // An expression reads what holds no number (a slot of a called function
+    // that is no parameter, a length).
     bool unusable_ = false;
 };
 
