@@ -197,6 +197,7 @@ constexpr int32_t kTest = kRestart + 1;
 constexpr int32_t kStatement = kTest + 1;
 constexpr int32_t kEvaluate = kStatement + 1;
 constexpr int32_t kLeafLength = kEvaluate + 1;
+constexpr int32_t kCompareExit = kLeafLength + 1;
 
 PureOperator pureOperatorOf(int32_t code) {
     switch (code) {
@@ -229,6 +230,7 @@ void classify(ScriptPureCode::Op& op) {
     case ScriptPureCode::kLoopStatement: op.kind = kStatement; return;
     case ScriptPureCode::kLoopEvaluate: op.kind = kEvaluate; return;
     case ScriptPureCode::kPushLength: op.kind = kLeafLength; return;
+    case ScriptPureCode::kLoopCompareExit: op.kind = kCompareExit; return;
     default: break;
     }
     const PureOperator which = pureOperatorOf(op.code);
@@ -323,6 +325,15 @@ PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const
             slot.setNumber(slot.getNumber() + op->number);
             break;
         }
+        case kCompareExit: {
+            const ScriptValue& left = frame[op->leftSlot];
+            b = op->number;
+            if (!left.isNumber() || (op->right == ScriptPureCode::kRightLocal && !local(op, b))) goto fail;
+            double a = left.getNumber();
+            scriptNumberOperator(op->compare, a, b, context);
+            if (a == 0) return kPureExit;
+            break;
+        }
         case kExitIfFalse: {
             const double condition = *top--;
             if (!(condition != 0 && condition == condition)) return kPureExit;
@@ -406,12 +417,25 @@ namespace {
 
 bool isPureExpression(const ScriptObject* expression) { return expression->getPureKind() != ScriptObject::kNotPure; }
 
+bool isComparison(int32_t code) {
+    switch (code) {
+    case kOpLt:
+    case kOpLe:
+    case kOpGt:
+    case kOpGe:
+    case kOpEq:
+    case kOpNe: return true;
+    default: return false;
+    }
+}
+
 bool usesSlot(const ScriptPureCode::Op& op) {
     switch (op.code) {
     case ScriptPureCode::kPushLocal:
     case ScriptPureCode::kStoreLocal:
     case ScriptPureCode::kIncrementLocal:
     case ScriptPureCode::kPushLength: return true;
+    case ScriptPureCode::kLoopCompareExit: return false;  // its slots are noted apart
     default: return ScriptPureCode::isOperator(op.code) && op.right == ScriptPureCode::kRightLocal;
     }
 }
@@ -421,6 +445,10 @@ void finish(ScriptPureCode& code, std::vector<ScriptPureCode::Op>& ops) {
     for (ScriptPureCode::Op& op : ops) {
         classify(op);
         if (usesSlot(op)) code.frameNeeded = std::max(code.frameNeeded, op.slot + 1);
+        if (op.code == ScriptPureCode::kLoopCompareExit) {
+            code.frameNeeded = std::max(code.frameNeeded, op.leftSlot + 1);
+            if (op.right == ScriptPureCode::kRightLocal) code.frameNeeded = std::max(code.frameNeeded, op.slot + 1);
+        }
     }
     code.ops = new ScriptPureCode::Op[ops.size()];
     std::copy(ops.begin(), ops.end(), code.ops);
@@ -470,7 +498,19 @@ ScriptLoopForm::ScriptLoopForm(ScriptObject* condition, ScriptArray* body, Scrip
     };
     if (condition && isPureExpression(condition)) {
         flatten(condition, ops);
-        ops.push_back({ScriptPureCode::kLoopExit, 0, 0});
+        if (ops.size() == 3 && ops[1].code == ScriptPureCode::kPushLocal && isComparison(ops[2].code) &&
+            ops[2].right != ScriptPureCode::kRightOnStack) {
+            // A variable compared with a constant or a variable, the common
+            // condition, and the exit in one operation.
+            ScriptPureCode::Op exit = ops[2];
+            exit.compare = exit.code;
+            exit.code = ScriptPureCode::kLoopCompareExit;
+            exit.leftSlot = ops[1].slot;
+            ops.resize(1);
+            ops.push_back(exit);
+        } else {
+            ops.push_back({ScriptPureCode::kLoopExit, 0, 0});
+        }
         for (size_t i = 1; i < ops.size(); ++i) ops[i].position = 1;
     } else if (condition) {
         ops.push_back({ScriptPureCode::kLoopTest, 0, 0});

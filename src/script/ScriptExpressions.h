@@ -196,9 +196,12 @@ struct ScriptPureCode {
         kLoopStatement = 9,   // runs statement the ordinary way
         kLoopEvaluate = 10,   // evaluates statement, an expression, the ordinary way
         kPushLength = 11,     // the length of the string the variable of slot holds
+        // A loop's exit on a comparison of a variable (leftSlot) with its right
+        // operand: leaves the loop when the comparison is false.
+        kLoopCompareExit = 12,
     };
     // Operator codes follow the codes above.
-    static bool isOperator(int32_t code) { return code > kPushLength; }
+    static bool isOperator(int32_t code) { return code > kLoopCompareExit; }
     // Where an operator finds its right operand: on the stack, or in the
     // operation itself when it is a constant or a variable (one operation
     // fewer).
@@ -218,6 +221,9 @@ struct ScriptPureCode {
         // expression that kLoopTest, kLoopStatement and kLoopEvaluate run.
         int32_t position = 0;
         ScriptStatement* statement = nullptr;
+        // The comparison of kLoopCompareExit and the slot of its left variable.
+        int32_t compare = 0;
+        int32_t leftSlot = 0;
     };
     Op* ops = nullptr;
     int32_t count = 0;
