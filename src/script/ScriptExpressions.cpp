@@ -138,9 +138,6 @@ inline bool engineStringLength(const ScriptValue* value, double& length) {
     length = double(static_cast<const YvSFString*>(string->getField())->value.getLength());
     return true;
 }
-}  // namespace
-
-namespace {
 
 void flatten(const ScriptObject* expression, std::vector<ScriptPureCode::Op>& ops) {
     switch (expression->getPureKind()) {
