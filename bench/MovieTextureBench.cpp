@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/BrowserFixture.h"
 #include "media/MultimediaStream.h"
@@ -39,9 +40,12 @@ struct Run {
 };
 
 // Plays the movie once from start, a step every 1/pace s at the earliest.
+// A looping stream runs on from pass to pass, its frame times one pass later
+// each time, so a frame is known by its time within the pass: step i is due
+// to show frame i, and a frame no step showed was dropped.
 Run PlayOnce(browsertest::Browser& b, SetClockTo& clock, YvMovieTexture& movie, double start, double pace) {
     Run run;
-    int64_t taken = 0;
+    std::vector<bool> shown(kFrames, false);
     const auto t0 = Steady::now();
     for (int i = 0; i < kFrames; ++i) {
         std::this_thread::sleep_until(t0 + std::chrono::duration<double>(i / pace));
@@ -51,14 +55,16 @@ Run PlayOnce(browsertest::Browser& b, SetClockTo& clock, YvMovieTexture& movie, 
         MultimediaStream* stream = movie.stream;
         // A step that drew no frame, or lost the stream, ends the run short.
         if (!stream || b.view->frameCount == drawn) break;
-        if (std::fabs(stream->CurrentTime() - double(i) / kFps) > 1e-3) ++run.outOfOrder;
-        taken = stream->FramesTaken();
+        const double at = stream->CurrentTime() * kFps;
+        const long frame = std::lround(at) % kFrames;
+        if (std::fabs(at - std::round(at)) < 1e-3) shown[size_t(frame)] = true;
+        if (std::fabs(at - std::round(at)) >= 1e-3 || frame != i) ++run.outOfOrder;
         ++run.steps;
     }
     // The rate counts the steps played only: a run cut short is no faster.
     const double seconds = std::chrono::duration<double>(Steady::now() - t0).count();
     run.framesPerSecond = seconds > 0 ? run.steps / seconds : 0;
-    run.dropped = int(kFrames - taken);
+    run.dropped = int(std::count(shown.begin(), shown.end(), false));
     return run;
 }
 

@@ -134,16 +134,32 @@ bool YvMovieTexture::OnTimeChange(double t) {
             touchBrowser();
             return true;
         }
-        streamPlaying = true;
         // A looping stream runs on from its end into its start by itself, so
         // that its sound goes on without a break: it takes the time since the
-        // start, and mediaTime is the time within the current pass.
+        // pass it started in, and mediaTime is the time within the current
+        // pass.
         const bool looping = loop.getValue() && naturalDuration > 0;
         stream->SetLooping(looping);
         const double elapsed = std::max(0.0, double(speed.getValue()) * (t - start));
         const double position = looping ? std::fmod(elapsed, naturalDuration) : elapsed;
+        if (!streamPlaying) {
+            streamBase = elapsed - position;
+        } else if (looping) {
+            // A clock that went back, or on by a pass or more, starts the
+            // stream again in the pass the time falls in: the decoder would
+            // otherwise have to read its way through every pass in between
+            // (from a start long ago, without end), showing whatever it
+            // reached instead of the frame due.
+            const double ahead = elapsed - streamBase - streamTime;
+            if (ahead < -1e-6 || ahead >= naturalDuration) {
+                stream->Rewind();
+                streamBase = elapsed - position;
+            }
+        }
+        streamPlaying = true;
+        streamTime = elapsed - streamBase;
         mediaTime.setValue(position);
-        if (!stream->TakeFrame(elapsed)) return false;
+        if (!stream->TakeFrame(streamTime)) return false;
         frameChanged = true;
         touchBrowser();
         return true;

@@ -89,6 +89,8 @@ public:
     bool frameChanged = false;
     bool pendingStart = false;      // pendingStartTime holds a value
     bool streamPlaying = false;     // the stream has been read since its last rewind
+    double streamBase = 0;          // the time since the start at which the stream's time 0 lies
+    double streamTime = 0;          // the stream time last asked for
 
     static YvClassFields fields;
 };

@@ -248,6 +248,25 @@ TEST(YvMovieTextureStream, ALoopStartsAgainFromTheFirstFrame) {
     EXPECT_NEAR(m.movie()->mediaTime.getValue(), 0.5, 1e-9);
 }
 
+// A looping movie whose start lies a thousand passes back shows, second by
+// second, the frame due in the pass the time falls in, and keeps it while the
+// clock stands still, instead of racing through every pass since the start.
+TEST(YvMovieTextureStream, ALoopStartedLongAgoShowsTheFrameDueAndKeepsIt) {
+    MovieBrowser m("MovieTexture { url \"four.avi\" loop TRUE }", 4000.5);
+    ASSERT_NE(m.movie(), nullptr);
+    for (int second = 0; second < 5; ++second) {
+        m.clock.seconds = 4000.5 + second;
+        const std::vector<int> due = Rgb(kColours[second % 4]);
+        ASSERT_TRUE(m.ShowsWithin(due)) << "second " << second;
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            m.b.view->Redraw();
+            ASSERT_TRUE(Near(m.b.Pixel(32, 32), due, 8)) << "second " << second << ", draw " << i;
+        }
+        EXPECT_NEAR(m.movie()->mediaTime.getValue(), 0.5 + second % 4, 1e-6);
+    }
+}
+
 TEST(YvMovieTextureStream, FilesThatAreNoPlayableMovieFailAndTheNextUrlIsTried) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;
