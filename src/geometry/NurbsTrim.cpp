@@ -1,6 +1,7 @@
 #include "geometry/NurbsTrim.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/PointArray.h"
@@ -122,6 +123,188 @@ Polygon ClipToRect(const Polygon& in, float u0, float u1, float v0, float v1) {
         if (out.empty() || p.u != out.back().u || p.v != out.back().v) out.push_back(p);
     while (out.size() > 1 && out.front().u == out.back().u && out.front().v == out.back().v) out.pop_back();
     return out;
+}
+
+double Cross(const DomainPoint& a, const DomainPoint& b, const DomainPoint& c) {
+    return (double(b.u) - a.u) * (double(c.v) - a.v) - (double(c.u) - a.u) * (double(b.v) - a.v);
+}
+
+using Corners = std::array<DomainPoint, 3>;
+
+// Cuts a simple counter-clockwise polygon into triangles ear by ear, keeping
+// every point (an ear whose triangle holds another point, even on its border,
+// is not cut). False when no ear is left before the rest is a straight line.
+bool CutEars(const Polygon& polygon, std::vector<Corners>& out) {
+    std::vector<int> at;
+    for (int i = 0; i < int(polygon.size()); ++i) {
+        const DomainPoint& p = polygon[size_t(i)];
+        if (at.empty() || p.u != polygon[size_t(at.back())].u || p.v != polygon[size_t(at.back())].v) at.push_back(i);
+    }
+    while (at.size() > 1 && polygon[size_t(at.front())].u == polygon[size_t(at.back())].u &&
+           polygon[size_t(at.front())].v == polygon[size_t(at.back())].v)
+        at.pop_back();
+    size_t start = 0;
+    while (at.size() > 3) {
+        const size_t n = at.size();
+        bool cut = false;
+        for (size_t step = 0; step < n && !cut; ++step) {
+            const size_t k = (start + step) % n;
+            const DomainPoint& a = polygon[size_t(at[(k + n - 1) % n])];
+            const DomainPoint& b = polygon[size_t(at[k])];
+            const DomainPoint& c = polygon[size_t(at[(k + 1) % n])];
+            if (!(Cross(a, b, c) > 0)) continue;
+            bool empty = true;
+            for (size_t r = 0; r < n && empty; ++r) {
+                if (r == k || r == (k + 1) % n || r == (k + n - 1) % n) continue;
+                const DomainPoint& x = polygon[size_t(at[r])];
+                empty = !(Cross(a, b, x) >= 0 && Cross(b, c, x) >= 0 && Cross(c, a, x) >= 0);
+            }
+            if (!empty) continue;
+            out.push_back({a, b, c});
+            at.erase(at.begin() + std::ptrdiff_t(k));
+            start = k == 0 ? 0 : k - 1;
+            cut = true;
+        }
+        if (!cut) {
+            // Only a run of points on one line may be left.
+            for (size_t k = 0; k < n; ++k)
+                if (Cross(polygon[size_t(at[(k + n - 1) % n])], polygon[size_t(at[k])],
+                          polygon[size_t(at[(k + 1) % n])]) != 0)
+                    return false;
+            return true;
+        }
+    }
+    if (at.size() == 3 && Cross(polygon[size_t(at[0])], polygon[size_t(at[1])], polygon[size_t(at[2])]) > 0)
+        out.push_back({polygon[size_t(at[0])], polygon[size_t(at[1])], polygon[size_t(at[2])]});
+    return true;
+}
+
+// A cell [u0, u1] x [v0, v1] of the grid.
+struct Cell {
+    float u0, u1, v0, v1;
+    bool Inside(const DomainPoint& p) const { return p.u > u0 && p.u < u1 && p.v > v0 && p.v < v1; }
+    bool Outside(const DomainPoint& p) const { return p.u < u0 || p.u > u1 || p.v < v0 || p.v > v1; }
+    // Where a point of the border lies along it, counter-clockwise from (u0, v0).
+    double Along(const DomainPoint& p) const {
+        const double w = double(u1) - u0, h = double(v1) - v0;
+        if (p.v == v0) return double(p.u) - u0;
+        if (p.u == u1) return w + (double(p.v) - v0);
+        if (p.v == v1) return w + h + (double(u1) - p.u);
+        return 2 * w + h + (double(v1) - p.v);
+    }
+    double Perimeter() const { return 2 * ((double(u1) - u0) + (double(v1) - v0)); }
+};
+
+// The point where the segment a-b crosses a border line of the cell: line 0
+// to 3 are u = u0, u = u1, v = v0, v = v1. Worked out from the segment's own
+// ends, so that the cells on both sides of the line find the same point.
+DomainPoint OnBorderLine(const Cell& cell, int line, const DomainPoint& a, const DomainPoint& b) {
+    if (line < 2) {
+        const float x = line == 0 ? cell.u0 : cell.u1;
+        const float v = a.v + (x - a.u) / (b.u - a.u) * (b.v - a.v);
+        return {x, std::clamp(v, cell.v0, cell.v1)};
+    }
+    const float y = line == 2 ? cell.v0 : cell.v1;
+    const float u = a.u + (y - a.v) / (b.v - a.v) * (b.u - a.u);
+    return {std::clamp(u, cell.u0, cell.u1), y};
+}
+
+// The one run of a closed contour through the cell: its entry on the border,
+// its own points inside the cell, its exit on the border. False when the
+// contour does not cross the cell just once and plainly: it enters more than
+// once, lies inside, has a point on the border, only touches the border, or
+// the run crosses itself.
+bool SingleRun(const Polygon& contour, const Cell& cell, Polygon& run) {
+    run.clear();
+    const size_t n = contour.size();
+    size_t first = n;
+    for (size_t i = 0; i < n && first == n; ++i)
+        if (cell.Outside(contour[i])) first = i;
+    if (first == n) return false;
+    bool done = false;
+    for (size_t k = 0; k < n; ++k) {
+        const DomainPoint& a = contour[(first + k) % n];
+        const DomainPoint& b = contour[(first + k + 1) % n];
+        if (a.u == b.u && a.v == b.v) continue;
+        const bool bInside = cell.Inside(b);
+        if (!bInside && !cell.Outside(b)) return false;  // on the border
+        const bool aInside = cell.Inside(a);
+        // Liang-Barsky: the part t0..t1 of a + t (b - a) within the cell.
+        double t0 = 0, t1 = 1;
+        int in = -1, out = -1;
+        const double du = double(b.u) - a.u, dv = double(b.v) - a.v;
+        const double offsets[4] = {double(cell.u0) - a.u, double(cell.u1) - a.u, double(cell.v0) - a.v,
+                                   double(cell.v1) - a.v};
+        bool misses = false;
+        for (int line = 0; line < 4 && !misses; ++line) {
+            const double d = line < 2 ? du : dv;
+            const bool lower = line % 2 == 0;  // the cell lies on the side of larger values
+            if (d == 0) {
+                misses = lower ? offsets[line] > 0 : offsets[line] < 0;
+                continue;
+            }
+            const double t = offsets[line] / d;
+            if ((d > 0) == lower) {
+                if (t > t0) t0 = t, in = line;
+            } else if (t < t1) {
+                t1 = t, out = line;
+            }
+        }
+        if (misses || t0 > t1) continue;
+        if (t0 == t1) return false;  // touches at a point
+        if (!aInside) {
+            if (done || in < 0) return false;
+            run.push_back(OnBorderLine(cell, in, a, b));
+        } else if (run.empty()) {
+            return false;
+        }
+        if (bInside) {
+            run.push_back(b);
+        } else {
+            if (out < 0) return false;
+            run.push_back(OnBorderLine(cell, out, a, b));
+            done = true;
+        }
+    }
+    if (!done || run.size() < 2) return false;
+    if (run.front().u == run.back().u && run.front().v == run.back().v) return false;
+    for (size_t i = 0; i + 1 < run.size(); ++i)
+        for (size_t j = i + 2; j + 1 < run.size(); ++j) {
+            const DomainPoint &a = run[i], &b = run[i + 1], &c = run[j], &d = run[j + 1];
+            const double s1 = Cross(a, b, c), s2 = Cross(a, b, d), s3 = Cross(c, d, a), s4 = Cross(c, d, b);
+            if ((s1 <= 0) != (s2 <= 0) && (s3 <= 0) != (s4 <= 0)) return false;
+            if (s1 == 0 || s2 == 0 || s3 == 0 || s4 == 0) return false;  // touching: left to the general way
+        }
+    return true;
+}
+
+// The two pieces a run cuts the cell into, both counter-clockwise: left of
+// the run (the run, then the border on from its exit back to its entry) and
+// right of it (the run backwards, then the border on from its entry to its
+// exit). The corners of the cell go to the piece whose stretch of border
+// they lie on.
+void CellPieces(const Polygon& run, const Cell& cell, Polygon& left, Polygon& right) {
+    const DomainPoint corners[4] = {{cell.u0, cell.v0}, {cell.u1, cell.v0}, {cell.u1, cell.v1}, {cell.u0, cell.v1}};
+    const double perimeter = cell.Perimeter();
+    auto border = [&](const DomainPoint& from, const DomainPoint& to, Polygon& piece) {
+        const double s = cell.Along(from), span = std::fmod(cell.Along(to) - s + 2 * perimeter, perimeter);
+        // The corners in the order met: the first one past `from`, then on.
+        int next = 0;
+        double nearest = perimeter;
+        for (int c = 0; c < 4; ++c) {
+            const double d = std::fmod(cell.Along(corners[c]) - s + 2 * perimeter, perimeter);
+            if (d > 0 && d < nearest) nearest = d, next = c;
+        }
+        for (int k = 0; k < 4; ++k) {
+            const DomainPoint& corner = corners[(next + k) % 4];
+            const double d = std::fmod(cell.Along(corner) - s + 2 * perimeter, perimeter);
+            if (d > 0 && d < span) piece.push_back(corner);
+        }
+    };
+    left.assign(run.begin(), run.end());
+    border(run.back(), run.front(), left);
+    right.assign(run.rbegin(), run.rend());
+    border(run.front(), run.back(), right);
 }
 
 // Cells per span in one direction from the second differences of the control
@@ -343,8 +526,10 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
     const int nu = int(us.size()) - 1, nv = int(vs.size()) - 1;
     if (nu < 1 || nv < 1) return;
 
-    // Cells an edge's box reaches are cut; the rest are whole.
-    std::vector<uint8_t> cut(size_t(nu) * nv, 0);
+    // Cells an edge's box reaches are cut; the rest are whole. A cut cell
+    // notes the contour that cuts it, or kSeveral.
+    constexpr int32_t kWhole = -1, kSeveral = -2;
+    std::vector<int32_t> cutBy(size_t(nu) * nv, kWhole);
     struct Bounds {
         float u0, u1, v0, v1;
     };
@@ -361,7 +546,10 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
             const int i0 = CellOf(us, std::min(a.u, e.u)), i1 = CellOf(us, std::max(a.u, e.u));
             const int j0 = CellOf(vs, std::min(a.v, e.v)), j1 = CellOf(vs, std::max(a.v, e.v));
             for (int i = i0; i <= i1; ++i)
-                for (int j = j0; j <= j1; ++j) cut[size_t(i) * nv + j] = 1;
+                for (int j = j0; j <= j1; ++j) {
+                    int32_t& by = cutBy[size_t(i) * nv + j];
+                    by = by == kWhole || by == int32_t(k) ? int32_t(k) : kSeveral;
+                }
         }
         boxes.push_back(b);
     }
@@ -455,6 +643,21 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
     // A cut cell's loops and triangles, in arrays kept from one cell to the next.
     PointArray positions;
     IntArray faces, triangles;
+    Polygon run, left, right;
+    std::vector<Corners> pieces;
+    // A triangle of cell (i, j) from its (u, v) corners, turned counter-clockwise;
+    // none when it has no area.
+    auto emit = [&](int i, int j, DomainPoint d[3]) {
+        const double area = Cross(d[0], d[1], d[2]);
+        if (area == 0) return;
+        if (area < 0) std::swap(d[1], d[2]);
+        Triangle t;
+        for (int m = 0; m < 3; ++m) {
+            evaluateInCell(i, j, d[m].u, d[m].v, t.points[m], t.normals[m]);
+            t.domain[m] = {d[m].v, d[m].u};
+        }
+        onTriangle(t);
+    };
     for (int i = 0; i < nu; ++i) {
         // Between the centres of two neighbouring whole cells no contour edge
         // passes (it would have cut one of them): they share their winding.
@@ -462,7 +665,8 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
         int w = 0;
         for (int j = 0; j < nv; ++j) {
             const float u0 = us[i], u1 = us[i + 1], v0 = vs[j], v1 = vs[j + 1];
-            if (!cut[size_t(i) * nv + j]) {
+            const int32_t by = cutBy[size_t(i) * nv + j];
+            if (by == kWhole) {
                 if (!windingKnown) {
                     w = 0;
                     for (const Polygon& c : contours) w += Winding(c, 0.5f * (u0 + u1), 0.5f * (v0 + v1));
@@ -481,9 +685,27 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
                 continue;
             }
             windingKnown = false;
-            // The contours reaching the cell, clipped to it, as one face with
-            // holes: their overlap by the even-odd rule is the kept region for
-            // contours that alternate in orientation as they nest.
+            // Most cut cells are crossed once by one contour: of the two pieces
+            // it cuts the cell into, those where the contours wind a positive
+            // number of times are kept. The winding left of the run is one more
+            // than right of it, where it is taken at a point of the border.
+            const Cell cell{u0, u1, v0, v1};
+            if (by >= 0 && SingleRun(contours[size_t(by)], cell, run)) {
+                CellPieces(run, cell, left, right);
+                const DomainPoint& a = run.front();
+                const DomainPoint& b = run.back();
+                const DomainPoint onRight = right.size() > run.size() ? right[run.size()]
+                                                                       : DomainPoint{0.5f * (a.u + b.u), 0.5f * (a.v + b.v)};
+                int wRight = 0;
+                for (const Polygon& c : contours) wRight += Winding(c, onRight.u, onRight.v);
+                pieces.clear();
+                if ((wRight + 1 <= 0 || CutEars(left, pieces)) && (wRight <= 0 || CutEars(right, pieces))) {
+                    for (Corners& c : pieces) emit(i, j, c.data());
+                    continue;
+                }
+            }
+            // Otherwise the contours reaching the cell, clipped to it, as loops
+            // of one polygon kept by the same rule.
             positions.SetLength(0);
             faces.SetLength(0);
             int faceCount = 0;
@@ -504,10 +726,9 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
                 addLoop(clipped);
             }
             if (faceCount == 0) continue;
-            Tessellate(faces, positions, nullptr, triangles, nullptr, nullptr);
+            TessellatePositiveWinding(faces, positions, triangles);
             for (int k = 0; k + 3 < triangles.count; k += 4) {
                 if (triangles.data[k] != 3) continue;
-                Triangle t;
                 DomainPoint d[3];
                 for (int m = 0; m < 3; ++m) {
                     const int index = triangles.data[k + 1 + m];
@@ -516,15 +737,7 @@ void TessellateTrimmed(const Surface& s, float tolerance, const std::vector<Poly
                     d[m] = {std::clamp(positions.data[index].x, 0.0f, 1.0f),
                             std::clamp(positions.data[index].y, 0.0f, 1.0f)};
                 }
-                const double area = double(d[1].u - d[0].u) * (d[2].v - d[0].v) -
-                                    double(d[2].u - d[0].u) * (d[1].v - d[0].v);
-                if (area == 0) continue;
-                if (area < 0) std::swap(d[1], d[2]);
-                for (int m = 0; m < 3; ++m) {
-                    evaluateInCell(i, j, d[m].u, d[m].v, t.points[m], t.normals[m]);
-                    t.domain[m] = {d[m].v, d[m].u};
-                }
-                onTriangle(t);
+                emit(i, j, d);
             }
         }
     }

@@ -3,12 +3,15 @@
 // rational surface tessellated inside closed polygons of the unit square.
 //
 // The surface is evaluated directly on a grid of (u, v) cells sized from the
-// tolerance. A cell that no contour edge reaches is kept whole (a quad) or left
-// out by its winding number; a cell that an edge reaches is clipped against the
-// contours and triangulated by the polygon tessellator. The region left of a
-// contour is kept: counter-clockwise contours keep their inside, clockwise ones
-// cut holes, and without a counter-clockwise contour the unit square is the
-// outer boundary.
+// tolerance. Kept is where the contours wind a positive number of times:
+// counter-clockwise contours keep their inside, clockwise ones cut holes,
+// contours of one orientation that nest or overlap keep (or cut) their union,
+// and without a counter-clockwise contour the unit square is the outer
+// boundary. A cell that no contour edge reaches is kept whole (a quad) or left
+// out by its winding number; a cell that one contour crosses once is cut into
+// its two pieces, and any other cell that an edge reaches is clipped against
+// the contours and triangulated by the polygon tessellator, both by the same
+// rule.
 //
 // Failures raise TrimError; callers catch it around a whole computation.
 #pragma once

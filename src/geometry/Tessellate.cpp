@@ -28,6 +28,7 @@ using GluNextContourFn = void (*)(GluTesselator*, GluEnum);
 using GluEndPolygonFn = void (*)(GluTesselator*);
 using GluTessVertexFn = void (*)(GluTesselator*, double*, void*);
 using GluTessNormalFn = void (*)(GluTesselator*, double, double, double);
+using GluTessPropertyFn = void (*)(GluTesselator*, GluEnum, double);
 
 constexpr GluEnum kGluBegin = 100100;
 constexpr GluEnum kGluVertex = 100101;
@@ -36,6 +37,9 @@ constexpr GluEnum kGluError = 100103;
 constexpr GluEnum kGluEdgeFlag = 100104;
 constexpr GluEnum kGluTessCombine = 100105;
 constexpr GluEnum kGluInterior = 100122;
+constexpr GluEnum kGluTessWindingRule = 100140;
+constexpr GluEnum kGluTessWindingOdd = 100130;
+constexpr GluEnum kGluTessWindingPositive = 100132;
 constexpr GluEnum kGlTriangles = 4;
 constexpr GluEnum kGlTriangleStrip = 5;
 constexpr GluEnum kGlTriangleFan = 6;
@@ -54,6 +58,7 @@ struct GluApi {
     GluEndPolygonFn endPolygon = nullptr;
     GluTessVertexFn tessVertex = nullptr;
     GluTessNormalFn tessNormal = nullptr;
+    GluTessPropertyFn tessProperty = nullptr;
     GluTesselator* tess = nullptr;  // created on the first GLU run, kept for the process
 };
 
@@ -95,6 +100,7 @@ bool LoadGlu() {
     all &= Resolve(theGlu.endPolygon, "gluEndPolygon");
     all &= Resolve(theGlu.tessVertex, "gluTessVertex");
     all &= Resolve(theGlu.tessNormal, "gluTessNormal");
+    all &= Resolve(theGlu.tessProperty, "gluTessProperty");
     theGlu.available = all;
     return all;
 }
@@ -188,6 +194,23 @@ bool PositionOf(const PointArray& positions, const IntArray* map, int index, Poi
     return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z);
 }
 
+// Loads GLU and makes the process's tessellator object on first use; whether
+// there is one.
+bool GluTessellatorReady() {
+    if (!LoadGlu()) return false;
+    if (!theGlu.tess) {
+        theGlu.tess = theGlu.newTess();
+        if (!theGlu.tess) return false;
+        theGlu.tessCallback(theGlu.tess, kGluBegin, AsCallback(&OnTessBegin));
+        theGlu.tessCallback(theGlu.tess, kGluVertex, AsCallback(&OnTessVertex));
+        theGlu.tessCallback(theGlu.tess, kGluEnd, AsCallback(&OnTessEnd));
+        theGlu.tessCallback(theGlu.tess, kGluEdgeFlag, AsCallback(&OnTessEdgeFlag));
+        theGlu.tessCallback(theGlu.tess, kGluError, AsCallback(&OnTessError));
+        theGlu.tessCallback(theGlu.tess, kGluTessCombine, AsCallback(&OnTessCombine));
+    }
+    return true;
+}
+
 }  // namespace
 
 bool GluTessellatorAvailable() { return LoadGlu(); }
@@ -203,17 +226,7 @@ int Tessellate(const IntArray& faces, PointArray& positions, const IntArray* map
 
 int TessellateWithGlu(const IntArray& faces, PointArray& positions, const IntArray* map, IntArray& outTriangles,
                       IntArray* outFaceMap, YShell* shell) {
-    if (!LoadGlu()) return TrapezoidTriangulate(faces, positions, map, outTriangles, outFaceMap, shell);
-    if (!theGlu.tess) {
-        theGlu.tess = theGlu.newTess();
-        if (!theGlu.tess) return TrapezoidTriangulate(faces, positions, map, outTriangles, outFaceMap, shell);
-        theGlu.tessCallback(theGlu.tess, kGluBegin, AsCallback(&OnTessBegin));
-        theGlu.tessCallback(theGlu.tess, kGluVertex, AsCallback(&OnTessVertex));
-        theGlu.tessCallback(theGlu.tess, kGluEnd, AsCallback(&OnTessEnd));
-        theGlu.tessCallback(theGlu.tess, kGluEdgeFlag, AsCallback(&OnTessEdgeFlag));
-        theGlu.tessCallback(theGlu.tess, kGluError, AsCallback(&OnTessError));
-        theGlu.tessCallback(theGlu.tess, kGluTessCombine, AsCallback(&OnTessCombine));
-    }
+    if (!GluTessellatorReady()) return TrapezoidTriangulate(faces, positions, map, outTriangles, outFaceMap, shell);
 
     // A face with an index that leads to no usable position is left out with its holes.
     std::vector<char> usable;
@@ -272,5 +285,17 @@ int TessellateWithGlu(const IntArray& faces, PointArray& positions, const IntArr
     }
     if (open) theGlu.endPolygon(theGlu.tess);
     theRun = GluRun{};
+    return 0;
+}
+
+int TessellatePositiveWinding(const IntArray& faces, PointArray& positions, IntArray& outTriangles) {
+    if (theBackend == TessBackend::kBuiltin || !GluTessellatorReady())
+        return TrapezoidTriangulate(faces, positions, nullptr, outTriangles, nullptr, nullptr);
+    // Windings count around +z: counter-clockwise loops in the plane add one.
+    theGlu.tessProperty(theGlu.tess, kGluTessWindingRule, kGluTessWindingPositive);
+    theGlu.tessNormal(theGlu.tess, 0, 0, 1);
+    TessellateWithGlu(faces, positions, nullptr, outTriangles, nullptr, nullptr);
+    theGlu.tessNormal(theGlu.tess, 0, 0, 0);
+    theGlu.tessProperty(theGlu.tess, kGluTessWindingRule, kGluTessWindingOdd);
     return 0;
 }

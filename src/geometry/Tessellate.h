@@ -22,6 +22,14 @@ int Tessellate(const IntArray& faces, PointArray& positions, const IntArray* map
 int TessellateWithGlu(const IntArray& faces, PointArray& positions, const IntArray* map,
                       IntArray& outTriangles, IntArray* outFaceMap, YShell* shell);
 
+// Loops in the z = 0 plane as one polygon by the positive winding rule: kept
+// is where the loops wind a positive number of times round +z (a
+// counter-clockwise loop adds one, a clockwise one takes one away), whether
+// they nest or overlap. New vertices are appended to positions. GLU's rule;
+// without GLU the built-in back end, which takes the first loop as the
+// outline and the others as its holes.
+int TessellatePositiveWinding(const IntArray& faces, PointArray& positions, IntArray& outTriangles);
+
 // The built-in back end. It never creates vertices; shell is not used.
 int TrapezoidTriangulate(const IntArray& faces, const PointArray& positions, const IntArray* map,
                          IntArray& outTriangles, IntArray* outFaceMap, YShell* shell = nullptr);

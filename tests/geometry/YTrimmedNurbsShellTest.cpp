@@ -41,6 +41,25 @@ bool NoFaceInside(YShell& shell, float lo, float hi) {
     return true;
 }
 
+// The area of the mesh in the (u, v) square, from its texture parameters.
+double DomainArea(YShell& shell) {
+    double area = 0;
+    const int32_t* f = shell.faces.data;
+    for (int k = 0; k + 3 < shell.faces.count; k += 4) {
+        const Point3 a = shell.vertexParameters.data[f[k + 1]], b = shell.vertexParameters.data[f[k + 2]],
+                     c = shell.vertexParameters.data[f[k + 3]];
+        area += 0.5 * std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y));
+    }
+    return area;
+}
+
+// The closed polyline of the square [lo, hi]^2, counter-clockwise or clockwise.
+std::vector<float> Square(float lo, float hi, bool counterClockwise) {
+    std::vector<float> p = {lo, lo, hi, lo, hi, hi, lo, hi, lo, lo};
+    if (!counterClockwise) std::swap(p[2], p[6]), std::swap(p[3], p[7]);
+    return p;
+}
+
 }  // namespace
 
 TEST(YTrimmedNurbsShell, ClockwiseSquareOnKnotsToTenCutsAMappedHole) {
@@ -170,5 +189,59 @@ TEST(YTrimmedNurbsShell, UnclampedSurfaceIsClampedOverItsDomain) {
         EXPECT_NEAR(p.z, p.x + p.y, 1e-4f);
         EXPECT_GE(p.x, 0.5f - 1e-4f);
         EXPECT_LE(p.x, 2.5f + 1e-4f);
+    }
+}
+
+// Contours of one orientation that nest or overlap keep (or cut) their union:
+// the rule is the winding number, for cells of the grid that no contour
+// reaches as for those that one crosses and for those where contours meet,
+// so no piece of a cell is kept inside a hole nor left out of a kept region,
+// and the pieces of the cells cover the kept region once. On a flat patch
+// (one cell) and on a curved one (a grid of cells).
+TEST(YTrimmedNurbsShell, NestedAndOverlappingContoursOfOneOrientationKeepTheirUnion) {
+    std::vector<Point3> bumps;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) bumps.push_back({float(i), float(j), (i == 1 || i == 2) && j == 1 ? 2.0f : 0.0f});
+    const float cubic[] = {0, 0, 0, 0, 1, 1, 1, 1};
+    YvRef<YNurbsShell> curved(new YNurbsShell());
+    curved->SetSurface(4, 4, 4, 4, bumps.data(), 0, nullptr, cubic, cubic, 0, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> contours;
+        double area;           // kept, of the unit square
+        float holeLo, holeHi;  // no face inside this square (none when equal)
+    };
+    // A clockwise 64-gon of radius 0.3: most cells it reaches it crosses once.
+    std::vector<float> round;
+    for (int i = 0; i <= 64; ++i) {
+        const double a = -2 * M_PI * (i % 64) / 64;
+        round.push_back(float(0.5 + 0.3 * std::cos(a)));
+        round.push_back(float(0.5 + 0.3 * std::sin(a)));
+    }
+    const double roundArea = 0.5 * 64 * 0.09 * std::sin(2 * M_PI / 64);
+    const std::vector<Case> cases = {
+        {"round hole", {round}, 1 - roundArea, 0.3f, 0.7f},
+        {"nested holes", {Square(0.2f, 0.8f, false), Square(0.4f, 0.6f, false)}, 1 - 0.36, 0.2f, 0.8f},
+        {"overlapping holes", {Square(0.1f, 0.6f, false), Square(0.4f, 0.9f, false)}, 1 - 0.46, 0.4f, 0.6f},
+        {"nested outlines", {Square(0.1f, 0.9f, true), Square(0.3f, 0.7f, true)}, 0.64, 0, 0},
+        {"overlapping outlines", {Square(0.1f, 0.6f, true), Square(0.4f, 0.9f, true)}, 0.46, 0, 0},
+    };
+    YvRef<YNurbsShell> flat = FlatPatch({0, 0, 1, 1});
+    for (YNurbsShell* surface : {flat.get(), curved.get()}) {
+        for (const Case& c : cases) {
+            YvRef<YTrimmedNurbsShell> shell(new YTrimmedNurbsShell());
+            shell->relativeTolerance = 0.001f;
+            shell->SetSurface(surface);
+            for (const std::vector<float>& contour : c.contours) {
+                shell->BeginContour();
+                shell->AddPolyline(int(contour.size() / 2), contour.data());
+                shell->EndContour();
+            }
+            ASSERT_EQ(shell->ComputeShell(), 1) << c.name;
+            EXPECT_NEAR(DomainArea(*shell), c.area, 1e-4) << c.name << (surface == curved.get() ? ", curved" : "");
+            if (c.holeLo < c.holeHi) {
+                EXPECT_TRUE(NoFaceInside(*shell, c.holeLo, c.holeHi)) << c.name;
+            }
+        }
     }
 }
