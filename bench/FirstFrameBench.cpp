@@ -214,8 +214,8 @@ bool FirstFrame(const std::string& path, int width, int height, bool steady, boo
     return true;
 }
 
-// IndexedFaceSet shells built from the read scene, nothing else.
-void ShellBuilding(const std::string& path) {
+// IndexedFaceSet shells built from the read scene of `shapes` grids, nothing else.
+void ShellBuilding(const std::string& path, int shapes = gridworld::kShapes) {
     QuietSink sink;
     YvRef<YvScene> scene(new YvScene());
     const auto p0 = Clock::now();
@@ -225,7 +225,7 @@ void ShellBuilding(const std::string& path) {
     }
     std::printf("parsing alone: %.0f ms\n", Seconds(p0, Clock::now()) * 1000);
     std::vector<Yv2IndexedFaceSet*> sets;
-    for (int s = 0; s < gridworld::kShapes; ++s) {
+    for (int s = 0; s < shapes; ++s) {
         YvNode* grid = scene->findNode(YvAtom(("Grid" + std::to_string(s)).c_str()));
         YvNode* found = nullptr;
         // Transform -> Shape -> geometry.
@@ -238,7 +238,7 @@ void ShellBuilding(const std::string& path) {
         }
         if (found && found->IsA(&Yv2IndexedFaceSet::classType)) sets.push_back(static_cast<Yv2IndexedFaceSet*>(found));
     }
-    if (sets.size() != size_t(gridworld::kShapes)) {
+    if (sets.size() != size_t(shapes)) {
         std::printf("face sets not found\n");
         return;
     }
@@ -257,10 +257,13 @@ void ShellBuilding(const std::string& path) {
 
 int main() {
     const std::string generated = (std::filesystem::temp_directory_path() / "tovel-bench-firstframe.wrl").string();
+    const std::string generatedRough =
+        (std::filesystem::temp_directory_path() / "tovel-bench-firstframe-rough.wrl").string();
     const long size = gridworld::writeWorld(generated);
+    const long roughSize = gridworld::writeWorld(generatedRough, gridworld::Heights::kRough);
     const std::string& path = generated;
-    if (size <= 0) {
-        std::printf("cannot write %s\n", path.c_str());
+    if (size <= 0 || roughSize <= 0) {
+        std::printf("cannot write %s\n", size <= 0 ? path.c_str() : generatedRough.c_str());
         return 1;
     }
     std::printf("world: %.1f MB, %.3g triangles\n", double(size) / (1024.0 * 1024.0), kTriangles);
@@ -270,8 +273,14 @@ int main() {
         ShellBuilding(path);
         ok = FirstFrame(path, 1024, 768, true, goalsMet) && ok;
         ok = FirstFrame(path, 800, 600, false, goalsMet) && ok;
+        // One grid of as many triangles with random heights: nearly every edge
+        // is a crease, so the creased normals split nearly every corner.
+        std::printf("rough world (random heights): %.1f MB\n", double(roughSize) / (1024.0 * 1024.0));
+        ShellBuilding(generatedRough, 1);
+        ok = FirstFrame(generatedRough, 1024, 768, false, goalsMet) && ok;
     }
     std::filesystem::remove(generated);
+    std::filesystem::remove(generatedRough);
     std::printf("goals: %s\n", goalsMet ? "met" : "missed");
     return ok && goalsMet ? 0 : 1;
 }
