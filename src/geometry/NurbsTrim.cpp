@@ -14,6 +14,8 @@ namespace nurbstrim {
 namespace {
 constexpr int kMaxPolylinePoints = 10000;
 constexpr int kMaxCellsPerDirection = 1024;
+// The longest run of a contour through a cell that is cut into pieces directly.
+constexpr size_t kMaxRunPoints = 64;
 
 // Inserts u once into the knots, updating the points (Boehm's algorithm).
 void InsertKnot(int p, std::vector<float>& U, std::vector<float>& P, int dim, float u) {
@@ -213,7 +215,7 @@ DomainPoint OnBorderLine(const Cell& cell, int line, const DomainPoint& a, const
 // its own points inside the cell, its exit on the border. False when the
 // contour does not cross the cell just once and plainly: it enters more than
 // once, lies inside, has a point on the border, only touches the border, or
-// the run crosses itself.
+// the run crosses itself or is long.
 bool SingleRun(const Polygon& contour, const Cell& cell, Polygon& run) {
     run.clear();
     const size_t n = contour.size();
@@ -260,13 +262,16 @@ bool SingleRun(const Polygon& contour, const Cell& cell, Polygon& run) {
         }
         if (bInside) {
             run.push_back(b);
+            if (run.size() > kMaxRunPoints) return false;
         } else {
             if (out < 0) return false;
             run.push_back(OnBorderLine(cell, out, a, b));
             done = true;
         }
     }
-    if (!done || run.size() < 2) return false;
+    // Cutting ears and checking the run for crossings take time of the square
+    // of its length: long runs go the general way.
+    if (!done || run.size() < 2 || run.size() > kMaxRunPoints) return false;
     if (run.front().u == run.back().u && run.front().v == run.back().v) return false;
     for (size_t i = 0; i + 1 < run.size(); ++i)
         for (size_t j = i + 2; j + 1 < run.size(); ++j) {
