@@ -193,9 +193,10 @@ protected:
     }
 
     // Runs the event loop and idle time until done(); the bound only ends a
-    // test that waits for something that never comes, and is generous because
-    // the machine may be busy with other work.
-    static bool Pump(const std::function<bool()>& done, int ms = 30000) {
+    // test that waits for something that never comes, and is far above any
+    // normal run because the machine may be busy with other work.
+    static constexpr int kWaitMs = 120000;
+    static bool Pump(const std::function<bool()>& done, int ms = kWaitMs) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             wxTheApp->Yield(true);

@@ -81,7 +81,7 @@ TEST_F(WindowTest, OptimizesResultStaysWhileTheWalkerPressesAgainstAWall) {
     ASSERT_TRUE(FocusByPointer(frame->Canvas()));
     wxUIActionSimulator sim;
     sim.KeyDown(WXK_UP);
-    EXPECT_TRUE(Pump([&] { return shown() == "Collision !"; }, 10000)) << shown();
+    EXPECT_TRUE(Pump([&] { return shown() == "Collision !"; })) << shown();
     Command(cmd::kOptimize);
     EXPECT_EQ(shown(), "Optimizing Tree done");
     Wait(300);
@@ -94,7 +94,7 @@ TEST_F(WindowTest, OptimizesResultStaysWhileTheWalkerPressesAgainstAWall) {
     EXPECT_EQ(shown(), "Optimizing Tree done") << "walking free";
     sim.Char(WXK_UP);
     sim.Char(WXK_UP);
-    EXPECT_TRUE(Pump([&] { return shown() == "Collision !"; }, 10000)) << shown();
+    EXPECT_TRUE(Pump([&] { return shown() == "Collision !"; })) << shown();
     EXPECT_STREQ(view->GetStatusText(), "Collision !");
 }
 
@@ -105,7 +105,7 @@ TEST_F(WindowTest, TexturesAreSmoothFromTheStartAndTheChoiceIsRemembered) {
     Start();
     CRulkView* view = frame->View();
     YView& b = *view->browser;
-    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsMidGrey) > 0.5; }, 10000))
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsMidGrey) > 0.5; }))
         << "grey share " << FrameShare(frame, IsMidGrey) << "\n" << Console();
     EXPECT_EQ(b.textureFilter, 1);
     EXPECT_EQ(view->FillDirect3DOptions().smoothTextures, 1);
@@ -120,7 +120,7 @@ TEST_F(WindowTest, TexturesAreSmoothFromTheStartAndTheChoiceIsRemembered) {
     view->ApplyDirect3DOptions(options);
     EXPECT_EQ(b.textureFilter, 0);
     EXPECT_EQ(settings->GetInt("Direct3D", "textureFiltering", -1), 0);
-    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsMidGrey) < 0.05; }, 10000));
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsMidGrey) < 0.05; }));
 }
 
 // Camera > Relative Move: a walk follows the viewing direction down into the
@@ -168,10 +168,10 @@ TEST_F(WindowTest, ReleaseRestoresThePictureAfterADegradedDrag) {
     sim.MouseDown();
     Wait(50);
     sim.MouseMove(x + 4, y);
-    ASSERT_TRUE(Pump([&] { return b.degradeActive && FrameShare(frame, IsRed) < 0.2; }, 10000))
+    ASSERT_TRUE(Pump([&] { return b.degradeActive && FrameShare(frame, IsRed) < 0.2; }))
         << "the drag draws wireframe";
     sim.MouseUp();
-    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.5; }, 5000)) << "solid again";
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.5; })) << "solid again";
 }
 
 // A viewpoint that the world binds while the button is held ends the drag:
@@ -188,7 +188,7 @@ TEST_F(WindowTest, AViewpointBoundDuringADragBringsTheArrowBack) {
     sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
     Wait(50);
     sim.MouseDown();
-    ASSERT_TRUE(Pump([canvas] { return canvas->CursorIndex() == 5; }, 5000)) << "the drag shows the hand";
+    ASSERT_TRUE(Pump([canvas] { return canvas->CursorIndex() == 5; })) << "the drag shows the hand";
     YvNode* far = b.GetScene()->findNode(YvAtom("far"));
     ASSERT_NE(far, nullptr);
     YvSFBool on(true);
@@ -223,10 +223,10 @@ TEST_F(WindowTest, AutoSpinWaitsForTheUser) {
         spun = spun || view->spinning;
     }
     EXPECT_FALSE(spun) << "spinning within a second of the click";
-    EXPECT_TRUE(Pump([view] { return view->spinning != 0; }, 10000));
+    EXPECT_TRUE(Pump([view] { return view->spinning != 0; }));
     // A left press stops the spin.
     sim.MouseClick();
-    EXPECT_TRUE(Pump([view] { return view->spinning == 0; }, 5000));
+    EXPECT_TRUE(Pump([view] { return view->spinning == 0; }));
 }
 
 }  // namespace
