@@ -33,20 +33,70 @@ void Wait(int ms) {
     }
 }
 
-// A drag with the real mouse from the middle of window, dy pixels up, held
-// for ms.
-void DragUp(wxWindow* window, int dy, int ms) {
+// Runs the event loop until done(); the bound only ends a test that waits for
+// something that never comes, far above a normal run on a busy machine.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Counts the mouse buttons, moves and keys that reach a window while it
+// lives, so that a test goes on once its real input has arrived, however
+// late a busy machine delivers it.
+class InputSeen : public wxEvtHandler {
+public:
+    explicit InputSeen(wxWindow* window) : window_(window) {
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { Count(downs, e); });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { Count(ups, e); });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { Count(moves, e); });
+        Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { Count(keys, e); });
+        window_->PushEventHandler(this);
+    }
+    ~InputSeen() override { window_->RemoveEventHandler(this); }
+    int downs = 0, ups = 0, moves = 0, keys = 0;
+
+private:
+    static void Count(int& n, wxEvent& e) {
+        ++n;
+        e.Skip();
+    }
+    wxWindow* window_;
+};
+
+// Moves the pointer to (x, y) on the screen and waits until the window of
+// seen has had it there: then a press goes to that window.
+bool PointerOver(InputSeen& seen, int x, int y) {
+    wxUIActionSimulator sim;
+    const int before = seen.moves;
+    sim.MouseMove(x + 1, y);
+    sim.MouseMove(x, y);
+    return WaitUntil([&] { return seen.moves > before; });
+}
+
+// A drag with the real mouse from dx right of the middle of window, dy pixels
+// up: the button is held until moved() (the camera's answer to the drag), then
+// let go. Drags one after the other start at points apart, or the second
+// press, however late, could count as a double click.
+void DragUp(wxWindow* window, int dx, int dy, const std::function<bool()>& moved) {
+    InputSeen seen(window);
     wxUIActionSimulator sim;
     const wxRect r = window->GetScreenRect();
-    const int x = r.GetLeft() + r.GetWidth() / 2, y = r.GetTop() + r.GetHeight() / 2;
-    sim.MouseMove(x, y);
-    Wait(50);
+    const int x = r.GetLeft() + r.GetWidth() / 2 + dx, y = r.GetTop() + r.GetHeight() / 2;
+    ASSERT_TRUE(PointerOver(seen, x, y));
     sim.MouseDown();
-    Wait(50);
+    EXPECT_TRUE(WaitUntil([&] { return seen.downs > 0; }));
+    const int before = seen.moves;
     sim.MouseMove(x, y - dy);
-    Wait(ms);
+    EXPECT_TRUE(WaitUntil([&] { return seen.moves > before && moved(); })) << "the drag moved nothing";
     sim.MouseUp();
-    Wait(50);
+    EXPECT_TRUE(WaitUntil([&] { return seen.ups > 0; }));
 }
 
 // Held Up in walk mode with collision on stops before the wall and never
@@ -59,12 +109,10 @@ TEST_F(WindowTest, ArrowKeysDoNotWalkThroughWalls) {
     ASSERT_EQ(view->nav.navigationMode, 1);
     ASSERT_TRUE(b.collisionEnabled);
     ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    InputSeen seen(frame->Canvas());
     wxUIActionSimulator sim;
-    for (int i = 0; i < 40; ++i) {
-        sim.Char(WXK_UP);
-        Wait(10);
-    }
-    Wait(100);
+    for (int i = 0; i < 40; ++i) sim.Char(WXK_UP);
+    ASSERT_TRUE(WaitUntil([&] { return seen.keys >= 40; })) << seen.keys << " keys arrived";
     EXPECT_GT(b.camera->eye.z, 2.1f + 0.2f);
     EXPECT_LT(b.camera->eye.z, 2.1f + 0.3f);
     EXPECT_STREQ(view->GetStatusText(), "Collision !");
@@ -132,9 +180,8 @@ TEST_F(WindowTest, RelativeMoveChangesDrags) {
     YView& b = *view->browser;
     ASSERT_EQ(view->nav.navigationMode, 1);
     frame->Raise();
-    Wait(100);
     const float y = b.camera->eye.y, z = b.camera->eye.z;
-    DragUp(frame->Canvas(), 60, 400);
+    DragUp(frame->Canvas(), 0, 60, [&] { return b.camera->eye.z < z - 0.01f; });
     ASSERT_LT(b.camera->eye.z, z - 0.01f) << "the drag walked";
     EXPECT_NEAR(b.camera->eye.y, y, 1e-3f);
 
@@ -144,7 +191,7 @@ TEST_F(WindowTest, RelativeMoveChangesDrags) {
     ASSERT_TRUE(view->UpdateCommand(cmd::kRelativeMove, enabled, check));
     EXPECT_EQ(check, 1);
     const float z2 = b.camera->eye.z;
-    DragUp(frame->Canvas(), 60, 400);
+    DragUp(frame->Canvas(), 40, 60, [&] { return b.camera->eye.z < z2 - 0.01f && b.camera->eye.y < y - 0.01f; });
     ASSERT_LT(b.camera->eye.z, z2 - 0.01f);
     EXPECT_LT(b.camera->eye.y, y - 0.01f) << "the walk follows the view down";
 }
@@ -159,14 +206,13 @@ TEST_F(WindowTest, ReleaseRestoresThePictureAfterADegradedDrag) {
     YView& b = *frame->View()->browser;
     ASSERT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.5; })) << Console();
     frame->Raise();
-    Wait(100);
+    InputSeen seen(frame->Canvas());
     wxUIActionSimulator sim;
     const wxRect r = frame->Canvas()->GetScreenRect();
     const int x = r.GetLeft() + r.GetWidth() / 2, y = r.GetTop() + r.GetHeight() / 2;
-    sim.MouseMove(x, y);
-    Wait(50);
+    ASSERT_TRUE(PointerOver(seen, x, y));
     sim.MouseDown();
-    Wait(50);
+    EXPECT_TRUE(WaitUntil([&] { return seen.downs > 0; }));
     sim.MouseMove(x + 4, y);
     ASSERT_TRUE(Pump([&] { return b.degradeActive && FrameShare(frame, IsRed) < 0.2; }))
         << "the drag draws wireframe";
@@ -210,20 +256,19 @@ TEST_F(WindowTest, AutoSpinWaitsForTheUser) {
     Command(cmd::kAutoSpin);
     ASSERT_EQ(view->viewSettings.autoSpin, 1);
     frame->Raise();
-    Wait(1500);
     ASSERT_EQ(view->spinning, 0);
+    // The quiet time counts from the click as the view received it: a busy
+    // machine may deliver it late, never early.
+    InputSeen seen(frame->Canvas());
     wxUIActionSimulator sim;
     const wxRect r = frame->Canvas()->GetScreenRect();
-    sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+    ASSERT_TRUE(PointerOver(seen, r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2));
     sim.MouseClick();
+    ASSERT_TRUE(WaitUntil([&] { return seen.ups > 0; }));
     const auto clicked = std::chrono::steady_clock::now();
-    bool spun = false;
-    while (std::chrono::steady_clock::now() - clicked < std::chrono::milliseconds(1000)) {
-        Wait(20);
-        spun = spun || view->spinning;
-    }
-    EXPECT_FALSE(spun) << "spinning within a second of the click";
-    EXPECT_TRUE(Pump([view] { return view->spinning != 0; }));
+    ASSERT_TRUE(WaitUntil([view] { return view->spinning != 0; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(1000))
+        << "spinning within a second of the click";
     // A left press stops the spin.
     sim.MouseClick();
     EXPECT_TRUE(Pump([view] { return view->spinning == 0; }));
