@@ -14,6 +14,8 @@
 #include "app/DStringDialog.h"
 #include "app/DTransformSheet.h"
 #include "app/ViewCanvas.h"
+#include "support/RecordingLauncher.h"
+#include "vrml/YCamera.h"
 
 namespace {
 
@@ -155,6 +157,36 @@ TEST_F(WindowShellTest, RecentFilesAreWholePathsInOneRun) {
         EXPECT_EQ(entry->GetId(), cmd::ToWxId(cmd::kRecentFile1 + int(i))) << i;
         EXPECT_EQ(entry->GetItemLabelText().utf8_string(), std::to_string(i + 1) + " " + paths[3 - i]) << i;
     }
+}
+
+// Ctrl+Left turns the view to the left and Ctrl+Right back, as the keys say.
+TEST_F(WindowShellTest, CtrlLeftTurnsTheViewLeft) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    YCamera& c = *Browser()->camera;
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    const Point3 look = c.target - c.eye;
+    ASSERT_NEAR(look.x, 0, 1e-3f);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_LEFT, wxMOD_CONTROL);
+    EXPECT_TRUE(Pump([&] { return (c.target - c.eye).x < -0.1f * look.Length(); })) << (c.target - c.eye).x;
+    sim.Char(WXK_RIGHT, wxMOD_CONTROL);
+    EXPECT_TRUE(Pump([&] { return std::fabs((c.target - c.eye).x) < 1e-3f * look.Length(); }));
+}
+
+// An X3D file in the classic encoding, which the system may take for plain
+// text, is not handed to another program: the console says X3D is not read.
+TEST_F(WindowShellTest, AnX3dFileIsSaidNotToBeRead) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    const std::string path = work / "scene.x3dv";
+    WriteFile(path, "#X3D V3.0 utf8\nPROFILE Interchange\nShape { geometry Box { } }\n");
+    Start();
+    RecordingLauncher launcher;
+    SetProcessLauncher(&launcher);
+    frame->View()->ReadFile(path);
+    SetProcessLauncher(nullptr);
+    EXPECT_TRUE(launcher.launched.empty());
+    EXPECT_NE(Console().find("X3D is not read"), std::string::npos) << Console();
 }
 
 // The keys reach the view from the start, without a click into it, and again
