@@ -33,20 +33,6 @@ void Wait(int ms) {
     }
 }
 
-// Runs the event loop until done(); the bound only ends a test that waits for
-// something that never comes, far above a normal run on a busy machine.
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 // Counts the mouse buttons, moves and keys that reach a window while it
 // lives, so that a test goes on once its real input has arrived, however
 // late a busy machine delivers it.
@@ -77,7 +63,7 @@ bool PointerOver(InputSeen& seen, int x, int y) {
     const int before = seen.moves;
     sim.MouseMove(x + 1, y);
     sim.MouseMove(x, y);
-    return WaitUntil([&] { return seen.moves > before; });
+    return PumpUntil([&] { return seen.moves > before; });
 }
 
 // A drag with the real mouse from dx right of the middle of window, dy pixels
@@ -91,12 +77,12 @@ void DragUp(wxWindow* window, int dx, int dy, const std::function<bool()>& moved
     const int x = r.GetLeft() + r.GetWidth() / 2 + dx, y = r.GetTop() + r.GetHeight() / 2;
     ASSERT_TRUE(PointerOver(seen, x, y));
     sim.MouseDown();
-    EXPECT_TRUE(WaitUntil([&] { return seen.downs > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return seen.downs > 0; }));
     const int before = seen.moves;
     sim.MouseMove(x, y - dy);
-    EXPECT_TRUE(WaitUntil([&] { return seen.moves > before && moved(); })) << "the drag moved nothing";
+    EXPECT_TRUE(PumpUntil([&] { return seen.moves > before && moved(); })) << "the drag moved nothing";
     sim.MouseUp();
-    EXPECT_TRUE(WaitUntil([&] { return seen.ups > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return seen.ups > 0; }));
 }
 
 // Held Up in walk mode with collision on stops before the wall and never
@@ -112,7 +98,7 @@ TEST_F(WindowTest, ArrowKeysDoNotWalkThroughWalls) {
     InputSeen seen(frame->Canvas());
     wxUIActionSimulator sim;
     for (int i = 0; i < 40; ++i) sim.Char(WXK_UP);
-    ASSERT_TRUE(WaitUntil([&] { return seen.keys >= 40; })) << seen.keys << " keys arrived";
+    ASSERT_TRUE(PumpUntil([&] { return seen.keys >= 40; })) << seen.keys << " keys arrived";
     EXPECT_GT(b.camera->eye.z, 2.1f + 0.2f);
     EXPECT_LT(b.camera->eye.z, 2.1f + 0.3f);
     EXPECT_STREQ(view->GetStatusText(), "Collision !");
@@ -212,7 +198,7 @@ TEST_F(WindowTest, ReleaseRestoresThePictureAfterADegradedDrag) {
     const int x = r.GetLeft() + r.GetWidth() / 2, y = r.GetTop() + r.GetHeight() / 2;
     ASSERT_TRUE(PointerOver(seen, x, y));
     sim.MouseDown();
-    EXPECT_TRUE(WaitUntil([&] { return seen.downs > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return seen.downs > 0; }));
     sim.MouseMove(x + 4, y);
     ASSERT_TRUE(Pump([&] { return b.degradeActive && FrameShare(frame, IsRed) < 0.2; }))
         << "the drag draws wireframe";
@@ -264,9 +250,9 @@ TEST_F(WindowTest, AutoSpinWaitsForTheUser) {
     const wxRect r = frame->Canvas()->GetScreenRect();
     ASSERT_TRUE(PointerOver(seen, r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2));
     sim.MouseClick();
-    ASSERT_TRUE(WaitUntil([&] { return seen.ups > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return seen.ups > 0; }));
     const auto clicked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([view] { return view->spinning != 0; }));
+    ASSERT_TRUE(PumpUntil([view] { return view->spinning != 0; }));
     EXPECT_GE(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(1000))
         << "spinning within a second of the click";
     // A left press stops the spin.
