@@ -59,6 +59,9 @@ public:
 
     int showAtStartup = 1;
     TipReader reader;
+    // A picture of mWstuff/bitmaps by number (the number of the resource it
+    // stands for); not IsOk when it cannot be read.
+    static wxBitmap DataBitmap(int number);
 
 private:
     static constexpr int kTipWidth = 420;
@@ -66,8 +69,6 @@ private:
     void OnClose(wxCommandEvent&);
     // The current tip in the text box, wrapped to the box's width.
     void ShowTip();
-    // A picture of mWstuff/bitmaps by number; not IsOk when it cannot be read.
-    static wxBitmap DataBitmap(int number);
     void PaintHeading(wxWindow& area);
     wxBitmap heading_;
     Settings& settings_;

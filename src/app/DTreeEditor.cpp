@@ -185,8 +185,20 @@ DTreeEditor::DTreeEditor(wxWindow* parent, CRulkView* owningView)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(tree, 1, wxEXPAND);
     SetSizer(sizer);
-    wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_ESCAPE, cmd::ToWxId(kExit)}};
-    SetAcceleratorTable(wxAcceleratorTable(1, keys));
+    // Escape closes the editor, except while one of its menus is open: there
+    // it closes that menu alone.
+    Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+        ++openMenus_;
+        e.Skip();
+    });
+    Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
+        if (openMenus_ > 0) --openMenus_;
+        e.Skip();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE && openMenus_ == 0) DoCommand(kExit);
+        else e.Skip();
+    });
 
     Bind(wxEVT_MENU, &DTreeEditor::OnMenu, this);
     Bind(wxEVT_UPDATE_UI, &DTreeEditor::OnUpdateMenu, this);

@@ -210,5 +210,7 @@ private:
     TreeItem FindPathChild(TreeItem current, const YvNodePathEntry* entries, int next, bool& advanced);
 
     std::map<const YvNode*, int> itemHolds_;
+    // Menus of the editor open now (a submenu counts too).
+    int openMenus_ = 0;
     friend class TreeEditorItemData;
 };

@@ -13,6 +13,7 @@
 #include "app/DNewNodeDialog.h"
 #include "app/DStringDialog.h"
 #include "app/DTreeEditor.h"
+#include "app/RulkView.h"
 #include "app/TreeEditorCommands.h"
 #include "base/Reporter.h"
 #include "edit/NodeCommands.h"
@@ -105,7 +106,8 @@ bool CheckInsertFileSelection(DTreeEditor& editor) {
 
 void InsertFile(DTreeEditor& editor) {
     if (!CheckInsertFileSelection(editor)) return;
-    wxFileDialog dialog(&editor, "Insert VRML node from File", "", "", kInsertFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(&editor, "Insert VRML node from File", editor.view ? editor.view->FileDialogFolder() : wxString(),
+                        "", kInsertFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (RunModal(dialog) != wxID_OK) return;
     InsertFileAt(editor, dialog.GetPath().utf8_string());
 }
@@ -120,7 +122,8 @@ bool CheckSaveSelection(DTreeEditor& editor) {
 
 void SaveNode(DTreeEditor& editor) {
     if (!CheckSaveSelection(editor)) return;
-    wxFileDialog dialog(&editor, "Write node to 3D file", "", "", kSaveFilter, wxFD_SAVE);
+    wxFileDialog dialog(&editor, "Write node to 3D file", editor.view ? editor.view->FileDialogFolder() : wxString(),
+                        "", kSaveFilter, wxFD_SAVE);
     if (RunModal(dialog) != wxID_OK) return;
     // A name typed without an extension gets the dialog's ".wrl".
     wxFileName name(dialog.GetPath());

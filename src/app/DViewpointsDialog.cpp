@@ -17,6 +17,7 @@
 #include "vrml/YCamera.h"
 #include "core/Ymodel.h"
 #include "core/YvSceneInfo.h"
+#include "nodes/grouping/YViewpointState.h"
 #include "nodes/grouping/YvViewpoint.h"
 
 namespace {
@@ -57,10 +58,10 @@ DViewpointsDialog::DViewpointsDialog(wxWindow* parent, CRulkView& view)
         // "..." beside distance fits it to the world; beside World Up it
         // snaps the up vector to an axis.
         const int button = id == kDistance ? int(kFit) : id == kWorldUp ? int(kSnapWorldUp) : 0;
+        // The theme's padding decides the width that shows the caption.
         if (button && edit->GetContainingSizer())
-            edit->GetContainingSizer()->Add(new wxButton(this, button, "...", wxDefaultPosition,
-                                                         wxSize(edit->GetCharWidth() * 4, -1)),
-                                            0, wxLEFT, 4);
+            edit->GetContainingSizer()->Add(
+                new wxButton(this, button, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT), 0, wxLEFT, 4);
     }
     AddCheckRow(this, top, kAnimate, "Animate");
     AddButtonRow(this, top, {{kSave, "Save"}, {kSaveNew, "Save New"}, {kApply, "Apply"}});
@@ -101,27 +102,39 @@ void DViewpointsDialog::SelectCurrent() {
     else list->SetSelection(wxNOT_FOUND);
 }
 
+void DViewpointsDialog::TakeCamera(YCamera& c) {
+    const Point3 d = Unit(c.target - c.eye);
+    eye = Format(c.eye);
+    direction = Format(d);
+    up = Format(c.up);
+    worldUp = Format(c.worldUp);
+    znear = c.znear;
+    zfar = c.zfar;
+    const Point3 v = c.eye - c.target;
+    distance = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    angle = c.GetFieldOfView() * 180 / kPi;
+}
+
+void DViewpointsDialog::WriteCameraControls() {
+    for (auto [id, text] : {std::pair{+kEye, &eye}, {+kDirection, &direction}, {+kUp, &up}, {+kWorldUp, &worldUp}})
+        SetControlText(this, id, *text);
+    for (auto [id, v] : {std::pair{+kNear, znear}, {+kFar, zfar}, {+kAngle, angle}, {+kDistance, distance}})
+        SetControlFloat(this, id, v);
+}
+
 void DViewpointsDialog::ToControls() {
     if (camera) {
-        const Point3 d = Unit(camera->target - camera->eye);
-        eye = Format(camera->eye);
-        direction = Format(d);
-        up = Format(camera->up);
-        worldUp = Format(camera->worldUp);
-        znear = camera->znear;
-        zfar = camera->zfar;
-        const Point3 v = camera->eye - camera->target;
-        distance = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        angle = camera->GetFieldOfView() * 180 / kPi;
+        TakeCamera(*camera);
         speed = view_.GetMoveSpeed();
         animate = view_.browser && view_.browser->viewpointAnimationOn;
         selectedIndex = view_.browser ? view_.browser->viewpointIndex : -1;
     }
-    for (auto [id, text] : {std::pair{+kEye, &eye}, {+kDirection, &direction}, {+kUp, &up}, {+kWorldUp, &worldUp}})
-        SetControlText(this, id, *text);
-    for (auto [id, v] : {std::pair{+kNear, znear}, {+kFar, zfar}, {+kAngle, angle}, {+kSpeed, speed},
-                         {+kDistance, distance}})
-        SetControlFloat(this, id, v);
+    WriteControls();
+}
+
+void DViewpointsDialog::WriteControls() {
+    WriteCameraControls();
+    SetControlFloat(this, kSpeed, speed);
     SetControlChecked(this, kAnimate, animate);
     if (selectedIndex >= 0 && selectedIndex < int(list->GetCount())) list->SetSelection(selectedIndex);
 }
@@ -163,6 +176,14 @@ void DViewpointsDialog::OnSelect(int index) {
     if (!info || index < 0 || index >= info->viewpoints.getNum()) return;
     selected = info->viewpoints.get1Value(index);
     if (index < int(info->viewpointMatrices.size())) selectedMatrix = info->viewpointMatrices[index];
+    // The edits show the picked viewpoint as the camera would take it; it is
+    // bound only by Apply, a double click or OK.
+    YViewpointState state;
+    if (!camera || !state.SetFromNode(selected, &selectedMatrix)) return;
+    YCamera seen = *camera;
+    state.ApplyToCamera(seen);
+    TakeCamera(seen);
+    WriteCameraControls();
 }
 
 void DViewpointsDialog::Forget() { selected = nullptr; }

@@ -54,6 +54,11 @@ public:
     wxListBox* list = nullptr;
 
 private:
+    // The camera's values into the members; the members into the controls
+    // (the camera's edits alone, or all).
+    void TakeCamera(YCamera& c);
+    void WriteCameraControls();
+    void WriteControls();
     void SelectCurrent();
     void Forget();
 

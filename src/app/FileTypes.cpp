@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 
 #include "app/DAboutDialog.h"
+#include "app/DTipDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Spawn.h"
 
@@ -161,12 +163,19 @@ std::string RegisterFileTypes(const std::string& list, const std::string& dataFo
 
 DRegisterFileTypesDialog::DRegisterFileTypesDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Vorlix registry update") {
+    // The program's icon stands left of the text and the list.
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    const wxBitmap icon = DTipDialog::DataBitmap(kIconPicture);
+    if (icon.IsOk()) body->Add(new wxStaticBitmap(this, kIcon, icon), 0, wxALL, 8);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, "associate tovel with the following file types"), 0, wxALL, 8);
     sizer->Add(new wxTextCtrl(this, kExtensions, kDefaultList, wxDefaultPosition, wxSize(360, -1)), 0,
                wxEXPAND | wxLEFT | wxRIGHT, 8);
-    sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(sizer);
+    body->Add(sizer, 1, wxEXPAND);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(body, 1, wxEXPAND);
+    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(top);
 }
 
 std::string DRegisterFileTypesDialog::Extensions() const {
@@ -178,5 +187,6 @@ void OnRegisterFileTypes(wxWindow* parent) {
     DRegisterFileTypesDialog dialog(parent);
     if (RunModal(dialog) != wxID_OK) return;
     const std::string report = RegisterFileTypes(dialog.Extensions(), UserDataFolder(), ProgramPath());
-    platform::ShowMessageBox(platform::BoxKind::Information, report.c_str());
+    // A report, not a question: OK alone.
+    platform::ShowMessageBox(platform::BoxKind::Information, report.c_str(), platform::BoxButtons::Ok);
 }

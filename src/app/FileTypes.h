@@ -35,7 +35,9 @@ std::string RegisterFileTypes(const std::string& list, const std::string& dataFo
 // Dialog 138: the extension list to register.
 class DRegisterFileTypesDialog : public wxDialog {
 public:
-    enum { kExtensions = 346 };
+    enum { kExtensions = 346, kIcon = 347 };
+    // The program's icon (resource 2).
+    static constexpr int kIconPicture = 2;
     static constexpr const char* kDefaultList = "3DV,GEO,RAW,RGB,WRL,WRZ,WRL.GZ,VRML,URL,VRL";
     explicit DRegisterFileTypesDialog(wxWindow* parent);
     std::string Extensions() const;

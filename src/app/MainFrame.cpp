@@ -168,7 +168,6 @@ CMainFrame::~CMainFrame() {
     meter_.Stop();
     chatTimer_.Stop();
     if (docking_) docking_->UnInit();
-    if (recent_) recent_->RemoveMenu(GetMenuBar()->GetMenu(static_cast<int>(MenuId::File)));
 }
 
 wxMenu* CreateCommandMenu(MenuId id) {
@@ -209,7 +208,6 @@ void CMainFrame::BuildMenus() {
     for (size_t i = 0; i < kCommandCount; ++i) {
         const CommandEntry& e = kCommands[i];
         wxMenu* menu = menus[static_cast<size_t>(e.menu)];
-        if (e.id == cmd::kAppExit) recent_->UseMenu(menu);
         if (e.separatorBefore) menu->AppendSeparator();
         menu->Append(cmd::ToWxId(e.id), e.label, e.prompt, e.check ? wxITEM_CHECK : wxITEM_NORMAL);
     }
@@ -222,10 +220,14 @@ void CMainFrame::BuildMenus() {
     KeepExitLast();
 }
 
-// The file history appends its entries at the end of the File menu: Exit is
-// moved back below them, after one separator.
+// The File menu ends with the recent files, each named by its whole path or
+// address, between two separators, and Exit below them. The entries are made
+// here from the history, which keeps no menu of its own: its own entries name
+// a file beside the newest one by its bare name and come in after Exit.
 void CMainFrame::KeepExitLast() {
     wxMenu* file = GetMenuBar()->GetMenu(static_cast<int>(MenuId::File));
+    for (int i = 0; i < 4; ++i)
+        if (wxMenuItem* entry = file->FindChildItem(cmd::ToWxId(cmd::kRecentFile1 + i))) file->Destroy(entry);
     wxMenuItem* exit = file->Remove(cmd::ToWxId(cmd::kAppExit));
     if (!exit) return;
     auto lastIsSeparator = [file] {
@@ -233,6 +235,12 @@ void CMainFrame::KeepExitLast() {
         return count > 0 && file->FindItemByPosition(count - 1)->IsSeparator();
     };
     while (lastIsSeparator()) file->Destroy(file->FindItemByPosition(file->GetMenuItemCount() - 1));
+    if (recent_->GetCount() > 0) file->AppendSeparator();
+    for (size_t i = 0; i < recent_->GetCount(); ++i) {
+        wxString name = recent_->GetHistoryFile(i);
+        name.Replace("&", "&&");
+        file->Append(cmd::ToWxId(cmd::kRecentFile1 + int(i)), wxString::Format("&%d %s", int(i + 1), name));
+    }
     file->AppendSeparator();
     file->Append(exit);
 }

@@ -100,6 +100,9 @@ public:
     int MeterPaneResource(int pane) const;
     void SetMeterPanes(int cpuResource, int memoryResource);
     void StopLoadMeter() { meter_.Stop(); }
+    // Where a file dialog starts: the shown world's folder when it is a local
+    // file, else the folder last chosen.
+    wxString FileDialogFolder() const;
 
 private:
     void DestroyAfterModalDialogs();
@@ -113,7 +116,6 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
     void StartLoadMeter();
-    wxString FileDialogFolder() const;
 
     Settings& settings_;
     ViewCanvas* canvas_ = nullptr;

@@ -20,6 +20,11 @@
 #include "vrml/YvScene.h"
 #include "nodes/geometry/YvElevationGrid.h"
 #include "nodes/geometry/YvExtrusion.h"
+#include "nodes/geometry/Yv2IndexedFaceSet.h"
+#include "nodes/geometry/YvMaterial.h"
+#include "nodes/geometry/YvNodeShell.h"
+#include "nodes/geometry/YvShape.h"
+#include "nodes/geometry/ShellToVrml.h"
 #include "nodes/grouping/Yv2Group.h"
 #include "nodes/grouping/YvTransform.h"
 
@@ -80,6 +85,20 @@ YShell* BuildObjectOfType(CreateObjectValues& v, ObjectKind& kind) {
     }
     kind = ObjectKind::Unknown;
     return nullptr;
+}
+
+YvNode* BuildObjectNode(YShell& shell, bool vrml2) {
+    if (!vrml2) {
+        auto* held = new YvNodeShell();
+        held->setShell(&shell);
+        return held;
+    }
+    auto* shape = new YvShape();
+    auto* appearance = new YvAppearance();
+    appearance->material.setValue(new Yv2Material());
+    shape->appearance.setValue(appearance);
+    shape->geometry.setValue(ShellToIndexedFaceSet(shell, false, nullptr, nullptr, false));
+    return shape;
 }
 
 YMesh* BuildParametricGrid(YSurface& surface, float umin, float umax, float vmin, float vmax, int stepsX,

@@ -27,7 +27,7 @@ struct CreateObjectValues {
     float umax = 1.0f, umin = 0, vmax = 1.0f, vmin = 0;
     float radius = 1.0f;
     float height = 2.0f;
-    int append = 0;  // shown and kept; the creation does not use it
+    int append = 0;  // the object joins the world shown instead of replacing it
 };
 
 // The dialog's list of types, in its order (the last item is empty).
@@ -43,6 +43,12 @@ enum class ObjectKind {
 // count 0, or null when the type builds nothing. "sphere" and "spheresubdiv"
 // limit stepsX to 5 in values first.
 YShell* BuildObjectOfType(CreateObjectValues& values, ObjectKind& kind);
+
+// The node that stands for a made object in a world: in VRML 2.0 a Shape with
+// a default Material around the shell as an IndexedFaceSet (seen from both
+// sides, since surfaces are open), lit as any shape; in VRML 1.0 a node
+// holding the shell, drawn with the material in effect. Reference count 0.
+YvNode* BuildObjectNode(YShell& shell, bool vrml2);
 
 // The surface sampled at (stepsX + 1) x (stepsY + 1) points over [umin, umax]
 // x [vmin, vmax], row by row along v: a grid mesh with texture parameters over

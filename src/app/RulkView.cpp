@@ -151,6 +151,8 @@ void CRulkView::OnDraw() {
         if (!startWorldPath.empty()) {
             int before = reporterView ? reporterView->Reported() : 0;
             int result = ReadFile(startWorldPath, false);
+            // The start world is the program's, not one the user opened.
+            frame_->RemoveRecentFile(startWorldPath);
             bool reported = result < 0 || (reporterView && reporterView->Reported() != before);
             // With the device down, what was reported may be the drawing
             // side's: the session file is neither blamed nor kept as the backup.

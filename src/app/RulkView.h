@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/string.h>
+
 #include "app/ObjectCreation.h"
 #include "app/OpenUrlValues.h"
 #include "app/ReporterView.h"
@@ -166,6 +168,8 @@ public:
     // address the world came from (URL bar, world URL) and stays out of the
     // recent files.
     void ShowRestoredSession(const std::string& sessionPath);
+    // Where the view's file dialogs start, as the window's own do.
+    wxString FileDialogFolder() const;
     // A single object shown as the world becomes the VRML 1.0 scene it stands
     // for, shown in its place; false when there was no object to turn.
     bool TurnObjectIntoScene();
@@ -344,6 +348,8 @@ public:
     // The shape of createObjectValues as the world, the height field through
     // its file chooser; unknown types and shapes not built are named in a box.
     void CreateObjectFromDialog();
+    // The made shell joins the world shown (Append ticked).
+    void AppendObject(YShell& shell);
     // The height-field scene of the image at path becomes the world.
     void CreateHeightField(const std::string& path);
     // Font logo: the dialog, the font chooser when no font is set, then BuildFontLogo.

@@ -141,12 +141,32 @@ void CRulkView::CreateObjectFromDialog() {
         // A subdivided sphere makes its mesh on first use; drawing is not
         // such a use, so it is made before it becomes the world.
         if (shell->IsA(&YSphereSubdiv::classType)) static_cast<YSphereSubdiv*>(shell.get())->BuildIfNeeded();
+        if (v.append && (browser->GetScene() || browser->object)) {
+            AppendObject(*shell);
+            return;
+        }
         browser->SetObject(shell.get(), true);
         ReloadWorldDialogs();
         Invalidate();
         return;
     }
     ShowMessage("Could not create object of type '%s'", v.type.c_str());
+}
+
+void CRulkView::AppendObject(YShell& shell) {
+    // A single object shown so far becomes the scene it stands for first.
+    TurnObjectIntoScene();
+    YvScene* scene = browser->GetScene();
+    if (!scene) return;
+    // The world, its address and its edits stay; the object joins it at the
+    // top, where the tree editor shows it.
+    YvRef<YvNode> node(BuildObjectNode(shell, browser->IsVrml2Scene()));
+    node->setBrowser(browser.get());
+    scene->addChild(node.get());
+    browser->UpdateSceneInfo(false);
+    browser->UpdateSceneBox();
+    ReloadWorldDialogs();
+    Invalidate();
 }
 
 void CRulkView::CreateHeightField(const std::string& path) {

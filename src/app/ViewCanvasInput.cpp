@@ -102,6 +102,23 @@ wxMenu* CreateViewPopupMenu(const YView& browser) {
     return menu;
 }
 
+// The popup's copies of the menu bar's menus tick and grey their entries as
+// the menu bar's do: each entry asks the frame, which answers for the bar.
+void UpdatePopupFromFrame(wxMenu& menu, wxWindow& frame) {
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        if (wxMenu* sub = item->GetSubMenu()) {
+            UpdatePopupFromFrame(*sub, frame);
+            continue;
+        }
+        wxUpdateUIEvent event(item->GetId());
+        event.SetEventObject(&menu);
+        if (!frame.GetEventHandler()->ProcessEvent(event)) continue;
+        if (event.GetSetEnabled()) item->Enable(event.GetEnabled());
+        if (event.GetSetChecked() && item->IsCheckable()) item->Check(event.GetChecked());
+    }
+}
+
 class CanvasInput : public ViewInputHost, public wxTimer {
 public:
     CanvasInput(ViewCanvas& canvas, CRulkView& view) : canvas(canvas), view(view), input(view.browser.get(), *this) {}
@@ -219,6 +236,7 @@ void ViewCanvas::BindInput() {
             in.view.browser->SendMouseEvent(0x1f, "mousedown", float(e.GetX()), float(e.GetY()), flags);
             in.input.popupPoint = {e.GetX(), e.GetY(), flags};
             std::unique_ptr<wxMenu> menu(CreateViewPopupMenu(*in.view.browser));
+            if (wxWindow* frame = wxGetTopLevelParent(this)) UpdatePopupFromFrame(*menu, *frame);
             const int chosen = GetPopupMenuSelectionFromUser(*menu, e.GetPosition());
             if (chosen == wxID_NONE) return;
             const int id = cmd::FromWxId(chosen);

@@ -279,9 +279,14 @@ void CRulkView::OnRenderToImage() {
     RenderToFile(values);
 }
 
+wxString CRulkView::FileDialogFolder() const { return frame_->FileDialogFolder(); }
+
 void CRulkView::OnRenderToFile() {
     const std::filesystem::path last(LastRenderPath());
-    wxFileDialog dialog(frame_, "Render scene to image file", wxString::FromUTF8(last.parent_path().string()),
+    // The folder of the last picture of this run, else where the window's file
+    // dialogs start.
+    const wxString folder = last.has_parent_path() ? wxString::FromUTF8(last.parent_path().string()) : FileDialogFolder();
+    wxFileDialog dialog(frame_, "Render scene to image file", folder,
                         wxString::FromUTF8(last.filename().string()), "BMP-Files (*.bmp;*.dib)|*.bmp;*.dib",
                         wxFD_SAVE);
     if (RunModal(dialog) != wxID_OK) return;

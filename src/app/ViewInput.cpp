@@ -499,8 +499,10 @@ bool ViewInput::OnKeyDown(int key, int repeat, uint32_t flags) {
         case kVkLeft:
         case kVkRight: {
             const float s = key == kVkLeft ? -1.0f : 1.0f;
+            // Left turns the look to the left: a positive yaw about the
+            // vertical, as the orbit's eye moving right does.
             if (variant == kMove) c.Move(s * 0.1f * r * c.width, 0, 0, false);
-            else if (variant == kTurn) c.Turn(s * kTenDegrees * r, 0, false);
+            else if (variant == kTurn) c.Turn(-s * kTenDegrees * r, 0, false);
             else c.Orbit(-s * kTenDegrees * r, 0, false);
             b.StopViewpointTour();
             moved = true;

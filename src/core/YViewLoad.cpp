@@ -192,8 +192,8 @@ int YView::ReadGeometryFile(const char* path, int code) {
         // The object's faces run counter-clockwise seen from outside. The shell
         // draw reads the flags, not only the device mode: without them it lights
         // both sides and turns the normals of corners seen edge-on away from
-        // the viewer.
-        rs.SetCullFlags(code != kFileTypeGeo && code != kFileTypeRaw, false);
+        // the viewer. The user's reversed culling stays as it was set.
+        rs.SetCullFlags(code != kFileTypeGeo && code != kFileTypeRaw, rs.clockwiseFront);
     }
     const char* url = GetWorldUrl();
     worldUrl.setValue(url ? url : "");
@@ -228,7 +228,7 @@ int YView::ReadDxfFile(const char* path) {
     if (renderState) {
         // A drawing's faces have no reliable orientation: both sides show.
         renderState->ClearTexture();
-        renderState->SetCullFlags(false, false);
+        renderState->SetCullFlags(false, renderState->clockwiseFront);
     }
     worldUrl.setValue(path);
     return 1;

@@ -255,8 +255,12 @@ YShell* BuildIcosahedronShell(YShell* shell, bool withNormals) {
                                         {8, 10, 1}, {8, 3, 10}, {5, 3, 8},  {5, 2, 3},  {2, 7, 3},
                                         {7, 10, 3}, {7, 6, 10}, {7, 11, 6}, {11, 0, 6}, {0, 1, 6},
                                         {6, 1, 10}, {9, 0, 11}, {9, 11, 2}, {9, 2, 5},  {7, 2, 11}};
+    // The table's triangles run clockwise seen from outside; they are taken
+    // the other way round, counter-clockwise as every other shell's faces, so
+    // that their face normals point outward with the vertex normals and the
+    // drawing lights the side it shows.
     IntArray faces;
-    for (const auto& t : kTri) AddFace(faces, {t[0], t[1], t[2]});
+    for (const auto& t : kTri) AddFace(faces, {t[0], t[2], t[1]});
     s.SetVertices(12, v);
     s.SetFaceList(faces);
     s.faceCount = 0;

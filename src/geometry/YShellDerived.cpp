@@ -461,8 +461,8 @@ int YShell::AddShell(YShell& other, bool share, const Matrix4* matrix) {
         auto merge = [](PointArray& mine, const PointArray& theirs, int before, bool allowed, bool emptyIfNone,
                         int extendTo) {
             if (allowed && mine.count == before && theirs.count > 0) {
-                PointArray copy = theirs;
-                mine.AppendRange(copy.count, copy.data);
+                // The append copies a run that lies in mine itself first.
+                mine.AppendRange(theirs.count, theirs.data);
             } else if (emptyIfNone || mine.count == 0) {
                 mine = PointArray();
             } else {

@@ -128,6 +128,9 @@ int32_t SniffFileType(const unsigned char* b, size_t n) {
     if (n > 7 && std::memcmp(b, kPng, 8) == 0) return 18;
     if (n >= 2 && b[0] == 0x1F && b[1] == 0x8B) return 28;
     if (StartsWithVrmlHeader(b, n)) return 10;
+    // X3D's classic encoding: the world reader refuses it with a message that
+    // says so, where another program would get it only by its file name.
+    if (n >= 4 && std::memcmp(b, "#X3D", 4) == 0) return 10;
     if (n >= 3 && std::memcmp(b, "GIF", 3) == 0) return 14;
     return 0;
 }

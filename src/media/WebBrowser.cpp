@@ -94,6 +94,10 @@ int HandToWebBrowser(YFile& file, bool completing) {
                    "Please configure the full path to your WWW Browser\nin WWW->Options->Config");
         return -1;
     }
+    // A path without quotes is one program however many blanks it holds (the
+    // options dialog stores a chosen path as it is); a command with quotes is
+    // taken as written, options and all.
+    if (command.find('"') == std::string::npos) command = "\"" + command + "\"";
     // The texts name the document as the program gets it: one argument.
     std::vector<std::string> argv = SplitCommand(command);
     command += " \"" + document + "\"";

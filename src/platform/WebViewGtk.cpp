@@ -23,8 +23,11 @@ namespace {
 
 bool GtkRunUntil(const std::function<bool()>& done, int timeoutMs);
 
-constexpr int kScriptTimeoutMs = 5000;
-constexpr int kCaptureTimeoutMs = 5000;
+// Waits for WebKit's answer end as soon as it comes (a few milliseconds
+// normally); the bound is for a web process that never answers, far above a
+// normal answer, since a busy machine may starve the web process for seconds.
+constexpr int kScriptTimeoutMs = 60000;
+constexpr int kCaptureTimeoutMs = 60000;
 constexpr const char* kScriptWorld = "tovel";
 
 // Addresses that pages of worlds from the net may not load: local files, and

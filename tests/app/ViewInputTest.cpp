@@ -217,12 +217,14 @@ TEST(ViewInput, ArrowKeysByModifierAndMode) {
         uint32_t flags;
         bool targetStays;  // orbit
         bool eyeStays;     // turn
+        bool looksLeft;    // the look turns left (the camera looks along -z)
     } const cases[] = {
-        {"walk, plain: move", 1, 0, false, false},
-        {"walk, Shift: orbit", 1, kMkShift, true, false},
-        {"examine, plain: orbit", 4, 0, true, false},
-        {"examine, Shift: move", 4, kMkShift, false, false},
-        {"Ctrl: turn", 4, kMkControl, false, true},
+        {"walk, plain: move", 1, 0, false, false, false},
+        {"walk, Shift: orbit", 1, kMkShift, true, false, true},
+        {"examine, plain: orbit", 4, 0, true, false, true},
+        {"examine, Shift: move", 4, kMkShift, false, false, false},
+        {"Ctrl: turn", 4, kMkControl, false, true, true},
+        {"walk, Ctrl: turn", 1, kMkControl, false, true, true},
     };
     for (const Case& c : cases) {
         InputRig rig("Group { }");
@@ -231,6 +233,9 @@ TEST(ViewInput, ArrowKeysByModifierAndMode) {
         ASSERT_TRUE(rig.input.OnKeyDown(kVkLeft, 3, c.flags)) << c.name;
         EXPECT_EQ((rig.camera().target - target).Length() < 1e-4f, c.targetStays) << c.name;
         EXPECT_EQ((rig.camera().eye - eye).Length() < 1e-4f, c.eyeStays) << c.name;
+        const float lookX = (rig.camera().target - rig.camera().eye).x;
+        if (c.looksLeft) EXPECT_LT(lookX, -0.1f) << c.name;
+        else EXPECT_NEAR(lookX, 0, 1e-4f) << c.name;
         if (c.eyeStays) {
             // A repeat count of 3 turns by 30 degrees.
             EXPECT_NEAR(AngleBetween(rig.camera().target - eye, target - eye), 3 * 0.17453292f, 1e-4f) << c.name;

@@ -6,6 +6,7 @@
 #include <wx/notebook.h>
 #include <wx/spinbutt.h>
 #include <wx/spinctrl.h>
+#include <wx/statbmp.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "app/DStringDialog.h"
 #include "app/DTreeEditor.h"
 #include "app/DWwwOptionsDialog.h"
+#include "app/FileTypes.h"
 #include "app/LoadMeter.h"
 #include "base/Reporter.h"
 #include "nodes/YBuildShellTraversal.h"
@@ -33,6 +35,7 @@
 #include "media/YUrlCache.h"
 #include "nodes/interaction/YvGeometrySensor.h"
 #include "vrml/YvScene.h"
+#include "support/RecordingLauncher.h"
 
 namespace {
 
@@ -214,7 +217,7 @@ TEST_F(WindowTest, RenderToFileCommandAsksTheNameThenTheSize) {
             shown.push_back(chooser->GetMessage().utf8_string() + " at " + chooser->GetDirectory().utf8_string() +
                             "/" + chooser->GetFilename().utf8_string());
             chooser->SetPath(wxString::FromUTF8(shot));
-            Pump([&] { return chooser->GetPath().utf8_string() == shot; }, 5000);
+            Pump([&] { return chooser->GetPath().utf8_string() == shot; });
             return int(wxID_OK);
         }
         auto* render = dynamic_cast<DRenderToFileDialog*>(&dialog);
@@ -229,7 +232,8 @@ TEST_F(WindowTest, RenderToFileCommandAsksTheNameThenTheSize) {
     });
     Command(cmd::kRenderToFile);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].rfind("Render scene to image file at ", 0), 0u) << shown[0];
+    // The first time in the shown world's folder, afterwards where the last picture went.
+    EXPECT_EQ(shown[0], "Render scene to image file at " + std::filesystem::path(ThemeFile("world.wrl")).parent_path().string() + "/");
     EXPECT_EQ(shown[1], "Render to file " + shot);
     GlImageRecord* image = LoadDibAsRgb(shot.c_str());
     ASSERT_NE(image, nullptr);
@@ -239,6 +243,40 @@ TEST_F(WindowTest, RenderToFileCommandAsksTheNameThenTheSize) {
     Command(cmd::kRenderToFile);
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[2], "Render scene to image file at " + shot);
+}
+
+// Register File Types: the dialog shows the program's icon beside its list,
+// and the report afterwards is a box with OK alone.
+TEST_F(WindowTest, RegisterFileTypesShowsTheIconAndReportsWithOkAlone) {
+    WriteWorld("world.wrl", kGoodWorld);
+    std::filesystem::create_directories(work / "mWstuff/bitmaps");
+    std::filesystem::copy_file(std::string(TOVEL_SOURCE_DIR) + "/data/mWstuff/bitmaps/2.png", work / "mWstuff/bitmaps/2.png");
+    Start();
+    RecordingLauncher launcher;
+    SetProcessLauncher(&launcher);
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = data ? data : "";
+    setenv("XDG_DATA_HOME", (work / "share").c_str(), 1);
+    bool iconShown = false;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        if (!dynamic_cast<DRegisterFileTypesDialog*>(&dialog)) return int(wxID_CANCEL);
+        auto* icon = wxDynamicCast(dialog.FindWindow(DRegisterFileTypesDialog::kIcon), wxStaticBitmap);
+        iconShown = icon && icon->GetBitmap().IsOk() && icon->GetBitmap().GetWidth() == 32;
+        return int(wxID_OK);
+    });
+    std::vector<platform::BoxButtons> buttons;
+    platform::MessageBoxHandler previous = platform::SetMessageBoxHandler([&](platform::BoxKind, const char*) {
+        buttons.push_back(platform::ShownBoxButtons());
+        return platform::BoxAnswer::Ok;
+    });
+    Command(cmd::kRegisterFileTypes);
+    platform::SetMessageBoxHandler(previous);
+    SetProcessLauncher(nullptr);
+    if (data) setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(iconShown);
+    EXPECT_EQ(buttons, std::vector<platform::BoxButtons>{platform::BoxButtons::Ok});
+    EXPECT_TRUE(std::filesystem::exists(work / "share/mime/packages/tovel.xml"));
 }
 
 TEST_F(WindowTest, RenderToFileDialogRefusesSizesOutOfRange) {
@@ -267,7 +305,7 @@ TEST_F(WindowTest, RenderToFileDialogRefusesSizesOutOfRange) {
             << "the arrows sit right of their edit";
     }
     dialog.Show();
-    Pump([&] { return dialog.IsShown(); }, 2000);
+    Pump([&] { return dialog.IsShown(); });
     auto* width = wxDynamicCast(dialog.FindWindow(1001), wxTextCtrl);
     auto* widthSpin = wxDynamicCast(dialog.FindWindow(1000), wxSpinButton);
     auto* heightSpin = wxDynamicCast(dialog.FindWindow(1002), wxSpinButton);
@@ -276,7 +314,7 @@ TEST_F(WindowTest, RenderToFileDialogRefusesSizesOutOfRange) {
     wxUIActionSimulator sim;
     for (auto [spin, key] : {std::pair{widthSpin, WXK_UP}, {heightSpin, WXK_DOWN}}) {
         spin->SetFocus();
-        Pump([spin] { return wxWindow::FindFocus() == spin; }, 2000);
+        Pump([spin] { return wxWindow::FindFocus() == spin; });
         sim.Char(key);
         Pump([] { return false; }, 100);
     }
@@ -334,7 +372,7 @@ TEST_F(WindowTest, FileNotFoundAsksAgainUntilCancel) {
         shown.Raise();
         ASSERT_TRUE(FocusByPointer(ignore));
         wxUIActionSimulator().MouseClick();
-        ASSERT_TRUE(Pump([&] { return clicks == 1; }, 10000));
+        ASSERT_TRUE(Pump([&] { return clicks == 1; }));
         Pump([] { return false; }, 100);
         EXPECT_TRUE(shown.IsShown());
         EXPECT_EQ(shown.GetReturnCode(), 0);
@@ -424,7 +462,7 @@ TEST_F(WindowTest, LoadMeterPanesChangeOnTheInterfaceThread) {
     EXPECT_EQ(frame->MeterPaneResource(2), 228);
     // The running meter's values arrive through the event loop.
     frame->SetMeterPanes(0, 0);
-    EXPECT_TRUE(Pump([this] { return frame->MeterPaneResource(2) >= 224; }, 3000));
+    EXPECT_TRUE(Pump([this] { return frame->MeterPaneResource(2) >= 224; }));
     EXPECT_GE(frame->MeterPaneResource(1), 224);
     EXPECT_LE(frame->MeterPaneResource(1), 231);
 }
@@ -560,7 +598,7 @@ TEST_F(WindowTest, SensorsInNavigationModesDecideWhetherAPressTriesSensors) {
         simulator.MouseDown();
         const bool active = Pump([&] { return touch->isActive.getValue(); }, wait);
         simulator.MouseUp();
-        Pump([&] { return !touch->isActive.getValue(); }, 2000);
+        Pump([&] { return !touch->isActive.getValue(); });
         return active;
     };
     EXPECT_TRUE(press(5000)) << "the sensor takes the press";
@@ -649,7 +687,7 @@ TEST_F(WindowTest, ThirdPersonCameraCatchesUpWithTheViewerWithoutFurtherInput) {
     wxUIActionSimulator sim;
     sim.Char(WXK_UP);
     ASSERT_TRUE(Pump([&] { return b.camera->eye.z != eye.z; }));
-    EXPECT_TRUE(Pump([&] { return b.followFraction >= 1.0f; }, 5000)) << "stopped at " << b.followFraction;
+    EXPECT_TRUE(Pump([&] { return b.followFraction >= 1.0f; })) << "stopped at " << b.followFraction;
 }
 
 // The texts of the items of the tree, depth first.

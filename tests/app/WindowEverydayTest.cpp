@@ -65,7 +65,7 @@ TEST_F(WindowEverydayTest, TypedPathInTheUrlBarOpensThroughTheThemeWorld) {
         << frame->UrlCombo()->GetValue();
     EXPECT_TRUE(ComboHasFocus()) << "the typing stayed in the URL bar";
     sim.Char(WXK_RETURN);
-    EXPECT_TRUE(Pump([&] { return WorldUrl() == first; }, 10000)) << WorldUrl() << "\n" << Console();
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == first; })) << WorldUrl() << "\n" << Console();
     EXPECT_TRUE(complaints.texts.empty()) << complaints.texts.front();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
@@ -74,7 +74,7 @@ TEST_F(WindowEverydayTest, TypedPathInTheUrlBarOpensThroughTheThemeWorld) {
     frame->UrlCombo()->ChangeValue(wxString::FromUTF8(second));
     wxCommandEvent go(wxEVT_BUTTON, cmd::kUrlGo);
     frame->GetEventHandler()->ProcessEvent(go);
-    EXPECT_TRUE(Pump([&] { return WorldUrl() == second; }, 10000)) << WorldUrl();
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == second; })) << WorldUrl();
 }
 
 // Open Url: the dialog shows the world's address, takes a typed one and loads
@@ -103,7 +103,7 @@ TEST_F(WindowEverydayTest, OpenUrlDialogLoadsTheTypedAddressAndHistoryEntries) {
     ASSERT_TRUE(Pump([&] { return address->GetValue().utf8_string() == red; })) << address->GetValue();
     ASSERT_TRUE(FocusByPointer(dialog->FindWindow(DOpenUrlDialog::kLoad)));
     sim.MouseClick();
-    EXPECT_TRUE(Pump([&] { return WorldUrl() == red; }, 10000)) << WorldUrl() << "\n" << Console();
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == red; })) << WorldUrl() << "\n" << Console();
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.3; }));
     EXPECT_FALSE(dialog->IsShown());
 
@@ -118,7 +118,7 @@ TEST_F(WindowEverydayTest, OpenUrlDialogLoadsTheTypedAddressAndHistoryEntries) {
     sim.MouseMove(r.GetLeft() + 20, r.GetTop() + 8);
     Pump([] { return false; }, 200);
     sim.MouseDblClick();
-    EXPECT_TRUE(Pump([&] { return WorldUrl() == green; }, 10000)) << WorldUrl() << "\n" << Console();
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == green; })) << WorldUrl() << "\n" << Console();
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.3; }));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -143,7 +143,7 @@ TEST_F(WindowEverydayTest, UrlBarOpensOneWorldAfterAnother) {
         ASSERT_TRUE(Pump([&] { return frame->UrlCombo()->GetValue().utf8_string() == path; }))
             << frame->UrlCombo()->GetValue();
         sim.Char(WXK_RETURN);
-        EXPECT_TRUE(Pump([&] { return WorldUrl() == path; }, 10000)) << WorldUrl() << "\n" << Console();
+        EXPECT_TRUE(Pump([&] { return WorldUrl() == path; })) << WorldUrl() << "\n" << Console();
         EXPECT_TRUE(Pump([&] { return FrameShare(frame, colour) > 0.8; }));
         EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), path);
     }
@@ -424,10 +424,10 @@ TEST_F(WindowEverydayTest, TipsCloseStoresTheStartUpChoiceAndEscDoesNot) {
         EXPECT_TRUE(Pump([&] { return !check->GetValue(); }));
         if (close) {
             clickOn(tips->FindWindow(wxID_OK));
-            Pump([&] { return settings->GetInt("Tip", "StartUp", 0) == 1; }, 5000);
+            Pump([&] { return settings->GetInt("Tip", "StartUp", 0) == 1; });
         } else {
             sim.Char(WXK_ESCAPE);
-            Pump([&] { return !tips->IsShown(); }, 5000);
+            Pump([&] { return !tips->IsShown(); });
         }
         return int(close ? wxID_OK : wxID_CANCEL);
     });

@@ -104,6 +104,22 @@ inline void FailOnToolkitAssertion(const wxString& file, int line, const wxStrin
                   << file.utf8_string() << ":" << line << "): " << msg.utf8_string();
 }
 
+// Runs the event loop and idle time until done(); the bound only ends a test
+// that waits for something that never comes, and is far above any normal run
+// because the machine may be busy with other work.
+constexpr int kWaitMs = 120000;
+inline bool PumpUntil(const std::function<bool()>& done, int ms = kWaitMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -209,20 +225,7 @@ protected:
         Start();
     }
 
-    // Runs the event loop and idle time until done(); the bound only ends a
-    // test that waits for something that never comes, and is generous because
-    // the machine may be busy with other work.
-    static bool Pump(const std::function<bool()>& done, int ms = 30000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            wxTheApp->Yield(true);
-            wxTheApp->ProcessPendingEvents();
-            wxTheApp->ProcessIdle();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
+    static bool Pump(const std::function<bool()>& done, int ms = kWaitMs) { return PumpUntil(done, ms); }
 
     static constexpr int kRunning = 99;
     WorkingFolder work;

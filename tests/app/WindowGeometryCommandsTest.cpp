@@ -3,6 +3,7 @@
 // questions through the message-box handler.
 #include "WindowFixture.h"
 
+#include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
@@ -18,6 +19,7 @@
 #include "geometry/YSphereSubdiv.h"
 #include "nodes/media/YvPixelTexture.h"
 #include "vrml/YvScene.h"
+#include "nodes/geometry/YvShape.h"
 #include "nodes/grouping/YvMorph.h"
 
 namespace {
@@ -103,6 +105,59 @@ TEST_F(WindowTest, GeometryCreateObjectBuildsTheTypeOrSaysWhyNot) {
     EXPECT_EQ(browser.object.get(), sphere);
     EXPECT_EQ(messages.size(), 1u);
     SetModalDialogHandler(previous);
+}
+
+// Ticked with a click, Append makes the new object a part of the world
+// shown: the world, its address and its nodes stay, and the object joins them
+// as a shape of its own. Unticked, the object replaces the world and is drawn
+// lit, whatever the world before left in the render state.
+TEST_F(WindowTest, GeometryAppendAddsTheObjectToTheWorldShown) {
+    // The program's own start world: lights, materials and a background.
+    WriteWorld("world.wrl", ReadFile(std::string(TOVEL_SOURCE_DIR) + "/data/mWstuff/mWDefaultTheme/world.wrl"));
+    Start();
+    CRulkView& view = *frame->View();
+    YView& browser = *view.browser;
+    YvRef<YvScene> world(browser.GetScene());
+    ASSERT_TRUE(world);
+    const int32_t before = world->children.getNum();
+    const std::string address = browser.GetWorldUrl();
+    bool ticked = false;
+    ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
+        dialog.TransferDataToWindow();
+        SetControlText(&dialog, DCreateObjectDialog::kType, "icosahedron");
+        auto* append = wxDynamicCast(dialog.FindWindow(DCreateObjectDialog::kAppend), wxCheckBox);
+        if (!append) return int(wxID_CANCEL);
+        const bool wanted = !append->GetValue();
+        dialog.Show();
+        if (Pump([&] { return dialog.IsShownOnScreen(); })) {
+            wxUIActionSimulator sim;
+            const wxRect r = append->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + 8, r.GetTop() + r.GetHeight() / 2);
+            sim.MouseClick();
+            ticked = Pump([&] { return append->GetValue() == wanted; });
+        }
+        dialog.Hide();
+        return dialog.TransferDataFromWindow() ? int(wxID_OK) : int(wxID_CANCEL);
+    });
+    Command(cmd::kNewObject);
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(view.createObjectValues.append, 1);
+    EXPECT_EQ(browser.GetScene(), world.get());
+    EXPECT_FALSE(browser.object);
+    ASSERT_EQ(world->children.getNum(), before + 1);
+    EXPECT_TRUE(world->children.get1Value(before)->IsA(&YvShape::classType));
+    EXPECT_EQ(std::string(browser.GetWorldUrl()), address);
+    EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), address);
+
+    // The click unticks it again: the object is the world now, lit.
+    ticked = false;
+    Command(cmd::kNewObject);
+    SetModalDialogHandler(previous);
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(view.createObjectValues.append, 0);
+    ASSERT_TRUE(browser.object);
+    EXPECT_FALSE(browser.GetScene());
+    EXPECT_TRUE(Pump([this] { return CentreIs(frame, [](const unsigned char* p) { return p[0] > 100; }); }));
 }
 
 TEST_F(WindowTest, GeometryHeightFieldBecomesTheWorld) {

@@ -66,7 +66,7 @@ TEST_F(WindowLoadPathTest, WorldsFromTheNetReachNeitherLocalFilesNorHostsInside)
     Pump([&] { return false; }, 300);
     EXPECT_EQ(WorldUrl(), net.Url("/file.wrl"));
     OpenAndWait(net.Url("/inside-by-script.wrl"));
-    EXPECT_TRUE(Pump([&] { return Console().find("Security Problem") != std::string::npos; }, 10000)) << Console();
+    EXPECT_TRUE(Pump([&] { return Console().find("Security Problem") != std::string::npos; })) << Console();
     EXPECT_EQ(WorldUrl(), net.Url("/inside-by-script.wrl"));
 
     // The same names by both of the world's paths, the script's and the Anchor's.

@@ -85,6 +85,35 @@ TEST_F(WindowTest, SceneDialogsViewpointsListReadBackBindAndSave) {
     EXPECT_TRUE(messages.empty());
 }
 
+// The dialog opens without a complaint of the toolkit, its two "..." buttons
+// as wide as their caption needs; picking another entry of the list (here with
+// the Down key) shows that viewpoint's eye at once, before anything binds it.
+TEST_F(WindowTest, SceneDialogsViewpointsShowThePickedEntry) {
+    WriteWorld("world.wrl", kViewpointWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    GtkComplaints complaints;
+    RunScene(view, cmd::kViewpoints);
+    DViewpointsDialog* d = view.viewpointsDialog;
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(Pump([d] { return d->IsShownOnScreen(); }));
+    for (int id : {+DViewpointsDialog::kFit, +DViewpointsDialog::kSnapWorldUp}) {
+        wxWindow* button = d->FindWindow(id);
+        EXPECT_GE(button->GetSize().x, button->GetBestSize().x) << id;
+    }
+    EXPECT_TRUE(complaints.texts.empty()) << complaints.texts.front();
+
+    ASSERT_EQ(d->list->GetSelection(), 0);
+    d->Raise();
+    ASSERT_TRUE(FocusByPointer(d->list));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_DOWN);
+    ASSERT_TRUE(Pump([d] { return d->list->GetSelection() == 1; }));
+    EXPECT_TRUE(Pump([d] { return ControlText(d, DViewpointsDialog::kEye) == "3 0 0"; }))
+        << ControlText(d, DViewpointsDialog::kEye);
+    EXPECT_NE(view.browser->viewpointIndex, 1) << "shown, not bound";
+}
+
 // Stopping the tour shows where it left the camera in the Viewpoints dialog.
 TEST_F(WindowTest, SceneDialogsStoppingTheTourReloadsTheViewpointsDialog) {
     WriteWorld("world.wrl", kViewpointWorld);
@@ -356,7 +385,7 @@ TEST_F(WindowTest, SceneDialogsLoadTextureFromAFile) {
         titles.push_back(chooser->GetMessage().utf8_string());
         folders.push_back(chooser->GetDirectory().utf8_string());
         chooser->SetPath(wxString::FromUTF8(chosen));
-        Pump([&] { return chooser->GetPath().utf8_string() == chosen; }, 5000);
+        Pump([&] { return chooser->GetPath().utf8_string() == chosen; });
         return int(wxID_OK);
     });
     RunScene(view, cmd::kLoadTexture);
@@ -479,11 +508,11 @@ TEST_F(WindowTest, SceneDialogsTextureBlendChangesTheShapesDrawn) {
     SetControlText(d, DTextureOptionsDialog::kBlend, "Decal");
     Click(d, DTextureOptionsDialog::kApply);
     EXPECT_EQ(rs.bestBlend, 1);
-    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.5; }, 5000)) << "Decal shows the texture";
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.5; })) << "Decal shows the texture";
     SetControlText(d, DTextureOptionsDialog::kBlend, "Modulate");
     Click(d, DTextureOptionsDialog::kApply);
     EXPECT_EQ(rs.bestBlend, 2);
-    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) < 0.05; }, 5000)) << "Modulate darkens it";
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) < 0.05; })) << "Modulate darkens it";
 }
 
 TEST_F(WindowTest, SceneDialogsParametrizationResetOnlyRewritesTexts) {

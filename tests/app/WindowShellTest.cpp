@@ -14,6 +14,8 @@
 #include "app/DStringDialog.h"
 #include "app/DTransformSheet.h"
 #include "app/ViewCanvas.h"
+#include "support/RecordingLauncher.h"
+#include "vrml/YCamera.h"
 
 namespace {
 
@@ -99,6 +101,94 @@ TEST_F(WindowShellTest, RightClickOpensTheViewMenuAndItsItemRuns) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// The view menu's copy of the Camera menu ticks the navigation mode as the
+// menu bar's Camera menu does.
+TEST_F(WindowShellTest, TheViewMenusCameraTicksTheModeAsTheMenuBarDoes) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    Command(cmd::kModeMove);
+    ASSERT_EQ(frame->View()->nav.navigationMode, 2);
+    wxUIActionSimulator sim;
+    bool opened = false, closed = false;
+    int moveTicked = -1, walkTicked = -1;
+    wxTimer escape;
+    escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sim.Char(WXK_ESCAPE); });
+    frame->Canvas()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        e.Skip();
+        if (opened || !e.GetMenu()) return;
+        opened = true;
+        wxMenuItem* move = e.GetMenu()->FindItem(cmd::ToWxId(cmd::kModeMove));
+        wxMenuItem* walk = e.GetMenu()->FindItem(cmd::ToWxId(cmd::kModeWalk));
+        if (move) moveTicked = move->IsChecked();
+        if (walk) walkTicked = walk->IsChecked();
+        escape.StartOnce(300);
+    });
+    frame->Canvas()->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+        e.Skip();
+        closed = true;
+    });
+    ClickInView(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(Pump([&] { return opened && closed; }));
+    EXPECT_EQ(moveTicked, 1);
+    EXPECT_EQ(walkTicked, 0);
+}
+
+// The recent files name each world by its whole path, one after the other
+// between two separators above Exit; the start world is not among them.
+TEST_F(WindowShellTest, RecentFilesAreWholePathsInOneRun) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    std::vector<std::string> paths;
+    for (const char* name : {"a/one.wrl", "a/two.wrl", "b/three.wrl", "b/four.wrl"}) {
+        paths.push_back(work / name);
+        WriteFile(paths.back(), BoxWorld("0 1 0"));
+    }
+    Start();
+    EXPECT_EQ(frame->RecentFiles()->GetCount(), 0u) << frame->RecentFiles()->GetHistoryFile(0).utf8_string();
+    for (const std::string& path : paths) ASSERT_EQ(frame->View()->ReadFile(path), 0) << path;
+
+    wxMenu* file = frame->GetMenuBar()->GetMenu(static_cast<int>(MenuId::File));
+    const size_t count = file->GetMenuItemCount();
+    ASSERT_GE(count, 7u);
+    EXPECT_EQ(file->FindItemByPosition(count - 1)->GetId(), cmd::ToWxId(cmd::kAppExit));
+    EXPECT_TRUE(file->FindItemByPosition(count - 2)->IsSeparator());
+    EXPECT_TRUE(file->FindItemByPosition(count - 7)->IsSeparator());
+    for (size_t i = 0; i < 4; ++i) {
+        wxMenuItem* entry = file->FindItemByPosition(count - 6 + i);
+        EXPECT_EQ(entry->GetId(), cmd::ToWxId(cmd::kRecentFile1 + int(i))) << i;
+        EXPECT_EQ(entry->GetItemLabelText().utf8_string(), std::to_string(i + 1) + " " + paths[3 - i]) << i;
+    }
+}
+
+// Ctrl+Left turns the view to the left and Ctrl+Right back, as the keys say.
+TEST_F(WindowShellTest, CtrlLeftTurnsTheViewLeft) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    Start();
+    YCamera& c = *Browser()->camera;
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    const Point3 look = c.target - c.eye;
+    ASSERT_NEAR(look.x, 0, 1e-3f);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_LEFT, wxMOD_CONTROL);
+    EXPECT_TRUE(Pump([&] { return (c.target - c.eye).x < -0.1f * look.Length(); })) << (c.target - c.eye).x;
+    sim.Char(WXK_RIGHT, wxMOD_CONTROL);
+    EXPECT_TRUE(Pump([&] { return std::fabs((c.target - c.eye).x) < 1e-3f * look.Length(); }));
+}
+
+// An X3D file in the classic encoding, which the system may take for plain
+// text, is not handed to another program: the console says X3D is not read.
+TEST_F(WindowShellTest, AnX3dFileIsSaidNotToBeRead) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    const std::string path = work / "scene.x3dv";
+    WriteFile(path, "#X3D V3.0 utf8\nPROFILE Interchange\nShape { geometry Box { } }\n");
+    Start();
+    RecordingLauncher launcher;
+    SetProcessLauncher(&launcher);
+    frame->View()->ReadFile(path);
+    SetProcessLauncher(nullptr);
+    EXPECT_TRUE(launcher.launched.empty());
+    EXPECT_NE(Console().find("X3D is not read"), std::string::npos) << Console();
+}
+
 // The keys reach the view from the start, without a click into it, and again
 // after a world was opened from the URL bar or with Read file.
 TEST_F(WindowShellTest, KeysWorkInTheViewFromTheStartAndAfterEachOpening) {
@@ -181,7 +271,7 @@ TEST_F(WindowShellTest, RestoredSessionIsShownAsTheWorldItWas) {
         EXPECT_NE(frame->RecentFiles()->GetHistoryFile(i).utf8_string(), ThemeFile("saved.wrl")) << i;
     ASSERT_GT(frame->RecentFiles()->GetCount(), 0u);
     EXPECT_EQ(frame->RecentFiles()->GetHistoryFile(0).utf8_string(), origin);
-    Pump([&] { return frame->GetRect() == before; }, 3000);
+    Pump([&] { return frame->GetRect() == before; });
     EXPECT_EQ(frame->GetRect(), before);
 }
 

@@ -383,7 +383,7 @@ TEST_F(WindowTest, SaveAsAsksBeforeReplacingAndSaysWhyItFailed) {
         // As a person types the name: the chooser takes it once its folder
         // has loaded.
         chooser->SetPath(wxString::FromUTF8(chosen));
-        Pump([&] { return chooser->GetPath().utf8_string() == chosen; }, 5000);
+        Pump([&] { return chooser->GetPath().utf8_string() == chosen; });
         return int(wxID_OK);
     });
     platform::BoxAnswer answer = platform::BoxAnswer::No;
@@ -728,7 +728,7 @@ TEST_F(WindowTest, TheChatBarDocksAtTheBottomAndItsGripperMovesIt) {
     const wxPoint clientTop = frame->ClientToScreen(wxPoint(0, 0));
     DragWithMouse(wxPoint(bar.GetLeft() - 4, bar.GetTop() + bar.GetHeight() / 2),
                   wxPoint(clientTop.x + 60, clientTop.y - 8));
-    ASSERT_TRUE(Pump([&] { return pane().IsDocked() && pane().dock_direction == wxAUI_DOCK_TOP; }, 5000))
+    ASSERT_TRUE(Pump([&] { return pane().IsDocked() && pane().dock_direction == wxAUI_DOCK_TOP; }))
         << "docked at " << pane().dock_direction << (pane().IsFloating() ? ", floating" : "");
     ASSERT_TRUE(Pump([&] { return chat->GetScreenRect().GetBottom() < frame->UrlBar()->GetScreenRect().GetTop(); }))
         << "above the URL bar";
@@ -738,7 +738,7 @@ TEST_F(WindowTest, TheChatBarDocksAtTheBottomAndItsGripperMovesIt) {
     const wxRect view = canvas->GetScreenRect();
     DragWithMouse(wxPoint(bar.GetLeft() - 4, bar.GetTop() + bar.GetHeight() / 2),
                   wxPoint(view.GetLeft() + view.GetWidth() / 2, view.GetTop() + view.GetHeight() / 2));
-    ASSERT_TRUE(Pump([&] { return pane().IsFloating() && chat->IsShownOnScreen(); }, 5000));
+    ASSERT_TRUE(Pump([&] { return pane().IsFloating() && chat->IsShownOnScreen(); }));
     EXPECT_NE(wxGetTopLevelParent(chat), frame);
 
     YView& browser = *frame->View()->browser;

@@ -314,7 +314,7 @@ TEST_F(WindowTransformSheet, CloseButtonAndEscapeCloseTheSheet) {
             Pump([] { return false; }, 100);
             sim.MouseClick();
         }
-        EXPECT_TRUE(Pump([&] { return view.transformSheet == nullptr; }, 10000));
+        EXPECT_TRUE(Pump([&] { return view.transformSheet == nullptr; }));
         EXPECT_FALSE(view.browser->activeHandler);
         EXPECT_EQ(view.status.text, "");
         Command(cmd::kTransform);

@@ -205,21 +205,25 @@ TEST_F(WindowTreeEditorCommands, SaveAsWritesTheNodeAndMayReplaceItByAnInline) {
     EXPECT_FALSE(SaveNodeTo(editor, work / "b.txt"));
     EXPECT_NE(Reported().find("Operation not supported in this version"), std::string::npos) << Reported();
     EXPECT_FALSE(Exists(work / "b.txt"));
-    // A name chosen without an extension is written with ".wrl".
+    // A name chosen without an extension is written with ".wrl"; the chooser
+    // starts in the shown world's folder.
     {
         ScriptedQuestions questions;
         questions.answers = {false};
-        ModalDialogHandler previous = SetModalDialogHandler([this](wxDialog& dialog) {
+        std::string startedIn;
+        ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& dialog) {
             auto* chooser = dynamic_cast<wxFileDialog*>(&dialog);
             if (!chooser) return int(wxID_CANCEL);
+            startedIn = chooser->GetDirectory().utf8_string();
             chooser->SetPath(wxString::FromUTF8(work / "plain"));
-            Pump([&] { return chooser->GetPath().utf8_string() == work / "plain"; }, 5000);
+            Pump([&] { return chooser->GetPath().utf8_string() == work / "plain"; });
             return int(wxID_OK);
         });
         Select(editor, "b Shape");
         editor.DoCommand(DTreeEditor::kSaveNode);
         SetModalDialogHandler(previous);
         EXPECT_TRUE(Exists(work / "plain.wrl")) << Reported();
+        EXPECT_EQ(startedIn, std::filesystem::path(ThemeFile("world.wrl")).parent_path().string());
     }
 
     for (bool replace : {false, true}) {

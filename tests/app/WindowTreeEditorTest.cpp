@@ -579,3 +579,42 @@ TEST_F(WindowTreeEditor, DragWithTheMouseShowsTheItemsPicture) {
     EXPECT_EQ(ChildrenOf("T").find(Node("B")), -1);
     EXPECT_EQ(scene->children.find(Node("B")), scene->children.find(Node("G")) + 1);
 }
+
+// Escape in an open menu of the editor closes that menu and leaves the editor
+// open; Escape in the tree then closes the editor.
+TEST_F(WindowTreeEditor, EscapeInAnOpenMenuClosesOnlyTheMenu) {
+    Open();
+    ASSERT_TRUE(FocusByPointer(editor->tree));
+    bool opened = false, closed = false, clicked = false;
+    editor->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        opened = true;
+        e.Skip();
+    });
+    editor->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+        closed = true;
+        e.Skip();
+    });
+    wxUIActionSimulator sim;
+    // The menu bar's first title, File, opens with a click.
+    const wxRect bar = editor->GetMenuBar()->GetScreenRect();
+    sim.MouseMove(bar.GetLeft() + 12, bar.GetTop() + bar.GetHeight() / 2);
+    sim.MouseClick();
+    ASSERT_TRUE(Pump([&] { return opened; }));
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(Pump([&] { return closed; }));
+    // A click into the tree comes after the key: once it has arrived, the key
+    // has been handled.
+    editor->tree->Bind(wxEVT_LEFT_UP, [&](wxMouseEvent& e) {
+        clicked = true;
+        e.Skip();
+    });
+    const wxRect tree = editor->tree->GetScreenRect();
+    sim.MouseMove(tree.GetLeft() + tree.GetWidth() / 2, tree.GetBottom() - 10);
+    sim.MouseClick();
+    ASSERT_TRUE(Pump([&] { return clicked || !editor->IsShown(); }));
+    EXPECT_TRUE(editor->IsShown());
+
+    ASSERT_TRUE(FocusByPointer(editor->tree));
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(Pump([&] { return !editor->IsShown(); }));
+}

@@ -33,20 +33,56 @@ void Wait(int ms) {
     }
 }
 
-// A drag with the real mouse from the middle of window, dy pixels up, held
-// for ms.
-void DragUp(wxWindow* window, int dy, int ms) {
+// Counts the mouse buttons, moves and keys that reach a window while it
+// lives, so that a test goes on once its real input has arrived, however
+// late a busy machine delivers it.
+class InputSeen : public wxEvtHandler {
+public:
+    explicit InputSeen(wxWindow* window) : window_(window) {
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { Count(downs, e); });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { Count(ups, e); });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { Count(moves, e); });
+        Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { Count(keys, e); });
+        window_->PushEventHandler(this);
+    }
+    ~InputSeen() override { window_->RemoveEventHandler(this); }
+    int downs = 0, ups = 0, moves = 0, keys = 0;
+
+private:
+    static void Count(int& n, wxEvent& e) {
+        ++n;
+        e.Skip();
+    }
+    wxWindow* window_;
+};
+
+// Moves the pointer to (x, y) on the screen and waits until the window of
+// seen has had it there: then a press goes to that window.
+bool PointerOver(InputSeen& seen, int x, int y) {
+    wxUIActionSimulator sim;
+    const int before = seen.moves;
+    sim.MouseMove(x + 1, y);
+    sim.MouseMove(x, y);
+    return PumpUntil([&] { return seen.moves > before; });
+}
+
+// A drag with the real mouse from dx right of the middle of window, dy pixels
+// up: the button is held until moved() (the camera's answer to the drag), then
+// let go. Drags one after the other start at points apart, or the second
+// press, however late, could count as a double click.
+void DragUp(wxWindow* window, int dx, int dy, const std::function<bool()>& moved) {
+    InputSeen seen(window);
     wxUIActionSimulator sim;
     const wxRect r = window->GetScreenRect();
-    const int x = r.GetLeft() + r.GetWidth() / 2, y = r.GetTop() + r.GetHeight() / 2;
-    sim.MouseMove(x, y);
-    Wait(50);
+    const int x = r.GetLeft() + r.GetWidth() / 2 + dx, y = r.GetTop() + r.GetHeight() / 2;
+    ASSERT_TRUE(PointerOver(seen, x, y));
     sim.MouseDown();
-    Wait(50);
+    EXPECT_TRUE(PumpUntil([&] { return seen.downs > 0; }));
+    const int before = seen.moves;
     sim.MouseMove(x, y - dy);
-    Wait(ms);
+    EXPECT_TRUE(PumpUntil([&] { return seen.moves > before && moved(); })) << "the drag moved nothing";
     sim.MouseUp();
-    Wait(50);
+    EXPECT_TRUE(PumpUntil([&] { return seen.ups > 0; }));
 }
 
 // Held Up in walk mode with collision on stops before the wall and never
@@ -59,12 +95,10 @@ TEST_F(WindowTest, ArrowKeysDoNotWalkThroughWalls) {
     ASSERT_EQ(view->nav.navigationMode, 1);
     ASSERT_TRUE(b.collisionEnabled);
     ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    InputSeen seen(frame->Canvas());
     wxUIActionSimulator sim;
-    for (int i = 0; i < 40; ++i) {
-        sim.Char(WXK_UP);
-        Wait(10);
-    }
-    Wait(100);
+    for (int i = 0; i < 40; ++i) sim.Char(WXK_UP);
+    ASSERT_TRUE(PumpUntil([&] { return seen.keys >= 40; })) << seen.keys << " keys arrived";
     EXPECT_GT(b.camera->eye.z, 2.1f + 0.2f);
     EXPECT_LT(b.camera->eye.z, 2.1f + 0.3f);
     EXPECT_STREQ(view->GetStatusText(), "Collision !");
@@ -81,7 +115,7 @@ TEST_F(WindowTest, OptimizesResultStaysWhileTheWalkerPressesAgainstAWall) {
     ASSERT_TRUE(FocusByPointer(frame->Canvas()));
     wxUIActionSimulator sim;
     sim.KeyDown(WXK_UP);
-    EXPECT_TRUE(Pump([&] { return shown() == "Collision !"; }, 10000)) << shown();
+    EXPECT_TRUE(Pump([&] { return shown() == "Collision !"; })) << shown();
     Command(cmd::kOptimize);
     EXPECT_EQ(shown(), "Optimizing Tree done");
     Wait(300);
@@ -94,7 +128,7 @@ TEST_F(WindowTest, OptimizesResultStaysWhileTheWalkerPressesAgainstAWall) {
     EXPECT_EQ(shown(), "Optimizing Tree done") << "walking free";
     sim.Char(WXK_UP);
     sim.Char(WXK_UP);
-    EXPECT_TRUE(Pump([&] { return shown() == "Collision !"; }, 10000)) << shown();
+    EXPECT_TRUE(Pump([&] { return shown() == "Collision !"; })) << shown();
     EXPECT_STREQ(view->GetStatusText(), "Collision !");
 }
 
@@ -105,7 +139,7 @@ TEST_F(WindowTest, TexturesAreSmoothFromTheStartAndTheChoiceIsRemembered) {
     Start();
     CRulkView* view = frame->View();
     YView& b = *view->browser;
-    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsMidGrey) > 0.5; }, 10000))
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsMidGrey) > 0.5; }))
         << "grey share " << FrameShare(frame, IsMidGrey) << "\n" << Console();
     EXPECT_EQ(b.textureFilter, 1);
     EXPECT_EQ(view->FillDirect3DOptions().smoothTextures, 1);
@@ -120,7 +154,7 @@ TEST_F(WindowTest, TexturesAreSmoothFromTheStartAndTheChoiceIsRemembered) {
     view->ApplyDirect3DOptions(options);
     EXPECT_EQ(b.textureFilter, 0);
     EXPECT_EQ(settings->GetInt("Direct3D", "textureFiltering", -1), 0);
-    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsMidGrey) < 0.05; }, 10000));
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsMidGrey) < 0.05; }));
 }
 
 // Camera > Relative Move: a walk follows the viewing direction down into the
@@ -132,9 +166,8 @@ TEST_F(WindowTest, RelativeMoveChangesDrags) {
     YView& b = *view->browser;
     ASSERT_EQ(view->nav.navigationMode, 1);
     frame->Raise();
-    Wait(100);
     const float y = b.camera->eye.y, z = b.camera->eye.z;
-    DragUp(frame->Canvas(), 60, 400);
+    DragUp(frame->Canvas(), 0, 60, [&] { return b.camera->eye.z < z - 0.01f; });
     ASSERT_LT(b.camera->eye.z, z - 0.01f) << "the drag walked";
     EXPECT_NEAR(b.camera->eye.y, y, 1e-3f);
 
@@ -144,7 +177,7 @@ TEST_F(WindowTest, RelativeMoveChangesDrags) {
     ASSERT_TRUE(view->UpdateCommand(cmd::kRelativeMove, enabled, check));
     EXPECT_EQ(check, 1);
     const float z2 = b.camera->eye.z;
-    DragUp(frame->Canvas(), 60, 400);
+    DragUp(frame->Canvas(), 40, 60, [&] { return b.camera->eye.z < z2 - 0.01f && b.camera->eye.y < y - 0.01f; });
     ASSERT_LT(b.camera->eye.z, z2 - 0.01f);
     EXPECT_LT(b.camera->eye.y, y - 0.01f) << "the walk follows the view down";
 }
@@ -159,19 +192,18 @@ TEST_F(WindowTest, ReleaseRestoresThePictureAfterADegradedDrag) {
     YView& b = *frame->View()->browser;
     ASSERT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.5; })) << Console();
     frame->Raise();
-    Wait(100);
+    InputSeen seen(frame->Canvas());
     wxUIActionSimulator sim;
     const wxRect r = frame->Canvas()->GetScreenRect();
     const int x = r.GetLeft() + r.GetWidth() / 2, y = r.GetTop() + r.GetHeight() / 2;
-    sim.MouseMove(x, y);
-    Wait(50);
+    ASSERT_TRUE(PointerOver(seen, x, y));
     sim.MouseDown();
-    Wait(50);
+    EXPECT_TRUE(PumpUntil([&] { return seen.downs > 0; }));
     sim.MouseMove(x + 4, y);
-    ASSERT_TRUE(Pump([&] { return b.degradeActive && FrameShare(frame, IsRed) < 0.2; }, 10000))
+    ASSERT_TRUE(Pump([&] { return b.degradeActive && FrameShare(frame, IsRed) < 0.2; }))
         << "the drag draws wireframe";
     sim.MouseUp();
-    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.5; }, 5000)) << "solid again";
+    EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.5; })) << "solid again";
 }
 
 // A viewpoint that the world binds while the button is held ends the drag:
@@ -188,7 +220,7 @@ TEST_F(WindowTest, AViewpointBoundDuringADragBringsTheArrowBack) {
     sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
     Wait(50);
     sim.MouseDown();
-    ASSERT_TRUE(Pump([canvas] { return canvas->CursorIndex() == 5; }, 5000)) << "the drag shows the hand";
+    ASSERT_TRUE(Pump([canvas] { return canvas->CursorIndex() == 5; })) << "the drag shows the hand";
     YvNode* far = b.GetScene()->findNode(YvAtom("far"));
     ASSERT_NE(far, nullptr);
     YvSFBool on(true);
@@ -210,23 +242,22 @@ TEST_F(WindowTest, AutoSpinWaitsForTheUser) {
     Command(cmd::kAutoSpin);
     ASSERT_EQ(view->viewSettings.autoSpin, 1);
     frame->Raise();
-    Wait(1500);
     ASSERT_EQ(view->spinning, 0);
+    // The quiet time counts from the click as the view received it: a busy
+    // machine may deliver it late, never early.
+    InputSeen seen(frame->Canvas());
     wxUIActionSimulator sim;
     const wxRect r = frame->Canvas()->GetScreenRect();
-    sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+    ASSERT_TRUE(PointerOver(seen, r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2));
     sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return seen.ups > 0; }));
     const auto clicked = std::chrono::steady_clock::now();
-    bool spun = false;
-    while (std::chrono::steady_clock::now() - clicked < std::chrono::milliseconds(1000)) {
-        Wait(20);
-        spun = spun || view->spinning;
-    }
-    EXPECT_FALSE(spun) << "spinning within a second of the click";
-    EXPECT_TRUE(Pump([view] { return view->spinning != 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([view] { return view->spinning != 0; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(1000))
+        << "spinning within a second of the click";
     // A left press stops the spin.
     sim.MouseClick();
-    EXPECT_TRUE(Pump([view] { return view->spinning == 0; }, 5000));
+    EXPECT_TRUE(Pump([view] { return view->spinning == 0; }));
 }
 
 }  // namespace

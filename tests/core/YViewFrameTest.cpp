@@ -1012,6 +1012,25 @@ TEST(YViewLoad, AnObjectFileBecomesTheWorldFittedToItsBox) {
     EXPECT_TRUE(b.view->scene);
 }
 
+// An object file's faces are culled by the user's facing: with reversed
+// culling set, the clockwise faces go and the option stays set.
+TEST(YViewLoad, AnObjectFileKeepsTheReversedCullingOption) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    ASSERT_TRUE(b.view->renderState);
+    RenderState& rs = *b.view->renderState;
+    for (const bool reversed : {true, false}) {
+        b.view->SetReverseCulling(reversed);
+        const std::string path = WriteBoxObject(b.files, "thing.3dv", 0, 0, 0, 1, 1, 1);
+        ASSERT_EQ(b.view->ReadFile(path.c_str()), 1);
+        EXPECT_EQ(b.view->GetReverseCulling(), reversed);
+        EXPECT_TRUE(b.view->GetBackfaceCulling());
+        if (rs.canCull) {
+            EXPECT_EQ(rs.cullModeSent, reversed ? RenderState::kCullClockwise : RenderState::kCullCounterClockwise);
+        }
+    }
+}
+
 TEST(YViewLoad, ObjectFilesThatGiveNoObject) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;

@@ -465,20 +465,27 @@ TEST(YViewInventory, ARebuildDropsRoutesWhoseEndsLeftTheWorld) {
     EXPECT_EQ(world->routes.getNum(), 1) << "routes between nodes of the world stay";
 }
 
+// A DirectionalLight lights the group it is in: only one at the top of the
+// world lights all of it, also in a world without any light at its top.
 TEST(YViewInventory, DirectionalLightsAtTheTopOfTheWorldAreGlobal) {
-    YvRef<YView> browser{new YView()};
-    YvRef<YvScene> world = ReadWorld(*browser,
-                                     "DEF A DirectionalLight {} Transform { children DEF B DirectionalLight {} } "
-                                     "DEF C PointLight {}");
-    browser->BindInitialNodes();
     struct Case {
+        const char* world;
         const char* name;
         bool global;
-    } const cases[] = {{"A", true}, {"B", false}, {"C", false}};
+    } const cases[] = {
+        {"DEF A DirectionalLight {} Transform { children DEF B DirectionalLight {} } DEF C PointLight {}", "A", true},
+        {"DEF A DirectionalLight {} Transform { children DEF B DirectionalLight {} } DEF C PointLight {}", "B", false},
+        {"DEF A DirectionalLight {} Transform { children DEF B DirectionalLight {} } DEF C PointLight {}", "C", false},
+        {"Transform { children [ DEF B DirectionalLight {} Shape { geometry Box {} } ] } Shape { geometry Box {} }",
+         "B", false},
+    };
     for (const Case& c : cases) {
+        YvRef<YView> browser{new YView()};
+        YvRef<YvScene> world = ReadWorld(*browser, c.world);
+        browser->BindInitialNodes();
         auto* light = static_cast<YvLight*>(Named(*world, c.name));
         ASSERT_NE(light, nullptr) << c.name;
-        EXPECT_EQ(light->global, c.global) << c.name;
+        EXPECT_EQ(light->global, c.global) << c.world << ": " << c.name;
     }
 }
 

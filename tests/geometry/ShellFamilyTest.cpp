@@ -235,6 +235,16 @@ TEST(ShellBuilders, PrimitiveShapes) {
     YvRef<YShell> ico = BuildIcosahedronShell(nullptr, true);
     EXPECT_EQ(ico->GetFaceCount(), 20);
     EXPECT_EQ(ico->props, uint32_t(0x83 | YShell::kFaceNormalsComputed));
+    // Its faces run counter-clockwise seen from outside, as the other shells'
+    // do: each face normal points outward, with the vertex normals.
+    const PointArray& faceNormals = ico->GetFaceNormals();
+    ASSERT_EQ(faceNormals.count, 20);
+    for (int f = 0, i = 0; f < 20; ++f, i += 4) {
+        const Point3 centre = (ico->vertices[ico->faces[i + 1]] + ico->vertices[ico->faces[i + 2]] +
+                               ico->vertices[ico->faces[i + 3]]) * (1.0f / 3);
+        EXPECT_GT(Dot(faceNormals[f], centre), 0.5f) << f;
+        EXPECT_GT(Dot(ico->GetVertexNormals()[ico->faces[i + 1]], faceNormals[f]), 0.5f) << f;
+    }
 
     PointArray pts, params;
     pts.Append(Point3(0, 0, 0));

@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 
 namespace {
 
+// The configured browser, its path with a blank given with or without quotes
+// (the options dialog stores a chosen path as it is), gets the URL as one
+// argument.
 TEST(WebBrowser, FakeBrowserGetsTheUrlAsOneArgument) {
     TempDir tmp;
     std::string script = tmp / "my browser/fake.sh";
@@ -27,24 +31,30 @@ TEST(WebBrowser, FakeBrowserGetsTheUrlAsOneArgument) {
     std::string saved = TheLoader().browserCommand;
     std::string savedCache = TheLoader().cacheDirectory;
     TheLoader().cacheDirectory = tmp / "cache/";
-    TheLoader().browserCommand = "\"" + script + "\"";
     SetProcessLauncher(nullptr);
 
     const std::string url = "http://example.invalid/a b\" --evil \"c; rm -rf x.html";
-    YFile* f = new YFile;
-    f->AddRef();
-    f->flags = YFile::kHandOff | YFile::kUserStarted;
-    f->SetUrl(url);
-    EXPECT_EQ(f->Load(), 0);
-    EXPECT_TRUE(f->fileToRead.empty());
-    f->Release();
+    for (const std::string& command : {"\"" + script + "\"", script}) {
+        std::filesystem::remove(tmp / "my browser/args.txt");
+        TheLoader().browserCommand = command;
+        YFile* f = new YFile;
+        f->AddRef();
+        f->flags = YFile::kHandOff | YFile::kUserStarted;
+        f->SetUrl(url);
+        EXPECT_EQ(f->Load(), 0) << command;
+        EXPECT_TRUE(f->fileToRead.empty());
+        f->Release();
 
-    std::string args;
-    for (int i = 0; i < 500 && args.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        args = ReadFile(tmp / "my browser/args.txt");
+        // The program runs on its own: its answer is waited for, with a bound
+        // far above any normal start.
+        std::string args;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (args.empty() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            args = ReadFile(tmp / "my browser/args.txt");
+        }
+        EXPECT_EQ(args, "1\n[" + url + "]\n") << command;
     }
-    EXPECT_EQ(args, "1\n[" + url + "]\n");
     TheLoader().browserCommand = saved;
     TheLoader().cacheDirectory = savedCache;
 }
@@ -96,11 +106,12 @@ TEST(WebBrowser, HandOffTextsShowTheCommandWithTheDocument) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "status:" + command + " \"" + url + "\" ..."),
               texts.end());
 
-    // A program that cannot start is named with the document in the warning.
+    // A program that cannot start is named with the document in the warning,
+    // its path in quotes as it was started.
     const std::string missing = tmp / "no-such-browser";
     texts = HandOff(missing, url);
     EXPECT_NE(std::find(texts.begin(), texts.end(),
-                        "warning:Can\xC2\xB4t execute '" + missing + " \"" + url + "\"'."),
+                        "warning:Can\xC2\xB4t execute '\"" + missing + "\" \"" + url + "\"'."),
               texts.end());
     TheLoader().cacheDirectory = savedCache;
 }

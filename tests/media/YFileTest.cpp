@@ -200,6 +200,18 @@ TEST_F(LoaderTest, UnknownContentOpensWithTheDesktopOnlyWhenAPersonAsked) {
     }
 }
 
+// An X3D file in the classic encoding, whatever its name, goes to the world
+// reader, which says that X3D is not read, and never to another program.
+TEST_F(LoaderTest, AnX3dClassicFileIsKeptForTheWorldReader) {
+    const std::string path = tmp / "world.x3dv";
+    WriteFile(path, "#X3D V3.0 utf8\nPROFILE Interchange\nShape { geometry Box { } }\n");
+    YFileRef f = NewRequest(path, YFile::kHandOff | YFile::kUserStarted);
+    EXPECT_EQ(f->Load(), 0);
+    EXPECT_TRUE(launcher.launched.empty());
+    EXPECT_EQ(f->fileType, 10);
+    EXPECT_EQ(f->fileToRead, path);
+}
+
 TEST_F(LoaderTest, OtherSchemesGoToTheWebBrowser) {
     TheLoader().browserCommand = "\"/opt/web browser/run\" --new-tab";
     YFileRef handed = NewRequest("mailto:someone@example.invalid", YFile::kHandOff | YFile::kClicked);

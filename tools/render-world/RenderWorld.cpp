@@ -24,6 +24,8 @@
 
 #include "base/Reporter.h"
 #include "core/Ymodel.h"
+#include "media/YFile.h"
+#include "media/YUrlCache.h"
 #include "platform/RenderWindow.h"
 #include "platform/d3d/DxObjects.h"
 #include "platform/d3d/MachineProfile.h"
@@ -131,6 +133,9 @@ int main(int argc, char** argv) {
             std::filesystem::temp_directory_path() / ("render-world-" + std::to_string(::getpid()));
         std::filesystem::create_directories(programDir, ec);
         view->programDir = programDir.string() + "/";
+        // The loader's cache folder, made as the program makes it at its start:
+        // gzip files are unpacked into it.
+        TheUrlCache().SetCacheDirectory(TheLoader().cacheDirectory);
         std::string error;
         if (view->Initialize(&window, "RGB Emulation", &error) != 0) {
             std::fprintf(stderr, "render-world: no device: %s\n", error.c_str());

@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr int kLoadWaitMs = 20000;
+// The bound of a wait for a page: it only ends a test whose page never comes,
+// far above any normal load, since the machine may be busy with other work.
+constexpr int kLoadWaitMs = 120000;
 
 const char* const kBlockPage = R"(<html><body style="margin:0;background:#fff">
 <div style="position:absolute;left:100px;top:200px;width:100px;height:100px;background:#f00"></div>
