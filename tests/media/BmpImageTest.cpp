@@ -184,6 +184,23 @@ TEST_F(BmpImageTest, DibLoaderReadsEveryVariantAsBottomUpRgb) {
     EXPECT_EQ(Pixels(record->pixels, 6), (std::vector<int>{0, 0, 0, 255, 255, 255}));
     FreeGlImageRecord(record);
 
+    // 70 bytes declaring 6,700 x 6,700 pixels of runs: refused before the
+    // picture is allocated and expanded, as a short uncompressed file is.
+    Bmp huge;
+    huge.width = 6700;
+    huge.height = 6700;
+    huge.bitCount = 8;
+    huge.compression = 1;
+    huge.palette = {0x000000, 0xFF8000};
+    huge.bits = std::string("\xff\x01\x00\x00\xff\x01\x00\x01", 8);
+    const std::string huge85 = huge.Build();
+    const std::string hugePath = Write("huge-rle.bmp", huge85);
+    reporter.errors.clear();
+    EXPECT_EQ(huge85.size(), 70u);
+    EXPECT_EQ(LoadDibAsRgb(hugePath.c_str()), nullptr);
+    ASSERT_EQ(reporter.errors.size(), 1u);
+    EXPECT_EQ(reporter.errors[0], "Image file conversion error.");
+
     reporter.errors.clear();
     const std::string badPath = Write("bad.bmp", Rgb2x2(0).Build().substr(0, 60));
     EXPECT_EQ(LoadDibAsRgb(badPath.c_str()), nullptr);
