@@ -524,3 +524,50 @@ TEST_F(ImageFileTest, SampleWorldImagesRead) {
 }
 
 }  // namespace
+
+// A PNG far larger than the texture it is read for is decoded a row at a time
+// into blocks no smaller than the texture limit, without storing it whole:
+// 4000 x 2000, left half red and right half blue with a green block in the
+// corner of the first rows, read for 512 x 512 at most.
+TEST_F(ImageFileTest, AHugePngIsDecodedReducedToTheTextureLimit) {
+    PngLayout s;
+    s.width = 4000;
+    s.height = 2000;
+    s.colourType = PNG_COLOR_TYPE_RGB;
+    s.rows.assign(size_t(s.width) * size_t(s.height) * 3, 0);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            png_byte* p = &s.rows[(size_t(y) * size_t(s.width) + size_t(x)) * 3];
+            if (y < 100 && x < 100) p[1] = 255;
+            else if (x < s.width / 2) p[0] = 255;
+            else p[2] = 255;
+        }
+    const std::string path = dir / "huge.png";
+    WritePng(path, s);
+
+    ImageBuffer reduced;
+    reduced.decodeWidth = 512;
+    reduced.decodeHeight = 512;
+    ASSERT_GE(ReadImageFile(kFileTypePng, path.c_str(), &reduced), 0);
+    // 2000 / 512: blocks of 3 x 3 pixels.
+    EXPECT_EQ(reduced.width, 1333);
+    EXPECT_EQ(reduced.height, 666);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = reduced.pixels + size_t(y) * size_t(reduced.rowBytes) + size_t(x) * 3;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    // Rows bottom-up: the file's first rows are the image's last.
+    EXPECT_EQ(pixel(0, 665), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(pixel(0, 0), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(pixel(1332, 0), (std::vector<int>{0, 0, 255}));
+    // A block across the green corner's edge (x 99 .. 101) averages it.
+    EXPECT_EQ(pixel(33, 665), (std::vector<int>{170, 85, 0}));
+    reduced.FreeAll();
+
+    // Read for a texture: the power-of-two picture of the limit.
+    ImageBuffer texture;
+    ASSERT_GE(ReadImageForTexture(kFileTypePng, path.c_str(), &texture, 1, 1, 512, 512, false, true, 0), 0);
+    EXPECT_LE(texture.width, 512);
+    EXPECT_LE(texture.height, 512);
+    texture.FreeAll();
+}
