@@ -528,8 +528,8 @@ TEST_F(ImageFileTest, SampleWorldImagesRead) {
 // A PNG far larger than the texture it is read for is decoded a row at a time
 // into blocks no smaller than the texture limit, without storing it whole:
 // 4000 x 2000, left half red and right half blue with a green block in the
-// corner of the first rows, read for 512 x 512 at most.
-TEST_F(ImageFileTest, AHugePngIsDecodedReducedToTheTextureLimit) {
+// corner of the first rows, read for 512 x 512 at most. A JPEG alike.
+TEST_F(ImageFileTest, AHugePictureIsDecodedReducedToTheTextureLimit) {
     PngLayout s;
     s.width = 4000;
     s.height = 2000;
@@ -563,6 +563,19 @@ TEST_F(ImageFileTest, AHugePngIsDecodedReducedToTheTextureLimit) {
     // A block across the green corner's edge (x 99 .. 101) averages it.
     EXPECT_EQ(pixel(33, 665), (std::vector<int>{170, 85, 0}));
     reduced.FreeAll();
+
+    // A JPEG is decoded by the library at a quarter of its size (2048 / 512),
+    // grey as it was.
+    const std::string jpegPath = dir / "huge.jpg";
+    WriteJpeg(jpegPath, 4096, 2048, 1, std::vector<unsigned char>(size_t(4096) * 2048, 120));
+    ImageBuffer jpeg;
+    jpeg.decodeWidth = 512;
+    jpeg.decodeHeight = 512;
+    ASSERT_GE(ReadImageFile(kFileTypeJpeg, jpegPath.c_str(), &jpeg), 0);
+    EXPECT_EQ(jpeg.width, 1024);
+    EXPECT_EQ(jpeg.height, 512);
+    EXPECT_NEAR(jpeg.pixels[0], 120, 2);
+    jpeg.FreeAll();
 
     // Read for a texture: the power-of-two picture of the limit.
     ImageBuffer texture;
