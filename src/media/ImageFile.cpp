@@ -143,6 +143,7 @@ int ReadImageRecord(int fileType, const char* path, GlImageRecord** record,
     ImageBuffer image;
     const uint32_t flags = GetImageLoadFlags();
     image.loadFlags = flags;
+    image.decodeWidth = image.decodeHeight = kRecordDecodeSide;
     int rc = ReadImageFile(fileType, path, &image);
     if (rc < 0) {
         image.FreeAll();

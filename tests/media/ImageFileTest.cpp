@@ -577,6 +577,21 @@ TEST_F(ImageFileTest, AHugePictureIsDecodedReducedToTheTextureLimit) {
     EXPECT_NEAR(jpeg.pixels[0], 120, 2);
     jpeg.FreeAll();
 
+    // Read into a record (an Image node's pixels), a grey picture of 4200 x
+    // 4200: halved, no smaller than the side records are wanted at.
+    PngLayout grey;
+    grey.width = grey.height = 4200;
+    grey.colourType = PNG_COLOR_TYPE_GRAY;
+    grey.rows.assign(size_t(grey.width) * size_t(grey.height), 77);
+    const std::string greyPath = dir / "grey.png";
+    WritePng(greyPath, grey);
+    grey.rows.clear();
+    GlImageRecord* record = ReadImageAsGlImage(kFileTypePng, greyPath.c_str());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->width, 2100);
+    EXPECT_EQ(record->height, 2100);
+    FreeGlImageRecord(record);
+
     // Read for a texture: the power-of-two picture of the limit.
     ImageBuffer texture;
     ASSERT_GE(ReadImageForTexture(kFileTypePng, path.c_str(), &texture, 1, 1, 512, 512, false, true, 0), 0);
