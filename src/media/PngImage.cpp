@@ -128,23 +128,18 @@ int ReadPngFile(const char* path, ImageBuffer* image) {
     if (image->decodeWidth > 0 && image->decodeHeight > 0 &&
         png_get_interlace_type(png, info) == PNG_INTERLACE_NONE)
         factor = std::min(width / image->decodeWidth, height / image->decodeHeight);
-    if (factor >= 2 && !ImageBuffer::WithinPixelLimit(width, height)) {
-        // Decoded reduced or not, a picture past the limit takes too long.
+    // A picture past the pixel limit takes too long reduced or not: it is
+    // taken whole, which the storage refuses.
+    if (factor < 2 || !ImageBuffer::WithinPixelLimit(width, height)) factor = 1;
+    const int outWidth = width / factor, outHeight = height / factor;
+    if (int rc = image->Alloc(fmt, outWidth, outHeight); rc < 0) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
-        ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", width, height);
+        ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", outWidth, outHeight);
         image->FreeAll();
-        return kImageNoMemory;
+        return rc;
     }
     if (factor >= 2) {
-        const int outWidth = width / factor, outHeight = height / factor;
-        if (int rc = image->Alloc(fmt, outWidth, outHeight); rc < 0) {
-            png_destroy_read_struct(&png, &info, nullptr);
-            std::fclose(file);
-            ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", outWidth, outHeight);
-            image->FreeAll();
-            return rc;
-        }
         const int bpp = image->bytesPerPixel;
         const size_t outValues = size_t(outWidth) * size_t(bpp);
         line = static_cast<unsigned char*>(std::malloc(png_get_rowbytes(png, info)));
@@ -180,13 +175,6 @@ int ReadPngFile(const char* path, ImageBuffer* image) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
         return kImageOk;
-    }
-    if (int rc = image->Alloc(fmt, width, height); rc < 0) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", width, height);
-        image->FreeAll();
-        return rc;
     }
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * size_t(height)));
     if (!rows) {

@@ -545,10 +545,13 @@ TEST_F(ImageFileTest, AHugePictureIsDecodedReducedToTheTextureLimit) {
     const std::string path = dir / "huge.png";
     WritePng(path, s);
 
+    // Read with 512 x 512 wanted.
+    auto readReduced = [](int fileType, const std::string& file, ImageBuffer& image) {
+        image.decodeWidth = image.decodeHeight = 512;
+        return ReadImageFile(fileType, file.c_str(), &image);
+    };
     ImageBuffer reduced;
-    reduced.decodeWidth = 512;
-    reduced.decodeHeight = 512;
-    ASSERT_GE(ReadImageFile(kFileTypePng, path.c_str(), &reduced), 0);
+    ASSERT_GE(readReduced(kFileTypePng, path, reduced), 0);
     // 2000 / 512: blocks of 3 x 3 pixels.
     EXPECT_EQ(reduced.width, 1333);
     EXPECT_EQ(reduced.height, 666);
@@ -569,9 +572,7 @@ TEST_F(ImageFileTest, AHugePictureIsDecodedReducedToTheTextureLimit) {
     const std::string jpegPath = dir / "huge.jpg";
     WriteJpeg(jpegPath, 4096, 2048, 1, std::vector<unsigned char>(size_t(4096) * 2048, 120));
     ImageBuffer jpeg;
-    jpeg.decodeWidth = 512;
-    jpeg.decodeHeight = 512;
-    ASSERT_GE(ReadImageFile(kFileTypeJpeg, jpegPath.c_str(), &jpeg), 0);
+    ASSERT_GE(readReduced(kFileTypeJpeg, jpegPath, jpeg), 0);
     EXPECT_EQ(jpeg.width, 1024);
     EXPECT_EQ(jpeg.height, 512);
     EXPECT_NEAR(jpeg.pixels[0], 120, 2);
