@@ -18,11 +18,13 @@ wxString ToWx(const std::string& text) {
 }  // namespace
 
 DConsoleDialog::DConsoleDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "tovel console", wxPoint(200, 10), wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, "tovel console", wxPoint(kPlaceX, kPlaceY), wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* top = new wxBoxSizer(wxVERTICAL);
+    // Long messages (a path and the line that failed) wrap, so that all of
+    // them can be read without scrolling sideways.
     text_ = new wxTextCtrl(this, kText, "", wxDefaultPosition, wxSize(480, 240),
-                           wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP);
+                           wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
     top->Add(text_, 1, wxEXPAND | wxALL, 6);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(this, kCopy, "Copy"), 0, wxRIGHT, 4);
@@ -39,6 +41,21 @@ DConsoleDialog::DConsoleDialog(wxWindow* parent)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseWindow(); }, kClose);
     // The window's close box only hides it: the console lives as long as the view.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseWindow(); });
+    // A window manager may put a new dialog over the middle of its parent,
+    // whatever place the dialog asks for, and there the console would hide
+    // the world whose messages it shows: where the manager moves it at its
+    // first showing, it goes back to its own place. From then on, and once
+    // the user has taken it, it stays where it is put.
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+        e.Skip();
+        if (!placing_ || !IsShown()) return;
+        placing_ = false;
+        if (GetPosition() != wxPoint(kPlaceX, kPlaceY)) Move(kPlaceX, kPlaceY);
+    });
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+        e.Skip();
+        if (e.GetActive()) placing_ = false;
+    });
 }
 
 void DConsoleDialog::Append(const char* message) {

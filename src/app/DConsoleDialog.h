@@ -27,7 +27,14 @@ public:
 
     const ConsoleLog& Log() const { return log_; }
 
+    // Where the console opens: at the top of the desktop, beside the middle of
+    // the view rather than over it.
+    static constexpr int kPlaceX = 200, kPlaceY = 10;
+
 private:
     ConsoleLog log_;
     wxTextCtrl* text_;
+    // Until the window manager has placed the console at its first showing
+    // (or the user has taken it).
+    bool placing_ = true;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "app/DialogControls.h"
 #include "app/UiTextTable.h"
 
 float SpinTargetFps(float value, int delta) { return std::max(value - float(delta), 1.0f); }
@@ -29,21 +30,11 @@ namespace {
 
 // A spin button beside the last control: up counts as a delta of -1.
 void AddSpin(wxWindow* page, wxSizer* sizer, int id, DialogBinder& binder, std::function<void(int delta)> step) {
-    auto* spin = new wxSpinButton(page, id, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
-    sizer->Add(spin, 0, wxALL, 2);
-    auto run = [&binder, step](int delta) {
+    sizer->Add(AddClickSpin(page, id, [&binder, step](int click) {
         if (!binder.Save()) return;
-        step(delta);
+        step(-click);
         binder.Load();
-    };
-    spin->Bind(wxEVT_SPIN_UP, [run](wxSpinEvent& e) {
-        run(-1);
-        e.Veto();
-    });
-    spin->Bind(wxEVT_SPIN_DOWN, [run](wxSpinEvent& e) {
-        run(1);
-        e.Veto();
-    });
+    }), 0, wxALL, 2);
 }
 
 // Control captions that the profile's TRIV section replaces: key p<id>.

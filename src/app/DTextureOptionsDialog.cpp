@@ -58,18 +58,8 @@ DTextureOptionsDialog::DTextureOptionsDialog(wxWindow* parent, CRulkView& view)
     for (const auto& [id, label] : edits) AddEditRow(this, top, id, label);
     auto* spins = new wxBoxSizer(wxHORIZONTAL);
     for (int spin : {+kScaleSpin, +kRotateSpin, +kTranslateXSpin, +kTranslateYSpin}) {
-        auto* button = new wxSpinButton(this, spin, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
-        button->SetRange(-100, 100);
-        spins->Add(button, 0, wxRIGHT, 4);
-        // Each click is one step up (+1) or down (-1); the button rests at 0.
-        button->Bind(wxEVT_SPIN_UP, [this, spin, button](wxSpinEvent&) {
-            button->SetValue(0);
-            OnSpin(spin, 1);
-        });
-        button->Bind(wxEVT_SPIN_DOWN, [this, spin, button](wxSpinEvent&) {
-            button->SetValue(0);
-            OnSpin(spin, -1);
-        });
+        // Each click is one step up (+1) or down (-1).
+        spins->Add(AddClickSpin(this, spin, [this, spin](int step) { OnSpin(spin, step); }), 0, wxRIGHT, 4);
     }
     top->Add(spins, 0, wxALL, 6);
     AddCheckRow(this, top, kMipmaps, "Generate Mipmaps");

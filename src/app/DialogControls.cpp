@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/sizer.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -44,6 +45,24 @@ wxCheckBox* AddCheckRow(wxWindow* parent, wxSizer* sizer, int id, const char* la
     auto* check = new wxCheckBox(parent, id, label);
     sizer->Add(check, 0, wxLEFT | wxRIGHT | wxTOP, 6);
     return check;
+}
+
+wxSpinButton* AddClickSpin(wxWindow* parent, int id, std::function<void(int step)> click) {
+    auto* spin = new wxSpinButton(parent, id, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+    // The toolkit greys an arrow at the end of the range, so the button rests
+    // in its middle; each click's change is vetoed, which puts it back there
+    // and keeps the button's own idea of its value in step with the toolkit's.
+    spin->SetRange(-1, 1);
+    spin->SetValue(0);
+    spin->Bind(wxEVT_SPIN_UP, [click](wxSpinEvent& e) {
+        e.Veto();
+        click(1);
+    });
+    spin->Bind(wxEVT_SPIN_DOWN, [click](wxSpinEvent& e) {
+        e.Veto();
+        click(-1);
+    });
+    return spin;
 }
 
 void AddButtonRow(wxWindow* parent, wxSizer* sizer, std::initializer_list<std::pair<int, const char*>> buttons) {

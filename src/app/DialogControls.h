@@ -2,6 +2,7 @@
 // between their controls and the dialogs' members, found by control id.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 class wxCheckBox;
 class wxComboBox;
 class wxSizer;
+class wxSpinButton;
 class wxTextCtrl;
 class wxWindow;
 
@@ -17,6 +19,9 @@ wxTextCtrl* AddEditRow(wxWindow* parent, wxSizer* sizer, int id, const char* lab
 wxComboBox* AddComboRow(wxWindow* parent, wxSizer* sizer, int id, const char* label,
                         std::initializer_list<const char*> items, bool editable = true);
 wxCheckBox* AddCheckRow(wxWindow* parent, wxSizer* sizer, int id, const char* label);
+// A vertical spin button that only counts clicks: click gets +1 for its upper
+// arrow and -1 for its lower one. It rests where neither arrow is greyed.
+wxSpinButton* AddClickSpin(wxWindow* parent, int id, std::function<void(int step)> click);
 // A row of buttons (id, caption).
 void AddButtonRow(wxWindow* parent, wxSizer* sizer, std::initializer_list<std::pair<int, const char*>> buttons);
 

@@ -91,6 +91,10 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     // (a display taken away since would leave the window out of reach).
     const bool placed = size.placed && wxDisplay::GetFromPoint(wxPoint(size.x + 16, size.y + 8)) != wxNOT_FOUND;
     Create(nullptr, wxID_ANY, "tovel 2.05", placed ? wxPoint(size.x, size.y) : wxDefaultPosition, initial);
+    // The toolkit takes a size as the outer one and subtracts the window
+    // manager's frame when it knows it already (a window before this one in
+    // the process): the stored size is the inside one, and it is given whole.
+    if (const wxSize inside = InsideSize(); inside != initial) SetSize(initial + (GetSize() - inside));
     // The toolkit would hold the first show back until the window manager has
     // told it the size of its decorations, and then lay the frame out from a
     // one-pixel allocation, which the menu bar cannot fit into (GTK complains
@@ -515,11 +519,21 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
     for (int i = 0; i < event.GetNumberOfFiles(); ++i) view_->ReadFile(event.GetFiles()[i].utf8_string());
 }
 
+wxSize CMainFrame::InsideSize() const {
+#ifdef __WXGTK__
+    wxSize inside;
+    GTKDoGetSize(&inside.x, &inside.y);
+    return inside;
+#else
+    return GetSize();
+#endif
+}
+
 void CMainFrame::OnClose(wxCloseEvent&) {
     meter_.Stop();
     chatTimer_.Stop();
     if (settings_.GetInt("tovel", "saveWindowSize", 1) && !IsIconized() && !IsMaximized()) {
-        wxSize size = GetSize();
+        const wxSize size = InsideSize();
         settings_.SetInt("tovel", "WinSizeX", size.x);
         settings_.SetInt("tovel", "WinSizeY", size.y);
         const wxPoint place = GetPosition();

@@ -60,6 +60,10 @@ public:
     wxComboBox* UrlCombo() const { return urlCombo_; }
     wxComboBox* ChatCombo() const { return chatCombo_; }
     wxFileHistory* RecentFiles() const { return recent_.get(); }
+    // The window's own size, without the frame the window manager draws
+    // around it: what tovel/WinSizeX and WinSizeY store and the next start
+    // gives the window again.
+    wxSize InsideSize() const;
 
     // Pane 0, repainted at once.
     void SetStatusText(const wxString& text, int number = 0) override;

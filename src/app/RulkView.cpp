@@ -375,11 +375,12 @@ int CRulkView::ReadFile(const std::string& path, bool userStarted) {
     return Load(LoadKind::File, path, 0, userStarted);
 }
 
-int CRulkView::OpenUrl(const std::string& url, int reload, bool userStarted, const std::string& origin) {
-    return Load(LoadKind::Url, url, reload, userStarted, origin);
+int CRulkView::OpenUrl(const std::string& url, int reload, bool userStarted, const std::string& origin, bool clicked) {
+    return Load(LoadKind::Url, url, reload, userStarted, origin, clicked);
 }
 
-int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool userStarted, const std::string& origin) {
+int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool userStarted, const std::string& origin,
+                    bool clicked) {
     if (YFile::IsBusy(true)) return -1;
     CloseModelessDialogs();
     if (kind == LoadKind::File)
@@ -395,7 +396,7 @@ int CRulkView::Load(LoadKind kind, const std::string& name, int reload, bool use
     loadRequest = YFileRef(request);
     YFile::ResetCounters();
     request->flags = YFile::kReportErrors | YFile::kHandOff | (reload ? YFile::kReload : 0u) |
-                     (userStarted ? YFile::kUserStarted : 0u);
+                     (userStarted ? YFile::kUserStarted : 0u) | (clicked ? YFile::kClicked : 0u);
     request->requesterWindow = completionWindow;
     request->referrerUrl = origin;
     // Relative names resolve against the world shown now.

@@ -85,9 +85,12 @@ public:
     // world, -1 loader busy, YFile::kPending while a download runs, else the
     // browser's read result (0 when nothing was read). origin names the world
     // that named the URL (a script's loadURL, an Anchor): its rules for local
-    // files and private addresses hold for the load.
+    // files and private addresses hold for the load. clicked marks a load a
+    // person's click on a link of that world asked for (an Anchor): it may hand
+    // a page to the web browser, which a script's load never may.
     int ReadFile(const std::string& path, bool userStarted = true);
-    int OpenUrl(const std::string& url, int reload, bool userStarted = true, const std::string& origin = {});
+    int OpenUrl(const std::string& url, int reload, bool userStarted = true, const std::string& origin = {},
+                bool clicked = false);
     // Message 0x464: a download for this window finished. Always 1.
     int OnReadFileCompleted(intptr_t status, YFile* file);
     // The URL bar's text to the world's "mWUserWorldInterface" node (its
@@ -379,7 +382,8 @@ private:
     // The browser's Initialize on the canvas once it is on screen, made again
     // once when the first attempt fails; true when the device came up.
     bool InitializeOnCanvas();
-    int Load(LoadKind kind, const std::string& name, int reload, bool userStarted, const std::string& origin = {});
+    int Load(LoadKind kind, const std::string& name, int reload, bool userStarted, const std::string& origin = {},
+             bool clicked = false);
     // A request whose file is at hand: the browser reads it. The read result,
     // 0 when the content went elsewhere.
     int ReadLoaded(LoadKind kind, YFile* request, const std::string& name);

@@ -1,8 +1,9 @@
 #include "app/UrlAutoComplete.h"
 
 #include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/popupwin.h>
 #include <wx/textctrl.h>
-#include <wx/textcompleter.h>
 
 #include <algorithm>
 
@@ -21,20 +22,6 @@ public:
 
 protected:
     wxTextEntry& entry_;
-};
-
-// The combo box's completion list, filled on each change of its text. It
-// shows under the text without the keyboard: dropping the combo box's own list
-// instead would take every key typed after the first.
-class ComboBoxCompleter : public wxTextCompleterSimple {
-public:
-    explicit ComboBoxCompleter(const UrlAutoComplete& owner) : owner_(owner) {}
-    void GetCompletions(const wxString& prefix, wxArrayString& res) override {
-        for (const std::string& url : owner_.Completions(prefix.utf8_string())) res.Add(wxString::FromUTF8(url));
-    }
-
-private:
-    const UrlAutoComplete& owner_;
 };
 
 class EditControl : public TextEntryControl {
@@ -63,27 +50,40 @@ bool UrlAutoComplete::Install(wxWindow* control) {
     else
         return false;
     control_ = control;
-    if (auto* combo = dynamic_cast<wxComboBox*>(control_)) combo->AutoComplete(new ComboBoxCompleter(*this));
     control_->Bind(wxEVT_TEXT, &UrlAutoComplete::OnControlText, this);
     control_->Bind(wxEVT_DESTROY, &UrlAutoComplete::OnControlDestroyed, this);
+    if (kind_ == Kind::ComboBox) {
+        control_->Bind(wxEVT_KEY_DOWN, &UrlAutoComplete::OnControlKey, this);
+        control_->Bind(wxEVT_KILL_FOCUS, &UrlAutoComplete::OnControlFocusLost, this);
+    }
     return true;
 }
 
 void UrlAutoComplete::Uninstall() {
     if (!control_) return;
-    if (auto* combo = dynamic_cast<wxComboBox*>(control_)) combo->AutoComplete(static_cast<wxTextCompleter*>(nullptr));
+    if (offer_) offer_->Destroy();
+    offer_ = nullptr;
+    offerList_ = nullptr;
+    Unbind();
+}
+
+void UrlAutoComplete::Unbind() {
     control_->Unbind(wxEVT_TEXT, &UrlAutoComplete::OnControlText, this);
     control_->Unbind(wxEVT_DESTROY, &UrlAutoComplete::OnControlDestroyed, this);
+    if (kind_ == Kind::ComboBox) {
+        control_->Unbind(wxEVT_KEY_DOWN, &UrlAutoComplete::OnControlKey, this);
+        control_->Unbind(wxEVT_KILL_FOCUS, &UrlAutoComplete::OnControlFocusLost, this);
+    }
     control_ = nullptr;
 }
 
 void UrlAutoComplete::OnControlDestroyed(wxWindowDestroyEvent& event) {
     event.Skip();
     if (event.GetEventObject() != control_) return;
-    // The control deletes its completion list itself.
-    control_->Unbind(wxEVT_TEXT, &UrlAutoComplete::OnControlText, this);
-    control_->Unbind(wxEVT_DESTROY, &UrlAutoComplete::OnControlDestroyed, this);
-    control_ = nullptr;
+    // The completion list is the control's child and goes with it.
+    offer_ = nullptr;
+    offerList_ = nullptr;
+    Unbind();
 }
 
 void UrlAutoComplete::OnControlText(wxCommandEvent& event) {
@@ -95,8 +95,96 @@ void UrlAutoComplete::OnControlText(wxCommandEvent& event) {
     if (auto* text = dynamic_cast<wxTextCtrl*>(control_)) {
         EditControl adapter(*text);
         OnTextChanged(adapter, text->GetValue().utf8_string());
+    } else if (auto* combo = dynamic_cast<wxComboBox*>(control_)) {
+        // Only the user's typing is completed: an entry picked from the combo
+        // box's own list, or a text the program puts there, is not.
+        if (combo->HasFocus() || combo->IsDescendant(wxWindow::FindFocus()))
+            Offer(combo->GetValue().utf8_string());
+        else
+            HideOffer();
     }
     --reentry_;
+}
+
+void UrlAutoComplete::Offer(const std::string& text) {
+    auto* combo = dynamic_cast<wxComboBox*>(control_);
+    const std::vector<std::string> matches = Completions(text);
+    if (!combo || matches.empty()) {
+        HideOffer();
+        return;
+    }
+    if (!offer_) {
+        // A pop-up that is not transient grabs neither the pointer nor the
+        // keyboard: the user types on in the combo box while it shows.
+        offer_ = new wxPopupWindow(combo, wxBORDER_SIMPLE);
+        offerList_ = new wxListBox(offer_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
+        // Only a click picks: the list's own selection also changes when the
+        // toolkit puts its cursor on the first entry.
+        offerList_->Bind(wxEVT_LEFT_DOWN, &UrlAutoComplete::OnOfferClicked, this);
+    }
+    wxArrayString items;
+    for (const std::string& url : matches) items.Add(wxString::FromUTF8(url));
+    offerList_->Set(items);
+    // As wide as the combo box, as tall as the list wants for its entries
+    // (the toolkit bounds that to a few rows), with room for the rows'
+    // padding that the list's own estimate leaves out: squeezed, its scroll
+    // bar would be given less than nothing.
+    const wxRect below = combo->GetScreenRect();
+    offer_->SetSize(below.GetLeft(), below.GetBottom() + 1, below.width, offerList_->GetBestSize().y + 12);
+    offerList_->SetSize(offer_->GetClientSize());
+    if (!offer_->IsShown()) offer_->Show();
+}
+
+void UrlAutoComplete::HideOffer() {
+    if (offer_ && offer_->IsShown()) offer_->Hide();
+}
+
+std::vector<std::string> UrlAutoComplete::Offered() const {
+    std::vector<std::string> shown;
+    if (offer_ && offer_->IsShown())
+        for (const wxString& item : offerList_->GetStrings()) shown.push_back(item.utf8_string());
+    return shown;
+}
+
+// A click on an entry of the completion list: it becomes the text, and the
+// user goes on in the combo box.
+void UrlAutoComplete::OnOfferClicked(wxMouseEvent& event) {
+    auto* combo = dynamic_cast<wxComboBox*>(control_);
+    const int picked = offerList_->HitTest(event.GetPosition());
+    if (!combo || picked == wxNOT_FOUND) return;
+    combo->ChangeValue(offerList_->GetString(unsigned(picked)));
+    combo->SetInsertionPointEnd();
+    HideOffer();
+    combo->SetFocus();
+}
+
+// While the list shows, the arrow keys walk it, writing the entry they reach
+// into the text; Escape hides it.
+void UrlAutoComplete::OnControlKey(wxKeyEvent& event) {
+    auto* combo = dynamic_cast<wxComboBox*>(control_);
+    const int key = event.GetKeyCode();
+    if (!combo || !offer_ || !offer_->IsShown() || event.HasAnyModifiers() ||
+        (key != WXK_DOWN && key != WXK_UP && key != WXK_ESCAPE)) {
+        event.Skip();
+        return;
+    }
+    if (key == WXK_ESCAPE) {
+        HideOffer();
+        return;
+    }
+    const int count = int(offerList_->GetCount());
+    int at = offerList_->GetSelection();
+    at = key == WXK_DOWN ? (at == wxNOT_FOUND ? 0 : std::min(at + 1, count - 1)) : std::max(at - 1, 0);
+    offerList_->SetSelection(at);
+    combo->ChangeValue(offerList_->GetString(unsigned(at)));
+    combo->SetInsertionPointEnd();
+}
+
+void UrlAutoComplete::OnControlFocusLost(wxFocusEvent& event) {
+    event.Skip();
+    // The click that picks an entry is no leaving.
+    if (offerList_ && event.GetWindow() == offerList_) return;
+    HideOffer();
 }
 
 void UrlAutoComplete::OnTextChanged(CompletionControl& control, const std::string& text) {

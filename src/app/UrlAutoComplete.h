@@ -1,9 +1,9 @@
 // URL completion for the URL bar: while the user types, the earlier entries
 // that begin with the typed text (also when "www." or "http://www." is missing
-// in front of it) are offered. A combo box shows them in a completion list
-// under its text that never takes the keyboard, so typing goes on in the text
-// and the combo box's own list keeps every entry; an edit control gets the
-// first one written in, its added part selected so that typing on replaces it.
+// in front of it) are offered. A combo box shows them in a list of our own that
+// pops up under its text and never takes the keyboard, so typing goes on in
+// the text and the combo box's own list keeps every entry; an edit control gets
+// the first one written in, its added part selected so that typing on replaces it.
 #pragma once
 
 #include <string>
@@ -11,6 +11,11 @@
 
 class wxEvtHandler;
 class wxCommandEvent;
+class wxFocusEvent;
+class wxKeyEvent;
+class wxListBox;
+class wxMouseEvent;
+class wxPopupWindow;
 class wxWindow;
 class wxWindowDestroyEvent;
 
@@ -49,11 +54,17 @@ public:
 
     // The user changed an edit control's text: a non-empty text is completed
     // with its first match; the text is then remembered as the previous one.
-    // A combo box is left alone: its completion list asks Completions.
+    // A combo box is left alone here: its completion list shows Completions.
     virtual void OnTextChanged(CompletionControl& control, const std::string& text);
     // What a combo box's completion list shows for text: the matches of
     // Collect, each once, in list order; nothing for an empty text.
     std::vector<std::string> Completions(const std::string& text) const;
+    // The entries the combo box's completion list shows now; none while it is
+    // hidden.
+    std::vector<std::string> Offered() const;
+    // The list itself (null before the combo box's first offer): a click on
+    // an entry writes it into the text.
+    wxListBox* OfferList() const { return offerList_; }
     // Empties out, then appends each candidate, in list order, once for each of
     // these tests that it passes: it begins with text, with "www." + text, with
     // "http://www." + text (bytes compared exactly). With firstOnly the first
@@ -71,9 +82,21 @@ public:
 private:
     void OnControlText(wxCommandEvent& event);
     void OnControlDestroyed(wxWindowDestroyEvent& event);
+    void OnControlKey(wxKeyEvent& event);
+    void OnControlFocusLost(wxFocusEvent& event);
+    void OnOfferClicked(wxMouseEvent& event);
+    // Shows the combo box's completions for text under it, or hides the list
+    // when there are none.
+    void Offer(const std::string& text);
+    void HideOffer();
+    void Unbind();
 
     Kind kind_ = Kind::None;
     std::string previous_;
     int reentry_ = 0;
     wxWindow* control_ = nullptr;
+    // The combo box's completion list: a pop-up child of the combo box (so
+    // destroyed with it) holding the list.
+    wxPopupWindow* offer_ = nullptr;
+    wxListBox* offerList_ = nullptr;
 };

@@ -134,7 +134,9 @@ public:
         if (on) Start(20);
         else Stop();
     }
-    void OpenUrl(const std::string& url, const std::string& origin) override { view.OpenUrl(url, 0, false, origin); }
+    void OpenUrl(const std::string& url, const std::string& origin) override {
+        view.OpenUrl(url, 0, false, origin, true);
+    }
     void ToggleFullScreen() override { view.OnCommand(cmd::kFullScreen); }
     int& ShowUpdateRate() override { return view.showUpdateRate; }
     void ClockChanged() override {
@@ -265,6 +267,24 @@ void ViewCanvas::BindInput() {
             if (handled) in.view.RefreshViewpointsDialog();
         });
         if (!handled) e.Skip();
+    });
+    // A key the view leaves to the window (one a world claimed, or one the
+    // view has no use for) gets the window's default handling, which for an
+    // arrow key is nothing: the toolkit's would move the keyboard focus to
+    // the next control, and the keys after it would go there instead of to
+    // the view.
+    Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+        switch (e.GetKeyCode()) {
+            case WXK_LEFT:
+            case WXK_RIGHT:
+            case WXK_UP:
+            case WXK_DOWN:
+            case WXK_NUMPAD_LEFT:
+            case WXK_NUMPAD_RIGHT:
+            case WXK_NUMPAD_UP:
+            case WXK_NUMPAD_DOWN: return;
+            default: e.Skip();
+        }
     });
     Bind(wxEVT_KEY_UP, [withInput](wxKeyEvent& e) {
         e.Skip();

@@ -58,7 +58,8 @@ public:
     virtual void SetCursor(int index) { cursor = index; }
     virtual void CaptureMouse(bool on) { captured = on; }
     virtual void StartTimer(bool on) { timerRunning = on; }
-    // A link of the world: origin is the URL of the file that holds it.
+    // A link of the world that a person clicked: origin is the URL of the file
+    // that holds it.
     virtual void OpenUrl(const std::string& url, const std::string& origin) {}
     // The full-screen switch of the view (its command: tool windows close
     // before the window goes full screen).

@@ -341,6 +341,8 @@ void CRulkView::ApplyPreferences(const PreferencesValues& v) {
     else
         ShowMessage("Warning : bad caching directory %s", v.cacheDirectory.c_str());
     cache.SetReadonlyDirectories(v.readonlyDirectories);
+    // What OK stores is in the file at once, not only when the window closes.
+    s.Save();
 }
 
 void CRulkView::OnPreferences() {

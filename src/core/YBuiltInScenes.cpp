@@ -40,7 +40,7 @@ const Point3 kCorners[7][4] = {
 // filtered panorama shows no seam of the opposite edge.
 constexpr float kEdge = 0.998046875f;
 
-YvNode* QuadShape(const Point3 corners[4], YvNode* texture) {
+YvNode* QuadShape(const Point3 corners[4], YvNode* texture, bool pictureOnly) {
     YvRef<YPolygon> polygon(new YPolygon(4, corners));
     const Point3 parameters[4] = {{0, 0, 0}, {kEdge, 0, 0}, {kEdge, kEdge, 0}, {0, kEdge, 0}};
     polygon->SetVertexParameters(4, parameters);
@@ -48,6 +48,7 @@ YvNode* QuadShape(const Point3 corners[4], YvNode* texture) {
     geometry->setShell(polygon.get());
     auto* appearance = new YvAppearance();
     appearance->texture.setValue(texture);
+    appearance->pictureOnly = pictureOnly;
     auto* shape = new YvShape();
     shape->appearance.setValue(appearance);
     shape->geometry.setValue(geometry);
@@ -81,14 +82,15 @@ YvNode* BuildTexturedQuadShape(const Point3 corners[4], const YvMFString& urls) 
     texture->url = urls;
     texture->repeatS.setValue(false);
     texture->repeatT.setValue(false);
-    return QuadShape(corners, texture);
+    // A face whose image is missing shows the sky and ground behind it.
+    return QuadShape(corners, texture, true);
 }
 
 YvNode* BuildMovieQuadShape(const Point3 corners[4], const YvMFString& urls) {
     auto* texture = new YvMovieTexture();
     texture->url = urls;
     texture->loop.setValue(true);
-    return QuadShape(corners, texture);
+    return QuadShape(corners, texture, false);
 }
 
 YShell* BuildToothedWheelShell(int n, float radius, float height, float inner) {

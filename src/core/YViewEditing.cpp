@@ -84,6 +84,9 @@ YShell* YView::BuildShell() {
 int YView::LoadMaterialFile(const char* path) {
     MaterialSpec fresh;
     const int result = path ? fresh.ReadFile(path) : 0;
+    // A file that cannot be opened or is no material file changes nothing:
+    // the zero start of the record is no material to draw with.
+    if (result == 0) return 0;
     RenderState& rs = *renderState;
     rs.defaultMaterialValues = fresh.desc;
     rs.defaultMaterialValues.hTexture = rs.currentTextureHandle;

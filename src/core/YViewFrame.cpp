@@ -406,6 +406,15 @@ void YView::DrawBackground(YCamera& drawn) {
     rs.SetCamera(drawn);
 }
 
+void YView::SayShapeBoundReached(const YYvglRenderTraversal& t) {
+    if (!t.shapeBoundReached || shapeBoundSaid) return;
+    shapeBoundSaid = 1;
+    ReportWarning(GetReporter(),
+                  "The world has more than %d shapes to draw; each frame draws only the first %d, so that the "
+                  "window keeps answering",
+                  int(t.maxShapesDrawn), int(t.maxShapesDrawn));
+}
+
 void YView::Redraw() {
     // 1. Guard: a usable device, and no frame in progress.
     if (!DeviceReady() || device->paused || !renderState || renderState->sceneNesting > 0) return;
@@ -569,7 +578,9 @@ void YView::Redraw() {
             t.nurbsTessellationMode = nurbsTessellationMode;
             Traverse(&t);
             t.EndTraversal();
+            SayShapeBoundReached(t);
             if (foreground.getNum()) {
+                t.RenewShapeBound();
                 drawForeground(t);
                 t.EndTraversal();
             }
@@ -599,7 +610,11 @@ void YView::Redraw() {
                 rs.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
             };
             twoPasses([&] { Traverse(&t); });
-            if (foreground.getNum()) twoPasses([&] { drawForeground(t); });
+            SayShapeBoundReached(t);
+            if (foreground.getNum()) {
+                t.RenewShapeBound();
+                twoPasses([&] { drawForeground(t); });
+            }
             frameStats.nurbsDrawn = t.nurbsShapesDrawn;
         }
         if (filesParsed > 0) {

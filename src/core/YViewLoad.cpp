@@ -304,6 +304,7 @@ int YView::ReleaseScene() {
     activeHandler.release();
     lastHit.reset();
     pendingAnchor.release();
+    shapeBoundSaid = 0;
     auto stopScripts = [this](bool clear) {
         if (!sceneInfo) return;
         YvMFNode scripts;

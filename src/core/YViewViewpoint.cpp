@@ -37,12 +37,8 @@ float NearestDepthInView(const YCamera& c, const Box3& b) {
     const float d = (c.eye - c.target).Length();
     if (!(gap > 0) || !(d > 0)) return 0;
     // The window the camera draws, as the render state fits it to the aspect.
-    float w = c.width, h = c.height;
-    if (h != 0 && w / h >= c.aspect) {
-        if (c.aspect != 0) h = w / c.aspect;
-    } else {
-        w = h * c.aspect;
-    }
+    float w, h;
+    c.FittedWindow(w, h);
     const float tx = w / (2 * d), ty = h / (2 * d);
     return gap / std::sqrt(1 + tx * tx + ty * ty);
 }

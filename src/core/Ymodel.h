@@ -60,6 +60,7 @@ class YSphereDeformer;
 class YWorld;
 class YParameter;
 class YTraversal;
+class YYvglRenderTraversal;
 class YViewHost;
 class YvProto;
 class YShell;
@@ -262,6 +263,10 @@ public:
     int TraverseNode(YvNode* node, YTraversal* traversal);
     // Draws one frame and presents it (see the source for its steps).
     void Redraw();
+    // Says, once for the world shown, that a frame's walk stopped at its bound
+    // of shapes drawn.
+    void SayShapeBoundReached(const YYvglRenderTraversal& t);
+    uint8_t shapeBoundSaid = 0;
     // The Browser node's reaction to a changed child: a bound node marks its
     // change flag. 0.
     int OnChildChanged(YvNode* child) override;

@@ -250,8 +250,16 @@ int Vrml1AnchorRule(YvNode& node, Opt& t) {
     return 1;
 }
 
+// A pointing-device sensor stays beside the geometry it served: the group
+// rules keep the results of a group that holds one in one Group with it. The
+// compatible form keeps TouchSensors only.
+bool KeepsPointingSensor(const YvNode& node, const Opt& t) {
+    if (t.ignoreRoutes || !node.IsA(&YvGeometrySensor::classType)) return false;
+    return !t.compatMode || node.IsA(&YvTouchSensor::classType);
+}
+
 int PointingSensorRule(YvNode& node, Opt& t) {
-    if (t.ignoreRoutes || t.compatMode) return 0;
+    if (!KeepsPointingSensor(node, t)) return 0;
     t.AddResult(&node, Opt::kRouted);
     return 1;
 }
@@ -284,6 +292,22 @@ void KeepAsGroup(Opt& t, const YvMFNode& children) {
     if (YvNode* group = t.GroupResults(list)) t.AddResult(group, Opt::kGroup);
 }
 
+// Whether a pointing-device sensor that stays is among the children: it acts
+// on all the geometry under their parent, and on nothing beside it.
+bool HoldsPointingSensor(const YvMFNode& children, const Opt& t) {
+    for (int i = 0; i < children.getNum(); ++i)
+        if (YvNode* child = children.get1Value(i); child && KeepsPointingSensor(*child, t)) return true;
+    return false;
+}
+
+// The children of a group that would dissolve into the enclosing level: with a
+// pointing-device sensor among them they are kept together in one Group, the
+// sensor included, so that it fires on their geometry only.
+void RunChildrenKeepingSensors(Opt& t, const YvMFNode& children) {
+    if (HoldsPointingSensor(children, t)) KeepAsGroup(t, children);
+    else RunChildren(t, children);
+}
+
 int GroupRule(YvNode& node, Opt& t) {
     YvMFNode* children = nullptr;
     Yv2Group* group = node.IsA(&Yv2Group::classType) ? static_cast<Yv2Group*>(&node) : nullptr;
@@ -292,7 +316,6 @@ int GroupRule(YvNode& node, Opt& t) {
     if (KeptForRoutes(node, t, Opt::kGroup | Opt::kRouted, true)) return 0;
     if (children->getNum() == 0) return 1;
     Level level(t);
-    if (group) group->pushSensors(t);
     bool binding = false;
     for (int i = 0; i < children->getNum() && !binding; ++i) {
         YvNode* child = children->get1Value(i);
@@ -370,12 +393,15 @@ int TransformLikeRule(Node& transform, Opt& t, bool identity, MakeCopy makeCopy)
     }
     if (transform.children.getNum() == 0) return 1;
     Level level(t);
-    transform.pushSensors(t);
     const Matrix4 outer = CurrentMatrix(t);
     Matrix4 local;
     transform.getMatrix(local);
     InstallMatrix(t, MatrixProduct(local, outer));
     if (identity || t.applyTransforms) {
+        if (HoldsPointingSensor(transform.children, t)) {
+            KeepAsGroup(t, transform.children);
+            return 1;
+        }
         RunChildren(t, transform.children);
         GroupIfRouted(t);
         return 1;
@@ -417,7 +443,6 @@ int CollisionRule(YvNode& node, Opt& t) {
     }
     if (KeptForRoutes(node, t, Opt::kGroup | Opt::kRouted, true)) return 0;
     Level level(t);
-    collision.pushSensors(t);
     if (!collision.collide.getValue() || collision.proxy.getValue()) {
         auto* copy = new Yv2Collision();
         YvRef<YvNode> keep(copy);
@@ -432,7 +457,7 @@ int CollisionRule(YvNode& node, Opt& t) {
         t.OptimizeChildren(collision.children, copy->children, true);
         t.AddResult(copy, Opt::kGroup);
     } else {
-        RunChildren(t, collision.children);
+        RunChildrenKeepingSensors(t, collision.children);
     }
     return 1;
 }
@@ -446,12 +471,10 @@ int InlineRule(YvNode& node, Opt& t) {
         t.AddResultUnderMatrix(&node, Opt::kGroup);
         return 1;
     }
-    // The inline's content dissolves into the enclosing level: its pointing
-    // sensors are pushed for it as a group's are, so that they stay with the
-    // inline's own shapes.
+    // The inline's content dissolves into the enclosing level, except that
+    // its pointing sensors keep to the inline's own shapes.
     Level level(t);
-    YvNode::pushSensorsOf(t, in.children, &in);
-    RunChildren(t, in.children);
+    RunChildrenKeepingSensors(t, in.children);
     return 1;
 }
 
@@ -460,15 +483,12 @@ int AnchorRule(YvNode& node, Opt& t) {
     if (KeptForRoutes(node, t, Opt::kGroup | Opt::kRouted, true)) return 0;
     if (anchor.children.getNum() == 0) return 1;
     Level level(t);
-    YvWWWAnchorElement* e = YvWWWAnchorElement::New();
-    e->node = &anchor;
-    e->group = &anchor;
-    t.ReplaceElement(YvWWWAnchorElement::Kind(), e);
     if (!anchor.baseUrlCaptured) {
         if (const char* base = t.GetBaseUrl()) anchor.anchorBaseUrl = base;
         anchor.baseUrlCaptured = true;
     }
-    anchor.pushSensors(t);
+    // The copy holds the children, its sensors among them: they are not
+    // wrapped in the anchor again.
     auto* copy = new Yv2Anchor();
     YvRef<YvNode> keep(copy);
     copy->description.setValue(anchor.description.getValue());
@@ -479,7 +499,7 @@ int AnchorRule(YvNode& node, Opt& t) {
     // The children keep the model matrix of the anchor's surroundings.
     Clear(copy->children);
     t.OptimizeChildren(anchor.children, copy->children, true);
-    t.AddResult(copy, Opt::kGroup | Opt::kWrapped);
+    t.AddResult(copy, Opt::kGroup);
     return 1;
 }
 

@@ -491,45 +491,9 @@ int YOptimizeTraversal::OptimizeChildren(const YvMFNode& source, YvMFNode& targe
     return flags;
 }
 
-YvNode* YOptimizeTraversal::AttachSensors(YvNode* node, int32_t& flags) {
-    if (!node->IsA(&Yv2Group::classType) && !node->IsA(&YvGroup::classType) && !node->IsA(&YvShape::classType))
-        return node;
-    auto* current = static_cast<YvWWWAnchorElement*>(GetElement(YvWWWAnchorElement::Kind()));
-    if (!current) return node;
-    Yv2Anchor* anchor = nullptr;
-    YvMFNode sensors;
-    sensors.allocValues(0);
-    for (YStackableAttribute* e = current; e && e->level == current->level; e = e->previous) {
-        if (!e->IsA(&YvWWWAnchorElement::classType)) break;
-        YvNode* recorded = static_cast<YvWWWAnchorElement*>(e)->node;
-        if (!recorded) continue;
-        if (recorded->IsA(&Yv2Anchor::classType)) anchor = static_cast<Yv2Anchor*>(recorded);
-        else if (!compatMode || recorded->IsA(&YvTouchSensor::classType)) sensors.append(recorded);
-    }
-    Yv2Group* wrapper = nullptr;
-    if (anchor) {
-        auto* copy = new Yv2Anchor();
-        copy->description.setValue(anchor->description.getValue());
-        copy->parameter.copyFrom(anchor->parameter);
-        copy->url.copyFrom(anchor->url);
-        copy->anchorBaseUrl = anchor->anchorBaseUrl;
-        copy->baseUrlCaptured = anchor->baseUrlCaptured;
-        wrapper = copy;
-    } else if (sensors.getNum() > 0) {
-        wrapper = new Yv2Group();
-    }
-    if (!wrapper) return node;
-    flags |= kWrapped;
-    wrapper->children.allocValues(0);
-    for (int i = 0; i < sensors.getNum(); ++i) wrapper->children.append(sensors.get1Value(i));
-    wrapper->children.append(node);
-    return wrapper;
-}
-
 int32_t YOptimizeTraversal::AddResult(YvNode* node, int32_t flags) {
     if (!node) return flags;
     YvRef<YvNode> keep(node);
-    if (!(flags & kWrapped)) node = AttachSensors(node, flags);
     results.append(node);
     resultFlags |= flags;
     return flags;

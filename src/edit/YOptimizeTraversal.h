@@ -85,7 +85,6 @@ public:
     static constexpr int32_t kRouted = 0x8;
     static constexpr int32_t kOwnGeometry = 0x10;
     static constexpr int32_t kRootFrame = 0x20;
-    static constexpr int32_t kWrapped = 0x40;
 
     YOptimizeTraversal();
 
@@ -115,8 +114,7 @@ public:
     // A new Group of the list's nodes (BSP candidates as one tree with buildBsp);
     // null when nothing is left.
     YvNode* GroupResults(const YvMFNode& list);
-    // Appends a result, wrapped with the sensors and anchor of the level unless
-    // flags holds kWrapped; the flags with those the wrapping added.
+    // Appends a result; the flags.
     int32_t AddResult(YvNode* node, int32_t flags);
     // As AddResult, first wrapped in a Transform of the current model matrix
     // when that is not the identity and the node is not in the root frame.
@@ -130,8 +128,6 @@ public:
     // Replaces the face set's coord, texCoord, normal and color by equal pooled
     // nodes; only with shareNodes. True when the option is set.
     bool ShareGeometryNodes(Yv2IndexedFaceSet* set);
-    // Wraps a Group or Shape result in the anchor and sensors of the level.
-    YvNode* AttachSensors(YvNode* node, int32_t& flags);
     // Results that a BSP tree sorts: Shapes.
     static bool IsBspCandidate(YvNode* node);
     // The material pool's first VRML 2.0 material equal to the given one.

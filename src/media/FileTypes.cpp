@@ -1,5 +1,6 @@
 #include "media/FileTypes.h"
 
+#include <cctype>
 #include <cstring>
 #include <strings.h>
 
@@ -149,7 +150,20 @@ bool IsRemoteUrl(const char* text) {
     return true;
 }
 
-bool IsFileUrl(const char* text) { return text && std::strncmp(text, "file://", 7) == 0; }
+// Schemes are case-insensitive: "FILE://" names a local file as "file://" does.
+bool IsFileUrl(const char* text) { return text && strncasecmp(text, "file://", 7) == 0; }
+
+std::string UrlOrigin(const std::string& url) {
+    const size_t colon = url.find("://");
+    if (colon == std::string::npos || colon == 0 || !IsRemoteUrl(url)) return {};
+    const size_t start = colon + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    const std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (authority.empty()) return {};
+    for (char c : authority)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(".-:[]", c)) return {};
+    return ToLower(url.substr(0, start) + authority);
+}
 
 std::string JoinRelativePath(const std::string& baseIn, const std::string& relativeIn) {
     std::string base = baseIn;
@@ -224,7 +238,7 @@ std::string BaseUrlOf(const std::string& url, bool* isRemote) {
     if (h != std::string::npos) s.erase(h);
     size_t sep = s.find_last_of("/\\");
     if (sep != std::string::npos) s.erase(sep + 1);
-    if (s.compare(0, 7, "file://") == 0) {
+    if (IsFileUrl(s)) {
         if (isRemote) *isRemote = false;
         return FileUrlToLocalPath(s);
     }

@@ -65,6 +65,11 @@ bool IsRemoteUrl(const char* text);
 inline bool IsRemoteUrl(const std::string& t) { return IsRemoteUrl(t.c_str()); }
 bool IsFileUrl(const char* text);
 inline bool IsFileUrl(const std::string& t) { return IsFileUrl(t.c_str()); }
+// The origin of an absolute URL: its scheme and authority ("http://host:port"),
+// lower-case. Empty when the URL has none, or when its authority holds anything
+// but letters, digits, '.', '-', ':', '[' and ']' (user names, escapes), so that
+// two URLs whose origins compare equal name the same host and port.
+std::string UrlOrigin(const std::string& url);
 
 // Joins a relative remainder to a base directory, climbing for each leading "../".
 std::string JoinRelativePath(const std::string& base, const std::string& relative);

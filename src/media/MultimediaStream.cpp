@@ -276,6 +276,21 @@ bool MultimediaStream::TakeFrame(double mediaTime) {
     return changed;
 }
 
+bool MultimediaStream::TakeFirstFrame() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (haveCurrent_) return false;
+        while (!queue_.empty() && queue_.front().generation != generation_) queue_.pop_front();
+        if (queue_.empty()) return false;
+        current_ = std::move(queue_.front());
+        queue_.pop_front();
+        haveCurrent_ = true;
+        ++framesTaken_;
+    }
+    wake_.notify_all();
+    return true;
+}
+
 bool MultimediaStream::AtEnd() {
     std::lock_guard<std::mutex> lock(mutex_);
     return (!hasVideo_ && !hasAudio_) || (ended_ && queue_.empty() && audio_.empty());

@@ -80,6 +80,11 @@ public:
     // frame changed. The sound up to mediaTime + kAudioLeadSeconds goes to the
     // emitter as far as its buffer holds it, and the emitter plays.
     bool TakeFrame(double mediaTime);
+    // Before any frame was current: the first frame decoded becomes the
+    // current one, whatever its time. True when it did; false once a frame is
+    // current (a rewound stream keeps the frame it stopped at) or while the
+    // decoder has none ready yet.
+    bool TakeFirstFrame();
     // True when the decoder reached the end and every frame was taken.
     bool AtEnd();
     // Starts again from the beginning: queued frames and sound go, the emitter

@@ -18,7 +18,9 @@ int ReadVrmlFile(const char* path, Reporter* reporter, YvScene* scene, int flags
     reader.setStream(&input);
     std::string source = path;
     const char* worldUrl = scene ? scene->getWorldUrl() : "";
-    if (worldUrl && *worldUrl) source = std::string(worldUrl) + " (" + path + ")";
+    // The path in parentheses tells where a remote world was read from; a
+    // local world's address is the path itself and is named once.
+    if (worldUrl && *worldUrl && source != worldUrl) source = std::string(worldUrl) + " (" + path + ")";
     reader.setInputName(source.c_str());
     int result;
     reader.getVersion();  // the header check

@@ -271,11 +271,44 @@ bool YFile::FromRemoteWorld() const { return remoteBase_ || IsRemoteUrl(referrer
 
 bool YFile::FromPublicWorld() const {
     if (flags & kUserStarted) return false;
-    // The world that asked: the referrer, else the base its name resolved against.
+    // The world that asked: the referrer, else the base its name resolved
+    // against (not the folder of the URL itself, which names the target).
     std::string origin;
     if (IsRemoteUrl(referrerUrl)) origin = referrerUrl;
-    else if (!urlDirectory.empty()) origin = urlDirectory;
+    else if (remoteBase_) origin = remoteBaseUrl_;
     return !origin.empty() && IsPublicSource(origin);
+}
+
+std::string YFile::RequesterOrigin() const {
+    if (!FromRemoteWorldOnly()) return {};
+    return UrlOrigin(IsRemoteUrl(referrerUrl) ? referrerUrl : remoteBaseUrl_);
+}
+
+bool YFile::CachedCopyNeedsOriginCheck() const {
+    if (!FromRemoteWorldOnly()) return false;
+    // A world's own origin is one it may fetch from: public when the world is,
+    // and unbounded when it is not.
+    const std::string own = RequesterOrigin();
+    return own.empty() || UrlOrigin(url) != own;
+}
+
+bool YFile::MayShareResultOf(const YFile& other) const {
+    if (!CachedCopyNeedsOriginCheck()) return true;
+    return other.FromRemoteWorldOnly() && other.RequesterOrigin() == RequesterOrigin() &&
+           !RequesterOrigin().empty();
+}
+
+bool YFile::TakeCachedCopy(CacheFileInfo& info) {
+    std::string path;
+    if (!TheUrlCache().Lookup(url, minTime, path, &info)) return false;
+    fileKind = 3;
+    localFile = fileToRead = path;
+    lastModified = cacheTime = info.creation;
+    lastUse = std::max(info.creation, info.lastWrite);
+    isLocal = true;
+    status = 0;
+    SetFileToRead(path);
+    return true;
 }
 
 void YFile::SetBaseUrl(const std::string& worldUrl, int) {
@@ -285,10 +318,12 @@ void YFile::SetBaseUrl(const std::string& worldUrl, int) {
         urlDirectory = base;
         localDirectory.clear();
         remoteBase_ = true;
+        remoteBaseUrl_ = base;
     } else {
         localDirectory = base;
         urlDirectory.clear();
         remoteBase_ = false;
+        remoteBaseUrl_.clear();
     }
 }
 
@@ -325,7 +360,7 @@ void YFile::SetUrl(const std::string& nameIn, int unused, bool askWebBrowser) {
             }
         }
     }
-    if (StartsWith(name, "file://")) {
+    if (IsFileUrl(name)) {
         url.clear();
         urlDirectory.clear();
         isLocal = false;
@@ -424,6 +459,19 @@ bool YFile::RefusesLocalFile() const {
     return fileKind == 1;
 }
 
+const char* YFile::HandOffRefusal(bool completing) const {
+    if (flags & kUserStarted) return nullptr;
+    // A script's load (or any other a world makes by itself) never starts a
+    // program: only a person's click on a link does.
+    if (!(flags & kClicked)) return "a world may start other programs only when a person clicks its link";
+    // A link of a world from the net is handed on only as web content that the
+    // loader fetched under the world's rules, so the program never reaches
+    // what the world itself could not: no other scheme, no host inside.
+    if (FromRemoteWorld() && !(completing && IsNetProtocol(scheme)))
+        return "a world from the net may hand on only web pages it could load itself";
+    return nullptr;
+}
+
 int YFile::Load() {
     for (int round = 0; round < 64; ++round) {
         int workStatus = 0;
@@ -450,7 +498,9 @@ int YFile::Load() {
             SetFileToRead(localFile);
             size_t colon = url.find(':');
             if (colon != std::string::npos) {
-                scheme = url.substr(0, colon);
+                // Schemes are case-insensitive: "FILE:" is a local file,
+                // "HTTP:" a download, as their lower-case forms.
+                scheme = ToLower(url.substr(0, colon));
                 if (scheme == "urn") {
                     if (StartsWith(url, "urn:web3d:media:")) {
                         std::string path;
@@ -478,7 +528,11 @@ int YFile::Load() {
                     handOff = true;
                 }
             }
-            if (extension == "html" || extension == "htm" || handOff) {
+            // A page that a link of a world from the net names is fetched
+            // first, under the world's rules for addresses, and handed on by
+            // its content type once it is here.
+            const bool fetchFirst = !handOff && (flags & kClicked) && FromRemoteWorldOnly();
+            if (((extension == "html" || extension == "htm") && !fetchFirst) || handOff) {
                 localFile = fileToRead = url;
                 fileType = 30;
                 handOff = true;
@@ -488,22 +542,18 @@ int YFile::Load() {
         if (!toFinish && !isLocal) {
             CacheFileInfo info;
             bool lookedUp = false;
-            if (!(flags & (kReload | kNoCacheLookup))) {
-                std::string path;
+            // A copy the loader holds is served only where the origin rule
+            // would let this request fetch it: a world from the net naming
+            // another origin waits for the download thread to check the URL.
+            const bool checkFirst = CachedCopyNeedsOriginCheck();
+            const bool mayLookUp = !(flags & (kReload | kNoCacheLookup));
+            cacheAfterCheck_ = checkFirst && mayLookUp && threaded;
+            if (mayLookUp && (!checkFirst || (!threaded && (!FromPublicWorld() || IsPublicSource(url))))) {
                 lookedUp = true;
-                if (TheUrlCache().Lookup(url, minTime, path, &info)) {
-                    fileKind = 3;
-                    localFile = fileToRead = path;
-                    lastModified = cacheTime = info.creation;
-                    lastUse = std::max(info.creation, info.lastWrite);
-                    isLocal = true;
-                    status = 0;
-                    SetFileToRead(path);
-                    toFinish = true;
-                }
+                toFinish = TakeCachedCopy(info);
             }
             YLoaderGlobals& g = TheLoader();
-            if (!toFinish && !g.windowsCache && g.useFilesFromCache && !(flags & kReload)) {
+            if (!toFinish && !checkFirst && !g.windowsCache && g.useFilesFromCache && !(flags & kReload)) {
                 // A flat copy counts only when it was made for this very URL.
                 for (const std::string& candidate : {localFile, fileToRead}) {
                     if (!candidate.empty() && CanOpenForReading(candidate) &&
@@ -576,7 +626,13 @@ int YFile::FinishLoad(int workStatus, bool handOff, bool completing, bool& again
     if (handOff || fileType == 30) {
         if (flags & kHandOff) {
             if (fileType == 30 && !url.empty()) fileToRead = url;
-            workStatus = HandToWebBrowser(*this, completing);
+            if (const char* why = HandOffRefusal(completing)) {
+                SendReport(completing ? reporter.load() : CurrentReporter(), ReportKind::Warning,
+                           Format("Not handing '%s' to another program: %s", fileToRead.c_str(), why));
+                workStatus = -1;
+            } else {
+                workStatus = HandToWebBrowser(*this, completing);
+            }
             fileToRead.clear();
         }
     } else if (fileType <= 0 && (flags & kHandOff)) {
@@ -661,9 +717,19 @@ void YFile::DownloadThread(YFile* file) {
         options.publicOnly = file->FromPublicWorld();
         RequestObserver observer(file);
         std::string target = file->localFile;
-        DownloadResult result = TheDownloader().Download(file->url, target, options, &observer);
-        file->contentType = observer.contentType;
-        if (result.code != kDownloadOk) {
+        CacheFileInfo cached;
+        DownloadResult result;
+        // The world may fetch this URL: a copy in the cache answers it.
+        const bool fromCache = file->cacheAfterCheck_ && (!options.publicOnly || IsPublicSource(file->url)) &&
+                               file->TakeCachedCopy(cached);
+        if (!fromCache) {
+            if (file->cacheAfterCheck_) file->cacheTime = cached.size > 0 ? cached.creation : 0;
+            result = TheDownloader().Download(file->url, target, options, &observer);
+            file->contentType = observer.contentType;
+        }
+        if (fromCache) {
+            ++g.downloadsSucceeded;
+        } else if (result.code != kDownloadOk) {
             file->OnStopBinding(result.code, nullptr);
             if (file->flags & kReportErrors)
                 file->QueueReport(kQueuedWarning,
@@ -836,11 +902,11 @@ bool YFile::IsListed() const {
     return listed_;
 }
 
-YFile* YFile::FindListed(const std::string& u) {
+YFile* YFile::FindListed(const std::string& u, const YFile* asking) {
     std::lock_guard<std::mutex> lock(ListLock());
     for (YFile* f = g_listHead; f; f = f->next_) {
         // A request on its way out (no holder left) is not shared.
-        if (f->url != u) continue;
+        if (f->url != u || (asking && !asking->MayShareResultOf(*f))) continue;
         int32_t count = f->refCount_.load();
         while (count > 0 && !f->refCount_.compare_exchange_weak(count, count + 1)) {
         }

@@ -21,6 +21,7 @@
 #include <vector>
 
 class Reporter;
+struct CacheFileInfo;
 
 // Loader-wide settings and counters.
 struct YLoaderGlobals {
@@ -71,6 +72,10 @@ public:
         kNoCacheStore = 0x08,
         kHandOff = 0x10,     // hand content the browser cannot show to outside programs
         kUserStarted = 0x20, // a person started this load (menu, dialog, drop)
+        // A person's click on a world's link (an Anchor) asked for this load:
+        // unlike a script's, it may hand content on to other programs, but it
+        // stays under the world's rules for local files and addresses.
+        kClicked = 0x40,
     };
 
     YFile();
@@ -134,8 +139,10 @@ public:
     void AddToList();
     void RemoveFromList();
     bool IsListed() const;
-    // The listed request whose url is exactly `url`, with one reference added; null if none.
-    static YFile* FindListed(const std::string& url);
+    // The listed request whose url is exactly `url`, with one reference added;
+    // null if none. With `asking`, only a request whose result the origin rule
+    // lets `asking` have (see MayShareResultOf).
+    static YFile* FindListed(const std::string& url, const YFile* asking = nullptr);
     static void KillAllForWindow(WindowHandle window);
     static void KillAll();
     static void StopAll();
@@ -188,6 +195,19 @@ public:
     // the user: the download may then reach public addresses only. Looks the
     // world's host up: for the download thread.
     bool FromPublicWorld() const;
+    // The origin (UrlOrigin) of the world from the net that asked for this
+    // load: its referrer, else the base its name resolved against; empty for
+    // the user's own loads and for local worlds.
+    std::string RequesterOrigin() const;
+    // True when a copy of this URL that the loader already holds (the URL
+    // cache, another request's download) may be given to this request only
+    // once the origin rule allowed fetching it: a world from the net naming
+    // another origin than its own. The check looks names up, so it runs on
+    // the download thread.
+    bool CachedCopyNeedsOriginCheck() const;
+    // True when this request may take the result of `other`, a request of the
+    // same URL: it needs no check, or `other` was made under the same rule.
+    bool MayShareResultOf(const YFile& other) const;
 
 private:
     struct QueuedReport {
@@ -197,6 +217,14 @@ private:
     void QueueReport(int kind, std::string text);
     int FinishLoad(int status, bool handOff, bool completing, bool& again);
     bool RefusesLocalFile() const;
+    // The URL cache's copy for this request, taken as the loader's own copy;
+    // false when there is none as new as minTime.
+    bool TakeCachedCopy(CacheFileInfo& info);
+    // Why handing this request's content to another program is refused; null
+    // when it may be handed on.
+    const char* HandOffRefusal(bool completing) const;
+    // True when a world, not a person, asked for this load from the net.
+    bool FromRemoteWorldOnly() const { return !(flags & kUserStarted) && FromRemoteWorld(); }
     void StartWorker();
     // Posts the completion message (one reference) when anybody besides the
     // caller's own references holds the request; else returns to state 0.
@@ -210,6 +238,10 @@ private:
     YFile* prev_ = nullptr;
     bool listed_ = false;
     bool remoteBase_ = false;
+    std::string remoteBaseUrl_;  // the base SetBaseUrl took, when remote
+    // The download thread looks in the URL cache first, once the origin rule
+    // allowed the URL (CachedCopyNeedsOriginCheck).
+    bool cacheAfterCheck_ = false;
 
     std::mutex reportMutex_;
     std::vector<QueuedReport> queuedReports_;

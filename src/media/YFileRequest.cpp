@@ -90,7 +90,7 @@ int YFileRequest::Start(const std::string& context, const std::string& u,
         f->minTime = minTime;
     }
     if (!f->url.empty()) {
-        if (YFile* shared = YFile::FindListed(f->url)) {
+        if (YFile* shared = YFile::FindListed(f->url, f)) {
             f->Release();
             Attach(shared);
             return state = Poll();
@@ -118,7 +118,7 @@ int YFileRequest::Prepare(const std::string& context, const std::string& u,
     YFile* f = Create(context, u, referrer, nodeType, flags, index, reporter, parent);
     if (fragment) *fragment = f->fragment;
     if (!f->url.empty()) {
-        if (YFile* shared = YFile::FindListed(f->url)) {
+        if (YFile* shared = YFile::FindListed(f->url, f)) {
             f->Release();
             Attach(shared);
             // Joining a request of the same URL: its polled state.

@@ -459,7 +459,11 @@ bool YUrlCache::Lookup(const std::string& url, int64_t minTime, std::string& out
             first = false;
             continue;
         }
-        if (first) hitBytes += info.size;
+        if (first) {
+            // Download threads look up copies too.
+            std::lock_guard<std::recursive_mutex> guard(lock_);
+            hitBytes += info.size;
+        }
         if (infoOut) *infoOut = info;
         if (minTime > 0 && Later(info.creation, info.lastWrite) < minTime) return false;
         outPath = candidate;

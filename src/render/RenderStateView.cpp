@@ -123,13 +123,8 @@ int RenderState::SetWorldMatrix(const Matrix4& m) {
 
 int RenderState::SetCamera(YCamera& camera) {
     const float d = (camera.eye - camera.target).Length();
-    float w = camera.width, h = camera.height;
-    const float a = camera.aspect;
-    if (h != 0 && w / h >= a) {
-        if (a != 0) h = w / a;
-    } else {
-        w = h * a;
-    }
+    float w, h;
+    camera.FittedWindow(w, h);
     camera.fittedWidth = w;
     camera.fittedHeight = h;
     viewMatrix = LookAtMatrix(camera.target, camera.eye, camera.up);

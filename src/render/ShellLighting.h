@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Matrix4.h"
 #include "base/Point3.h"
 
-class Matrix4;
 class RenderState;
 struct RenderLight;
 
@@ -24,7 +24,11 @@ struct SoftwareLight {
 // The lights and material of one draw. toSpace takes world coordinates to the
 // space of the points and normals handed to Light (the inverse model matrix for
 // model space, the view matrix for eye space); viewer is the eye in that space.
-// The light list is per thread and reused by the next SoftwareLighting made.
+// Angles between light and normal hold in that space only while it is the
+// world turned and uniformly scaled; under any other scale the points and
+// normals are taken to the world (the normals by the inverse transpose) and
+// lit there. The light list is per thread and reused by the next
+// SoftwareLighting made.
 struct SoftwareLighting {
     SoftwareLighting(const RenderState& rs, const Matrix4& toSpace, const Point3& viewer);
     // The length in world units of a vector of the lighting space: a light's
@@ -45,8 +49,14 @@ struct SoftwareLighting {
     bool twoSided = false;
     Point3 viewer;
     // The images of the lighting space's axes in the world (the linear part of
-    // the inverse of toSpace); rigid when that part keeps lengths.
+    // the inverse of toSpace); rigid when that part keeps lengths, similar when
+    // it keeps angles (orthogonal axes of one length).
     Point3 worldAxes[3];
     bool rigid = true;
+    bool similar = true;
+    // Without similar: the lighting space's points to the world, and its
+    // normals to the world's (the transpose of toSpace's linear part).
+    Matrix4 toWorld;
+    Point3 normalRows[3];
     std::vector<SoftwareLight>& lights;
 };

@@ -81,15 +81,31 @@ SoftwareLighting::SoftwareLighting(const RenderState& rs, const Matrix4& toSpace
     hasSpecular = specular.x > 0 || specular.y > 0 || specular.z > 0;
     twoSided = !rs.cullWanted;
     viewer = viewerPosition;
-    const Matrix4 toWorld = WithoutTranslation(Inverse(toSpace));
+    toWorld = Inverse(toSpace);
+    const Matrix4 linear = WithoutTranslation(toWorld);
+    float lengths[3];
     for (int axis = 0; axis < 3; ++axis) {
         Point3 unit(0, 0, 0);
         (axis == 0 ? unit.x : axis == 1 ? unit.y : unit.z) = 1;
-        worldAxes[axis] = TransformVector(toWorld, unit);
-        if (std::fabs(worldAxes[axis].Length() - 1) > 1e-4f) rigid = false;
+        worldAxes[axis] = TransformVector(linear, unit);
+        lengths[axis] = worldAxes[axis].Length();
+        if (std::fabs(lengths[axis] - 1) > 1e-4f) rigid = false;
     }
-    for (int axis = 0; axis < 3; ++axis)
-        if (std::fabs(Dot(worldAxes[axis], worldAxes[(axis + 1) % 3])) > 1e-4f) rigid = false;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float a = lengths[axis], b = lengths[(axis + 1) % 3];
+        if (std::fabs(Dot(worldAxes[axis], worldAxes[(axis + 1) % 3])) > 1e-4f * a * b) rigid = similar = false;
+        if (std::fabs(a - b) > 1e-4f * std::max(a, b)) similar = false;
+    }
+    // A space that is not the world turned and scaled alike on every axis is
+    // lit in the world: the lights stay as they are and the viewer goes back.
+    Matrix4 lightsTo = toSpace;
+    if (!similar) {
+        rigid = true;
+        lightsTo.SetIdentity();
+        viewer = TransformPoint(toWorld, viewerPosition);
+        const float* m = toSpace.m;
+        for (int row = 0; row < 3; ++row) normalRows[row] = Point3(m[row * 4], m[row * 4 + 1], m[row * 4 + 2]);
+    }
     const Point3 ambientMaterial = Rgb(m.ambient);
     // Every record in effect lights: directional lights entered at their
     // index and the lights switched on by SetLight alone (headlight, point
@@ -100,9 +116,9 @@ SoftwareLighting::SoftwareLighting(const RenderState& rs, const Matrix4& toSpace
         if (d.dltType < D3DLIGHT_POINT || d.dltType > D3DLIGHT_PARALLELPOINT) continue;
         SoftwareLight ml;
         ml.light = l;
-        ml.position = TransformPoint(toSpace, Point3(d.dvPosition.x, d.dvPosition.y, d.dvPosition.z));
+        ml.position = TransformPoint(lightsTo, Point3(d.dvPosition.x, d.dvPosition.y, d.dvPosition.z));
         ml.direction = Unit(
-            TransformVector(WithoutTranslation(toSpace), Point3(d.dvDirection.x, d.dvDirection.y, d.dvDirection.z)));
+            TransformVector(WithoutTranslation(lightsTo), Point3(d.dvDirection.x, d.dvDirection.y, d.dvDirection.z)));
         ml.colour = Rgb(d.dcvColor);
         ml.specular = Times(ml.colour, specular);
         ml.ambient = Times(Point3(l->ambient[0], l->ambient[1], l->ambient[2]), ambientMaterial);
@@ -115,8 +131,13 @@ float SoftwareLighting::WorldLength(const Point3& v) const {
     return (worldAxes[0] * v.x + worldAxes[1] * v.y + worldAxes[2] * v.z).Length();
 }
 
-void SoftwareLighting::Light(const Point3& P, Point3 N, const Point3* vertexColour, uint32_t& colourOut,
+void SoftwareLighting::Light(const Point3& modelP, Point3 N, const Point3* vertexColour, uint32_t& colourOut,
                              uint32_t& specularOut) const {
+    Point3 P = modelP;
+    if (!similar) {
+        P = TransformPoint(toWorld, modelP);
+        N = Unit(Point3(Dot(normalRows[0], N), Dot(normalRows[1], N), Dot(normalRows[2], N)));
+    }
     const Point3 V = Unit(viewer - P);
     if (twoSided && Dot(N, V) < 0) N = N * -1.0f;
     Point3 colour = emissive;

@@ -44,10 +44,37 @@ void YYvglRenderTraversal::InitElements() {
     YglRenderTraversal::InitElements();
 }
 
+bool YYvglRenderTraversal::ReachedShapeBound() {
+    if (!renderState) return false;
+    if (shapesBefore_ < 0) shapesBefore_ = renderState->shellsDrawn;
+    if (renderState->shellsDrawn - shapesBefore_ < maxShapesDrawn) return false;
+    shapeBoundReached = true;
+    stop = 1;
+    return true;
+}
+
+void YYvglRenderTraversal::RenewShapeBound() {
+    shapesBefore_ = -1;
+    if (shapeBoundReached) stop = 0;
+}
+
+int YYvglRenderTraversal::Dispatch(YNode* node) {
+    return ReachedShapeBound() ? 0 : YRenderStateTraversal::Dispatch(node);
+}
+
 void YYvglRenderTraversal::QueueTransparentShape(TransparentShape* record) {
     if (!record) return;
     const Point3 d = record->centre - eye;
     record->distance = d.x * d.x + d.y * d.y + d.z * d.z;
+    // The walk's own light element (the one without a predecessor) stands for
+    // the lights of the whole view, which stay on while the queue draws.
+    for (auto* e = static_cast<YStackableAttribute*>(GetElement(YvLightElement::Kind())); e && e->previous;
+         e = e->previous) {
+        if (!e->IsA(&YvglLightElement::classType)) break;
+        auto* light = static_cast<YvglLightElement*>(e);
+        if (light->light()) record->lights.push_back({YvNodeRef(light->node), light->matrix});
+    }
+    std::reverse(record->lights.begin(), record->lights.end());
     if (transparentQueue.Append(record) < 0) {
         // The queue could not grow: the shape is lost for this frame, not leaked.
         delete record;
@@ -57,6 +84,14 @@ void YYvglRenderTraversal::QueueTransparentShape(TransparentShape* record) {
 void YYvglRenderTraversal::ClearQueue() {
     for (int i = 0; i < transparentQueue.count; ++i) delete transparentQueue[i];
     transparentQueue.SetLength(0);
+}
+
+void YYvglRenderTraversal::InstallModelMatrix(const Matrix4& m, const Matrix4& base) {
+    auto* current = static_cast<YMatrixStack*>(GetElement(YMatrixStack::Kind()));
+    if (!current) return;
+    auto* e = static_cast<YMatrixStack*>(current->NewInstance());
+    e->matrix = MatrixProduct(m, base);
+    ReplaceElement(YMatrixStack::Kind(), e);
 }
 
 // The queued shapes are drawn after the walk, far to near, blended over what the
@@ -78,10 +113,26 @@ void YYvglRenderTraversal::DrawQueuedFrom(int first) {
                          [](const TransparentShape* a, const TransparentShape* b) { return a->distance > b->distance; });
         deferTransparent = 0;
         ResetAppearanceCache();
+        Matrix4 base;
+        base.SetIdentity();
+        if (auto* m = static_cast<YMatrixStack*>(GetElement(YMatrixStack::Kind()))) base = m->matrix;
+        const int lightKind = YvLightElement::Kind();
         for (int i = first; i < transparentQueue.count; ++i) {
             TransparentShape& r = *transparentQueue[i];
             ++level;
-            PushTransform(r.matrix);
+            // The shape's scoped lights on again, each under its own matrix, as
+            // the groups around it switched them on; leaving the level switches
+            // them off.
+            for (const TransparentShape::Light& light : r.lights) {
+                auto* current = static_cast<YvLightElement*>(GetElement(lightKind));
+                if (!current) break;
+                auto* e = static_cast<YvLightElement*>(current->NewInstance());
+                e->node = light.node.get();
+                e->lightIndex = current->lightIndex + 1;
+                InstallModelMatrix(light.matrix, base);
+                ReplaceElement(lightKind, e);
+            }
+            InstallModelMatrix(r.matrix, base);
             if (r.appearance) r.appearance->Do(static_cast<YglRenderTraversal&>(*this));
             if (r.geometry) r.geometry->Do(static_cast<YglRenderTraversal&>(*this));
             RestoreLevel();

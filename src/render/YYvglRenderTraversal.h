@@ -4,6 +4,8 @@
 // EndTraversal draws far to near with blending on and z-writes off.
 #pragma once
 
+#include <vector>
+
 #include "base/Box3.h"
 #include "base/Matrix4.h"
 #include "base/Point3.h"
@@ -20,11 +22,22 @@ struct TransparentShape {
     // centre = the box's centre transformed by the matrix; distance 0.
     TransparentShape(YvNode* appearance, YvNode* geometry, const Box3& box, const Matrix4& matrix);
 
+    // A light of the shape's groups, with the model matrix it was switched on
+    // under.
+    struct Light {
+        YvNodeRef node;
+        Matrix4 matrix;
+    };
+
     float distance = 0;  // squared distance from the viewer point to the centre
     Point3 centre;
     Matrix4 matrix;
     YvNodeRef appearance;
     YvNodeRef geometry;
+    // The lights scoped to the groups around the shape when it was queued,
+    // outermost first: by the time the queue draws, the walk has left those
+    // groups and switched their lights off.
+    std::vector<Light> lights;
 };
 
 class YYvglRenderTraversal : public YRenderStateTraversal {
@@ -43,7 +56,8 @@ public:
     void DrawQueuedFrom(int first);
 
     // Takes the record (null is ignored): distance := squared distance from the
-    // viewer point to its centre, then appended to the queue.
+    // viewer point to its centre, the scoped lights in effect are noted, then
+    // it is appended to the queue.
     void QueueTransparentShape(TransparentShape* record);
     int QueuedCount() const { return transparentQueue.count; }
     TransparentShape* Queued(int i) const { return transparentQueue[i]; }
@@ -58,9 +72,33 @@ public:
     int32_t nurbsShapesDrawn = 0;
     int32_t nurbsTrianglesDrawn = 0;
 
+    // The most shapes the walks of one traversal (a frame's world in one or
+    // two passes) may draw: past it every further node is left alone. Shared
+    // nodes can multiply a small file into hundreds of thousands of shapes
+    // under the bound of a walk's nodes, and a script can add as many; each
+    // costs a device call, and the window would answer only every few
+    // seconds. A large real world (thousands of shapes) stays far below.
+    static constexpr int32_t kMaxShapesDrawn = int32_t(1) << 16;
+    // The bound new traversals take; tests lower it to reach it with small graphs.
+    static inline int32_t defaultMaxShapesDrawn = kMaxShapesDrawn;
+    int32_t maxShapesDrawn = defaultMaxShapesDrawn;
+    // Set when a walk stopped at the bound (it stays set).
+    bool shapeBoundReached = false;
+    // Gives the walks that follow (the overlay over the world) a bound of their own.
+    void RenewShapeBound();
+
+    int Dispatch(YNode* node) override;
+
 protected:
+    // True when the shapes drawn since the bound was (re)newed reached it: the
+    // walk then stops.
+    bool ReachedShapeBound();
+    int32_t shapesBefore_ = -1;  // the render state's count when the bound began
+
     // Deletes every record and empties the queue.
     void ClearQueue();
+    // Makes m times base the model matrix at the current level.
+    void InstallModelMatrix(const Matrix4& m, const Matrix4& base);
 
     YArray<TransparentShape*> transparentQueue;
 };

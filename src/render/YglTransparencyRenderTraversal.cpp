@@ -2,4 +2,6 @@
 
 RT_DEFINE_TYPE(YglTransparencyRenderTraversal, YYvglRenderTraversal);
 
-int YglTransparencyRenderTraversal::Dispatch(YNode* node) { return node->DoTransparency(*this); }
+int YglTransparencyRenderTraversal::Dispatch(YNode* node) {
+    return ReachedShapeBound() ? 0 : node->DoTransparency(*this);
+}

@@ -1,6 +1,7 @@
 #include "render/YvglElements.h"
 
 #include "render/RenderState.h"
+#include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
 
 RT_DEFINE_TYPE(YvglMaterialElement, YvMaterialElement);
@@ -47,6 +48,9 @@ void YvglLightElement::Apply(YTraversal& t) {
     if (!rs) return;
     YvLightSource* source = light();
     if (source && lightIndex >= rs->lightsInEffect) {
+        matrix.SetIdentity();
+        if (auto* g = dynamic_cast<YGeometryTraversal*>(&t))
+            if (YMatrixStack* m = g->GetModelMatrixElement()) matrix = m->matrix;
         source->ApplyAtIndex(lightIndex, t);
     } else {
         for (int i = lightIndex + 1; i <= rs->lightsInEffect; ++i) rs->RemoveLightAtIndex(i);

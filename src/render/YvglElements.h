@@ -3,6 +3,7 @@
 // applies what it holds to the walk's render state when it becomes current.
 #pragma once
 
+#include "base/Matrix4.h"
 #include "vrml/YvElement.h"
 
 // Makes material and base colour the render state's current VRML 1.0 material.
@@ -36,10 +37,15 @@ class YvglLightModelElement : public YElementPool<YvglLightModelElement, YvLight
 // count of lights in effect switches itself on at that index; otherwise the lights
 // above the element's index are switched off. Either way the count becomes the
 // element's index, so leaving a group switches off the lights it added.
+// It remembers the model matrix under which it switched its light on, so that a
+// shape drawn after the walk (a queued transparent one) can be lit by the same
+// light again.
 class YvglLightElement : public YElementPool<YvglLightElement, YvLightElement> {
     RT_DECLARE_TYPE()
 public:
     void Apply(YTraversal& t) override;
+
+    Matrix4 matrix;
 };
 
 // Deletes every pooled element of these classes.

@@ -10,6 +10,8 @@
 
 #include "base/Reporter.h"
 #include "script/ScriptFieldObject.h"
+#include "script/ScriptNumberLoop.h"
+#include "script/ScriptNumberOps.h"
 #include "base/Noise.h"
 #include "script/ScriptProgram.h"
 #include "vrml/YvSFields.h"
@@ -127,6 +129,15 @@ inline ScriptValue* slotOf(ScriptCall* context, int32_t slot) {
 ScriptValue* ScriptLocalVar::frameSlot(ScriptCall* context, int32_t slot) { return slotOf(context, slot); }
 
 namespace {
+// The length of a string the engine made, which value holds: what the
+// string's length member gives. False for any other value.
+inline bool engineStringLength(const ScriptValue* value, double& length) {
+    ScriptObject* held = value ? value->getObject() : nullptr;
+    ScriptFieldObject* string = held ? held->asFieldObject() : nullptr;
+    if (!string || !string->isEngineString()) return false;
+    length = double(static_cast<const YvSFString*>(string->getField())->value.getLength());
+    return true;
+}
 
 void flatten(const ScriptObject* expression, std::vector<ScriptPureCode::Op>& ops) {
     switch (expression->getPureKind()) {
@@ -135,6 +146,9 @@ void flatten(const ScriptObject* expression, std::vector<ScriptPureCode::Op>& op
         return;
     case ScriptObject::kPureLocal:
         ops.push_back({ScriptPureCode::kPushLocal, static_cast<const ScriptLocalVar*>(expression)->getSlot(), 0});
+        return;
+    case ScriptObject::kPureLength:
+        ops.push_back({ScriptPureCode::kPushLength, static_cast<const ScriptMemberExpr*>(expression)->getLengthSlot(), 0});
         return;
     default: {
         auto* node = static_cast<const ScriptBinaryExpr*>(expression);
@@ -155,42 +169,6 @@ void flatten(const ScriptObject* expression, std::vector<ScriptPureCode::Op>& op
             return;
         }
     }
-    }
-}
-
-// One operator of a flattened expression on the two numbers on top of the
-// stack (a holds the left and receives the result); false for an operator
-// that would give a message, which the ordinary way then reports.
-inline bool pureOperator(int32_t code, double& a, double b, ScriptCall* context) {
-    switch (code) {
-    case kOpAdd: a = a + b; return true;
-    case kOpSub: a = a - b; return true;
-    case kOpMul: a = a * b; return true;
-    case kOpDiv: a = a / b; return true;
-    case kOpMod: {
-        const int32_t l = scriptToInt32(a);
-        const int32_t r = scriptToInt32(b);
-        if (r == 0 || (l == INT32_MIN && r == -1)) return false;
-        a = double(l % r);
-        return true;
-    }
-    case kOpBitOr:
-    case kOpBitXor:
-    case kOpBitAnd:
-    case kOpShl:
-    case kOpShr:
-    case kOpUshr: return ScriptArithExpr::apply(code, a, b, a, context);
-    case kOpEq: a = a == b ? 1 : 0; return true;
-    case kOpNe: a = a != b ? 1 : 0; return true;
-    case kOpLt: a = a < b ? 1 : 0; return true;
-    case kOpLe: a = a <= b ? 1 : 0; return true;
-    case kOpGe: a = a >= b ? 1 : 0; return true;
-    case kOpGt: a = a > b ? 1 : 0; return true;
-    // As the ordinary way: the left decides when it is true (||) or false
-    // (&&, NaN being false), else the right counts by != 0.
-    case kOpOr: a = a != 0 || b != 0 ? 1 : 0; return true;
-    case kOpAnd: a = (a != 0 && a == a) && b != 0 ? 1 : 0; return true;
-    default: return false;
     }
 }
 
@@ -215,6 +193,8 @@ constexpr int32_t kRestart = kStepCount + 1;
 constexpr int32_t kTest = kRestart + 1;
 constexpr int32_t kStatement = kTest + 1;
 constexpr int32_t kEvaluate = kStatement + 1;
+constexpr int32_t kLeafLength = kEvaluate + 1;
+constexpr int32_t kCompareExit = kLeafLength + 1;
 
 PureOperator pureOperatorOf(int32_t code) {
     switch (code) {
@@ -246,27 +226,14 @@ void classify(ScriptPureCode::Op& op) {
     case ScriptPureCode::kLoopTest: op.kind = kTest; return;
     case ScriptPureCode::kLoopStatement: op.kind = kStatement; return;
     case ScriptPureCode::kLoopEvaluate: op.kind = kEvaluate; return;
+    case ScriptPureCode::kPushLength: op.kind = kLeafLength; return;
+    case ScriptPureCode::kLoopCompareExit: op.kind = kCompareExit; return;
     default: break;
     }
     const PureOperator which = pureOperatorOf(op.code);
     op.kind = kind(which, PureRight(op.right));
-    if (op.code != kOpMod || op.right != ScriptPureCode::kRightNumber) return;
-    const int32_t r = scriptToInt32(op.number);
-    if (r == INT32_MIN || r == 0 || r == 1 || r == -1) return;
-    op.divisor = uint32_t(r < 0 ? -r : r);
-    op.reciprocal = UINT64_MAX / op.divisor + 1;
-    op.kind = kModConstant;
-}
-
-// The remainder of a 32-bit integer by a divisor of 2 to 2^31 - 1, with the
-// sign of the integer as the processor's remainder gives it: the fraction of
-// n / d in 64 bits times d gives the remainder of the magnitude exactly for
-// every 32-bit magnitude.
-inline int32_t remainderByReciprocal(int32_t n, uint32_t divisor, uint64_t reciprocal) {
-    const uint32_t magnitude = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
-    const uint64_t fraction = reciprocal * magnitude;
-    const auto r = uint32_t((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
-    return n < 0 ? -int32_t(r) : int32_t(r);
+    if (op.code == kOpMod && op.right == ScriptPureCode::kRightNumber && op.remainder.set(op.number))
+        op.kind = kModConstant;
 }
 
 // How a run of a flattened form ended: at its end, at a loop's exit or break,
@@ -300,6 +267,7 @@ PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const
         switch (op->kind) {
         case kLeafNumber: *++top = op->number; break;
         case kLeafLocal: if (!local(op, *++top)) goto fail; break;
+        case kLeafLength: if (!engineStringLength(&frame[op->slot], *++top)) goto fail; break;
         case kind(Add, kOnStack): --top; top[0] = top[0] + top[1]; break;
         case kind(Add, kNumber): top[0] = top[0] + op->number; break;
         case kind(Add, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] + b; break;
@@ -332,18 +300,18 @@ PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const
         case kind(Ne, kLocal): if (!local(op, b)) goto fail; top[0] = top[0] != b ? 1 : 0; break;
         case kModConstant: {
             const int32_t l = scriptToInt32(top[0]);
-            top[0] = double(remainderByReciprocal(l, op->divisor, op->reciprocal));
+            top[0] = double(op->remainder.of(l));
             break;
         }
         case kind(Other, kOnStack):
             --top;
-            if (!pureOperator(op->code, top[0], top[1], context)) goto fail;
+            if (!scriptNumberOperator(op->code, top[0], top[1], context)) goto fail;
             break;
         case kind(Other, kNumber):
-            if (!pureOperator(op->code, top[0], op->number, context)) goto fail;
+            if (!scriptNumberOperator(op->code, top[0], op->number, context)) goto fail;
             break;
         case kind(Other, kLocal):
-            if (!local(op, b) || !pureOperator(op->code, top[0], b, context)) goto fail;
+            if (!local(op, b) || !scriptNumberOperator(op->code, top[0], b, context)) goto fail;
             break;
         case kStore:
             frame[op->slot].setNumber(*top--);
@@ -352,6 +320,15 @@ PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const
             ScriptValue& slot = frame[op->slot];
             if (!slot.isNumber()) goto fail;
             slot.setNumber(slot.getNumber() + op->number);
+            break;
+        }
+        case kCompareExit: {
+            const ScriptValue& left = frame[op->leftSlot];
+            b = op->number;
+            if (!left.isNumber() || (op->right == ScriptPureCode::kRightLocal && !local(op, b))) goto fail;
+            double a = left.getNumber();
+            scriptNumberOperator(op->compare, a, b, context);
+            if (a == 0) return kPureExit;
             break;
         }
         case kExitIfFalse: {
@@ -363,7 +340,10 @@ PureEnd runOps(const ScriptPureCode& code, ScriptCall* context, double& x, const
             if (!ScriptCall::step(context)) return kPureStopped;
             break;
         case kRestart:
-            op = code.ops - 1;
+            // The first operation, the step count, is done here: the loop goes
+            // on after it.
+            if (!ScriptCall::step(context)) return kPureStopped;
+            op = code.ops;
             break;
         case kTest:
             if (!scriptConditionTrue(static_cast<ScriptObject*>(op->statement), context)) return kPureExit;
@@ -412,10 +392,10 @@ bool runShort(const ScriptPureCode& code, ScriptCall* context, double& x) {
         b = frame[op.slot].getNumber();
     }
     if (op.kind == kModConstant) {
-        x = double(remainderByReciprocal(scriptToInt32(a), op.divisor, op.reciprocal));
+        x = double(op.remainder.of(scriptToInt32(a)));
         return true;
     }
-    if (!pureOperator(op.code, a, b, context)) return false;
+    if (!scriptNumberOperator(op.code, a, b, context)) return false;
     x = a;
     return true;
 }
@@ -434,12 +414,26 @@ namespace {
 
 bool isPureExpression(const ScriptObject* expression) { return expression->getPureKind() != ScriptObject::kNotPure; }
 
+bool isComparison(int32_t code) {
+    switch (code) {
+    case kOpLt:
+    case kOpLe:
+    case kOpGt:
+    case kOpGe:
+    case kOpEq:
+    case kOpNe: return true;
+    default: return false;
+    }
+}
+
 bool usesSlot(const ScriptPureCode::Op& op) {
     switch (op.code) {
     case ScriptPureCode::kPushLocal:
     case ScriptPureCode::kStoreLocal:
-    case ScriptPureCode::kIncrementLocal: return true;
-    default: return op.code > ScriptPureCode::kLoopEvaluate && op.right == ScriptPureCode::kRightLocal;
+    case ScriptPureCode::kIncrementLocal:
+    case ScriptPureCode::kPushLength: return true;
+    case ScriptPureCode::kLoopCompareExit: return false;  // its slots are noted apart
+    default: return ScriptPureCode::isOperator(op.code) && op.right == ScriptPureCode::kRightLocal;
     }
 }
 
@@ -448,12 +442,16 @@ void finish(ScriptPureCode& code, std::vector<ScriptPureCode::Op>& ops) {
     for (ScriptPureCode::Op& op : ops) {
         classify(op);
         if (usesSlot(op)) code.frameNeeded = std::max(code.frameNeeded, op.slot + 1);
+        if (op.code == ScriptPureCode::kLoopCompareExit) {
+            code.frameNeeded = std::max(code.frameNeeded, op.leftSlot + 1);
+            if (op.right == ScriptPureCode::kRightLocal) code.frameNeeded = std::max(code.frameNeeded, op.slot + 1);
+        }
     }
     code.ops = new ScriptPureCode::Op[ops.size()];
     std::copy(ops.begin(), ops.end(), code.ops);
     code.count = int32_t(ops.size());
     code.shortForm = ops.size() == 2 && (ops[0].kind == kLeafNumber || ops[0].kind == kLeafLocal) &&
-                     ops[1].code > ScriptPureCode::kLoopEvaluate && ops[1].right != ScriptPureCode::kRightOnStack;
+                     ScriptPureCode::isOperator(ops[1].code) && ops[1].right != ScriptPureCode::kRightOnStack;
 }
 
 // Appends a statement that only computes a number into a local variable;
@@ -482,7 +480,8 @@ const ScriptPureCode& ScriptBinaryExpr::makePureCode() {
     return *pureCode_;
 }
 
-ScriptLoopForm::ScriptLoopForm(ScriptObject* condition, ScriptArray* body, ScriptObject* step) {
+ScriptLoopForm::ScriptLoopForm(ScriptObject* condition, ScriptArray* body, ScriptObject* step)
+    : condition_(condition), body_(body), step_(step) {
     std::vector<ScriptPureCode::Op> ops;
     ops.push_back({ScriptPureCode::kLoopStep, 0, 0});
     // Each part that is no number statement runs the ordinary way.
@@ -496,7 +495,19 @@ ScriptLoopForm::ScriptLoopForm(ScriptObject* condition, ScriptArray* body, Scrip
     };
     if (condition && isPureExpression(condition)) {
         flatten(condition, ops);
-        ops.push_back({ScriptPureCode::kLoopExit, 0, 0});
+        if (ops.size() == 3 && ops[1].code == ScriptPureCode::kPushLocal && isComparison(ops[2].code) &&
+            ops[2].right != ScriptPureCode::kRightOnStack) {
+            // A variable compared with a constant or a variable, the common
+            // condition, and the exit in one operation.
+            ScriptPureCode::Op exit = ops[2];
+            exit.compare = exit.code;
+            exit.code = ScriptPureCode::kLoopCompareExit;
+            exit.leftSlot = ops[1].slot;
+            ops.resize(1);
+            ops.push_back(exit);
+        } else {
+            ops.push_back({ScriptPureCode::kLoopExit, 0, 0});
+        }
         for (size_t i = 1; i < ops.size(); ++i) ops[i].position = 1;
     } else if (condition) {
         ops.push_back({ScriptPureCode::kLoopTest, 0, 0});
@@ -514,7 +525,19 @@ ScriptLoopForm::ScriptLoopForm(ScriptObject* condition, ScriptArray* body, Scrip
     code_.continueAt = continueAt;
 }
 
+ScriptLoopForm::~ScriptLoopForm() = default;
+
 ScriptLoopForm::Result ScriptLoopForm::run(ScriptCall* context, int32_t& position) const {
+    if (!numbersMade_) {
+        numbers_ = ScriptNumberLoop::make(condition_, body_, step_);
+        numbersMade_ = true;
+    }
+    switch (numbers_ ? numbers_->run(context, position) : ScriptNumberLoop::kNotRun) {
+    case ScriptNumberLoop::kNotRun: break;
+    case ScriptNumberLoop::kEnded: return kEnded;
+    case ScriptNumberLoop::kStopped: return kStopped;
+    case ScriptNumberLoop::kLeft: return kLeft;
+    }
     double x;
     const ScriptPureCode::Op* failed;
     switch (runOps(code_, context, x, failed)) {
@@ -538,6 +561,8 @@ bool scriptPureNumber(const ScriptObject* expression, ScriptCall* context, doubl
         x = value->getNumber();
         return true;
     }
+    case ScriptObject::kPureLength:
+        return engineStringLength(slotOf(context, static_cast<const ScriptMemberExpr*>(expression)->getLengthSlot()), x);
     case ScriptObject::kPureOperator:
         return runPure(const_cast<ScriptBinaryExpr*>(static_cast<const ScriptBinaryExpr*>(expression))->pureCode(),
                        context, x);
@@ -582,8 +607,10 @@ ScriptObject* ScriptLocalVar::evalTarget(ScriptValue& value, ScriptCall* context
 }
 
 ScriptMemberExpr::ScriptMemberExpr(ScriptObject* object, const char* name) : object_(adopt(object)), name_(name) {
-    if (auto* local = dynamic_cast<ScriptLocalVar*>(object_); local && name_ == scriptAtoms().length)
+    if (auto* local = dynamic_cast<ScriptLocalVar*>(object_); local && name_ == scriptAtoms().length) {
         lengthSlot_ = local->getSlot();
+        pureKind_ = kPureLength;
+    }
     if (object_) return;
     for (size_t i = 0; i < std::size(kMathConstants); ++i)
         if (std::strcmp(name, kMathConstants[i].name) == 0) mathIndex_ = int32_t(i);
@@ -616,16 +643,12 @@ void ScriptMemberExpr::eval(ScriptValue& out, ScriptCall* context) {
         else out.clear();
         return;
     }
-    if (lengthSlot_ >= 0) {
-        // The length of a string the engine made, which its variable holds:
-        // what the string's own member gives, without the look-up.
-        const ScriptValue* value = slotOf(context, lengthSlot_);
-        ScriptObject* held = value ? value->getObject() : nullptr;
-        ScriptFieldObject* string = held ? held->asFieldObject() : nullptr;
-        if (string && string->isEngineString()) {
-            out.setNumber(double(static_cast<const YvSFString*>(string->getField())->value.getLength()));
-            return;
-        }
+    // The length of a string the engine made, which its variable holds: what
+    // the string's own member gives, without the look-up.
+    double length;
+    if (lengthSlot_ >= 0 && engineStringLength(slotOf(context, lengthSlot_), length)) {
+        out.setNumber(length);
+        return;
     }
     ScriptValue temp;
     ScriptReference* object = locate(context, temp, true);
@@ -747,6 +770,7 @@ ScriptAssignExpr::ScriptAssignExpr(ScriptReference* target, ScriptObject* value)
     auto* local = dynamic_cast<ScriptLocalVar*>(target_);
     if (local) localSlot_ = local->getSlot();
     auto* sum = dynamic_cast<ScriptArithExpr*>(value_);
+    if (local && sum) sum->setTargetSlot(local->getSlot());
     if (!local || !sum || sum->getOperator() != kOpAdd) return;
     auto* left = dynamic_cast<ScriptLocalVar*>(sum->getLeft());
     if (left && left->getSlot() == local->getSlot()) sum->setAssignedSlot(local->getSlot());
@@ -1032,7 +1056,11 @@ void ScriptArithExpr::eval(ScriptValue& out, ScriptCall* context) {
             out.clear();
             return;
         }
-        out.setObject(ScriptFieldObject::newString(sum.c_str()));
+        // The string the variable given the sum alone holds takes the text
+        // (which is the sum's own copy) instead of a new string.
+        const ScriptValue* target = targetSlot_ >= 0 ? slotOf(context, targetSlot_) : nullptr;
+        ScriptFieldObject* string = target ? ScriptFieldObject::reuseString(*target, sum.c_str()) : nullptr;
+        out.setObject(string ? string : ScriptFieldObject::newString(sum.c_str()));
         return;
     }
     if (!left_ || !right_) {

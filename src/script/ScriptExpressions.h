@@ -4,8 +4,11 @@
 // the scanner's token codes.
 #pragma once
 
+#include <memory>
+
 #include "script/ScriptValue.h"
 
+class ScriptNumberLoop;
 class ScriptTextSum;
 
 // Operator codes shared by the scanner, the parser and the nodes.
@@ -80,6 +83,9 @@ public:
     void assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) override;
     ScriptObject* evalObject(ScriptCall* context, ScriptValue& temp) override;
     ScriptObject* evalTarget(ScriptValue& value, ScriptCall* context, ScriptValue& temp) override;
+    // The variable's slot when the expression is the length of a local
+    // variable, else -1.
+    int32_t getLengthSlot() const { return lengthSlot_; }
 
 private:
     // The object expression's object; null after the message, or when the
@@ -147,6 +153,31 @@ private:
     int32_t localSlot_ = -1;  // the target's slot when it is a local variable
 };
 
+// A remainder by a constant divisor, without a division: the divisor's
+// magnitude and its reciprocal in 64 bits. Made for a whole constant of
+// magnitude 2 to 2^31 - 1 only (set gives false for any other).
+struct ScriptRemainder {
+    uint32_t divisor = 0;
+    uint64_t reciprocal = 0;
+
+    bool set(double number) {
+        const int32_t r = scriptToInt32(number);
+        if (r == INT32_MIN || r == 0 || r == 1 || r == -1) return false;
+        divisor = uint32_t(r < 0 ? -r : r);
+        reciprocal = UINT64_MAX / divisor + 1;
+        return true;
+    }
+    // The remainder of n, with the sign of n as the processor's remainder
+    // gives it: the fraction of n / d in 64 bits times d gives the remainder
+    // of the magnitude exactly for every 32-bit magnitude.
+    int32_t of(int32_t n) const {
+        const uint32_t magnitude = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+        const uint64_t fraction = reciprocal * magnitude;
+        const auto r = uint32_t((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
+        return n < 0 ? -int32_t(r) : int32_t(r);
+    }
+};
+
 // A pure expression flattened into operations on a stack of numbers, made the
 // first time the expression is read as a number: the constants and variables
 // in order, each operator after its operands.
@@ -160,11 +191,17 @@ struct ScriptPureCode {
         kIncrementLocal = 4,  // number added to the variable of slot
         kLoopExit = 5,        // leaves the loop when the number on the stack is false
         kLoopStep = 6,        // counts one step of the call's budget
-        kLoopRestart = 7,     // back to the first operation
+        kLoopRestart = 7,     // back to the start: the step count, then the operation after it
         kLoopTest = 8,        // leaves the loop when statement, a condition, is false
         kLoopStatement = 9,   // runs statement the ordinary way
         kLoopEvaluate = 10,   // evaluates statement, an expression, the ordinary way
+        kPushLength = 11,     // the length of the string the variable of slot holds
+        // A loop's exit on a comparison of a variable (leftSlot) with its right
+        // operand: leaves the loop when the comparison is false.
+        kLoopCompareExit = 12,
     };
+    // Operator codes follow the codes above.
+    static bool isOperator(int32_t code) { return code > kLoopCompareExit; }
     // Where an operator finds its right operand: on the stack, or in the
     // operation itself when it is a constant or a variable (one operation
     // fewer).
@@ -177,15 +214,16 @@ struct ScriptPureCode {
         // What the interpreter of the form does: the operator and where its
         // right operand is, as one dense number (set when the form is made).
         int32_t kind = 0;
-        // A remainder by a constant: the divisor's magnitude and its
-        // reciprocal in 64 bits, which give the remainder without a division.
-        uint32_t divisor = 0;
-        uint64_t reciprocal = 0;
+        // A remainder by a constant divisor.
+        ScriptRemainder remainder{};
         // In a flattened loop, where the ordinary way takes over when this
         // operation cannot run (ScriptLoopForm::run), and the statement or
         // expression that kLoopTest, kLoopStatement and kLoopEvaluate run.
         int32_t position = 0;
         ScriptStatement* statement = nullptr;
+        // The comparison of kLoopCompareExit and the slot of its left variable.
+        int32_t compare = 0;
+        int32_t leftSlot = 0;
     };
     Op* ops = nullptr;
     int32_t count = 0;
@@ -206,6 +244,9 @@ struct ScriptPureCode {
 class ScriptLoopForm {
 public:
     ScriptLoopForm(ScriptObject* condition, ScriptArray* body, ScriptObject* step);
+    ~ScriptLoopForm();
+    ScriptLoopForm(const ScriptLoopForm&) = delete;
+    ScriptLoopForm& operator=(const ScriptLoopForm&) = delete;
     enum Result { kEnded, kStopped, kReturned, kLeft };
     // Runs iterations, each counting a step first, until the condition is
     // false or a statement breaks (kEnded), the call stops (kStopped), a
@@ -218,6 +259,14 @@ public:
 
 private:
     ScriptPureCode code_;
+    // The loop on plain numbers when every part of it is a number statement;
+    // it runs first when the variables it reads hold numbers. Made on the
+    // first run, once calls are bound to their functions.
+    ScriptObject* condition_;
+    ScriptArray* body_;
+    ScriptObject* step_;
+    mutable std::unique_ptr<ScriptNumberLoop> numbers_;
+    mutable bool numbersMade_ = false;
 };
 
 // Base of the nodes with a left and a right operand.
@@ -266,6 +315,8 @@ public:
     // The sum is assigned to the local variable of this frame slot, which is
     // also its left operand.
     void setAssignedSlot(int32_t slot) { assignedSlot_ = slot; }
+    // The sum is assigned to the local variable of this frame slot.
+    void setTargetSlot(int32_t slot) { targetSlot_ = slot; }
     ScriptObject* getLeft() const { return left_; }
     int32_t getOperator() const { return op_; }
     enum OperandKind : uint8_t { kOtherOperand, kConstantOperand, kLocalOperand };
@@ -285,6 +336,7 @@ private:
     bool appendInPlace(const ScriptValue& left, const ScriptValue& right, ScriptValue& out, ScriptCall* context);
 
     int32_t assignedSlot_ = -1;
+    int32_t targetSlot_ = -1;
     // The left operand when this and it are both sums, else null.
     ScriptArithExpr* leftSum_ = nullptr;
     // Operands of a sum that are constants or local variables are read where

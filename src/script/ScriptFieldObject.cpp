@@ -146,6 +146,17 @@ ScriptFieldObject* ScriptFieldObject::newString(const char* text) {
     return object;
 }
 
+ScriptFieldObject* ScriptFieldObject::reuseString(const ScriptValue& value, const char* text) {
+    ScriptObject* object = value.getObject();
+    ScriptFieldObject* string = object && object->getRefCount() == 1 ? object->asFieldObject() : nullptr;
+    if (!string || !string->isEngineString()) return nullptr;
+    YvString& own = static_cast<FreeStringObject*>(string)->text();
+    own = text;
+    string->retallyString();
+    ScriptCall::chargeMemory(own.getLength());
+    return string;
+}
+
 ScriptFieldObject* ScriptFieldObject::newString(const char* head, int32_t headLength, const char* tail,
                                                 int32_t tailLength) {
     const int32_t length = headLength + tailLength;

@@ -42,6 +42,11 @@ public:
     static ScriptFieldObject* createOverNodeField(YvField* field);
     // A free SFString object holding text.
     static ScriptFieldObject* newString(const char* text);
+    // The string of newString(text), made of the engine string that value
+    // holds when nothing else holds it (a variable about to be given the
+    // result): its text is replaced and charged as a new one's. Null when
+    // value holds no such string.
+    static ScriptFieldObject* reuseString(const ScriptValue& value, const char* text);
     // A free SFString object holding the two texts one after the other.
     static ScriptFieldObject* newString(const char* head, int32_t headLength, const char* tail, int32_t tailLength);
     // A new free field of the type with its default value; null without one.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "script/ScriptFieldObject.h"
@@ -43,6 +44,26 @@ public:
 // strings are made and freed on whichever thread runs a script.
 std::atomic<int64_t> gStringBytes{0};
 
+// Each thread gathers the changes of its strings' bytes and adds them to the
+// process's count once they pass kStringSlack either way, and when it ends: a
+// script that makes and drops a string at every step then pays no locked
+// addition for each. A count read on a thread includes its own changes. The
+// gathered bytes sit in the static TLS block, reached without a call (see the
+// interpreter's run state); the object that adds them when the thread ends is
+// made on the thread's first string.
+constexpr int64_t kStringSlack = 64 * 1024;
+struct PendingStringBytes {
+    int64_t bytes = 0;
+    bool addedAtExit = false;
+};
+thread_local PendingStringBytes gPendingStringBytes __attribute__((tls_model("initial-exec")));
+struct AddPendingAtExit {
+    ~AddPendingAtExit() {
+        gStringBytes.fetch_add(std::exchange(gPendingStringBytes.bytes, 0), std::memory_order_relaxed);
+    }
+};
+thread_local AddPendingAtExit gAddPendingAtExit;
+
 // What an array weighs besides its elements, in elements.
 constexpr int64_t kArrayWeight = 16;
 
@@ -78,7 +99,15 @@ void delist(ScriptFieldObject* object) {
 }
 
 void noteStringBytes(int64_t bytes) {
-    if (bytes != 0) gStringBytes.fetch_add(bytes, std::memory_order_relaxed);
+    PendingStringBytes& thread = gPendingStringBytes;
+    if (!thread.addedAtExit) {
+        thread.addedAtExit = true;
+        [[maybe_unused]] AddPendingAtExit* made = &gAddPendingAtExit;
+    }
+    int64_t& pending = thread.bytes;
+    pending += bytes;
+    if (pending > kStringSlack || pending < -kStringSlack)
+        gStringBytes.fetch_add(std::exchange(pending, 0), std::memory_order_relaxed);
 }
 
 int64_t objectCount() {
@@ -180,7 +209,7 @@ int64_t bytes() {
         if (object->owner_ && !shared.insert(field).second) continue;
         total += fieldBytes(field);
     }
-    return total + gStringBytes.load(std::memory_order_relaxed);
+    return total + gStringBytes.load(std::memory_order_relaxed) + gPendingStringBytes.bytes;
 }
 
 void noteArrayWork(int64_t elements) {

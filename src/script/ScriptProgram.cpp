@@ -90,16 +90,12 @@ private:
 struct RunState {
     int32_t depth = 0;
     const char* stackBase = nullptr;  // frame address of the outermost call
-    int64_t stepsLeft = 0;
-    bool stopping = false;
     // The outermost call's end of time, and the end of the frame's allowance
     // while a frame is open (else none).
     std::chrono::steady_clock::time_point deadline{};
     std::chrono::steady_clock::time_point frameDeadline{};
     bool inFrame = false;
-    int32_t untilClock = 0;  // steps until the clock is read again
     bool exceeded = false;   // a call ran out of steps or time since last asked
-    bool outside = false;    // a call from outside is running
     ScriptCall* current = nullptr;  // the innermost running activation
     // Bytes charged since the script heap was last counted, and that count.
     int64_t charged = 0;
@@ -111,6 +107,12 @@ struct RunState {
 // is trivially destructible: a thread-local object with a destructor is reached
 // through a guard that costs a call on every use.
 thread_local RunState gRun __attribute__((tls_model("initial-exec")));
+
+}  // namespace
+
+thread_local ScriptStepCounters scriptStepCounters __attribute__((tls_model("initial-exec")));
+
+namespace {
 
 // Frees the thread's frame stack when the thread ends; touched only when the
 // stack is made.
@@ -128,30 +130,30 @@ FrameStack& makeFrameStack() {
 
 inline FrameStack& frameStack() { return gRun.frames ? *gRun.frames : makeFrameStack(); }
 
-void stopAll() { gRun.stopping = true; }
+void stopAll() { scriptStepCounters.stopping = true; }
 
 // One call from outside begins: its steps and its time are counted afresh.
 void beginOutsideCall() {
-    gRun.stepsLeft = gStepBudget;
-    gRun.stopping = false;
+    scriptStepCounters.stepsLeft = gStepBudget;
+    scriptStepCounters.stopping = false;
     const auto now = std::chrono::steady_clock::now();
     gRun.deadline = now + std::chrono::milliseconds(gTimeBudgetMs.load());
-    gRun.untilClock = 0;
+    scriptStepCounters.untilClock = 0;
 }
 
 // The span of one call from outside: the budgets start, and at its end the
 // arrays that only arrays hold are freed when enough were made.
 class OutsideCall {
 public:
-    OutsideCall() : outer_(gRun.outside || gRun.depth > 0) {
+    OutsideCall() : outer_(scriptStepCounters.outside || gRun.depth > 0) {
         if (outer_) return;
         beginOutsideCall();
-        gRun.outside = true;
+        scriptStepCounters.outside = true;
     }
     ~OutsideCall() {
         if (outer_) return;
-        gRun.outside = false;
-        gRun.stopping = false;
+        scriptStepCounters.outside = false;
+        scriptStepCounters.stopping = false;
         scriptheap::collectIfDue();
     }
     OutsideCall(const OutsideCall&) = delete;
@@ -165,11 +167,9 @@ private:
 void overBudget(const ScriptCall* context) {
     ReportWarning(theReporter, "script error: too many steps in %s", ScriptCall::functionName(context));
     gRun.exceeded = true;
-    gRun.stopping = true;
+    scriptStepCounters.stopping = true;
 }
 
-// Steps between two looks at the clock.
-constexpr int32_t kStepsPerClockRead = 1024;
 
 // Machine stack the nested activations of one outside call may use. Deep
 // expression trees inside each of many nested calls could pass the thread's
@@ -191,7 +191,7 @@ int scriptRunList(ScriptArray* list, ScriptCall* context, int32_t first) {
         if (!statement) continue;
         const int code = statement->exec(context);
         if (code != kScriptNormal) return code;
-        if (gRun.stopping) return kScriptStop;
+        if (scriptStepCounters.stopping) return kScriptStop;
     }
     return kScriptNormal;
 }
@@ -388,22 +388,24 @@ void ScriptCall::setStepBudget(int64_t steps) { gStepBudget = steps; }
 int64_t ScriptCall::getStepBudget() { return gStepBudget; }
 void ScriptCall::setTimeBudget(int milliseconds) { gTimeBudgetMs = milliseconds; }
 int ScriptCall::getTimeBudget() { return gTimeBudgetMs; }
-bool ScriptCall::stopping() { return gRun.stopping; }
+
+bool ScriptCall::hasCallRoom() {
+    constexpr ptrdiff_t kMargin = 64 * 1024;
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    return gRun.depth < kMaxDepth && !(gRun.stackBase && gRun.stackBase - here > kStackBudget - kMargin);
+}
+
 void ScriptCall::stop() { stopAll(); }
 
-namespace {
-// The tail that step and charge share, once the steps are taken: the clock is
-// read when due; spent steps or time stop the call with the message, the
-// frame's spent allowance stops it without blame.
-bool settleBudget(bool clockDue, const ScriptCall* context) {
+bool ScriptCall::settleBudget(bool clockDue, const ScriptCall* context) {
     bool inTime = true, frameLeft = true;
     if (clockDue) {
-        gRun.untilClock = kStepsPerClockRead;
+        scriptStepCounters.untilClock = kStepsPerClockRead;
         const auto now = std::chrono::steady_clock::now();
         inTime = now < gRun.deadline;
         frameLeft = !gRun.inFrame || now < gRun.frameDeadline;
     }
-    if (gRun.stepsLeft < 0 || !inTime) {
+    if (scriptStepCounters.stepsLeft < 0 || !inTime) {
         overBudget(context);
         return false;
     }
@@ -412,33 +414,17 @@ bool settleBudget(bool clockDue, const ScriptCall* context) {
     stopAll();
     return false;
 }
-}  // namespace
 
-bool ScriptCall::step(ScriptCall* context) {
-    if (gRun.stopping) return false;
-    --gRun.stepsLeft;
-    const bool clockDue = --gRun.untilClock < 0;
-    if (!clockDue && gRun.stepsLeft >= 0) return true;
-    return settleBudget(clockDue, context);
-}
-
-bool ScriptCall::charge(int64_t steps, ScriptCall* context) {
-    if (!gRun.outside) return true;
-    if (gRun.stopping) return false;
-    if (!context) context = gRun.current;
-    gRun.stepsLeft -= steps;
-    // Small charges look at the clock as often as steps do.
-    const bool clockDue = steps >= kStepsPerClockRead || (gRun.untilClock -= int32_t(steps)) < 0;
-    if (!clockDue && gRun.stepsLeft >= 0) return true;
-    return settleBudget(clockDue, context);
+bool ScriptCall::settleCharge(bool clockDue, const ScriptCall* context) {
+    return settleBudget(clockDue, context ? context : gRun.current);
 }
 
 void ScriptCall::setMemoryLimit(int64_t bytes) { gMemoryLimit = bytes; }
 int64_t ScriptCall::getMemoryLimit() { return gMemoryLimit; }
 
 bool ScriptCall::chargeMemory(int64_t bytes, ScriptCall* context) {
-    if (!gRun.outside) return true;
-    if (gRun.stopping) return false;
+    if (!scriptStepCounters.outside) return true;
+    if (scriptStepCounters.stopping) return false;
     const int64_t limit = gMemoryLimit;
     gRun.charged += bytes;
     if (gRun.counted + gRun.charged <= limit) return true;
@@ -454,7 +440,7 @@ bool ScriptCall::chargeMemory(int64_t bytes, ScriptCall* context) {
     ReportWarning(theReporter, "script error: scripts hold more than %lld MB in %s", (long long)(limit >> 20),
                   functionName(context));
     gRun.exceeded = true;
-    gRun.stopping = true;
+    scriptStepCounters.stopping = true;
     return false;
 }
 
@@ -489,10 +475,9 @@ void ScriptCall::callFunction(ScriptValue& out, ScriptCall* context) {
 }
 
 bool ScriptCall::runPureReturn(ScriptObject* value, ScriptValue& out, ScriptCall* context) {
-    constexpr int32_t kSmallFrame = 4;
     const int32_t n = function_->getFrameSize();
-    if (n > kSmallFrame) return false;
-    ScriptValue frame[kSmallFrame];
+    if (n > kPureReturnFrame) return false;
+    ScriptValue frame[kPureReturnFrame];
     const int32_t parameters = function_->getParameterCount();
     for (int32_t i = 0; i < parameters; ++i)
         if (auto* argument = static_cast<ScriptObject*>(arguments_.peek(i))) {
@@ -542,14 +527,14 @@ void ScriptCall::run(ScriptValue& out, ScriptCall* context) {
             auto* statement = static_cast<ScriptStatement*>(body->peek(i));
             if (!statement) continue;
             const int code = statement->exec(this);
-            if (code == kScriptReturn || code == kScriptStop || gRun.stopping) break;
+            if (code == kScriptReturn || code == kScriptStop || scriptStepCounters.stopping) break;
         }
     }
     --gRun.depth;
     gRun.current = caller;
     frame_ = saved;
     gRun.frames->pop(frame, n, mark);
-    if (gRun.stopping) out.clear();
+    if (scriptStepCounters.stopping) out.clear();
     else if (&out != &returnSlot_) out.assign(returnSlot_);
 }
 

@@ -164,6 +164,19 @@ private:
     ScriptObject* pureReturn_ = nullptr;
 };
 
+// The counters of the script activations running on this thread that every
+// step reads, so that ScriptCall::step and charge run inline; the rest of the
+// thread's run state is the interpreter's own. The engine library is loaded
+// with the program, never opened later: the counters sit in the static TLS
+// block and are reached without a call.
+struct ScriptStepCounters {
+    int64_t stepsLeft = 0;
+    int32_t untilClock = 0;  // steps until the clock is read again
+    bool stopping = false;
+    bool outside = false;  // a call from outside is running
+};
+extern thread_local ScriptStepCounters scriptStepCounters __attribute__((tls_model("initial-exec")));
+
 // One call site of a function. Its frame is the one of the activation that runs.
 class ScriptCall : public ScriptObject {
 public:
@@ -188,11 +201,25 @@ public:
     static int64_t getStepBudget();
     // Largest number of nested activations.
     static constexpr int32_t kMaxDepth = 1000;
+    // Largest frame of a function whose call reads its pure return expression
+    // on a frame of the call's own (runPureReturn).
+    static constexpr int32_t kPureReturnFrame = 4;
     // Counts one step (a loop iteration); false once the budget is spent, after
     // reporting it once in the context's name.
-    static bool step(ScriptCall* context);
+    static bool step(ScriptCall* context) {
+        ScriptStepCounters& run = scriptStepCounters;
+        if (run.stopping) return false;
+        --run.stepsLeft;
+        const bool clockDue = --run.untilClock < 0;
+        if (!clockDue && run.stepsLeft >= 0) return true;
+        return settleBudget(clockDue, context);
+    }
     // True while a spent budget or depth makes every activation unwind.
-    static bool stopping();
+    static bool stopping() { return scriptStepCounters.stopping; }
+    // True when a call made now would pass the depth and stack checks, with
+    // room to spare for the frames between here and the call: a loop that
+    // runs calls inline asks once before it starts.
+    static bool hasCallRoom();
     // Makes every activation of the current call from outside unwind, after a
     // script error has been reported.
     static void stop();
@@ -214,7 +241,16 @@ public:
     // steps of the budget. False when the steps or the time left cannot cover
     // it: the call then stops with the same message as a spent budget, and the
     // built-in does nothing. Outside a call from outside it always succeeds.
-    static bool charge(int64_t steps, ScriptCall* context = nullptr);
+    static bool charge(int64_t steps, ScriptCall* context = nullptr) {
+        ScriptStepCounters& run = scriptStepCounters;
+        if (!run.outside) return true;
+        if (run.stopping) return false;
+        run.stepsLeft -= steps;
+        // Small charges look at the clock as often as steps do.
+        const bool clockDue = steps >= kStepsPerClockRead || (run.untilClock -= int32_t(steps)) < 0;
+        if (!clockDue && run.stepsLeft >= 0) return true;
+        return settleCharge(clockDue, context);
+    }
     // The scripts' memory limit: the bytes the field objects of all scripts
     // may hold together (ScriptHeap); kMemoryLimit unless set otherwise (the
     // browser sets it from its settings).
@@ -228,6 +264,15 @@ public:
     static bool chargeMemory(int64_t bytes, ScriptCall* context = nullptr);
 
 protected:
+    // Steps between two looks at the clock.
+    static constexpr int32_t kStepsPerClockRead = 1024;
+    // The tail that step and charge share, once the steps are taken: the clock
+    // is read when due; spent steps or time stop the call with the message,
+    // the frame's spent allowance stops it without blame. A charge without a
+    // context names the innermost running activation.
+    static bool settleBudget(bool clockDue, const ScriptCall* context);
+    static bool settleCharge(bool clockDue, const ScriptCall* context);
+
     // Runs the function with the arguments already in place of the frame.
     void run(ScriptValue& out, ScriptCall* context);
     // A function that only returns a pure expression, called with numbers:

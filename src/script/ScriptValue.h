@@ -222,9 +222,11 @@ public:
     int32_t getDepth() const { return depth_; }
 
     // Expressions whose number can be read without side effects: a number
-    // constant, a local variable, and the arithmetic and comparisons of such
-    // expressions. The interpreter reads them without building values.
-    enum PureKind : uint8_t { kNotPure = 0, kPureConstant, kPureLocal, kPureOperator };
+    // constant, a local variable, the length of a local variable (a number
+    // when it holds a string the engine made), and the arithmetic and
+    // comparisons of such expressions. The interpreter reads them without
+    // building values.
+    enum PureKind : uint8_t { kNotPure = 0, kPureConstant, kPureLocal, kPureOperator, kPureLength };
     PureKind getPureKind() const { return PureKind(pureKind_); }
 
 protected:

@@ -231,11 +231,18 @@ float YCamera::GetFieldOfView() {
     return fieldOfView;
 }
 
+void YCamera::FittedWindow(float& w, float& h) const {
+    w = width;
+    h = height;
+    if (h != 0 && w / h >= aspect) {
+        if (aspect != 0) h = w / aspect;
+    } else {
+        w = h * aspect;
+    }
+}
+
 int YCamera::ComputeMatrices() {
-    fittedWidth = width;
-    fittedHeight = height;
-    if (width / height < aspect) fittedWidth = height * aspect;
-    else fittedHeight = width / aspect;
+    FittedWindow(fittedWidth, fittedHeight);
     if (perspective) {
         float d = TargetDistance();
         Matrix4& p = projectionMatrix;
@@ -289,8 +296,10 @@ bool YCamera::IsPointOutsideView(const Point3& p) const {
     const float d = TargetDistance();
     if (d == 0) return false;
     const Point3 centre = eye + (target - eye) * (zfar / d);
-    const Point3 halfWidth = Unit(GetXAxis()) * (zfar * fittedWidth / (2 * d));
-    const Point3 halfHeight = up * (zfar * fittedHeight / (2 * d));
+    float w, h;
+    FittedWindow(w, h);
+    const Point3 halfWidth = Unit(GetXAxis()) * (zfar * w / (2 * d));
+    const Point3 halfHeight = up * (zfar * h / (2 * d));
     // The corner order of the frustum tests: inside is the negative side.
     const Point3 corners[4] = {centre + halfWidth + halfHeight, centre + halfWidth - halfHeight,
                                centre - halfWidth - halfHeight, centre - halfWidth + halfHeight};

@@ -82,6 +82,10 @@ public:
     // Eye-target distance, computed in double precision.
     float TargetDistance() const;
     float GetFieldOfView();
+    // The view window as drawn: width and height widened in one direction to
+    // the aspect of the target. The projection, the culling volume and the
+    // visibility tests all take this window.
+    void FittedWindow(float& w, float& h) const;
 
     int ComputeMatrices();
     int GetViewMatrix(Matrix4& out) const;

@@ -206,11 +206,12 @@ void YGeometryTraversal::SetCamera(YCamera* c) {
     if (c) SetupViewVolume(*c);
 }
 
-// The view volume is the pyramid from the eye to the rectangle of the view window
-// at the far distance. The planes come from the same points in the order and with
-// the orientation of the frustum tests of Box3 (inside is the negative side of all
-// five), so the corners span the far rectangle: with corners in the near plane the
-// fifth plane would face into the view and cull every box beyond it.
+// The view volume is the pyramid from the eye to the rectangle of the view window,
+// as fitted to the target's aspect for drawing, at the far distance. The planes
+// come from the same points in the order and with the orientation of the frustum
+// tests of Box3 (inside is the negative side of all five), so the corners span the
+// far rectangle: with corners in the near plane the fifth plane would face into
+// the view and cull every box beyond it.
 void YGeometryTraversal::SetupViewVolume(const YCamera& c) {
     eye = c.eye;
     Point3 dir = c.target - c.eye;
@@ -219,10 +220,12 @@ void YGeometryTraversal::SetupViewVolume(const YCamera& c) {
     Point3 right = c.GetXAxis();
     right.Normalize();
     Point3 upv = c.up;
+    float w, h;
+    c.FittedWindow(w, h);
     if (dist > 0) {
         dir.Scale(n / dist);
-        right.Scale(n * c.width * 0.5f / dist);
-        upv.Scale(n * c.height * 0.5f / dist);
+        right.Scale(n * w * 0.5f / dist);
+        upv.Scale(n * h * 0.5f / dist);
     }
     Point3 centre = eye + dir;
     corners.SetLength(4);

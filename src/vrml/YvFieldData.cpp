@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "vrml/YvNode.h"
 #include "vrml/YvPtrDict.h"
 #include "vrml/YvSFNode.h"
+#include "vrml/YvString.h"
 #include "vrml/YvTokenReader.h"
 
 YvReaderHooks yvReaderHooks;
@@ -79,6 +81,7 @@ void YvFieldEntry::copyFrom(const YvFieldEntry& other) {
     kind = other.kind;
     typeId = other.typeId;
     handler = other.handler;
+    vrml97Affix = other.vrml97Affix;
 }
 
 YvEnumTable::~YvEnumTable() {
@@ -237,13 +240,13 @@ int32_t YvFieldData::findEventOut(const char* name) const {
 
 YvAtom YvFieldData::getEventInName(int32_t index) const {
     const YvFieldEntry* e = getEntry(index);
-    if (e->kind != kYvField && e->kind != kYvExposedField) return e->name;
+    if (e->kind != kYvField && e->kind != kYvExposedField && !e->vrml97Affix) return e->name;
     return YvAtom((std::string("set_") + e->name.getString()).c_str());
 }
 
 YvAtom YvFieldData::getEventOutName(int32_t index) const {
     const YvFieldEntry* e = getEntry(index);
-    if (e->kind != kYvField && e->kind != kYvExposedField) return e->name;
+    if (e->kind != kYvField && e->kind != kYvExposedField && !e->vrml97Affix) return e->name;
     return YvAtom((std::string(e->name.getString()) + "_changed").c_str());
 }
 
@@ -343,8 +346,102 @@ void yvLinkFieldToInterface(YvTokenReader& reader, YvField* field, const char* f
 // ---------------------------------------------------------------------------
 // Reading node bodies and interface declarations.
 
-bool YvFieldData::readFields(YvTokenReader& reader, YvNode* node, bool reportUnknown) const {
-    if (getNumFields() == 0) return true;
+namespace {
+
+bool startsNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+// Raw characters up to the `close` that matches an `open` already taken,
+// passing over strings and comments.
+bool skipBracketed(YvTokenReader& reader, char open, char close) {
+    int depth = 1;
+    char c;
+    while (depth > 0) {
+        if (!reader.getChar(c)) return false;
+        if (c == open) {
+            ++depth;
+        } else if (c == close) {
+            --depth;
+        } else if (c == '\n') {
+            reader.countLine();
+        } else if (c == '"') {
+            while (reader.getChar(c) && c != '"') {
+                if (c == '\\' && !reader.getChar(c)) return false;
+                if (c == '\n') reader.countLine();
+            }
+            if (c != '"') return false;
+        } else if (c == '#') {
+            while (reader.getChar(c) && c != '\n') {}
+            if (c != '\n') return false;
+            reader.countLine();
+        }
+    }
+    return true;
+}
+
+// The value of a field that a declaration gave the node: read by its type and
+// dropped.
+bool readDeclaredValue(YvTokenReader& reader, const YvDeclaredField& declared) {
+    std::unique_ptr<YvField> field(createFieldByTypeName(declared.type.getString()));
+    return field && field->read(reader, declared.name.getString());
+}
+
+}  // namespace
+
+bool YvFieldData::skipUnknownValue(YvTokenReader& reader) {
+    char c;
+    if (!reader.readChar(c)) return false;
+    if (c == '[') return skipBracketed(reader, '[', ']');
+    if (c == '(') return skipBracketed(reader, '(', ')');
+    if (c == '"') {
+        // One string: its closing quote is its end.
+        reader.putBack(c);
+        YvString text;
+        return reader.readString(text);
+    }
+    if (startsNumber(c)) {
+        // Numbers up to the next word or brace, as in a vector or a rotation;
+        // hexadecimal digits after "0x" belong to their number.
+        reader.putBack(c);
+        while (reader.readChar(c)) {
+            if (!startsNumber(c)) {
+                reader.putBack(c);
+                break;
+            }
+            while (std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'x' ||
+                   c == 'X') {
+                if (!reader.getChar(c)) return true;
+            }
+            reader.putBack(c);
+        }
+        return true;
+    }
+    if (!IsIdentFirstChar(static_cast<unsigned char>(c), reader.isVrml2())) {
+        reader.putBack(c);
+        return false;
+    }
+    reader.putBack(c);
+    YvAtom word;
+    if (!reader.readName(word, true)) return false;
+    if (word == YvKeyUSE || word == YvKeyIS) {
+        YvAtom name;
+        return reader.readName(name, true);
+    }
+    YvAtom typeName = word;
+    if (word == YvKeyDEF) {
+        YvAtom defName;
+        if (!reader.readDefName(defName) || defName.isEmpty() || !reader.readName(typeName, true)) return false;
+    }
+    // A word with a body is a node; a word alone an enumerated or boolean value.
+    if (reader.readChar(c)) {
+        if (c == '{') return skipBracketed(reader, '{', '}');
+        reader.putBack(c);
+    }
+    return word != YvKeyDEF;
+}
+
+bool YvFieldData::readFields(YvTokenReader& reader, YvNode* node, bool reportUnknown,
+                             const YvDeclaredFields* declared) const {
+    if (getNumFields() == 0 && (!declared || declared->empty())) return true;
     for (;;) {
         YvAtom name;
         if (!reader.readName(name, true)) return true;  // the caller expects "}"
@@ -356,10 +453,21 @@ bool YvFieldData::readFields(YvTokenReader& reader, YvNode* node, bool reportUnk
         bool found = false;
         if (!readField(reader, node, name, found)) return false;
         if (found) continue;
+        if (declared) {
+            auto it = std::find_if(declared->begin(), declared->end(),
+                                   [&](const YvDeclaredField& d) { return d.name == name; });
+            if (it != declared->end()) {
+                if (!readDeclaredValue(reader, *it)) return false;
+                continue;
+            }
+        }
         if (reportUnknown) {
             reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kUnknownField, name.getString(),
                                node->getTypeName());
-            return false;
+            // A field only another browser knows: the rest of the body is read
+            // on past its value wherever that value's end is plain.
+            if (!skipUnknownValue(reader)) return false;
+            continue;
         }
         reader.putBack(name.getString());
         return true;
@@ -405,7 +513,7 @@ bool YvFieldData::readField(YvTokenReader& reader, YvNode* node, YvAtom name, bo
     return true;
 }
 
-bool YvFieldData::readFieldTypes(YvTokenReader& reader, YvNode* node) {
+bool YvFieldData::readFieldTypes(YvTokenReader& reader, YvNode* node, YvDeclaredFields* extra) {
     char c = 0;
     if (!reader.readChar(c) || c != '[') {
         reader.putBack(c);
@@ -417,6 +525,17 @@ bool YvFieldData::readFieldTypes(YvTokenReader& reader, YvNode* node) {
     for (;;) {
         YvAtom typeName, fieldName;
         if (!reader.readName(typeName, true) || !reader.readName(fieldName, true)) return false;
+        bool extraField = ignore && extra && node->hasFlag(YvNode::kStandardNode) &&
+                          findField(fieldName.getString()) < 0;
+        if (extraField) {
+            std::unique_ptr<YvField> field(createFieldByTypeName(typeName.getString()));
+            if (!field) {
+                reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kNoSuchFieldType, fieldName.getString(),
+                                   typeName.getString());
+                return false;
+            }
+            extra->push_back({typeName, fieldName});
+        }
         if (!ignore) {
             YvField* field = createFieldByTypeName(typeName.getString());
             if (!field) {
@@ -587,10 +706,11 @@ void YvClassFields::registerDecls(YvFieldData& data, YvNode* node) const {
     if (parent_) parent_->registerDecls(data, node);
     for (int i = 0; i < count_; ++i) {
         const YvFieldDecl& d = decls_[i];
-        if (d.member)
-            data.registerField(node, d.name, d.member(node), d.kind, nullptr);
-        else
-            data.registerMethodEventIn(node, d.name, d.handler, d.handlerType, d.handlerTypeId, d.kind);
+        YvFieldEntry* entry = d.member
+                                  ? data.registerField(node, d.name, d.member(node), d.kind, nullptr)
+                                  : data.registerMethodEventIn(node, d.name, d.handler, d.handlerType,
+                                                               d.handlerTypeId, d.kind);
+        entry->vrml97Affix = d.vrml97Affix;
     }
     for (int i = 0; i < enumCount_; ++i) data.registerEnumValue(enums_[i].typeName, enums_[i].valueName, enums_[i].value);
 }

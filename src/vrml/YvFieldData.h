@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "base/RtRoot.h"
 #include "vrml/YvAtom.h"
@@ -18,6 +19,16 @@ class YvNode;
 class YvProto;
 class YvPtrDict;
 class YvTokenReader;
+
+// A field that a VRML 1.0 "fields" declaration gives a node of a built-in
+// class without such a field. The class's table is shared by all its nodes and
+// does not grow; the body's value of the field is read by the declared type
+// and dropped.
+struct YvDeclaredField {
+    YvAtom type;
+    YvAtom name;
+};
+using YvDeclaredFields = std::vector<YvDeclaredField>;
 
 // Access kinds of a field-table entry.
 enum YvFieldKind : int32_t {
@@ -55,6 +66,10 @@ public:
     int32_t typeId = 0;
     YvField* defaultValue = nullptr;  // owned
     YvEventHandler handler = nullptr;
+    // An eventIn or eventOut that VRML 97 names with the "set_" prefix or the
+    // "_changed" suffix of an exposed field (a TimeSensor's fraction_changed,
+    // an interpolator's set_fraction): routes are written under that name.
+    bool vrml97Affix = false;
 };
 
 // One enumeration type of a class: value names shared by its SFEnum/SFBitMask fields.
@@ -85,6 +100,8 @@ struct YvFieldDecl {
     YvEventHandler handler = nullptr;
     const RtType* handlerType = nullptr;
     int32_t handlerTypeId = 0;
+    // Events: VRML 97 names this one "set_" + name or name + "_changed".
+    bool vrml97Affix = false;
 };
 
 // Plain-data declaration of one enumeration value of a node class.
@@ -145,9 +162,18 @@ public:
     YvConnection* makeEventConnection(YvNode* node, const char* name, const RtType* type) const;
 
     // Reading.
-    bool readFields(YvTokenReader& reader, YvNode* node, bool reportUnknown) const;
+    // declared: the fields a declaration gave the node beyond its class's table.
+    bool readFields(YvTokenReader& reader, YvNode* node, bool reportUnknown,
+                    const YvDeclaredFields* declared = nullptr) const;
     bool readField(YvTokenReader& reader, YvNode* node, YvAtom name, bool& found) const;
-    bool readFieldTypes(YvTokenReader& reader, YvNode* node);
+    // extra, when given, receives the declared fields that a node of a
+    // built-in class does not have.
+    bool readFieldTypes(YvTokenReader& reader, YvNode* node, YvDeclaredFields* extra = nullptr);
+    // Skips the value after the name of a field the node does not have, where
+    // its end is plain: a run of numbers, one string, one word (two after USE
+    // or IS), a bit mask in parentheses, a bracketed list, or a node with its
+    // body. False, with nothing taken, where the end cannot be told.
+    static bool skipUnknownValue(YvTokenReader& reader);
     bool readInterfaceField(YvTokenReader& reader, bool skip, YvNode* node, bool readDefaults);
     bool readInterfaceList(YvTokenReader& reader, YvNode* node, bool externProto);
     bool readInterfaceBody(YvTokenReader& reader, YvNode* node);

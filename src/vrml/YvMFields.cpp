@@ -492,6 +492,11 @@ YvField* YvMFVec4f::get1Field(int32_t i) const {
     const Float4& v = values[i];
     return fieldWith(new YvSFVec4f(v[0], v[1], v[2], v[3]));
 }
+bool YvMFVec4f::set1Value(int32_t index, const YvSFVec4f& value) {
+    Float4 v;
+    v.Set(value.x, value.y, value.z, value.w);
+    return set1Value(index, v);
+}
 
 void BlendColorsHSV(Point3& result, const Point3& a, float weightA, const Point3& b, float weightB) {
     float ha, sa, va, hb, sb, vb;

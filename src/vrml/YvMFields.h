@@ -13,6 +13,7 @@ class Box3;
 class PointArray;
 class YvSFVec2f;
 class YvSFVec3f;
+class YvSFVec4f;
 
 struct YvVec2 {
     float x, y;
@@ -178,6 +179,9 @@ class YvMFVec4f : public YvMFNumeric<Float4, float, 4> {
     int32_t getType() const override { return kYvMFVec3f; }
     const RtType* getElementType() const override;
     YvField* get1Field(int32_t index) const override;
+    // Element index from a single-value field; false for an index out of range.
+    using YvMFNumeric::set1Value;
+    bool set1Value(int32_t index, const YvSFVec4f& value);
 };
 
 // Interpolation of interpolators: colours blended in HSV (hue without

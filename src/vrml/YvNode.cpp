@@ -469,11 +469,12 @@ bool YvNode::getMatrix(Matrix4&) { return false; }
 bool YvNode::readInstance(YvTokenReader& reader) {
     YvFieldData* data = getFieldData();
     if (!data) return true;
+    YvDeclaredFields declared;
     if (!reader.isVrml2()) {
         YvAtom word;
         if (reader.readName(word, true)) {
             if (word == YvKeyFields) {
-                if (!data->readFieldTypes(reader, this)) {
+                if (!data->readFieldTypes(reader, this, &declared)) {
                     reader.reportError(YvNodeMsg::kSyntaxError, "%s", YvNodeMsg::kBadFieldSpecifications);
                     return false;
                 }
@@ -482,7 +483,7 @@ bool YvNode::readInstance(YvTokenReader& reader) {
             }
         }
     }
-    return data->readFields(reader, this, true);
+    return data->readFields(reader, this, true, &declared);
 }
 
 int YvNode::Traverse(YTraversal* traversal) {

@@ -210,9 +210,17 @@ bool YvTokenReader::checkHeader() {
         headerOk_ = false;
         return false;
     }
+    // Authors and exporters write the header's words apart by more than one
+    // blank ("#VRML    V2.0 utf8"); each run of blanks counts as one space, so
+    // such a file is not read by the other version's rules.
+    std::string words;
+    for (char h : header) {
+        if (h == '\t') h = ' ';
+        if (h != ' ' || words.empty() || words.back() != ' ') words += h;
+    }
     float version = 0.0f;
     for (const HeaderRow& row : kHeaders) {
-        if (header.compare(0, std::strlen(row.text), row.text) == 0) {
+        if (words.compare(0, std::strlen(row.text), row.text) == 0) {
             version = row.version;
             break;
         }

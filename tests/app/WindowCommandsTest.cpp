@@ -838,6 +838,54 @@ TEST_F(WindowTest, PreferencesAreAppliedAndWritten) {
     EXPECT_EQ(messages, std::vector<std::string>{"Warning : bad caching directory " + v.cacheDirectory});
 }
 
+// The spins of the Render options and Cache Settings pages count both ways
+// under the mouse, and OK writes what they set to the settings file at once.
+TEST_F(WindowTest, PreferencesSpinsCountBothWaysAndOkWritesTheFile) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    SavedCache saved;
+    TheUrlCache().maxUsed = int64_t(100) << 20;
+    TheUrlCache().minFree = int64_t(10) << 20;
+    PreferencesValues before, chosen;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        auto* sheet = dynamic_cast<DPreferencesSheet*>(&dialog);
+        if (!sheet) return int(wxID_CANCEL);
+        dialog.Show();
+        before = sheet->Values();
+        // A click on the "-" or the "+" of a page's spin, then the wait until
+        // the value it changes is there.
+        auto click = [&](int page, int id, bool minus, std::function<bool(const PreferencesValues&)> done) {
+            sheet->Pages()->SetSelection(size_t(page));
+            ClickSpinArrow(sheet->FindWindow(id), minus);
+            EXPECT_TRUE(Pump([&] { return done(sheet->Values()); }, 10000))
+                << id << (minus ? " -" : " +") << ": fps " << sheet->Values().targetFps << " factor "
+                << sheet->Values().tessellationFactor << " use " << sheet->Values().useMB << " keep "
+                << sheet->Values().keepFreeMB;
+        };
+        const float fps = before.targetFps, factor = before.tessellationFactor;
+        click(4, 268, true, [&](const PreferencesValues& v) { return v.targetFps == fps - 1; });
+        click(4, 268, true, [&](const PreferencesValues& v) { return v.targetFps == fps - 2; });
+        click(4, 268, false, [&](const PreferencesValues& v) { return v.targetFps == fps - 1; });
+        click(4, 272, false, [&](const PreferencesValues& v) { return v.tessellationFactor == factor + 0.5f; });
+        click(4, 272, true, [&](const PreferencesValues& v) { return v.tessellationFactor == factor; });
+        click(8, 246, true, [&](const PreferencesValues& v) { return v.useMB == 99; });
+        click(8, 247, true, [&](const PreferencesValues& v) { return v.keepFreeMB == 9; });
+        click(8, 247, false, [&](const PreferencesValues& v) { return v.keepFreeMB == 10; });
+        chosen = sheet->Values();
+        const int answer = PressOk(dialog);
+        dialog.Hide();
+        return answer;
+    });
+    Command(cmd::kPreferences);
+    ASSERT_GT(before.targetFps, 2);
+    Settings written(work / "config/tovel.ini");
+    ASSERT_TRUE(written.Load());
+    EXPECT_EQ(written.GetInt("Nurbs", "targetFps", -1), int(before.targetFps) - 1);
+    EXPECT_EQ(written.GetInt("Cache", "maxDiskSpaceUsedKB", -1), 99 << 10);
+    EXPECT_EQ(written.GetInt("Cache", "minDiskSpaceFreeKB", -1), 10 << 10);
+    EXPECT_EQ(chosen.tessellationFactor, before.tessellationFactor);
+}
+
 TEST_F(WindowTest, EmptyCacheNowKeepsToTheMarkedFolder) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();

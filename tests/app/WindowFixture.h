@@ -175,6 +175,23 @@ protected:
         return Pump([window] { return wxWindow::FindFocus() == window || window->IsDescendant(wxWindow::FindFocus()); });
     }
 
+    // A click on the "-" (minus) or the "+" of a spin button once it is on
+    // the screen: side by side, "-" on the left, where the toolkit draws them
+    // so, else one over the other, "+" on top.
+    static void ClickSpinArrow(wxWindow* spin, bool minus) {
+        ASSERT_NE(spin, nullptr);
+        ASSERT_TRUE(Pump([spin] { return spin->IsShownOnScreen(); }));
+        const wxRect r = spin->GetScreenRect();
+        wxPoint at(r.x + r.width / 2, r.y + r.height / 2);
+        if (r.width > r.height)
+            at.x = minus ? r.x + r.width / 4 : r.GetRight() - r.width / 4;
+        else
+            at.y = minus ? r.GetBottom() - r.height / 4 : r.y + r.height / 4;
+        wxUIActionSimulator sim;
+        sim.MouseMove(at);
+        sim.MouseClick();
+    }
+
     void Start(const std::vector<std::string>& args = {}) {
         frame = StartProgram(args, *settings, exitCode);
         ASSERT_NE(frame, nullptr);

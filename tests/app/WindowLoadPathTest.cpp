@@ -7,6 +7,7 @@
 #include "WindowFixture.h"
 
 #include "platform/Download.h"
+#include "support/RecordingLauncher.h"
 
 namespace {
 
@@ -90,6 +91,58 @@ TEST_F(WindowLoadPathTest, WorldsFromTheNetReachNeitherLocalFilesNorHostsInside)
     EXPECT_TRUE(Pump([&] { return WorldUrl() == secret; })) << WorldUrl();
     view->OpenUrl(inside.Url("/inside.wrl"), 0, false, secret);
     EXPECT_TRUE(Pump([&] { return WorldUrl() == inside.Url("/inside.wrl"); })) << WorldUrl();
+}
+
+// A world never starts another program by itself: what its script names by
+// any scheme (in any case) is handed neither to the web browser nor to the
+// desktop's opener; a person's click on its link is handed on only under the
+// world's rules, so not a local file, another scheme or a host inside either.
+TEST_F(WindowLoadPathTest, WorldsStartNoProgramByThemselves) {
+    WriteWorld("world.wrl", BoxWorld("1 0 0"));
+    const std::string page = work / "page.html";
+    WriteFile(page, "<html>a local page</html>");
+    RecordingLauncher launcher;
+    SetProcessLauncher(&launcher);
+    struct Restore {
+        ~Restore() { SetProcessLauncher(nullptr); }
+    } restore;
+    TestHttpServer net, inside;
+    PublicPort publicPort(net.Port());
+    inside.Add("/page.html", {200, "Content-Type: text/html\r\n", "<html>inside</html>"});
+    const std::string sftp = "sftp://127.0.0.1:" + std::to_string(inside.Port()) + "/secret";
+    const std::string names[] = {"FILE://" + page, sftp, inside.Url("/page.html")};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const std::string world = "/script" + std::to_string(i) + ".wrl";
+        net.Add(world, {200, "Content-Type: model/vrml\r\n", LoadUrlWorld(names[i])});
+        inside.Add(world, {200, "Content-Type: model/vrml\r\n", LoadUrlWorld(names[i])});
+    }
+    Start();
+    CRulkView* view = frame->View();
+    // The text appears in the console after what it held before the case.
+    auto saidAfter = [&](size_t before, const std::string& text) {
+        return Pump([&] { return Console().find(text, before) != std::string::npos; }, 10000);
+    };
+    // Scripts of a public world and of a world inside, as they run in the window.
+    for (TestHttpServer* server : {&net, &inside}) {
+        for (size_t i = 0; i < std::size(names); ++i) {
+            const size_t before = Console().size();
+            OpenAndWait(server->Url("/script" + std::to_string(i) + ".wrl"));
+            EXPECT_TRUE(saidAfter(before, i == 0 ? "may not open local files" : "Not handing")) << names[i] << "\n"
+                                                                                              << Console();
+        }
+    }
+    // A person's click on the same links of a public world.
+    const std::string origin = net.Url("/script0.wrl"), shown = WorldUrl();
+    const char* refusals[] = {"may not open local files", "Not handing", "Security Problem"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const size_t before = Console().size();
+        view->OpenUrl(names[i], 0, false, origin, true);
+        EXPECT_TRUE(Pump([&] { return !view->loadRequest; })) << names[i];
+        EXPECT_TRUE(saidAfter(before, refusals[i])) << names[i] << "\n" << Console();
+        EXPECT_EQ(WorldUrl(), shown) << names[i];
+    }
+    EXPECT_TRUE(launcher.launched.empty()) << launcher.launched.size() << " programs started";
+    EXPECT_EQ(inside.Hits("/page.html"), 0);
 }
 
 // A world that inlines itself twice is downloaded once: neither Inline asks

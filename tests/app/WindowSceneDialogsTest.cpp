@@ -428,10 +428,29 @@ TEST_F(WindowTest, SceneDialogsTextureOptionsApplyByName) {
     EXPECT_EQ(rs.textureBlend, 2);
     EXPECT_EQ(rs.minFilter, 4);
 
+    // The spins under the mouse: a click on Scale's "-" doubles each part, on
+    // Rotate's "+" adds 2.5 to the third number, and each click is applied.
     SetControlText(d, DTextureOptionsDialog::kScale, "1 1 1");
-    d->OnSpin(DTextureOptionsDialog::kScaleSpin, -1);
-    EXPECT_EQ(ControlText(d, DTextureOptionsDialog::kScale), "2.000000 2.000000 2.000000");
+    SetControlText(d, DTextureOptionsDialog::kRotate, "0 0 10");
+    const struct {
+        int spin;
+        bool minus;
+        int edit;
+        const char* text;
+    } clicks[] = {
+        {DTextureOptionsDialog::kScaleSpin, true, DTextureOptionsDialog::kScale, "2.000000 2.000000 2.000000"},
+        {DTextureOptionsDialog::kScaleSpin, true, DTextureOptionsDialog::kScale, "4.000000 4.000000 4.000000"},
+        {DTextureOptionsDialog::kScaleSpin, false, DTextureOptionsDialog::kScale, "2.000000 2.000000 2.000000"},
+        {DTextureOptionsDialog::kRotateSpin, false, DTextureOptionsDialog::kRotate, "0.000000 0.000000 12.500000"},
+        {DTextureOptionsDialog::kRotateSpin, false, DTextureOptionsDialog::kRotate, "0.000000 0.000000 15.000000"},
+    };
+    for (const auto& c : clicks) {
+        ClickSpinArrow(d->FindWindow(c.spin), c.minus);
+        EXPECT_TRUE(Pump([&] { return ControlText(d, c.edit) == c.text; }, 10000))
+            << c.spin << ": " << ControlText(d, c.edit) << " instead of " << c.text;
+    }
     EXPECT_FLOAT_EQ(rs.textureScale[1], 2);
+    EXPECT_FLOAT_EQ(rs.textureRotation[2], 15);
     SetControlText(d, DTextureOptionsDialog::kRotate, "0 0 30");
     Click(d, DTextureOptionsDialog::kReset);
     EXPECT_EQ(ControlText(d, DTextureOptionsDialog::kScale), "1 1 1");

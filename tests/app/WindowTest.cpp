@@ -46,7 +46,7 @@ TEST_F(WindowTest, StartsOnTheStartWorldAndShowsTheFrame) {
     EXPECT_TRUE(frame->UrlBar()->IsShown());
     EXPECT_FALSE(frame->ChatBar()->IsShown());
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
-    EXPECT_EQ(frame->GetSize(), wxSize(800, 600));
+    EXPECT_EQ(frame->InsideSize(), wxSize(800, 600));
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Console(), "");
@@ -65,6 +65,25 @@ TEST_F(WindowTest, StartsOnTheStartWorldAndShowsTheFrame) {
     EXPECT_EQ(ReadFile(work / "mWstuff/entries.txt"), "http://a/\n" + longUrl + "\n");
     EXPECT_EQ(ReadFile(ThemeFile("saved.wrl")).rfind("#VRML V2.0 utf8\n#written by tovel 2.05\n", 0), 0u)
         << "the session is saved at exit";
+}
+
+// The size written at close is the one the next start gives the window, so the
+// frame the window manager draws around it is not added at every start.
+TEST_F(WindowTest, WindowKeepsItsSizeFromStartToStart) {
+    WriteWorld("world.wrl", kGoodWorld);
+    settings->SetInt("tovel", "WinSizeX", 800);
+    settings->SetInt("tovel", "WinSizeY", 600);
+    // Once the manager has framed the window, only the outer size counts the
+    // frame (a manager without frames leaves the two equal).
+    auto framed = [this] { Pump([this] { return frame->GetSize() != frame->InsideSize(); }, 10000); };
+    Start();
+    framed();
+    EXPECT_EQ(frame->InsideSize(), wxSize(800, 600));
+    CloseAndStartAgain();
+    EXPECT_EQ(settings->GetInt("tovel", "WinSizeX", 0), 800);
+    EXPECT_EQ(settings->GetInt("tovel", "WinSizeY", 0), 600);
+    framed();
+    EXPECT_EQ(frame->InsideSize(), wxSize(800, 600)) << "the second start";
 }
 
 TEST_F(WindowTest, CanvasPresentsAFrameFromItsFramebuffer) {
@@ -553,6 +572,39 @@ TEST_F(WindowTest, ConsoleShowsTheMessagesUntilTheUserHidesIt) {
     ASSERT_EQ(frame->View()->ReadFile(work / "next.wrl"), 0);
     EXPECT_FALSE(console->IsShown());
     EXPECT_EQ(frame->View()->consoleDialog, console);
+}
+
+// A world that warns once brings the console up where it belongs, at the top
+// of the desktop beside the view's middle rather than over it; its text wraps
+// a long line and names a local file once.
+TEST_F(WindowTest, ConsoleOpensBesideTheViewAndWrapsLongLines) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    DConsoleDialog* console = frame->View()->consoleDialog;
+    ASSERT_NE(console, nullptr);
+    const std::string warns = work / "warns.wrl";
+    WriteFile(warns, "#VRML V2.0 utf8\nUSE " + std::string(300, 'N') + "\n");
+    frame->View()->ReadFile(warns);
+    ASSERT_TRUE(Pump([&] { return console->IsShownOnScreen(); }));
+    EXPECT_TRUE(Pump([&] { return console->GetScreenPosition() == wxPoint(200, 10); }, 10000))
+        << console->GetScreenPosition().x << "," << console->GetScreenPosition().y;
+    const wxRect view = frame->Canvas()->GetScreenRect();
+    const wxPoint middle(view.x + view.width / 2, view.y + view.height / 2);
+    EXPECT_FALSE(console->GetScreenRect().Contains(middle)) << "the console covers the view's middle";
+
+    EXPECT_NE(Console().find("in " + warns + ":\n"), std::string::npos) << Console();
+    EXPECT_EQ(Console().find(warns + " ("), std::string::npos) << Console();
+    // Down the text's left edge: a point on a row below the first of the long
+    // second line is still on that line, further along it.
+    auto* text = dynamic_cast<wxTextCtrl*>(console->FindWindow(DConsoleDialog::kText));
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(Pump([&] { return text->IsShownOnScreen() && text->GetClientSize().y > 0; }));
+    bool wrapped = false;
+    for (int y = 1; y < text->GetClientSize().y && !wrapped; y += 2) {
+        long column = 0, row = 0;
+        if (text->HitTest(wxPoint(4, y), &column, &row) != wxTE_HT_UNKNOWN) wrapped = row == 1 && column > 0;
+    }
+    EXPECT_TRUE(wrapped) << "the long line goes on in further rows";
 }
 
 TEST_F(WindowTest, AboutBoxAndItsAcknowledgements) {

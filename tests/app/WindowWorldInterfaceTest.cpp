@@ -5,6 +5,7 @@
 
 #include <wx/image.h>
 #include <wx/imagpng.h>
+#include <wx/listbox.h>
 
 #include <filesystem>
 
@@ -101,20 +102,99 @@ TEST_F(WindowTest, AnInterfaceNodeUnderAnotherNameIsOnlyTheEventNode) {
     EXPECT_EQ(frame->UrlCombo()->GetCount(), 0u);
 }
 
+// A world that sets overrideKeyCode claims one key press: the first arrow key
+// is left to the window, which neither moves the camera nor takes the focus
+// out of the view; the second one moves the camera, and the URL bar and its
+// earlier entries are left alone.
+TEST_F(WindowTest, AKeyPressTheWorldClaimsLeavesTheFocusInTheView) {
+    WriteWorld("world.wrl",
+               "#VRML V2.0 utf8\nDEF mWUserWorldInterface mWUserWorldInterface { overrideKeyCode TRUE }\n"
+               "Shape { geometry Box { } }\n");
+    WriteFile(work / "mWstuff/entries.txt", "http://a/\nhttp://b/\n");
+    Start();
+    mWUserWorldInterface* ui = InterfaceNode(frame, "mWUserWorldInterface");
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->overrideKeyCode.getValue());
+    YView& b = *frame->View()->browser;
+    // The camera's flight to the world's first view has landed.
+    ASSERT_TRUE(Pump([&] { return !b.viewpointAnimation; }));
+    const Point3 eye = b.camera->eye;
+    const wxString address = frame->UrlCombo()->GetValue();
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_UP);
+    ASSERT_TRUE(Pump([&] { return !ui->overrideKeyCode.getValue(); }));
+    EXPECT_EQ(wxWindow::FindFocus(), frame->Canvas()) << "the view keeps the keyboard";
+    EXPECT_EQ(b.camera->eye, eye) << "the claimed key is not the view's";
+    sim.Char(WXK_UP);
+    EXPECT_TRUE(Pump([&] { return !(b.camera->eye == eye); })) << "the second key moves the camera";
+    EXPECT_EQ(wxWindow::FindFocus(), frame->Canvas());
+    EXPECT_EQ(frame->UrlCombo()->GetValue().utf8_string(), address.utf8_string());
+    EXPECT_EQ(Strings(ui->guiMFStringOut), (std::vector<std::string>{""})) << "nothing sent to the world";
+}
+
+// Typed into the URL bar, a text pops up the earlier entries that begin with
+// it, also with "www." or "http://www." in front; the user types on in the bar,
+// picks an entry with a click or the arrow keys, or closes the list.
 TEST_F(WindowTest, UrlBarOffersEarlierEntriesWhileTheUserTypes) {
+    using Strings = std::vector<std::string>;
     WriteWorld("world.wrl", kGoodWorld);
     Start();
     UrlAutoComplete& completion = frame->View()->urlCompletion;
     ASSERT_EQ(completion.GetKind(), UrlAutoComplete::Kind::ComboBox) << "installed at the first drawing";
-    completion.urls = {"http://www.foo.com", "foo.org", "bar.net"};
+    completion.urls = {"http://www.example.com/", "example.org/page", "www.examine.net"};
     frame->SetUrlList(completion.urls);
     wxComboBox* url = frame->UrlCombo();
-    url->SetValue("foo.");  // raises the text event as typing does
-    // The matches are offered beside the text; the bar's own list and the
-    // typed text stay as they were.
-    EXPECT_EQ(completion.Completions("foo."), (std::vector<std::string>{"http://www.foo.com", "foo.org"}));
-    EXPECT_EQ(url->GetCount(), 3u);
-    EXPECT_EQ(url->GetValue().utf8_string(), "foo.") << "the typed text stays";
+    auto offered = [&] {
+        std::string out;
+        for (const std::string& entry : completion.Offered()) out += entry + "\n";
+        return out;
+    };
+    // A text the program writes offers nothing.
+    ASSERT_TRUE(FocusByPointer(frame->Canvas()));
+    url->SetValue("exa");
+    EXPECT_TRUE(completion.Offered().empty());
+    url->ChangeValue("");
+
+    GtkComplaints complaints;
+    ASSERT_TRUE(FocusByPointer(url));
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(sim.Text("exa"));
+    EXPECT_TRUE(Pump([&] { return completion.Offered() == completion.urls; })) << offered();
+    EXPECT_EQ(url->GetValue().utf8_string(), "exa") << "the typed text stays";
+    EXPECT_EQ(url->GetCount(), 3u) << "the bar's own list keeps every entry";
+    ASSERT_TRUE(sim.Text("mi"));
+    EXPECT_TRUE(Pump([&] { return completion.Offered() == Strings{"www.examine.net"}; })) << offered();
+    EXPECT_TRUE(url->HasFocus()) << "the typing stayed in the URL bar";
+
+    // A click on the entry writes it into the bar and closes the list.
+    wxListBox* list = completion.OfferList();
+    ASSERT_NE(list, nullptr);
+    const wxSize inside = list->GetClientSize();
+    int row = -1;
+    for (int y = 0; y < inside.y && row < 0; ++y)
+        if (list->HitTest(inside.x / 2, y) == 0) row = y + 3;
+    ASSERT_GE(row, 0);
+    sim.MouseMove(list->ClientToScreen(wxPoint(inside.x / 2, row)));
+    sim.MouseClick();
+    EXPECT_TRUE(Pump([&] { return url->GetValue().utf8_string() == "www.examine.net"; })) << url->GetValue();
+    EXPECT_TRUE(Pump([&] { return completion.Offered().empty(); })) << offered();
+
+    // The arrow keys walk the list and Escape closes it; a text nothing begins
+    // with offers nothing.
+    url->ChangeValue("");
+    ASSERT_TRUE(FocusByPointer(url));
+    ASSERT_TRUE(sim.Text("exa"));
+    EXPECT_TRUE(Pump([&] { return completion.Offered() == completion.urls; })) << offered();
+    sim.Char(WXK_DOWN);
+    sim.Char(WXK_DOWN);
+    EXPECT_TRUE(Pump([&] { return url->GetValue().utf8_string() == "example.org/page"; })) << url->GetValue();
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(Pump([&] { return completion.Offered().empty(); })) << offered();
+    ASSERT_TRUE(sim.Text("x"));
+    EXPECT_TRUE(Pump([&] { return url->GetValue().utf8_string() == "example.org/pagex"; })) << url->GetValue();
+    EXPECT_TRUE(completion.Offered().empty()) << offered();
+    EXPECT_TRUE(complaints.texts.empty()) << complaints.texts.front();
 }
 
 TEST_F(WindowTest, StatusBarPanesShowTheirPicturesCutAtTheEdges) {

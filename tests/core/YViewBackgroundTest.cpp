@@ -116,6 +116,27 @@ TEST(YViewBackground, PanoramaSquaresTurnWithTheViewUnlessTheFrontIsAlone) {
     }
 }
 
+// A panorama face whose picture is missing is not drawn: the sky shows
+// where it would be, beside a face whose picture is there.
+TEST(YViewBackground, AFaceWhosePictureIsMissingShowsTheSky) {
+    struct Case {
+        const char* name;
+        const char* orientation;
+        std::vector<int> centre;
+    };
+    const std::vector<Case> cases = {
+        {"the missing front", "0 1 0 0", {0, 0, 255}},
+        {"the back that is there", "0 1 0 3.14159", {255, 0, 0}},
+        {"the missing top", "1 0 0 1.5708", {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        Shown s(BackgroundWorld("skyColor 0 0 1 frontUrl \"missing.bmp\" backUrl \"red.bmp\" "
+                                "topUrl \"nowhere/missing.png\"",
+                                c.orientation));
+        EXPECT_TRUE(Near(s.b.Pixel(32, 32), c.centre, 8)) << c.name;
+    }
+}
+
 TEST(YViewBackground, NeitherColoursNorPicturesBuildNothing) {
     Browser b;
     ASSERT_EQ(b.Start(), 0) << b.error;

@@ -105,7 +105,9 @@ TEST(YViewEditing, BuildShellFromSceneMergesTheWorld) {
     EXPECT_TRUE(v.view->renderState->drawKinds[RenderState::kFaces] & RenderState::kKindFlag);
 }
 
-TEST(YViewEditing, MaterialFileReplacesTheDefaultMaterialReadOrNot) {
+// A material file replaces the default material; one that cannot be opened or
+// is no material file leaves it, and its marks, as they were.
+TEST(YViewEditing, MaterialFileReplacesTheDefaultMaterialOnlyWhenRead) {
     TempDir dir;
     struct Case {
         const char* name;
@@ -115,8 +117,8 @@ TEST(YViewEditing, MaterialFileReplacesTheDefaultMaterialReadOrNot) {
     } const cases[] = {
         {"material", "# a comment\nmaterial {\n diffuseColor 1 0.5 0.25\n shininess 0.5\n alpha 0.75\n}\n", 1, 1,
          0.75f, 64},
-        {"without the keyword", "diffuseColor 1 0 0\n", 0, 0, 0, 0},
-        {"missing file", nullptr, 0, 0, 0, 0},
+        {"without the keyword", "diffuseColor 1 0 0\n", 0, 0.9f, 1, 10},
+        {"missing file", nullptr, 0, 0.9f, 1, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +126,7 @@ TEST(YViewEditing, MaterialFileReplacesTheDefaultMaterialReadOrNot) {
         RenderState& rs = *v.view->renderState;
         rs.defaultMaterialValues.diffuse = {0.9f, 0.9f, 0.9f, 1};
         rs.defaultMaterialValues.power = 10;
+        rs.materialChanged = false;
         const std::string path = dir / "m.3dm";
         std::filesystem::remove(path);
         if (c.text) std::ofstream(path) << c.text;
@@ -134,7 +137,7 @@ TEST(YViewEditing, MaterialFileReplacesTheDefaultMaterialReadOrNot) {
         EXPECT_FLOAT_EQ(rs.defaultMaterialValues.diffuse.r, c.diffuseRed);
         EXPECT_FLOAT_EQ(rs.defaultMaterialValues.diffuse.a, c.alpha);
         EXPECT_FLOAT_EQ(rs.defaultMaterialValues.power, c.power);
-        EXPECT_TRUE(rs.materialChanged);
+        EXPECT_EQ(rs.materialChanged, c.read != 0);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/NavigationPanel.h"
 #include "media/SoundFixtures.h"
 #include "media/YUrlCache.h"
+#include "platform/Download.h"
 #include "nodes/grouping/YvSwitch.h"
 #include "nodes/grouping/YvOcclusion.h"
 #include "nodes/media/YvTexture.h"
@@ -824,6 +825,64 @@ TEST_F(BrowserDownloadTest, NodeLoadsAcceptNoCacheCopyOlderThanTheWorlds) {
         ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0) << c.path;
         EXPECT_EQ(run(c, 250), 1) << c.path << ": a world newer than the copy fetches it again";
     }
+}
+
+// The user opened a world from a host inside, which the URL cache keeps; a
+// world from a public address then asks for it by its script's
+// createVrmlFromURL and gets nothing to send on: not the cache's copy, nor the
+// host's. The same script gets a public world's content. The test's server
+// stands for a public host by its port; a second one for a host inside.
+TEST_F(BrowserDownloadTest, APublicWorldsScriptGetsNoCachedCopyFromInside) {
+    TestHttpServer inside;
+    const std::string secret = "#VRML V2.0 utf8\nDEF SECRET Group { }\n";
+    inside.Add("/secret.wrl", {200, "Content-Type: model/vrml\r\n", secret});
+    server.Add("/open.wrl", {200, "Content-Type: model/vrml\r\n", secret});
+    const int publicPort = server.Port();
+    SetAddressClassifier([publicPort](const std::string&, int port) { return port == publicPort; });
+    struct Restore {
+        ~Restore() { SetAddressClassifier(nullptr); }
+    } restore;
+    // Loads url as the user does and waits for it.
+    auto fetch = [&](const std::string& url) {
+        YFileRef f = NewRequest(url, YFile::kReportErrors | YFile::kUserStarted);
+        int status = f->Load();
+        if (status == YFile::kPending && WaitForMessages(received.size() + 1))
+            status = f->CompleteLoad(received.back().status);
+        EXPECT_EQ(status, 0) << url;
+        return f;
+    };
+    fetch(inside.Url("/secret.wrl"));
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    testsupport::CapturingReporter reporter;
+    for (const auto& [asked, got] : {std::pair{inside.Url("/secret.wrl"), 0}, std::pair{server.Url("/open.wrl"), 1}}) {
+        const std::string path = "/world" + std::to_string(got) + ".wrl";
+        server.Add(path, {200, "Content-Type: model/vrml\r\n",
+                          "#VRML V2.0 utf8\nDEF G Group { }\nDEF S Script { field SFNode g USE G directOutput TRUE "
+                          "eventIn MFNode got url \"vrmlscript: function initialize() { Browser.createVrmlFromURL("
+                          "new MFString('" + asked + "'), Browser.getScript(), 'got'); } "
+                          "function got(v) { g.addChildren = v; }\" }\n"});
+        YFileRef world = fetch(server.Url(path));
+        ASSERT_GE(b.view->ReadUrl(world.get()), 0) << path;
+        ASSERT_EQ(b.view->GetWorldUrl(), server.Url(path));
+        YvNode* g = b.view->GetScene()->findNode(YvAtom("G"));
+        ASSERT_NE(g, nullptr);
+        auto* children = static_cast<YvMFNode*>(g->getField("children"));
+        // Until the script's request is answered, one way or the other.
+        YvMFNode& waiting = b.view->GetScene()->createVrmlFromUrls;
+        EXPECT_EQ(waiting.getNum(), 1) << asked << ": not answered at once";
+        for (int i = 0; i < 1000 && waiting.getNum() > 0; ++i) {
+            b.view->Redraw();
+            MessageQueue::Instance().DispatchPending();
+            // What the window does when a download for the view completes.
+            b.view->CompleteCreateVrmlFromUrls();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(waiting.getNum(), 0) << asked;
+        EXPECT_EQ(children->getNum(), got) << asked;
+        ReleaseReceived();
+    }
+    EXPECT_EQ(inside.Hits("/secret.wrl"), 1) << "the user's own fetch only";
 }
 
 // An object opened before the window is initialised stays the world: the

@@ -19,6 +19,8 @@
 #include "edit/YOptimizeTraversal.h"
 #include "interaction/YFindNodeTraversal.h"
 #include "nodes/grouping/Yv2Group.h"
+#include "render/RenderState.h"
+#include "render/YYvglRenderTraversal.h"
 #include "support/CapturingReporter.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldFixture.h"
@@ -457,4 +459,56 @@ TEST(YViewHostileWorlds, AChainBuiltWhileShownIsWalkedSavedAndFreed) {
     }
     EXPECT_EQ(CountMentions(reporter, "Nodes, PROTOs and inlines nest the world deeper than 2048 levels"), 1u);
     EXPECT_EQ(CountMentions(reporter, "Nodes nest deeper than a file may (1000 levels); Group is saved as NULL"), 1u);
+}
+
+// Shared nodes multiply a 2 KB world into 2^18 boxes that a clock turns: under
+// the bound of a walk's nodes, but one device call each. Each frame draws up
+// to its bound of shapes and says so once for the world, again for the next
+// world (a smaller one of the same kind, and one whose script adds boxes in
+// a loop); a world below the bound is drawn whole without the message.
+TEST(YViewHostileWorlds, AFrameDrawsUpToItsBoundOfShapesAndSaysSoOnce) {
+    struct LowerBound {
+        LowerBound() { YYvglRenderTraversal::defaultMaxShapesDrawn = 1000; }
+        ~LowerBound() { YYvglRenderTraversal::defaultMaxShapesDrawn = YYvglRenderTraversal::kMaxShapesDrawn; }
+    } lower;
+    testsupport::CapturingReporter reporter;
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    const std::string said = "The world has more than 1000 shapes to draw; each frame draws only the first 1000";
+    auto timesSaid = [&] {
+        return std::count_if(reporter.warnings.begin(), reporter.warnings.end(),
+                             [&](const std::string& t) { return t.find(said) != std::string::npos; });
+    };
+    TempDir dir;
+    std::string smaller = "#VRML V2.0 utf8\nViewpoint { position 0 0 40 }\nDEF A0 Shape { geometry Box { } }\n";
+    for (int k = 1; k <= 11; ++k)
+        smaller += "DEF A" + std::to_string(k) + " Group { children [ USE A" + std::to_string(k - 1) +
+                   " Transform { translation " + std::to_string(k % 2 ? 0.2 * k : 0) + " " +
+                   std::to_string(k % 2 ? 0 : 0.2 * k) + " 0 children USE A" + std::to_string(k - 1) + " } ] }\n";
+    WriteFile(dir / "smaller.wrl", smaller);
+    WriteFile(dir / "adding.wrl", "#VRML V2.0 utf8\nViewpoint { position 0 0 40 }\nDEF G Group { }\n"
+                                  "Script { field SFNode g USE G directOutput TRUE url \"vrmlscript: "
+                                  "function initialize() { for (i = 0; i < 300; i++) "
+                                  "g.addChildren = Browser.createVrmlFromString('Shape { geometry Box { } } "
+                                  "Shape { geometry Box { } } Shape { geometry Box { } } Shape { geometry Box { } }'); "
+                                  "}\" }\n");
+    const std::string worlds[] = {kWorlds + "doubling-use-drawn.wrl", dir / "smaller.wrl", dir / "adding.wrl"};
+    for (int world = 1; world <= 3; ++world) {
+        ASSERT_EQ(b.view->ReadFile(worlds[world - 1].c_str()), 0) << worlds[world - 1];
+        for (int frame = 0; frame < 3; ++frame) {
+            b.view->Redraw();
+            EXPECT_EQ(b.view->renderState->shellsDrawn, 1000) << worlds[world - 1] << " frame " << frame;
+        }
+        EXPECT_EQ(timesSaid(), world) << "once for each world";
+    }
+
+    std::string few = "#VRML V2.0 utf8\nViewpoint { position 0 0 80 }\n";
+    for (int i = 0; i < 999; ++i)
+        few += "Transform { translation " + std::to_string(i % 30 - 15) + " " + std::to_string(i / 30 - 15) +
+               " 0 children Shape { geometry Box { size 0.5 0.5 0.5 } } }\n";
+    WriteFile(dir / "few.wrl", few);
+    ASSERT_EQ(b.view->ReadFile((dir / "few.wrl").c_str()), 0);
+    b.view->Redraw();
+    EXPECT_EQ(b.view->renderState->shellsDrawn, 999);
+    EXPECT_EQ(timesSaid(), 3);
 }

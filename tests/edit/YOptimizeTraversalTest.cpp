@@ -23,6 +23,7 @@
 #include "nodes/geometry/Yv2IndexedFaceSet.h"
 #include "nodes/geometry/YvMaterial.h"
 #include "nodes/geometry/YvShape.h"
+#include "nodes/grouping/YvAnchor.h"
 #include "nodes/grouping/YvBspBuild.h"
 #include "render/RenderRecords.h"
 
@@ -222,6 +223,62 @@ TEST(YOptimizeTraversal, AnInlinesSensorsStayWithItsContent) {
         ASSERT_NE(hit, nullptr) << s.name;
         EXPECT_EQ(hit->sensors.size(), s.sensors) << s.name;
     }
+}
+
+// A house with a TouchSensor beside a small button and Anchors on a door and a
+// window: after the optimiser the sensor fires on the button only, not on the
+// walls, and the saved world holds each sensor and anchor once, where it was,
+// also once read back.
+TEST(YOptimizeTraversal, SensorsAndAnchorsStayWithTheirShapes) {
+    const char* const house =
+        "Transform { translation -4 0 0 children Shape { geometry Box { size 2 2 0.2 } } }\n"
+        "Transform { translation 0 1 0 children [ DEF Touch TouchSensor {} "
+        "Shape { geometry Box { size 0.5 0.5 0.5 } } ] }\n"
+        "Collision { children [ Transform { translation -4 3 0 children Shape { geometry Box { size 2 2 0.2 } } } "
+        "Anchor { url \"next.wrl\" children Transform { translation 4 0 0 children [ DEF Knob PlaneSensor {} "
+        "Shape { geometry Box { size 1 2 0.2 } } ] } } ] }\n"
+        "Transform { translation 4 3 0 children Shape { geometry Box { size 2 2 0.2 } } }\n"
+        "Anchor { url \"up.wrl\" children Transform { translation 0 -3 0 children Shape { geometry Box { size 1 1 0.2 } } } }\n";
+    struct Spot {
+        const char* name;
+        float x, y;
+        std::vector<std::string> sensors;  // types, innermost first
+    } const spots[] = {
+        {"a wall before the button", -4, 0, {}},
+        {"the button", 0, 1, {"TouchSensor"}},
+        {"a wall beside the door", -4, 3, {}},
+        {"the door", 4, 0, {"PlaneSensor"}},
+        {"a wall after the door", 4, 3, {}},
+        {"the window", 0, -3, {}},
+    };
+    auto check = [&](PickWorld& w, const char* when) {
+        for (const Spot& s : spots) {
+            YRaySelectTraversal t;
+            const YRayHit* hit = w.Pick(t, {s.x, s.y, 5}, {s.x, s.y, -5}, [](YRaySelectTraversal& p) { p.mode = 0; });
+            ASSERT_NE(hit, nullptr) << when << ": " << s.name;
+            std::vector<std::string> types;
+            for (YvNode* n : hit->sensors)
+                if (!n->IsA(&Yv2Anchor::classType)) types.push_back(n->getTypeName());
+            EXPECT_EQ(types, s.sensors) << when << ": " << s.name;
+        }
+    };
+    auto count = [](const std::string& text, const std::string& word) {
+        int n = 0;
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+        return n;
+    };
+    PickWorld w(house);
+    check(w, "as read");
+    OptimizeWorld(w, {});
+    check(w, "optimised");
+    const std::string saved = testsupport::WrittenScene(w.world.get(), true);
+    EXPECT_EQ(count(saved, "TouchSensor"), 1) << saved;
+    EXPECT_EQ(count(saved, "PlaneSensor"), 1) << saved;
+    EXPECT_EQ(count(saved, "USE "), 0) << saved;
+    EXPECT_EQ(count(saved, "Anchor {"), 2) << saved;
+    PickWorld back(saved);
+    EXPECT_TRUE(back.messages.empty()) << back.messages.front();
+    check(back, "read back");
 }
 
 TEST(YOptimizeTraversal, TextureTransformsAreFoldedIntoTheTextureCoordinates) {

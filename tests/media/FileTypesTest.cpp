@@ -67,7 +67,26 @@ TEST(FileTypes, RemoteDetection) {
     };
     for (const Case& c : cases) EXPECT_EQ(IsRemoteUrl(c.text), c.remote) << c.text;
     EXPECT_TRUE(IsFileUrl("file:///x"));
-    EXPECT_FALSE(IsFileUrl("FILE:///x"));
+    EXPECT_TRUE(IsFileUrl("FILE:///x")) << "schemes are case-insensitive";
+    EXPECT_FALSE(IsFileUrl("/x/file://y"));
+}
+
+TEST(FileTypes, OriginsNameOneHostAndPort) {
+    struct Case {
+        const char* url;
+        const char* origin;
+    } cases[] = {
+        {"http://Host.example:8080/a/b.wrl?q#f", "http://host.example:8080"},
+        {"HTTPS://[::1]:81", "https://[::1]:81"},
+        {"ftp://h", "ftp://h"},
+        {"http://user@127.0.0.1/", ""},
+        {"http://h%2e/", ""},
+        {"http://h\\@127.0.0.1/", ""},
+        {"http:///path", ""},
+        {"/local/path.wrl", ""},
+        {"mailto:me@host", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UrlOrigin(c.url), c.origin) << c.url;
 }
 
 TEST(FileTypes, RelativeResolution) {

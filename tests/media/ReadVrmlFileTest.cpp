@@ -79,6 +79,12 @@ TEST(ReadVrmlFile, MessagesNameTheWorldUrlAndThePath) {
     YvMessageSink quiet;
     ReadVrmlFile(path.c_str(), &quiet, scene.get(), kReadVrmlQuiet);
     EXPECT_TRUE(quiet.messages.empty());
+    // A local world's address is its path: named once.
+    scene->worldUrl.setValue(path.c_str());
+    YvMessageSink local;
+    ReadVrmlFile(path.c_str(), &local, scene.get(), 0);
+    ASSERT_EQ(local.messages.size(), 1u);
+    EXPECT_EQ(local.messages[0], "VRML syntax error: line   2 in " + path + ":\nUnknown node reference \"X\"");
 }
 
 // Every sample world reads to its end without a crash or a leak; most read

@@ -60,11 +60,19 @@ TEST_F(HolderTest, TwoHoldersShareOneDownload) {
     ASSERT_TRUE(YFile::WaitForWorkers(10000));
     EXPECT_EQ(YFile::CountRequests(), 0) << "released requests leave the list";
 
-    // Every holder let go: a new start is answered by the URL cache, without the server.
+    // Every holder let go: a new start is answered by the URL cache, without
+    // the server: at once for a world on the server itself, after the download
+    // thread checked the address for a world elsewhere.
     server.Stop();
-    YFileRequest d;
-    EXPECT_EQ(Start(d, server.Url("/in.wrl")), YFileRequest::kLoaded);
+    YFileRequest d, e;
+    const std::string own = server.Url("/world.wrl");
+    EXPECT_EQ(d.Start(own, server.Url("/in.wrl"), own, "Inline", YFile::kReportErrors, window, 0, 0, nullptr, nullptr),
+              YFileRequest::kLoaded);
     EXPECT_EQ(ReadFile(d.GetLocalFile()), kWorld);
+    EXPECT_EQ(Start(e, server.Url("/in.wrl")), YFileRequest::kPending);
+    ASSERT_TRUE(Deliver(1));
+    EXPECT_EQ(e.state = e.Poll(), YFileRequest::kLoaded);
+    EXPECT_EQ(ReadFile(e.GetLocalFile()), kWorld);
 }
 
 TEST_F(HolderTest, PrepareResolvesWithoutLoading) {

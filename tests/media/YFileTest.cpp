@@ -1,9 +1,11 @@
 #include "media/YFile.h"
 
 #include "media/FileTypes.h"
+#include "media/YFileRequest.h"
 #include "platform/Download.h"
 #include "platform/Questions.h"
 #include "platform/Settings.h"
+#include "support/CapturingReporter.h"
 #include "support/LoaderFixture.h"
 #include "support/StreamCapture.h"
 #include "support/TestHttpServer.h"
@@ -200,7 +202,7 @@ TEST_F(LoaderTest, UnknownContentOpensWithTheDesktopOnlyWhenAPersonAsked) {
 
 TEST_F(LoaderTest, OtherSchemesGoToTheWebBrowser) {
     TheLoader().browserCommand = "\"/opt/web browser/run\" --new-tab";
-    YFileRef handed = NewRequest("mailto:someone@example.invalid", YFile::kHandOff);
+    YFileRef handed = NewRequest("mailto:someone@example.invalid", YFile::kHandOff | YFile::kClicked);
     handed->nodeTypeName = "Anchor";
     EXPECT_EQ(handed->Load(), 0);
     EXPECT_TRUE(handed->fileToRead.empty());
@@ -407,6 +409,135 @@ TEST_F(DownloadTest, LimitsAndCacheRules) {
     EXPECT_EQ(Fetch(server.Url("/w.wrl"), YFile::kReload).first, 0);
     ReleaseReceived();
     EXPECT_EQ(server.Hits("/w.wrl"), 2) << "a reload asks the server";
+}
+
+// A world never starts another program by itself: what its scripts name is
+// never handed on, whatever the scheme (in any case); a person's click on its
+// link is handed on under the world's rules, so that a world from the net
+// reaches through the web browser neither local files, nor other schemes, nor
+// (from a public address) hosts inside. The test's server stands for a public
+// host by its port; a second one for a host inside.
+TEST_F(DownloadTest, AWorldStartsNoProgramByItselfNorReachesPastItsRules) {
+    TheLoader().browserCommand = "web-browser";
+    WriteFile(tmp / "page.html", "<html>a local page</html>");
+    TestHttpServer inside;
+    inside.Add("/page.html", {200, "Content-Type: text/html\r\n", "<html>inside</html>"});
+    server.Add("/page.html", {200, "Content-Type: text/html\r\n", "<html>outside</html>"});
+    const int publicPort = server.Port();
+    SetAddressClassifier([publicPort](const std::string&, int port) { return port == publicPort; });
+    struct Restore {
+        ~Restore() { SetAddressClassifier(nullptr); }
+    } restore;
+    const std::string netWorld = inside.Url("/w.wrl"), publicWorld = server.Url("/w.wrl");
+    const std::string localFile = "FILE://" + tmp / "page.html";
+    const std::string otherScheme = "sftp://127.0.0.1:" + std::to_string(inside.Port()) + "/secret";
+    const uint32_t script = 0, click = YFile::kClicked, user = YFile::kUserStarted;
+    struct Case {
+        std::string url, referrer;
+        uint32_t flags;
+        bool handed;
+    } const cases[] = {
+        {localFile, netWorld, script, false},
+        {"File:" + tmp / "page.html", publicWorld, script, false},
+        {otherScheme, netWorld, script, false},
+        {otherScheme, publicWorld, script, false},
+        {inside.Url("/page.html"), publicWorld, script, false},
+        {"HTTP" + server.Url("/page.html").substr(4), publicWorld, script, false},
+        {"mailto:someone@example.invalid", "", script, false},
+        {localFile, netWorld, click, false},
+        {otherScheme, netWorld, click, false},
+        {"mailto:someone@example.invalid", publicWorld, click, false},
+        {inside.Url("/page.html"), publicWorld, click, false},
+        {server.Url("/page.html"), publicWorld, click, true},
+        {inside.Url("/page.html"), netWorld, click, true},
+        {"mailto:someone@example.invalid", "", click, true},
+        {otherScheme, publicWorld, user, true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.url + " from '" + c.referrer + "' flags " + std::to_string(c.flags);
+        testsupport::CapturingReporter reporter;
+        launcher.launched.clear();
+        YFileRef f = NewRequest(c.url, YFile::kReportErrors | YFile::kHandOff | c.flags);
+        f->referrerUrl = c.referrer;
+        int status = f->Load();
+        if (status == YFile::kPending) {
+            ASSERT_TRUE(WaitForMessages(received.size() + 1)) << name;
+            status = f->CompleteLoad(received.back().status);
+        }
+        if (c.handed) {
+            EXPECT_EQ(status, 0) << name;
+            ASSERT_EQ(launcher.launched.size(), 1u) << name;
+            EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"web-browser", c.url})) << name;
+        } else {
+            EXPECT_EQ(status, -1) << name;
+            EXPECT_TRUE(launcher.launched.empty()) << name;
+            EXPECT_FALSE(reporter.warnings.empty()) << name << ": a refusal is said";
+        }
+        ReleaseReceived();
+    }
+    EXPECT_EQ(inside.Hits("/page.html"), 1) << "fetched for the click of a world inside only";
+}
+
+// What the user opened from a host inside stays in the URL cache, but a world
+// from a public address gets it neither from there nor by joining a request
+// in flight: its copy is served only where the world could fetch it, and a
+// world's own host answers from the cache at once. The test's server stands
+// for a public host by its port; a second one for a host inside.
+TEST_F(DownloadTest, CachedCopiesKeepTheOriginRule) {
+    TestHttpServer inside;
+    inside.Add("/secret.wrl", {200, "Content-Type: model/vrml\r\n", kWorld});
+    inside.Add("/slow.wrl", {200, "Content-Type: model/vrml\r\n", "#VRML V2.0 utf8\n", true});
+    const int publicPort = server.Port();
+    SetAddressClassifier([publicPort](const std::string&, int port) { return port == publicPort; });
+    struct Restore {
+        ~Restore() { SetAddressClassifier(nullptr); }
+    } restore;
+    const std::string secret = inside.Url("/secret.wrl");
+    ASSERT_EQ(Fetch(secret, YFile::kReportErrors | YFile::kUserStarted).second, 0);
+    ASSERT_EQ(Fetch(server.Url("/w.wrl"), YFile::kReportErrors | YFile::kUserStarted).second, 0);
+    ReleaseReceived();
+
+    // Asked for by a world (its script's createVrmlFromURL, an Inline).
+    auto byWorld = [&](const std::string& url, const std::string& world) {
+        YFileRef f = NewRequest(url);
+        f->nodeTypeName = "Inline";
+        f->referrerUrl = world;
+        return f;
+    };
+    const std::string publicWorld = server.Url("/worlds/w.wrl"), insideWorld = inside.Url("/w.wrl");
+    YFileRef fromPublic = byWorld(secret, publicWorld);
+    ASSERT_EQ(fromPublic->Load(), YFile::kPending) << "not answered from the cache";
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(received.back().status, -1);
+    EXPECT_EQ(inside.Hits("/secret.wrl"), 1) << "nor from the host";
+    ReleaseReceived();
+
+    YFileRef publicCopy = byWorld(server.Url("/w.wrl"), inside.Url("/x.wrl"));
+    ASSERT_EQ(publicCopy->Load(), YFile::kPending) << "another origin: checked first";
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(received.back().status, 0);
+    EXPECT_EQ(publicCopy->CompleteLoad(0), 0);
+    EXPECT_EQ(ReadFile(publicCopy->fileToRead), kWorld);
+    EXPECT_EQ(publicCopy->fileKind, 3) << "the cache's copy";
+    ReleaseReceived();
+    YFileRef ownCopy = byWorld(secret, insideWorld);
+    EXPECT_EQ(ownCopy->Load(), 0) << "the world's own host: from the cache at once";
+    EXPECT_EQ(ReadFile(ownCopy->fileToRead), kWorld);
+    EXPECT_EQ(server.Hits("/w.wrl") + inside.Hits("/secret.wrl"), 2);
+
+    // A request of a world inside, in flight, is not joined by a public world's.
+    YFileRequest first, second;
+    ASSERT_EQ(first.Start(insideWorld, inside.Url("/slow.wrl"), insideWorld, "Inline", YFile::kReportErrors, window,
+                          0, 0, nullptr, nullptr),
+              YFileRequest::kPending);
+    ASSERT_EQ(second.Start(publicWorld, inside.Url("/slow.wrl"), publicWorld, "Inline", YFile::kReportErrors, window,
+                           0, 0, nullptr, nullptr),
+              YFileRequest::kPending);
+    EXPECT_NE(first.file, second.file);
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(received.back().file, second.file);
+    EXPECT_EQ(second.Poll(), YFileRequest::kFailed);
+    first.ReleaseFile();
 }
 
 TEST_F(DownloadTest, HtmlGoesToTheBrowserByItsUrl) {

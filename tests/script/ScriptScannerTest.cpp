@@ -47,6 +47,8 @@ TEST(ScriptScanner, Tokens) {
         {"3000000000", "258:3000000000"},
         {"1e", "258:1 260:'e'"},
         {"1.5e3 .5 5.", "258:1500 258:0.5 258:5"},
+        {"1e+x 1E- 1e++2 5E--7", "258:1 260:'e' 303 260:'x' 258:1 260:'E' 304 258:1 260:'e' 311 258:2 258:5 260:'E' 312 258:7"},
+        {"2.5E-1x .5e 07.5 0xg 0x", "258:0.25 260:'x' 258:0.5 260:'e' 258:7.5 258:0 260:'xg' 258:0 260:'x'"},
         {"TRUE true FALSE false", "258:1 258:1 258:0 258:0"},
         {"True truex", "260:'True' 260:'truex'"},
         {"this switch float", "666 666 666"},
@@ -65,6 +67,25 @@ TEST(ScriptScanner, Tokens) {
         {"\xe9x \"\xe9\"", "233 260:'x' 259:'\xe9'"},
     };
     for (const Case& c : cases) EXPECT_EQ(scan(c.text), c.tokens) << c.text;
+}
+
+// Names of any length, around the length past which the scanner reads a name
+// itself: each ends at the first character that cannot go on a name, which
+// stays the next token, and a keyword that a name goes on is part of it. A long
+// run of blanks separates two tokens like one blank; long numbers are read
+// whole.
+TEST(ScriptScanner, LongTokens) {
+    for (size_t length : {31, 32, 33, 40000}) {
+        const std::string name = "x" + std::string(length - 2, '_') + "9";
+        const std::string text = name + "+" + name + "$function " + name + " function" + name;
+        const std::string quoted = "260:'" + name + "'";
+        EXPECT_EQ(scan(text.c_str()), quoted + " 303 " + quoted + " 36 262 " + quoted + " 260:'function" + name + "'")
+            << length;
+    }
+    EXPECT_EQ(scan(("a" + std::string(40000, ' ') + "\n\tb").c_str()), "260:'a' 260:'b'");
+    EXPECT_EQ(scan(("0" + std::string(40000, '7') + "+0x" + std::string(40000, 'f')).c_str()),
+              "258:2147483647 303 258:2147483647");
+    EXPECT_EQ(scan(("0." + std::string(40000, '5') + "e1 " + std::string(400, '9')).c_str()), "258:5.555555555555555 258:inf");
 }
 
 TEST(ScriptScanner, CountsLinesAsItReads) {

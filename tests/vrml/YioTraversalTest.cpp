@@ -274,6 +274,40 @@ TEST(YioTraversal, RoundTripsReachAFixedPoint) {
     }
 }
 
+// Routes are written under the names VRML 97 gives the events, whichever form
+// the file used, so that other browsers read them; the reader takes both.
+TEST(YioTraversal, RoutesAreWrittenUnderTheirVrml97Names) {
+    struct Case {
+        const char* route;    // as read
+        const char* written;  // as written
+    } const cases[] = {
+        {"Clock.fraction_changed TO Spin.set_fraction", "Clock.fraction_changed TO Spin.set_fraction"},
+        {"Clock.fraction TO Spin.fraction", "Clock.fraction_changed TO Spin.set_fraction"},
+        {"Spin.value_changed TO Move.set_rotation", "Spin.value_changed TO Move.set_rotation"},
+        {"Slide.value TO Move.translation", "Slide.value_changed TO Move.set_translation"},
+        {"Touch.hitPoint TO Move.translation", "Touch.hitPoint_changed TO Move.set_translation"},
+        {"Drag.translation_changed TO Move.set_translation", "Drag.translation_changed TO Move.set_translation"},
+        {"Drag.trackPoint_changed TO Move.set_scale", "Drag.trackPoint_changed TO Move.set_scale"},
+        {"Turn.rotation_changed TO Move.set_rotation", "Turn.rotation_changed TO Move.set_rotation"},
+        {"Near.position_changed TO Move.set_center", "Near.position_changed TO Move.set_center"},
+        {"Near.orientation_changed TO Move.set_scaleOrientation",
+         "Near.orientation_changed TO Move.set_scaleOrientation"},
+        {"Sound.duration_changed TO Clock.set_cycleInterval", "Sound.duration_changed TO Clock.set_cycleInterval"},
+        // Events that VRML 97 names without either form keep their names.
+        {"Clock.isActive TO Touch.enabled", "Clock.isActive TO Touch.set_enabled"},
+        {"Touch.touchTime TO Clock.set_startTime", "Touch.touchTime TO Clock.set_startTime"},
+    };
+    const std::string world =
+        "DEF Clock TimeSensor { } DEF Spin OrientationInterpolator { } DEF Slide PositionInterpolator { } "
+        "DEF Move Transform { children [ DEF Touch TouchSensor { } DEF Drag PlaneSensor { } "
+        "DEF Turn CylinderSensor { } ] } DEF Near ProximitySensor { } DEF Sound AudioClip { }\n";
+    for (const Case& c : cases) {
+        const std::string text = world + "ROUTE " + c.route + "\n";
+        const std::string out = RoundTrip(c.route, text.c_str(), true);
+        EXPECT_NE(out.find(std::string("\nROUTE ") + c.written + "\n"), std::string::npos) << c.route << "\n" << out;
+    }
+}
+
 TEST(YioTraversal, NothingIsWrittenInReadMode) {
     YvRef<YvFieldFixtureNode> node(new YvFieldFixtureNode);
     node->setName(YvAtom("N"), true);

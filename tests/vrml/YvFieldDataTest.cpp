@@ -88,7 +88,7 @@ TEST(FieldData, ReadFieldsAndAliases) {
         {"rgb is color", "rgb 1 0 0", false, true, ""},
         {"points is point", "points 4", false, true, ""},
         {"values is keyValue", "values 5", false, true, ""},
-        {"unknown", "bogus 1", true, false, "Unknown field \"bogus\" for a FieldFixtureNode node"},
+        {"unknown", "bogus 1", true, true, "Unknown field \"bogus\" for a FieldFixtureNode node"},
         {"event outside PROTO", "set_translation 1 2 3", true, true,
          "FieldFixtureNode::Can not read event field set_translation outside PROTO "},
     };
@@ -104,6 +104,45 @@ TEST(FieldData, ReadFieldsAndAliases) {
     EXPECT_EQ(node.color.red, 1.0f);
     EXPECT_EQ(node.point.getValue(), 4.0f);
     EXPECT_EQ(node.keyValue.getValue(), 5.0f);
+}
+
+// A field the node does not have is reported, and the body reads on past its
+// value wherever the value's end is plain; where it cannot be told, the body
+// fails as before.
+TEST(FieldData, UnknownFieldValuesArePassedOver) {
+    struct Case {
+        const char* what;
+        const char* value;
+        bool vrml2;
+    } const plain[] = {
+        {"one word", "FALSE", true},
+        {"numbers", "0.5 -1e-2 +3 .25", true},
+        {"hexadecimal numbers", "2 1 1 0xFF00FF 0x00ff00", false},
+        {"string with brackets", "\"a ] } [ \\\" b\"", true},
+        {"bracketed list", "[ \"x ]\" # ] a comment\n 1, 2 [ 3 ] ]", true},
+        {"bit mask", "(SIDES | BOTTOM)", false},
+        {"node", "Appearance { material Material { diffuseColor 1 0 0 } texture ImageTexture { url \"}\" } }", true},
+        {"named node", "DEF Look Appearance { }", true},
+        {"used node", "USE Look", true},
+        {"interface link", "IS outer", true},
+    };
+    for (const Case& c : plain) {
+        YvFieldFixtureNode node;
+        const std::string text = std::string("bogus ") + c.value + "\nnumber 2 }";
+        YvTextReader in(text.c_str(), c.vrml2);
+        EXPECT_TRUE(node.getFieldData()->readFields(in.reader, &node, true)) << c.what;
+        EXPECT_EQ(in.sink.last(), "Unknown field \"bogus\" for a FieldFixtureNode node") << c.what;
+        EXPECT_EQ(node.number.getValue(), 2.0f) << c.what;
+        char rest = 0;
+        EXPECT_TRUE(in.reader.readChar(rest) && rest == '}') << c.what;
+    }
+    const char* const unclear[] = {"bogus }", "bogus", "bogus [ 1 2", "bogus DEF }", "bogus { 1 }"};
+    for (const char* text : unclear) {
+        YvFieldFixtureNode node;
+        YvTextReader in(text, true);
+        EXPECT_FALSE(node.getFieldData()->readFields(in.reader, &node, true)) << text;
+        EXPECT_EQ(in.sink.last(), "Unknown field \"bogus\" for a FieldFixtureNode node") << text;
+    }
 }
 
 class YvUnknownFixtureNode : public YvNode {

@@ -293,6 +293,14 @@ TEST(YvMFields, Set1ValueFromSingleValueField) {
     EXPECT_TRUE(points.set1Value(0, YvSFVec3f(1, 2, 3)));
     EXPECT_EQ(points.get1Value(0), Point3(1, 2, 3));
     EXPECT_FALSE(points.set1Value(-1, YvSFVec3f(1, 2, 3)));
+    YvMFVec4f quads(2);
+    quads.setDefault(true);
+    EXPECT_TRUE(quads.set1Value(1, YvSFVec4f(1, 2, 3, 4)));
+    EXPECT_FALSE(quads.isDefault());
+    EXPECT_EQ(quads.values[1][0], 1.0f);
+    EXPECT_EQ(quads.values[1][3], 4.0f);
+    EXPECT_FALSE(quads.set1Value(2, YvSFVec4f(5, 6, 7, 8)));
+    EXPECT_EQ(quads.getNum(), 2);
 }
 
 TEST(YvMFString, ShrinkingKeepsStringsWithinCapacity) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "media/ReadVrmlFile.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFields.h"
@@ -150,6 +151,57 @@ TEST(YvSceneRead, RecoversFromBadBodiesWithItsMessages) {
         EXPECT_EQ(r.in.sink.last().rfind(c.message, 0), 0u) << c.text << " -> " << r.in.sink.last();
         EXPECT_EQ(r.count(), c.children) << c.text;
     }
+}
+
+// A world whose standard nodes carry fields that only another browser knows:
+// each field is reported, and everything around it is read as written.
+TEST(YvSceneRead, FieldsOfAnotherBrowserArePassedOver) {
+    const std::string path = std::string(TOVEL_SOURCE_DIR) + "/tests/vrml/worlds/regression/fields-of-another-browser.wrl";
+    YvMessageSink sink;
+    YvRef<YvScene> scene(new YvScene());
+    EXPECT_EQ(ReadVrmlFile(path.c_str(), &sink, scene.get(), 0), 0);
+    std::vector<std::string> messages;
+    for (const std::string& m : sink.messages) messages.push_back(m.substr(m.find('\n') + 1));
+    const std::vector<std::string> expected = {"Unknown field \"reflSpecular\" for a Material node",
+                                               "Unknown field \"solid\" for a Box node"};
+    EXPECT_EQ(messages, expected);
+    ASSERT_EQ(scene->children.getNum(), 2);
+    YvString text;
+    ASSERT_NE(scene->findNode(YvAtom("Red")), nullptr);
+    scene->findNode(YvAtom("Red"))->getField("diffuseColor")->get(text);
+    EXPECT_STREQ(text.getString(), "1 0 0");
+    ASSERT_NE(scene->findNode(YvAtom("Brick")), nullptr);
+    scene->findNode(YvAtom("Brick"))->getField("size")->get(text);
+    EXPECT_STREQ(text.getString(), "1 2 3");
+    EXPECT_EQ(scene->children.get1Value(1), scene->findNode(YvAtom("Ball")));
+}
+
+// A "fields" declaration on a node of a built-in class: fields the class has
+// are read as always; one it lacks has its value read by the declared type and
+// dropped, since the class's table is shared by all its nodes and stays as it
+// is. The nodes after the value are read.
+TEST(YvSceneRead, DeclaredFieldsOfBuiltInNodesAreReadOver) {
+    ReadScene r("#VRML V1.0 ascii\n"
+                "Group { fields [ SFFloat foo ] foo 2.5 Cube { } }\n"
+                "DEF C Cube { fields [ SFFloat width, MFString label ] width 3 label [ \"a\", \"b\" ] }\n"
+                "Group { Cube { } }\n",
+                false);
+    EXPECT_TRUE(r.ok) << r.in.sink.last();
+    EXPECT_TRUE(r.in.sink.messages.empty()) << r.in.sink.last();
+    ASSERT_EQ(r.count(), 3);
+    auto* group = static_cast<YvGroup*>(r.child(0));
+    ASSERT_EQ(typeOf(group), "Group");
+    ASSERT_EQ(group->getNumChildren(), 1);
+    EXPECT_EQ(typeOf(group->getChild(0)), "Cube");
+    EXPECT_EQ(group->getNumFields(), 0);
+    EXPECT_EQ(r.child(2)->getNumFields(), 0);
+    EXPECT_EQ(static_cast<YvCube*>(r.child(1))->width.getValue(), 3.0f);
+    EXPECT_EQ(r.child(1)->getField("label"), nullptr);
+
+    // A declared type that does not exist cannot be read over.
+    ReadScene bad("#VRML V1.0 ascii\nGroup { fields [ SFWhat foo ] foo 2.5 Cube { } }\n", false);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.count(), 0);
 }
 
 TEST(YvSceneRead, ReadOneNodeRefusesTextAfterNull) {

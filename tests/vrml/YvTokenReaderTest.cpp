@@ -72,6 +72,9 @@ TEST(YvTokenReaderTest, HeaderTableByPrefix) {
         {"#VRML Draft #2 V2.0 utf8", 2.0f, true},
         {"#VRML V2.0 utf8", 2.0f, true},
         {"#VRML V2.0 utf8 made by hand", 2.0f, true},
+        {"#VRML    V2.0 utf8", 2.0f, true},
+        {"#VRML\tV2.0  utf8", 2.0f, true},
+        {"#VRML  V1.0 ascii", 1.0f, false},
     };
     for (const Case& c : cases) {
         std::string text = std::string(c.firstLine) + "\nShape";

@@ -23,11 +23,17 @@ YvCoordinate* MakeCoordinateNode(const PointArray& points, const Matrix4* matrix
 
 namespace {
 
-// The matrix that carries normals along with matrix: its inverse transposed,
-// without translation.
+// The matrix that carries normals along with matrix: the inverse of its 3x3
+// part, transposed. The translation stays out of it altogether: inverted and
+// transposed with the rest, it would land in the w column and divide every
+// normal.
 Matrix4 NormalMatrix(const Matrix4& matrix) {
-    Matrix4 n = Transpose(Inverse(matrix));
-    n.m[12] = n.m[13] = n.m[14] = 0;
+    Matrix4 linear;
+    linear.SetIdentity();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) linear.m[row * 4 + column] = matrix.m[row * 4 + column];
+    linear.ClassifyFlags();
+    Matrix4 n = Transpose(Inverse(linear));
     n.ClassifyFlags();
     return n;
 }

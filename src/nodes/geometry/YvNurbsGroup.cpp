@@ -61,8 +61,8 @@ const YvFieldDecl kNurbsPositionInterpolatorFields[] = {
     {"fractionAbsolute", kYvExposedField, yvFieldOf<&P::fractionAbsolute>},
     {"keyWeight", kYvExposedField, yvFieldOf<&P::keyWeight>},
     {"keyValue", kYvExposedField, yvFieldOf<&P::keyValue>},
-    {"fraction", kYvEventIn, yvFieldOf<&YvInterpolator::fraction>},
-    {"value", kYvEventOut, yvFieldOf<&P::value>},
+    {.name = "fraction", .kind = kYvEventIn, .member = yvFieldOf<&YvInterpolator::fraction>, .vrml97Affix = true},
+    {.name = "value", .kind = kYvEventOut, .member = yvFieldOf<&P::value>, .vrml97Affix = true},
 };
 }  // namespace
 

@@ -271,6 +271,14 @@ int YvAppearance::apply(YglRenderTraversal& t) {
         somethingChanged = true;
     }
     const int32_t textureFlags = t.textureFlags;
+    if (pictureOnly && !(tex && textureFlags > 0)) {
+        // Nothing to show. The flags reach no other shape: the next
+        // appearance works its own out, whatever its material.
+        t.currentMaterial = kYvNotApplied;
+        t.appearanceFlags = kInvisible;
+        t.appearanceApplied = 1;
+        return 0;
+    }
 
     // Texture transform.
     if (t.currentTextureTransform != textureTransform.getValue()) {

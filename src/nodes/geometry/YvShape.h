@@ -82,6 +82,11 @@ public:
 
     // Set by every change of the node, cleared at the end of every apply.
     uint8_t changed = 0;
+    // The appearance of a square that only shows a picture (a face of a
+    // Background's panorama): while its texture has no picture to bind,
+    // missing or not read yet, apply makes it invisible instead of drawing it
+    // in the default material, so that what lies behind shows through.
+    bool pictureOnly = false;
     // The white unlit material of an appearance without material, and the
     // record of textured materials on devices that do not light in RGB.
     RenderMaterial* materialRecord = nullptr;

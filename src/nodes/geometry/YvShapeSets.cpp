@@ -23,6 +23,7 @@
 #include "nodes/geometry/YvCoordinate3.h"
 #include "nodes/geometry/YvCube.h"
 #include "nodes/geometry/YvMaterial.h"
+#include "nodes/geometry/YvShape.h"
 #include "nodes/grouping/YvShapeHints.h"
 #include "nodes/grouping/YvTransform.h"
 
@@ -143,6 +144,52 @@ struct RunList {
 // The colour of each face of a shell from the element's colour list, cyclically.
 bool CyclicFaceColors(const SetState& s, int faces, PointArray& out) {
     return s.material && MaterialColors(*s.material, faces, out) > 0;
+}
+
+// The value of entry k of a material field whose values repeat; the VRML 1.0
+// default when the field has none.
+Point3 EntryOf(const YvMFColor& f, int k, const Point3& none) {
+    return f.getNum() > 0 ? f.values[k % f.getNum()] : none;
+}
+float EntryOf(const YvMFFloat& f, int k, float none) { return f.getNum() > 0 ? f.values[k % f.getNum()] : none; }
+
+// The parts a face set bound to a VRML 1.0 material per face or part is drawn
+// as are made with their faces' colour alone. Each takes the other terms of
+// the material entry of that colour (the first entry whose diffuse colour it
+// is; entry 0 for the colours of a BaseColor or of the emissive list):
+// ambient, specular and emissive colours, shininess and transparency.
+void TakeVrml1MaterialTerms(const YvMaterialElement& e, YvMFNode& parts) {
+    YvMaterial* m = e.node && e.node->IsA(&YvMaterial::classType) ? static_cast<YvMaterial*>(e.node) : nullptr;
+    if (!m) return;
+    const bool diffuseList = !(e.baseColor && e.baseColor->IsA(&YvBaseColor::classType)) &&
+                             m->emissiveColor.getNum() <= m->diffuseColor.getNum();
+    for (int i = 0; i < parts.getNum(); ++i) {
+        YvNode* part = parts.get1Value(i);
+        if (!part || !part->IsA(&YvShape::classType)) continue;
+        YvNode* a = static_cast<YvShape*>(part)->appearance.getValue();
+        YvNode* node =
+            a && a->IsA(&YvAppearance::classType) ? static_cast<YvAppearance*>(a)->material.getValue() : nullptr;
+        if (!node || !node->IsA(&Yv2Material::classType)) continue;
+        auto& pm = *static_cast<Yv2Material*>(node);
+        int entry = 0;
+        for (int k = 0; diffuseList && k < m->diffuseColor.getNum(); ++k) {
+            const Point3& c = m->diffuseColor.values[k];
+            if (c.x == pm.diffuseColor.red && c.y == pm.diffuseColor.green && c.z == pm.diffuseColor.blue) {
+                entry = k;
+                break;
+            }
+        }
+        const Point3 ambient = EntryOf(m->ambientColor, entry, Point3(0.2f, 0.2f, 0.2f));
+        const Point3 specular = EntryOf(m->specularColor, entry, Point3(0, 0, 0));
+        pm.ambientIntensity.setValue((ambient.x + ambient.y + ambient.z) / 3);
+        pm.specularColor.setValue(specular.x, specular.y, specular.z);
+        if (m->emissiveColor.getNum() <= m->diffuseColor.getNum()) {
+            const Point3 emissive = EntryOf(m->emissiveColor, entry, Point3(0, 0, 0));
+            pm.emissiveColor.setValue(emissive.x, emissive.y, emissive.z);
+        }
+        pm.shininess.setValue(EntryOf(m->shininess, entry, 0.2f));
+        pm.transparency.setValue(EntryOf(m->transparency, entry, 0));
+    }
 }
 
 }  // namespace
@@ -395,6 +442,7 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
         const bool clockwise = s.hints && s.hints->IsClockwise();
         ShellToShapesByColor(*static_cast<YShellI*>(shell), material, NodeOf<YvNode>(t, YvTexture2Element::Kind()),
                              nullptr, solid, clockwise, false, partShapes);
+        if (!material && s.material) TakeVrml1MaterialTerms(*s.material, partShapes);
         for (int i = 0; i < partShapes.getNum(); ++i)
             if (YvNode* part = partShapes.get1Value(i)) part->setBrowser(getBrowser());
         return 1;
@@ -416,7 +464,10 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
 namespace {
 
 // Normals and colours of the line and strip sets, per polyline or triangle.
-void LineStripAttributes(const SetState& s, YShell& shell, int parts, int32_t nb, const YvMFLong& materialIndex) {
+// A line set ignores normals bound PER_PART_INDEXED (lines is false for the
+// strip set, which shades them flat).
+void LineStripAttributes(const SetState& s, YShell& shell, int parts, int32_t nb, const YvMFLong& materialIndex,
+                         bool lines) {
     if (s.normals) {
         const int count = s.normalCount();
         switch (nb) {
@@ -426,6 +477,8 @@ void LineStripAttributes(const SetState& s, YShell& shell, int parts, int32_t nb
                 if (count >= parts) shell.SetFaceNormals(parts, s.normals->vector.values, true);
                 break;
             case kYvBindingPerPartIndexed:
+                if (!lines) shell.props |= YShell::kFaceted;
+                break;
             case kYvBindingPerFaceIndexed: shell.props |= YShell::kFaceted; break;
             case kYvBindingPerVertex:
             case kYvBindingPerVertexIndexed: shell.SetVertexNormals(count, s.normals->vector.values, true); break;
@@ -483,7 +536,7 @@ int YvIndexedLineSet::BuildShell(YTraversal& t) {
         setShell(shell);
     }
     shell->Update();
-    LineStripAttributes(s, *shell, runs.runs, nb, materialIndex);
+    LineStripAttributes(s, *shell, runs.runs, nb, materialIndex, true);
     return 1;
 }
 
@@ -537,7 +590,7 @@ int YvIndexedTriangleStripSet::BuildShell(YTraversal& t) {
         setShell(shell);
     }
     shell->Update();
-    LineStripAttributes(s, *shell, triangles, nb, materialIndex);
+    LineStripAttributes(s, *shell, triangles, nb, materialIndex, false);
     return 1;
 }
 

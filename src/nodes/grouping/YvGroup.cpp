@@ -112,10 +112,11 @@ YvNode* YvGroup::findChildOfType(const RtType* type) const {
 
 bool YvGroup::readInstance(YvTokenReader& reader) {
     YvFieldData* data = getFieldData();
+    YvDeclaredFields declared;
     YvAtom word;
     if (reader.readName(word, true)) {
         if (word == YvKeyFields) {
-            if (!data->readFieldTypes(reader, this)) {
+            if (!data->readFieldTypes(reader, this, &declared)) {
                 reader.reportError(YvNodeMsg::kSyntaxError, "%s", YvNodeMsg::kBadFieldSpecifications);
                 return false;
             }
@@ -123,7 +124,7 @@ bool YvGroup::readInstance(YvTokenReader& reader) {
             reader.putBack(word.getString());
         }
     }
-    if (!data->readFields(reader, this, false)) return false;
+    if (!data->readFields(reader, this, false, &declared)) return false;
     return readChildren(reader);
 }
 

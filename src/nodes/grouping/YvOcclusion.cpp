@@ -1,9 +1,12 @@
 #include "nodes/grouping/YvOcclusion.h"
 
+#include "base/Box3.h"
 #include "base/Matrix4.h"
+#include "base/Plane3.h"
 #include "nodes/YNodeBrowser.h"
 #include "geometry/YShell.h"
 #include "interaction/YRaySelectTraversal.h"
+#include "vrml/YCamera.h"
 #include "vrml/YStackableAttribute.h"
 #include "vrml/YTraversal.h"
 #include "nodes/geometry/Yv2IndexedFaceSet.h"
@@ -128,6 +131,21 @@ bool proxyTest(YvNode* node, Point3 point, bool inside) {
     return inside;
 }
 
+// Whether the box lies wholly outside the view as a doorway is seen: beyond one
+// of the four side planes through the eye or in front of the near plane, which
+// lies at nearFraction of the way from the eye to the far corners. Portals and
+// proxies are no part of the world's box that sets the far distance, so a
+// portal beyond it is still in view.
+bool IsBoxOutsidePortalView(const Box3& box, const Point3& eye, const Point3 corners[4], float nearFraction) {
+    for (int i = 0; i < 4; ++i)
+        if (IsBoxOnPositiveSide(box, PlaneFromPoints(eye, corners[(i + 1) % 4], corners[i]))) return true;
+    if (!(nearFraction > 0)) return false;
+    Point3 nearCorners[3];
+    for (int i = 0; i < 3; ++i) nearCorners[i] = eye + (corners[i] - eye) * nearFraction;
+    // The far plane's points in reverse order: the outside is the eye's side.
+    return IsBoxOnPositiveSide(box, PlaneFromPoints(nearCorners[2], nearCorners[1], nearCorners[0]));
+}
+
 }  // namespace
 
 bool YvOcclusion::isOutsideProxy(YvNode* node, const Point3& point) { return proxyTest(node, point, false); }
@@ -142,11 +160,11 @@ bool YvInclusion::isPortalVisible(YvNode* node, YglRenderTraversal& t) {
             YShell* shell = geometry->getShell();
             if (!shell) return false;
             YMatrixStack* m = t.GetModelMatrixElement();
-            if (!m) return true;
+            if (!m || t.corners.count < 4) return true;
             if (m->matrix.Classified().flags & Matrix4::kNegativeScale) return true;
             t.UpdateLocalView(*m);
-            int partial = 0;
-            return !IsBoxOutsideFrustum(shell->GetBoundingBox(), m->localEye, m->localCorners.data, partial);
+            const float nearFraction = t.camera && t.camera->zfar > 0 ? t.camera->znear / t.camera->zfar : 0;
+            return !IsBoxOutsidePortalView(shell->GetBoundingBox(), m->localEye, m->localCorners.data, nearFraction);
         }
         if (node->IsA(&Yv2Group::classType)) {
             auto* group = static_cast<Yv2Group*>(node);

@@ -158,10 +158,12 @@ bool YvUnknownNode::readInstance(YvTokenReader& reader) {
         }
         if (declared_) {
             // A declared node reads only its declared fields: any other name is
-            // an unknown field, as in a node of a built-in type.
+            // an unknown field, as in a node of a built-in type, whose value is
+            // passed over where its end is plain.
             reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kUnknownField, name.getString(),
                                getTypeName());
-            return false;
+            if (!YvFieldData::skipUnknownValue(reader)) return false;
+            continue;
         }
         if (!readGuessedField(reader, name)) return false;
     }

@@ -21,8 +21,8 @@ const YvFieldDecl kProximitySensorFields[] = {
     {"enabled", kYvExposedField, yvFieldOf<&YvSensor::enabled>},
     {"size", kYvExposedField, yvFieldOf<&YvProximitySensor::size>},
     {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
-    {"position", kYvEventOut, yvFieldOf<&YvProximitySensor::position>},
-    {"orientation", kYvEventOut, yvFieldOf<&YvProximitySensor::orientation>},
+    {.name = "position", .kind = kYvEventOut, .member = yvFieldOf<&YvProximitySensor::position>, .vrml97Affix = true},
+    {.name = "orientation", .kind = kYvEventOut, .member = yvFieldOf<&YvProximitySensor::orientation>, .vrml97Affix = true},
     {"enterTime", kYvEventOut, yvFieldOf<&YvProximitySensor::enterTime>},
     {"exitTime", kYvEventOut, yvFieldOf<&YvProximitySensor::exitTime>},
 };

@@ -18,9 +18,9 @@ const YvFieldDecl kGeometrySensorFields[] = {
 
 const YvFieldDecl kTouchSensorFields[] = {
     {"enabled", kYvExposedField, yvFieldOf<&YvSensor::enabled>},
-    {"hitNormal", kYvEventOut, yvFieldOf<&YvTouchSensor::hitNormal>},
-    {"hitPoint", kYvEventOut, yvFieldOf<&YvTouchSensor::hitPoint>},
-    {"hitTexCoord", kYvEventOut, yvFieldOf<&YvTouchSensor::hitTexCoord>},
+    {.name = "hitNormal", .kind = kYvEventOut, .member = yvFieldOf<&YvTouchSensor::hitNormal>, .vrml97Affix = true},
+    {.name = "hitPoint", .kind = kYvEventOut, .member = yvFieldOf<&YvTouchSensor::hitPoint>, .vrml97Affix = true},
+    {.name = "hitTexCoord", .kind = kYvEventOut, .member = yvFieldOf<&YvTouchSensor::hitTexCoord>, .vrml97Affix = true},
     {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
     {"isOver", kYvEventOut, yvFieldOf<&YvTouchSensor::isOver>},
     {"touchTime", kYvEventOut, yvFieldOf<&YvTouchSensor::touchTime>},
@@ -37,8 +37,8 @@ const YvFieldDecl kPlaneSensorFields[] = {
     {"offset", kYvExposedField, yvFieldOf<&YvPlaneSensor::offset>},
     {"autoOffset", kYvExposedField, yvFieldOf<&YvPlaneSensor::autoOffset>},
     {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
-    {"translation", kYvEventOut, yvFieldOf<&YvPlaneSensor::translation>},
-    {"trackPoint", kYvEventOut, yvFieldOf<&YvPlaneSensor::trackPoint>},
+    {.name = "translation", .kind = kYvEventOut, .member = yvFieldOf<&YvPlaneSensor::translation>, .vrml97Affix = true},
+    {.name = "trackPoint", .kind = kYvEventOut, .member = yvFieldOf<&YvPlaneSensor::trackPoint>, .vrml97Affix = true},
 };
 
 const YvFieldDecl kCylinderSensorFields[] = {
@@ -49,8 +49,8 @@ const YvFieldDecl kCylinderSensorFields[] = {
     {"offset", kYvExposedField, yvFieldOf<&YvCylinderSensor::offset>},
     {"autoOffset", kYvExposedField, yvFieldOf<&YvCylinderSensor::autoOffset>},
     {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
-    {"rotation", kYvEventOut, yvFieldOf<&YvCylinderSensor::rotation>},
-    {"trackPoint", kYvEventOut, yvFieldOf<&YvCylinderSensor::trackPoint>},
+    {.name = "rotation", .kind = kYvEventOut, .member = yvFieldOf<&YvCylinderSensor::rotation>, .vrml97Affix = true},
+    {.name = "trackPoint", .kind = kYvEventOut, .member = yvFieldOf<&YvCylinderSensor::trackPoint>, .vrml97Affix = true},
 };
 
 const YvFieldDecl kSphereSensorFields[] = {
@@ -58,8 +58,8 @@ const YvFieldDecl kSphereSensorFields[] = {
     {"offset", kYvExposedField, yvFieldOf<&YvSphereSensor::offset>},
     {"autoOffset", kYvExposedField, yvFieldOf<&YvSphereSensor::autoOffset>},
     {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
-    {"rotation", kYvEventOut, yvFieldOf<&YvSphereSensor::rotation>},
-    {"trackPoint", kYvEventOut, yvFieldOf<&YvSphereSensor::trackPoint>},
+    {.name = "rotation", .kind = kYvEventOut, .member = yvFieldOf<&YvSphereSensor::rotation>, .vrml97Affix = true},
+    {.name = "trackPoint", .kind = kYvEventOut, .member = yvFieldOf<&YvSphereSensor::trackPoint>, .vrml97Affix = true},
 };
 }  // namespace
 

@@ -17,7 +17,7 @@ RT_DEFINE_TYPE(YvNormalInterpolator, YvInterpolator);
 namespace {
 const YvFieldDecl kInterpolatorFields[] = {
     {"key", kYvExposedField, yvFieldOf<&YvInterpolator::key>},
-    {"fraction", kYvEventIn, yvFieldOf<&YvInterpolator::fraction>},
+    {.name = "fraction", .kind = kYvEventIn, .member = yvFieldOf<&YvInterpolator::fraction>, .vrml97Affix = true},
 };
 
 // key, keyValue, fraction, value: the table of every concrete interpolator.
@@ -25,8 +25,8 @@ template <class C>
 const YvFieldDecl kConcreteFields[] = {
     {"key", kYvExposedField, yvFieldOf<&YvInterpolator::key>},
     {"keyValue", kYvExposedField, yvFieldOf<&C::keyValue>},
-    {"fraction", kYvEventIn, yvFieldOf<&YvInterpolator::fraction>},
-    {"value", kYvEventOut, yvFieldOf<&C::value>},
+    {.name = "fraction", .kind = kYvEventIn, .member = yvFieldOf<&YvInterpolator::fraction>, .vrml97Affix = true},
+    {.name = "value", .kind = kYvEventOut, .member = yvFieldOf<&C::value>, .vrml97Affix = true},
 };
 
 // Blends per component: (1 - t) a + t b.

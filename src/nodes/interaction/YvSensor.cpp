@@ -27,7 +27,7 @@ const YvFieldDecl kTimeSensorFields[] = {
     {"startTime", kYvExposedField, yvFieldOf<&YvTimeSensor::startTime>},
     {"cycleTime", kYvEventOut, yvFieldOf<&YvTimeSensor::cycleTime>},
     {"isActive", kYvEventOut, yvFieldOf<&YvSensor::isActive>},
-    {"fraction", kYvEventOut, yvFieldOf<&YvTimeSensor::fraction>},
+    {.name = "fraction", .kind = kYvEventOut, .member = yvFieldOf<&YvTimeSensor::fraction>, .vrml97Affix = true},
     {"time", kYvEventOut, yvFieldOf<&YvTimeSensor::time>},
 };
 

@@ -5,9 +5,8 @@ RT_DEFINE_TYPE(mWLayer, YvLayer3D);
 // Built from the Layer3D declarations: its own table with the same entries.
 YvClassFields mWLayer::fields(&YvLayer3D::fields);
 
-mWLayer::mWLayer() {
-    fields.attach(this);
-    setFlag(kStandardNode, false);  // an extension node type
-}
+// Starts as a Layer3D does, flags included: written as a node of the standard
+// set, without a declaration of its own.
+mWLayer::mWLayer() { fields.attach(this); }
 
 YvFieldData* mWLayer::getFieldData() { return fields.data(); }

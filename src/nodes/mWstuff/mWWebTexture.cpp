@@ -12,6 +12,7 @@
 #include "media/WebBrowser.h"
 #include "media/YFile.h"
 #include "nodes/mWstuff/PageCacheFile.h"
+#include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "render/RenderTexture.h"
 
@@ -326,12 +327,20 @@ int mWWebTexture::doScroll(YvField* value) {
 int mWWebTexture::doOpenInOldSchoolWindow(YvField*) {
     WebBrowserContainerDlg* page = FindPage();
     if (!page) return 0;
-    // Only web pages go to the user's web browser, as the one argument of its command.
-    if (!IsAllowedPageUrl(URL.getValue(), true) || IsFileUrl(URL.getValue())) {
+    // Only web pages go to the user's web browser, as the one argument of its command,
+    // and only pages the world could show itself: a world from the net names no host inside.
+    if (!IsAllowedPageUrl(URL.getValue(), NodeBrowserOf(this)->IsWorldFromLocalFile()) || IsFileUrl(URL.getValue())) {
         SendReport(getBrowser()->GetReporter(), ReportKind::Warning,
                    Format("'%s' is not opened: only http and https pages go to the web browser.", URL.getValue()));
         return 0;
     }
+    // The event may come from a script as well as from a click, so the person is
+    // asked before another program starts; nobody there to answer means no.
+    const std::string question =
+        Format("The world asks to open '%s' in your web browser. Open it?", URL.getValue());
+    if (platform::ShowMessageBox(platform::BoxKind::Question, question.c_str(), platform::BoxButtons::YesNo) !=
+        platform::BoxAnswer::Yes)
+        return 0;
     YFile file;
     file.fileToRead = URL.getValue();
     return HandToWebBrowser(file, false) == 0 ? 1 : 0;

@@ -46,7 +46,7 @@ const YvFieldDecl kMovieTextureFields[] = {
     {"url", kYvExposedField, yvFieldOf<&M::url>},
     {"repeatS", kYvExposedField, yvFieldOf<&M::repeatS>},
     {"repeatT", kYvExposedField, yvFieldOf<&M::repeatT>},
-    {"duration", kYvEventOut, yvFieldOf<&M::duration>},
+    {.name = "duration", .kind = kYvEventOut, .member = yvFieldOf<&M::duration>, .vrml97Affix = true},
     {"isActive", kYvEventOut, yvFieldOf<&M::isActive>},
     {"mediaTime", kYvEventOut, yvFieldOf<&M::mediaTime>},
 };
@@ -125,10 +125,14 @@ bool YvMovieTexture::OnTimeChange(double t) {
     case kStream: {
         if (!stream) return false;
         if (!activeNow) {
-            frameChanged = false;
             if (streamPlaying) stream->Rewind();
             streamPlaying = false;
-            return false;
+            // An inactive movie shows its first frame until it first plays,
+            // and afterwards the frame it stopped at.
+            if (!stream->HasVideo() || !stream->TakeFirstFrame()) return false;
+            frameChanged = true;
+            touchBrowser();
+            return true;
         }
         streamPlaying = true;
         // A looping stream runs on from its end into its start by itself, so
@@ -346,7 +350,7 @@ int YvMovieTexture::Apply(YglRenderTraversal& t) {
         frameChanged = false;
         uploadedFrame = frameIndex;
         fresh = 0x10;
-    } else if (mode == kStream && stream && stream->HasVideo() && isActive.getValue() && (frameChanged || !ready) &&
+    } else if (mode == kStream && stream && stream->HasVideo() && (frameChanged || !ready) &&
                !stream->Current().empty()) {
         ImageBuffer frame;
         frame.Init();

@@ -31,7 +31,7 @@ const YvFieldDecl kAudioClipFields[] = {
     {"startTime", kYvExposedField, yvFieldOf<&A::startTime>},
     {"stopTime", kYvExposedField, yvFieldOf<&A::stopTime>},
     {"url", kYvExposedField, yvFieldOf<&A::url>},
-    {"duration", kYvEventOut, yvFieldOf<&A::duration>},
+    {.name = "duration", .kind = kYvEventOut, .member = yvFieldOf<&A::duration>, .vrml97Affix = true},
     {"isActive", kYvEventOut, yvFieldOf<&A::isActive>},
 };
 using S = YvSound;

@@ -29,8 +29,8 @@ struct GlShadow {
     // address of a destroyed one is still another context with its own state.
     uint64_t context = 0;
     std::optional<Mat> projection, modelview;
-    std::optional<bool> depthTest, depthMask, blend, alphaTest, cull, lighting, fog, colourSum, dither, stipple,
-        texturing, firstVertexProvokes;
+    std::optional<bool> depthTest, depthMask, blend, alphaTest, cull, lighting, normalize, fog, colourSum, dither,
+        stipple, texturing, firstVertexProvokes;
     std::optional<GLenum> depthFunc, shadeModel, polygonMode, frontFace, fogMode, fogSource, clipDepth;
     std::optional<int> stippleLevel;
     std::optional<std::array<GLenum, 2>> blendFunc;
@@ -271,13 +271,18 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
         glClipControl(GL_LOWER_LEFT, *shadow.clipDepth);
     const float depthScale = reversed ? 1.0f : 2.0f, depthOffset = reversed ? 0.0f : -1.0f;
     if (transformed) {
-        glViewport(0, 0, target->Width(), surfaceHeight);
-        // Screen pixels (rows down) to GL's clip space; positions arrive
-        // multiplied by w so that GL interpolates with perspective.
-        const float w = static_cast<float>(std::max(1, target->Width()));
-        const float h = static_cast<float>(std::max(1, surfaceHeight));
+        // Screen pixels (rows down) to GL's clip space of the viewport, so that
+        // GL clips what lies outside the viewport as the device does; positions
+        // arrive multiplied by w so that GL interpolates with perspective.
+        const RECT v = st.currentViewport ? st.currentViewport->Rect() : RECT{0, 0, target->Width(), surfaceHeight};
+        const dxgl::GlRect r = dxgl::ToGl(v, surfaceHeight);
+        glViewport(r.x, r.y, r.width, r.height);
+        const float w = static_cast<float>(std::max<int32_t>(1, v.right - v.left));
+        const float h = static_cast<float>(std::max<int32_t>(1, v.bottom - v.top));
+        const float left = static_cast<float>(v.left), top = static_cast<float>(v.top);
         LoadMatrix(shadow.projection, GL_PROJECTION,
-                   Mat{2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, depthScale, 0, -1, 1, depthOffset, 1});
+                   Mat{2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, depthScale, 0, -1 - 2 * left / w, 1 + 2 * top / h,
+                       depthOffset, 1});
         LoadMatrix(shadow.modelview, GL_MODELVIEW, Mat{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     } else {
         const dxgl::GlRect r = dxgl::ToGl(st.currentViewport->Rect(), surfaceHeight);
@@ -395,6 +400,10 @@ HRESULT DxGlDraw::Draw(Direct3DDevice& device, D3DPRIMITIVETYPE type, DWORD form
     Enable(shadow.colourSum, GL_COLOR_SUM, specularSum);
     Enable(shadow.lighting, GL_LIGHTING, lit);
     if (lit) {
+        // Normals reach the lights at unit length under any scale of the world
+        // matrix (GL takes them through the inverse transpose, which does not
+        // keep their length).
+        Enable(shadow.normalize, GL_NORMALIZE, true);
         if (Changed(shadow.ambient, Unpack(ls[D3DLIGHTSTATE_AMBIENT] | 0xFF000000u)))
             glLightModelfv(GL_LIGHT_MODEL_AMBIENT, shadow.ambient->data());
         ApplyMaterial(st);

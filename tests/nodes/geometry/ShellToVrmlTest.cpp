@@ -231,3 +231,29 @@ TEST(ShellToVrml, SubsetAndRecordBuilders) {
         EXPECT_EQ(c.got, c.want) << c.name;
     }
 }
+
+// Normals follow the linear part of the matrix only: a translation beside the
+// scale changes neither their length nor their direction.
+TEST(ShellToVrml, NormalsIgnoreTheTranslationOfTheMatrix) {
+    struct Case {
+        const char* name;
+        Point3 scale, translation, normal, want;
+    } const cases[] = {
+        {"scale x 2, move x 10", {2, 1, 1}, {10, 0, 0}, {1, 0, 0}, {0.5f, 0, 0}},
+        {"scale y 4, move all", {1, 4, 1}, {3, -7, 5}, {0, 1, 0}, {0, 0.25f, 0}},
+        {"move only", {1, 1, 1}, {0, 0, -20}, {0, 0, 1}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        Matrix4 m;
+        m.SetScale(c.scale);
+        m.m[12] = c.translation.x;
+        m.m[13] = c.translation.y;
+        m.m[14] = c.translation.z;
+        m.ClassifyFlags();
+        PointArray normals;
+        normals.Append(c.normal);
+        YvRef<YvNode> node(MakeNormalNode(normals, &m));
+        const Point3 got = static_cast<Yv2Normal*>(node.get())->vector.get1Value(0);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-6f) << c.name << " axis " << i;
+    }
+}

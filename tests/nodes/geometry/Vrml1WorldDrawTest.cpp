@@ -271,3 +271,39 @@ TEST(Vrml1WorldDraw, AChildlessRegionAnchorDrawsAndBoundsItsRegion) {
         }
     }
 }
+
+// A square facing a light along the view, of black diffuse colour and
+// specular 0.5 with shininess 0: its highlight is half the light everywhere,
+// whether its material is the only one or entry 0 of a list bound per face
+// (whose faces are drawn as parts of their own), on both vertex paths.
+TEST(Vrml1WorldDraw, AMaterialBoundPerFaceKeepsItsSpecularTerm) {
+    const std::string square = "Coordinate3 { point [ -2 -2 0, 2 -2 0, 2 2 0, -2 2 0 ] }";
+    const std::string list = "Material { diffuseColor [ 0 0 0, 1 0 0 ] specularColor [ 0.5 0.5 0.5, 0 0 0 ]"
+                             " shininess [ 0, 0.5 ] }";
+    struct Case {
+        const char* name;
+        std::string body;
+    } const cases[] = {
+        {"one material", "Material { diffuseColor 0 0 0 specularColor 0.5 0.5 0.5 shininess 0 } " + square +
+                             " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }"},
+        {"entry 0 bound PER_FACE_INDEXED", list + " MaterialBinding { value PER_FACE_INDEXED } " + square +
+                                               " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] materialIndex [ 0 ] }"},
+        {"entry 0 bound PER_FACE",
+         list + " MaterialBinding { value PER_FACE } " + square + " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }"},
+    };
+    for (bool own : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (own ? ", own vertex processing" : ", device");
+            WorldFrame frame;
+            ASSERT_TRUE(frame.rig.opened);
+            frame.rig.rs.ownVertexProcessing = own;
+            ASSERT_NE(frame.ReadVrml1("Separator { DirectionalLight { direction 0 0 -1 } " +
+                                      c.body + " }"),
+                      nullptr)
+                << name;
+            frame.Draw();
+            for (int channel : frame.Centre())
+                EXPECT_NEAR(channel, 128, 4) << name << ": " << Text(frame.Centre());
+        }
+    }
+}

@@ -160,3 +160,27 @@ TEST(WorldDrawPixels, AScreenJustInFrontOfItsCaseFarAwayShows) {
         EXPECT_EQ(frame.Centre(), (std::vector<int>{0, 255, 0})) << (own ? "own vertex processing" : "device");
     }
 }
+
+// A view wider than high draws the camera's window widened to the frame's
+// shape; the culling volume is that same window, so shapes at the sides that
+// lie outside the unwidened one are drawn too, on both vertex paths.
+TEST(WorldDrawPixels, ShapesAtTheSidesOfAWideViewAreDrawn) {
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own ? "own vertex processing" : "device");
+        WorldFrame frame(ProfileAtLevel(6), 180, 100);
+        ASSERT_TRUE(frame.rig.opened);
+        frame.rig.rs.ownVertexProcessing = own;
+        // The window is 8.28 high and so 14.9 wide at the origin: x = 6.5 is
+        // at column 168.5.
+        std::string world;
+        for (const char* x : {"-6.5", "0", "6.5"})
+            world += std::string("Transform { translation ") + x +
+                     " 0 0 children Shape { appearance Appearance { material Material { diffuseColor 0 0 0"
+                     " emissiveColor 0 1 0 } } geometry Box { size 0.8 0.8 0.8 } } }\n";
+        ASSERT_NE(frame.Read(world.c_str()), nullptr);
+        frame.Draw();
+        for (const int x : {11, 90, 168})
+            EXPECT_EQ(frame.Pixel(x, 50), (std::vector<int>{0, 255, 0})) << "column " << x << ": "
+                                                                        << Text(frame.Pixel(x, 50));
+    }
+}

@@ -345,6 +345,9 @@ TEST(YvGeometryNodes, SampleWorldsReportNothingAgainstTheseNodes) {
         "fog_volumetric/linear_z_down_locally_disabled.wrl|Unknown field \"volumetric\" for a Fog node",
         "fog_volumetric/exp_z.wrl|Unknown field \"volumetric\" for a Fog node",
         "fog_volumetric/exp_x.wrl|Unknown field \"volumetric\" for a Fog node",
+        // Read on past the first such field, the same files report the next.
+        "fog_volumetric/|Unknown field \"volumetricDirection\" for a Fog node",
+        "fog_volumetric/|Unknown field \"volumetricVisibilityStart\" for a Fog node",
     };
     const auto corpus = testsupport::WorldsCorpus();
     if (!corpus) GTEST_SKIP() << testsupport::kNoWorldsCorpus;
@@ -364,7 +367,7 @@ TEST(YvGeometryNodes, SampleWorldsReportNothingAgainstTheseNodes) {
             bool listed = false;
             for (const char* k : known) {
                 const char* bar = std::strchr(k, '|');
-                if (p.ends_with(std::string(k, bar)) && text == bar + 1) listed = true;
+                if (p.find(std::string(k, bar)) != std::string::npos && text == bar + 1) listed = true;
             }
             if (!listed) unexpected += p + ": " + text + "\n";
         }
@@ -375,7 +378,8 @@ TEST(YvGeometryNodes, SampleWorldsReportNothingAgainstTheseNodes) {
 
 TEST(YvGeometryNodes, AChildThatFailsToReadIsReleasedWithItsName) {
     // Run under the leak checker: the failed Texture2 must not outlive the read.
-    ReadScene r("Separator { DEF T Texture2 { alphaChannel \"x\" } Cube { } }", false);
+    // Its unknown field has no value whose end the reader could find.
+    ReadScene r("Separator { DEF T Texture2 { alphaChannel } Cube { } }", false);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.in.sink.last(), "Unknown field \"alphaChannel\" for a Texture2 node");
     EXPECT_EQ(r.node("T"), nullptr);

@@ -81,6 +81,29 @@ TEST(YvShapeSets, CountsAndIndicesStayInsideTheirLists) {
     }
 }
 
+// Normals bound per part and indexed: the triangle-strip set shades flat, the
+// line set ignores them and stays smooth.
+TEST(YvShapeSets, PerPartIndexedNormalsMakeOnlyTheStripSetFlat) {
+    struct Case {
+        const char* name;
+        const char* shape;
+        bool faceted;
+    } const cases[] = {
+        {"IndexedLineSet", "DEF S IndexedLineSet { coordIndex [0, 1, 2, -1, 2, 3, 4, -1] normalIndex [0, 1] }", false},
+        {"IndexedTriangleStripSet", "DEF S IndexedTriangleStripSet { coordIndex [0, 1, 2, 3, 4] normalIndex [0, 1] }",
+         true},
+    };
+    for (const Case& c : cases) {
+        YvRef<YvScene> scene = Read1(std::string(kFive) + "Normal { vector [0 0 1, 0 1 0] } " +
+                                     "NormalBinding { value PER_PART_INDEXED } " + c.shape);
+        ASSERT_TRUE(scene) << c.name;
+        Walk(*scene);
+        YShell* shell = ShellOf(*scene, "S");
+        ASSERT_NE(shell, nullptr) << c.name;
+        EXPECT_EQ((shell->props & YShell::kFaceted) != 0, c.faceted) << c.name;
+    }
+}
+
 TEST(YvShapeSets, AShapeUsedUnderAnotherCoordinate3DrawsItsPoints) {
     YvRef<YvScene> scene = Read1(
         "Separator { Coordinate3 { point [0 0 0, 1 0 0, 1 1 0] } DEF F IndexedFaceSet { coordIndex [0, 1, 2, -1] } }"

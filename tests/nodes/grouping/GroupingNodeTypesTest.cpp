@@ -277,6 +277,8 @@ TEST(GroupingNodeTypes, DefaultsAndEnumerationNames) {
 TEST(GroupingNodeTypes, SampleWorldsKnowTheirFields) {
     const char* const foreignFields[] = {
         "Unknown field \"volumetric\" for a Fog node",
+        "Unknown field \"volumetricDirection\" for a Fog node",
+        "Unknown field \"volumetricVisibilityStart\" for a Fog node",
         "Unknown field \"children\" for a Switch node",
         "Unknown field \"text\" for a Label node",
     };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/BrowserFixture.h"
@@ -117,5 +118,40 @@ TEST(YvLayerPixels, TransparentShapesInsideALayerUseTheLayersCamera) {
         EXPECT_GT(centre[1], 100) << "the cube at the inset's centre: " << Text(centre);
         EXPECT_LT(centre[1], 160) << "blended: " << Text(centre);
         EXPECT_EQ(frame.Pixel(64, 64), kRed) << "nothing of the cube over the world: " << Text(frame.Pixel(64, 64));
+    }
+}
+
+// A layer's children are drawn inside the layer's rectangle only, however far
+// they reach beyond its view, on both vertex paths. At 160 x 120 the
+// rectangle of translation 0.25 0.25 and size 0.5 0.5 covers columns 40-119
+// and rows 30-89.
+TEST(YvLayerPixels, ChildrenStayInsideTheLayersRectangle) {
+    struct Case {
+        const char* name;
+        const char* layer;
+        const char* box;
+    } const cases[] = {
+        {"Layer, a wall wider than its view", "Layer", "3 3 0.1"},
+        {"Layer, a wall of 100 x 100", "Layer", "100 100 0.1"},
+        {"Layer3D, a wall of 100 x 100", "Layer3D", "100 100 0.1"},
+    };
+    for (bool own : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (own ? ", own vertex processing" : ", device"));
+            WorldFrame frame(ProfileAtLevel(6), 160, 120);
+            ASSERT_TRUE(frame.rig.opened);
+            frame.rig.rs.ownVertexProcessing = own;
+            const std::string world = std::string(c.layer) + " { translation 0.25 0.25 size 0.5 0.5 children [" +
+                                      Emissive("0 1 0", (std::string("Box { size ") + c.box + " }").c_str()) +
+                                      "] }\n";
+            ASSERT_NE(frame.Read(world.c_str()), nullptr);
+            frame.Draw();
+            for (const auto& [x, y] : {std::pair{41, 31}, {118, 88}, {80, 60}})
+                EXPECT_EQ(frame.Pixel(x, y), kGreen)
+                    << "inside at " << x << " " << y << ": " << Text(frame.Pixel(x, y));
+            for (const auto& [x, y] : {std::pair{38, 60}, {121, 60}, {80, 28}, {80, 91}, {2, 2}, {157, 117}})
+                EXPECT_EQ(frame.Pixel(x, y), (std::vector<int>{0, 0, 0}))
+                    << "outside at " << x << " " << y << ": " << Text(frame.Pixel(x, y));
+        }
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/BrowserFixture.h"
+#include "support/WorldFrame.h"
 #include "vrml/YvScene.h"
 #include "nodes/grouping/YvLight.h"
 
@@ -137,6 +138,64 @@ TEST(YvLightPixels, ALightSwitchedOffStopsLighting) {
             node->on.setValue(true);
             w.b.view->Redraw();
             EXPECT_TRUE(Lit(w.At(0))) << driver << ", " << light << " on again: " << Text(w.At(0));
+        }
+    }
+}
+
+// A transparent shape is drawn after the walk, blended over what is behind
+// it: it keeps the lights of the groups around it, and only those.
+TEST(YvLightPixels, ATransparentShapeKeepsTheLightsOfItsGroup) {
+    const std::string glass =
+        "Shape { appearance Appearance { material Material { diffuseColor 1 1 1 transparency 0.5 } } geometry Box {} }";
+    const std::string world = "Group { children [ DirectionalLight { direction 0 0 -1 color 1 0 0 }"
+                              " Transform { translation -2 0 0 children " +
+                              glass + " } ] }\nTransform { translation 2 0 0 children " + glass + " }\n";
+    for (const char* driver : kDrivers) {
+        LitWorld w(driver, world);
+        ASSERT_TRUE(w.started && w.read) << driver;
+        const std::vector<int> lit = w.At(-2);
+        EXPECT_NEAR(lit[0], 128, 12) << driver << ", red at half strength: " << Text(lit);
+        EXPECT_LT(lit[1] + lit[2], 12) << driver << ": " << Text(lit);
+        EXPECT_FALSE(Lit(w.At(2))) << driver << ", outside the group: " << Text(w.At(2));
+    }
+}
+
+// Under a scale that differs between the axes the angle between light and
+// surface is the world's: a tilted square given in world coordinates and the
+// same square made by scaling a four times wider one along x are lit alike,
+// by a directional light (cos 45 degrees) and by a point light, on both
+// vertex paths.
+TEST(YvLightPixels, AShapeUnderAnUnevenScaleIsLitAsInTheWorld) {
+    const auto square = [](const char* x) {
+        return "Shape { " + std::string(kWhite) + " geometry IndexedFaceSet { coord Coordinate { point [ -" + x +
+               " -1 1, " + x + " -1 -1, " + x + " 1 -1, -" + x + " 1 1 ] } coordIndex [ 0 1 2 3 -1 ] } }\n";
+    };
+    struct Case {
+        const char* light;
+        int directional;  // the expected level of each channel, or 0
+    } const cases[] = {{"DirectionalLight { direction 0 0 -1 }", 180}, {"PointLight { location 0 0 3 }", 0}};
+    const auto drawn = [](bool own, const std::string& world, int x, int y) {
+        WorldFrame frame;
+        frame.rig.rs.ownVertexProcessing = own;
+        EXPECT_TRUE(frame.rig.opened && frame.Read(world.c_str()));
+        frame.Draw();
+        return frame.Pixel(x, y);
+    };
+    for (const Case& c : cases) {
+        for (bool own : {true, false}) {
+            const char* path = own ? "own vertex processing" : "device";
+            // The frame's camera at 0 0 10 sees 4.14 units either side over 128
+            // pixels: x = -0.5 and 0.5 at columns 113 and 143, y = 0.3 at row 119.
+            for (const int x : {113, 143}) {
+                const std::vector<int> want = drawn(own, std::string(c.light) + "\n" + square("1"), x, 119);
+                const std::vector<int> got =
+                    drawn(own, std::string(c.light) + "\nTransform { scale 0.25 1 1 children " + square("4") + "}\n",
+                          x, 119);
+                EXPECT_TRUE(Near(got, want, 6)) << path << ", " << c.light << " at column " << x << ": " << Text(got)
+                                                << "where the world's square is " << Text(want);
+                if (c.directional)
+                    EXPECT_NEAR(want[0], c.directional, 8) << path << ", " << c.light << ": " << Text(want);
+            }
         }
     }
 }

@@ -155,6 +155,29 @@ TEST(YvInclusion, PortalsAndTheStopResult) {
     }
 }
 
+// The portal test is the view seen from the eye: beyond the near plane and
+// within the four sides, however far (portals are no part of the world's box
+// that sets the far distance). The default camera sees from 0.008 to 8 units.
+TEST(YvInclusion, APortalIsInViewBeyondTheFarDistanceButNotBeforeTheNearPlane) {
+    struct Case {
+        const char* name;
+        float nearZ, farZ;
+        bool visible;
+    } const cases[] = {
+        {"30 units away", -31, -30, true},
+        {"between the eye and the near plane", 1.995f, 1.996f, false},
+        {"just beyond the near plane", 1.5f, 1.9f, true},
+    };
+    for (const Case& c : cases) {
+        Portal<YvInclusion> i;
+        i.node->proxy.setValue(BoxShell({-1, -1, -1}, {1, 1, 1}));
+        i.node->portals.append(BoxShell({-0.5f, -0.5f, c.nearZ}, {0.5f, 0.5f, c.farZ}));
+        // The eye outside the proxy at 0 0 2, looking down -z.
+        EXPECT_EQ(i.frame({0, 0, 2}, {0, 0, 0}), c.visible ? 1 : 0) << c.name;
+        EXPECT_EQ(i.child->visits, c.visible ? 1 : 0) << c.name;
+    }
+}
+
 TEST(YvInclusion, EnteredWithoutPortalStopsAFartherBspSide) {
     YvRef<YView> view(new YView());
     YvRef<YvBspTree> tree(new YvBspTree);

@@ -8,6 +8,8 @@
 
 #include "core/BrowserFixture.h"
 #include "render/YD3Device.h"
+#include "support/SceneWriting.h"
+#include "vrml/YvFieldFixture.h"
 #include "vrml/YvScene.h"
 
 namespace {
@@ -58,4 +60,22 @@ TEST(mWLayer, DrawsAsLayer3D) {
     ASSERT_EQ(mine.size(), 2u);
     ASSERT_FALSE(layer3D[0].empty());
     for (size_t i = 0; i < layer3D.size(); ++i) EXPECT_TRUE(mine[i] == layer3D[i]) << "frame " << i;
+}
+
+// mWLayer starts as Layer3D does, flags included: a world using it is written
+// without a declaration of the type, as one using Layer3D is.
+TEST(mWLayer, StartsAndIsWrittenAsLayer3D) {
+    YvNodeRef mine(YvNode::createBuiltinNode("mWLayer", true));
+    YvNodeRef layer(YvNode::createBuiltinNode("Layer3D", true));
+    ASSERT_TRUE(mine && layer);
+    EXPECT_EQ(mine->getFlags(), layer->getFlags());
+    for (const char* type : {"Layer3D", "mWLayer"}) {
+        const std::string text = std::string("DEF L ") + type + " { children Shape { geometry Box { } } }";
+        YvTextReader in(text.c_str(), true);
+        YvRef<YvScene> scene(new YvScene());
+        ASSERT_TRUE(scene->read(in.reader)) << type;
+        const std::string written = testsupport::WrittenScene(scene.get(), true);
+        EXPECT_EQ(written.find("EXTERNPROTO"), std::string::npos) << written;
+        EXPECT_NE(written.find(std::string("DEF L ") + type + " {"), std::string::npos) << written;
+    }
 }

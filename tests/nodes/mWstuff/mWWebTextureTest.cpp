@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "platform/Spawn.h"
 #include "support/CapturingReporter.h"
+#include "support/ScriptedQuestions.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "nodes/mWstuff/WebTextureWorld.h"
@@ -176,10 +177,28 @@ TEST_F(WebTextureFixture, HandsOnlyWebPagesToTheWebBrowser) {
         EXPECT_EQ(node->doOpenInOldSchoolWindow(nullptr), 0) << refused;
     }
     EXPECT_TRUE(recorder.calls.empty());
+    // A script can send the event as well as a click: the person is asked, and
+    // no answer (no box shown) or No starts nothing.
     node->URL.value = "https://h/a b";
-    EXPECT_EQ(node->doOpenInOldSchoolWindow(nullptr), 1);
-    ASSERT_EQ(recorder.calls.size(), 1u);
-    EXPECT_EQ(recorder.calls[0], (std::vector<std::string>{"web-browser", "--new-window", "https://h/a b"}));
+    EXPECT_EQ(node->doOpenInOldSchoolWindow(nullptr), 0);
+    {
+        testsupport::ScriptedQuestions questions;
+        questions.answers = {false, true};
+        EXPECT_EQ(node->doOpenInOldSchoolWindow(nullptr), 0);
+        EXPECT_TRUE(recorder.calls.empty());
+        EXPECT_EQ(node->doOpenInOldSchoolWindow(nullptr), 1);
+        EXPECT_EQ(recorder.calls, (std::vector<std::vector<std::string>>{{"web-browser", "--new-window", "https://h/a b"}}));
+        ASSERT_EQ(questions.asked.size(), 2u);
+        EXPECT_NE(questions.asked[1].find("https://h/a b"), std::string::npos) << questions.asked[1];
+        // A world from the net hands on no page of a host inside, even when the person would agree.
+        questions.answers = {true};
+        view.worldFile->url = "http://world.example/w.wrl";
+        node->URL.value = "http://127.0.0.1:8080/admin";
+        EXPECT_EQ(node->doOpenInOldSchoolWindow(nullptr), 0);
+        EXPECT_EQ(recorder.calls.size(), 1u);
+        ASSERT_EQ(questions.asked.size(), 3u);
+        EXPECT_NE(questions.asked[2].find("is not opened"), std::string::npos) << "refused, not asked";
+    }
     TheLoader().browserCommand = savedCommand;
     SetProcessLauncher(nullptr);
 }

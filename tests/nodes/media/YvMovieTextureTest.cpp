@@ -227,6 +227,16 @@ TEST(YvMovieTextureStream, TheFrameDueAtTheBrowserTimeIsDrawn) {
     EXPECT_FALSE(m.movie()->isActive.getValue());
 }
 
+// Before its start time a movie is inactive and shows its first frame, not
+// a square without picture.
+TEST(YvMovieTextureStream, AnInactiveMovieShowsItsFirstFrame) {
+    MovieBrowser m("MovieTexture { url \"four.avi\" startTime 100 }", 2.5);
+    ASSERT_NE(m.movie(), nullptr);
+    ASSERT_EQ(m.movie()->mode, YvMovieTexture::kStream);
+    EXPECT_TRUE(m.ShowsWithin(Rgb(kColours[0]))) << "the first second is red";
+    EXPECT_FALSE(m.movie()->isActive.getValue());
+}
+
 TEST(YvMovieTextureStream, ALoopStartsAgainFromTheFirstFrame) {
     MovieBrowser m("MovieTexture { url \"four.avi\" loop TRUE }", 1.5);
     ASSERT_TRUE(m.ShowsWithin(Rgb(kColours[1])));

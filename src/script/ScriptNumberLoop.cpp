@@ -1,0 +1,345 @@
+#include "script/ScriptNumberLoop.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "script/ScriptNumberOps.h"
+#include "script/ScriptProgram.h"
+
+namespace {
+
+// The kinds of operation: an operator of two registers into a third, a
+// remainder by a constant, a copy, the loop's exit on a register or on a
+// comparison of two, and the end of an iteration.
+enum Kind : int32_t {
+    kAdd,
+    kSub,
+    kMul,
+    kDiv,
+    kLt,
+    kLe,
+    kGt,
+    kGe,
+    kEq,
+    kNe,
+    kOther,  // any other operator, which may fail
+    kModConstant,
+    kMove,
+    kExitUnless,
+    kExitUnlessLt,
+    kExitUnlessLe,
+    kExitUnlessGt,
+    kExitUnlessGe,
+    kExitUnlessEq,
+    kExitUnlessNe,
+    kCallStep,  // counts the step of a call; code is the variable's slot it is assigned to
+    kNext,      // counts the next iteration's step and goes back to the start
+};
+
+Kind kindOf(int32_t code) {
+    switch (code) {
+    case kOpAdd: return kAdd;
+    case kOpSub: return kSub;
+    case kOpMul: return kMul;
+    case kOpDiv: return kDiv;
+    case kOpLt: return kLt;
+    case kOpLe: return kLe;
+    case kOpGt: return kGt;
+    case kOpGe: return kGe;
+    case kOpEq: return kEq;
+    case kOpNe: return kNe;
+    default: return kOther;
+    }
+}
+
+bool isComparison(Kind kind) { return kind >= kLt && kind <= kNe; }
+
+// While the loop is built, a register names a variable (its index), a
+// constant or a temporary by one of these marks; finish numbers them in that
+// order.
+constexpr int32_t kConstantMark = 1 << 20;
+constexpr int32_t kTemporaryMark = 2 << 20;
+
+}  // namespace
+
+class ScriptNumberLoopBuilder {
+public:
+    explicit ScriptNumberLoopBuilder(ScriptNumberLoop& loop) : loop_(loop) {}
+
+    void addCondition(ScriptObject* condition) {
+        position_ = 1;
+        const Kind kind = condition->getPureKind() == ScriptObject::kPureOperator
+                              ? kindOf(static_cast<const ScriptBinaryExpr*>(condition)->getOperatorCode())
+                              : kOther;
+        if (isComparison(kind)) {
+            // The comparison and the exit in one operation.
+            auto* node = static_cast<const ScriptBinaryExpr*>(condition);
+            const int32_t left = expression(node->getLeftOperand(), 0, -1);
+            const int32_t right = expression(node->getRightOperand(), 1, -1);
+            emit(kExitUnlessLt + (kind - kLt), 0, left, right);
+        } else {
+            emit(kExitUnless, 0, expression(condition, 0, -1), 0);
+        }
+    }
+
+    // False for a statement that is no number statement.
+    bool addStatement(ScriptStatement* statement, int32_t position) {
+        position_ = position;
+        if (auto* assign = dynamic_cast<ScriptAssignExpr*>(statement)) {
+            ScriptObject* value = assign->getValue();
+            const int32_t slot = assign->getLocalSlot();
+            if (slot < 0 || !value) return false;
+            if (auto* call = dynamic_cast<ScriptCall*>(value)) return addCall(*call, slot);
+            if (value->getPureKind() == ScriptObject::kNotPure) return false;
+            const int32_t result = expression(value, 0, slot);
+            // A constant or variable is copied; an operator wrote the variable.
+            if (value->getPureKind() != ScriptObject::kPureOperator) {
+                const int32_t target = write(slot);
+                emit(kMove, target, result, 0);
+            }
+            return true;
+        }
+        if (auto* count = dynamic_cast<ScriptIncDecExpr*>(statement)) {
+            if (!count->getLocal()) return false;
+            const int32_t slot = count->getLocal()->getSlot();
+            const int32_t value = read(slot);
+            const int32_t step = constant(count->isIncrement() ? 1.0 : -1.0);
+            emit(kAdd, write(slot), value, step);
+            return true;
+        }
+        return false;
+    }
+
+    // Whether a statement calls a function inline.
+    bool hasCalls() const { return hasCalls_; }
+
+    // Ends the iteration and numbers the registers; false when they are more
+    // than the loop keeps, or an expression reads what holds no number.
+    bool finish() {
+        position_ = 0;
+        emit(kNext, 0, 0, 0);
+        const auto variables = int32_t(loop_.variables_.size());
+        const auto constants = int32_t(loop_.constants_.size());
+        if (unusable_ || variables + constants + temporaries_ > ScriptNumberLoop::kMaxRegisters) return false;
+        const auto number = [&](int32_t& reg) {
+            if (reg >= kTemporaryMark) reg = variables + constants + (reg - kTemporaryMark);
+            else if (reg >= kConstantMark) reg = variables + (reg - kConstantMark);
+        };
+        for (ScriptNumberLoop::Op& op : loop_.ops_) {
+            number(op.target);
+            number(op.left);
+            number(op.right);
+        }
+        for (ScriptNumberLoop::Variable& variable : loop_.variables_) {
+            loop_.frameNeeded_ = std::max(loop_.frameNeeded_, variable.slot + 1);
+        }
+        return true;
+    }
+
+private:
+    // A variable given the call of a function that only returns a pure
+    // expression, with number arguments: what the call's own quick way does
+    // (ScriptCall::runPureReturn), inline. The arguments it reads are worked
+    // out first, which changes nothing that can be seen; then the call's
+    // step; then the expression, on registers that stand for the parameters.
+    // Only an expression that cannot fail is taken, so that a call is never
+    // left midway after its step.
+    bool addCall(ScriptCall& call, int32_t slot) {
+        ScriptFunction* function = call.getFunction();
+        ScriptObject* body = function ? function->getPureReturn() : nullptr;
+        if (!body || function->getFrameSize() > ScriptCall::kPureReturnFrame) return false;
+        const int32_t count = function->getParameterCount();
+        std::vector<int32_t> parameters;
+        for (int32_t i = 0; i < count; ++i) {
+            // A missing argument leaves its parameter undefined: no number.
+            auto* argument = static_cast<const ScriptObject*>(call.getArguments().peek(i));
+            if (!argument || argument->getPureKind() == ScriptObject::kNotPure) return false;
+            parameters.push_back(expression(argument, i, -1));
+        }
+        emit(kCallStep, write(slot), 0, 0).code = slot;
+        parameters_ = &parameters;
+        mayFail_ = false;
+        const int32_t result = expression(body, count, slot);
+        parameters_ = nullptr;
+        if (mayFail_ || unusable_) return false;
+        if (body->getPureKind() != ScriptObject::kPureOperator) emit(kMove, write(slot), result, 0);
+        hasCalls_ = true;
+        return true;
+    }
+
+    // The register of a pure expression's value: a constant's or a variable's
+    // own, else the operator's result in temporary depth or, at the top when
+    // slot is a variable's, in that variable.
+    int32_t expression(const ScriptObject* node, int32_t depth, int32_t slot) {
+        switch (node->getPureKind()) {
+        case ScriptObject::kPureConstant: return constant(static_cast<const ScriptConstant*>(node)->getNumber());
+        case ScriptObject::kPureLocal: return local(static_cast<const ScriptLocalVar*>(node)->getSlot());
+        // A length is no number of a variable that holds numbers.
+        case ScriptObject::kPureLength: unusable_ = true; return 0;
+        default: break;
+        }
+        auto* binary = static_cast<const ScriptBinaryExpr*>(node);
+        const int32_t left = expression(binary->getLeftOperand(), depth, -1);
+        const ScriptObject* rightNode = binary->getRightOperand();
+        const int32_t code = binary->getOperatorCode();
+        ScriptRemainder remainder;
+        const bool byConstant = code == kOpMod && rightNode->getPureKind() == ScriptObject::kPureConstant &&
+                                remainder.set(static_cast<const ScriptConstant*>(rightNode)->getNumber());
+        const int32_t right = byConstant ? 0 : expression(rightNode, depth + 1, -1);
+        const int32_t target = slot >= 0 ? write(slot) : temporary(depth);
+        ScriptNumberLoop::Op& op = emit(byConstant ? kModConstant : kindOf(code), target, left, right);
+        op.code = code;
+        if (op.kind == kOther && code == kOpMod) mayFail_ = true;
+        op.remainder = remainder;
+        return target;
+    }
+
+    ScriptNumberLoop::Op& emit(int32_t kind, int32_t target, int32_t left, int32_t right) {
+        loop_.ops_.push_back({kind, target, left, right});
+        loop_.ops_.back().position = position_;
+        return loop_.ops_.back();
+    }
+
+    ScriptNumberLoop::Variable& variable(int32_t slot, bool reading) {
+        for (ScriptNumberLoop::Variable& variable : loop_.variables_)
+            if (variable.slot == slot) return variable;
+        const auto index = int32_t(loop_.variables_.size());
+        loop_.variables_.push_back({slot, index, reading, int32_t(loop_.ops_.size()), false});
+        return loop_.variables_.back();
+    }
+    int32_t read(int32_t slot) { return variable(slot, true).reg; }
+    // A variable read by an expression: the loop's own, or in a called
+    // function a parameter (any other slot of its frame is undefined there).
+    int32_t local(int32_t slot) {
+        if (!parameters_) return read(slot);
+        if (slot < int32_t(parameters_->size())) return (*parameters_)[size_t(slot)];
+        unusable_ = true;
+        return 0;
+    }
+    // The variable written by the next operation.
+    int32_t write(int32_t slot) {
+        ScriptNumberLoop::Variable& written = variable(slot, false);
+        written.written = true;
+        return written.reg;
+    }
+    int32_t constant(double number) {
+        auto& constants = loop_.constants_;
+        // The same bits: 0 and -0 stay apart.
+        const auto same = [number](double c) { return std::bit_cast<uint64_t>(c) == std::bit_cast<uint64_t>(number); };
+        const auto at = std::find_if(constants.begin(), constants.end(), same);
+        if (at != constants.end()) return kConstantMark + int32_t(at - constants.begin());
+        constants.push_back(number);
+        return kConstantMark + int32_t(constants.size()) - 1;
+    }
+    int32_t temporary(int32_t depth) {
+        temporaries_ = std::max(temporaries_, depth + 1);
+        return kTemporaryMark + depth;
+    }
+
+    ScriptNumberLoop& loop_;
+    int32_t position_ = 0;
+    int32_t temporaries_ = 0;
+    bool hasCalls_ = false;
+    // While a called function's expression is made: the registers of its
+    // parameters, and whether it has an operator that may fail.
+    const std::vector<int32_t>* parameters_ = nullptr;
+    bool mayFail_ = false;
+    // An expression reads what holds no number (a slot of a called function
+    // that is no parameter, a length).
+    bool unusable_ = false;
+};
+
+std::unique_ptr<ScriptNumberLoop> ScriptNumberLoop::make(ScriptObject* condition, ScriptArray* body,
+                                                         ScriptObject* step) {
+    std::unique_ptr<ScriptNumberLoop> loop(new ScriptNumberLoop);
+    ScriptNumberLoopBuilder builder(*loop);
+    if (condition) {
+        if (condition->getPureKind() == ScriptObject::kNotPure) return nullptr;
+        builder.addCondition(condition);
+    }
+    const int32_t n = body ? body->getCount() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        auto* statement = static_cast<ScriptStatement*>(body->peek(i));
+        if (statement && !builder.addStatement(statement, 2 + i)) return nullptr;
+    }
+    if (step && !builder.addStatement(step, 2 + n)) return nullptr;
+    if (!builder.finish()) return nullptr;
+    loop->hasCalls_ = builder.hasCalls();
+    return loop;
+}
+
+ScriptNumberLoop::Result ScriptNumberLoop::run(ScriptCall* context, int32_t& position) const {
+    ScriptValue* frame = context ? context->getFrame() : nullptr;
+    if (!frame || frameNeeded_ > context->getFrameSize()) return kNotRun;
+    if (hasCalls_ && !ScriptCall::hasCallRoom()) return kNotRun;
+    double reg[kMaxRegisters];
+    for (const Variable& variable : variables_) {
+        const ScriptValue& value = frame[variable.slot];
+        if (value.isNumber()) reg[variable.reg] = value.getNumber();
+        else if (variable.readFirst) return kNotRun;
+    }
+    std::copy(constants_.begin(), constants_.end(), reg + variables_.size());
+
+    const Op* const first = ops_.data();
+    bool firstIteration = true;
+    // Writes the variables back, those first written at or after the
+    // operation at only when a whole iteration has run.
+    const auto end = [&](Result result, const Op* at) {
+        const auto done = int32_t(at - first);
+        for (const Variable& variable : variables_) {
+            if (variable.written && (variable.readFirst || !firstIteration || variable.firstWrite < done))
+                frame[variable.slot].setNumber(reg[variable.reg]);
+        }
+        if (result == kLeft) position = at->position;
+        return result;
+    };
+    if (!ScriptCall::step(context)) return end(kStopped, first);
+    for (const Op* op = first;;) {
+        double* const r = reg;
+        switch (op->kind) {
+        case kAdd: r[op->target] = r[op->left] + r[op->right]; break;
+        case kSub: r[op->target] = r[op->left] - r[op->right]; break;
+        case kMul: r[op->target] = r[op->left] * r[op->right]; break;
+        case kDiv: r[op->target] = r[op->left] / r[op->right]; break;
+        case kLt: r[op->target] = r[op->left] < r[op->right] ? 1 : 0; break;
+        case kLe: r[op->target] = r[op->left] <= r[op->right] ? 1 : 0; break;
+        case kGt: r[op->target] = r[op->left] > r[op->right] ? 1 : 0; break;
+        case kGe: r[op->target] = r[op->left] >= r[op->right] ? 1 : 0; break;
+        case kEq: r[op->target] = r[op->left] == r[op->right] ? 1 : 0; break;
+        case kNe: r[op->target] = r[op->left] != r[op->right] ? 1 : 0; break;
+        case kOther: {
+            double x = r[op->left];
+            if (!scriptNumberOperator(op->code, x, r[op->right], context)) return end(kLeft, op);
+            r[op->target] = x;
+            break;
+        }
+        case kModConstant: r[op->target] = double(op->remainder.of(scriptToInt32(r[op->left]))); break;
+        case kMove: r[op->target] = r[op->left]; break;
+        case kExitUnless: {
+            const double condition = r[op->left];
+            if (!(condition != 0 && condition == condition)) return end(kEnded, op);
+            break;
+        }
+        case kExitUnlessLt: if (!(r[op->left] < r[op->right])) return end(kEnded, op); break;
+        case kExitUnlessLe: if (!(r[op->left] <= r[op->right])) return end(kEnded, op); break;
+        case kExitUnlessGt: if (!(r[op->left] > r[op->right])) return end(kEnded, op); break;
+        case kExitUnlessGe: if (!(r[op->left] >= r[op->right])) return end(kEnded, op); break;
+        case kExitUnlessEq: if (!(r[op->left] == r[op->right])) return end(kEnded, op); break;
+        case kExitUnlessNe: if (!(r[op->left] != r[op->right])) return end(kEnded, op); break;
+        case kCallStep:
+            // A call that finds the budget spent gives undefined.
+            if (!ScriptCall::step(context)) {
+                const Result result = end(kStopped, op);
+                frame[op->code].clear();
+                return result;
+            }
+            break;
+        case kNext:
+            firstIteration = false;
+            if (!ScriptCall::step(context)) return end(kStopped, op);
+            op = first;
+            continue;
+        }
+        ++op;
+    }
+}
