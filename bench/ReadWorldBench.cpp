@@ -67,7 +67,35 @@ void BM_ReadLongStringList(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
+// n ROUTEs: each from a TimeSensor of its own, or all from one (range 1), to
+// an interpolator of its own, every node named. Looking the names up and
+// joining the routes must take time linear in n.
+void BM_ReadManyRoutes(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    const bool fromOne = state.range(1) != 0;
+    std::string text = "#VRML V2.0 utf8\nDEF T TimeSensor { }\n";
+    for (int64_t i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i);
+        if (!fromOne) text += "DEF T" + k + " TimeSensor { }\n";
+        text += "DEF S" + k + " ScalarInterpolator { key [ 0 1 ] keyValue [ 0 1 ] }\n";
+        text += "ROUTE T" + (fromOne ? std::string() : k) + ".fraction_changed TO S" + k + ".set_fraction\n";
+    }
+    for (auto _ : state) {
+        YvRef<YvScene> scene(new YvScene());
+        YvRef<YvScene> read(scene->createVrmlFromString(text.c_str(), nullptr));
+        if (!read || read->routes.getNum() != n) state.SkipWithError("the routes did not read");
+        benchmark::DoNotOptimize(read.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadLargeWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadLongStringList)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadManyRoutes)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -1,13 +1,19 @@
 // Cost of making a device texture: CreateTextureFromImage of a 1024 x 1024 RGBA
 // image into the 8888 format (conversion, the system-memory surface and the
 // load into the device included), against one GL upload of the same bytes;
-// and a texture read from a file with and without mip levels.
+// and a texture read from a file with and without mip levels; and an 8000 x
+// 8000 PNG read for a texture of the default limit (1024), decoded whole and
+// then scaled (0) against decoded reduced as it is read (1).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <vector>
+
+#include <png.h>
 #include <string>
 
 #include "media/FileTypes.h"
+#include "media/ImageFile.h"
 #include "media/ImageBuffer.h"
 #include "platform/RenderWindow.h"
 #include "render/RenderState.h"
@@ -109,5 +115,42 @@ void BM_LoadFileTexture(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_LoadFileTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// An 8000 x 8000 PNG of stripes (a few hundred kilobytes) read for a texture.
+void BM_ReadHugePngForTexture(benchmark::State& state) {
+    constexpr int kHuge = 8000;
+    const std::string path = "/tmp/tovel-texture-bench-huge.png";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, f);
+        png_set_IHDR(png, info, kHuge, kHuge, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(size_t(kHuge) * 3);
+        for (int y = 0; y < kHuge; ++y) {
+            for (int x = 0; x < kHuge; ++x) row[size_t(x) * 3] = png_byte((x / 64 + y / 64) * 40);
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+    }
+    const bool reduced = state.range(0) != 0;
+    for (auto _ : state) {
+        ImageBuffer image;
+        int rc = 0;
+        if (reduced) {
+            rc = ReadImageForTexture(kFileTypePng, path.c_str(), &image, 1, 1, 1024, 1024, false, true, 0);
+        } else {
+            rc = ReadImageFile(kFileTypePng, path.c_str(), &image);
+            if (rc >= 0) rc = image.ScaleToPowerOfTwo(1, 1, 1024, 1024, false, true);
+        }
+        if (rc < 0 || image.width > 1024) state.SkipWithError("not read");
+        image.FreeAll();
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ReadHugePngForTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -212,6 +212,9 @@ struct Channel {
     }
 };
 
+// The most pixels a run-length encoded picture may declare per byte of its runs.
+constexpr uint64_t kRlePixelsPerByte = 65536;
+
 // Decodes a run-length encoded bitmap (8 or 4 bits) into one index per pixel,
 // rows bottom-up. Escapes: 0 0 end of line, 0 1 end of bitmap, 0 2 dx dy move,
 // 0 n absolute run of n indices padded to a word.
@@ -326,6 +329,16 @@ GlImageRecord* LoadDibAsRgb(const char* path) {
     const bool uncompressed = h.compression == 0 || bitFields;
     const size_t stride = (size_t(h.bitCount) * size_t(width) + 31) / 32 * 4;
     if (uncompressed && (bitsAt > size || stride == 0 || (size - bitsAt) / stride < size_t(height)))
+        return conversionError();
+    // Run-length encoded rows are refused alike when the picture is far larger
+    // than the runs could stand for: a run of two bytes fills at most 255
+    // pixels, and an end of row or a move leaves the rest of a row or up to
+    // 255 rows as they are. Encoders stay far below the bound; a file of a
+    // hundred bytes declaring tens of millions of pixels would take seconds to
+    // expand.
+    const size_t runBytes = bitsAt < size ? size - bitsAt : 0;
+    if ((h.compression == 1 || h.compression == 2) &&
+        uint64_t(width) * uint64_t(height) > uint64_t(runBytes) * kRlePixelsPerByte)
         return conversionError();
     auto* rgb = static_cast<unsigned char*>(std::malloc(size_t(width * height * 3)));
     if (!rgb) {

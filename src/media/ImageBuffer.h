@@ -58,6 +58,12 @@ public:
     int32_t rowBytes = 0;
     int32_t totalBytes = 0;
     uint32_t loadFlags = 0;            // load flags in force while a reader fills the image
+    // The size the picture is wanted at, at most (0: whole): a reader may
+    // decode a picture two or more times as large on both sides at a whole
+    // fraction of its size, never below this, averaging the pixels of each
+    // block as it decodes, so that a huge picture for a small texture costs
+    // neither its full storage nor a resample of it.
+    int32_t decodeWidth = 0, decodeHeight = 0;
 
     // Clears every member (backgroundIndex -1). Returns 0.
     int Init();

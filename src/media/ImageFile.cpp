@@ -1,5 +1,7 @@
 #include "media/ImageFile.h"
 
+#include <algorithm>
+
 #include "base/Reporter.h"
 #include "media/BmpImage.h"
 #include "media/FileTypes.h"
@@ -85,7 +87,11 @@ int ReadImageForTexture(int fileType, const char* path, ImageBuffer* image, int 
                         int minHeight, int maxWidth, int maxHeight, bool square, bool filter,
                         uint32_t loadFlags) {
     image->loadFlags = loadFlags;
+    // The texture is no larger than the limit: a reader may decode down to it.
+    image->decodeWidth = std::max(maxWidth, 0);
+    image->decodeHeight = std::max(maxHeight, 0);
     int rc = ReadImageFile(fileType, path, image);
+    image->decodeWidth = image->decodeHeight = 0;
     if (rc < 0) return rc;
     rc = image->ScaleToPowerOfTwo(minWidth, minHeight, maxWidth, maxHeight, square, filter);
     if ((image->format == ImageBuffer::Index8 && !(loadFlags & kImagePaletteOutput)) ||
@@ -137,6 +143,7 @@ int ReadImageRecord(int fileType, const char* path, GlImageRecord** record,
     ImageBuffer image;
     const uint32_t flags = GetImageLoadFlags();
     image.loadFlags = flags;
+    image.decodeWidth = image.decodeHeight = kRecordDecodeSide;
     int rc = ReadImageFile(fileType, path, &image);
     if (rc < 0) {
         image.FreeAll();

@@ -74,10 +74,18 @@ void ReadImageWithOptions(int fileType, const char* path, ImageBuffer* image, in
                           int minHeight, int maxWidth, int maxHeight, uint32_t loadFlags,
                           uint32_t options);
 
+// The side that pictures read into records (the pixels of Image nodes, which
+// the renderer makes textures of) are wanted at, at most: a PNG or JPEG at
+// least twice as large on both sides is decoded at a whole fraction of its
+// size no smaller than this (see ImageBuffer::decodeWidth). Textures are no
+// larger; a picture of tens of millions of pixels would take seconds to copy
+// and scale on the frame loop.
+constexpr int kRecordDecodeSide = 2048;
+
 // Reads the file with the process-wide load flags into a new record. 1 with a
 // record, else the reader's negative code (record null). convertedToRgba tells
 // that a palette image with a transparent colour became RGBA; grey that the
-// picture is all grey.
+// picture is all grey. Large pictures are decoded reduced (kRecordDecodeSide).
 int ReadImageRecord(int fileType, const char* path, GlImageRecord** record,
                      bool* convertedToRgba, bool* grey);
 

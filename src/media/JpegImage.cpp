@@ -3,6 +3,7 @@
 #include "media/ImageBuffer.h"
 #include "media/ImageReaders.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 // libjpeg's header needs FILE and size_t declared first.
@@ -47,6 +48,18 @@ int ReadJpegFile(ImageBuffer* image, const char* path) {
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    // A picture at least twice the wanted size on both sides is decoded at a
+    // half, quarter or eighth of its size, never below the wanted one: the
+    // decoder then does a fraction of the work and the picture is never stored
+    // whole. One past the pixel limit is refused as before.
+    if (image->decodeWidth > 0 && image->decodeHeight > 0) {
+        const uint32_t factor = std::min(info.image_width / uint32_t(image->decodeWidth),
+                                         info.image_height / uint32_t(image->decodeHeight));
+        if (factor >= 2 && ImageBuffer::WithinPixelLimit(info.image_width, info.image_height)) {
+            info.scale_num = 1;
+            info.scale_denom = factor >= 8 ? 8 : factor >= 4 ? 4 : 2;
+        }
+    }
     jpeg_start_decompress(&info);
 
     const int components = info.output_components;

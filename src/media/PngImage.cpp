@@ -5,7 +5,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +50,12 @@ int ReadPngFile(const char* path, ImageBuffer* image) {
     }
     // Everything the error path releases lives in volatile storage or in *image.
     png_bytep* volatile rows = nullptr;
+    unsigned char* volatile line = nullptr;  // one file row, when decoded reduced
+    uint64_t* volatile sums = nullptr;       // one reduced row's sums of its blocks
     if (setjmp(state.jump)) {
         std::free(rows);
+        std::free(line);
+        std::free(sums);
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
         image->FreeAll();
@@ -115,12 +121,60 @@ int ReadPngFile(const char* path, ImageBuffer* image) {
     }
     const int width = int(png_get_image_width(png, info));
     const int height = int(png_get_image_height(png, info));
-    if (int rc = image->Alloc(fmt, width, height); rc < 0) {
+    // A picture at least twice the wanted size on both sides is decoded a row
+    // at a time into blocks of factor x factor pixels, their average (a
+    // palette image: their first index). Interlaced files come whole.
+    int factor = 1;
+    if (image->decodeWidth > 0 && image->decodeHeight > 0 &&
+        png_get_interlace_type(png, info) == PNG_INTERLACE_NONE)
+        factor = std::min(width / image->decodeWidth, height / image->decodeHeight);
+    // A picture past the pixel limit takes too long reduced or not: it is
+    // taken whole, which the storage refuses.
+    if (factor < 2 || !ImageBuffer::WithinPixelLimit(width, height)) factor = 1;
+    const int outWidth = width / factor, outHeight = height / factor;
+    if (int rc = image->Alloc(fmt, outWidth, outHeight); rc < 0) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
-        ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", width, height);
+        ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", outWidth, outHeight);
         image->FreeAll();
         return rc;
+    }
+    if (factor >= 2) {
+        const int bpp = image->bytesPerPixel;
+        const size_t outValues = size_t(outWidth) * size_t(bpp);
+        line = static_cast<unsigned char*>(std::malloc(png_get_rowbytes(png, info)));
+        sums = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * outValues));
+        if (!line || !sums) {
+            std::snprintf(state.message, sizeof state.message, "out of memory");
+            longjmp(state.jump, 1);
+        }
+        const bool palette = fmt == ImageBuffer::Index8;
+        const uint64_t area = uint64_t(factor) * uint64_t(factor);
+        for (int y = 0; y < outHeight; ++y) {
+            std::memset(sums, 0, sizeof(uint64_t) * outValues);
+            for (int k = 0; k < factor; ++k) {
+                png_read_row(png, line, nullptr);
+                if (palette && k > 0) continue;
+                for (int x = 0; x < outWidth; ++x) {
+                    const unsigned char* in = line + size_t(x) * size_t(factor) * size_t(bpp);
+                    uint64_t* sum = sums + size_t(x) * size_t(bpp);
+                    const int count = palette ? 1 : factor;
+                    for (int d = 0; d < count; ++d)
+                        for (int c = 0; c < bpp; ++c) sum[c] += in[d * bpp + c];
+                }
+            }
+            // The file's first row lands in the image's last row.
+            unsigned char* out = image->pixels + size_t(outHeight - 1 - y) * size_t(image->rowBytes);
+            for (size_t i = 0; i < outValues; ++i)
+                out[i] = palette ? uint8_t(sums[i]) : uint8_t((sums[i] + area / 2) / area);
+        }
+        for (int y = outHeight * factor; y < height; ++y) png_read_row(png, line, nullptr);
+        png_read_end(png, nullptr);
+        std::free(line);
+        std::free(sums);
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return kImageOk;
     }
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * size_t(height)));
     if (!rows) {

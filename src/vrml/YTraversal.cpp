@@ -93,6 +93,8 @@ int YTraversal::Do(YGeometry* geometry) { return geometry->Do(*this); }
 
 int YTraversal::Dispatch(YNode* node) { return node->Do(*this); }
 
+int YTraversal::LeftAlone(YNode*) { return 0; }
+
 int YTraversal::EndDo(YNode*) { return 1; }
 
 int YTraversal::Pop(YNode*) {

@@ -82,6 +82,9 @@ public:
     virtual int Do(YGeometry* geometry);
     // Calls the node's Do slot of this traversal's kind; the result is passed on.
     virtual int Dispatch(YNode* node);
+    // What a node that the walk leaves alone (met again inside itself, or past
+    // a bound of the walk) gives instead of its slot's result: 0.
+    virtual int LeftAlone(YNode* node);
     virtual int EndDo(YNode* node);
     // Restores the elements installed at the current level or deeper; level - 1.
     virtual int Pop(YNode* node);
@@ -194,6 +197,16 @@ public:
     static inline int64_t defaultMaxVisits = kMaxVisits;
     int64_t visits = 0;
     int64_t maxVisits = defaultMaxVisits;
+    // The most node walks that may be open at once on a thread, walks inside
+    // walks counted together: a node deeper is left alone. Each open walk
+    // holds a few frames of the thread's stack, and PROTOs whose bodies each
+    // nest the one before, inlines inside them and graphs a script built can
+    // nest a world far deeper than any one file may (1000 levels; a file of
+    // 2 KB can stand for 30,000). Real worlds nest a few dozen levels, rarely
+    // hundreds; at this bound the deepest walk takes about 2 MB of stack with
+    // the sanitizers (well inside the 8 MB of the main thread), far less
+    // without.
+    static constexpr int32_t kMaxDepth = 2048;
 
 protected:
     // Takes back undo entries newest first: all of them, or those at the current

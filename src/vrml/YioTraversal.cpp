@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "base/Reporter.h"
 #include "vrml/YvConnection.h"
 #include "vrml/YvField.h"
 #include "vrml/YvFieldData.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFString.h"
 #include "vrml/YvNode.h"
+#include "vrml/YvNodeMessages.h"
+#include "vrml/YvNodeReader.h"
 #include "vrml/YvProto.h"
 #include "vrml/YvRoute.h"
 #include "vrml/YvSFNode.h"
@@ -66,10 +69,26 @@ YioTraversal::~YioTraversal() = default;
 int YioTraversal::Dispatch(YNode* node) {
     if (dispatchDepth_ == 0 && stream && stream->IsWriting())
         if (auto* start = dynamic_cast<YvNode*>(node)) CountUsesFrom(start);
+    // A node nested deeper than a file may nest (a graph a script built) is
+    // saved as NULL, so that the file reads back; said once for the file.
+    if (dispatchDepth_ >= kYvMaxNodeNesting - 1 && stream && stream->IsWriting()) {
+        if (!saidTooDeep_) {
+            saidTooDeep_ = true;
+            auto* cut = dynamic_cast<YvNode*>(node);
+            const char* name = !cut ? "" : cut->getName().isEmpty() ? cut->getTypeName() : cut->getName().getString();
+            ReportWarning(theReporter, YvNodeMsg::kWrittenTooDeep, kYvMaxNodeNesting, name);
+        }
+        return LeftAlone(node);
+    }
     ++dispatchDepth_;
     const int result = node->Do(*this);
     --dispatchDepth_;
     return result;
+}
+
+int YioTraversal::LeftAlone(YNode*) {
+    if (stream && stream->IsWriting()) stream->Keyword("NULL");
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -103,40 +122,47 @@ void YioTraversal::countRouteUses(const YvMFNode& routes) {
 
 // Follows what the writer writes: the values of the fields not at their
 // defaults, the children VRML 1.0 groups keep of their own and PROTO bodies;
-// not the loaded content of inlines.
-void YioTraversal::countUses(YvNode* node) {
-    if (!node || uses_[node]++ > 0) return;
-    if (node->IsA(&YvScene::classType)) return;
-    if (node->IsA(&YvProto::classType)) {
-        auto* proto = static_cast<YvProto*>(node);
-        for (int i = 0; i < proto->body.getNum(); ++i) countUses(proto->body.get1Value(i));
-        countRouteUses(proto->routes);
-        return;
-    }
-    YvFieldData* data = node->getFieldData();
-    const int count = data ? data->getNumFields() : 0;
-    bool nodeFields = false;
-    for (int i = 0; i < count; ++i) {
-        if (!isFieldKind(data->getEntry(i)->kind)) continue;
-        YvField* field = node->getField(i);
-        if (field && (field->IsA(&YvSFNode::classType) || field->IsA(&YvMFNode::classType))) {
-            nodeFields = true;
-            if (!field->isDefault()) countFieldUses(field);
+// not the loaded content of inlines. The nodes still to follow wait on a list
+// of their own, so that a graph of any depth is counted.
+void YioTraversal::countUses(YvNode* start) {
+    std::vector<YvNode*> pending{start};
+    std::vector<YvProto*> protos;  // their routes count once their bodies are counted
+    auto follow = [&pending](YvField* field) {
+        if (field->IsA(&YvSFNode::classType)) {
+            pending.push_back(static_cast<YvSFNode*>(field)->getValue());
+        } else if (field->IsA(&YvMFNode::classType)) {
+            auto* list = static_cast<YvMFNode*>(field);
+            for (int k = list->getNum() - 1; k >= 0; --k) pending.push_back(list->get1Value(k));
         }
+    };
+    while (!pending.empty()) {
+        YvNode* node = pending.back();
+        pending.pop_back();
+        if (!node || uses_[node]++ > 0) continue;
+        if (node->IsA(&YvScene::classType)) continue;
+        if (node->IsA(&YvProto::classType)) {
+            auto* proto = static_cast<YvProto*>(node);
+            protos.push_back(proto);
+            for (int i = proto->body.getNum() - 1; i >= 0; --i) pending.push_back(proto->body.get1Value(i));
+            continue;
+        }
+        YvFieldData* data = node->getFieldData();
+        const int count = data ? data->getNumFields() : 0;
+        bool nodeFields = false;
+        for (int i = 0; i < count; ++i) {
+            if (!isFieldKind(data->getEntry(i)->kind)) continue;
+            YvField* field = node->getField(i);
+            if (field && (field->IsA(&YvSFNode::classType) || field->IsA(&YvMFNode::classType))) {
+                nodeFields = true;
+                if (!field->isDefault()) follow(field);
+            }
+        }
+        // VRML 1.0 groups and nodes of unknown type keep children of their own;
+        // other groups answer for their children field, counted above.
+        if (!nodeFields)
+            for (int k = node->getNumChildren() - 1; k >= 0; --k) pending.push_back(node->getChild(k));
     }
-    // VRML 1.0 groups and nodes of unknown type keep children of their own;
-    // other groups answer for their children field, counted above.
-    if (!nodeFields)
-        for (int k = 0; k < node->getNumChildren(); ++k) countUses(node->getChild(k));
-}
-
-void YioTraversal::countFieldUses(YvField* field) {
-    if (field->IsA(&YvSFNode::classType)) {
-        countUses(static_cast<YvSFNode*>(field)->getValue());
-    } else if (field->IsA(&YvMFNode::classType)) {
-        auto* list = static_cast<YvMFNode*>(field);
-        for (int k = 0; k < list->getNum(); ++k) countUses(list->get1Value(k));
-    }
+    for (YvProto* proto : protos) countRouteUses(proto->routes);
 }
 
 // A node the counts never reached (written from outside the nodes counted)
@@ -548,28 +574,45 @@ void YioTraversal::WriteDeclarationsFor(YvNode* node) {
     collectDeclarations(node, seen);
 }
 
-void YioTraversal::collectDeclarations(YvNode* node, YvPtrDict& seen) {
-    if (!node || seen.contains(node)) return;
-    seen.insert(node);
-    // Loaded inline content and scenes are not written; PROTO bodies declare
-    // for themselves.
-    if (node->IsA(&YvScene::classType) || node->IsA(&YvProto::classType)) return;
-    if (node->IsA(&YvProtoInstance::classType)) {
-        if (YvNode* declaration = static_cast<YvProtoInstance*>(node)->getProtoNode()) declaration->Do(*this);
-    } else if (vrml2 && !node->hasFlag(YvNode::kStandardNode) && !node->isWrittenWithoutNodeBlock()) {
-        // As the node block of an own type would (Scripts and nodes of unknown
-        // type are written without one).
-        WriteExternProto(node);
+// In the order the nodes are written (each node before what it holds, in the
+// order of its fields), with the nodes still to visit on a list of their own,
+// so that a graph of any depth is followed.
+void YioTraversal::collectDeclarations(YvNode* start, YvPtrDict& seen) {
+    std::vector<YvNode*> pending{start};
+    std::vector<YvNode*> held;  // one node's, in order, pushed in reverse
+    while (!pending.empty()) {
+        YvNode* node = pending.back();
+        pending.pop_back();
+        if (!node || seen.contains(node)) continue;
+        seen.insert(node);
+        // Loaded inline content and scenes are not written; PROTO bodies
+        // declare for themselves.
+        if (node->IsA(&YvScene::classType) || node->IsA(&YvProto::classType)) continue;
+        if (node->IsA(&YvProtoInstance::classType)) {
+            if (YvNode* declaration = static_cast<YvProtoInstance*>(node)->getProtoNode()) declaration->Do(*this);
+        } else if (vrml2 && !node->hasFlag(YvNode::kStandardNode) && !node->isWrittenWithoutNodeBlock()) {
+            // As the node block of an own type would (Scripts and nodes of
+            // unknown type are written without one).
+            WriteExternProto(node);
+        }
+        held.clear();
+        YvFieldData* data = node->getFieldData();
+        const int count = data ? data->getNumFields() : 0;
+        for (int i = 0; i < count; ++i) {
+            if (!isFieldKind(data->getEntry(i)->kind)) continue;
+            YvField* field = node->getField(i);
+            if (!field || field->isDefault()) continue;
+            if (field->IsA(&YvSFNode::classType)) {
+                held.push_back(static_cast<YvSFNode*>(field)->getValue());
+            } else if (field->IsA(&YvMFNode::classType)) {
+                auto* list = static_cast<YvMFNode*>(field);
+                for (int k = 0; k < list->getNum(); ++k) held.push_back(list->get1Value(k));
+            }
+        }
+        // VRML 1.0 groups and nodes of unknown type keep children of their own.
+        for (int k = 0; k < node->getNumChildren(); ++k) held.push_back(node->getChild(k));
+        pending.insert(pending.end(), held.rbegin(), held.rend());
     }
-    YvFieldData* data = node->getFieldData();
-    const int count = data ? data->getNumFields() : 0;
-    for (int i = 0; i < count; ++i) {
-        if (!isFieldKind(data->getEntry(i)->kind)) continue;
-        YvField* field = node->getField(i);
-        if (field && !field->isDefault()) collectFieldDeclarations(field, seen);
-    }
-    // VRML 1.0 groups and nodes of unknown type keep children of their own.
-    for (int k = 0; k < node->getNumChildren(); ++k) collectDeclarations(node->getChild(k), seen);
 }
 
 int YioTraversal::WriteExternProtoDeclaration(YvNode* proto, YvAtom& name, YvFieldData* interface,

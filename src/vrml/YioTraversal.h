@@ -41,6 +41,9 @@ public:
     ~YioTraversal() override;
 
     int Dispatch(YNode* node) override;
+    // A node left alone is written as NULL, so that the field or list that
+    // holds it still reads.
+    int LeftAlone(YNode* node) override;
     // "#VRML V2.0 utf8" or "#VRML V1.0 ascii"; 0 when not writing.
     int WriteHeader();
 
@@ -131,8 +134,8 @@ private:
     // viewpoints, inlines, ...) do not count.
     std::unordered_map<const YvNode*, int32_t> uses_;
     int32_t dispatchDepth_ = 0;
-    void countUses(YvNode* node);
-    void countFieldUses(YvField* field);
+    bool saidTooDeep_ = false;
+    void countUses(YvNode* start);
     void countRouteUses(const YvMFNode& routes);
     bool writtenMoreThanOnce(YvNode* node) const;
     void setUpStream();
@@ -140,8 +143,7 @@ private:
     // it first when the name is taken.
     bool claimProtoName(YvNode* proto, YvAtom& name);
     void declareName(const YvAtom& name, void* declaration);
-    void collectDeclarations(YvNode* node, YvPtrDict& seen);
-    // The nodes an SFNode or MFNode value holds.
+    void collectDeclarations(YvNode* start, YvPtrDict& seen);
     void collectFieldDeclarations(YvField* field, YvPtrDict& seen);
     // field's value; a URL field's addresses through resolveUrl when it is set.
     // typeName: the node's type name (null for declarations).

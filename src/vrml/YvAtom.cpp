@@ -7,6 +7,9 @@
 
 namespace {
 
+// The first bucket count; the buckets double (staying odd) once the names
+// outnumber them twice, so that a world of a million names interns each in
+// constant time.
 constexpr uint32_t kBucketCount = 2999;
 constexpr int kBlockSize = 4000;
 
@@ -21,6 +24,7 @@ struct TextBlock {
 // Zero-initialised before any static initialiser runs.
 struct NameTable {
     uint32_t bucketCount;
+    uint32_t count;
     YvNameEntry** buckets;
     TextBlock* blocks;
 } table;
@@ -36,6 +40,25 @@ void CreateTable() {
     table.buckets = new YvNameEntry*[kBucketCount]();
     table.blocks = nullptr;
     table.bucketCount = kBucketCount;
+    table.count = 0;
+}
+
+// Called with the lock held.
+void GrowTable() {
+    const uint32_t oldCount = table.bucketCount;
+    YvNameEntry** old = table.buckets;
+    table.bucketCount = 2 * oldCount + 1;
+    table.buckets = new YvNameEntry*[table.bucketCount]();
+    for (uint32_t i = 0; i < oldCount; ++i) {
+        for (YvNameEntry* e = old[i]; e;) {
+            YvNameEntry* next = e->next;
+            YvNameEntry*& head = table.buckets[e->hash % table.bucketCount];
+            e->next = head;
+            head = e;
+            e = next;
+        }
+    }
+    delete[] old;
 }
 
 const char* StoreText(const char* text, int n) {
@@ -66,12 +89,13 @@ const YvNameEntry* YvNameEntry::intern(const char* text) {
     const uint32_t h = YvString::hash(text);
     std::lock_guard<std::mutex> guard(TableLock());
     CreateTable();
-    YvNameEntry*& bucket = table.buckets[h % kBucketCount];
+    YvNameEntry*& bucket = table.buckets[h % table.bucketCount];
     for (YvNameEntry* e = bucket; e; e = e->next)
         if (e->hash == h && e->text[0] == text[0] && std::strcmp(e->text, text) == 0) return e;
     const int n = int(std::strlen(text)) + 1;
     auto* entry = new YvNameEntry{StoreText(text, n), h, bucket};
     bucket = entry;
+    if (++table.count > 2 * table.bucketCount && table.bucketCount < (1u << 30)) GrowTable();
     return entry;
 }
 

@@ -69,12 +69,34 @@ void YvNode::removeIncomingRoutes() {
     connectionsIn_ = list;
 }
 
+namespace {
+// Deletions nest: a node's destructor releases the nodes it holds. Past
+// kNestedDeletes, a node whose last reference goes waits on gToDelete, and the
+// deletion at that depth deletes the waiting nodes after its own, one after
+// the other. A chain of nodes each holding the next, however long, is then
+// deleted without running out of stack, and a tree of ordinary depth in the
+// order it always was.
+constexpr int32_t kNestedDeletes = 64;
+thread_local int32_t gDeleteDepth = 0;
+thread_local std::vector<YvNode*> gToDelete;
+}  // namespace
+
 int YvNode::unref() {
-    if (refCount_-- == 1) {
-        delete this;
+    if (refCount_-- != 1) return refCount_;
+    if (gDeleteDepth >= kNestedDeletes) {
+        gToDelete.push_back(this);
         return 0;
     }
-    return refCount_;
+    const size_t waiting = gToDelete.size();
+    ++gDeleteDepth;
+    delete this;
+    while (gToDelete.size() > waiting) {
+        YvNode* next = gToDelete.back();
+        gToDelete.pop_back();
+        delete next;
+    }
+    --gDeleteDepth;
+    return 0;
 }
 
 bool YvNode::refUnref() {
@@ -466,7 +488,7 @@ bool YvNode::readInstance(YvTokenReader& reader) {
 
 int YvNode::Traverse(YTraversal* traversal) {
     YvNodeCycles::OpenWalk open(traversal, this);
-    return open.cycle ? 0 : traversal->Dispatch(this);
+    return open.cycle ? traversal->LeftAlone(this) : traversal->Dispatch(this);
 }
 
 YvNode* YvNode::newInstance() {

@@ -36,6 +36,7 @@ public:
     static constexpr uint32_t kRouteSource = 0x10;    // an eventOut of the node is routed
     static constexpr uint32_t kRouteTarget = 0x20;    // routes arrive at the node
     static constexpr uint32_t kWalkCut = 0x40;        // a walk from here passed its bound
+    static constexpr uint32_t kDepthCut = 0x80;       // a walk from here passed its depth bound
 
     YvNode();
     YvNode(const YvNode&) = delete;

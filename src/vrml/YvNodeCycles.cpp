@@ -1,6 +1,8 @@
 #include "vrml/YvNodeCycles.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -149,50 +151,58 @@ int64_t WalkCounter::count(YvNode* root) {
 }
 
 namespace {
-constexpr int32_t kCheckedDepth = 64;
 // The depth of the node walks open on this thread, and past kCheckedDepth the
-// walks themselves.
+// walks themselves, each (traversal, node) pair once: a set, so that each
+// node of a deep world is looked up in constant time.
 thread_local int32_t gDepth = 0;
-thread_local std::vector<std::pair<const YTraversal*, const YvNode*>> gDeepWalks;
+struct WalkHash {
+    size_t operator()(const std::pair<const YTraversal*, const YvNode*>& walk) const {
+        return std::hash<const void*>()(walk.first) * 31 + std::hash<const void*>()(walk.second);
+    }
+};
+thread_local std::unordered_set<std::pair<const YTraversal*, const YvNode*>, WalkHash> gDeepWalks;
 // The nodes of the open walks on this thread, outermost first, as deep as
 // kPathKept.
 constexpr int32_t kPathKept = 256;
 thread_local const YvNode* gPath[kPathKept];
 
-// The walk has passed as many nodes as it may: the first node left alone is
-// named, and the open nodes above it are marked, so that the next walk cut
-// below one of them (the next frame, another kind of walk of the same world)
-// says nothing more.
-void reportCut(const YTraversal* traversal, const YvNode* node, int32_t depth) {
+// The walk has passed one of its bounds: the first node left alone is named,
+// and the open nodes above it are marked with `flag`, so that the next walk
+// cut below one of them (the next frame, another kind of walk of the same
+// world) says nothing more.
+template <class... Args>
+void reportCut(uint32_t flag, const YvNode* node, int32_t depth, const char* message, Args... bound) {
     const int32_t kept = std::min(depth + 1, kPathKept);
     for (int32_t i = 0; i < kept; ++i)
-        if (gPath[i]->hasFlag(YvNode::kWalkCut)) return;
-    for (int32_t i = 0; i < kept; ++i) const_cast<YvNode*>(gPath[i])->setFlag(YvNode::kWalkCut, true);
+        if (gPath[i]->hasFlag(flag)) return;
+    for (int32_t i = 0; i < kept; ++i) const_cast<YvNode*>(gPath[i])->setFlag(flag, true);
     const YvAtom& name = node->getName();
-    ReportWarning(theReporter, YvNodeMsg::kWalkCut, (long long)traversal->maxVisits,
-                  name.isEmpty() ? node->getTypeName() : name.getString());
+    ReportWarning(theReporter, message, bound..., name.isEmpty() ? node->getTypeName() : name.getString());
 }
 }  // namespace
 
 OpenWalk::OpenWalk(YTraversal* traversal, const YvNode* node) {
     const int32_t depth = gDepth++;
     if (depth < kPathKept) gPath[depth] = node;
+    if (depth >= YTraversal::kMaxDepth) {
+        reportCut(YvNode::kDepthCut, node, depth, YvNodeMsg::kWalkTooDeep, int(YTraversal::kMaxDepth));
+        cycle = true;
+        return;
+    }
     if (++traversal->visits > traversal->maxVisits) {
-        if (traversal->visits == traversal->maxVisits + 1) reportCut(traversal, node, depth);
+        if (traversal->visits == traversal->maxVisits + 1)
+            reportCut(YvNode::kWalkCut, node, depth, YvNodeMsg::kWalkCut, (long long)traversal->maxVisits);
         cycle = true;
         return;
     }
     if (gDepth <= kCheckedDepth) return;
-    const std::pair<const YTraversal*, const YvNode*> walk(traversal, node);
-    cycle = std::find(gDeepWalks.begin(), gDeepWalks.end(), walk) != gDeepWalks.end();
-    if (cycle) return;
-    gDeepWalks.push_back(walk);
-    listed_ = true;
+    cycle = !gDeepWalks.emplace(traversal, node).second;
+    if (!cycle) listed_ = {traversal, node};
 }
 
 OpenWalk::~OpenWalk() {
     --gDepth;
-    if (listed_) gDeepWalks.pop_back();
+    if (listed_.second) gDeepWalks.erase(listed_);
 }
 
 }  // namespace YvNodeCycles

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vrml/YTraversal.h"
@@ -69,13 +70,17 @@ private:
     int64_t limit_;
 };
 
-// One node walk open on a thread (YvNode::Traverse). Past a depth that real
-// scenes seldom reach, each node entered is looked for among the open walks of
-// the same traversal: `cycle` is set for a node met again inside itself, which
-// the walk then leaves alone. Each node entered counts against the
-// traversal's bound (YTraversal::maxVisits): `cycle` is set too for every node
-// past it. The first one is named, once for all walks that pass the bound
-// below the same open nodes.
+// Walks as deep as this need no look-up for cycles: a cycle repeats, and is
+// met again past it.
+constexpr int32_t kCheckedDepth = 64;
+
+// One node walk open on a thread (YvNode::Traverse). Past kCheckedDepth, each
+// node entered is looked for among the open walks of the same traversal, in
+// constant time: `cycle` is set for a node met again inside itself, which the
+// walk then leaves alone. `cycle` is set too for a node deeper than
+// YTraversal::kMaxDepth open walks, and for every node past the traversal's
+// bound of nodes (YTraversal::maxVisits). The first node cut by either bound
+// is named, once for all walks that pass it below the same open nodes.
 class OpenWalk {
 public:
     OpenWalk(YTraversal* traversal, const YvNode* node);
@@ -85,7 +90,8 @@ public:
     bool cycle = false;
 
 private:
-    bool listed_ = false;
+    // The walk this one listed among the deep walks, if it did.
+    std::pair<const YTraversal*, const YvNode*> listed_{nullptr, nullptr};
 };
 
 }  // namespace YvNodeCycles

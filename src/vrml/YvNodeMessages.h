@@ -39,6 +39,13 @@ constexpr const char* kFileTooManyNodes =
 // bound, the first node left alone.
 constexpr const char* kWalkCut =
     "Shared nodes and PROTOs multiply the world into more than %lld nodes in one walk; the walk stops at %s";
+// A walk deeper than its bound of nested nodes: the bound, the first node left
+// alone.
+constexpr const char* kWalkTooDeep =
+    "Nodes, PROTOs and inlines nest the world deeper than %d levels; the walk stops at %s";
+// A saved world whose nodes nest deeper than a file may: the bound, the first
+// node saved as NULL.
+constexpr const char* kWrittenTooDeep = "Nodes nest deeper than a file may (%d levels); %s is saved as NULL";
 
 // Node bodies.
 constexpr const char* kBadFieldSpecifications = "Bad field specifications for node";

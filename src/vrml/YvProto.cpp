@@ -77,6 +77,8 @@ YvProto::YvProto() {
     routes.allocValues(0);
     body.setContainer(this);
     routes.setContainer(this);
+    // ROUTEs are added one at a time as they are read: the list doubles.
+    routes.setGrowing(true);
 }
 
 YvProto::~YvProto() {

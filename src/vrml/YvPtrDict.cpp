@@ -22,6 +22,7 @@ void YvPtrDict::clear() {
             e = next;
         }
     }
+    count_ = 0;
 }
 
 // The bucket of a key is its low 32 bits, unsigned, modulo the bucket count.
@@ -39,7 +40,25 @@ bool YvPtrDict::enter(const void* key, void* value) {
         }
     }
     *link = new Entry{key, value, nullptr};
+    if (++count_ > 2 * bucketCount_) grow();
     return true;
+}
+
+void YvPtrDict::grow() {
+    const int oldCount = bucketCount_;
+    Entry** old = buckets_;
+    bucketCount_ = 2 * oldCount + 1;
+    buckets_ = new Entry*[bucketCount_]();
+    for (int b = 0; b < oldCount; ++b) {
+        for (Entry* e = old[b]; e;) {
+            Entry* next = e->next;
+            Entry*& head = bucketOf(e->key);
+            e->next = head;
+            head = e;
+            e = next;
+        }
+    }
+    delete[] old;
 }
 
 bool YvPtrDict::find(const void* key, void*& value) const {
@@ -59,6 +78,7 @@ bool YvPtrDict::remove(const void* key) {
             Entry* e = *link;
             *link = e->next;
             delete e;
+            --count_;
             return true;
         }
     }

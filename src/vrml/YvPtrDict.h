@@ -1,6 +1,8 @@
 // Chained hash dictionary keyed by a pointer-sized value (a node, or the text of
-// an interned name). Entries are owned; the values are not. The bucket count is
-// fixed at construction and chains grow without rehashing.
+// an interned name). Entries are owned; the values are not. The bucket count
+// given at construction is the first: once the entries outnumber the buckets
+// twice, the buckets double (staying odd), so that the chains stay short and a
+// dictionary of a million names or nodes is as quick as one of a hundred.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@ public:
     }
 
     int getBucketCount() const { return bucketCount_; }
+    int getCount() const { return count_; }
 
 private:
     struct Entry {
@@ -44,7 +47,9 @@ private:
     };
 
     Entry*& bucketOf(const void* key) const;
+    void grow();
 
     int bucketCount_;
+    int count_ = 0;
     Entry** buckets_;
 };

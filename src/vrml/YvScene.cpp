@@ -44,6 +44,9 @@ YvScene::YvScene() {
     for (YvMFNode* list : {&children, &protos, &routes, &timeSensors, &viewpoints, &createVrmlFromUrls,
                            &parentScenes, &childScenes})
         list->allocValues(0);
+    // ROUTEs are added one at a time as they are read: the list doubles, so
+    // that a world of many routes reads in linear time.
+    routes.setGrowing(true);
 }
 
 YvScene::~YvScene() { clear(); }

@@ -345,6 +345,122 @@ TEST(YViewHostileWorlds, AWalkThatMeetsACycleEnds) {
     h->children.removeAll();  // the cycle would keep both groups alive
 }
 
+namespace {
+
+// PROTOs P1 .. P`count`, each `levels` grouping nodes (of the kinds cycled
+// through) around an instance of the one before, and an instance of the
+// last: one file that nests no deeper than the reader allows and PROTOs no
+// deeper than theirs, standing for a tree count * levels deep. The innermost
+// node is `inner`.
+std::string NestedProtos(int count, int levels, const std::string& inner) {
+    static const char* const kOpen[][2] = {
+        {"Group { children ", "}"},
+        {"Transform { translation 0.01 0 0 children ", "}"},
+        {"Billboard { children ", "}"},
+        {"Collision { children ", "}"},
+        {"Anchor { children ", "}"},
+        {"Switch { whichChoice 0 choice ", "}"},
+        {"LOD { level ", "}"},
+    };
+    std::string world = "#VRML V2.0 utf8\n";
+    for (int p = 1; p <= count; ++p) {
+        world += "PROTO P" + std::to_string(p) + " [ ] {\n";
+        std::string close;
+        for (int g = 0; g < levels; ++g) {
+            const auto& kind = kOpen[(p == count ? 0 : g) % 7];
+            world += kind[0];
+            close += kind[1];
+        }
+        world += p == 1 ? inner : "P" + std::to_string(p - 1) + " { }";
+        world += close + "\n}\n";
+    }
+    return world + "P" + std::to_string(count) + " { }\n";
+}
+
+size_t CountMentions(const testsupport::CapturingReporter& reporter, const std::string& part) {
+    std::vector<std::string> all = reporter.errors;
+    all.insert(all.end(), reporter.warnings.begin(), reporter.warnings.end());
+    return size_t(std::count_if(all.begin(), all.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; }));
+}
+
+}  // namespace
+
+// 30 PROTOs of 990 Groups each stand for a tree 29,700 levels deep, and an
+// Inline at its bottom for another: every walk stops at the depth bound
+// (instead of running out of stack, or looking each deep node up in a list of
+// the open ones), says so once, and the world is saved and read back.
+TEST(YViewHostileWorlds, ADeepTreeOfPROTOsIsWalkedToTheDepthBound) {
+    testsupport::CapturingReporter reporter;
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    TempDir dir;
+    WriteFile(dir / "deep.wrl", NestedProtos(30, 990, "Inline { url \"deeper.wrl\" }"));
+    WriteFile(dir / "deeper.wrl", NestedProtos(30, 990, "Shape { geometry Box { } }"));
+    const std::string path = dir / "deep.wrl";
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 0);
+    b.view->LoadAllInlines(false, true, false);
+    WalkEverything(b, "deep", dir);
+    EXPECT_EQ(CountMentions(reporter, "Nodes, PROTOs and inlines nest the world deeper than 2048 levels; the walk "
+                                      "stops at "),
+              1u)
+        << "once for the world, not once per walk";
+}
+
+// A world nested nearly as deep as the bound, through every kind of grouping
+// node, is walked whole: the box at its bottom is drawn and bounded.
+TEST(YViewHostileWorlds, AWorldNestedJustUnderTheDepthBoundIsWalkedWhole) {
+    testsupport::CapturingReporter reporter;
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    TempDir dir;
+    // Two PROTOs of 990 levels inside 10 Groups: about 2,000 levels.
+    std::string world = NestedProtos(2, 990, "Transform { translation 100 0 0 children Shape { geometry Box { } } }");
+    std::string wrapped;
+    for (int g = 0; g < 10; ++g) wrapped += "Group { children ";
+    const std::string top = "P2 { }\n";
+    world.replace(world.rfind(top), top.size(), wrapped + "P2 { }" + std::string(10, '}') + "\n");
+    const std::string path = dir / "nested.wrl";
+    WriteFile(path, world);
+    ASSERT_EQ(b.view->ReadFile(path.c_str()), 0);
+    WalkEverything(b, "nested", dir);
+    Box3 box;
+    ASSERT_TRUE(b.view->GetScene()->getBBox(box));
+    // The box lies past 100 and the translations of the Transforms above it.
+    EXPECT_GT(box.max.x, 100.0f) << "the box at the bottom is reached";
+    EXPECT_EQ(CountMentions(reporter, "nest the world deeper"), 0u);
+}
+
+// A chain of 100,000 Groups each holding the next, built while the world is
+// shown (here by hand, as a script could): every walk stops at the depth
+// bound, saving writes it as deep as a file may nest and says so, the saved
+// file reads back, and the chain is freed without destructors nested as deep.
+TEST(YViewHostileWorlds, AChainBuiltWhileShownIsWalkedSavedAndFreed) {
+    testsupport::CapturingReporter reporter;
+    TempDir dir;
+    {
+        browsertest::Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        const std::string path = dir / "start.wrl";
+        WriteFile(path, "#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\n");
+        ASSERT_EQ(b.view->ReadFile(path.c_str()), 0);
+        YvScene* scene = b.view->GetScene();
+        ASSERT_NE(scene, nullptr);
+        // Each Group is put into the one before while it is still empty.
+        YvNodeRef top(new Yv2Group());
+        YvNode* last = top.get();
+        for (int k = 0; k < 100000; ++k) {
+            YvNode* group[] = {new Yv2Group()};
+            ASSERT_TRUE(static_cast<YvMFNode*>(last->getField("children"))->setValues(1, group));
+            last = group[0];
+        }
+        scene->addChild(top.get());
+        top = YvNodeRef();
+        WalkEverything(b, "chain", dir);
+    }
+    EXPECT_EQ(CountMentions(reporter, "Nodes, PROTOs and inlines nest the world deeper than 2048 levels"), 1u);
+    EXPECT_EQ(CountMentions(reporter, "Nodes nest deeper than a file may (1000 levels); Group is saved as NULL"), 1u);
+}
+
 // Shared nodes multiply a 2 KB world into 2^18 boxes that a clock turns: under
 // the bound of a walk's nodes, but one device call each. Each frame draws up
 // to its bound of shapes and says so once for the world, again for the next

@@ -31,6 +31,18 @@ Bmp Rgb2x2(uint32_t imageSize) {
     return bmp;
 }
 
+// An 8-bit run-length encoded picture of two colours, black and orange.
+Bmp Rle8(int width, int height, const std::string& runs) {
+    Bmp bmp;
+    bmp.width = width;
+    bmp.height = height;
+    bmp.bitCount = 8;
+    bmp.compression = 1;
+    bmp.palette = {0x000000, 0xFF8000};
+    bmp.bits = runs;
+    return bmp;
+}
+
 class BmpImageTest : public ReaderTest {};
 
 TEST_F(BmpImageTest, ReadsTrueColourRowsWithTheirPadding) {
@@ -145,13 +157,7 @@ TEST_F(BmpImageTest, RefusesBrokenAndUnsupportedFilesWithAReason) {
 TEST_F(BmpImageTest, DibLoaderReadsEveryVariantAsBottomUpRgb) {
     // 8-bit run-length encoded 3 x 2: a run of two index 1, then index 0 literal;
     // second row an absolute run 0 1 0.
-    Bmp rle;
-    rle.width = 3;
-    rle.height = 2;
-    rle.bitCount = 8;
-    rle.compression = 1;
-    rle.palette = {0x000000, 0xFF8000};
-    rle.bits = std::string("\x02\x01\x01\x00\x00\x00\x00\x03\x00\x01\x00\x00\x00\x01", 14);
+    const Bmp rle = Rle8(3, 2, std::string("\x02\x01\x01\x00\x00\x00\x00\x03\x00\x01\x00\x00\x00\x01", 14));
     const std::string rlePath = Write("rle.bmp", rle.Build());
     GlImageRecord* record = LoadDibAsRgb(rlePath.c_str());
     ASSERT_NE(record, nullptr);
@@ -183,6 +189,16 @@ TEST_F(BmpImageTest, DibLoaderReadsEveryVariantAsBottomUpRgb) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(Pixels(record->pixels, 6), (std::vector<int>{0, 0, 0, 255, 255, 255}));
     FreeGlImageRecord(record);
+
+    // 70 bytes declaring 6,700 x 6,700 pixels of runs: refused before the
+    // picture is allocated and expanded, as a short uncompressed file is.
+    const std::string huge70 = Rle8(6700, 6700, std::string("\xff\x01\x00\x00\xff\x01\x00\x01", 8)).Build();
+    const std::string hugePath = Write("huge-rle.bmp", huge70);
+    reporter.errors.clear();
+    EXPECT_EQ(huge70.size(), 70u);
+    EXPECT_EQ(LoadDibAsRgb(hugePath.c_str()), nullptr);
+    ASSERT_EQ(reporter.errors.size(), 1u);
+    EXPECT_EQ(reporter.errors[0], "Image file conversion error.");
 
     reporter.errors.clear();
     const std::string badPath = Write("bad.bmp", Rgb2x2(0).Build().substr(0, 60));

@@ -524,3 +524,79 @@ TEST_F(ImageFileTest, SampleWorldImagesRead) {
 }
 
 }  // namespace
+
+// A PNG far larger than the texture it is read for is decoded a row at a time
+// into blocks no smaller than the texture limit, without storing it whole:
+// 4000 x 2000, left half red and right half blue with a green block in the
+// corner of the first rows, read for 512 x 512 at most. A JPEG alike.
+TEST_F(ImageFileTest, AHugePictureIsDecodedReducedToTheTextureLimit) {
+    PngLayout s;
+    s.width = 4000;
+    s.height = 2000;
+    s.colourType = PNG_COLOR_TYPE_RGB;
+    s.rows.assign(size_t(s.width) * size_t(s.height) * 3, 0);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            png_byte* p = &s.rows[(size_t(y) * size_t(s.width) + size_t(x)) * 3];
+            if (y < 100 && x < 100) p[1] = 255;
+            else if (x < s.width / 2) p[0] = 255;
+            else p[2] = 255;
+        }
+    const std::string path = dir / "huge.png";
+    WritePng(path, s);
+
+    // Read with 512 x 512 wanted.
+    auto readReduced = [](int fileType, const std::string& file, ImageBuffer& image) {
+        image.decodeWidth = image.decodeHeight = 512;
+        return ReadImageFile(fileType, file.c_str(), &image);
+    };
+    ImageBuffer reduced;
+    ASSERT_GE(readReduced(kFileTypePng, path, reduced), 0);
+    // 2000 / 512: blocks of 3 x 3 pixels.
+    EXPECT_EQ(reduced.width, 1333);
+    EXPECT_EQ(reduced.height, 666);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = reduced.pixels + size_t(y) * size_t(reduced.rowBytes) + size_t(x) * 3;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    // Rows bottom-up: the file's first rows are the image's last.
+    EXPECT_EQ(pixel(0, 665), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(pixel(0, 0), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(pixel(1332, 0), (std::vector<int>{0, 0, 255}));
+    // A block across the green corner's edge (x 99 .. 101) averages it.
+    EXPECT_EQ(pixel(33, 665), (std::vector<int>{170, 85, 0}));
+    reduced.FreeAll();
+
+    // A JPEG is decoded by the library at a quarter of its size (2048 / 512),
+    // grey as it was.
+    const std::string jpegPath = dir / "huge.jpg";
+    WriteJpeg(jpegPath, 4096, 2048, 1, std::vector<unsigned char>(size_t(4096) * 2048, 120));
+    ImageBuffer jpeg;
+    ASSERT_GE(readReduced(kFileTypeJpeg, jpegPath, jpeg), 0);
+    EXPECT_EQ(jpeg.width, 1024);
+    EXPECT_EQ(jpeg.height, 512);
+    EXPECT_NEAR(jpeg.pixels[0], 120, 2);
+    jpeg.FreeAll();
+
+    // Read into a record (an Image node's pixels), a grey picture of 4200 x
+    // 4200: halved, no smaller than the side records are wanted at.
+    PngLayout grey;
+    grey.width = grey.height = 4200;
+    grey.colourType = PNG_COLOR_TYPE_GRAY;
+    grey.rows.assign(size_t(grey.width) * size_t(grey.height), 77);
+    const std::string greyPath = dir / "grey.png";
+    WritePng(greyPath, grey);
+    grey.rows.clear();
+    GlImageRecord* record = ReadImageAsGlImage(kFileTypePng, greyPath.c_str());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->width, 2100);
+    EXPECT_EQ(record->height, 2100);
+    FreeGlImageRecord(record);
+
+    // Read for a texture: the power-of-two picture of the limit.
+    ImageBuffer texture;
+    ASSERT_GE(ReadImageForTexture(kFileTypePng, path.c_str(), &texture, 1, 1, 512, 512, false, true, 0), 0);
+    EXPECT_LE(texture.width, 512);
+    EXPECT_LE(texture.height, 512);
+    texture.FreeAll();
+}

@@ -423,3 +423,31 @@ TEST(YvSceneRead, InstantiateProtoOnlyMakesAndDropsAnInstance) {
     in.reader.popScope();
     EXPECT_EQ(proto->getRefCount(), before) << "the instance and its hold on the PROTO are gone";
 }
+
+// A world of 100,000 ROUTEs between 200,000 named nodes reads whole (the
+// names are looked up in a table that grows with them, and the list of routes
+// doubles as it grows), and its routes carry events.
+TEST(YvSceneRead, AWorldOfManyRoutesReadsAndItsRoutesWork) {
+    constexpr int kRoutes = 100000;
+    std::string text = "#VRML V2.0 utf8\n";
+    for (int i = 0; i < kRoutes; ++i) {
+        const std::string k = std::to_string(i);
+        text += "DEF A" + k + " Transform { } DEF B" + k + " Transform { } ROUTE A" + k +
+                ".translation_changed TO B" + k + ".set_translation\n";
+    }
+    YvRef<YvScene> empty(new YvScene());
+    YvRef<YvScene> scene(empty->createVrmlFromString(text.c_str(), nullptr));
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(scene->children.getNum(), 2 * kRoutes);
+    ASSERT_EQ(scene->routes.getNum(), kRoutes);
+    for (int i : {0, kRoutes / 2, kRoutes - 1}) {
+        const std::string k = std::to_string(i);
+        YvNode* a = scene->findNode(YvAtom(("A" + k).c_str()));
+        YvNode* b = scene->findNode(YvAtom(("B" + k).c_str()));
+        ASSERT_TRUE(a && b) << k;
+        ASSERT_GT(a->getField("translation")->set("1 2 3"), 0) << k;
+        YvString value;
+        b->getField("translation")->get(value);
+        EXPECT_STREQ(value.getString(), "1 2 3") << "the route from A" << k << " carries the event";
+    }
+}
