@@ -267,6 +267,32 @@ bool isRouteBackReference(const YvConnection* connection, const void*) {
     return connection->IsA(&YvRouteFromConnection::classType);
 }
 
+// Whether a route from `source` (field `fromIndex` of `from`) into `to` that
+// `same` matches is listed already. Every route between two nodes is listed
+// both in its source field's connections and, as a back-reference, in its
+// target's incoming list, so the two lists are walked side by side and the
+// check costs the shorter one: a field routed to many nodes, or a node many
+// fields route into, is routed in linear time. A route inside one node has no
+// back-reference and is looked for in the source's list alone.
+bool RouteListed(YvField* source, YvField::Predicate same, const void* data, YvNode* from, int fromIndex,
+                 YvNode* to) {
+    const YvConnection* out = source->getConnections();
+    const YvConnection* in = from != to ? to->getIncoming() : nullptr;
+    for (;;) {
+        if (!out) return false;
+        if (same(out, data)) return true;
+        out = out->next;
+        if (from == to) continue;
+        if (!in) return false;
+        if (auto* back = dynamic_cast<const YvRouteFromConnection*>(in)) {
+            const YvRouteToConnection* route = back->route;
+            if (route && route->fromNode == from && from->getField(route->fromIndex) == source && same(route, data))
+                return true;
+        }
+        in = in->next;
+    }
+}
+
 }  // namespace
 
 bool YvNode::connectEvent(YvNode* from, int fromIndex, YvNode* to, int toIndex) {
@@ -277,14 +303,15 @@ bool YvNode::connectEvent(YvNode* from, int fromIndex, YvNode* to, int toIndex) 
     YvRouteToConnection* connection;
     if (entry->kind == kYvMethodEventIn) {
         auto* method = new YvNodeMethodConnection(from, fromIndex, to, toIndex, entry->handler);
-        if (source->findConnection(&YvNodeMethodConnection::sameTargetMethod, method)) {
+        if (RouteListed(source, &YvNodeMethodConnection::sameTargetMethod, method, from, fromIndex, to)) {
             delete method;
             return false;
         }
         connection = method;
     } else {
         YvField* target = to->getField(toIndex);
-        if (!target || source->findConnection(&YvSetFieldConnection::sameTargetField, target)) return false;
+        if (!target || RouteListed(source, &YvSetFieldConnection::sameTargetField, target, from, fromIndex, to))
+            return false;
         connection = new YvSetFieldConnection(from, fromIndex, to, toIndex, target);
     }
     source->addConnection(connection, false);

@@ -56,7 +56,14 @@ TEST(SampleWorlds, SensorInterpolatorAndScriptNodesReadWithoutMessages) {
                     EXPECT_EQ(m.find("Unknown class \"" + type + "\""), std::string::npos) << path << "\n" << m;
                 }
             }
-            EXPECT_EQ(m.find("Bad interface specification for Script"), std::string::npos) << path << "\n" << m;
+            // Four test worlds of the corpus give an SFInt32 field three values
+            // on purpose: their Script interfaces are malformed.
+            bool malformedOnPurpose = false;
+            for (const char* name : {"script2.wrl", "script3.wrl", "script4.wrl", "script5.wrl"})
+                malformedOnPurpose = malformedOnPurpose || path.ends_with(std::string("vrml97/") + name);
+            if (!malformedOnPurpose) {
+                EXPECT_EQ(m.find("Bad interface specification for Script"), std::string::npos) << path << "\n" << m;
+            }
         }
     }
     EXPECT_GT(worlds, 0);

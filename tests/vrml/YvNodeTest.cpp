@@ -254,6 +254,34 @@ TEST_F(YvNodeRouteTest, RouteMadeLastIsFirstAndDuplicatesAreRefused) {
     EXPECT_EQ(c->translation.z, 7.0f);
 }
 
+// The duplicate check walks the source's routes and the target's
+// back-references side by side: a repeated route is refused whichever list is
+// the shorter, for routes to fields and to method eventIns alike.
+TEST_F(YvNodeRouteTest, DuplicatesAreRefusedInFansOutAndIn) {
+    YvTestProbe* hub = make();
+    std::vector<YvTestProbe*> others;
+    for (int i = 0; i < 50; ++i) others.push_back(make());
+    for (YvTestProbe* o : others) {
+        ASSERT_TRUE(YvNode::connectEvent(hub, 0, o, 0));  // fan out
+        ASSERT_TRUE(YvNode::connectEvent(hub, 1, o, 5));  // to the method eventIn
+        ASSERT_TRUE(YvNode::connectEvent(o, 0, hub, 0));  // fan in
+        ASSERT_TRUE(YvNode::connectEvent(o, 1, hub, 5));
+    }
+    for (YvTestProbe* o : {others.front(), others[25], others.back()}) {
+        EXPECT_FALSE(YvNode::connectEvent(hub, 0, o, 0));
+        EXPECT_FALSE(YvNode::connectEvent(hub, 1, o, 5));
+        EXPECT_FALSE(YvNode::connectEvent(o, 0, hub, 0));
+        EXPECT_FALSE(YvNode::connectEvent(o, 1, hub, 5));
+    }
+    EXPECT_EQ(countConnections(hub->translation), 50);
+    EXPECT_EQ(countConnections(hub->weight), 50);
+    // Another field of the same source into the same target is another route.
+    EXPECT_TRUE(YvNode::connectEvent(hub, 4, others[25], 0));
+    // Inside one node there is no back-reference: the source's list decides.
+    EXPECT_TRUE(YvNode::connectEvent(hub, 4, hub, 0));
+    EXPECT_FALSE(YvNode::connectEvent(hub, 4, hub, 0));
+}
+
 TEST_F(YvNodeRouteTest, DeletingTheTargetRemovesItsRoutesFromTheSources) {
     YvTestProbe* a = make();
     YvTestProbe* c = make();

@@ -170,7 +170,7 @@ TEST_F(WebTextureFixture, HandsOnlyWebPagesToTheWebBrowser) {
     } recorder;
     SetProcessLauncher(&recorder);
     const std::string savedCommand = TheLoader().browserCommand;
-    TheLoader().browserCommand = "web-browser --new-window";
+    TheLoader().browserCommand = "\"web-browser\" --new-window";
     auto node = NewTexture();
     for (const char* refused : {"file:///etc/passwd", "-x http://h/", "javascript:alert(1)", ""}) {
         node->URL.value = refused;
