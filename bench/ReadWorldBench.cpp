@@ -97,5 +97,6 @@ BENCHMARK(BM_ReadManyRoutes)
     ->Args({10000, 0})
     ->Args({100000, 0})
     ->Args({10000, 1})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -56,7 +56,9 @@ public:
 
     // Parents: nodes holding this one through an SFNode field, once per field.
     void addParent(YvNode* parent) { parents_.append(parent); }
-    void removeParent(YvNode* parent) { parents_.removeItem(parent); }
+    // A node many fields hold (a sensor many routes name) loses them mostly in
+    // the reverse order they came: the search starts at the newest.
+    void removeParent(YvNode* parent) { parents_.removeLastItem(parent); }
     void clearParents();
     int getNumParents() const { return parents_.getLength(); }
     YvNode* getParent(int index) const { return static_cast<YvNode*>(parents_[index]); }

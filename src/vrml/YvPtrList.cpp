@@ -43,6 +43,15 @@ void YvPtrList::removeItem(const void* p) {
     if (i >= 0) remove(i);
 }
 
+void YvPtrList::removeLastItem(const void* p) {
+    for (int i = count - 1; i >= 0; --i) {
+        if (items[i] == p) {
+            remove(i);
+            return;
+        }
+    }
+}
+
 void YvPtrList::expand(int n) {
     int newCapacity = capacity < 1 ? 1 : capacity;
     while (newCapacity < n) newCapacity *= 2;

@@ -23,7 +23,11 @@ public:
     void insert(int index, void* p);
     // index must be within 0..length-1; anything else is ignored.
     void remove(int index);
+    // Removes the first entry equal to p.
     void removeItem(const void* p);
+    // Removes the last entry equal to p: what was added last goes at once, so a
+    // list emptied in the reverse order of its filling costs linear time.
+    void removeLastItem(const void* p);
     // Grows the slots to the first power of two not below n, always reallocating.
     void expand(int n);
 

@@ -53,6 +53,11 @@ TEST(YvPtrList, InsertAndRemove) {
     l.append(P(1));
     l.removeItem(P(1));  // the first occurrence only
     EXPECT_EQ(Items(l), (std::vector<void*>{P(3), P(1)}));
+    l.insert(0, P(1));
+    l.removeLastItem(P(1));  // the last occurrence only
+    EXPECT_EQ(Items(l), (std::vector<void*>{P(1), P(3)}));
+    l.removeLastItem(P(7));
+    EXPECT_EQ(l.getLength(), 2);
 }
 
 }  // namespace

@@ -193,8 +193,9 @@ TEST(YvLightPixels, AShapeUnderAnUnevenScaleIsLitAsInTheWorld) {
                           x, 119);
                 EXPECT_TRUE(Near(got, want, 6)) << path << ", " << c.light << " at column " << x << ": " << Text(got)
                                                 << "where the world's square is " << Text(want);
-                if (c.directional)
+                if (c.directional) {
                     EXPECT_NEAR(want[0], c.directional, 8) << path << ", " << c.light << ": " << Text(want);
+                }
             }
         }
     }
