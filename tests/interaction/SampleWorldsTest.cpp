@@ -44,6 +44,9 @@ TEST(SampleWorlds, SensorInterpolatorAndScriptNodesReadWithoutMessages) {
         YvMessageSink sink;
         YvRef<YvScene> scene(new YvScene());
         ReadVrmlFile(path.c_str(), &sink, scene.get(), 0);
+        bool malformedOnPurpose = false;
+        for (const char* name : {"script2.wrl", "script3.wrl", "script4.wrl", "script5.wrl"})
+            malformedOnPurpose = malformedOnPurpose || path.ends_with(std::string("vrml97/") + name);
         for (const std::string& m : sink.messages) {
             for (const char* t : types) {
                 const std::string type(t);
@@ -58,12 +61,8 @@ TEST(SampleWorlds, SensorInterpolatorAndScriptNodesReadWithoutMessages) {
             }
             // Four test worlds of the corpus give an SFInt32 field three values
             // on purpose: their Script interfaces are malformed.
-            bool malformedOnPurpose = false;
-            for (const char* name : {"script2.wrl", "script3.wrl", "script4.wrl", "script5.wrl"})
-                malformedOnPurpose = malformedOnPurpose || path.ends_with(std::string("vrml97/") + name);
-            if (!malformedOnPurpose) {
-                EXPECT_EQ(m.find("Bad interface specification for Script"), std::string::npos) << path << "\n" << m;
-            }
+            if (malformedOnPurpose) continue;
+            EXPECT_EQ(m.find("Bad interface specification for Script"), std::string::npos) << path << "\n" << m;
         }
     }
     EXPECT_GT(worlds, 0);
