@@ -356,15 +356,42 @@ int BspTreeRule(YvNode& node, Opt& t) {
     return 1;
 }
 
-// The content of a dissolved transform: with something kept for its routes,
-// every result of the level so far is grouped, so that the routed nodes keep
-// one parent.
-void GroupIfRouted(Opt& t) {
-    if (!(t.resultFlags & Opt::kRouted)) return;
-    auto* group = new Yv2Group();
-    Clear(group->children);
-    t.TakeResult(group->children);
-    t.AddResult(group, Opt::kGroup);
+// Adds a result as the Shape rule does: a Shape goes next to the first Shape
+// of the level that shares its appearance, anything else to the end.
+void AddBesideItsAppearance(Opt& t, YvNode* node, int32_t flags) {
+    YvNode* appearance =
+        node && node->IsA(&YvShape::classType) ? static_cast<YvShape*>(node)->appearance.getValue() : nullptr;
+    const int at = t.FindShapeSharingAppearance(appearance);
+    if (at < 0) {
+        t.AddResult(node, flags);
+        return;
+    }
+    t.InsertResult(at + 1, node);
+    t.resultFlags |= flags;
+}
+
+// The content of a dissolved transform. With something among it kept for its
+// routes, that content, and only it, is kept in one Group, so that the routed
+// nodes keep one parent; what the level held before stays where it was (a
+// pointing sensor among it goes on serving all the shapes beside it).
+// Otherwise the content joins the level as it would have without the
+// transform.
+void RunChildrenGroupingRouted(Opt& t, const YvMFNode& children) {
+    SavedResults saved(t);
+    RunChildren(t, children);
+    std::vector<YvRef<YvNode>> content;
+    for (int i = 0; i < t.ResultCount(); ++i) content.emplace_back(t.Result(i));
+    const int32_t flags = t.resultFlags;
+    saved.Restore();
+    if (flags & Opt::kRouted) {
+        auto* group = new Yv2Group();
+        Clear(group->children);
+        for (const YvRef<YvNode>& node : content) group->children.append(node.get());
+        t.AddResult(group, Opt::kGroup);
+        return;
+    }
+    for (const YvRef<YvNode>& node : content) AddBesideItsAppearance(t, node.get(), 0);
+    t.resultFlags |= flags;
 }
 
 // A copy of a transform receives its children, which are emitted relative to
@@ -402,8 +429,7 @@ int TransformLikeRule(Node& transform, Opt& t, bool identity, MakeCopy makeCopy)
             KeepAsGroup(t, transform.children);
             return 1;
         }
-        RunChildren(t, transform.children);
-        GroupIfRouted(t);
+        RunChildrenGroupingRouted(t, transform.children);
         return 1;
     }
     CopyTransform(t, *makeCopy(), transform.children, outer);

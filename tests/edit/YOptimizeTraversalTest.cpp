@@ -281,6 +281,60 @@ TEST(YOptimizeTraversal, SensorsAndAnchorsStayWithTheirShapes) {
     check(back, "read back");
 }
 
+// A pointing sensor serves every shape beside it also when shapes stand under
+// Transforms that the optimiser dissolves, in every order of sensor and
+// Transforms, in a nested Group, under an Anchor and next to content kept for
+// its routes; a shape outside the sensor's group is served neither before nor
+// after.
+TEST(YOptimizeTraversal, EveryShapeASensorServedStillPicksIt) {
+    auto box = [](int x) {
+        return "Transform { translation " + std::to_string(x) + " 0 0 children Shape { geometry Box {} } } ";
+    };
+    const std::string outside = box(6);
+    const std::string animation =
+        "DEF Clock TimeSensor {} DEF Path PositionInterpolator { key [0 1] keyValue [0 0 0, 0 0 0] }\n"
+        "ROUTE Clock.fraction_changed TO Path.set_fraction ROUTE Path.value_changed TO Moved.set_translation\n";
+    struct Case {
+        const char* name;
+        std::string world;
+    } const cases[] = {
+        {"sensor first", "Group { children [ TouchSensor {} " + box(-2) + box(2) + "] } " + outside},
+        {"Transform first", "Group { children [ " + box(-2) + "TouchSensor {} " + box(2) + "] } " + outside},
+        {"Transform in the middle",
+         "Group { children [ Shape { geometry Box {} } " + box(-2) + "TouchSensor {} " + box(2) + "] } " + outside},
+        {"nested Group",
+         "Group { children [ TouchSensor {} Group { children [ " + box(-2) + box(2) + "] } ] } " + outside},
+        {"Anchor", "Anchor { url \"next.wrl\" children [ TouchSensor {} " + box(-2) + box(2) + "] } " + outside},
+        {"beside routed content",
+         "Group { children [ TouchSensor {} Transform { translation -2 0 0 children DEF Moved Transform { "
+         "children Shape { geometry Box {} } } } " +
+             box(2) + "] } " + outside + animation},
+    };
+    auto check = [](PickWorld& w, const std::string& when) {
+        struct Spot {
+            float x;
+            size_t sensors;
+        } const spots[] = {{-2, 1}, {2, 1}, {6, 0}};
+        for (const Spot& s : spots) {
+            YRaySelectTraversal t;
+            const YRayHit* hit = w.Pick(t, {s.x, 0, 5}, {s.x, 0, -5}, [](YRaySelectTraversal& p) { p.mode = 0; });
+            ASSERT_NE(hit, nullptr) << when << ", the box at " << s.x;
+            size_t sensors = 0;
+            for (YvNode* n : hit->sensors) sensors += n->IsA(&Yv2Anchor::classType) ? 0 : 1;
+            EXPECT_EQ(sensors, s.sensors) << when << ", the box at " << s.x;
+        }
+    };
+    for (const Case& c : cases) {
+        PickWorld w(c.world);
+        ASSERT_TRUE(w.messages.empty()) << c.name << ": " << w.messages.front();
+        check(w, std::string(c.name) + ", as read");
+        OptimizeWorld(w, {});
+        check(w, std::string(c.name) + ", optimised");
+        PickWorld back(testsupport::WrittenScene(w.world.get(), true));
+        check(back, std::string(c.name) + ", read back");
+    }
+}
+
 TEST(YOptimizeTraversal, TextureTransformsAreFoldedIntoTheTextureCoordinates) {
     // A TextureTransform met for the first time, whose matrix was never
     // computed: the coordinates are translated, then scaled.
