@@ -1,5 +1,6 @@
 #include "script/YvScript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -166,6 +167,7 @@ void YvScript::restart() {
     request_.state = YFileRequest::kNotStarted;
     state = kNone;
     overruns_ = 0;
+    failedSources_.clear();
 }
 
 bool YvScript::needsInstanceCopy(YvPtrDict& visited) {
@@ -233,6 +235,10 @@ int YvScript::chooseScript(YvTokenReader* reader) {
 
 int YvScript::compile(const char* source, YBrowserServices* browser, YvTokenReader* reader) {
     shutdownProgram();
+    if (std::find(failedSources_.begin(), failedSources_.end(), source) != failedSources_.end()) {
+        state = kFailed;
+        return 0;
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(ScriptProgram::compileLock());
         program_ = new ScriptProgram(this);
@@ -251,6 +257,7 @@ int YvScript::compile(const char* source, YBrowserServices* browser, YvTokenRead
         browserObject_->addRef();
         program_->addGlobal("Browser", browserObject_);
         if (program_->compile(source, getName().getString()) != 1) {
+            failedSources_.emplace_back(source);
             state = kFailed;
             return 0;
         }

@@ -12,6 +12,9 @@
 // runs its eventsProcessed step after a cascade and terminates it on unload.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "media/YFileRequest.h"
 #include "platform/WideString.h"
 #include "vrml/YvConnection.h"
@@ -165,6 +168,10 @@ private:
     // Calls that ran out of their steps or time; at kMaxOverruns the program
     // is no longer called, until the script is loaded again.
     int32_t overruns_ = 0;
+    // Sources that failed to compile since the url was last set: the loader
+    // tries the urls the reader tried already, and a source's errors are
+    // reported once.
+    std::vector<std::string> failedSources_;
 
 public:
     static constexpr int32_t kMaxOverruns = 3;

@@ -232,6 +232,48 @@ TEST(ScriptNode, UrlChoiceAndMessages) {
     }
 }
 
+// A source that does not compile is reported once, when it is read, however
+// often the script is traversed and its urls tried again afterwards; a url set
+// anew is tried, and reported, again.
+TEST(ScriptNode, AParseErrorIsReportedOncePerSource) {
+    struct Case {
+        const char* name;
+        const char* url;
+        int state;
+        int reports;
+    };
+    const Case cases[] = {
+        {"one bad inline", "\"vrmlscript: function initialize() { x = ; }\"", YvScript::kFailed, 1},
+        {"bad inline then good", "[ \"vrmlscript: function initialize( {\" \"javascript: function initialize() { }\" ]",
+         YvScript::kRunning, 1},
+        {"two bad inlines", "[ \"vrmlscript: x = ;\" \"javascript: y = ;\" ]", YvScript::kFailed, 2},
+    };
+    auto reports = [](const ScriptWorld& w) {
+        int n = 0;
+        for (const std::string& text : w.warnings()) n += text.find("parse error") != std::string::npos;
+        return n;
+    };
+    for (const Case& c : cases) {
+        ScriptWorld w(world(std::string("DEF S Script { url ") + c.url + " }\n"));
+        YvScript* s = w.script();
+        ASSERT_TRUE(s) << c.name;
+        for (int frame = 1; frame <= 3; ++frame) {
+            YTraversal t;
+            t.browser = w.browser.get();
+            s->Do(t);
+            w.Step(frame);
+        }
+        EXPECT_EQ(s->state, c.state) << c.name;
+        EXPECT_EQ(reports(w), c.reports) << c.name;
+    }
+    ScriptWorld w(world("DEF S Script { url \"vrmlscript: x = ;\" }\n"));
+    w.script()->url.set("\"vrmlscript: x = ;\"");
+    YTraversal t;
+    t.browser = w.browser.get();
+    w.script()->Do(t);
+    EXPECT_EQ(reports(w), 2) << "the url set anew";
+}
+
 TEST(ScriptNode, AUrlChangeShutsDownOnceAndTheNextTraversalStartsAgain) {
     ScriptWorld w(world(
         "DEF S Script { field SFInt32 n 0\n"
