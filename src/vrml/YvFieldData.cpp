@@ -11,6 +11,7 @@
 #include "vrml/YvField.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvFieldMessages.h"
+#include "vrml/YvProtoMessages.h"
 #include "vrml/YvNode.h"
 #include "vrml/YvPtrDict.h"
 #include "vrml/YvSFNode.h"
@@ -604,27 +605,39 @@ bool YvFieldData::readInterfaceField(YvTokenReader& reader, bool skip, YvNode* n
         return entries.getLength() - 1;
     };
 
-    if (reader.getProto()) {
-        YvAtom next;
-        if (reader.readName(next, true)) {
-            if (next == YvKeyIS) {
-                int32_t index = newEntry(nullptr);
-                YvAtom interfaceName;
-                bool ok = reader.readName(interfaceName, true);
-                if (!ok)
-                    reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kIsSource, fieldName.getString());
-                else if (yvReaderHooks.registerIsLink)
-                    yvReaderHooks.registerIsLink(reader, node, index, fieldName, interfaceName);
+    // Outside a PROTO an IS has no interface to link to: it is reported, and
+    // the entry is declared with its type's default value.
+    bool linkedOutsideProto = false;
+    YvAtom next;
+    if (reader.readName(next, true)) {
+        if (next == YvKeyIS && !reader.getProto()) {
+            YvAtom interfaceName;
+            if (!reader.readName(interfaceName, true)) {
+                reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kIsSource, fieldName.getString());
                 delete field;
-                return ok;
+                return false;
             }
+            reader.reportError(YvFieldMsg::kSyntaxError, YvProtoMsg::kIsOutsideProto, interfaceName.getString(),
+                               fieldName.getString());
+            linkedOutsideProto = true;
+        } else if (next == YvKeyIS) {
+            int32_t index = newEntry(nullptr);
+            YvAtom interfaceName;
+            bool ok = reader.readName(interfaceName, true);
+            if (!ok)
+                reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kIsSource, fieldName.getString());
+            else if (yvReaderHooks.registerIsLink)
+                yvReaderHooks.registerIsLink(reader, node, index, fieldName, interfaceName);
+            delete field;
+            return ok;
+        } else {
             reader.putBack(next.getString());
         }
     }
     YvField* defaultValue = nullptr;
     if (readDefaults && (kind == kYvField || kind == kYvExposedField)) {
         defaultValue = createFieldByTypeName(typeName.getString());
-        defaultValue->read(reader, fieldName.getString());  // a failure is reported there
+        if (!linkedOutsideProto) defaultValue->read(reader, fieldName.getString());  // a failure is reported there
     }
     if (skip) {
         delete field;

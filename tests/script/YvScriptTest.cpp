@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -102,6 +103,36 @@ TEST(YvScript, BadInterfacesAreReported) {
         ASSERT_FALSE(r.in.sink.messages.empty()) << c.text;
         EXPECT_NE(r.in.sink.messages[0].find(c.message), std::string::npos) << c.text << "\n" << r.in.sink.messages[0];
     }
+}
+
+// Outside a PROTO an IS has nothing to link to: each is reported on its line,
+// its entry is declared (a field with its type's default value), and the rest
+// of the Script and of the world reads.
+TEST(YvScript, AnIsOutsideAProtoIsReportedAndTheScriptReadsOn) {
+    ReadScript r(
+        "DEF S Script {\n"
+        "  eventIn SFBool a IS b\n"
+        "  field SFInt32 n IS m\n"
+        "  eventOut SFBool c\n"
+        "  url \"vrmlscript: function a(v) { c = v; }\"\n"
+        "}\n"
+        "DEF After Group { }\n");
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.script);
+    EXPECT_EQ(r.in.sink.messages,
+              (std::vector<std::string>{"VRML syntax error: line   2\nIS b only allowed in PROTO definition \"a\"",
+                                        "VRML syntax error: line   3\nIS m only allowed in PROTO definition \"n\""}));
+    YvScript& s = *r.script;
+    ASSERT_EQ(s.getNumFields(), YvScript::kFirstDeclared + 3);
+    const int32_t kinds[3] = {kYvEventIn, kYvField, kYvEventOut};
+    const char* const names[3] = {"a", "n", "c"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.getFieldEntry(YvScript::kFirstDeclared + i)->name, YvAtom(names[i]));
+        EXPECT_EQ(s.getFieldEntry(YvScript::kFirstDeclared + i)->kind, kinds[i]) << names[i];
+    }
+    EXPECT_EQ(text(s.getField(YvScript::kFirstDeclared + 1)), "0");
+    EXPECT_EQ(s.state, YvScript::kCompiled);
+    EXPECT_EQ(r.scene->children.getNum(), 2);
 }
 
 TEST(YvScript, CopiesKeepTheInterfaceAndDirectOutputCopiesHeldNodes) {
