@@ -319,6 +319,22 @@ bool YvNode::connectEvent(YvNode* from, int fromIndex, YvNode* to, int toIndex) 
     return true;
 }
 
+bool YvNode::isEventConnected(YvNode* from, int fromIndex, YvNode* to, int toIndex) {
+    YvField* source = from ? from->getField(fromIndex) : nullptr;
+    YvFieldEntry* entry = to ? to->getFieldEntry(toIndex) : nullptr;
+    if (!source || !entry) return false;
+    if (entry->kind == kYvMethodEventIn) {
+        YvNodeMethodConnection probe(from, fromIndex, nullptr, toIndex, entry->handler);
+        probe.toNode = to;
+        const bool listed =
+            RouteListed(source, &YvNodeMethodConnection::sameTargetMethod, &probe, from, fromIndex, to);
+        probe.toNode = nullptr;  // the probe was never listed anywhere
+        return listed;
+    }
+    YvField* target = to->getField(toIndex);
+    return target && RouteListed(source, &YvSetFieldConnection::sameTargetField, target, from, fromIndex, to);
+}
+
 bool YvNode::disconnectEvent(YvNode* from, int fromIndex, YvNode* to, int toIndex) {
     YvField* source = from->getField(fromIndex);
     if (!source) return false;

@@ -119,6 +119,8 @@ public:
     // a duplicate; the route made last is triggered first.
     static bool connectEvent(YvNode* from, int fromIndex, YvNode* to, int toIndex);
     static bool disconnectEvent(YvNode* from, int fromIndex, YvNode* to, int toIndex);
+    // Whether that route is in place.
+    static bool isEventConnected(YvNode* from, int fromIndex, YvNode* to, int toIndex);
     // Delivers value to an eventIn without a route.
     static bool sendEventIn(const YvField* value, YvNode* node, int index);
     static bool sendEventInByName(const YvField* value, YvNode* node, const char* name);

@@ -29,6 +29,7 @@ constexpr const char* kRouteTo = "Error reading ROUTE, \"TO\" expected.\n";
 constexpr const char* kRouteDotTarget = "Couldn't read ROUTE target event, '.' expected .\n";
 constexpr const char* kRouteTargetName = "Couldn't read ROUTE target event, event name expected.\n";
 constexpr const char* kRouteDuplicate = "Warning could not add ROUTE, duplicate route ?\n";
+constexpr const char* kRouteToItself = "Warning could not add ROUTE %s.%s TO %s.%s, it routes a field to itself\n";
 constexpr const char* kNoSuchEventOut = "%s . %s ,no such eventOut";
 constexpr const char* kNoEventInOfType = "%s . %s, no eventIn of type %s ";
 

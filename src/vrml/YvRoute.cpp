@@ -109,7 +109,8 @@ bool YvRoute::needsInstanceCopy(YvPtrDict& visited) {
 int YvRoute::Do(YioTraversal& t) {
     YvNode* source = from.getValue();
     YvNode* target = to.getValue();
-    if (!source || !target) return 0;
+    // A field routed to itself is never connected: such a record is no route.
+    if (!source || !target || (source == target && fromEventIndex.getValue() == toEventIndex.getValue())) return 0;
     // The reader finds a route's nodes only by their DEF names.
     t.WriteRouteEnd(source);
     t.WriteRouteEnd(target);

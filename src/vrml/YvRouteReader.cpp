@@ -92,6 +92,13 @@ bool YvTokenReader::addRoute(YvNode* from, const YvAtom& eventOut, YvNode* to, c
                     eventIn.getString(), out->getTypeName());
         return false;
     }
+    // An exposedField's eventOut and eventIn are one field: a route between
+    // them would set the field from its own change, and is never made.
+    if (from == to && fromIndex == toIndex) {
+        reportError(YvNodeMsg::kWarning, YvReaderMsg::kRouteToItself, from->getName().getString(),
+                    eventOut.getString(), to->getName().getString(), eventIn.getString());
+        return true;
+    }
     if (proto_) return yvProtoAddRoute && yvProtoAddRoute(proto_, from, fromIndex, to, toIndex);
     if (scene_) return scene_->addRoute(from, fromIndex, to, toIndex);
     return YvNode::connectEvent(from, fromIndex, to, toIndex);

@@ -1,6 +1,8 @@
 #include "vrml/YvScene.h"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "base/Reporter.h"
 #include "vrml/YTraversal.h"
@@ -431,8 +433,23 @@ int YvScene::Do(YioTraversal& t) {
     for (int i = 0; i < children.getNum(); ++i)
         if (YvNode* child = children.get1Value(i)) t.WriteDeclarationsFor(child);
     int result = t.WriteChildren(children);
-    for (int i = 0; i < routes.getNum(); ++i)
-        if (YvNode* route = routes.get1Value(i)) route->Traverse(&t);
+    // Only routes in place are written, each once: a record whose connection
+    // was refused, or that repeats a route, stands for no route of its own.
+    std::set<std::tuple<YvNode*, int32_t, YvNode*, int32_t>> written;
+    for (int i = 0; i < routes.getNum(); ++i) {
+        YvNode* node = routes.get1Value(i);
+        if (!node) continue;
+        if (node->IsA(&YvRoute::classType)) {
+            auto* route = static_cast<YvRoute*>(node);
+            const auto ends = std::make_tuple(route->getFrom(), route->fromEventIndex.getValue(), route->getTo(),
+                                              route->toEventIndex.getValue());
+            if (!YvNode::isEventConnected(std::get<0>(ends), std::get<1>(ends), std::get<2>(ends),
+                                          std::get<3>(ends)) ||
+                !written.insert(ends).second)
+                continue;
+        }
+        node->Traverse(&t);
+    }
     t.Pop(this);
     return result;
 }

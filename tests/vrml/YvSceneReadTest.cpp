@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/ReadVrmlFile.h"
+#include "support/SceneWriting.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvMFields.h"
@@ -296,7 +297,10 @@ TEST(YvSceneRead, RouteErrorsAndRefusals) {
     const Case cases[] = {
         {"ROUTE A.position TO B.position", "Warning could not add ROUTE, duplicate route ?\n", true},
         {"ROUTE A.x TO B.position", "B . position, no eventIn of type SFFloat ", true},
-        {"ROUTE A.position TO A.position", "Warning could not add ROUTE, duplicate route ?\n", true},  // self
+        {"ROUTE A.position TO A.position",
+         "Warning could not add ROUTE A.position TO A.position, it routes a field to itself\n", true},
+        {"ROUTE A.position_changed TO A.set_position",
+         "Warning could not add ROUTE A.position_changed TO A.set_position, it routes a field to itself\n", true},
         {"ROUTE A.nothing TO B.x", "A . nothing ,no such eventOut", true},
         {"ROUTE C.x TO B.x", "Unknown node reference \"C\"", true},
         {"ROUTE A.x TO C.x", "Unknown node reference \"C\"", true},
@@ -316,6 +320,30 @@ TEST(YvSceneRead, RouteErrorsAndRefusals) {
     }
     ReadScene twice((std::string(kRouteWorld) + "ROUTE A.position TO B.position\n").c_str(), true);
     EXPECT_EQ(twice.scene->routes.getNum(), 2);  // the refused route keeps its record
+}
+
+// A saved world holds the routes that are in place, each once: not a route
+// from a field to itself, nor a record the scene made for a route refused
+// as a repeat, nor one whose connection was taken away.
+TEST(YvSceneRead, OnlyRoutesInPlaceAreWritten) {
+    ReadScene r((std::string(kRouteWorld) + "ROUTE A.position_changed TO A.set_position\n"
+                                            "ROUTE A.position TO B.position\nROUTE A.x TO B.x\n")
+                    .c_str(),
+                true);
+    YvNode* a = r.child(0);
+    YvNode* b = r.child(1);
+    const int position = a->getFieldData()->findField("position");
+    const int x = b->getFieldData()->findField("x");
+    r.scene->addRoute(a, position, a, position);
+    r.scene->addRoute(a, position, b, position);
+    YvNode::disconnectEvent(a, a->getFieldData()->findField("x"), b, x);
+    const std::string saved = testsupport::WrittenScene(r.scene.get(), true);
+    std::vector<std::string> routes;
+    for (size_t at = saved.find("ROUTE"); at != std::string::npos; at = saved.find("ROUTE", at + 1))
+        routes.push_back(saved.substr(at, saved.find('\n', at) - at));
+    EXPECT_EQ(routes, (std::vector<std::string>{"ROUTE A.position_changed TO B.set_position"})) << saved;
+    ReadScene back(saved.c_str(), true);
+    EXPECT_TRUE(back.in.sink.messages.empty()) << back.in.sink.last();
 }
 
 // A statement after a node is not part of it: a ROUTE that names no node is
