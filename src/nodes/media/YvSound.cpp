@@ -145,20 +145,29 @@ int YvAudioClip::loadStep(YTraversal* traversal) {
 
 bool YvAudioClip::isActiveAt(double t) {
     double start = startTime.getValue(), stop = stopTime.getValue(), length = duration.getValue();
+    // The emitter may finish a little before the end computed from the
+    // clock; that play is over all the same and does not start again.
+    const bool over = finished && finishedStart == start;
     bool active;
     if (t < start) {
         active = false;
     } else if (stop > start) {
         double end = stop;
         if (!loop.getValue() && start + length < end) end = start + length;
-        active = t < end;
+        active = t < end && !over;
     } else if (loop.getValue()) {
         active = true;
     } else {
-        active = isActive.getValue() || t <= start + length;
+        active = isActive.getValue() || (t <= start + length && !over);
     }
     if (active != isActive.getValue()) isActive.setValue(active);
     return active;
+}
+
+void YvAudioClip::playFinished() {
+    finished = true;
+    finishedStart = startTime.getValue();
+    if (isActive.getValue()) isActive.setValue(false);
 }
 
 int YvAudioClip::setStartTime(YvField* value) {
@@ -208,6 +217,7 @@ int YvAudioClip::OnFieldChanged(YvField* field) {
     }
     if (field == &url) {
         request.Restart();
+        finished = false;
         if (url.getNum() == 0) releaseParentEmitters();
     }
     touchBrowser();
@@ -376,7 +386,7 @@ int YvSound::runStates(YTraversal* traversal, YvAudioClip* clip, double t) {
                 int loops = 0;
                 if (emitter->GetStatus(playing, position, length, loops, level) && !playing) {
                     state = kReady;
-                    if (clip->isActive.getValue()) clip->isActive.setValue(false);
+                    clip->playFinished();
                 }
                 if (render) updateEmitter(traversal, clip);
             } else {

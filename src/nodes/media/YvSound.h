@@ -41,6 +41,9 @@ public:
     int loadStep(YTraversal* traversal);
     // Whether the clip plays at time t; sends isActive when that changes.
     bool isActiveAt(double t);
+    // The Sound found the clip's play finished: the play of this startTime is
+    // over, also while the clock has not yet reached its computed end.
+    void playFinished();
     // The load failed with an emitter's load status: 103 and 104 delete the
     // downloaded copy, 100 and above fail the request.
     void onLoadError(int32_t status);
@@ -61,6 +64,9 @@ public:
     bool registered = false;
     double pendingStart = 0;
     double pendingStartStamp = 0;
+    // The startTime whose play finished, when one did.
+    bool finished = false;
+    double finishedStart = 0;
 
     static YvClassFields fields;
 };

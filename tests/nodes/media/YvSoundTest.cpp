@@ -8,6 +8,7 @@
 #include "nodes/media/YvSound.h"
 #include "render/YLoadInlinesTraversal.h"
 #include "support/CapturingReporter.h"
+#include "support/EventCounter.h"
 #include "core/Ymodel.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
@@ -128,6 +129,51 @@ TEST(YvSound, SoundLoadsPlacesAndPlaysItsClip) {
     ASSERT_EQ(reporter.errors.size(), 1u);
     EXPECT_EQ(reporter.errors[0], "Cant't load AudioClip " + (dir / "bad.wav") + " \n");
     EXPECT_EQ(clip->request.state, YFileRequest::kFailed);
+}
+
+// The emitter of a clip that does not loop finishes a few milliseconds before
+// startTime + duration by the browser's clock: the clip turns inactive then,
+// once, and stays so until it is started again.
+TEST(YvSound, AClipThatFinishedEarlyDoesNotPlayAgain) {
+    struct Case {
+        const char* name;
+        double stop;
+    } const cases[] = {{"without a stop time", 0}, {"with a stop time after its end", 110}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        ManualClock clock;
+        LoopbackOutput output;
+        YView browser;
+        browser.time = 100;
+        YvRef<YvSound> sound(new YvSound);
+        YvRef<YvAudioClip> clip(new YvAudioClip);
+        sound->setBrowser(&browser);
+        clip->setBrowser(&browser);
+        clip->url.set1EventValue(0, WriteWav(dir / "a.wav", WavSpec{.seconds = 2}).c_str());
+        clip->startTime.setValue(100);
+        clip->stopTime.setValue(c.stop);
+        sound->source.setValue(clip.get());
+        YLoadInlinesTraversal t;
+        t.InitElements();
+        t.browser = &browser;
+        t.loadSounds = 2;
+        ASSERT_EQ(clip->loadStep(&t), 1) << c.name;
+        ASSERT_TRUE(sound->start(&t, clip.get())) << c.name;
+        ASSERT_TRUE(clip->isActive.getValue()) << c.name;
+        const testsupport::EventCounter* changes = testsupport::Count(clip->isActive);
+        clock.ms += 2500;
+        Render(*static_cast<YDSSoundDevice*>(browser.soundDevice.get())->Output(), 44100 * 5 / 2);
+        for (double at : {101.99, 101.995, 101.999, 102.0}) {
+            sound->timeStep(at);
+            EXPECT_FALSE(clip->isActive.getValue()) << c.name << " at " << at;
+            EXPECT_EQ(sound->state, YvSound::kReady) << c.name << " at " << at << ": not playing";
+        }
+        EXPECT_EQ(changes->count, 1) << c.name << ": one isActive FALSE";
+        clip->startTime.setValue(200);
+        clip->stopTime.setValue(0);
+        sound->timeStep(200);
+        EXPECT_TRUE(clip->isActive.getValue()) << c.name << ": started again";
+    }
 }
 
 TEST(YvSound, BrowserMakesTheDeviceOnceAndReportsFailureOnce) {
