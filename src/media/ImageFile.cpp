@@ -76,7 +76,10 @@ int ReadImageFile(int fileType, const char* path, ImageBuffer* image) {
         rc = ReadTargaFile(image, path);
         if (rc >= 0) image->FlipVertical();
         break;
-    case kFileTypePpm: rc = ReadPpmFile(image, path); break;
+    case kFileTypePpm:
+        rc = ReadPpmFile(image, path);
+        if (rc >= 0) image->FlipVertical();
+        break;
     case kFileTypePng: rc = ReadPngFile(path, image); break;
     default: ReportImageProblem(path, "no reader for file type %d", fileType); break;
     }

@@ -390,13 +390,22 @@ TEST_F(ImageFileTest, PpmHeaderLinesAndShortData) {
         EXPECT_EQ(ReadImageFile(kFileTypePpm, Write("p.ppm", c.bytes).c_str(), &image), c.result)
             << c.name;
         if (c.result == 1) {
-            // Rows stay in file order: the top row first.
             EXPECT_EQ(Row(image, 0), (std::vector<int>{1, 2, 3, 4, 5, 6})) << c.name;
         } else {
             EXPECT_EQ(image.pixels, nullptr) << c.name;
         }
         image.FreeAll();
     }
+    // The file holds its top row first; the picture arrives bottom row first,
+    // as from the other readers, so that a texture shows it upright.
+    ImageBuffer image;
+    const std::string tall = Write("tall.ppm", "P6\n1 3\n255\n" + std::string("\x0A\x0B\x0C\x14\x15\x16\x1E\x1F\x20", 9));
+    ASSERT_EQ(ReadImageFile(kFileTypePpm, tall.c_str(), &image), 1);
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(Bytes0(image.pixels + size_t(y) * size_t(image.rowBytes), 3),
+                  (std::vector<int>{30 - 10 * y, 31 - 10 * y, 32 - 10 * y}))
+            << "row " << y;
+    image.FreeAll();
 }
 
 TEST_F(ImageFileTest, DispatchConvertsByLoadFlags) {
