@@ -38,6 +38,24 @@ int64_t FileSize(FILE* file) {
 
 void BmpDiagnostic(const char* text) { std::fprintf(stderr, "Error on %s = %d\n", text, 0); }
 
+// Scales a masked channel of a pixel to 0-255.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(uint32_t m = 0) : mask(m) {
+        if (!m) return;
+        while (!((m >> shift) & 1)) ++shift;
+        while (shift + bits < 32 && ((m >> (shift + bits)) & 1)) ++bits;
+    }
+    uint8_t Get(uint32_t pixel) const {
+        if (!bits) return 0;
+        const uint32_t v = (pixel & mask) >> shift;
+        const uint32_t max = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        return uint8_t(uint64_t(v) * 255 / max);
+    }
+};
+
 DibInfoHeader ParseInfoHeader(const unsigned char* p) {
     DibInfoHeader h;
     h.size = Le32(p);
@@ -98,10 +116,26 @@ int ReadBmpFile(ImageBuffer* image, const char* path) {
         return kImageBadFile;
     }
     const DibInfoHeader h = ParseInfoHeader(info);
-    if (h.planes != 1 || h.compression != 0) {
+    // A 16-bit picture may give its channels by bit masks (compression 3), as
+    // image tools write 5-6-5 pictures: its pixels are brought to the 5-5-5
+    // layout of the other 16-bit files. The masks follow the 40 bytes of the
+    // header, inside a longer one.
+    const bool bitFields = h.compression == 3 && h.bitCount == 16;
+    if (h.planes != 1 || (h.compression != 0 && !bitFields)) {
         ReportImageProblem(path, "compressed bitmaps (compression %u) are not supported",
                            h.compression);
         return kImageUnsupported;
+    }
+    Channel red, green, blue;
+    if (bitFields) {
+        unsigned char masks[12];
+        if (std::fread(masks, 1, 12, file) != 12) {
+            ReportImageProblem(path, "file ends in the bitmap header");
+            return kImageBadFile;
+        }
+        red = Channel(Le32(masks));
+        green = Channel(Le32(masks + 4));
+        blue = Channel(Le32(masks + 8));
     }
     int fmt = 0;
     switch (h.bitCount) {
@@ -178,6 +212,10 @@ int ReadBmpFile(ImageBuffer* image, const char* path) {
             shortRead = true;
         if (expandBits) UnpackBits(row, row, h.width);
         if (expandNibbles) UnpackNibbles(row, row, h.width);
+        for (int x = 0; bitFields && x < h.width; ++x) {
+            const uint32_t v = Le16(row + x * 2);
+            Put16(row + x * 2, uint32_t(red.Get(v) >> 3) << 10 | uint32_t(green.Get(v) >> 3) << 5 | blue.Get(v) >> 3);
+        }
     }
     if (shortRead) {
         ReportImageProblem(path, "file ends in the pixel data");
@@ -193,24 +231,6 @@ int ReadBmpFile(ImageBuffer* image, const char* path) {
 }
 
 namespace {
-
-// Scales a masked channel of a pixel to 0-255.
-struct Channel {
-    uint32_t mask = 0;
-    int shift = 0;
-    int bits = 0;
-    explicit Channel(uint32_t m = 0) : mask(m) {
-        if (!m) return;
-        while (!((m >> shift) & 1)) ++shift;
-        while (shift + bits < 32 && ((m >> (shift + bits)) & 1)) ++bits;
-    }
-    uint8_t Get(uint32_t pixel) const {
-        if (!bits) return 0;
-        const uint32_t v = (pixel & mask) >> shift;
-        const uint32_t max = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-        return uint8_t(uint64_t(v) * 255 / max);
-    }
-};
 
 // The most pixels a run-length encoded picture may declare per byte of its runs.
 constexpr uint64_t kRlePixelsPerByte = 65536;

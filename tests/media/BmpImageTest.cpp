@@ -107,6 +107,48 @@ TEST_F(BmpImageTest, PackedIndicesExpandOrStayByLoadFlags) {
     image.FreeAll();
 }
 
+// 16-bit pictures whose channels are given by bit masks (compression 3), after
+// a 40-byte header or inside the 124-byte header image tools write, arrive in
+// the 5-5-5 layout of uncompressed 16-bit pictures.
+TEST_F(BmpImageTest, SixteenBitPicturesWithBitMasksArriveAsFiveFiveFive) {
+    // 2 x 1: full red and full green.
+    auto masked = [](uint32_t r, uint32_t g, uint32_t b, uint16_t red, uint16_t green) {
+        Bmp bmp;
+        bmp.width = 2;
+        bmp.bitCount = 16;
+        bmp.compression = 3;
+        bmp.palette = {r, g, b};  // the three masks where a colour table would stand
+        bmp.bits = std::string({char(red & 0xFF), char(red >> 8), char(green & 0xFF), char(green >> 8)});
+        return bmp.Build();
+    };
+    // The masks inside a 124-byte header: the 40 bytes, the masks, an alpha mask
+    // and the rest of the header, the pixels after.
+    auto longHeader = [](const Bytes& file) {
+        Bytes out = file.substr(0, 10);
+        Put32(out, 14 + 124);
+        Put32(out, 124);
+        out += file.substr(18, 36) + file.substr(54, 12) + std::string(124 - 52, '\0') + file.substr(66);
+        return out;
+    };
+    const Bytes fiveSixFive = masked(0xF800, 0x07E0, 0x001F, 0xF800, 0x07E0);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } const cases[] = {
+        {"5-6-5 after the header", fiveSixFive},
+        {"5-6-5 in a long header", longHeader(fiveSixFive)},
+        {"5-5-5 masks", masked(0x7C00, 0x03E0, 0x001F, 0x7C00, 0x03E0)},
+    };
+    for (const Case& c : cases) {
+        ImageBuffer image;
+        image.loadFlags = kImageDefaultLoadFlags;
+        ASSERT_EQ(ReadBmpFile(&image, Write("masked.bmp", c.bytes).c_str()), 0) << c.name;
+        EXPECT_EQ(image.format, ImageBuffer::Pixel16) << c.name;
+        EXPECT_EQ(Pixels(image.pixels, 4), (std::vector<int>{0x00, 0x7C, 0xE0, 0x03})) << c.name;
+        image.FreeAll();
+    }
+}
+
 TEST_F(BmpImageTest, RefusesBrokenAndUnsupportedFilesWithAReason) {
     const Bytes good = Rgb2x2(0).Build();
     Bmp topDown = Rgb2x2(0);
