@@ -695,13 +695,27 @@ std::string YvTokenReader::formatLocation() const {
 }
 
 void YvTokenReader::reportError(int code, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    reportErrorV(code, format, args);
+    va_end(args);
+}
+
+void YvTokenReader::reportErrorOnLine(int line, int code, const char* format, ...) {
+    const int current = line_;
+    line_ = line;
+    va_list args;
+    va_start(args, format);
+    reportErrorV(code, format, args);
+    va_end(args);
+    line_ = current;
+}
+
+void YvTokenReader::reportErrorV(int code, const char* format, va_list args) {
     lastErrorCode_ = code;  // recorded even when the report is suppressed
     if (lastReportedLine_ == line_ || !reportErrors_) return;
     char message[10000];
-    va_list args;
-    va_start(args, format);
     int length = std::vsnprintf(message, sizeof message, format, args);
-    va_end(args);
     if (length <= 0 || length >= static_cast<int>(sizeof message)) return;
     std::string location = formatLocation();
     if (sink_) {

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -337,6 +338,9 @@ public:
 
     // Reports a syntax error at the current line, at most once per line.
     void reportError(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The same for a statement that began on an earlier line: the message names
+    // that line.
+    void reportErrorOnLine(int line, int code, const char* format, ...) __attribute__((format(printf, 4, 5)));
     // "line %3d" with the current line.
     std::string formatLocation() const;
 
@@ -376,6 +380,7 @@ public:
     void setProto(YvProto* proto) { proto_ = proto; }
 
 private:
+    void reportErrorV(int code, const char* format, va_list args);
     bool getCharSlow(char& c);
     bool skipWhiteSpaceSlow();
     void putBackSlow(char c);

@@ -43,6 +43,7 @@ YvExternProto* YvExternProto::read(YvTokenReader& reader) {
         reader.reportError(YvNodeMsg::kSyntaxError, "%s", YvProtoMsg::kExternNameExpected);
         return nullptr;
     }
+    const int line = reader.getLine();
     auto* node = new YvExternProto();
     node->protoName = name;
     YvScene* scene = reader.getScene();
@@ -57,7 +58,7 @@ YvExternProto* YvExternProto::read(YvTokenReader& reader) {
         return nullptr;
     }
     if (reader.getScope() && reader.getScope()->findProto(name, false))
-        reader.reportError(YvNodeMsg::kSyntaxError, YvProtoMsg::kDuplicateExtern, name.getString());
+        reader.reportErrorOnLine(line, YvNodeMsg::kSyntaxError, YvProtoMsg::kDuplicateExtern, name.getString());
     reader.addProto(name, node);
     node->setName(name, true);
     if (scene) {

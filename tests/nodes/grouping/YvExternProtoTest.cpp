@@ -65,6 +65,14 @@ TEST_F(ExternProtoTest, UrnsCreateBuiltInNodes) {
     EXPECT_TRUE(node("B") && node("B")->IsA(&YvSeparator::classType));
 }
 
+// A declaration that repeats a name is reported on the line where it begins,
+// however far its url list reaches.
+TEST_F(ExternProtoTest, ARepeatedDeclarationIsReportedOnItsOwnLine) {
+    ReadWorld("EXTERNPROTO A [ ] \"a.wrl\"\nEXTERNPROTO A [ eventIn SFBool on ]\n  [ \"b.wrl\"\n  ]\n\nGroup { }\n");
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0], "VRML syntax error: line   2\nWarning: duplicate EXTERNPROTO in context A");
+}
+
 TEST_F(ExternProtoTest, OneFileIsParsedOnceForAllItsDeclarations) {
     WriteFile(tmp / "lib.wrl",
               "#VRML V2.0 utf8\n"
