@@ -606,21 +606,26 @@ void SetFillMode(RenderState& rs, int32_t mode) {
     rs.SetRenderState(D3DRENDERSTATE_FILLMODE, mode);
 }
 
-// Draws with the faces flag moved to `kind` while faces are drawn. A point set
-// is a shell without faces: its vertices are drawn as points, so the fill mode
-// follows the points flag for the time of the draw.
+// Draws a shell without faces as its own kind: while faces are drawn, the
+// faces flag moves to `kind`. A point set has no edges either: while faces or
+// edges are drawn (solid or wireframe), only its vertices are, as points, so
+// that it does not vanish in wireframe; the fill mode follows the points flag
+// for the time of the draw.
 int DrawAs(YvNodeShell& node, YglRenderTraversal& t, int kind, int (*draw)(YvNodeShell&, YglRenderTraversal&)) {
     RenderState* rs = RenderStateOf(t);
-    if (!rs || !(rs->drawKinds[RenderState::kFaces] & RenderState::kDraw)) return draw(node, t);
-    const int32_t previous = rs->drawKinds[kind];
+    if (!rs) return draw(node, t);
+    auto drawn = [rs](int k) { return (rs->drawKinds[k] & RenderState::kDraw) != 0; };
+    const bool points = kind == RenderState::kVertices;
+    if (!drawn(RenderState::kFaces) && !(points && drawn(RenderState::kEdges))) return draw(node, t);
+    const auto kinds = rs->drawKinds;
     const int32_t fill = rs->fillMode;
     rs->drawKinds[RenderState::kFaces] &= ~RenderState::kDraw;
+    if (points) rs->drawKinds[RenderState::kEdges] &= ~RenderState::kDraw;
     rs->drawKinds[kind] |= RenderState::kDraw;
-    if (kind == RenderState::kVertices) SetFillMode(*rs, D3DFILL_POINT);
+    if (points) SetFillMode(*rs, D3DFILL_POINT);
     const int result = draw(node, t);
     SetFillMode(*rs, fill);
-    rs->drawKinds[RenderState::kFaces] |= RenderState::kDraw;
-    rs->drawKinds[kind] = previous;
+    rs->drawKinds = kinds;
     return result;
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/YShell.h"
+#include "support/WorldFrame.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvFieldFixture.h"
@@ -121,6 +122,37 @@ TEST(YvShapeSets, AShapeUsedUnderAnotherCoordinate3DrawsItsPoints) {
     shell = ShellOf(*scene, "F");
     ASSERT_NE(shell, nullptr);
     EXPECT_FLOAT_EQ(shell->vertices[0].x, 7.0f) << "an edited Coordinate3 shows";
+}
+
+// A PointSet draws its points in every draw style that draws faces, edges or
+// points: in wireframe a set of points has no edges to draw, and its points
+// stay. A line set beside it draws its line in each of these styles too.
+TEST(YvShapeSets, PointsAndLinesShowInEveryDrawStyle) {
+    const std::string world =
+        "Separator { Material { emissiveColor 1 1 1 } Coordinate3 { point [-2 2 0, -1 2 0, 0 2 0, 1 2 0, 2 2 0] } "
+        "PointSet {} }\n"
+        "Separator { Material { emissiveColor 1 1 1 } Coordinate3 { point [-2 -2 0, 2 -2 0] } "
+        "IndexedLineSet { coordIndex [0, 1, -1] } }\n";
+    struct Style {
+        const char* name;
+        int style;
+    } const styles[] = {{"vertices", 0}, {"wireframe", 2}, {"flat", 5}, {"gouraud", 6}};
+    for (const Style& s : styles) {
+        WorldFrame frame(128);
+        ASSERT_TRUE(frame.rig.opened);
+        ASSERT_NE(frame.ReadVrml1(world), nullptr);
+        frame.rig.rs.SetDrawStyle(s.style);
+        frame.Draw();
+        // Lit pixels in the upper half (the points) and the lower half (the line).
+        int upper = 0, lower = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                if (frame.Pixel(x, y) != std::vector<int>{0, 0, 0}) ++(y < 64 ? upper : lower);
+        EXPECT_GE(upper, 5) << s.name << ": the five points";
+        if (s.style != 0) {
+            EXPECT_GT(lower, 20) << s.name << ": the line";
+        }
+    }
 }
 
 TEST(YvShapeSets, FaceColoursByBinding) {
