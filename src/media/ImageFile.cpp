@@ -11,6 +11,7 @@
 #include "platform/WideString.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -49,6 +50,30 @@ uint32_t SetImageLoadFlags(uint32_t flags) {
     gLoadFlags.store(flags);
     return flags;
 }
+
+namespace {
+
+// A 16-bit picture (5-5-5, as a 16-bit BMP stores it) has no texture form of
+// its own: a texture gets it as RGB, each channel brought to 0-255.
+int Pixel16ToRgb(ImageBuffer& image) {
+    const size_t width = size_t(image.width), height = size_t(image.height);
+    const size_t row = ImageBuffer::RowBytesOf(ImageBuffer::RGB24, width);
+    auto* rgb = static_cast<unsigned char*>(std::malloc(std::max<size_t>(row * height, 1)));
+    if (!rgb) return kImageNoMemory;
+    for (size_t y = 0; y < height; ++y) {
+        const unsigned char* s = image.pixels + y * size_t(image.rowBytes);
+        unsigned char* d = rgb + y * row;
+        for (size_t x = 0; x < width; ++x, s += 2, d += 3) {
+            const unsigned v = unsigned(s[0]) | unsigned(s[1]) << 8;
+            for (int c = 0; c < 3; ++c) d[c] = uint8_t(((v >> (10 - 5 * c)) & 31) * 255 / 31);
+        }
+    }
+    image.FreePixels();
+    image.pixels = rgb;
+    return image.SetFormat(ImageBuffer::RGB24, int(width), int(height));
+}
+
+}  // namespace
 
 int ReadImageFile(int fileType, const char* path, ImageBuffer* image) {
     int rc = kImageUnsupported;
@@ -97,6 +122,7 @@ int ReadImageForTexture(int fileType, const char* path, ImageBuffer* image, int 
     image->decodeWidth = image->decodeHeight = 0;
     if (rc < 0) return rc;
     rc = image->ScaleToPowerOfTwo(minWidth, minHeight, maxWidth, maxHeight, square, filter);
+    if (image->format == ImageBuffer::Pixel16) return Pixel16ToRgb(*image);
     if ((image->format == ImageBuffer::Index8 && !(loadFlags & kImagePaletteOutput)) ||
         (image->format == ImageBuffer::Grey8 && !(loadFlags & kImageKeepGrey)))
         return image->ToRGB();
@@ -120,6 +146,10 @@ void ReadImageWithOptions(int fileType, const char* path, ImageBuffer* image, in
         break;
     case ImageBuffer::Index8:
         if (!palette) image->ToRGB();
+        break;
+    case ImageBuffer::Pixel16:
+        Pixel16ToRgb(*image);
+        if (palette && !(flags & kImageKeepRgb)) image->DitherTo332();
         break;
     case ImageBuffer::RGB24:
         if (palette && !(flags & kImageKeepRgb)) image->DitherTo332();

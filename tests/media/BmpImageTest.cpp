@@ -109,7 +109,7 @@ TEST_F(BmpImageTest, PackedIndicesExpandOrStayByLoadFlags) {
 
 // 16-bit pictures whose channels are given by bit masks (compression 3), after
 // a 40-byte header or inside the 124-byte header image tools write, arrive in
-// the 5-5-5 layout of uncompressed 16-bit pictures.
+// the 5-5-5 layout of uncompressed 16-bit pictures, and as textures in RGB.
 TEST_F(BmpImageTest, SixteenBitPicturesWithBitMasksArriveAsFiveFiveFive) {
     // 2 x 1: full red and full green.
     auto masked = [](uint32_t r, uint32_t g, uint32_t b, uint16_t red, uint16_t green) {
@@ -145,6 +145,15 @@ TEST_F(BmpImageTest, SixteenBitPicturesWithBitMasksArriveAsFiveFiveFive) {
         ASSERT_EQ(ReadBmpFile(&image, Write("masked.bmp", c.bytes).c_str()), 0) << c.name;
         EXPECT_EQ(image.format, ImageBuffer::Pixel16) << c.name;
         EXPECT_EQ(Pixels(image.pixels, 4), (std::vector<int>{0x00, 0x7C, 0xE0, 0x03})) << c.name;
+        image.FreeAll();
+        // A texture gets them as 8-bit channels.
+        image.Init();
+        ASSERT_EQ(ReadImageForTexture(kFileTypeBmp, (dir / "masked.bmp").c_str(), &image, 1, 1, 256, 256, false,
+                                      true, kImageDefaultLoadFlags),
+                  0)
+            << c.name;
+        EXPECT_EQ(image.format, ImageBuffer::RGB24) << c.name;
+        EXPECT_EQ(Pixels(image.pixels, 6), (std::vector<int>{255, 0, 0, 0, 255, 0})) << c.name;
         image.FreeAll();
     }
 }
