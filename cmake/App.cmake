@@ -14,6 +14,10 @@ target_include_directories(tovel_app SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(tovel_app PUBLIC ${wxWidgets_DEFINITIONS})
 target_compile_options(tovel_app PUBLIC ${wxWidgets_CXX_FLAGS})
 target_link_libraries(tovel_app PUBLIC tovel_engine ${wxWidgets_LIBRARIES} OpenGL::OpenGL)
+# GTK 3, the toolkit under wxWidgets, answers what wxWidgets does not tell
+# (how wide a notebook's tabs are).
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+target_link_libraries(tovel_app PRIVATE PkgConfig::GTK3)
 
 add_executable(tovel ${PROJECT_SOURCE_DIR}/src/app/TovelMain.cpp)
 target_link_libraries(tovel PRIVATE tovel_app)

@@ -30,6 +30,33 @@ install(TARGETS mWDll LIBRARY DESTINATION ${CMAKE_INSTALL_DATADIR}/tovel/mWstuff
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/tovel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/tovel.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+# The desktop learns of the new type and of the program that opens it once the
+# shared MIME database and the desktop database under the prefix are rebuilt:
+# done here when the tools are there. An install into a staging folder
+# (DESTDIR) leaves them alone; the package's triggers run them on the target.
+install(CODE "set(tovel_datadir \"${CMAKE_INSTALL_DATADIR}\")")
+install(CODE [[
+  if("$ENV{DESTDIR}" STREQUAL "")
+    if(IS_ABSOLUTE "${tovel_datadir}")
+      set(tovel_share "${tovel_datadir}")
+    else()
+      set(tovel_share "${CMAKE_INSTALL_PREFIX}/${tovel_datadir}")
+    endif()
+    foreach(tool_and_folder "update-mime-database;mime" "update-desktop-database;applications")
+      list(GET tool_and_folder 0 tool)
+      list(GET tool_and_folder 1 folder)
+      find_program(tovel_tool_path ${tool} NO_CACHE)
+      if(tovel_tool_path)
+        message(STATUS "Updating: ${tovel_share}/${folder} (${tool})")
+        execute_process(COMMAND "${tovel_tool_path}" "${tovel_share}/${folder}" RESULT_VARIABLE failed)
+        if(failed)
+          message(WARNING "${tool} ${tovel_share}/${folder} failed: run it once the install is done")
+        endif()
+      endif()
+      unset(tovel_tool_path)
+    endforeach()
+  endif()
+]])
 foreach(size 16 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/dist/icons/tovel-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tovel.png)

@@ -22,7 +22,7 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   libwxgtk3.2-dev libwxgtk-gl3.2-1
   libwebkit2gtk-4.1-dev
-  shared-mime-info xdg-utils
+  shared-mime-info desktop-file-utils xdg-utils
 )
 if [ "$kind" = test ]; then
   packages+=(

@@ -27,7 +27,7 @@ struct Direct3DOptions {
     int smoothTextures = 0;
     int useVideoMemory = 1;
     int d3dCulling = 0;
-    std::string directXLevel;  // exchanged as text, not applied
+    std::string directXLevel = "Auto";  // exchanged as text, not applied
     std::string info;
 };
 

@@ -28,22 +28,26 @@ DOpenUrlDialog::DOpenUrlDialog(wxWindow* parent, CRulkView* owner, Settings& set
     addFiles_ = new wxCheckBox(this, kAddFiles, "Add Files to History");
     top->Add(addFiles_, 0, wxLEFT | wxRIGHT, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, kLoad, "Load"), 0, wxRIGHT, 4);
+    auto* load = new wxButton(this, kLoad, "Load");
+    buttons->Add(load, 0, wxRIGHT, 4);
     buttons->Add(new wxButton(this, kCancel, "Cancel"), 0, wxRIGHT, 4);
     buttons->Add(new wxButton(this, kClear, "Clear"), 0, wxRIGHT, 4);
     buttons->Add(new wxButton(this, kSave, "Save"), 0);
     top->Add(buttons, 0, wxALL, 8);
     SetSizerAndFit(top);
-    SetDefaultItem(FindWindow(kLoad));
+    // Return in the address presses Load: the toolkit's default button.
+    load->SetDefault();
     SetEscapeId(kCancel);
 
     Bind(wxEVT_BUTTON, &DOpenUrlDialog::OnLoad, this, kLoad);
     Bind(wxEVT_LISTBOX, &DOpenUrlDialog::OnSelect, this, kList);
     Bind(wxEVT_LISTBOX_DCLICK, &DOpenUrlDialog::OnDoubleClick, this, kList);
     Bind(wxEVT_TEXT, &DOpenUrlDialog::OnUrlChanged, this, kUrl);
+    // Clear empties the list alone: the address and the switch stay as the
+    // user left them.
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         values_.Clear();
-        ToControls();
+        list_->Clear();
     }, kClear);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         SaveHistory(settings_);

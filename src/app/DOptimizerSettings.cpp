@@ -11,6 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/DAboutDialog.h"
+
 namespace {
 
 struct CheckEntry {
@@ -99,11 +101,12 @@ DOptimizerSettings::DOptimizerSettings(wxWindow* parent, const OptimizerSettings
                                wxDefaultSize, choices, wxCB_DROPDOWN | wxCB_SORT));
     top->Add(fields, 0, wxALL, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 4);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    buttons->Add(ok, 0, wxRIGHT, 4);
     buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0);
     top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
     SetSizerAndFit(top);
-    SetDefaultItem(FindWindow(wxID_OK));
+    ok->SetDefault();
     SetEscapeId(wxID_CANCEL);
 }
 
@@ -124,5 +127,5 @@ OptimizerSettings DOptimizerSettings::FromControls() const {
 
 void ShowOptimizerSettings(wxWindow* parent) {
     DOptimizerSettings dialog(parent, CurrentOptimizerSettings());
-    if (dialog.ShowModal() == wxID_OK) dialog.Store(CurrentOptimizerSettings());
+    if (RunModal(dialog) == wxID_OK) dialog.Store(CurrentOptimizerSettings());
 }

@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -130,20 +131,26 @@ DPreferencesSheet::DPreferencesSheet(wxWindow* parent, const std::string& captio
         auto [p, s, b] = page("Render options");
         b->Check(s, 265, "3D Transform/Lighting in software", &v.softwareLighting);
         b->Check(s, 274, "Use Direct 3D culling", &v.d3dCulling);
+        auto* nurbs = new wxStaticBoxSizer(wxVERTICAL, p, "NURBS Settings");
         auto* fps = new wxBoxSizer(wxHORIZONTAL);
         b->Float(fps, 267, "Target Frame Rate FPS", &v.targetFps);
         AddSpin(p, fps, 268, *b, [&v](int delta) { v.targetFps = SpinTargetFps(v.targetFps, delta); });
-        s->Add(fps);
+        nurbs->Add(fps, 0, wxLEFT, 4);
         auto* factor = new wxBoxSizer(wxHORIZONTAL);
         b->Float(factor, 271, "Tessellation Factor", &v.tessellationFactor);
         AddSpin(p, factor, 272, *b,
                 [&v](int delta) { v.tessellationFactor = SpinTessellationFactor(v.tessellationFactor, delta); });
-        s->Add(factor);
-        b->Choice(s, 269, "NURBS Tessellation Mode", {"Static", "Dynamic  ", "Framerate", "Dynamic & Framerate"},
+        nurbs->Add(factor, 0, wxLEFT, 4);
+        b->Choice(nurbs, 269, "NURBS Tessellation Mode", {"Static", "Dynamic  ", "Framerate", "Dynamic & Framerate"},
                   &v.tessellationMode);
-        s->Add(new wxTextCtrl(p, 337, wxString::FromUTF8(v.renderInfo), wxDefaultPosition, wxSize(300, -1),
-                              wxTE_READONLY),
-               0, wxALL | wxEXPAND, 2);
+        s->Add(nurbs, 0, wxALL | wxEXPAND, 2);
+        // The information line says something only when software lighting
+        // is asked for but the device cannot give it; without a text it is
+        // not shown, where it would look like a field to fill in.
+        if (!v.renderInfo.empty())
+            s->Add(new wxTextCtrl(p, 337, wxString::FromUTF8(v.renderInfo), wxDefaultPosition, wxSize(300, -1),
+                                  wxTE_READONLY),
+                   0, wxALL | wxEXPAND, 2);
         OverrideCaptions(p, texts, {264, 265, 269, 267, 271, 274});
     }
     {

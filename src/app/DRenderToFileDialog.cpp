@@ -1,14 +1,18 @@
 #include "app/DRenderToFileDialog.h"
 
 #include <wx/button.h>
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/DialogBinder.h"
@@ -99,4 +103,55 @@ bool WriteBmp24(const std::string& path, int width, int height, const std::vecto
     if (!file) return false;
     const bool written = dib.WriteBmp(file.get()) != 0 && std::fflush(file.get()) == 0 && !std::ferror(file.get());
     return std::fclose(file.release()) == 0 && written;
+}
+
+namespace {
+
+// The formats pictures are written in, by file extension; BMP is written here,
+// the others by the toolkit's image handlers.
+struct ImageFormat {
+    const char* extension;
+    wxBitmapType type;
+};
+const ImageFormat kImageFormats[] = {{".bmp", wxBITMAP_TYPE_BMP}, {".dib", wxBITMAP_TYPE_BMP},
+                                     {".png", wxBITMAP_TYPE_PNG}, {".jpg", wxBITMAP_TYPE_JPEG},
+                                     {".jpeg", wxBITMAP_TYPE_JPEG}, {".ppm", wxBITMAP_TYPE_PNM},
+                                     {".tga", wxBITMAP_TYPE_TGA}};
+
+const ImageFormat* FormatOf(const std::string& path) {
+    const size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return nullptr;
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const ImageFormat& format : kImageFormats)
+        if (extension == format.extension) return &format;
+    return nullptr;
+}
+
+wxImageHandler* NewHandler(wxBitmapType type) {
+    switch (type) {
+        case wxBITMAP_TYPE_PNG: return new wxPNGHandler;
+        case wxBITMAP_TYPE_JPEG: return new wxJPEGHandler;
+        case wxBITMAP_TYPE_PNM: return new wxPNMHandler;
+        case wxBITMAP_TYPE_TGA: return new wxTGAHandler;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string RenderedImagePath(const std::string& file) { return FormatOf(file) ? file : file + ".bmp"; }
+
+bool WriteRenderedImage(const std::string& file, const std::string& name, int width, int height,
+                        const std::vector<uint8_t>& rgb) {
+    const ImageFormat* format = FormatOf(name);
+    if (!format || rgb.size() < size_t(width) * size_t(height) * 3) return false;
+    if (format->type == wxBITMAP_TYPE_BMP) return WriteBmp24(file, width, height, rgb);
+    if (!wxImage::FindHandler(format->type)) wxImage::AddHandler(NewHandler(format->type));
+    wxImage image(width, height, false);
+    std::memcpy(image.GetData(), rgb.data(), size_t(width) * size_t(height) * 3);
+    // The toolkit says what went wrong in a box of its own: the caller reports
+    // the failure.
+    wxLogNull quiet;
+    return image.SaveFile(wxString::FromUTF8(file), format->type);
 }

@@ -1,6 +1,7 @@
 // The render-to-file dialog (dialog 152 "Render to file", modal): a file name
 // and an image size of 4..2048 pixels each way; and the drawing of the world
-// at that size into a 24-bit BMP file.
+// at that size into a picture file of the format its name asks for (a 24-bit
+// BMP file by default).
 #pragma once
 
 #include <wx/dialog.h>
@@ -45,3 +46,12 @@ bool RenderOffscreenPixels(YView& browser, int width, int height, std::vector<ui
 // Writes top-down R, G, B pixels as a 24-bit BMP file at path; false when the
 // file cannot be written.
 bool WriteBmp24(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+// The file a picture named file goes to: file itself when its extension names
+// a format pictures are written in (.bmp, .dib, .png, .jpg, .jpeg, .ppm,
+// .tga, in any case), else file with ".bmp" added.
+std::string RenderedImagePath(const std::string& file);
+// Writes top-down R, G, B pixels into file in the format the extension of
+// name names (one of RenderedImagePath's; file may be a temporary file to be
+// renamed to name); false when it cannot be written.
+bool WriteRenderedImage(const std::string& file, const std::string& name, int width, int height,
+                        const std::vector<uint8_t>& rgb);

@@ -1,7 +1,10 @@
 #include "app/DTextureOptionsDialog.h"
 
+#include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <cmath>
 #include <utility>
@@ -49,19 +52,30 @@ DTextureOptionsDialog::DTextureOptionsDialog(wxWindow* parent, CRulkView& view)
                 {"Nearest", "Linear", "Mipmap_Nearest_Nearest", "Mipmap_Linerar Nearest", "Mipmap_Nearest_Linear",
                  "Mipmap_Linear_Linear"});
     AddComboRow(this, top, kMagFilter, "Filtering Mag", {"Nearest", "Linear"});
-    AddComboRow(this, top, kBlend, "Blend", {"Blend", "Modulate", "Decal", "Copy", "", ""});
+    AddComboRow(this, top, kBlend, "Blend", {"Blend", "Modulate", "Decal", "Copy"});
     AddComboRow(this, top, kFunction, "Function",
                 {"none", "xyz", "xzy", "yzx", "sphere", "eye xyz", "eye xzy", "exe yzx"});
-    AddCheckRow(this, top, kRepeatX, "x");
-    AddCheckRow(this, top, kRepeatY, "y");
-    const std::pair<int, const char*> edits[] = {{kScale, "Scale"}, {kRotate, "Rotate"}, {kTranslate, "Translate"}};
-    for (const auto& [id, label] : edits) AddEditRow(this, top, id, label);
-    auto* spins = new wxBoxSizer(wxHORIZONTAL);
-    for (int spin : {+kScaleSpin, +kRotateSpin, +kTranslateXSpin, +kTranslateYSpin}) {
-        // Each click is one step up (+1) or down (-1).
-        spins->Add(AddClickSpin(this, spin, [this, spin](int step) { OnSpin(spin, step); }), 0, wxRIGHT, 4);
-    }
-    top->Add(spins, 0, wxALL, 6);
+    // The two wrap switches in one row under their label.
+    auto* repeat = new wxBoxSizer(wxHORIZONTAL);
+    repeat->Add(new wxStaticText(this, wxID_ANY, "Repeat", wxDefaultPosition, wxSize(110, -1)), 0,
+                wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    repeat->Add(new wxCheckBox(this, kRepeatX, "x"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    repeat->Add(new wxCheckBox(this, kRepeatY, "y"), 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(repeat, 0, wxLEFT | wxRIGHT | wxTOP, 6);
+    // Each spin sits behind the text it changes; the translation's two are
+    // named by the axis they move along. Each click is one step up (+1) or
+    // down (-1).
+    auto spinBehind = [this](wxTextCtrl* edit, int spin, const char* axis) {
+        wxSizer* row = edit->GetContainingSizer();
+        if (axis) row->Add(new wxStaticText(this, wxID_ANY, axis), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+        row->Add(AddClickSpin(this, spin, [this, spin](int step) { OnSpin(spin, step); }), 0,
+                 wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    };
+    spinBehind(AddEditRow(this, top, kScale, "Scale"), kScaleSpin, nullptr);
+    spinBehind(AddEditRow(this, top, kRotate, "Rotate"), kRotateSpin, nullptr);
+    wxTextCtrl* translate = AddEditRow(this, top, kTranslate, "Translate");
+    spinBehind(translate, kTranslateXSpin, "x");
+    spinBehind(translate, kTranslateYSpin, "y");
     AddCheckRow(this, top, kMipmaps, "Generate Mipmaps");
     AddCheckRow(this, top, kWhiteDiffuse, "Use white diffuse color");
     AddCheckRow(this, top, kPerspective, "Perspective Correction");

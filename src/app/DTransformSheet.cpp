@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <gtk/gtk.h>
+
 #include "app/RulkView.h"
 #include "vrml/YvMFNode.h"
 #include "vrml/YvScene.h"
@@ -28,6 +30,20 @@ bool Checked(wxWindow* page, int id) {
 
 void SetChecked(wxWindow* page, int id, bool on) {
     if (auto* box = dynamic_cast<wxCheckBox*>(page->FindWindow(id))) box->SetValue(on);
+}
+
+// The width a notebook needs to show every one of its tabs, which its best
+// size leaves out (the toolkit scrolls tabs that do not fit behind arrows).
+// The toolkit's own answer: the width the notebook asks for with its tabs all
+// laid out side by side.
+int NotebookTabsWidth(wxNotebook* book) {
+    GtkNotebook* notebook = GTK_NOTEBOOK(book->GetHandle());
+    const gboolean scrollable = gtk_notebook_get_scrollable(notebook);
+    gtk_notebook_set_scrollable(notebook, FALSE);
+    gint minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(GTK_WIDGET(notebook), &minimum, &natural);
+    gtk_notebook_set_scrollable(notebook, scrollable);
+    return minimum;
 }
 
 // The order of a sorted combo box: letters without regard to case first.
@@ -415,15 +431,12 @@ DTransformSheet::DTransformSheet(wxWindow* parent, CRulkView& view, int pages, c
     top->Add(pages_, 1, wxALL | wxEXPAND, 6);
     top->Add(new wxButton(this, wxID_CLOSE, "Close"), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     SetSizerAndFit(top);
-    // The notebook's best size leaves its tabs out (they scroll behind arrow
-    // buttons when narrower): the sheet is made wide enough to show them all.
-    int tabs = 0;
-    for (size_t i = 0; i < pages_->GetPageCount(); ++i)
-        tabs += pages_->GetTextExtent(pages_->GetPageText(i)).x + FromDIP(28);
-    const wxSize fitted = GetSize();
-    const int width = std::max(fitted.x, tabs + (fitted.x - pages_->GetSize().x) + FromDIP(16));
-    SetSize(width, fitted.y);
-    SetMinSize(wxSize(width, fitted.y));
+    // The sheet is made wide enough to show all its tabs. Inside sizes: the
+    // outer ones count the window manager's frame once the toolkit knows it.
+    const wxSize fitted = GetClientSize();
+    const int width = std::max(fitted.x, NotebookTabsWidth(pages_) + (fitted.x - pages_->GetSize().x));
+    SetClientSize(width, fitted.y);
+    SetMinClientSize(wxSize(width, fitted.y));
     if (pages_->GetPageCount() > 0) {
         active_ = 0;
         ActivePage()->OnSetActive();

@@ -53,6 +53,9 @@ const char* const kReadFileFilter =
 const char* const kSaveAsFilter =
     "VRML-Files (*.wrl;*.vrml)|*.wrl|3DV-Files (*.3dv)|*.3dv|3DW-Files (*.3dw)|*.3dw";
 
+// What pane 0 shows when nothing else is to be said.
+const char* const kIdleText = "Ok";
+
 std::string ReplaceQuestion(const std::string& path) {
     return path + " already exists.\nDo you want to replace it?";
 }
@@ -114,7 +117,7 @@ CMainFrame::CMainFrame(Settings& settings) : settings_(settings) {
     const int styles[] = {wxSB_FLAT, wxSB_FLAT, wxSB_FLAT};
     status->SetStatusWidths(3, widths);
     status->SetStatusStyles(3, styles);
-    SetStatusText(wxString("Ok"));
+    SetStatusText(wxString());
     StartLoadMeter();
 
     view_ = std::make_unique<CRulkView>(this, canvas_, settings_);
@@ -311,8 +314,22 @@ void CMainFrame::BuildBars() {
 }
 
 void CMainFrame::SetStatusText(const wxString& text, int number) {
-    wxFrame::SetStatusText(text, number);
+    wxFrame::SetStatusText(number == 0 && text.empty() ? wxString(kIdleText) : text, number);
     if (GetStatusBar()) GetStatusBar()->Update();
+}
+
+// A menu entry's or a tool's prompt while it is highlighted; when the menu
+// closes the idle text comes back, unless a command wrote its own text since.
+void CMainFrame::DoGiveHelp(const wxString& help, bool show) {
+    if (!GetStatusBar()) return;
+    if (show) {
+        lastHint_ = help;
+        SetStatusText(help);
+        return;
+    }
+    const wxString shown = GetStatusBar()->GetStatusText(0);
+    if (shown == lastHint_ || (lastHint_.empty() && shown == kIdleText)) SetStatusText(wxString());
+    lastHint_.clear();
 }
 
 void CMainFrame::ShowChatBar(bool show) {
@@ -350,12 +367,6 @@ void CMainFrame::SetUrlList(const std::vector<std::string>& urls) {
 
 void CMainFrame::AddRecentFile(const std::string& path) {
     recent_->AddFileToHistory(wxString::FromUTF8(path));
-    KeepExitLast();
-}
-
-void CMainFrame::RemoveRecentFile(const std::string& path) {
-    for (size_t i = recent_->GetCount(); i-- > 0;)
-        if (recent_->GetHistoryFile(i).utf8_string() == path) recent_->RemoveFileFromHistory(i);
     KeepExitLast();
 }
 

@@ -65,7 +65,7 @@ public:
     // gives the window again.
     wxSize InsideSize() const;
 
-    // Pane 0, repainted at once.
+    // Pane 0, repainted at once; an empty text shows the idle text "Ok".
     void SetStatusText(const wxString& text, int number = 0) override;
     void SetStatusText(const std::string& text) { SetStatusText(wxString::FromUTF8(text)); }
     void ShowChatBar(bool show);
@@ -80,7 +80,6 @@ public:
     void AppendChatEditText();
     void SetUrlList(const std::vector<std::string>& urls);
     void AddRecentFile(const std::string& path);
-    void RemoveRecentFile(const std::string& path);
     // The URL bar's text becomes address, the address of the world now shown.
     void ShowWorldAddress(const std::string& address);
 
@@ -115,6 +114,7 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
+    void DoGiveHelp(const wxString& help, bool show) override;
     void StartLoadMeter();
 
     Settings& settings_;
@@ -134,6 +134,7 @@ private:
     int idleCount_ = 0;
     LoadMeter meter_;
     BitmapStatusBar* statusBar_ = nullptr;
+    wxString lastHint_;  // the prompt pane 0 shows while a menu is open
     bool ended_ = false;
     // Runs the chat connection on the user-interface thread once a world
     // entered a chat room.

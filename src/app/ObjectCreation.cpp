@@ -44,7 +44,7 @@ YMesh* SampleSurface(YSurface& surface, const CreateObjectValues& v) {
 
 const std::vector<const char*> kObjectTypeNames = {
     "heightfield from image", "tilbo", "cube", "cube with parameters", "spherey", "cylinder", "cylindery",
-    "coney", "icosahedron", "wheel", "plane", "sphere surface", "cylinder surface", "spheresubdiv", ""};
+    "coney", "icosahedron", "wheel", "plane", "sphere surface", "cylinder surface", "spheresubdiv"};
 
 YShell* BuildObjectOfType(CreateObjectValues& v, ObjectKind& kind) {
     kind = ObjectKind::Built;

@@ -30,7 +30,7 @@ struct CreateObjectValues {
     int append = 0;  // the object joins the world shown instead of replacing it
 };
 
-// The dialog's list of types, in its order (the last item is empty).
+// The dialog's list of types, in its order.
 extern const std::vector<const char*> kObjectTypeNames;
 
 enum class ObjectKind {

@@ -150,9 +150,9 @@ void CRulkView::OnDraw() {
         startPending = false;
         if (!startWorldPath.empty()) {
             int before = reporterView ? reporterView->Reported() : 0;
+            addToRecentFiles = false;
             int result = ReadFile(startWorldPath, false);
-            // The start world is the program's, not one the user opened.
-            frame_->RemoveRecentFile(startWorldPath);
+            addToRecentFiles = true;
             bool reported = result < 0 || (reporterView && reporterView->Reported() != before);
             // With the device down, what was reported may be the drawing
             // side's: the session file is neither blamed nor kept as the backup.
@@ -436,7 +436,7 @@ int CRulkView::ReadLoaded(LoadKind kind, YFile* request, const std::string& name
         shown = request->url.empty() ? request->fileToRead : request->url;
         if (result >= 0) SetStatusText(("Url " + shown).c_str(), 0);
     }
-    frame_->AddRecentFile(shown);
+    if (addToRecentFiles) frame_->AddRecentFile(shown);
     // The URL bar names the world now shown, however it was opened.
     const char* address = browser->GetWorldUrl();
     frame_->ShowWorldAddress(address && *address ? address : shown);

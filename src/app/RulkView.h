@@ -165,8 +165,7 @@ public:
     // The current world to the theme's saved.wrl; where it came from to the settings.
     void SaveSession();
     // After the session file was read as the start world: it is named by the
-    // address the world came from (URL bar, world URL) and stays out of the
-    // recent files.
+    // address the world came from (URL bar, world URL).
     void ShowRestoredSession(const std::string& sessionPath);
     // Where the view's file dialogs start, as the window's own do.
     wxString FileDialogFolder() const;
@@ -253,6 +252,9 @@ public:
     int relativeMove = 0;  // camera moves relative to the view direction
     bool invalidated = false;  // a repaint was asked for
     bool deviceMade = false;   // the initial update made the browser's device
+    // A world read joins the recent files; not the start world (the theme's
+    // world or the saved session), which is the program's, not the user's.
+    bool addToRecentFiles = true;
     // How long the initial update waits for the canvas to come on screen
     // before the first attempt at the device, and before the second.
     int firstWaitMs = 20000, secondWaitMs = 20000;

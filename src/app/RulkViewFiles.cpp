@@ -112,7 +112,6 @@ void CRulkView::SaveSession() {
 }
 
 void CRulkView::ShowRestoredSession(const std::string& sessionPath) {
-    frame_->RemoveRecentFile(sessionPath);
     const std::string origin = settings_.GetString("Themes", kSessionOriginKey, "");
     YvScene* scene = browser ? browser->GetScene() : nullptr;
     if (origin.empty() || origin == sessionPath || !scene) return;

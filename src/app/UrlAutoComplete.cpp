@@ -146,16 +146,22 @@ std::vector<std::string> UrlAutoComplete::Offered() const {
     return shown;
 }
 
-// A click on an entry of the completion list: it becomes the text, and the
-// user goes on in the combo box.
+// A click on an entry of the completion list picks it as the combo box's own
+// list does: it becomes the text and the combo box reports it as chosen, once
+// the click is over, to whoever handles the combo box's choices.
 void UrlAutoComplete::OnOfferClicked(wxMouseEvent& event) {
     auto* combo = dynamic_cast<wxComboBox*>(control_);
     const int picked = offerList_->HitTest(event.GetPosition());
     if (!combo || picked == wxNOT_FOUND) return;
-    combo->ChangeValue(offerList_->GetString(unsigned(picked)));
-    combo->SetInsertionPointEnd();
+    const wxString url = offerList_->GetString(unsigned(picked));
     HideOffer();
-    combo->SetFocus();
+    combo->ChangeValue(url);
+    combo->SetInsertionPointEnd();
+    wxCommandEvent chosen(wxEVT_COMBOBOX, combo->GetId());
+    chosen.SetEventObject(combo);
+    chosen.SetString(url);
+    chosen.SetInt(combo->FindString(url, true));
+    combo->GetEventHandler()->AddPendingEvent(chosen);
 }
 
 // While the list shows, the arrow keys walk it, writing the entry they reach

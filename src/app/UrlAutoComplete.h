@@ -63,7 +63,7 @@ public:
     // hidden.
     std::vector<std::string> Offered() const;
     // The list itself (null before the combo box's first offer): a click on
-    // an entry writes it into the text.
+    // an entry chooses it as one in the combo box's own list does.
     wxListBox* OfferList() const { return offerList_; }
     // Empties out, then appends each candidate, in list order, once for each of
     // these tests that it passes: it begins with text, with "www." + text, with

@@ -287,7 +287,7 @@ void CRulkView::OnRenderToFile() {
     // dialogs start.
     const wxString folder = last.has_parent_path() ? wxString::FromUTF8(last.parent_path().string()) : FileDialogFolder();
     wxFileDialog dialog(frame_, "Render scene to image file", folder,
-                        wxString::FromUTF8(last.filename().string()), "BMP-Files (*.bmp;*.dib)|*.bmp;*.dib",
+                        wxString::FromUTF8(last.filename().string()), "BMP-Files (*.bmp;*.dib)|*.bmp;*.dib|PNG-Files (*.png)|*.png|JPEG-Files (*.jpg;*.jpeg)|*.jpg;*.jpeg",
                         wxFD_SAVE);
     if (RunModal(dialog) != wxID_OK) return;
     LastRenderPath() = dialog.GetPath().utf8_string();
@@ -314,6 +314,7 @@ int CRulkView::RenderToFile(const RenderToFileValues& values) {
         ReportError(GetReporter(), "No file name to render the image to");
         return -1;
     }
+    const std::string path = RenderedImagePath(values.file);
     std::vector<uint8_t> rgb;
     std::string error;
     bool written = false;
@@ -323,13 +324,14 @@ int CRulkView::RenderToFile(const RenderToFileValues& values) {
             ReportError(GetReporter(), "Can't render the image: %s", error.c_str());
             return -1;
         }
-        written = WriteThroughTemporary(values.file, [&](const char* temp) {
-            return WriteBmp24(temp, values.width, values.height, rgb);
+        // The format the name asks for; a name that asks for none gets ".bmp".
+        written = WriteThroughTemporary(path, [&](const char* temp) {
+            return WriteRenderedImage(temp, path, values.width, values.height, rgb);
         });
     }
     Invalidate();
     if (!written) return -1;
-    SetStatusText(("Image " + values.file).c_str(), 0);
+    SetStatusText(("Image " + path).c_str(), 0);
     return 0;
 }
 

@@ -379,7 +379,9 @@ void CRulkView::EmptyCacheNow() {
         "Do you want to delete all files and directories from : \n" + cache.Directory() +
         FormatText("\nCurrently are %d files and %g mb diskspace in use\nfree space on disk : %g mb ", int(count),
                    double(bytes) / 1048576.0, freeMB);
-    if (platform::ShowMessageBox(platform::BoxKind::Information, question.c_str()) != platform::BoxAnswer::Ok) return;
+    if (platform::ShowMessageBox(platform::BoxKind::Question, question.c_str(), platform::BoxButtons::YesNo) !=
+        platform::BoxAnswer::Yes)
+        return;
     bool emptied = false;
     {
         wxBusyCursor wait;

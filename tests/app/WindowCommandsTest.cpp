@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/DCreateObjectDialog.h"
 #include "app/DD3DOptionsDialog.h"
 #include "app/DDrawingStyleSheet.h"
 #include "app/DInfoDialog.h"
@@ -23,6 +24,7 @@
 #include "app/DStringDialog.h"
 #include "app/DTreeEditor.h"
 #include "app/DWwwOptionsDialog.h"
+#include "app/DialogControls.h"
 #include "app/FileTypes.h"
 #include "app/LoadMeter.h"
 #include "base/Reporter.h"
@@ -142,7 +144,7 @@ TEST_F(WindowTest, SceneCommandsAreEnabledByTheirRules) {
     EXPECT_TRUE(enabled(cmd::kLibrary));
 }
 
-TEST_F(WindowTest, RenderToFileWritesTheWorldAsABitmap) {
+TEST_F(WindowTest, RenderToFileWritesTheWorldInTheFormatNamed) {
     WriteWorld("world.wrl", BoxWorld("0 1 0"));
     Start();
     Pump([this] { return FrameShare(frame, IsGreen) > 0.5; });
@@ -177,6 +179,31 @@ TEST_F(WindowTest, RenderToFileWritesTheWorldAsABitmap) {
     EXPECT_GT(centre[1], 200);
     EXPECT_LT(centre[2], 50);
     FreeGlImageRecord(image);
+
+    // The format the name asks for, in any case; a name that asks for none
+    // gets ".bmp".
+    const struct {
+        const char* name;
+        const char* written;
+        wxBitmapType type;
+    } formats[] = {{"shot.png", "shot.png", wxBITMAP_TYPE_PNG},   {"shot.JPG", "shot.JPG", wxBITMAP_TYPE_JPEG},
+                   {"shot.jpeg", "shot.jpeg", wxBITMAP_TYPE_JPEG}, {"shot.ppm", "shot.ppm", wxBITMAP_TYPE_PNM},
+                   {"shot.tga", "shot.tga", wxBITMAP_TYPE_TGA},   {"shot", "shot.bmp", wxBITMAP_TYPE_BMP},
+                   {"shot.txt", "shot.txt.bmp", wxBITMAP_TYPE_BMP}};
+    for (const auto& f : formats) {
+        values.file = work / f.name;
+        ASSERT_EQ(view->RenderToFile(values), 0) << f.name;
+        const std::string written = work / f.written;
+        EXPECT_EQ(std::filesystem::exists(values.file), values.file == written) << f.name;
+        wxImage picture;
+        wxLogNull quiet;
+        ASSERT_TRUE(picture.LoadFile(wxString::FromUTF8(written), f.type)) << f.name << " is no such file";
+        EXPECT_EQ(picture.GetWidth(), 64) << f.name;
+        EXPECT_EQ(picture.GetHeight(), 48) << f.name;
+        EXPECT_TRUE(picture.GetRed(32, 24) < 60 && picture.GetGreen(32, 24) > 190 && picture.GetBlue(32, 24) < 60)
+            << f.name;
+        EXPECT_EQ(view->GetStatusText(), "Image " + written);
+    }
 
     // The view goes back to the canvas's size.
     Pump([this] { return FrameShare(frame, IsGreen) > 0.5; });
@@ -924,6 +951,39 @@ TEST_F(WindowTest, PreferencesSpinsCountBothWaysAndOkWritesTheFile) {
     EXPECT_EQ(chosen.tessellationFactor, before.tessellationFactor);
 }
 
+// The option dialogs show no empty box that says nothing and no blank list
+// entry: the Preferences pages' read-only lines, the Direct X level ("Auto"
+// where nothing else was chosen), the Create Object types.
+TEST_F(WindowTest, OptionDialogsShowNoBlankEntriesOrEmptyLines) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    std::vector<std::string> shown;
+    ScopedDialogs dialogs([&](wxDialog& dialog) {
+        const std::string title = dialog.GetTitle().utf8_string();
+        shown.push_back(title);
+        if (auto* sheet = dynamic_cast<DPreferencesSheet*>(&dialog)) {
+            for (size_t i = 0; i < sheet->Pages()->GetPageCount(); ++i)
+                for (wxWindow* child : sheet->Pages()->GetPage(i)->GetChildren()) {
+                    auto* line = dynamic_cast<wxTextCtrl*>(child);
+                    if (line && !line->IsEditable()) {
+                        EXPECT_FALSE(line->GetValue().empty())
+                            << sheet->Pages()->GetPageText(i) << ": an empty read-only line " << line->GetId();
+                    }
+                }
+        } else if (title == "Direct 3D Options") {
+            EXPECT_EQ(ControlText(&dialog, 1008), "Auto");
+        } else if (auto* types = dynamic_cast<wxComboBox*>(dialog.FindWindow(DCreateObjectDialog::kType))) {
+            EXPECT_EQ(types->GetCount(), 14u);
+            for (const wxString& type : types->GetStrings()) EXPECT_FALSE(type.empty()) << "a blank type";
+        }
+        return int(wxID_CANCEL);
+    });
+    Command(cmd::kPreferences);
+    Command(cmd::kDirect3D);
+    Command(cmd::kNewObject);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Preferences", "Direct 3D Options", "Create Object"}));
+}
+
 TEST_F(WindowTest, EmptyCacheNowKeepsToTheMarkedFolder) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();
@@ -931,14 +991,23 @@ TEST_F(WindowTest, EmptyCacheNowKeepsToTheMarkedFolder) {
     YUrlCache& cache = TheUrlCache();
     ASSERT_TRUE(cache.SetCacheDirectory(work / "cache"));
     WriteFile(work / "cache/a/b.wrl", kGoodWorld);
-    boxes.clear();
+    // The question has Yes and No: No keeps the files, Yes deletes them.
+    std::vector<std::string> asked;
+    platform::BoxAnswer answer = platform::BoxAnswer::No;
+    platform::MessageBoxHandler previous = platform::SetMessageBoxHandler([&](platform::BoxKind, const char* text) {
+        asked.emplace_back(text);
+        return platform::ShownBoxButtons() == platform::BoxButtons::YesNo ? answer : platform::BoxAnswer::Cancel;
+    });
     frame->View()->EmptyCacheNow();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Do you want to delete all files and directories from : \n" + cache.Directory() +
+    EXPECT_TRUE(std::filesystem::exists(work / "cache/a/b.wrl")) << "No keeps the files";
+    answer = platform::BoxAnswer::Yes;
+    frame->View()->EmptyCacheNow();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].rfind("Do you want to delete all files and directories from : \n" + cache.Directory() +
                                  "\nCurrently are 1 files and ",
                              0),
               0u)
-        << boxes[0];
+        << asked[1];
     EXPECT_FALSE(std::filesystem::exists(work / "cache/a/b.wrl"));
     EXPECT_TRUE(YUrlCache::IsMarkedCache(work / "cache")) << "the mark stays";
 
@@ -954,6 +1023,7 @@ TEST_F(WindowTest, EmptyCacheNowKeepsToTheMarkedFolder) {
     messages.clear();
     frame->View()->EmptyCacheNow();
     EXPECT_EQ(messages, std::vector<std::string>{"The cache directory is currently invalid, set a new one"});
+    platform::SetMessageBoxHandler(previous);
 }
 
 TEST(PreferencesSpins, Table) {

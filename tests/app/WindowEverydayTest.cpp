@@ -14,9 +14,12 @@
 #include <wx/uiaction.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "app/DTreeEditor.h"
+#include "app/DLoaderDialogs.h"
 #include "app/DOpenUrlDialog.h"
+#include "app/DOptimizerSettings.h"
 #include "app/DTipDialog.h"
 #include "app/DViewpointsDialog.h"
 #include "app/DWwwOptionsDialog.h"
@@ -36,6 +39,50 @@ protected:
     std::string WorldUrl() {
         const char* url = frame->View()->browser->GetWorldUrl();
         return url ? url : "";
+    }
+    // Shows dialog (one that would run modally) and types text over the
+    // content of its edit fieldId, then presses Return, as a person does; the
+    // dialog's answer is the button that Return pressed (OK, or Cancel for
+    // none).
+    int TypeAndReturn(wxDialog& dialog, int fieldId, const std::string& text) {
+        auto* field = wxDynamicCast(dialog.FindWindow(fieldId), wxTextCtrl);
+        if (!field) {
+            ADD_FAILURE() << "no edit " << fieldId;
+            return wxID_CANCEL;
+        }
+        auto pressed = std::make_shared<int>(wxID_NONE);
+        dialog.Bind(wxEVT_BUTTON, [pressed](wxCommandEvent& e) {
+            *pressed = e.GetId();
+            e.Skip();
+        });
+        dialog.Show();
+        const bool focused = Pump([&] {
+            if (wxWindow::FindFocus() == field) return true;
+            if (dialog.IsShownOnScreen()) {
+                dialog.Raise();
+                field->SetFocus();
+            }
+            return false;
+        });
+        if (!focused) {
+            ADD_FAILURE() << dialog.GetTitle() << ": the edit never got the keyboard";
+            return wxID_CANCEL;
+        }
+        field->SelectAll();
+        wxUIActionSimulator sim;
+        sim.Text(text.c_str());
+        EXPECT_TRUE(Pump([&] { return field->GetValue().utf8_string() == text; })) << field->GetValue();
+        sim.Char(WXK_RETURN);
+        EXPECT_TRUE(Pump([&] { return !dialog.IsShown(); })) << dialog.GetTitle() << ": Return left it open";
+        dialog.Hide();
+        return *pressed == wxID_OK ? wxID_OK : wxID_CANCEL;
+    }
+    // Puts the pointer over the middle of window and clicks there.
+    void ClickOn(wxWindow* window) {
+        wxUIActionSimulator sim;
+        const wxRect r = window->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+        sim.MouseClick();
     }
     bool ComboHasFocus() {
         wxWindow* focus = wxWindow::FindFocus();
@@ -121,6 +168,101 @@ TEST_F(WindowEverydayTest, OpenUrlDialogLoadsTheTypedAddressAndHistoryEntries) {
     EXPECT_TRUE(Pump([&] { return WorldUrl() == green; })) << WorldUrl() << "\n" << Console();
     EXPECT_TRUE(Pump([this] { return FrameShare(frame, IsGreen) > 0.3; }));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Return in a dialog presses its default button: Open Url loads the typed
+// address, the optimiser's settings take the typed number, the file-not-found
+// dialog retries the edited name.
+TEST_F(WindowEverydayTest, ReturnPressesTheDefaultButton) {
+    const std::string red = std::string(TOVEL_SOURCE_DIR) + "/tests/app/worlds/red-box.wrl";
+    WriteWorld("world.wrl", BoxWorld("0 0 1"));
+    Start();
+    GtkComplaints complaints;
+    Command(cmd::kOpenUrl);
+    DOpenUrlDialog* dialog = frame->View()->openUrlDialog;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Pump([&] { return dialog->IsShownOnScreen(); }));
+    auto* address = wxDynamicCast(dialog->FindWindow(DOpenUrlDialog::kUrl), wxTextCtrl);
+    ASSERT_NE(address, nullptr);
+    ASSERT_TRUE(FocusByPointer(address));
+    address->SelectAll();
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(sim.Text(red.c_str()));
+    ASSERT_TRUE(Pump([&] { return address->GetValue().utf8_string() == red; })) << address->GetValue();
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(Pump([&] { return WorldUrl() == red; })) << WorldUrl() << "\n" << Console();
+    EXPECT_FALSE(dialog->IsShown());
+
+    const OptimizerSettings optimizer = CurrentOptimizerSettings();
+    const struct {
+        const char* title;
+        int field;
+        const char* typed;
+        std::function<bool()> run;  // true when the dialog's OK took effect
+    } modal[] = {
+        {"Optimizer Settings", DOptimizerSettings::kMaxBspLevel, "12",
+         [this] {
+             ShowOptimizerSettings(frame);
+             return CurrentOptimizerSettings().maxBspLevel == 12;
+         }},
+        {"Error: File not found", DFileNotFoundDialog::kUrl, "found.wrl",
+         [] {
+             std::string name = "missing.wrl";
+             return FileNotFoundDialogQuestion().Ask(name) && name == "found.wrl";
+         }},
+    };
+    for (const auto& c : modal) {
+        SCOPED_TRACE(c.title);
+        std::string shown;
+        ModalDialogHandler previous = SetModalDialogHandler([&](wxDialog& d) {
+            shown = d.GetTitle().utf8_string();
+            return TypeAndReturn(d, c.field, c.typed);
+        });
+        EXPECT_TRUE(c.run());
+        SetModalDialogHandler(previous);
+        EXPECT_EQ(shown, c.title);
+    }
+    CurrentOptimizerSettings() = optimizer;
+    EXPECT_TRUE(complaints.texts.empty()) << complaints.texts.front();
+}
+
+// Clear empties the history list and nothing else: the typed address and the
+// switch stay as the user left them, and Save stores the empty list with the
+// switch as it shows.
+TEST_F(WindowEverydayTest, OpenUrlClearEmptiesTheListAlone) {
+    settings->SetString("History", "history0", "http://example.org/a.wrl");
+    settings->SetString("History", "history1", "http://example.org/b.wrl");
+    WriteWorld("world.wrl", BoxWorld("0 0 1"));
+    Start();
+    Command(cmd::kOpenUrl);
+    DOpenUrlDialog* dialog = frame->View()->openUrlDialog;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Pump([&] { return dialog->IsShownOnScreen(); }));
+    auto* address = wxDynamicCast(dialog->FindWindow(DOpenUrlDialog::kUrl), wxTextCtrl);
+    auto* history = wxDynamicCast(dialog->FindWindow(DOpenUrlDialog::kList), wxListBox);
+    auto* addFiles = wxDynamicCast(dialog->FindWindow(DOpenUrlDialog::kAddFiles), wxCheckBox);
+    ASSERT_TRUE(address && history && addFiles);
+    ASSERT_EQ(history->GetCount(), 2u);
+    ASSERT_TRUE(addFiles->GetValue());
+
+    ASSERT_TRUE(FocusByPointer(address));
+    address->SelectAll();
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(sim.Text("typed.wrl"));
+    ASSERT_TRUE(Pump([&] { return address->GetValue() == "typed.wrl"; })) << address->GetValue();
+    ClickOn(addFiles);
+    ASSERT_TRUE(Pump([&] { return !addFiles->GetValue(); }));
+    ClickOn(dialog->FindWindow(DOpenUrlDialog::kClear));
+    ASSERT_TRUE(Pump([&] { return history->GetCount() == 0; }));
+    EXPECT_EQ(address->GetValue(), "typed.wrl");
+    EXPECT_FALSE(addFiles->GetValue());
+
+    ASSERT_FALSE(settings->Has("History", "historyCnt"));
+    ClickOn(dialog->FindWindow(DOpenUrlDialog::kSave));
+    ASSERT_TRUE(Pump([&] { return settings->Has("History", "historyCnt"); }));
+    EXPECT_EQ(settings->GetString("History", "history0", "?"), "");
+    EXPECT_EQ(settings->GetInt("History", "historyCnt", -1), 0);
+    EXPECT_EQ(settings->GetInt("History", "historyAddFiles", -1), 0);
 }
 
 // The URL bar goes on working after the first world: in the theme world the

@@ -6,6 +6,10 @@
 // is told apart by its port.
 #include "WindowFixture.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/Download.h"
 #include "support/RecordingLauncher.h"
 
@@ -188,23 +192,65 @@ TEST_F(WindowLoadPathTest, TheWorldsDownloadShowsProgressAndAbortGivesItUp) {
 }
 
 // A name that no resolver knows, as the transfer library reports it, found
-// out only after a while, as a name server takes its time to say so. No
-// resolver is asked: every other address goes to the real downloader.
+// out only when the test says so, as a name server takes its time to say so.
+// No resolver is asked: every other address goes to the real downloader.
 class UnresolvableName : public Downloader {
 public:
     static constexpr const char* kHost = "unresolvable.invalid";
     UnresolvableName() { SetDownloader(this); }
-    ~UnresolvableName() override { SetDownloader(nullptr); }
+    ~UnresolvableName() override {
+        Answer();
+        SetDownloader(nullptr);
+    }
     DownloadResult Download(const std::string& url, const std::string& target, const DownloadOptions& options,
                             DownloadObserver* observer) override {
         if (url.find(std::string("//") + kHost + "/") == std::string::npos)
             return Downloader::Download(url, target, options, observer);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        {
+            // A download on the window's own thread cannot be held up.
+            std::unique_lock<std::mutex> lock(mutex_);
+            asked_ = true;
+            if (std::this_thread::get_id() != window_) answered_.wait(lock, [this] { return answer_; });
+        }
         DownloadResult result;
         result.code = kDownloadResourceNotFound;
         result.errorText = std::string("Could not resolve host: ") + kHost;
         return result;
     }
+    // Whether a download asked for the name (and waits for the answer).
+    bool Asked() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return asked_;
+    }
+    // The name is not found: now and from then on at once.
+    void Answer() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answer_ = true;
+        answered_.notify_all();
+    }
+
+private:
+    const std::thread::id window_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    bool asked_ = false, answer_ = false;
+};
+
+// Counts the events of one type that reach a window, before the window's own
+// handling of each.
+class EventCounter : public wxEventFilter {
+public:
+    EventCounter(wxWindow* window, wxEventType type) : window_(window), type_(type) { wxEvtHandler::AddFilter(this); }
+    ~EventCounter() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == type_ && event.GetEventObject() == window_) ++count;
+        return Event_Skip;
+    }
+    int count = 0;
+
+private:
+    wxWindow* window_;
+    wxEventType type_;
 };
 
 // A link that cannot be fetched says why, as the same address typed into the
@@ -236,25 +282,34 @@ TEST_F(WindowLoadPathTest, AFailedLinkSaysWhyAsTheUrlBarDoes) {
         return after == std::string::npos ? text : text.substr(0, after);
     };
     wxUIActionSimulator sim;
+    EventCounter releases(frame->Canvas(), wxEVT_LEFT_UP), moves(frame->Canvas(), wxEVT_MOTION);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(missing[i]);
         WriteWorld("link.wrl", anchorWorld(missing[i]));
         ASSERT_EQ(view->ReadFile(ThemeFile("link.wrl")), 0);
         frame->Raise();
         ASSERT_TRUE(Pump([this] { return FrameShare(frame, IsRed) > 0.8; })) << Console();
+        // The pointer onto the link, by way of a point beside it so that it
+        // moves wherever it was: once the view has seen it, the double click.
         const wxRect r = frame->Canvas()->GetScreenRect();
-        sim.MouseMove(r.GetLeft() + r.GetWidth() / 2 + i, r.GetTop() + r.GetHeight() / 2);
-        Pump([] { return false; }, 200);
+        const wxPoint link(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+        const int moved = moves.count;
+        sim.MouseMove(link + wxPoint(8, 8));
+        sim.MouseMove(link);
+        ASSERT_TRUE(Pump([&] { return moves.count > moved; }));
+        const int before = releases.count;
         sim.MouseDblClick();
         if (i == 1) {
-            // Tried: the release of the double click leaves the address shown.
-            ASSERT_TRUE(Pump([&] { return bool(view->loadRequest); })) << Console() << StatusText();
-            Pump([] { return false; }, 300);
+            // Tried, the name not yet answered: once both releases of the
+            // double click are handled, the status line still names the
+            // address tried.
+            ASSERT_TRUE(Pump([&] { return unresolvable.Asked() && releases.count >= before + 2; }))
+                << Console() << StatusText();
             EXPECT_EQ(StatusText(), "URL " + missing[i] + " ...");
+            unresolvable.Answer();
         }
         ASSERT_TRUE(
-            Pump([&] { return Console().find("Can't download '" + missing[i]) != std::string::npos && !view->loadRequest; },
-                 10000))
+            Pump([&] { return Console().find("Can't download '" + missing[i]) != std::string::npos && !view->loadRequest; }))
             << Console();
         Pump([] { return false; }, 300);
         const std::string byLink = failure();

@@ -491,6 +491,54 @@ TEST_F(WindowTest, SceneDialogsTextureOptionsApplyByName) {
     EXPECT_EQ(messages.size(), 1u);
 }
 
+// The text nearest to the left of a dialog's control on the control's line:
+// what names it for the eye ("" when nothing does).
+std::string LabelLeftOf(wxWindow* dialog, int id) {
+    const wxRect control = dialog->FindWindow(id)->GetRect();
+    const int middle = control.GetTop() + control.GetHeight() / 2;
+    std::string label;
+    int nearest = -1;
+    for (wxWindow* child : dialog->GetChildren()) {
+        auto* text = dynamic_cast<wxStaticText*>(child);
+        if (!text) continue;
+        const wxRect r = text->GetRect();
+        if (r.GetTop() > middle || r.GetBottom() < middle || r.GetRight() > control.GetLeft()) continue;
+        if (r.GetRight() > nearest) {
+            nearest = r.GetRight();
+            label = text->GetLabel().utf8_string();
+        }
+    }
+    return label;
+}
+
+// Every spin of the texture options stands behind the text it changes, named
+// as the axis for the translation's two, and the wrap switches under
+// "Repeat"; the blend list offers no blank entry.
+TEST_F(WindowTest, SceneDialogsTextureOptionsNameEveryControl) {
+    WriteWorld("world.wrl", kGoodWorld);
+    Start();
+    CRulkView& view = *frame->View();
+    RunScene(view, cmd::kTextureOptions);
+    DTextureOptionsDialog* d = view.textureOptionsDialog;
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(Pump([&] { return d->IsShownOnScreen(); }));
+    using D = DTextureOptionsDialog;
+    const std::pair<int, const char*> named[] = {{D::kScaleSpin, "Scale"}, {D::kRotateSpin, "Rotate"},
+                                                 {D::kTranslateXSpin, "x"}, {D::kTranslateYSpin, "y"},
+                                                 {D::kTranslate, "Translate"}, {D::kRepeatX, "Repeat"}};
+    for (const auto& [id, label] : named) EXPECT_EQ(LabelLeftOf(d, id), label) << id;
+    for (const auto& [spin, edit] : {std::pair{+D::kScaleSpin, +D::kScale}, {+D::kRotateSpin, +D::kRotate},
+                                     {+D::kTranslateXSpin, +D::kTranslate}}) {
+        const wxRect s = d->FindWindow(spin)->GetRect(), e = d->FindWindow(edit)->GetRect();
+        EXPECT_GE(s.GetLeft(), e.GetRight()) << spin << " behind its text";
+        EXPECT_TRUE(s.GetTop() <= e.GetTop() + e.GetHeight() / 2 && e.GetTop() + e.GetHeight() / 2 <= s.GetBottom())
+            << spin << " on its text's line";
+    }
+    auto* blend = dynamic_cast<wxComboBox*>(d->FindWindow(D::kBlend));
+    ASSERT_NE(blend, nullptr);
+    for (const wxString& item : blend->GetStrings()) EXPECT_FALSE(item.empty()) << "a blank blend";
+}
+
 // The blend chosen in the dialog is the one lit textured shapes are drawn with:
 // a green texture on a lit box without any light shows green with Decal, which
 // ignores the lighting, and next to nothing of it with Modulate.

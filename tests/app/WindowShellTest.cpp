@@ -8,10 +8,13 @@
 #include <wx/notebook.h>
 #include <wx/timer.h>
 
+#include <gtk/gtk.h>
+
 #include <filesystem>
 #include <memory>
 
 #include "app/DStringDialog.h"
+#include "app/DTextureOptionsDialog.h"
 #include "app/DTransformSheet.h"
 #include "app/ViewCanvas.h"
 #include "support/RecordingLauncher.h"
@@ -133,9 +136,48 @@ TEST_F(WindowShellTest, TheViewMenusCameraTicksTheModeAsTheMenuBarDoes) {
     EXPECT_EQ(walkTicked, 0);
 }
 
+// The status line's first pane says "Ok" when nothing else is to be said:
+// after a world is read, and once a menu whose entry's hint it showed closes.
+TEST_F(WindowShellTest, StatusLineSaysOkWhenIdle) {
+    WriteWorld("world.wrl", kGoodWorld);
+    WriteWorld("other.wrl", kGoodWorld);
+    Start();
+    auto pane = [this] { return frame->GetStatusBar()->GetStatusText(0).utf8_string(); };
+    ASSERT_EQ(frame->View()->ReadFile(ThemeFile("other.wrl")), 0);
+    EXPECT_TRUE(Pump([&] { return pane() == "Ok"; })) << pane();
+
+    bool opened = false, closed = false;
+    frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        opened = true;
+        e.Skip();
+    });
+    frame->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+        closed = true;
+        e.Skip();
+    });
+    wxUIActionSimulator sim;
+    frame->Raise();
+    // The menu bar's first title, File, opens with a click; Down goes to its
+    // first entry, whose hint the status line shows.
+    const wxRect bar = frame->GetMenuBar()->GetScreenRect();
+    sim.MouseMove(bar.GetLeft() + 12, bar.GetTop() + bar.GetHeight() / 2);
+    sim.MouseClick();
+    ASSERT_TRUE(Pump([&] { return opened; }));
+    const std::string hint =
+        frame->GetMenuBar()->GetMenu(static_cast<int>(MenuId::File))->FindItemByPosition(0)->GetHelp().utf8_string();
+    ASSERT_FALSE(hint.empty());
+    sim.Char(WXK_DOWN);
+    EXPECT_TRUE(Pump([&] { return pane() == hint; })) << pane();
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(Pump([&] { return closed; }));
+    EXPECT_TRUE(Pump([&] { return pane() == "Ok"; })) << pane();
+}
+
 // The recent files name each world by its whole path, one after the other
-// between two separators above Exit; the start world is not among them.
-TEST_F(WindowShellTest, RecentFilesAreWholePathsInOneRun) {
+// between two separators above Exit; the start world is not among them, and
+// all four are there again after a restart (which reads the saved session as
+// the start world) and in the settings.
+TEST_F(WindowShellTest, RecentFilesAreWholePathsAndOutliveARestart) {
     WriteWorld("world.wrl", BoxWorld("1 0 0"));
     std::vector<std::string> paths;
     for (const char* name : {"a/one.wrl", "a/two.wrl", "b/three.wrl", "b/four.wrl"}) {
@@ -146,17 +188,32 @@ TEST_F(WindowShellTest, RecentFilesAreWholePathsInOneRun) {
     EXPECT_EQ(frame->RecentFiles()->GetCount(), 0u) << frame->RecentFiles()->GetHistoryFile(0).utf8_string();
     for (const std::string& path : paths) ASSERT_EQ(frame->View()->ReadFile(path), 0) << path;
 
-    wxMenu* file = frame->GetMenuBar()->GetMenu(static_cast<int>(MenuId::File));
-    const size_t count = file->GetMenuItemCount();
-    ASSERT_GE(count, 7u);
-    EXPECT_EQ(file->FindItemByPosition(count - 1)->GetId(), cmd::ToWxId(cmd::kAppExit));
-    EXPECT_TRUE(file->FindItemByPosition(count - 2)->IsSeparator());
-    EXPECT_TRUE(file->FindItemByPosition(count - 7)->IsSeparator());
-    for (size_t i = 0; i < 4; ++i) {
-        wxMenuItem* entry = file->FindItemByPosition(count - 6 + i);
-        EXPECT_EQ(entry->GetId(), cmd::ToWxId(cmd::kRecentFile1 + int(i))) << i;
-        EXPECT_EQ(entry->GetItemLabelText().utf8_string(), std::to_string(i + 1) + " " + paths[3 - i]) << i;
+    auto expectMenu = [&] {
+        wxMenu* file = frame->GetMenuBar()->GetMenu(static_cast<int>(MenuId::File));
+        const size_t count = file->GetMenuItemCount();
+        ASSERT_GE(count, 7u);
+        EXPECT_EQ(file->FindItemByPosition(count - 1)->GetId(), cmd::ToWxId(cmd::kAppExit));
+        EXPECT_TRUE(file->FindItemByPosition(count - 2)->IsSeparator());
+        EXPECT_TRUE(file->FindItemByPosition(count - 7)->IsSeparator());
+        for (size_t i = 0; i < 4; ++i) {
+            wxMenuItem* entry = file->FindItemByPosition(count - 6 + i);
+            EXPECT_EQ(entry->GetId(), cmd::ToWxId(cmd::kRecentFile1 + int(i))) << i;
+            EXPECT_EQ(entry->GetItemLabelText().utf8_string(), std::to_string(i + 1) + " " + paths[3 - i]) << i;
+        }
+    };
+    expectMenu();
+    CloseAndStartAgain();
+    {
+        SCOPED_TRACE("after a restart");
+        expectMenu();
     }
+    frame->Close(true);
+    ASSERT_TRUE(Pump([this] { return exitCode != kRunning; }));
+    frame = nullptr;
+    Settings written(work / "config/tovel.ini");
+    ASSERT_TRUE(written.Load());
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(written.GetString("Recent File List", "File" + std::to_string(i + 1), ""), paths[3 - i]) << i;
 }
 
 // Ctrl+Left turns the view to the left and Ctrl+Right back, as the keys say.
@@ -334,24 +391,40 @@ namespace {
 
 using namespace windowtest;
 
-// F8's transform sheet opens wide enough for all its tabs, beside the view
-// rather than over its middle.
+// F8's transform sheet opens wide enough to show all its tabs, beside the view
+// rather than over its middle, also after other dialogs (when the toolkit
+// knows the window manager's frames) and when it opens a second time.
 TEST_F(WindowTest, TransformSheetShowsItsTabsBesideTheView) {
     WriteWorld("world.wrl", kGoodWorld);
     Start();
-    Command(cmd::kTransform);
-    DTransformSheet* sheet = frame->View()->transformSheet;
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(Pump([&] { return sheet->IsShownOnScreen(); }));
-    auto* pages = dynamic_cast<wxNotebook*>(sheet->GetChildren().GetFirst()->GetData());
-    ASSERT_NE(pages, nullptr);
-    ASSERT_EQ(pages->GetPageCount(), 5u);
-    int tabs = 0;
-    for (size_t i = 0; i < pages->GetPageCount(); ++i) tabs += pages->GetTextExtent(pages->GetPageText(i)).x;
-    EXPECT_GT(pages->GetSize().x, tabs + 5 * 16) << "room for every tab and its margins";
-    const wxRect view = frame->Canvas()->GetScreenRect();
-    EXPECT_FALSE(sheet->GetScreenRect().Contains(view.GetLeft() + view.GetWidth() / 2, view.GetTop() + view.GetHeight() / 2))
-        << "the middle of the view stays free";
+    Command(cmd::kTextureOptions);
+    ASSERT_NE(frame->View()->textureOptionsDialog, nullptr);
+    ASSERT_TRUE(Pump([&] { return frame->View()->textureOptionsDialog->IsShownOnScreen(); }));
+    frame->View()->textureOptionsDialog->Hide();
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        Command(cmd::kTransform);
+        DTransformSheet* sheet = frame->View()->transformSheet;
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(Pump([&] { return sheet->IsShownOnScreen(); }));
+        auto* pages = dynamic_cast<wxNotebook*>(sheet->GetChildren().GetFirst()->GetData());
+        ASSERT_NE(pages, nullptr);
+        ASSERT_EQ(pages->GetPageCount(), 5u);
+        // Every tab shows: none is scrolled away behind an arrow.
+        auto tabShown = [&](size_t i) {
+            GtkWidget* tab =
+                gtk_notebook_get_tab_label(GTK_NOTEBOOK(pages->GetHandle()), pages->GetPage(i)->GetHandle());
+            return tab && gtk_widget_get_child_visible(tab) && gtk_widget_get_mapped(tab);
+        };
+        for (size_t i = 0; i < pages->GetPageCount(); ++i)
+            EXPECT_TRUE(Pump([&] { return tabShown(i); })) << pages->GetPageText(i);
+        const wxRect view = frame->Canvas()->GetScreenRect();
+        EXPECT_FALSE(
+            sheet->GetScreenRect().Contains(view.GetLeft() + view.GetWidth() / 2, view.GetTop() + view.GetHeight() / 2))
+            << "the middle of the view stays free";
+        sheet->Close();
+        EXPECT_FALSE(sheet->IsShown());
+    }
 }
 
 }  // namespace

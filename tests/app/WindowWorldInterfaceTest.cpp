@@ -135,14 +135,17 @@ TEST_F(WindowTest, AKeyPressTheWorldClaimsLeavesTheFocusInTheView) {
 
 // Typed into the URL bar, a text pops up the earlier entries that begin with
 // it, also with "www." or "http://www." in front; the user types on in the bar,
-// picks an entry with a click or the arrow keys, or closes the list.
+// opens an entry with a click as from the bar's own list, walks the list with
+// the arrow keys, or closes it.
 TEST_F(WindowTest, UrlBarOffersEarlierEntriesWhileTheUserTypes) {
     using Strings = std::vector<std::string>;
     WriteWorld("world.wrl", kGoodWorld);
+    const std::string examined = work / "examined.wrl";
+    WriteFile(examined, BoxWorld("0 1 0"));
     Start();
     UrlAutoComplete& completion = frame->View()->urlCompletion;
     ASSERT_EQ(completion.GetKind(), UrlAutoComplete::Kind::ComboBox) << "installed at the first drawing";
-    completion.urls = {"http://www.example.com/", "example.org/page", "www.examine.net"};
+    completion.urls = {"http://www.example.com/", "example.org/page", "www.examine.net", examined};
     frame->SetUrlList(completion.urls);
     wxComboBox* url = frame->UrlCombo();
     auto offered = [&] {
@@ -159,15 +162,21 @@ TEST_F(WindowTest, UrlBarOffersEarlierEntriesWhileTheUserTypes) {
     GtkComplaints complaints;
     ASSERT_TRUE(FocusByPointer(url));
     wxUIActionSimulator sim;
+    const Strings web(completion.urls.begin(), completion.urls.begin() + 3);
     ASSERT_TRUE(sim.Text("exa"));
-    EXPECT_TRUE(Pump([&] { return completion.Offered() == completion.urls; })) << offered();
+    EXPECT_TRUE(Pump([&] { return completion.Offered() == web; })) << offered();
     EXPECT_EQ(url->GetValue().utf8_string(), "exa") << "the typed text stays";
-    EXPECT_EQ(url->GetCount(), 3u) << "the bar's own list keeps every entry";
+    EXPECT_EQ(url->GetCount(), 4u) << "the bar's own list keeps every entry";
     ASSERT_TRUE(sim.Text("mi"));
     EXPECT_TRUE(Pump([&] { return completion.Offered() == Strings{"www.examine.net"}; })) << offered();
     EXPECT_TRUE(url->HasFocus()) << "the typing stayed in the URL bar";
 
-    // A click on the entry writes it into the bar and closes the list.
+    // A click on an entry opens it, as a pick from the bar's own list does,
+    // and closes the list.
+    url->ChangeValue("");
+    const std::string typed = examined.substr(0, examined.size() - 8);
+    ASSERT_TRUE(sim.Text(typed.c_str()));
+    ASSERT_TRUE(Pump([&] { return completion.Offered() == Strings{examined}; })) << offered();
     wxListBox* list = completion.OfferList();
     ASSERT_NE(list, nullptr);
     const wxSize inside = list->GetClientSize();
@@ -177,7 +186,12 @@ TEST_F(WindowTest, UrlBarOffersEarlierEntriesWhileTheUserTypes) {
     ASSERT_GE(row, 0);
     sim.MouseMove(list->ClientToScreen(wxPoint(inside.x / 2, row)));
     sim.MouseClick();
-    EXPECT_TRUE(Pump([&] { return url->GetValue().utf8_string() == "www.examine.net"; })) << url->GetValue();
+    auto worldUrl = [this] {
+        const char* shown = frame->View()->browser->GetWorldUrl();
+        return std::string(shown ? shown : "");
+    };
+    EXPECT_TRUE(Pump([&] { return worldUrl() == examined; })) << worldUrl() << "\n" << Console();
+    EXPECT_EQ(url->GetValue().utf8_string(), examined);
     EXPECT_TRUE(Pump([&] { return completion.Offered().empty(); })) << offered();
 
     // The arrow keys walk the list and Escape closes it; a text nothing begins
@@ -185,7 +199,7 @@ TEST_F(WindowTest, UrlBarOffersEarlierEntriesWhileTheUserTypes) {
     url->ChangeValue("");
     ASSERT_TRUE(FocusByPointer(url));
     ASSERT_TRUE(sim.Text("exa"));
-    EXPECT_TRUE(Pump([&] { return completion.Offered() == completion.urls; })) << offered();
+    EXPECT_TRUE(Pump([&] { return completion.Offered() == web; })) << offered();
     sim.Char(WXK_DOWN);
     sim.Char(WXK_DOWN);
     EXPECT_TRUE(Pump([&] { return url->GetValue().utf8_string() == "example.org/page"; })) << url->GetValue();

@@ -38,6 +38,26 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$prefix/share/applications/tovel.desktop" || fail "desktop-file-validate"
 fi
 
+# Installed without DESTDIR, the prefix's MIME and desktop databases are
+# rebuilt where the tools are there: .wrl is a world, and tovel opens it.
+if command -v update-mime-database >/dev/null 2>&1; then
+  grep -q 'model/vrml:\*\.wrl$' "$prefix/share/mime/globs2" 2>/dev/null ||
+    fail "the MIME database under the prefix does not know .wrl"
+fi
+if command -v update-desktop-database >/dev/null 2>&1; then
+  grep -q '^model/vrml=.*tovel\.desktop' "$prefix/share/applications/mimeinfo.cache" 2>/dev/null ||
+    fail "the desktop database under the prefix does not offer tovel for model/vrml"
+fi
+# Into a staging folder (DESTDIR), as a packager installs, neither database is
+# touched: the package's triggers rebuild them on the target.
+stage=$(mktemp -d)
+trap 'rm -rf "$prefix" "$stage"' EXIT
+DESTDIR=$stage cmake --install "$build" --prefix /usr/local >/dev/null || fail "cmake --install with DESTDIR"
+[ -e "$stage/usr/local/share/mime/packages/tovel.xml" ] || fail "the staged install has no MIME type"
+for made in share/mime/globs2 share/mime/mime.cache share/applications/mimeinfo.cache; do
+  [ ! -e "$stage/usr/local/$made" ] || fail "the staged install made $made"
+done
+
 for library in zlib libpng IJG libcurl wxWidgets GTK Mesa GLU FreeType fontconfig 'OpenAL Soft' FluidSynth \
                TimGM6mb FFmpeg WebKitGTK; do
   grep -q "$library" "$prefix/share/doc/tovel/NOTICES" || fail "the notices do not credit $library"
