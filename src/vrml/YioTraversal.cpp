@@ -388,21 +388,24 @@ void YioTraversal::WriteInterface(YvFieldData* data, int first) {
 
 namespace {
 
-// The event IS link of node naming its field index, or null.
-YvProtoEventIsConnection* eventIsLink(YvNode* node, int index) {
-    for (YvConnection* c = node->getIncoming(); c; c = c->next) {
-        if (!c->IsA(&YvProtoEventIsConnection::classType)) continue;
-        auto* link = static_cast<YvProtoEventIsConnection*>(c);
-        if (link->bodyIndex == index) return link;
-    }
-    return nullptr;
-}
-
 YvAtom interfaceName(YvProto* proto, int32_t index) {
     if (!yvReaderHooks.protoInterface) return YvAtom();
     YvFieldData* interface = yvReaderHooks.protoInterface(proto);
     if (!interface || index < 0 || index >= interface->getNumFields()) return YvAtom();
     return interface->getEntry(index)->name;
+}
+
+// The interface entry that a node-level IS link of node names for its field
+// index: an event link, or the field link that a field linked to a PROTO
+// field carries alone. Empty when there is none.
+YvAtom nodeIsLinkName(YvNode* node, int index) {
+    for (YvConnection* c = node->getIncoming(); c; c = c->next) {
+        if (auto* event = dynamic_cast<YvProtoEventIsConnection*>(c); event && event->bodyIndex == index)
+            return interfaceName(event->proto, event->interfaceIndex);
+        if (auto* field = dynamic_cast<YvProtoFieldIsConnection*>(c); field && field->bodyIndex == index)
+            return interfaceName(field->proto, field->interfaceIndex);
+    }
+    return YvAtom();
 }
 
 }  // namespace
@@ -436,8 +439,7 @@ void YioTraversal::WriteScriptInterface(YvFieldData* data, YvNode* node, int fir
         YvFieldEntry* entry = data->getEntry(i);
         s.WriteToken(entry->getKindName());
         s.WriteToken(entry->getTypeName());
-        YvProtoEventIsConnection* eventLink = eventIsLink(node, i);
-        YvAtom target = eventLink ? interfaceName(eventLink->proto, eventLink->interfaceIndex) : YvAtom();
+        YvAtom target = nodeIsLinkName(node, i);
         if (!target.isEmpty()) {
             s.WriteToken(entry->name.getString());
             s.WriteToken("IS");

@@ -440,9 +440,8 @@ bool YvFieldData::skipUnknownValue(YvTokenReader& reader) {
     return word != YvKeyDEF;
 }
 
-bool YvFieldData::readFields(YvTokenReader& reader, YvNode* node, bool reportUnknown,
+bool YvFieldData::readFields(YvTokenReader& reader, YvNode* node, bool childrenFollow,
                              const YvDeclaredFields* declared) const {
-    if (getNumFields() == 0 && (!declared || declared->empty())) return true;
     for (;;) {
         YvAtom name;
         if (!reader.readName(name, true)) return true;  // the caller expects "}"
@@ -462,17 +461,26 @@ bool YvFieldData::readFields(YvTokenReader& reader, YvNode* node, bool reportUnk
                 continue;
             }
         }
-        if (reportUnknown) {
-            reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kUnknownField, name.getString(),
-                               node->getTypeName());
-            // A field only another browser knows: the rest of the body is read
-            // on past its value wherever that value's end is plain.
-            if (!skipUnknownValue(reader)) return false;
-            continue;
+        if (childrenFollow && startsChild(reader, name)) {
+            reader.putBack(name.getString());
+            return true;
         }
-        reader.putBack(name.getString());
-        return true;
+        reader.reportError(YvFieldMsg::kFieldNotFound, YvFieldMsg::kUnknownField, name.getString(),
+                           node->getTypeName());
+        // A field only another browser knows: the rest of the body is read
+        // on past its value wherever that value's end is plain.
+        if (!skipUnknownValue(reader)) return false;
     }
+}
+
+// A child node begins with DEF, USE or NULL, or with its type name and a
+// brace; any other word among the fields of a VRML 1.0 group names a field.
+bool YvFieldData::startsChild(YvTokenReader& reader, const YvAtom& word) {
+    if (word == YvKeyDEF || word == YvKeyUSE || word == YvKeyNULL) return true;
+    char c = 0;
+    if (!reader.readChar(c)) return true;
+    reader.putBack(c);
+    return c == '{';
 }
 
 bool YvFieldData::readField(YvTokenReader& reader, YvNode* node, YvAtom name, bool& found) const {

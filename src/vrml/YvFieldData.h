@@ -162,8 +162,11 @@ public:
     YvConnection* makeEventConnection(YvNode* node, const char* name, const RtType* type) const;
 
     // Reading.
-    // declared: the fields a declaration gave the node beyond its class's table.
-    bool readFields(YvTokenReader& reader, YvNode* node, bool reportUnknown,
+    // Fields the node does not have are reported and their values passed over.
+    // childrenFollow (VRML 1.0 groups): the first child node ends the fields
+    // and stays in the input. declared: the fields a declaration gave the node
+    // beyond its class's table.
+    bool readFields(YvTokenReader& reader, YvNode* node, bool childrenFollow,
                     const YvDeclaredFields* declared = nullptr) const;
     bool readField(YvTokenReader& reader, YvNode* node, YvAtom name, bool& found) const;
     // extra, when given, receives the declared fields that a node of a
@@ -174,6 +177,9 @@ public:
     // or IS), a bit mask in parentheses, a bracketed list, or a node with its
     // body. False, with nothing taken, where the end cannot be told.
     static bool skipUnknownValue(YvTokenReader& reader);
+    // Whether word, just read where a field name or a child may stand, begins
+    // a child node; the input stays where it was after word.
+    static bool startsChild(YvTokenReader& reader, const YvAtom& word);
     bool readInterfaceField(YvTokenReader& reader, bool skip, YvNode* node, bool readDefaults);
     bool readInterfaceList(YvTokenReader& reader, YvNode* node, bool externProto);
     bool readInterfaceBody(YvTokenReader& reader, YvNode* node);

@@ -526,7 +526,7 @@ bool YvNode::readInstance(YvTokenReader& reader) {
             }
         }
     }
-    return data->readFields(reader, this, true, &declared);
+    return data->readFields(reader, this, false, &declared);
 }
 
 int YvNode::Traverse(YTraversal* traversal) {

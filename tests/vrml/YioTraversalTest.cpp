@@ -243,6 +243,12 @@ TEST(YioTraversal, RoundTripsReachAFixedPoint) {
          "DEF S2 Script { eventIn SFBool go } ROUTE S.changed TO S2.go",
          "DEF S Script {\n\tfield SFFloat speed 1.5\n\teventIn SFTime touched\n\teventOut SFBool changed\n"
          "\turl \"vrmlscript: function touched(v) { }\"\n}"},
+        {"Script fields IS'ed in a PROTO", true,
+         "PROTO P [ field SFColor c 0 1 0 exposedField SFFloat e 2 eventIn SFBool go eventOut SFColor done ] "
+         "{ DEF S Script { field SFColor c IS c field SFFloat e IS e eventIn SFBool go IS go "
+         "eventOut SFColor done IS done field SFFloat own 3 } } P { }",
+         "DEF S Script {\n\t\tfield SFColor c IS c\n\t\tfield SFFloat e IS e\n\t\teventIn SFBool go IS go\n"
+         "\t\teventOut SFColor done IS done\n\t\tfield SFFloat own 3\n\t}"},
         {"inline without its content", true, "Inline { url \"missing.wrl\" }", "Inline {url \"missing.wrl\"}"},
         {"backslashes and quotes in strings", true, "WorldInfo { title \"a \\\\ b \\\" c \\\\\\\" d\" }",
          "WorldInfo {title \"a \\\\ b \\\" c \\\\\\\" d\"}"},

@@ -177,6 +177,44 @@ TEST(YvSceneRead, FieldsOfAnotherBrowserArePassedOver) {
     EXPECT_EQ(scene->children.get1Value(1), scene->findNode(YvAtom("Ball")));
 }
 
+// The same for the VRML 1.0 grouping nodes, whose children follow their
+// fields: a word that no brace follows is a field.
+TEST(YvSceneRead, FieldsOfAnotherBrowserArePassedOverInVrml1Groups) {
+    const std::string path =
+        std::string(TOVEL_SOURCE_DIR) + "/tests/vrml/worlds/regression/fields-of-another-browser-1.wrl";
+    YvMessageSink sink;
+    YvRef<YvScene> scene(new YvScene());
+    EXPECT_EQ(ReadVrmlFile(path.c_str(), &sink, scene.get(), 0), 0);
+    std::vector<std::string> messages;
+    for (const std::string& m : sink.messages) messages.push_back(m.substr(m.find('\n') + 1));
+    const std::vector<std::string> expected = {
+        "Unknown field \"foo\" for a Switch node", "Unknown field \"fade\" for a LOD node",
+        "Unknown field \"parameter\" for a WWWAnchor node", "Unknown field \"separate\" for a WWWInline node",
+        "Unknown field \"pickStyle\" for a Separator node"};
+    EXPECT_EQ(messages, expected);
+    struct Expect {
+        const char* name;
+        int children;
+        const char* field;
+        const char* value;
+    };
+    const Expect nodes[] = {{"Pick", 1, "whichChild", "0"},
+                            {"Far", 2, "range", "10"},
+                            {"Link", 1, "name", "b.wrl"},
+                            {"Part", 0, "bboxSize", "1 2 3"},
+                            {"Ring", 1, "renderCulling", "OFF"}};
+    for (const Expect& e : nodes) {
+        YvNode* node = scene->findNode(YvAtom(e.name));
+        ASSERT_NE(node, nullptr) << e.name;
+        EXPECT_EQ(node->getNumChildren(), e.children) << e.name;
+        YvString text;
+        ASSERT_NE(node->getField(e.field), nullptr) << e.name;
+        node->getField(e.field)->get(text);
+        EXPECT_STREQ(text.getString(), e.value) << e.name;
+    }
+    EXPECT_EQ(static_cast<YvCube*>(scene->findNode(YvAtom("Pick"))->getChild(0))->width.getValue(), 3.0f);
+}
+
 // A "fields" declaration on a node of a built-in class: fields the class has
 // are read as always; one it lacks has its value read by the declared type and
 // dropped, since the class's table is shared by all its nodes and stays as it

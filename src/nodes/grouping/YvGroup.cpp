@@ -124,7 +124,7 @@ bool YvGroup::readInstance(YvTokenReader& reader) {
             reader.putBack(word.getString());
         }
     }
-    if (!data->readFields(reader, this, false, &declared)) return false;
+    if (!data->readFields(reader, this, true, &declared)) return false;
     return readChildren(reader);
 }
 

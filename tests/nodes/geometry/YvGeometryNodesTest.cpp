@@ -334,10 +334,13 @@ TEST(YvGeometryNodes, SampleWorldsReportNothingAgainstTheseNodes) {
         "error_handling/bad_field_name2.wrl|Unknown field \"diffColor\" for a Material node",
         "error_handling/non_child_root.wrl|Unknown field \"diffColor\" for a Material node",
         "error_handling/eventIn_set.wrl|IndexedFaceSet::Can not read event field set_coordIndex outside PROTO ",
+        "errors/proto_invalid_field.wrl|Unknown field \"whatever\" for a MySphere node",
         // Fields that other browsers added to standard nodes.
         "proto/ep-viewp.wrl|Unknown field \"text\" for a Label node",
         "exporter/node_allfieldtypes.wrl|Unknown field \"children\" for a Switch node",
         "exporter/script_use.wrl|Unknown field \"children\" for a Switch node",
+        "vrml_1/fog_linear_locally_disabled.wrl|Unknown field \"separate\" for a WWWInline node",
+        "castle_extensions/inline_not_separate.wrl|Unknown field \"separate\" for a WWWInline node",
         "fog_volumetric/linear_x.wrl|Unknown field \"volumetric\" for a Fog node",
         "fog_volumetric/linear_z_down.wrl|Unknown field \"volumetric\" for a Fog node",
         "fog_volumetric/linear_z.wrl|Unknown field \"volumetric\" for a Fog node",
