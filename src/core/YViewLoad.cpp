@@ -280,6 +280,10 @@ int YView::SetScene(YvScene* newScene, bool bindInitialNodes, bool resetView) {
     }
     sceneReset = 1;
     sceneChanged = 1;
+    // A new world is seen in perspective until an orthographic camera of its
+    // own is placed.
+    for (YCamera* c : {camera.get(), displayCamera.get(), thirdPersonCamera.get()})
+        if (c) c->perspective = 1;
     if (scene) LoadAllInlines(false, false, false);
     UpdateSceneInfo(true);
     UpdateSceneBox();

@@ -324,7 +324,10 @@ int YView::SetViewpoint(YvNode* node, Matrix4* matrix, bool animated) {
     up.Normalize();
     YCamera& c = *camera;
     const bool empty = BoxEmpty(sceneBox);
-    if (!node->IsA(&YvOrthographicCamera::classType)) {
+    // An orthographic camera looks in parallel: its height is the view's
+    // height at every distance.
+    c.perspective = node->IsA(&YvOrthographicCamera::classType) ? 0 : 1;
+    if (c.perspective) {
         float L = empty ? 0 : LargestExtent(sceneBox);
         if (empty || L <= 1e-20f) L = 2;
         const bool inside = !empty && sceneBox.Contains(eye);

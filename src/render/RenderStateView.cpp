@@ -141,7 +141,15 @@ int RenderState::SetCamera(YCamera& camera) {
     projectionMatrix.flags = 0x33;
     camera.viewMatrix = viewMatrix;
     camera.projectionMatrix = projectionMatrix;
-    if (reversedDepth) {
+    if (!camera.perspective) {
+        camera.ParallelProjection(w, h, projectionMatrix);
+        camera.projectionMatrix = projectionMatrix;
+        if (reversedDepth) {
+            // 1 at the near plane, 0 at the far one.
+            p[10] = f != n ? 1 / (n - f) : 0.0f;
+            p[14] = f != n ? f / (f - n) : 1.0f;
+        }
+    } else if (reversedDepth) {
         // Depth w - z: 1 at the near plane, 0 at the far one. Both terms are
         // small numbers, computed here without the rounding of 1 - q.
         p[10] = f != n ? n / (n - f) : 0.0f;

@@ -118,9 +118,12 @@ private:
     // the material's on the others) and texture coordinates. With `attributes`
     // false on the shell path, pre-lit colours and texture coordinates already in
     // `out` are kept. Vertices at or behind the viewer's plane are marked in
-    // the cache's behind marks; true when there is one.
+    // the cache's behind marks; true when there is one. With `bothSides`, the
+    // lit vertices are followed by as many copies lit from their back (the
+    // normal reversed), with the same clip coordinates and behind marks, for
+    // the faces seen from behind.
     static bool TransformVertices(YShell& shell, YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out, bool shellPath,
-                                  bool attributes);
+                                  bool attributes, bool bothSides = false);
     // Draws the transformed vertices in front of the viewer as points: 0, or -1
     // when none is.
     static int DrawPointsInFront(YShell& shell, RenderState& rs, const std::vector<D3DTLVERTEX>& screen, bool anyBehind,

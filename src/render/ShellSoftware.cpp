@@ -196,15 +196,18 @@ int32_t ShellRenderer::DrawTransformed(RenderState& rs, D3DPRIMITIVETYPE type, c
 }
 
 bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std::vector<D3DTLVERTEX>& out,
-                                      bool shellPath, bool attributes) {
+                                      bool shellPath, bool attributes, bool bothSides) {
     ShellDeviceCache& device = Cache(shell);
     std::vector<uint8_t>& behind = device.behind;
     bool anyBehind = false;
     RenderState& rs = *RenderStateOf(t);
     const VertexRecord* records = RecordsOf(shell);
     const int V = DeviceVertexCount(shell, records);
-    out.resize(size_t(V));
-    behind.assign(size_t(V), 0);
+    const bool prelit = LightsNothing(rs);
+    bothSides = bothSides && !prelit;
+    const size_t slots = size_t(V) * (bothSides ? 2 : 1);
+    out.resize(slots);
+    behind.assign(slots, 0);
     YMatrixStack* element = t.GetModelMatrixElement();
     Matrix4 model, inverse;
     model.SetIdentity();
@@ -219,14 +222,17 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
     const float halfW = w / 2.0f, halfH = h / 2.0f;
     const float centreX = x + halfW, centreY = (y + h) - halfH;
     device.viewport[0] = centreX, device.viewport[1] = centreY, device.viewport[2] = halfW, device.viewport[3] = halfH;
-    device.clip.resize(size_t(V) * 4);
+    device.clip.resize(slots * 4);
     const bool reversed = rs.reversedDepth;
     device.nearPlane = reversed ? 2 : 0;
 
-    const bool prelit = LightsNothing(rs);
     const Point3 viewer = TransformPoint(inverse, ViewerPosition(rs));
     const PointArray* normals = prelit ? nullptr : &shell.GetVertexNormals();
-    const SoftwareLighting lighting(rs, inverse, viewer);
+    SoftwareLighting lighting(rs, inverse, viewer);
+    // Lit from both sides, each face takes the side it shows (the drawing
+    // chooses); a normal turned to the viewer vertex by vertex would light
+    // the rims of a shape's dark side.
+    if (bothSides) lighting.twoSided = false;
     const float negate = rs.clockwiseFront ? -1.0f : 1.0f;
     uint32_t alpha = 255;
     if (shellPath) {
@@ -283,13 +289,22 @@ bool ShellRenderer::TransformVertices(YShell& shell, YglRenderTraversal& t, std:
             const int32_t normal = records ? records[i].normal : i;
             const Point3 n = (ValidIndex(normal, normals->count) ? (*normals)[normal] : Point3(0, 0, 0)) * negate;
             lighting.Light(p, n, vertexColour, v.color, v.specular);
+            if (bothSides) {
+                D3DTLVERTEX& back = out[size_t(V) + size_t(i)];
+                back = v;
+                lighting.Light(p, n * -1.0f, vertexColour, back.color, back.specular);
+                std::copy_n(c, 4, &device.clip[(size_t(V) + size_t(i)) * 4]);
+                behind[size_t(V) + size_t(i)] = behind[size_t(i)];
+            }
         }
         if (vertexFog) {
             // The distance from the eye: a vertex behind the viewer (w below 0)
             // is as far in the fog as one as far in front, so that the parts of
             // a large face that the near plane cuts off do not lighten the rest.
-            const float factor = std::clamp(rs.GetFogFactor(std::fabs(cw)), 0.0f, 1.0f);
-            v.specular = (v.specular & 0x00FFFFFF) | uint32_t(std::lround(factor * 255.0f)) << 24;
+            const uint32_t fog = uint32_t(std::lround(std::clamp(rs.GetFogFactor(std::fabs(cw)), 0.0f, 1.0f) * 255.0f))
+                                 << 24;
+            v.specular = (v.specular & 0x00FFFFFF) | fog;
+            if (bothSides) out[size_t(V) + size_t(i)].specular = (out[size_t(V) + size_t(i)].specular & 0x00FFFFFF) | fog;
         }
     }
     device.vbPrelit = prelit;
@@ -332,15 +347,24 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
         device.indexKind = kIndexNone;
     }
     const bool prelit = LightsNothing(rs);
+    const int kind = ShellDrawKind(rs);
+    // Faces that are not culled are lit on the side they show: the vertices
+    // lit from the back follow those lit from the front, V further on.
+    const bool bothSides = !prelit && !rs.cullWanted && kind != RenderState::kVertices && kind != RenderState::kEdges;
+    auto backOffset = [&](int a, int b, int c) {
+        if (!bothSides) return 0;
+        const Point3& p = DevicePosition(shell, records, a);
+        const Point3 n = Cross(DevicePosition(shell, records, b) - p, DevicePosition(shell, records, c) - p);
+        return side * Dot(n, viewer - p) < 0 ? V : 0;
+    };
     std::vector<D3DTLVERTEX>& screen = device.screenVertices;
     const bool attributes = (shell.stale & (YShell::kStaleDeviceRebuild | YShell::kStaleDeviceRefill)) ||
-                            !device.screenFilled || screen.size() != size_t(V) ||
+                            !device.screenFilled || screen.size() != size_t(V) * (bothSides ? 2 : 1) ||
                             (prelit && (!device.vbPrelit || rs.currentColorPacked != device.vbMaterialColor));
-    const bool anyBehind = TransformVertices(shell, t, screen, true, attributes);
+    const bool anyBehind = TransformVertices(shell, t, screen, true, attributes, bothSides);
     const std::vector<uint8_t>& behind = device.behind;
     device.screenFilled = 1;
 
-    const int kind = ShellDrawKind(rs);
     if (kind == RenderState::kVertices)
         return DrawPointsInFront(shell, rs, screen, anyBehind, D3DDP_DONOTUPDATEEXTENTS);
     if (kind == RenderState::kEdges) {
@@ -379,11 +403,13 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
                 front = front && inside && !behind[size_t(e.indices[k])];
             }
             if (!inside) continue;
+            const int back = backOffset(e.indices[0], e.indices[1], e.indices[2]);
             if (!front) {
                 // Each fan triangle cut at the near side and copied as its own polygon.
                 for (int i = 1; i + 1 < e.n; ++i) {
                     D3DTLVERTEX poly[5];
-                    const int n = clipper.ClipTriangle(e.indices[0], e.indices[i], e.indices[i + 1], poly);
+                    const int n =
+                        clipper.ClipTriangle(back + e.indices[0], back + e.indices[i], back + e.indices[i + 1], poly);
                     if (n == 0) continue;
                     if (softwareCull && ScreenWinding(poly[0], poly[1], poly[2]) > 0) continue;
                     if (int(chunk.size()) + n > kChunkVertices && !flush()) return 0;
@@ -399,7 +425,7 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
                 continue;
             if (int(chunk.size()) + e.n > kChunkVertices && !flush()) return 0;
             const uint16_t base = uint16_t(chunk.size());
-            for (int k = 0; k < e.n; ++k) chunk.push_back(screen[size_t(e.indices[k])]);
+            for (int k = 0; k < e.n; ++k) chunk.push_back(screen[size_t(back + e.indices[k])]);
             for (int i = 1; i + 1 < e.n; ++i)
                 chunkIndices.insert(chunkIndices.end(), {base, uint16_t(base + i), uint16_t(base + i + 1)});
         }
@@ -439,9 +465,15 @@ int ShellRenderer::ShellRenderTL(YShell& shell, YglRenderTraversal& t) {
         list = &frame;
     } else {
         CachedIndices(shell, kIndexTriangles, V);
-        if (anyBehind) {
-            for (size_t k = 0; k + 2 < device.indices.size(); k += 3)
-                if (!clipper.Triangle(device.indices[k], device.indices[k + 1], device.indices[k + 2], frame)) break;
+        if (anyBehind || bothSides) {
+            const std::vector<uint16_t>& all = device.indices;
+            for (size_t k = 0; k + 2 < all.size(); k += 3) {
+                const int back = backOffset(all[k], all[k + 1], all[k + 2]);
+                const uint16_t a = uint16_t(back + all[k]), b = uint16_t(back + all[k + 1]),
+                               c = uint16_t(back + all[k + 2]);
+                if (!anyBehind) frame.insert(frame.end(), {a, b, c});
+                else if (!clipper.Triangle(a, b, c, frame)) break;
+            }
             list = &frame;
         }
     }

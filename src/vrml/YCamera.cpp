@@ -254,11 +254,24 @@ int YCamera::ComputeMatrices() {
         p(3, 2) = -znear * zfar / (zfar - znear);
         p(3, 3) = 0;
         p.flags = 0x33;
+    } else {
+        ParallelProjection(fittedWidth, fittedHeight, projectionMatrix);
     }
     viewMatrix = LookAtMatrix(target, eye, up);
     viewProjectionValid = 0;
     inverseViewProjectionValid = 0;
     return 1;
+}
+
+void YCamera::ParallelProjection(float w, float h, Matrix4& p) const {
+    p.SetIdentity();
+    // The x scale is negative for the same reason as in the perspective one:
+    // the eye space of LookAtMatrix is left-handed.
+    p(0, 0) = w != 0 ? -2 / w : 0;
+    p(1, 1) = h != 0 ? 2 / h : 0;
+    p(2, 2) = zfar != znear ? 1 / (zfar - znear) : 0;
+    p(3, 2) = zfar != znear ? -znear / (zfar - znear) : 0;
+    p.flags = Matrix4::kTranslation | Matrix4::kScale | Matrix4::kNonUniform;
 }
 
 int YCamera::GetViewMatrix(Matrix4& out) const {

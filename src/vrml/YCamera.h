@@ -88,6 +88,10 @@ public:
     void FittedWindow(float& w, float& h) const;
 
     int ComputeMatrices();
+    // The projection of a camera whose perspective is off: parallel, the view
+    // window (w x h, as fitted) filling the picture at every depth; depth runs
+    // from 0 at the near plane to 1 at the far one.
+    void ParallelProjection(float w, float h, Matrix4& out) const;
     int GetViewMatrix(Matrix4& out) const;
     const Matrix4& GetViewProjection();
     const Matrix4& GetInverseViewProjection();
@@ -103,6 +107,7 @@ public:
     Point3 target{0, 0, 0};
     Point3 up{0, 0, 0};
     float width = 0, height = 0;
+    // 0 for an orthographic camera: a parallel projection of the view window.
     int32_t perspective = 1;
     float znear = 0, zfar = 0;
     Point3 worldUp{0, 1, 0};

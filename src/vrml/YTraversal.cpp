@@ -214,6 +214,13 @@ void YGeometryTraversal::SetCamera(YCamera* c) {
 // the view and cull every box beyond it.
 void YGeometryTraversal::SetupViewVolume(const YCamera& c) {
     eye = c.eye;
+    if (!c.perspective) {
+        // A parallel view's volume is a box, which no pyramid from the eye
+        // holds: nothing is culled against it.
+        corners.SetLength(0);
+        planes.SetLength(0);
+        return;
+    }
     Point3 dir = c.target - c.eye;
     float dist = dir.Length();
     float n = c.zfar;

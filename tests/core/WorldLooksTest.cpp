@@ -585,3 +585,31 @@ TEST(WorldLooks, ACameraOverAnInlineFramesTheContentWhenItArrives) {
     }
 }
 
+
+// An OrthographicCamera looks in parallel: its height spans the view at every
+// depth, so two cubes of 2, one 20 units behind the other, are each a quarter
+// of a view 8 high (16 of 64 pixels). The next world, without a camera, is
+// seen in perspective again: its far cube is the smaller.
+TEST(WorldLooks, AnOrthographicCameraShowsItsHeightAtEveryDepth) {
+    const std::vector<int> red = {255, 0, 0};
+    const std::string cubes = "Separator { Translation { translation -2 0 0 } Cube { } }"
+                              " Separator { Translation { translation 2 0 -20 } Cube { } } }\n";
+    const std::string lit = "#VRML V1.0 ascii\nSeparator { Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } ";
+    World w(lit + "OrthographicCamera { position 0 0 10 height 8 } " + cubes);
+    ASSERT_TRUE(w.started && w.read);
+    auto widths = [&] {
+        w.SettleLoading();
+        int near = 0, far = 0;
+        for (int x = 0; x < kSize; ++x)
+            if (w.At(x, kSize / 2) == red) ++(x < kSize / 2 ? near : far);
+        return std::pair<int, int>(near, far);
+    };
+    const auto [nearWidth, farWidth] = widths();
+    EXPECT_NEAR(nearWidth, 16, 1);
+    EXPECT_NEAR(farWidth, 16, 1);
+
+    WriteFile(w.b.files / "p.wrl", lit + cubes);
+    ASSERT_EQ(w.b.view->ReadFile((w.b.files / "p.wrl").c_str()), 0);
+    const auto [perspectiveNear, perspectiveFar] = widths();
+    EXPECT_GT(perspectiveNear, perspectiveFar) << "the next world is seen in perspective";
+}

@@ -292,9 +292,9 @@ int32_t YvMaterial::apply(YglRenderTraversal& t, int32_t whiteDiffuse, int32_t t
             alpha = 1 - transparency.getValues()[0];
             result = alpha < 1 ? YvAppearanceFlags::kTransparent : 0;
         }
-        // As when the record was made: a self-lit material's transparency
-        // does not count for blending, on the first frame as on every other.
-        if (unlitMaterial) result = whiteDiffuse + YvAppearanceFlags::kUnlit;
+        // As when the record was made: a self-lit material is drawn unlit,
+        // and blended as any other when it is transparent.
+        if (unlitMaterial) result |= whiteDiffuse | YvAppearanceFlags::kUnlit;
         // The colour and lit flag go back to what the record was made with: the
         // shape before may have left its own, and unlit shapes draw in the colour.
         const Point3 c = baseColor ? Max(diffuse, emissive) : white ? Point3(1, 1, 1) : diffuse;
@@ -311,7 +311,7 @@ int32_t YvMaterial::apply(YglRenderTraversal& t, int32_t whiteDiffuse, int32_t t
             rs.SetMaterial(materialRecord, ambient, diffuse, specular, emissive, alpha, power, white);
         }
         changed = 0;
-        if (unlitMaterial) result = whiteDiffuse + YvAppearanceFlags::kUnlit;
+        if (unlitMaterial) result |= whiteDiffuse | YvAppearanceFlags::kUnlit;
     }
     if (result & YvAppearanceFlags::kTransparent) {
         SetAlphaAndBlending(rs, alpha);

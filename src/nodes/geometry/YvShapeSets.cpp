@@ -82,15 +82,14 @@ bool IsFaceBinding(int32_t b) { return b >= kYvBindingPerPart && b <= kYvBinding
 int32_t Checked(int32_t index, int count, int32_t fallback) { return index >= 0 && index < count ? index : fallback; }
 
 // Colours of n faces from materialIndex: a negative index counts as 0, one past
-// the list as the last colour; faces past the end of materialIndex are white.
+// the list as the last colour; faces past the end of materialIndex (all of
+// them when it is not given) take the first colour, as a one-entry Material
+// colours every face.
 void IndexedFaceColors(const YvMFLong& materialIndex, const YvMFColor& list, int faces, PointArray& out) {
     out.SetLength(faces);
+    const int given = IsSet(materialIndex) ? materialIndex.getNum() : 0;
     for (int i = 0; i < faces; ++i) {
-        if (i >= materialIndex.getNum()) {
-            out[i].Set(1, 1, 1);
-            continue;
-        }
-        const int32_t k = std::clamp(materialIndex.values[i], 0, list.getNum() - 1);
+        const int32_t k = i < given ? std::clamp(materialIndex.values[i], 0, list.getNum() - 1) : 0;
         out[i] = list.values[k];
     }
 }
@@ -101,13 +100,19 @@ struct RecordRules {
     const YvMFLong* colorIndex = nullptr;
     const YvMFLong* texIndex = nullptr;
     int normalCount = 0, colorCount = 0, texCount = 0;  // list lengths the indices must stay below
+    // The face set's colour indices: one past the list is its last colour,
+    // a negative one and those past the end of materialIndex the first.
+    bool clampColors = false;
 
     // The record of coordIndex value v (a present coordinate) at position k.
     VertexRecord Record(int32_t v, int k) const {
         VertexRecord r;
         r.position = r.normal = r.color = r.parameter = v;
         if (normalIndex) r.normal = Checked(k < normalIndex->getNum() ? normalIndex->values[k] : v, normalCount, v);
-        if (colorIndex) r.color = Checked(k < colorIndex->getNum() ? colorIndex->values[k] : k, colorCount, v);
+        if (colorIndex && clampColors)
+            r.color = k < colorIndex->getNum() ? std::clamp(colorIndex->values[k], 0, std::max(colorCount - 1, 0)) : 0;
+        else if (colorIndex)
+            r.color = Checked(k < colorIndex->getNum() ? colorIndex->values[k] : k, colorCount, v);
         if (texIndex) r.parameter = Checked(k < texIndex->getNum() ? texIndex->values[k] : k, texCount, v);
         return r;
     }
@@ -241,8 +246,9 @@ int YvStateShell::Do(YTraversal& t) {
 
 namespace {
 
+// An index list of one -1, or of nothing, names no index: the default.
 void ResetLoneMinusOne(YvMFLong& field) {
-    if (field.getNum() == 1 && field.values[0] == -1) field.setDefault(true);
+    if (field.getNum() == 0 || (field.getNum() == 1 && field.values[0] == -1)) field.setDefault(true);
 }
 
 // Walks coordIndex into runs of records (indexed) or coordinates (plain). An
@@ -344,12 +350,13 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
 
     IntArray positionNormals;  // a normal index per coordIndex position
     bool crease = false;
-    if (s.hints && (nb == kYvBindingPerVertex || nb == kYvBindingPerVertexIndexed) && !s.normals &&
-        !IsSet(normalIndex)) {
-        const float angle = s.hints->creaseAngle.getValue();
+    // Without a ShapeHints, the default one's crease angle (0.5) and unknown
+    // vertex ordering hold: a box of faces is drawn with sharp edges.
+    if ((nb == kYvBindingPerVertex || nb == kYvBindingPerVertexIndexed) && !s.normals && !IsSet(normalIndex)) {
+        const float angle = s.hints ? s.hints->creaseAngle.getValue() : YvShapeHints::kDefaultCreaseAngle;
         if (angle >= 0.0001f && angle < 3.1f) {
             PointArray creaseNormals;
-            const bool unknown = s.hints->vertexOrdering.getValue() == YvShapeHints::kUnknownOrdering;
+            const bool unknown = !s.hints || s.hints->vertexOrdering.getValue() == YvShapeHints::kUnknownOrdering;
             ComputeCreaseNormals(coordIndex.getNum(), coordIndex.values, n, points, angle, !unknown, creaseNormals,
                                  positionNormals);
             crease = positionNormals.count > 0;
@@ -371,7 +378,8 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
             positionNormals[k] = nb == kYvBindingOverall ? 0 : std::min(ordinal++, s.normalCount() - 1);
         }
     }
-    const RecordRules rules = RulesOf(s, normalIndex, materialIndex, textureCoordIndex, false, nb);
+    RecordRules rules = RulesOf(s, normalIndex, materialIndex, textureCoordIndex, false, nb);
+    rules.clampColors = true;
     const bool perFaceColors = s.material && (s.materialBinding == kYvBindingPerFace ||
                                               s.materialBinding == kYvBindingPerFaceIndexed);
     const bool indexedShell = CommonIndexed(s, rules) || crease || givenInOrder || perFaceColors;
@@ -427,7 +435,10 @@ int YvIndexedFaceSet::BuildShell(YTraversal& t) {
                 }
                 break;
             case kYvBindingPerVertexIndexed:
-                if (MaterialColors(*s.material, w.maxColor + 1, colors) > 0) shell->SetVertexColors(colors);
+                // Without materialIndex the first colour holds for every vertex:
+                // the Material's own.
+                if (IsSet(materialIndex) && MaterialColors(*s.material, w.maxColor + 1, colors) > 0)
+                    shell->SetVertexColors(colors);
                 break;
             default: break;
         }

@@ -16,6 +16,9 @@ public:
     enum VertexOrdering : int32_t { kUnknownOrdering = 0, kClockwise = 1, kCounterClockwise = 2 };
     enum ShapeType : int32_t { kUnknownShapeType = 0, kSolid = 1 };
     enum FaceType : int32_t { kUnknownFaceType = 0, kConvex = 1 };
+    // The crease angle of a ShapeHints left at its defaults, which holds for
+    // the shapes that no ShapeHints precedes.
+    static constexpr float kDefaultCreaseAngle = 0.5f;
 
     YvShapeHints();
     YvFieldData* getFieldData() override;
@@ -28,7 +31,7 @@ public:
     YvSFEnum vertexOrdering{kUnknownOrdering};
     YvSFEnum shapeType{kUnknownShapeType};
     YvSFEnum faceType{kConvex};
-    YvSFFloat creaseAngle{0.5f};
+    YvSFFloat creaseAngle{kDefaultCreaseAngle};
 
     static YvClassFields fields;
 };

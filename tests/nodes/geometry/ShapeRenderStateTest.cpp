@@ -269,13 +269,15 @@ TEST(ShapeRender, Vrml1MaterialAppliesFromItsElement) {
     material->OnFieldChanged(&material->transparency);
     EXPECT_TRUE(f.browser->sceneChanged) << "a VRML 1.0 material change asks for a redraw";
     EXPECT_EQ(material->changed, 1);
-    // Unlit: its transparency does not blend.
+    // Unlit, and blended by its transparency over the black behind it.
     f.Draw([&](YYvglRenderTraversal& t) {
         t.currentAppearance = nullptr;
         YvSetMaterial(t, material.get());
         return node->Traverse(&t);
     });
-    EXPECT_EQ(f.Centre(), std::vector<int>({255, 0, 0}));
+    EXPECT_GT(f.Centre()[0], 100);
+    EXPECT_LT(f.Centre()[0], 240);
+    EXPECT_EQ(f.Centre()[1], 0);
 }
 
 TEST(ShapeRender, QueuedShapesOutliveTheirScene) {

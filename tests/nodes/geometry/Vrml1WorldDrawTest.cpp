@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,32 +146,177 @@ TEST(Vrml1WorldDraw, LitAndUnlitMaterialsWithoutALight) {
     }
 }
 
-// A self-lit material's transparency does not count for blending: the shape
-// is opaque on the first frame, when its record is made, and on every frame
-// after, when the record is reused; both vertex paths, both deferrals.
-TEST(Vrml1WorldDraw, ASelfLitTransparentMaterialDrawsTheSameOnEveryFrame) {
+// A self-lit material is drawn unlit and blended by its transparency: over
+// black, half of its colour, the same on the first frame, when its record is
+// made, and on every frame after, when the record is reused; one of black
+// diffuse colour and transparency 0.88 before a red cube shows the cube through
+// it. Both vertex paths, both deferrals.
+TEST(Vrml1WorldDraw, ASelfLitTransparentMaterialIsBlendedOnEveryFrame) {
+    const std::string redCube = "Separator { " + Unlit("1 0 0") + " Translation { translation 0 0 -3 } Cube {} } ";
+    // One face, culled from behind: one layer blended.
+    const std::string square = " ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID }"
+                               " Coordinate3 { point [ -2 -2 0, 2 -2 0, 2 2 0, -2 2 0 ] }"
+                               " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }";
     struct Case {
-        const char* material;
+        std::string body;
         std::vector<int> colour;
     } const cases[] = {
-        {"Material { emissiveColor 1 1 1 transparency 0.5 }", {255, 255, 255}},
-        {"Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 1 0 0 transparency 0.5 }", kRed},
+        {"Material { emissiveColor 1 1 1 transparency 0.5 }" + square, {128, 128, 128}},
+        {"Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 1 0 0 transparency 0.5 }" + square,
+         {128, 0, 0}},
+        {redCube + "Material { diffuseColor 0 0 0 emissiveColor 0.1 0.1 0.1 transparency 0.88 }" + square,
+         {227, 3, 3}},
     };
     for (bool own : {true, false}) {
         for (int deferral : {0, 1}) {
             for (const Case& c : cases) {
-                const char* material = c.material;
-                const std::string name = std::string(material) + (own ? ", own vertex processing" : ", device") +
-                                         ", deferral " + std::to_string(deferral);
+                const std::string name = c.body + (own ? ", own vertex processing" : ", device") + ", deferral " +
+                                         std::to_string(deferral);
                 WorldFrame frame;
                 ASSERT_TRUE(frame.rig.opened);
                 frame.rig.rs.ownVertexProcessing = own;
-                ASSERT_NE(frame.ReadVrml1(std::string("Separator { ") + material + " Cube {} }"), nullptr) << name;
+                ASSERT_NE(frame.ReadVrml1("Separator { " + c.body + " }"), nullptr) << name;
                 for (int n = 1; n <= 3; ++n) {
                     frame.Draw(nullptr, deferral);
-                    EXPECT_EQ(frame.Centre(), c.colour) << name << ", frame " << n << ": " << Text(frame.Centre());
+                    const std::vector<int> got = frame.Centre();
+                    ASSERT_EQ(got.size(), 3u) << name;
+                    for (size_t k = 0; k < 3; ++k)
+                        EXPECT_NEAR(got[k], c.colour[k], 6) << name << ", frame " << n << ": " << Text(got);
                 }
             }
+        }
+    }
+}
+
+// A box of faces lit head-on is drawn with sharp edges: its front face is
+// lit whole (255), as the crease angle of a ShapeHints left at its defaults
+// (0.5) gives, also where no ShapeHints precedes it or its normalIndex is
+// empty; normals shared by the three faces at each corner would light the
+// face at 147. Both vertex paths.
+TEST(Vrml1WorldDraw, AFaceSetWithoutShapeHintsIsCreasedAsByTheDefaultOne) {
+    const std::string box = "Coordinate3 { point [ -1 -1 1, 1 -1 1, 1 1 1, -1 1 1, -1 -1 -1, 1 -1 -1, 1 1 -1,"
+                            " -1 1 -1 ] } ";
+    const std::string faces = "coordIndex [ 0, 1, 2, 3, -1, 5, 4, 7, 6, -1, 1, 5, 6, 2, -1, 4, 0, 3, 7, -1,"
+                              " 3, 2, 6, 7, -1, 4, 5, 1, 0, -1 ]";
+    struct Case {
+        const char* name;
+        std::string body;
+    } const cases[] = {
+        {"without ShapeHints", box + "IndexedFaceSet { " + faces + " }"},
+        {"with an empty normalIndex", box + "IndexedFaceSet { " + faces + " normalIndex [ ] }"},
+        {"with a default ShapeHints", "ShapeHints { } " + box + "IndexedFaceSet { " + faces + " }"},
+    };
+    for (bool own : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (own ? ", own vertex processing" : ", device");
+            WorldFrame frame;
+            ASSERT_TRUE(frame.rig.opened);
+            frame.rig.rs.ownVertexProcessing = own;
+            ASSERT_NE(frame.ReadVrml1("Separator { DirectionalLight { direction 0 0 -1 } "
+                                      "Material { diffuseColor 1 1 1 } " + c.body + " }"),
+                      nullptr)
+                << name;
+            frame.Draw();
+            for (int channel : frame.Centre()) EXPECT_GE(channel, 250) << name << ": " << Text(frame.Centre());
+        }
+    }
+}
+
+// A ball of faces (no ShapeHints: two-sided) lit from straight behind shows
+// its dark side dark to its rim: each face is lit on the side it shows. A
+// normal turned to the viewer vertex by vertex lit the vertices just past the
+// rim, and the faces reaching them. Own vertex processing, which lights the
+// vertices itself.
+TEST(Vrml1WorldDraw, ATwoSidedShapeLitFromBehindIsDarkToItsRim) {
+    constexpr int kRings = 12, kSegments = 16;
+    std::string points, index;
+    for (int i = 0; i <= kRings; ++i) {
+        for (int j = 0; j < kSegments; ++j) {
+            const double theta = 3.14159265 * i / kRings, phi = 2 * 3.14159265 * j / kSegments;
+            points += std::to_string(3 * std::sin(theta) * std::cos(phi)) + " " + std::to_string(3 * std::cos(theta)) +
+                      " " + std::to_string(3 * std::sin(theta) * std::sin(phi)) + ", ";
+        }
+    }
+    for (int i = 0; i < kRings; ++i)
+        for (int j = 0; j < kSegments; ++j)
+            for (int k : {i * kSegments + j, (i + 1) * kSegments + j, (i + 1) * kSegments + (j + 1) % kSegments,
+                          i * kSegments + (j + 1) % kSegments, -1})
+                index += std::to_string(k) + ", ";
+    const std::string ball = "Coordinate3 { point [ " + points + " ] } IndexedFaceSet { coordIndex [ " + index + " ] }";
+    WorldFrame frame;
+    ASSERT_TRUE(frame.rig.opened);
+    frame.rig.rs.ownVertexProcessing = true;
+    ASSERT_NE(frame.ReadVrml1("Separator { DirectionalLight { direction 0 0 1 } Material { diffuseColor 1 1 1 } " +
+                              ball + " }"),
+              nullptr);
+    frame.Draw();
+    int brightest = 0, brightestX = 0, brightestY = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            for (int channel : frame.Pixel(x, y))
+                if (channel > brightest) brightest = channel, brightestX = x, brightestY = y;
+    EXPECT_LE(brightest, 12) << "brightest at " << brightestX << " " << brightestY;
+    // The ball is there, lit from the front.
+    ASSERT_NE(frame.ReadVrml1("Separator { DirectionalLight { direction 0 0 -1 } Material { diffuseColor 1 1 1 } " +
+                              ball + " }"),
+              nullptr);
+    frame.Draw();
+    EXPECT_GE(frame.Centre()[0], 240);
+}
+
+// Two faces side by side bound to a list of materials by index: an index past
+// the list is its last entry; faces, and vertices, past the end of
+// materialIndex, and all of them without one, take the first entry, as a
+// one-entry Material colours a whole shape. Both vertex paths.
+TEST(Vrml1WorldDraw, MaterialIndicesPastTheirListOrEndTakeItsEnds) {
+    const std::string four = "Material { ambientColor 0 0 0 diffuseColor [ 1 0 0, 0 1 0, 0 0 1, 1 1 0 ] } ";
+    const std::string one = "Material { ambientColor 0 0 0 diffuseColor [ 1 0.6 0.4 ] } ";
+    const std::vector<int> kPeach{255, 153, 102};
+    struct Case {
+        const char* name;
+        std::string material;
+        const char* binding;
+        const char* index;
+        std::vector<int> left, right;
+        bool perVertex;  // vertex colours, which only own vertex processing draws
+    } const cases[] = {
+        {"per face, index shorter than the faces", four, "PER_FACE_INDEXED", "materialIndex [ 2 ]", kBlue, kRed, false},
+        {"per face, no index", four, "PER_FACE_INDEXED", "", kRed, kRed, false},
+        {"per face, one entry, index shorter than the faces", one, "PER_FACE_INDEXED", "materialIndex [ 0 ]", kPeach,
+         kPeach, false},
+        {"per face, index past the list", four, "PER_FACE_INDEXED", "materialIndex [ 7, 1 ]", kYellow, kGreen, false},
+        {"per vertex, index shorter than the vertices", four, "PER_VERTEX_INDEXED",
+         "materialIndex [ 2, 2, 2, 2, -1 ]", kBlue, kRed, true},
+        {"per vertex, index past the list", four, "PER_VERTEX_INDEXED",
+         "materialIndex [ 7, 7, 7, 7, -1, 1, 1, 1, 1, -1 ]", kYellow, kGreen, true},
+        {"per vertex, no index", four, "PER_VERTEX_INDEXED", "", kRed, kRed, true},
+    };
+    auto near = [](const std::vector<int>& got, const std::vector<int>& want) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (std::abs(got[i] - want[i]) > 8) return false;
+        return true;
+    };
+    constexpr int kLeftFace = 97, kRightFace = 159;
+    for (bool own : {true, false}) {
+        for (const Case& c : cases) {
+            if (c.perVertex && !own) continue;
+            const std::string name = std::string(c.name) + (own ? ", own vertex processing" : ", device");
+            WorldFrame frame;
+            ASSERT_TRUE(frame.rig.opened);
+            frame.rig.rs.ownVertexProcessing = own;
+            ASSERT_NE(frame.ReadVrml1("Separator { DirectionalLight { direction 0 0 -1 } " + c.material +
+                                      "MaterialBinding { value " + c.binding + " } "
+                                      "Coordinate3 { point [ -2 -2 0, 0 -2 0, 0 2 0, -2 2 0, 2 -2 0, 2 2 0 ] } "
+                                      "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1, 1, 4, 5, 2, -1 ] " +
+                                      c.index + " } }"),
+                      nullptr)
+                << name;
+            frame.Draw();
+            EXPECT_PRED2(near, frame.Pixel(kLeftFace, kMiddle), c.left)
+                << name << ": left " << Text(frame.Pixel(kLeftFace, kMiddle));
+            EXPECT_PRED2(near, frame.Pixel(kRightFace, kMiddle), c.right)
+                << name << ": right " << Text(frame.Pixel(kRightFace, kMiddle));
         }
     }
 }

@@ -56,7 +56,8 @@ TEST(YvShapeSets, CountsAndIndicesStayInsideTheirLists) {
         {"IndexedTriangleStripSet [0 1 2 3 4]",
          std::string(kFive) + "DEF S IndexedTriangleStripSet { coordIndex [0, 1, 2, 3, 4] }", 5, 3},
         {"IndexedFaceSet drops a missing coordinate",
-         std::string(kFive) + "DEF S IndexedFaceSet { coordIndex [0, 1, 2, 99, -1, 0, 2, 3, -1] }", 5, 2},
+         std::string(kFive) + "ShapeHints { creaseAngle 0 } DEF S IndexedFaceSet { coordIndex [0, 1, 2, 99, -1, 0, 2, 3, -1] }",
+         5, 2},
         {"IndexedFaceSet attribute indices outside their lists",
          std::string(kFive) + "NormalBinding { value PER_VERTEX_INDEXED } MaterialBinding { value PER_VERTEX_INDEXED }"
                               " DEF S IndexedFaceSet { coordIndex [0, 1, 2, -1] normalIndex [5000000, 1, 2]"
