@@ -113,3 +113,10 @@ target_include_directories(tovel_layer_script PRIVATE ${TOVEL_SCRIPT_GEN})
 # with no interposition of the library's symbols they are called directly and
 # may be inlined, instead of going through the procedure linkage table.
 target_compile_options(tovel_layer_script PRIVATE -fno-semantic-interposition)
+# The register loop of numbers jumps from each operation to the next through
+# a jump of its own; GCC would otherwise merge the operations' common ends
+# (the store of the result, the jump) into one shared jump.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/src/script/ScriptNumberLoop.cpp PROPERTIES
+    COMPILE_OPTIONS "-fno-crossjumping")
+endif()

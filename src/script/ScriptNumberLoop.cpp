@@ -11,11 +11,22 @@ namespace {
 // The kinds of operation: an operator of two registers into a third, a
 // remainder by a constant, a copy, the loop's exit on a register or on a
 // comparison of two, and the end of an iteration.
+//
+// Every operation that computes a number leaves it in the accumulator as well
+// as in its register: the run keeps the accumulator in a processor register,
+// so that an operation on the result of the one before (the next operator of
+// an expression) takes it from there, while a read of the register in memory
+// would wait for the store before it. The ...Acc kinds read their left operand
+// so.
 enum Kind : int32_t {
     kAdd,
     kSub,
     kMul,
     kDiv,
+    kAddAcc,
+    kSubAcc,
+    kMulAcc,
+    kDivAcc,
     kLt,
     kLe,
     kGt,
@@ -24,6 +35,7 @@ enum Kind : int32_t {
     kNe,
     kOther,  // any other operator, which may fail
     kModConstant,
+    kModConstantAcc,
     kMove,
     kExitUnless,
     kExitUnlessLt,
@@ -34,6 +46,7 @@ enum Kind : int32_t {
     kExitUnlessNe,
     kCallStep,  // counts the step of a call; code is the variable's slot it is assigned to
     kNext,      // counts the next iteration's step and goes back to the start
+    kKindCount
 };
 
 Kind kindOf(int32_t code) {
@@ -195,6 +208,21 @@ private:
     }
 
     ScriptNumberLoop::Op& emit(int32_t kind, int32_t target, int32_t left, int32_t right) {
+        // An operand the operation before computed is in the accumulator; a
+        // sum or product takes it on the left.
+        if ((kind == kAdd || kind == kMul) && right == accumulated_ && left != accumulated_) std::swap(left, right);
+        if (left == accumulated_) {
+            switch (kind) {
+            case kAdd: kind = kAddAcc; break;
+            case kSub: kind = kSubAcc; break;
+            case kMul: kind = kMulAcc; break;
+            case kDiv: kind = kDivAcc; break;
+            case kModConstant: kind = kModConstantAcc; break;
+            default: break;
+            }
+        }
+        const bool computes = kind <= kModConstantAcc || kind == kMove;
+        accumulated_ = computes ? target : -1;
         loop_.ops_.push_back({kind, target, left, right});
         loop_.ops_.back().position = position_;
         return loop_.ops_.back();
@@ -239,6 +267,9 @@ private:
     ScriptNumberLoop& loop_;
     int32_t position_ = 0;
     int32_t temporaries_ = 0;
+    // The register whose number the accumulator holds after the last
+    // operation, or -1.
+    int32_t accumulated_ = -1;
     bool hasCalls_ = false;
     // While a called function's expression is made: the registers of its
     // parameters, and whether it has an operator that may fail.
@@ -294,52 +325,116 @@ ScriptNumberLoop::Result ScriptNumberLoop::run(ScriptCall* context, int32_t& pos
         return result;
     };
     if (!ScriptCall::step(context)) return end(kStopped, first);
-    for (const Op* op = first;;) {
-        double* const r = reg;
-        switch (op->kind) {
-        case kAdd: r[op->target] = r[op->left] + r[op->right]; break;
-        case kSub: r[op->target] = r[op->left] - r[op->right]; break;
-        case kMul: r[op->target] = r[op->left] * r[op->right]; break;
-        case kDiv: r[op->target] = r[op->left] / r[op->right]; break;
-        case kLt: r[op->target] = r[op->left] < r[op->right] ? 1 : 0; break;
-        case kLe: r[op->target] = r[op->left] <= r[op->right] ? 1 : 0; break;
-        case kGt: r[op->target] = r[op->left] > r[op->right] ? 1 : 0; break;
-        case kGe: r[op->target] = r[op->left] >= r[op->right] ? 1 : 0; break;
-        case kEq: r[op->target] = r[op->left] == r[op->right] ? 1 : 0; break;
-        case kNe: r[op->target] = r[op->left] != r[op->right] ? 1 : 0; break;
-        case kOther: {
-            double x = r[op->left];
-            if (!scriptNumberOperator(op->code, x, r[op->right], context)) return end(kLeft, op);
-            r[op->target] = x;
-            break;
-        }
-        case kModConstant: r[op->target] = double(op->remainder.of(scriptToInt32(r[op->left]))); break;
-        case kMove: r[op->target] = r[op->left]; break;
-        case kExitUnless: {
-            const double condition = r[op->left];
-            if (!(condition != 0 && condition == condition)) return end(kEnded, op);
-            break;
-        }
-        case kExitUnlessLt: if (!(r[op->left] < r[op->right])) return end(kEnded, op); break;
-        case kExitUnlessLe: if (!(r[op->left] <= r[op->right])) return end(kEnded, op); break;
-        case kExitUnlessGt: if (!(r[op->left] > r[op->right])) return end(kEnded, op); break;
-        case kExitUnlessGe: if (!(r[op->left] >= r[op->right])) return end(kEnded, op); break;
-        case kExitUnlessEq: if (!(r[op->left] == r[op->right])) return end(kEnded, op); break;
-        case kExitUnlessNe: if (!(r[op->left] != r[op->right])) return end(kEnded, op); break;
-        case kCallStep:
-            // A call that finds the budget spent gives undefined.
-            if (!ScriptCall::step(context)) {
-                const Result result = end(kStopped, op);
-                frame[op->code].clear();
-                return result;
-            }
-            break;
-        case kNext:
-            firstIteration = false;
-            if (!ScriptCall::step(context)) return end(kStopped, op);
-            op = first;
-            continue;
-        }
-        ++op;
+    // The number the last operation computed (Kind).
+    double acc = 0;
+    // Each operation goes on to the next through a jump of its own (the
+    // compilers' labels as values), where a switch would share one jump among
+    // all: the processor then predicts each operation's successor from the
+    // operation, and a loop of a few kinds runs without mispredictions on
+    // processors whose prediction of one shared jump falls short. The table
+    // is in the order of Kind.
+    static const void* const kCode[] = {
+        &&add,          &&sub,          &&mul,          &&div,          &&addAcc,       &&subAcc,
+        &&mulAcc,       &&divAcc,       &&lt,           &&le,           &&gt,           &&ge,
+        &&eq,           &&ne,           &&other,        &&modConstant,  &&modConstantAcc,
+        &&move,         &&exitUnless,   &&exitUnlessLt, &&exitUnlessLe, &&exitUnlessGt,
+        &&exitUnlessGe, &&exitUnlessEq, &&exitUnlessNe, &&callStep,     &&next,
+    };
+    static_assert(sizeof(kCode) / sizeof(kCode[0]) == kKindCount);
+    double* const r = reg;
+    const Op* op = first;
+    goto* kCode[op->kind];
+add:
+    r[op->target] = acc = r[op->left] + r[op->right];
+    goto* kCode[(++op)->kind];
+sub:
+    r[op->target] = acc = r[op->left] - r[op->right];
+    goto* kCode[(++op)->kind];
+mul:
+    r[op->target] = acc = r[op->left] * r[op->right];
+    goto* kCode[(++op)->kind];
+div:
+    r[op->target] = acc = r[op->left] / r[op->right];
+    goto* kCode[(++op)->kind];
+addAcc:
+    r[op->target] = acc = acc + r[op->right];
+    goto* kCode[(++op)->kind];
+subAcc:
+    r[op->target] = acc = acc - r[op->right];
+    goto* kCode[(++op)->kind];
+mulAcc:
+    r[op->target] = acc = acc * r[op->right];
+    goto* kCode[(++op)->kind];
+divAcc:
+    r[op->target] = acc = acc / r[op->right];
+    goto* kCode[(++op)->kind];
+lt:
+    r[op->target] = acc = r[op->left] < r[op->right] ? 1 : 0;
+    goto* kCode[(++op)->kind];
+le:
+    r[op->target] = acc = r[op->left] <= r[op->right] ? 1 : 0;
+    goto* kCode[(++op)->kind];
+gt:
+    r[op->target] = acc = r[op->left] > r[op->right] ? 1 : 0;
+    goto* kCode[(++op)->kind];
+ge:
+    r[op->target] = acc = r[op->left] >= r[op->right] ? 1 : 0;
+    goto* kCode[(++op)->kind];
+eq:
+    r[op->target] = acc = r[op->left] == r[op->right] ? 1 : 0;
+    goto* kCode[(++op)->kind];
+ne:
+    r[op->target] = acc = r[op->left] != r[op->right] ? 1 : 0;
+    goto* kCode[(++op)->kind];
+other: {
+    double x = r[op->left];
+    if (!scriptNumberOperator(op->code, x, r[op->right], context)) return end(kLeft, op);
+    r[op->target] = acc = x;
+    goto* kCode[(++op)->kind];
+}
+modConstant:
+    r[op->target] = acc = double(op->remainder.of(scriptToInt32(r[op->left])));
+    goto* kCode[(++op)->kind];
+modConstantAcc:
+    r[op->target] = acc = double(op->remainder.of(scriptToInt32(acc)));
+    goto* kCode[(++op)->kind];
+move:
+    r[op->target] = acc = r[op->left];
+    goto* kCode[(++op)->kind];
+exitUnless: {
+    const double condition = r[op->left];
+    if (!(condition != 0 && condition == condition)) return end(kEnded, op);
+    goto* kCode[(++op)->kind];
+}
+exitUnlessLt:
+    if (!(r[op->left] < r[op->right])) return end(kEnded, op);
+    goto* kCode[(++op)->kind];
+exitUnlessLe:
+    if (!(r[op->left] <= r[op->right])) return end(kEnded, op);
+    goto* kCode[(++op)->kind];
+exitUnlessGt:
+    if (!(r[op->left] > r[op->right])) return end(kEnded, op);
+    goto* kCode[(++op)->kind];
+exitUnlessGe:
+    if (!(r[op->left] >= r[op->right])) return end(kEnded, op);
+    goto* kCode[(++op)->kind];
+exitUnlessEq:
+    if (!(r[op->left] == r[op->right])) return end(kEnded, op);
+    goto* kCode[(++op)->kind];
+exitUnlessNe:
+    if (!(r[op->left] != r[op->right])) return end(kEnded, op);
+    goto* kCode[(++op)->kind];
+callStep:
+    // A call that finds the budget spent gives undefined.
+    if (!ScriptCall::step(context)) {
+        const Result result = end(kStopped, op);
+        frame[op->code].clear();
+        return result;
     }
+    goto* kCode[(++op)->kind];
+next:
+    firstIteration = false;
+    if (!ScriptCall::step(context)) return end(kStopped, op);
+    op = first;
+    goto* kCode[op->kind];
 }

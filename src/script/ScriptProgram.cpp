@@ -110,7 +110,7 @@ thread_local RunState gRun __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 
-thread_local ScriptStepCounters scriptStepCounters __attribute__((tls_model("initial-exec")));
+constinit thread_local ScriptStepCounters scriptStepCounters __attribute__((tls_model("initial-exec")));
 
 namespace {
 

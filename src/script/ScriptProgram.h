@@ -175,7 +175,7 @@ struct ScriptStepCounters {
     bool stopping = false;
     bool outside = false;  // a call from outside is running
 };
-extern thread_local ScriptStepCounters scriptStepCounters __attribute__((tls_model("initial-exec")));
+extern thread_local constinit ScriptStepCounters scriptStepCounters __attribute__((tls_model("initial-exec")));
 
 // One call site of a function. Its frame is the one of the activation that runs.
 class ScriptCall : public ScriptObject {

@@ -12,7 +12,6 @@
 #include "vrml/YvNode.h"
 #include "vrml/YvNodeMessages.h"
 #include "vrml/YvProto.h"
-#include "vrml/YvPtrDict.h"
 #include "vrml/YvSFNode.h"
 #include "vrml/YTraversal.h"
 
@@ -23,25 +22,28 @@ bool holdsReferencesOnly(const YvNode* node) {
     return node && script && node->IsA(script);
 }
 
-bool contains(YvNode* node, const YvNode* target) {
-    if (!node || !target) return false;
-    std::vector<YvNode*> pending{node};
-    YvPtrDict seen;
+bool contains(YvNode* const* nodes, int32_t count, const YvNode* target) {
+    if (!nodes || !target) return false;
+    // One walk from all the nodes at once: a node below several of them (the
+    // same group given a thousand times) is gone through once, since a node
+    // seen before holds no target below it or the walk would have ended.
+    std::vector<YvNode*> pending;
+    std::unordered_set<const YvNode*> seen;
     auto push = [&pending](YvNode* held) {
         if (held) pending.push_back(held);
     };
     auto pushList = [&push](const YvMFNode& list) {
         for (int32_t k = 0; k < list.getNum(); ++k) push(list.get1Value(k));
     };
+    for (int32_t i = count - 1; i >= 0; --i) push(nodes[i]);
     while (!pending.empty()) {
         YvNode* current = pending.back();
         pending.pop_back();
         if (current == target) return true;
-        if (seen.contains(current)) continue;
-        seen.insert(current);
+        if (!seen.insert(current).second) continue;
         if (holdsReferencesOnly(current)) continue;
-        const int count = current->getNumFields();
-        for (int i = 0; i < count; ++i) {
+        const int fields = current->getNumFields();
+        for (int i = 0; i < fields; ++i) {
             YvField* field = current->getField(i);
             if (field && field->getType() == kYvMFNode) pushList(*static_cast<YvMFNode*>(field));
             else if (field && field->getType() == kYvSFNode) push(static_cast<YvSFNode*>(field)->getValue());
@@ -54,18 +56,13 @@ bool contains(YvNode* node, const YvNode* target) {
 
 bool refuse(YvField& field, YvNode* const* nodes, int32_t count) {
     YvNode* container = field.getContainer();
-    if (!container || !nodes || holdsReferencesOnly(container)) return false;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!contains(nodes[i], container)) continue;
-        const YvAtom& name = container->getName();
-        const int index = container->getFieldIndex(&field);
-        const YvFieldEntry* entry = index >= 0 ? container->getFieldEntry(index) : nullptr;
-        ReportWarning(theReporter, YvNodeMsg::kContainsItself,
-                      name.isEmpty() ? container->getTypeName() : name.getString(),
-                      entry ? entry->name.getString() : "");
-        return true;
-    }
-    return false;
+    if (!container || !nodes || holdsReferencesOnly(container) || !contains(nodes, count, container)) return false;
+    const YvAtom& name = container->getName();
+    const int index = container->getFieldIndex(&field);
+    const YvFieldEntry* entry = index >= 0 ? container->getFieldEntry(index) : nullptr;
+    ReportWarning(theReporter, YvNodeMsg::kContainsItself, name.isEmpty() ? container->getTypeName() : name.getString(),
+                  entry ? entry->name.getString() : "");
+    return true;
 }
 
 namespace {

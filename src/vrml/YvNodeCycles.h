@@ -28,9 +28,11 @@ namespace YvNodeCycles {
 // A Script's node fields are references for its code, not children: a Script
 // may name itself or a node that holds it.
 bool holdsReferencesOnly(const YvNode* node);
-// True when target is node or lies below it, through node fields (but not a
-// Script's), VRML 1.0 child lists and PROTO instance bodies.
-bool contains(YvNode* node, const YvNode* target);
+// True when target is one of the count nodes or lies below one of them,
+// through node fields (but not a Script's), VRML 1.0 child lists and PROTO
+// instance bodies. Each node below is visited once, however many of the nodes
+// hold it.
+bool contains(YvNode* const* nodes, int32_t count, const YvNode* target);
 // True, with one message, when putting nodes into the node field `field` of
 // its container would make the container its own descendant; the caller then
 // leaves the field as it was.

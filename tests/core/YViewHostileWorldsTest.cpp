@@ -298,6 +298,14 @@ TEST(YViewHostileWorlds, AnEventThatWouldMakeANodeContainItselfIsRefused) {
          1, false},
         {"PROTO P [ exposedField MFNode kids [ ] ] { Group { children IS kids } } DEF N P { }",
          "out = new MFNode(n);", "ROUTE S.out TO N.set_kids", "N", "kids", 0, true},
+        // One event with the same group many times before the node that closes
+        // the cycle, and without it.
+        {"DEF N Transform { children [ DEF G Group { children [ Shape { } Shape { } ] } DEF B Group { } ] }",
+         "var g = n.children[0]; out = new MFNode(g, g, g, n);", "ROUTE S.out TO B.set_children", "B", "children", 0,
+         true},
+        {"DEF N Transform { children [ DEF G Group { children [ Shape { } Shape { } ] } DEF B Group { } ] }",
+         "var g = n.children[0]; out = new MFNode(g, g, g);", "ROUTE S.out TO B.set_children", "B", "children", 3,
+         false},
     };
     for (const Case& c : cases) {
         testsupport::CapturingReporter reporter;
