@@ -54,6 +54,15 @@ int ImageBuffer::Init() {
     return kImageOk;
 }
 
+void ImageBuffer::DecodeFactors(int64_t w, int64_t h, int* factorX, int* factorY) const {
+    *factorX = *factorY = 1;
+    if (decodeWidth <= 0 || decodeHeight <= 0 || !WithinPixelLimit(w, h)) return;
+    int64_t fx = w / decodeWidth, fy = h / decodeHeight;
+    if (!decodeEachSide) fx = fy = std::min(fx, fy);
+    if (fx >= 2) *factorX = int(fx);
+    if (fy >= 2) *factorY = int(fy);
+}
+
 int ImageBuffer::SetHeader(int fmt, int w, int h) {
     width = w;
     height = h;

@@ -64,6 +64,17 @@ public:
     // block as it decodes, so that a huge picture for a small texture costs
     // neither its full storage nor a resample of it.
     int32_t decodeWidth = 0, decodeHeight = 0;
+    // With decodeEachSide each side is reduced by its own whole factor (a
+    // texture, which is scaled to powers of two side by side anyway, so that
+    // a picture of 1,000,000 x 64 comes down to the limit as well); else both
+    // sides by the smaller factor, which keeps the picture's proportions.
+    int32_t decodeEachSide = 0;
+
+    // The whole factors a reader may reduce a w x h picture by on each side
+    // (1: not reduced), by decodeWidth, decodeHeight and decodeEachSide. A
+    // factor below 2 is 1; a picture beyond the pixel limit is not reduced
+    // (readers refuse it).
+    void DecodeFactors(int64_t w, int64_t h, int* factorX, int* factorY) const;
 
     // Clears every member (backgroundIndex -1). Returns 0.
     int Init();

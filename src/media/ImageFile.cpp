@@ -23,13 +23,38 @@ namespace {
 std::atomic<uint32_t> gLoadFlags{kImageDefaultLoadFlags};
 }
 
+namespace {
+thread_local std::vector<ImageMessage>* tCapture = nullptr;
+
+void SayImageMessage(bool error, const char* text) {
+    if (tCapture) tCapture->push_back({error, text});
+    else if (error) ReportError(theReporter, "%s", text);
+    else ReportTrace(theReporter, "%s", text);
+}
+}  // namespace
+
+ImageMessageCapture::ImageMessageCapture(std::vector<ImageMessage>* into) : previous_(tCapture) { tCapture = into; }
+
+ImageMessageCapture::~ImageMessageCapture() { tCapture = previous_; }
+
 void ReportImageProblem(const char* path, const char* format, ...) {
     char text[1024];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    ReportTrace(theReporter, "Image file '%s': %s", path ? path : "", text);
+    char line[1400];
+    std::snprintf(line, sizeof line, "Image file '%s': %s", path ? path : "", text);
+    SayImageMessage(false, line);
+}
+
+void ReportImageError(const char* format, ...) {
+    char text[1400];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    SayImageMessage(true, text);
 }
 
 ImageFileHandle OpenImageFile(const char* path) {
@@ -84,7 +109,7 @@ int ReadImageFile(int fileType, const char* path, ImageBuffer* image) {
             image->SwapRedBlue();
         break;
     case kFileTypeRgb: {
-        GlImageRecord* record = ReadSgiImage(path);
+        GlImageRecord* record = ReadSgiImage(path, image);
         if (!record) return kImageBadIndex;
         image->FreePixels();
         image->pixels = record->pixels;
@@ -118,8 +143,9 @@ int ReadImageForTexture(int fileType, const char* path, ImageBuffer* image, int 
     // The texture is no larger than the limit: a reader may decode down to it.
     image->decodeWidth = std::max(maxWidth, 0);
     image->decodeHeight = std::max(maxHeight, 0);
+    image->decodeEachSide = 1;
     int rc = ReadImageFile(fileType, path, image);
-    image->decodeWidth = image->decodeHeight = 0;
+    image->decodeWidth = image->decodeHeight = image->decodeEachSide = 0;
     if (rc < 0) return rc;
     rc = image->ScaleToPowerOfTwo(minWidth, minHeight, maxWidth, maxHeight, square, filter);
     if (image->format == ImageBuffer::Pixel16) return Pixel16ToRgb(*image);

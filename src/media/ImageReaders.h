@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 class ImageBuffer;
 
@@ -28,6 +30,28 @@ int ReadJpegFile(ImageBuffer* image, const char* path);
 // "Image file '<path>': <text>".
 void ReportImageProblem(const char* path, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// Reports an error of an image reader through the current Reporter.
+void ReportImageError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A message of an image reader kept back: an error or a trace line.
+struct ImageMessage {
+    bool error = false;
+    std::string text;
+};
+// While one lives, the image readers of its thread keep their messages in the
+// list instead of saying them: a reader on a worker thread never touches a
+// Reporter. The innermost capture of a thread collects.
+class ImageMessageCapture {
+public:
+    explicit ImageMessageCapture(std::vector<ImageMessage>* into);
+    ~ImageMessageCapture();
+    ImageMessageCapture(const ImageMessageCapture&) = delete;
+    ImageMessageCapture& operator=(const ImageMessageCapture&) = delete;
+
+private:
+    std::vector<ImageMessage>* previous_;
+};
 
 // An image file open for reading, closed when the handle goes.
 struct ImageFileCloser {

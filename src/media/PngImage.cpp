@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,73 @@ struct PngErrorState {
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
+
+// A picture decoded reduced: blocks of factorX x factorY file pixels, each the
+// average of its pixels (a palette image: the index of its first pixel).
+// Pixels beyond the last whole block of a row or column are left out.
+struct Reduction {
+    int factorX = 1, factorY = 1;
+    int outWidth = 0, outHeight = 0;
+    int bpp = 1;
+    bool palette = false;
+
+    // Adds count pixels of file row y, pixel i at column x0 + i * dx, to the
+    // sums of their output row.
+    template <typename Sum>
+    void AddRow(const unsigned char* in, int count, int x0, int dx, int y, Sum* sums) const {
+        const bool firstRow = y % factorY == 0;
+        if (palette && !firstRow) return;
+        int block = x0 / factorX, within = x0 % factorX;
+        for (int i = 0; i < count && block < outWidth; ++i) {
+            const unsigned char* p = in + size_t(i) * size_t(bpp);
+            if (!palette) {
+                Sum* sum = sums + size_t(block) * size_t(bpp);
+                for (int c = 0; c < bpp; ++c) sum[c] += p[c];
+            } else if (within == 0) {
+                sums[block] = p[0];
+            }
+            for (within += dx; within >= factorX; within -= factorX) ++block;
+        }
+    }
+    // Stores one output row's averages.
+    template <typename Sum>
+    void Store(const Sum* sums, unsigned char* out) const {
+        const uint64_t area = uint64_t(factorX) * uint64_t(factorY);
+        const size_t values = size_t(outWidth) * size_t(bpp);
+        for (size_t i = 0; i < values; ++i)
+            out[i] = palette ? uint8_t(sums[i]) : uint8_t((uint64_t(sums[i]) + area / 2) / area);
+    }
+    // The output row of file row y, rows bottom-up; null past the last block.
+    unsigned char* OutRow(const ImageBuffer& image, int y) const {
+        const int row = y / factorY;
+        if (row >= outHeight) return nullptr;
+        return image.pixels + size_t(outHeight - 1 - row) * size_t(image.rowBytes);
+    }
+};
+
+// An interlaced picture reduced: its seven passes come one after the other,
+// each a sub-picture of every 8th, 4th or 2nd pixel, so the sums of the whole
+// reduced picture are kept until the last pass. Sum is wide enough for a
+// block's sum.
+template <typename Sum>
+void ReadInterlacedReduced(png_structp png, const Reduction& r, int width, int height, unsigned char* line,
+                           Sum* sums, ImageBuffer* image) {
+    const size_t rowValues = size_t(r.outWidth) * size_t(r.bpp);
+    for (int pass = 0; pass < 7; ++pass) {
+        const int columns = int(PNG_PASS_COLS(png_uint_32(width), pass));
+        const int rows = int(PNG_PASS_ROWS(png_uint_32(height), pass));
+        if (columns == 0 || rows == 0) continue;  // the library skips empty passes
+        for (int i = 0; i < rows; ++i) {
+            png_read_row(png, line, nullptr);
+            const int y = int(PNG_ROW_FROM_PASS_ROW(png_uint_32(i), pass));
+            if (y / r.factorY >= r.outHeight) continue;
+            r.AddRow(line, columns, int(PNG_PASS_START_COL(pass)), int(PNG_PASS_COL_OFFSET(pass)), y,
+                     sums + size_t(y / r.factorY) * rowValues);
+        }
+    }
+    for (int row = 0; row < r.outHeight; ++row)
+        r.Store(sums + size_t(row) * rowValues, r.OutRow(*image, row * r.factorY));
+}
 
 }  // namespace
 
@@ -51,7 +119,7 @@ int ReadPngFile(const char* path, ImageBuffer* image) {
     // Everything the error path releases lives in volatile storage or in *image.
     png_bytep* volatile rows = nullptr;
     unsigned char* volatile line = nullptr;  // one file row, when decoded reduced
-    uint64_t* volatile sums = nullptr;       // one reduced row's sums of its blocks
+    void* volatile sums = nullptr;           // sums of the reduced blocks
     if (setjmp(state.jump)) {
         std::free(rows);
         std::free(line);
@@ -95,7 +163,23 @@ int ReadPngFile(const char* path, ImageBuffer* image) {
     }
     if (bitDepth == 16) png_set_strip_16(png);
     if (bitDepth < 8) png_set_packing(png);
-    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+    const int width = int(png_get_image_width(png, info));
+    const int height = int(png_get_image_height(png, info));
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    // A picture at least twice the wanted size on a side is decoded a row at
+    // a time into averaged blocks (see Reduction); an interlaced one pass by
+    // pass. A picture past the pixel limit is refused before any decoding.
+    if (!ImageBuffer::WithinPixelLimit(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", width, height);
+        image->FreeAll();
+        return kImageNoMemory;
+    }
+    Reduction r;
+    image->DecodeFactors(width, height, &r.factorX, &r.factorY);
+    const bool reduced = r.factorX > 1 || r.factorY > 1;
+    if (interlaced && !reduced) png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     colourType = png_get_color_type(png, info);
@@ -119,56 +203,47 @@ int ReadPngFile(const char* path, ImageBuffer* image) {
         for (int i = 0; i < count; ++i)
             image->SetPaletteEntry(i, palette[i].red, palette[i].green, palette[i].blue);
     }
-    const int width = int(png_get_image_width(png, info));
-    const int height = int(png_get_image_height(png, info));
-    // A picture at least twice the wanted size on both sides is decoded a row
-    // at a time into blocks of factor x factor pixels, their average (a
-    // palette image: their first index). Interlaced files come whole.
-    int factor = 1;
-    if (image->decodeWidth > 0 && image->decodeHeight > 0 &&
-        png_get_interlace_type(png, info) == PNG_INTERLACE_NONE)
-        factor = std::min(width / image->decodeWidth, height / image->decodeHeight);
-    // A picture past the pixel limit takes too long reduced or not: it is
-    // taken whole, which the storage refuses.
-    if (factor < 2 || !ImageBuffer::WithinPixelLimit(width, height)) factor = 1;
-    const int outWidth = width / factor, outHeight = height / factor;
-    if (int rc = image->Alloc(fmt, outWidth, outHeight); rc < 0) {
+    r.outWidth = width / r.factorX;
+    r.outHeight = height / r.factorY;
+    if (int rc = image->Alloc(fmt, r.outWidth, r.outHeight); rc < 0) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
-        ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", outWidth, outHeight);
+        ReportImageProblem(path, "picture of %d x %d pixels cannot be stored", r.outWidth, r.outHeight);
         image->FreeAll();
         return rc;
     }
-    if (factor >= 2) {
-        const int bpp = image->bytesPerPixel;
-        const size_t outValues = size_t(outWidth) * size_t(bpp);
+    if (reduced) {
+        r.bpp = image->bytesPerPixel;
+        r.palette = fmt == ImageBuffer::Index8;
+        const size_t rowValues = size_t(r.outWidth) * size_t(r.bpp);
         line = static_cast<unsigned char*>(std::malloc(png_get_rowbytes(png, info)));
-        sums = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * outValues));
+        // A non-interlaced picture needs one output row's sums at a time, an
+        // interlaced one the whole picture's: narrow ones where a block's sum
+        // fits them, so that they take no more than the picture would.
+        const bool narrow = interlaced && uint64_t(r.factorX) * uint64_t(r.factorY) * 255u <= UINT32_MAX;
+        const size_t sumRows = interlaced ? size_t(r.outHeight) : 1;
+        sums = std::calloc(rowValues * sumRows, narrow ? sizeof(uint32_t) : sizeof(uint64_t));
         if (!line || !sums) {
             std::snprintf(state.message, sizeof state.message, "out of memory");
             longjmp(state.jump, 1);
         }
-        const bool palette = fmt == ImageBuffer::Index8;
-        const uint64_t area = uint64_t(factor) * uint64_t(factor);
-        for (int y = 0; y < outHeight; ++y) {
-            std::memset(sums, 0, sizeof(uint64_t) * outValues);
-            for (int k = 0; k < factor; ++k) {
+        if (narrow) {
+            ReadInterlacedReduced(png, r, width, height, line, static_cast<uint32_t*>(sums), image);
+        } else if (interlaced) {
+            ReadInterlacedReduced(png, r, width, height, line, static_cast<uint64_t*>(sums), image);
+        } else {
+            auto* rowSums = static_cast<uint64_t*>(sums);
+            for (int y = 0; y < height; ++y) {
                 png_read_row(png, line, nullptr);
-                if (palette && k > 0) continue;
-                for (int x = 0; x < outWidth; ++x) {
-                    const unsigned char* in = line + size_t(x) * size_t(factor) * size_t(bpp);
-                    uint64_t* sum = sums + size_t(x) * size_t(bpp);
-                    const int count = palette ? 1 : factor;
-                    for (int d = 0; d < count; ++d)
-                        for (int c = 0; c < bpp; ++c) sum[c] += in[d * bpp + c];
+                unsigned char* out = r.OutRow(*image, y);
+                if (!out) continue;  // rows past the last whole block
+                r.AddRow(line, width, 0, 1, y, rowSums);
+                if ((y + 1) % r.factorY == 0) {
+                    r.Store(rowSums, out);
+                    std::memset(rowSums, 0, rowValues * sizeof(uint64_t));
                 }
             }
-            // The file's first row lands in the image's last row.
-            unsigned char* out = image->pixels + size_t(outHeight - 1 - y) * size_t(image->rowBytes);
-            for (size_t i = 0; i < outValues; ++i)
-                out[i] = palette ? uint8_t(sums[i]) : uint8_t((sums[i] + area / 2) / area);
         }
-        for (int y = outHeight * factor; y < height; ++y) png_read_row(png, line, nullptr);
         png_read_end(png, nullptr);
         std::free(line);
         std::free(sums);

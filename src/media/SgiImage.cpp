@@ -3,6 +3,7 @@
 #include "base/Reporter.h"
 #include "media/ImageBuffer.h"
 #include "media/ImageFile.h"
+#include "media/ImageReaders.h"
 
 #include <algorithm>
 #include <climits>
@@ -38,12 +39,12 @@ SgiReader* OpenSgiImage(const char* path) {
     auto reader = std::make_unique<SgiReader>();
     reader->file = std::fopen(path, "rb");
     if (!reader->file) {
-        ReportError(theReporter, "Failed to open image file %s.\n", path);
+        ReportImageError("Failed to open image file %s.\n", path);
         return nullptr;
     }
     unsigned char head[12];
     if (std::fread(head, 1, 12, reader->file) != 12) {
-        ReportError(theReporter, "Failed to open image file %s.\n", path);
+        ReportImageError("Failed to open image file %s.\n", path);
         return nullptr;
     }
     uint16_t values[6];
@@ -59,20 +60,20 @@ SgiReader* OpenSgiImage(const char* path) {
     r.ysize = values[4];
     r.zsize = values[5];
     if (r.xsize == 0 || r.ysize == 0) {
-        ReportError(theReporter, "Image file %s has no pixels.\n", path);
+        ReportImageError("Image file %s has no pixels.\n", path);
         return nullptr;
     }
     // The sizes come from the file: a picture beyond the pixel limit is refused as
     // the allocation would be, before anything is allocated.
     if (!ImageBuffer::WithinPixelLimit(r.xsize, r.ysize)) {
-        ReportError(theReporter, "Out of memory.");
+        ReportImageError("Out of memory.");
         return nullptr;
     }
     const uint64_t fileSize = FileSize(r.file);
     // A verbatim file must hold every row of the channels the reader takes.
     const uint64_t verbatimEnd = 512 + uint64_t(r.xsize) * r.ysize * uint64_t(r.ChannelsRead());
     if (!r.Encoded() && fileSize < verbatimEnd) {
-        ReportError(theReporter, "Failed to open image file %s.\n", path);
+        ReportImageError("Failed to open image file %s.\n", path);
         return nullptr;
     }
     for (auto& row : r.rows) row.assign(r.xsize, 0);
@@ -86,7 +87,7 @@ SgiReader* OpenSgiImage(const char* path) {
         const uint64_t lengthsAt = 512 + uint64_t(r.ysize) * uint64_t(r.Channels()) * 4;
         if (!ReadAt(r.file, 512, r.starts.data(), count * 4) ||
             !ReadAt(r.file, lengthsAt, r.lengths.data(), count * 4)) {
-            ReportError(theReporter, "Failed to open image file %s.\n", path);
+            ReportImageError("Failed to open image file %s.\n", path);
             return nullptr;
         }
         for (size_t i = 0; i < count; ++i) {
@@ -144,34 +145,72 @@ void ReadSgiRow(SgiReader& r, unsigned char* buffer, int y, int z) {
     }
 }
 
-bool ReadSgiPixels(SgiReader& r, GlImageRecord& record) {
-    const size_t width = r.xsize;
-    const size_t height = r.ysize;
+namespace {
+
+// True when row y of channel z is the same run-length data as row y - 1, which
+// the row buffer still holds: files may let rows share their runs.
+bool SameAsRowBefore(const SgiReader& r, int y, int z) {
+    if (!r.Encoded() || y == 0) return false;
+    const size_t entry = size_t(y) + size_t(z) * r.ysize;
+    return entry < r.starts.size() && r.starts[entry] == r.starts[entry - 1] &&
+           r.lengths[entry] == r.lengths[entry - 1];
+}
+
+}  // namespace
+
+bool ReadSgiPixels(SgiReader& r, GlImageRecord& record, int factorX, int factorY) {
+    factorX = std::max(factorX, 1);
+    factorY = std::max(factorY, 1);
+    const size_t width = r.xsize / size_t(factorX);
+    const size_t height = r.ysize / size_t(factorY);
     auto* rgb = static_cast<unsigned char*>(std::malloc(width * height * 3));
     if (!rgb) return false;
-    for (size_t y = 0; y < height; ++y) {
-        // Grey files (one channel, or grey and alpha) give channel 0 to all three.
-        const bool grey = r.ChannelsRead() == 1;
-        for (int z = 0; z < (grey ? 1 : 3); ++z) ReadSgiRow(r, r.rows[z].data(), int(y), z);
-        unsigned char* out = rgb + y * width * 3;
-        for (size_t x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) out[x * 3 + size_t(c)] = r.rows[grey ? 0 : c][x];
+    const bool reduced = factorX > 1 || factorY > 1;
+    // One output row's sums of its blocks, when reduced.
+    std::vector<uint64_t> sums(reduced ? width * 3 : 0, 0);
+    const uint64_t area = uint64_t(factorX) * uint64_t(factorY);
+    // Grey files (one channel, or grey and alpha) give channel 0 to all three.
+    const bool grey = r.ChannelsRead() == 1;
+    for (size_t y = 0; y < height * size_t(factorY); ++y) {
+        for (int z = 0; z < (grey ? 1 : 3); ++z)
+            if (!SameAsRowBefore(r, int(y), z)) ReadSgiRow(r, r.rows[z].data(), int(y), z);
+        if (!reduced) {
+            unsigned char* out = rgb + y * width * 3;
+            for (size_t x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c) out[x * 3 + size_t(c)] = r.rows[grey ? 0 : c][x];
+            continue;
+        }
+        // Blocks of factorX x factorY pixels, averaged, a row at a time.
+        for (int c = 0; c < 3; ++c) {
+            const unsigned char* in = r.rows[grey ? 0 : c].data();
+            for (size_t x = 0; x < width; ++x) {
+                uint64_t sum = 0;
+                for (int d = 0; d < factorX; ++d) sum += in[x * size_t(factorX) + size_t(d)];
+                sums[x * 3 + size_t(c)] += sum;
+            }
+        }
+        if ((y + 1) % size_t(factorY) != 0) continue;
+        unsigned char* out = rgb + (y / size_t(factorY)) * width * 3;
+        for (size_t i = 0; i < width * 3; ++i) out[i] = uint8_t((sums[i] + area / 2) / area);
+        std::fill(sums.begin(), sums.end(), 0);
     }
     record.glFormat = kGlRgb;
-    record.width = r.xsize;
-    record.height = r.ysize;
+    record.width = int32_t(width);
+    record.height = int32_t(height);
     record.components = 3;
     record.pixels = rgb;
     return true;
 }
 
-GlImageRecord* ReadSgiImage(const char* path) {
+GlImageRecord* ReadSgiImage(const char* path, const ImageBuffer* wanted) {
     std::unique_ptr<SgiReader> reader(OpenSgiImage(path));
     if (!reader) return nullptr;
+    int factorX = 1, factorY = 1;
+    if (wanted) wanted->DecodeFactors(reader->xsize, reader->ysize, &factorX, &factorY);
     auto* record = new GlImageRecord;
-    if (!ReadSgiPixels(*reader, *record)) {
+    if (!ReadSgiPixels(*reader, *record, factorX, factorY)) {
         delete record;
-        ReportError(theReporter, "Out of memory.");
+        ReportImageError("Out of memory.");
         return nullptr;
     }
     return record;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+class ImageBuffer;
 struct GlImageRecord;
 
 // The state of one read: the header values, the file and the row buffers.
@@ -39,8 +40,12 @@ SgiReader* OpenSgiImage(const char* path);
 // Reads row y of channel z into buffer (xsize bytes). Bytes the file does not
 // hold stay 0.
 void ReadSgiRow(SgiReader& reader, unsigned char* buffer, int y, int z);
-// Reads every row into the record as packed bottom-up RGB. False when out of memory.
-bool ReadSgiPixels(SgiReader& reader, GlImageRecord& record);
+// Reads every row into the record as packed bottom-up RGB, reduced to blocks of
+// factorX x factorY pixels, each their average, when a factor is above 1.
+// False when out of memory.
+bool ReadSgiPixels(SgiReader& reader, GlImageRecord& record, int factorX = 1, int factorY = 1);
 // The whole file as an RGB record (3 components), or null after an error report.
 // A grey file (one or two channels) gives its grey channel to red, green and blue.
-GlImageRecord* ReadSgiImage(const char* path);
+// With wanted, the picture is decoded reduced as wanted's decode size asks
+// (ImageBuffer::DecodeFactors).
+GlImageRecord* ReadSgiImage(const char* path, const ImageBuffer* wanted = nullptr);

@@ -6,6 +6,7 @@
 #include "media/ImageReaders.h"
 #include "support/CapturingReporter.h"
 #include "support/JpegWriter.h"
+#include "support/PeakMemory.h"
 #include "support/Corpus.h"
 #include "support/TempDir.h"
 
@@ -608,4 +609,216 @@ TEST_F(ImageFileTest, AHugePictureIsDecodedReducedToTheTextureLimit) {
     EXPECT_LE(texture.width, 512);
     EXPECT_LE(texture.height, 512);
     texture.FreeAll();
+}
+
+namespace {
+
+// Rows of a picture whose left half is red and right half blue, top row first.
+std::vector<unsigned char> RedAndBlueRows(int width, int height) {
+    std::vector<unsigned char> rows(size_t(width) * size_t(height) * 3, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows[(size_t(y) * size_t(width) + size_t(x)) * 3 + (x < width / 2 ? 0 : 2)] = 255;
+    return rows;
+}
+
+// A run-length encoded SGI file of three channels, red left and blue right,
+// whose rows all share one run of each channel, as a few kilobytes may ask
+// for millions of pixels.
+Bytes SgiSharingRuns(int width, int height) {
+    Bytes out;
+    Put16Be(out, 474);
+    Put16Be(out, 0x0101);
+    Put16Be(out, 3);
+    Put16Be(out, unsigned(width));
+    Put16Be(out, unsigned(height));
+    Put16Be(out, 3);
+    out.resize(512, '\0');
+    auto half = [](Bytes& run, int count, unsigned value) {
+        for (; count > 0; count -= 127) {
+            Put8(run, unsigned(std::min(count, 127)));
+            Put8(run, value);
+        }
+    };
+    Bytes runs[3];
+    for (int c = 0; c < 3; ++c) {
+        half(runs[c], width / 2, c == 0 ? 255 : 0);
+        half(runs[c], width - width / 2, c == 2 ? 255 : 0);
+        Put8(runs[c], 0);
+    }
+    const uint32_t dataAt = 512 + uint32_t(height) * 3 * 8;
+    uint32_t at = dataAt;
+    for (int c = 0; c < 3; ++c) {
+        for (int y = 0; y < height; ++y) Put32Be(out, at);
+        at += uint32_t(runs[c].size());
+    }
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < height; ++y) Put32Be(out, uint32_t(runs[c].size()));
+    for (const Bytes& run : runs) out += run;
+    return out;
+}
+
+// The bytes of a file, and the file made of bytes.
+Bytes ReadBytes(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    Bytes bytes;
+    for (int c; f && (c = std::fgetc(f)) != EOF;) bytes.push_back(char(c));
+    if (f) std::fclose(f);
+    return bytes;
+}
+
+}  // namespace
+
+// Pictures that cost seconds and hundreds of megabytes whole are read for a
+// 256 x 256 texture within a few megabytes, reduced as they are decoded (an
+// interlaced PNG pass by pass, a PNG of one long row side by side, an SGI file
+// row by row), or refused from their declared size before anything is decoded.
+TEST_F(ImageFileTest, LargePicturesAreReadForATextureWithinAFewMegabytes) {
+    PngLayout interlaced;
+    interlaced.width = interlaced.height = 2048;
+    interlaced.interlace = true;
+    interlaced.rows = RedAndBlueRows(2048, 2048);
+    const std::string interlacedPath = dir / "interlaced.png";
+    WritePng(interlacedPath, interlaced);
+    interlaced.rows.clear();
+
+    PngLayout longRow;
+    longRow.width = 262144;
+    longRow.height = 16;
+    longRow.rows = RedAndBlueRows(262144, 16);
+    const std::string longPath = dir / "long.png";
+    WritePng(longPath, longRow);
+    longRow.rows.clear();
+
+    const std::string sgiPath = Write("shared.rgb", SgiSharingRuns(2048, 2048));
+
+    // A progressive grey JPEG whose frame header declares 30000 x 30000.
+    const std::string hugePath = dir / "huge.jpg";
+    WriteJpeg(hugePath, 64, 64, 1, std::vector<unsigned char>(64 * 64, 90), true);
+    Bytes huge = ReadBytes(hugePath);
+    const size_t frame = huge.find("\xFF\xC2");
+    ASSERT_NE(frame, std::string::npos);
+    huge.replace(frame + 5, 4, "\x75\x30\x75\x30");
+    Write("huge.jpg", huge);
+    ASSERT_LT(huge.size(), 4000u);
+
+    // A progressive JPEG larger than a lowered limit.
+    const std::string overPath = dir / "over.jpg";
+    WriteJpeg(overPath, 2048, 2048, 1, std::vector<unsigned char>(size_t(2048) * 2048, 90), true);
+
+    struct Case {
+        const char* name;
+        int fileType;
+        std::string path;
+        int64_t pixelLimit;  // 0: as it is
+        int width, height;   // 0: refused
+    } const cases[] = {
+        {"interlaced PNG of 2048 x 2048", kFileTypePng, interlacedPath, 0, 256, 256},
+        {"PNG of 262144 x 16", kFileTypePng, longPath, 0, 256, 16},
+        {"SGI file of 2048 x 2048 sharing runs", kFileTypeRgb, sgiPath, 0, 256, 256},
+        {"JPEG declaring 30000 x 30000", kFileTypeJpeg, hugePath, 0, 0, 0},
+        {"progressive JPEG beyond the limit", kFileTypeJpeg, overPath, int64_t(1) << 20, 0, 0},
+    };
+    for (const Case& c : cases) {
+        reporter.traces.clear();
+        const int64_t limit = ImageBuffer::PixelLimit();
+        PixelLimitScope scope(c.pixelLimit ? c.pixelLimit : limit);
+        ImageBuffer image;
+        int rc = 0;
+        int64_t growth = 0;
+        {
+            testsupport::PeakMemory peak;
+            rc = ReadImageForTexture(c.fileType, c.path.c_str(), &image, 1, 1, 256, 256, false, true, 0);
+            growth = peak.Growth();
+        }
+        EXPECT_LE(growth, int64_t(4) << 20) << c.name;
+        if (c.width == 0) {
+            EXPECT_EQ(rc, kImageNoMemory) << c.name;
+            EXPECT_EQ(image.pixels, nullptr) << c.name;
+            ASSERT_FALSE(reporter.traces.empty()) << c.name;
+            EXPECT_NE(reporter.traces.back().find("cannot be stored"), std::string::npos) << reporter.traces.back();
+            continue;
+        }
+        ASSERT_GE(rc, 0) << c.name;
+        EXPECT_EQ(image.width, c.width) << c.name;
+        EXPECT_EQ(image.height, c.height) << c.name;
+        ASSERT_EQ(image.format, ImageBuffer::RGB24) << c.name;
+        const unsigned char* row = image.pixels;
+        EXPECT_EQ(Bytes0(row, 3), (std::vector<int>{255, 0, 0})) << c.name;
+        EXPECT_EQ(Bytes0(row + size_t(image.width - 1) * 3, 3), (std::vector<int>{0, 0, 255})) << c.name;
+        image.FreeAll();
+    }
+}
+
+// An interlaced PNG decoded reduced gives the same picture as the plain one:
+// every pass's pixels land in their blocks. Palette pictures take each
+// block's first index.
+TEST_F(ImageFileTest, AnInterlacedPngIsReducedAsThePlainOne) {
+    for (int colourType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE}) {
+        PngLayout s;
+        s.width = 203;
+        s.height = 101;
+        s.colourType = colourType;
+        const int bpp = colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+        if (colourType == PNG_COLOR_TYPE_PALETTE)
+            for (int i = 0; i < 256; ++i) s.palette.push_back({png_byte(i), png_byte(255 - i), 7});
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width * bpp; ++x) s.rows.push_back(png_byte(x * 7 + y * 13 + x * y));
+        ImageBuffer images[2];
+        for (int i = 0; i < 2; ++i) {
+            s.interlace = i == 1;
+            const std::string path = dir / (i ? "interlaced.png" : "plain.png");
+            WritePng(path, s);
+            images[i].decodeWidth = 20;
+            images[i].decodeHeight = 20;
+            images[i].decodeEachSide = 1;
+            ASSERT_GE(ReadImageFile(kFileTypePng, path.c_str(), &images[i]), 0);
+        }
+        // Blocks of 10 x 5: 20 x 20.
+        EXPECT_EQ(images[1].width, 20);
+        EXPECT_EQ(images[1].height, 20);
+        ASSERT_EQ(images[0].totalBytes, images[1].totalBytes);
+        EXPECT_EQ(Bytes0(images[0].pixels, size_t(images[0].totalBytes)),
+                  Bytes0(images[1].pixels, size_t(images[1].totalBytes)))
+            << colourType;
+        for (ImageBuffer& image : images) image.FreeAll();
+    }
+}
+
+// The scans of a progressive JPEG are each decoded over the whole picture: a
+// file may ask for the work of 16 passes over a picture at the pixel limit.
+// The usual progressions read; a large picture of 64 scans is refused as its
+// scans pass that, a small one of 64 scans reads.
+TEST_F(ImageFileTest, AProgressiveJpegAsksForBoundedWork) {
+    PixelLimitScope limit(65536);
+    struct Case {
+        const char* name;
+        int side, components, scans;  // scans 0: the usual progression
+        bool read;
+    } const cases[] = {
+        {"grey 256 x 256, usual scans", 256, 1, 0, true},
+        {"colour 256 x 256, usual scans", 256, 3, 0, true},
+        {"grey 256 x 256, 64 scans", 256, 1, 64, false},
+        {"grey 32 x 32, 64 scans", 32, 1, 64, true},
+    };
+    for (const Case& c : cases) {
+        reporter.traces.clear();
+        const std::string path = dir / "p.jpg";
+        WriteJpeg(path, c.side, c.side, c.components,
+                  std::vector<unsigned char>(size_t(c.side) * size_t(c.side) * size_t(c.components), 120), true,
+                  c.scans);
+        ImageBuffer image;
+        const int rc = ReadImageFile(kFileTypeJpeg, path.c_str(), &image);
+        if (c.read) {
+            EXPECT_EQ(rc, 1) << c.name;
+            ASSERT_NE(image.pixels, nullptr) << c.name;
+            EXPECT_NEAR(image.pixels[0], 120, 2) << c.name;
+        } else {
+            EXPECT_EQ(rc, kImageBadFile) << c.name;
+            EXPECT_EQ(image.pixels, nullptr) << c.name;
+            ASSERT_FALSE(reporter.traces.empty()) << c.name;
+            EXPECT_NE(reporter.traces.back().find("too many scans"), std::string::npos) << reporter.traces.back();
+        }
+        image.FreeAll();
+    }
 }

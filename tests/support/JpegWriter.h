@@ -10,8 +10,11 @@
 
 namespace testsupport {
 
+// Progressive files: scans 0 gives the library's usual progression; a count
+// of 2 to 64 gives a grey picture's DC scan and one scan for each of the first
+// AC coefficients, so that a file asks for that many passes.
 inline void WriteJpeg(const std::string& path, int width, int height, int components,
-                      const std::vector<unsigned char>& pixels) {
+                      const std::vector<unsigned char>& pixels, bool progressive = false, int scans = 0) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -24,6 +27,18 @@ inline void WriteJpeg(const std::string& path, int width, int height, int compon
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 100, TRUE);
+    std::vector<jpeg_scan_info> script;
+    if (progressive && scans == 0) jpeg_simple_progression(&c);
+    for (int k = 0; progressive && k < scans; ++k) {
+        jpeg_scan_info scan{};
+        scan.comps_in_scan = 1;
+        scan.Ss = scan.Se = k;
+        script.push_back(scan);
+    }
+    if (!script.empty()) {
+        c.scan_info = script.data();
+        c.num_scans = int(script.size());
+    }
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) +
