@@ -15,9 +15,11 @@ namespace {
 
 using testsupport::CapturingReporter;
 
-// A 2 x 2 RGB picture, top row first as PPM stores it.
+// A 2 x 2 RGB picture, top row first as PPM stores it; a field holds it
+// bottom row first, as SFImage does.
 const std::string kPixels = std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
 const std::string kPpm = "P6\n2 2\n255\n" + kPixels;
+const std::string kFieldPixels = kPixels.substr(6) + kPixels.substr(0, 6);
 
 class PlaceTraversal : public YTraversal {
 public:
@@ -70,7 +72,7 @@ TEST_F(ImageUrlTest, LocalAndRelativeImages) {
             ASSERT_EQ(field.width, 2) << c.name;
             EXPECT_EQ(field.height, 2) << c.name;
             ASSERT_EQ(field.components, 3) << c.name;
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(field.pixels), 12), kPixels) << c.name;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(field.pixels), 12), kFieldPixels) << c.name;
         } else {
             EXPECT_EQ(field.width, 0) << c.name << ": the field stays as it was";
             EXPECT_EQ(field.pixels, nullptr) << c.name;
