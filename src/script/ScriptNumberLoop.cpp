@@ -17,7 +17,9 @@ namespace {
 // so that an operation on the result of the one before (the next operator of
 // an expression) takes it from there, while a read of the register in memory
 // would wait for the store before it. The ...Acc kinds read their left operand
-// so.
+// so. A count (++ or --) leaves the accumulator alone: the number a loop
+// computes last before its counter is still there when the next iteration
+// starts, for its first operation.
 enum Kind : int32_t {
     kAdd,
     kSub,
@@ -37,6 +39,7 @@ enum Kind : int32_t {
     kModConstant,
     kModConstantAcc,
     kMove,
+    kCount,  // a ++ or --, which leaves the accumulator alone
     kExitUnless,
     kExitUnlessLt,
     kExitUnlessLe,
@@ -117,7 +120,7 @@ public:
             const int32_t slot = count->getLocal()->getSlot();
             const int32_t value = read(slot);
             const int32_t step = constant(count->isIncrement() ? 1.0 : -1.0);
-            emit(kAdd, write(slot), value, step);
+            emit(kCount, write(slot), value, step);
             return true;
         }
         return false;
@@ -131,6 +134,7 @@ public:
     bool finish() {
         position_ = 0;
         emit(kNext, 0, 0, 0);
+        startWithAccumulator();
         const auto variables = int32_t(loop_.variables_.size());
         const auto constants = int32_t(loop_.constants_.size());
         if (unusable_ || variables + constants + temporaries_ > ScriptNumberLoop::kMaxRegisters) return false;
@@ -150,6 +154,32 @@ public:
     }
 
 private:
+    // The accumulator holds the same number when an iteration ends and when
+    // the next starts: the first operation that computes takes it when it
+    // reads that register (a variable read before it is written, which the
+    // run puts in the accumulator before the first iteration).
+    void startWithAccumulator() {
+        const int32_t held = accumulated_;
+        const auto variables = int32_t(loop_.variables_.size());
+        if (held < 0 || held >= variables || !loop_.variables_[size_t(held)].readFirst) return;
+        for (ScriptNumberLoop::Op& op : loop_.ops_) {
+            if (op.kind == kCount && op.target == held) return;
+            if (op.kind > kModConstantAcc && op.kind != kMove) continue;
+            if ((op.kind == kAdd || op.kind == kMul) && op.right == held && op.left != held) std::swap(op.left, op.right);
+            if (op.left != held) return;
+            switch (op.kind) {
+            case kAdd: op.kind = kAddAcc; break;
+            case kSub: op.kind = kSubAcc; break;
+            case kMul: op.kind = kMulAcc; break;
+            case kDiv: op.kind = kDivAcc; break;
+            case kModConstant: op.kind = kModConstantAcc; break;
+            default: return;
+            }
+            loop_.startAccumulator_ = held;
+            return;
+        }
+    }
+
     // A variable given the call of a function that only returns a pure
     // expression, with number arguments: what the call's own quick way does
     // (ScriptCall::runPureReturn), inline. The arguments it reads are worked
@@ -221,8 +251,9 @@ private:
             default: break;
             }
         }
-        const bool computes = kind <= kModConstantAcc || kind == kMove;
-        accumulated_ = computes ? target : -1;
+        // The exits and a call's step leave every register alone.
+        if (kind <= kModConstantAcc || kind == kMove) accumulated_ = target;
+        else if (kind == kCount && target == accumulated_) accumulated_ = -1;
         loop_.ops_.push_back({kind, target, left, right});
         loop_.ops_.back().position = position_;
         return loop_.ops_.back();
@@ -326,7 +357,7 @@ ScriptNumberLoop::Result ScriptNumberLoop::run(ScriptCall* context, int32_t& pos
     };
     if (!ScriptCall::step(context)) return end(kStopped, first);
     // The number the last operation computed (Kind).
-    double acc = 0;
+    double acc = startAccumulator_ >= 0 ? reg[startAccumulator_] : 0;
     // Each operation goes on to the next through a jump of its own (the
     // compilers' labels as values), where a switch would share one jump among
     // all: the processor then predicts each operation's successor from the
@@ -337,7 +368,7 @@ ScriptNumberLoop::Result ScriptNumberLoop::run(ScriptCall* context, int32_t& pos
         &&add,          &&sub,          &&mul,          &&div,          &&addAcc,       &&subAcc,
         &&mulAcc,       &&divAcc,       &&lt,           &&le,           &&gt,           &&ge,
         &&eq,           &&ne,           &&other,        &&modConstant,  &&modConstantAcc,
-        &&move,         &&exitUnless,   &&exitUnlessLt, &&exitUnlessLe, &&exitUnlessGt,
+        &&move,         &&count,        &&exitUnless,   &&exitUnlessLt, &&exitUnlessLe, &&exitUnlessGt,
         &&exitUnlessGe, &&exitUnlessEq, &&exitUnlessNe, &&callStep,     &&next,
     };
     static_assert(sizeof(kCode) / sizeof(kCode[0]) == kKindCount);
@@ -400,6 +431,9 @@ modConstantAcc:
     goto* kCode[(++op)->kind];
 move:
     r[op->target] = acc = r[op->left];
+    goto* kCode[(++op)->kind];
+count:
+    r[op->target] = r[op->left] + r[op->right];
     goto* kCode[(++op)->kind];
 exitUnless: {
     const double condition = r[op->left];
