@@ -70,6 +70,18 @@ Kind kindOf(int32_t code) {
 
 bool isComparison(Kind kind) { return kind >= kLt && kind <= kNe; }
 
+// The kind that reads its left operand from the accumulator, or -1.
+int32_t fromAccumulator(int32_t kind) {
+    switch (kind) {
+    case kAdd: return kAddAcc;
+    case kSub: return kSubAcc;
+    case kMul: return kMulAcc;
+    case kDiv: return kDivAcc;
+    case kModConstant: return kModConstantAcc;
+    default: return -1;
+    }
+}
+
 // While the loop is built, a register names a variable (its index), a
 // constant or a temporary by one of these marks; finish numbers them in that
 // order.
@@ -166,15 +178,8 @@ private:
             if (op.kind == kCount && op.target == held) return;
             if (op.kind > kModConstantAcc && op.kind != kMove) continue;
             if ((op.kind == kAdd || op.kind == kMul) && op.right == held && op.left != held) std::swap(op.left, op.right);
-            if (op.left != held) return;
-            switch (op.kind) {
-            case kAdd: op.kind = kAddAcc; break;
-            case kSub: op.kind = kSubAcc; break;
-            case kMul: op.kind = kMulAcc; break;
-            case kDiv: op.kind = kDivAcc; break;
-            case kModConstant: op.kind = kModConstantAcc; break;
-            default: return;
-            }
+            if (op.left != held || fromAccumulator(op.kind) < 0) return;
+            op.kind = fromAccumulator(op.kind);
             loop_.startAccumulator_ = held;
             return;
         }
@@ -241,16 +246,7 @@ private:
         // An operand the operation before computed is in the accumulator; a
         // sum or product takes it on the left.
         if ((kind == kAdd || kind == kMul) && right == accumulated_ && left != accumulated_) std::swap(left, right);
-        if (left == accumulated_) {
-            switch (kind) {
-            case kAdd: kind = kAddAcc; break;
-            case kSub: kind = kSubAcc; break;
-            case kMul: kind = kMulAcc; break;
-            case kDiv: kind = kDivAcc; break;
-            case kModConstant: kind = kModConstantAcc; break;
-            default: break;
-            }
-        }
+        if (left == accumulated_ && fromAccumulator(kind) >= 0) kind = fromAccumulator(kind);
         // The exits and a call's step leave every register alone.
         if (kind <= kModConstantAcc || kind == kMove) accumulated_ = target;
         else if (kind == kCount && target == accumulated_) accumulated_ = -1;
