@@ -17,7 +17,9 @@ namespace {
 // so that an operation on the result of the one before (the next operator of
 // an expression) takes it from there, while a read of the register in memory
 // would wait for the store before it. The ...Acc kinds read their left operand
-// so.
+// so. A count (++ or --) leaves the accumulator alone: the number a loop
+// computes last before its counter is still there when the next iteration
+// starts, for its first operation.
 enum Kind : int32_t {
     kAdd,
     kSub,
@@ -37,6 +39,7 @@ enum Kind : int32_t {
     kModConstant,
     kModConstantAcc,
     kMove,
+    kCount,  // a ++ or --, which leaves the accumulator alone
     kExitUnless,
     kExitUnlessLt,
     kExitUnlessLe,
@@ -66,6 +69,18 @@ Kind kindOf(int32_t code) {
 }
 
 bool isComparison(Kind kind) { return kind >= kLt && kind <= kNe; }
+
+// The kind that reads its left operand from the accumulator, or -1.
+int32_t fromAccumulator(int32_t kind) {
+    switch (kind) {
+    case kAdd: return kAddAcc;
+    case kSub: return kSubAcc;
+    case kMul: return kMulAcc;
+    case kDiv: return kDivAcc;
+    case kModConstant: return kModConstantAcc;
+    default: return -1;
+    }
+}
 
 // While the loop is built, a register names a variable (its index), a
 // constant or a temporary by one of these marks; finish numbers them in that
@@ -117,7 +132,7 @@ public:
             const int32_t slot = count->getLocal()->getSlot();
             const int32_t value = read(slot);
             const int32_t step = constant(count->isIncrement() ? 1.0 : -1.0);
-            emit(kAdd, write(slot), value, step);
+            emit(kCount, write(slot), value, step);
             return true;
         }
         return false;
@@ -131,6 +146,7 @@ public:
     bool finish() {
         position_ = 0;
         emit(kNext, 0, 0, 0);
+        startWithAccumulator();
         const auto variables = int32_t(loop_.variables_.size());
         const auto constants = int32_t(loop_.constants_.size());
         if (unusable_ || variables + constants + temporaries_ > ScriptNumberLoop::kMaxRegisters) return false;
@@ -150,6 +166,25 @@ public:
     }
 
 private:
+    // The accumulator holds the same number when an iteration ends and when
+    // the next starts: the first operation that computes takes it when it
+    // reads that register (a variable read before it is written, which the
+    // run puts in the accumulator before the first iteration).
+    void startWithAccumulator() {
+        const int32_t held = accumulated_;
+        const auto variables = int32_t(loop_.variables_.size());
+        if (held < 0 || held >= variables || !loop_.variables_[size_t(held)].readFirst) return;
+        for (ScriptNumberLoop::Op& op : loop_.ops_) {
+            if (op.kind == kCount && op.target == held) return;
+            if (op.kind > kModConstantAcc && op.kind != kMove) continue;
+            if ((op.kind == kAdd || op.kind == kMul) && op.right == held && op.left != held) std::swap(op.left, op.right);
+            if (op.left != held || fromAccumulator(op.kind) < 0) return;
+            op.kind = fromAccumulator(op.kind);
+            loop_.startAccumulator_ = held;
+            return;
+        }
+    }
+
     // A variable given the call of a function that only returns a pure
     // expression, with number arguments: what the call's own quick way does
     // (ScriptCall::runPureReturn), inline. The arguments it reads are worked
@@ -211,18 +246,10 @@ private:
         // An operand the operation before computed is in the accumulator; a
         // sum or product takes it on the left.
         if ((kind == kAdd || kind == kMul) && right == accumulated_ && left != accumulated_) std::swap(left, right);
-        if (left == accumulated_) {
-            switch (kind) {
-            case kAdd: kind = kAddAcc; break;
-            case kSub: kind = kSubAcc; break;
-            case kMul: kind = kMulAcc; break;
-            case kDiv: kind = kDivAcc; break;
-            case kModConstant: kind = kModConstantAcc; break;
-            default: break;
-            }
-        }
-        const bool computes = kind <= kModConstantAcc || kind == kMove;
-        accumulated_ = computes ? target : -1;
+        if (left == accumulated_ && fromAccumulator(kind) >= 0) kind = fromAccumulator(kind);
+        // The exits and a call's step leave every register alone.
+        if (kind <= kModConstantAcc || kind == kMove) accumulated_ = target;
+        else if (kind == kCount && target == accumulated_) accumulated_ = -1;
         loop_.ops_.push_back({kind, target, left, right});
         loop_.ops_.back().position = position_;
         return loop_.ops_.back();
@@ -326,7 +353,7 @@ ScriptNumberLoop::Result ScriptNumberLoop::run(ScriptCall* context, int32_t& pos
     };
     if (!ScriptCall::step(context)) return end(kStopped, first);
     // The number the last operation computed (Kind).
-    double acc = 0;
+    double acc = startAccumulator_ >= 0 ? reg[startAccumulator_] : 0;
     // Each operation goes on to the next through a jump of its own (the
     // compilers' labels as values), where a switch would share one jump among
     // all: the processor then predicts each operation's successor from the
@@ -337,7 +364,7 @@ ScriptNumberLoop::Result ScriptNumberLoop::run(ScriptCall* context, int32_t& pos
         &&add,          &&sub,          &&mul,          &&div,          &&addAcc,       &&subAcc,
         &&mulAcc,       &&divAcc,       &&lt,           &&le,           &&gt,           &&ge,
         &&eq,           &&ne,           &&other,        &&modConstant,  &&modConstantAcc,
-        &&move,         &&exitUnless,   &&exitUnlessLt, &&exitUnlessLe, &&exitUnlessGt,
+        &&move,         &&count,        &&exitUnless,   &&exitUnlessLt, &&exitUnlessLe, &&exitUnlessGt,
         &&exitUnlessGe, &&exitUnlessEq, &&exitUnlessNe, &&callStep,     &&next,
     };
     static_assert(sizeof(kCode) / sizeof(kCode[0]) == kKindCount);
@@ -400,6 +427,9 @@ modConstantAcc:
     goto* kCode[(++op)->kind];
 move:
     r[op->target] = acc = r[op->left];
+    goto* kCode[(++op)->kind];
+count:
+    r[op->target] = r[op->left] + r[op->right];
     goto* kCode[(++op)->kind];
 exitUnless: {
     const double condition = r[op->left];

@@ -65,4 +65,7 @@ private:
     std::vector<double> constants_;  // in the registers after the variables'
     int32_t frameNeeded_ = 0;        // one past the largest slot used
     bool hasCalls_ = false;          // a statement calls a function inline
+    // The variable's register the run puts in the accumulator before the
+    // first iteration, or -1.
+    int32_t startAccumulator_ = -1;
 };
