@@ -16,17 +16,14 @@
 #include <vector>
 
 #include <png.h>
-// libjpeg's header needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 #include "core/BrowserFixture.h"
 #include "media/FileTypes.h"
 #include "media/ImageBuffer.h"
 #include "media/ImageFile.h"
 #include "media/PictureDecoder.h"
-#include "nodes/media/YvTexture.h"
 #include "render/RenderState.h"
-#include "vrml/YvScene.h"
+#include "support/JpegWriter.h"
 
 namespace {
 
@@ -54,47 +51,12 @@ void WritePng(const std::string& path, int width, int height, bool interlaced) {
     std::fclose(f);
 }
 
-// A grey progressive JPEG: 0 scans the library's usual progression; else the
-// DC scan, a first scan of each AC coefficient at half precision and then
-// refinement scans, up to the count.
+// A grey progressive JPEG of stripes (see testsupport::WriteJpeg for the scans).
 void WriteJpeg(const std::string& path, int side, int scans) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_stdio_dest(&c, f);
-    c.image_width = c.image_height = JDIMENSION(side);
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    std::vector<jpeg_scan_info> script;
-    if (scans == 0) jpeg_simple_progression(&c);
-    for (int i = 0; scans > 0 && i < scans; ++i) {
-        jpeg_scan_info s{};
-        s.comps_in_scan = 1;
-        if (i > 0) {
-            const int k = (i - 1) % 63 + 1;
-            s.Ss = s.Se = k;
-            s.Ah = i > 63 ? 1 : 0;
-            s.Al = i > 63 ? 0 : 1;
-        }
-        script.push_back(s);
-    }
-    if (!script.empty()) {
-        c.scan_info = script.data();
-        c.num_scans = int(script.size());
-    }
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(side));
-    while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < side; ++x) row[size_t(x)] = JSAMPLE((x / 64 + int(c.next_scanline) / 64) * 40);
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    std::vector<unsigned char> pixels(size_t(side) * size_t(side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) pixels[size_t(y) * size_t(side) + size_t(x)] = uint8_t((x / 64 + y / 64) * 40);
+    testsupport::WriteJpeg(path, side, side, 1, pixels, true, scans);
 }
 
 void Put16Be(std::string& b, unsigned v) {

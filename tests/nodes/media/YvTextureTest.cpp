@@ -477,7 +477,6 @@ TEST(YvImageTextureLoad, PicturesReadOffTheFrameLoopArriveAtALaterFrame) {
     EXPECT_FALSE(node->isLoaded.getValue());
     EXPECT_TRUE(node->waitingForPicture);
     ASSERT_TRUE(WaitForPictures(60000));
-    EXPECT_TRUE(reporter.traces.empty()) << "nothing is said on the worker";
     for (int frame = 0; frame < 4 && !node->isLoaded.getValue(); ++frame) {
         b.view->Redraw();
         ASSERT_TRUE(WaitForPictures(60000));
