@@ -26,6 +26,7 @@
 #include "core/YvSceneInfo.h"
 #include "geometry/YParameter.h"
 #include "media/FileTypes.h"
+#include "media/PictureDecoder.h"
 #include "media/YFile.h"
 #include "media/YUrlCache.h"
 #include "nodes/mWstuff/mWUserWorldInterface.h"
@@ -67,6 +68,9 @@ int CRulkView::OnCreate() {
     settings_.GetInt("tovel", "Zbuffer16", 0);  // read, without effect
     completionWindow = MessageQueue::Instance().CreateWindow([this](const PostedMessage& m) { OnMessage(m); });
     TheLoader().mainViewWindow = completionWindow;
+    // The window keeps drawing while large pictures decode: textures show
+    // their default until their picture arrives.
+    browser->renderState->picturesOffFrame = true;
     browser->hwnd = completionWindow;
     browser->worldFile->requesterWindow = completionWindow;
     return 0;
@@ -474,6 +478,11 @@ int CRulkView::OnReadFileCompleted(intptr_t, YFile* file) {
 void CRulkView::OnMessage(const PostedMessage& message) {
     if (message.message == YFile::kCompletionMessage) {
         OnReadFileCompleted(message.wParam, static_cast<YFile*>(message.lParam));
+        return;
+    }
+    if (message.message == kPictureReadMessage) {
+        // A texture's picture was read off the frame loop: the next frame takes it.
+        if (browser) browser->sceneChanged = 1;
         return;
     }
     if (message.message == DTransformSheet::kClosedMessage) {

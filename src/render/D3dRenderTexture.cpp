@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "media/ImageBuffer.h"
+#include "base/Reporter.h"
 #include "media/ImageFile.h"
+#include "media/PictureDecoder.h"
 #include "render/RenderState.h"
 #include "render/RenderTexture.h"
 #include "render/TextureSurfaces.h"
@@ -66,20 +68,45 @@ void D3dRenderTexture::StartLoad() {
     flags &= ~(kTranslucent | kGrey);
 }
 
-bool D3dRenderTexture::Load(YD3Device* device, RenderState& rs) {
+bool D3dRenderTexture::Load(YD3Device* device, RenderState& rs, bool offFrame) {
     if (!device || !device->lpDD) {
+        picture.reset();
+        flags &= ~kDecoding;
         flags |= kLoadFailed;
         return false;
     }
+    if (picture && !picture->Done()) return false;
     const bool wantMips = rs.mipMap && (rs.minFilter > 2 || rs.mipMapOption);
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         StartLoad();
+        PictureRead read{.fileType = fileType,
+                         .path = name,
+                         .minWidth = rs.minTextureWidth,
+                         .minHeight = rs.minTextureHeight,
+                         .maxWidth = rs.textureWidth,
+                         .maxHeight = rs.textureHeight,
+                         .square = rs.squareOnly,
+                         .filter = true,
+                         .loadFlags = uint32_t(rs.textureCaps) | 0x10};
+        if (offFrame && !picture && attempt == 0) {
+            picture = StartPictureRead(std::move(read));
+            flags |= kDecoding;
+            return false;
+        }
         ImageBuffer image;
         image.Init();
-        const int read = ReadImageForTexture(fileType, name.c_str(), &image, rs.minTextureWidth, rs.minTextureHeight,
-                                             rs.textureWidth, rs.textureHeight, rs.squareOnly, true,
-                                             uint32_t(rs.textureCaps) | 0x10);
-        if (read < 0 || !image.pixels) {
+        int result = 0;
+        if (picture) {
+            // The picture read off the frame loop; what its reader had to say
+            // is said now, on this thread.
+            result = picture->Take(&image, theReporter);
+            picture.reset();
+            flags &= ~kDecoding;
+        } else {
+            result = ReadImageForTexture(read.fileType, read.path.c_str(), &image, read.minWidth, read.minHeight,
+                                         read.maxWidth, read.maxHeight, read.square, read.filter, read.loadFlags);
+        }
+        if (result < 0 || !image.pixels) {
             image.FreeAll();
             flags |= kLoadFailed;
             return false;
@@ -92,11 +119,14 @@ bool D3dRenderTexture::Load(YD3Device* device, RenderState& rs) {
     return false;
 }
 
-bool D3dRenderTexture::LoadFile(RenderState& rs, const char* newName, int newFileType, const char* newUrl) {
+bool D3dRenderTexture::LoadFile(RenderState& rs, const char* newName, int newFileType, const char* newUrl,
+                                bool offFrame) {
     name = newName ? newName : "";
     url = newUrl ? newUrl : "";
     fileType = newFileType;
-    return Load(rs.device, rs);
+    picture.reset();
+    flags &= ~kDecoding;
+    return Load(rs.device, rs, offFrame);
 }
 
 bool D3dRenderTexture::LoadPixels(RenderState& rs, int w, int h, int components, const unsigned char* pixels) {

@@ -154,6 +154,13 @@ public:
     bool LoadTexture(RenderTexture*& texture, const char* name, const char* url, int fileType,
                      bool reload) override;
     bool FindTexture(RenderTexture*& texture, const char* url) override;
+    // LoadTexture for a texture node that can wait for its picture: with
+    // picturesOffFrame the file is read on a decode worker, and the record
+    // stays kDecoding (not ready) until a later Load of it takes the picture.
+    // True when the texture was made or shared, or its picture is on its way.
+    bool StartTextureLoad(RenderTexture*& texture, const char* name, const char* url, int fileType, bool reload);
+    // Pictures of texture files are read off the frame loop (StartTextureLoad).
+    bool picturesOffFrame = false;
     bool FitTextureSize(int* width, int* height, int threshold) override;
     void ReleaseTextureSurfaces() override;
     bool ReleaseUnusedTextureSurfaces(int n) override;
@@ -406,6 +413,9 @@ public:
     int32_t materialApplied = 0;
 
 private:
+    // LoadTexture, the picture read off the frame loop when offFrame.
+    bool LoadTextureFile(RenderTexture*& texture, const char* name, const char* url, int fileType, bool reload,
+                         bool offFrame);
     bool ApplyDefaultMaterial(RenderMaterial*& slot, const D3DMATERIAL& desc, bool white);
     bool LockStateBuffer();
     void ReleaseStateBuffer();

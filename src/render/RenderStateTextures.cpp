@@ -107,6 +107,17 @@ bool RenderState::CreateTextureFromSurfaces(RenderTexture*& slot, IDirectDrawSur
 }
 
 bool RenderState::LoadTexture(RenderTexture*& slot, const char* name, const char* url, int fileType, bool reload) {
+    return LoadTextureFile(slot, name, url, fileType, reload, false);
+}
+
+bool RenderState::StartTextureLoad(RenderTexture*& slot, const char* name, const char* url, int fileType,
+                                   bool reload) {
+    const bool ok = LoadTextureFile(slot, name, url, fileType, reload, picturesOffFrame);
+    return ok || (slot && (slot->flags & RenderTexture::kDecoding));
+}
+
+bool RenderState::LoadTextureFile(RenderTexture*& slot, const char* name, const char* url, int fileType, bool reload,
+                                  bool offFrame) {
     RefCountedRelease(slot);
     slot = nullptr;
     const char* key = name ? name : "";
@@ -116,14 +127,14 @@ bool RenderState::LoadTexture(RenderTexture*& slot, const char* name, const char
             ++t->refCount;
             slot = t;
             if (!reload) return true;
-            return static_cast<D3dRenderTexture*>(t)->LoadFile(*this, key, fileType, url);
+            return static_cast<D3dRenderTexture*>(t)->LoadFile(*this, key, fileType, url, offFrame);
         }
         if (t->refCount == 0) reusable = t;
     }
     D3dRenderTexture* t = reusable ? static_cast<D3dRenderTexture*>(reusable) : NewTexture();
     t->refCount = 1;
     slot = t;
-    return t->LoadFile(*this, key, fileType, url);
+    return t->LoadFile(*this, key, fileType, url, offFrame);
 }
 
 bool RenderState::FindTexture(RenderTexture*& slot, const char* url) {

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/d3d/DxObjects.h"
 
 class ImageBuffer;
+class PictureJob;
 class RenderState;
 class YD3Device;
 
@@ -22,6 +24,7 @@ public:
     static constexpr uint32_t kGrey = 0x08;         // a grey image
     static constexpr uint32_t kResident = 0x10;     // wants a surface
     static constexpr uint32_t kUsed = 0x20;         // selected since the last sweep
+    static constexpr uint32_t kDecoding = 0x40;     // its picture is read off the frame loop
 
     RenderTexture() = default;
     RenderTexture(const RenderTexture&) = delete;
@@ -53,9 +56,13 @@ public:
     // Ready: not resident, or surface and handle both present.
     bool IsReady() const override { return !Resident() || (surface && handle); }
 
-    // (Re)makes the texture from the image file named by the record.
-    bool Load(YD3Device* device, RenderState& rs);
-    bool LoadFile(RenderState& rs, const char* name, int fileType, const char* url);
+    // (Re)makes the texture from the image file named by the record. With
+    // offFrame the picture is read on a decode worker: the record is then
+    // kDecoding and not ready, and the result false, until a later Load finds
+    // the picture read and makes the texture of it. A Load while the picture
+    // is on its way makes nothing and answers false.
+    bool Load(YD3Device* device, RenderState& rs, bool offFrame = false);
+    bool LoadFile(RenderState& rs, const char* name, int fileType, const char* url, bool offFrame = false);
     // Raw pixels of 1 to 4 components, rows bottom first.
     bool LoadPixels(RenderState& rs, int width, int height, int components, const unsigned char* pixels);
     bool LoadImage(RenderState& rs, ImageBuffer* image, bool scale);
@@ -71,6 +78,7 @@ public:
 
     IDirectDrawSurface* surface = nullptr;  // the texture's surface (device or system memory)
     IDirect3DTexture* texture = nullptr;
+    std::shared_ptr<PictureJob> picture;    // the picture being read off the frame loop
 
 private:
     enum class Made { Done, Failed, Again };

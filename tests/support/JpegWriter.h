@@ -11,8 +11,9 @@
 namespace testsupport {
 
 // Progressive files: scans 0 gives the library's usual progression; a count
-// of 2 to 64 gives a grey picture's DC scan and one scan for each of the first
-// AC coefficients, so that a file asks for that many passes.
+// of 2 to 127 gives a grey picture's DC scan, a first scan of each AC
+// coefficient at half precision and then refinement scans, so that a file
+// asks for that many passes.
 inline void WriteJpeg(const std::string& path, int width, int height, int components,
                       const std::vector<unsigned char>& pixels, bool progressive = false, int scans = 0) {
     jpeg_compress_struct c;
@@ -29,10 +30,14 @@ inline void WriteJpeg(const std::string& path, int width, int height, int compon
     jpeg_set_quality(&c, 100, TRUE);
     std::vector<jpeg_scan_info> script;
     if (progressive && scans == 0) jpeg_simple_progression(&c);
-    for (int k = 0; progressive && k < scans; ++k) {
+    for (int i = 0; progressive && i < scans; ++i) {
         jpeg_scan_info scan{};
         scan.comps_in_scan = 1;
-        scan.Ss = scan.Se = k;
+        if (i > 0) {
+            scan.Ss = scan.Se = (i - 1) % 63 + 1;
+            scan.Ah = i > 63 ? 1 : 0;
+            scan.Al = i > 63 ? 0 : 1;
+        }
         script.push_back(scan);
     }
     if (!script.empty()) {

@@ -120,6 +120,7 @@ int YvTexture2::OnFieldChanged(YvField* field) {
     if (field == &filename || field == &image) {
         ReleaseTexture();
         request.Restart();
+        waitingForPicture = false;
     }
     return YvNode::OnFieldChanged(field);
 }
@@ -180,12 +181,16 @@ int YvTexture2::LoadStep(YglRenderTraversal& t) {
                 ++t.pendingLoads;
                 return 0;
             case YFileRequest::kLoaded: {
-                ReleaseTexture();
-                const std::string local = request.GetLocalFile();
-                const std::string url = request.GetUrl();
-                const bool ok = RenderStateOf(t) && RenderStateOf(t)->LoadTexture(texture, local.c_str(), url.c_str(),
-                                                                            request.GetFileType(), false);
-                takeRecordFlags();
+                int result = pollPicture(t);
+                if (result == -1) return 0;
+                if (result == -2) {
+                    const std::string local = request.GetLocalFile();
+                    const std::string url = request.GetUrl();
+                    result = LoadFromFile(t, local.c_str(), url.c_str(), request.GetFileType(), false);
+                    // The picture is read off the frame loop: the file stays until it is there.
+                    if (waitsForPicture(t)) return 0;
+                }
+                const bool ok = result > 0;
                 if (!ok) {
                     request.ReleaseFile();
                     request.state = YFileRequest::kFailed;

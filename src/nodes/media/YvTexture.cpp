@@ -110,9 +110,45 @@ int YvTexture::Define(YglRenderTraversal&) {
 int YvTexture::LoadFromFile(YglRenderTraversal& t, const char* localFile, const char* url, int32_t fileType,
                             bool noCache) {
     releaseTexture();
-    const bool ok = RenderStateOf(t) && RenderStateOf(t)->LoadTexture(texture, localFile, url, fileType, noCache);
+    const bool ok =
+        RenderStateOf(t) && RenderStateOf(t)->StartTextureLoad(texture, localFile, url, fileType, noCache);
     takeRecordFlags();
+    // While the picture is on its way the node is not defined: each draw
+    // defines it again and so looks whether the picture is there.
+    pictureArriving = pictureOnItsWay();
+    if (pictureArriving) textureFlags &= uint8_t(~kDefined);
     return ok ? 1 : 0;
+}
+
+bool YvTexture::pictureOnItsWay() const { return texture && (texture->flags & RenderTexture::kDecoding); }
+
+int YvTexture::takeArrivedPicture(YglRenderTraversal& t) {
+    RenderState* rs = RenderStateOf(t);
+    if (rs && pictureOnItsWay()) static_cast<D3dRenderTexture*>(texture)->Load(rs->device, *rs);
+    if (pictureOnItsWay()) return -1;
+    pictureArriving = false;
+    takeRecordFlags();
+    return texture && !(texture->flags & RenderTexture::kLoadFailed) ? 1 : 0;
+}
+
+int YvTexture::pollPicture(YglRenderTraversal& t) {
+    if (!waitingForPicture || !texture) {
+        waitingForPicture = false;
+        return -2;
+    }
+    const int result = takeArrivedPicture(t);
+    if (result < 0) {
+        ++t.pendingLoads;
+        return -1;
+    }
+    waitingForPicture = false;
+    return result;
+}
+
+bool YvTexture::waitsForPicture(YglRenderTraversal& t) {
+    waitingForPicture = pictureOnItsWay();
+    if (waitingForPicture) ++t.pendingLoads;
+    return waitingForPicture;
 }
 
 int YvTexture::CreateFromSFImage(YglRenderTraversal& t, const YvSFImage* image) {
@@ -153,6 +189,7 @@ int YvTexture::ShareByUrl(YglRenderTraversal& t, const char* url) {
     RefCountedRelease(texture);
     texture = found;
     takeRecordFlags();
+    pictureArriving = pictureOnItsWay();
     return 1;
 }
 
@@ -178,6 +215,16 @@ int YvTexture::ApplyTexture(YglRenderTraversal& t, bool repeatS, bool repeatT, b
             TexturingOff(rs);
             return 0;
         }
+    }
+    // A picture read off the frame loop is there (this node's load or one
+    // sharing the record took it): the node takes the record's bits; its own
+    // load step sets `defined` when it sees the picture.
+    if (pictureArriving && !pictureOnItsWay()) {
+        pictureArriving = false;
+        const uint8_t defined = textureFlags & kDefined;
+        takeRecordFlags();
+        textureFlags = uint8_t((textureFlags & ~kDefined) | defined);
+        alpha = (textureFlags & kHasAlpha) != 0;
     }
     // 2. Texturing follows the current texture.
     const bool current = rs.currentTextureHandle != 0;
@@ -237,6 +284,7 @@ int YvImageTexture::setUnload(YvField* value) {
     if (!value || !value->IsA(&YvSFBool::classType) || !static_cast<YvSFBool*>(value)->getValue()) return 0;
     ReleaseTexture();
     request.Restart();
+    waitingForPicture = false;
     sendLoaded(false);
     touchBrowser();
     return 1;
@@ -248,6 +296,7 @@ int YvImageTexture::OnFieldChanged(YvField* field) {
     if (field == &url) {
         textureFlags &= uint8_t(~kDefined);
         request.Restart();
+        waitingForPicture = false;
     }
     return YvNode::OnFieldChanged(field);
 }
@@ -385,11 +434,17 @@ int YvImageTexture::LoadStep(YglRenderTraversal& t) {
             continue;
         }
         case YFileRequest::kLoaded: {
-            if (browser && browser->MediaLoadLimitReached()) return 0;
             const std::string resolved = request.GetUrl();
-            const std::string local = request.GetLocalFile();
-            const int result =
-                LoadFromFile(t, local.c_str(), resolved.c_str(), request.GetFileType(), IsNoCacheUrl(resolved));
+            int result = pollPicture(t);
+            if (result == -1) return 0;
+            if (result == -2) {
+                if (browser && browser->MediaLoadLimitReached()) return 0;
+                const std::string local = request.GetLocalFile();
+                result = LoadFromFile(t, local.c_str(), resolved.c_str(), request.GetFileType(),
+                                      IsNoCacheUrl(resolved));
+                // The picture is read off the frame loop: the file stays until it is there.
+                if (waitsForPicture(t)) return 0;
+            }
             if (result > 0) {
                 request.ReleaseFile();
                 request.state = YFileRequest::kRead;

@@ -60,12 +60,31 @@ public:
 
     RenderTexture* texture = nullptr;  // one reference
     uint8_t textureFlags = 0;
+    // The texture's picture is read off the frame loop: its alpha, colour-key
+    // and grey bits are copied when the picture is there.
+    bool pictureArriving = false;
+    // The node's load step handed its file to the texture and waits for the
+    // picture read off the frame loop.
+    bool waitingForPicture = false;
 
     static YvClassFields fields;
 
 protected:
     // Copies the record's alpha, colour-key and grey bits and sets `defined`.
     void takeRecordFlags();
+    // True while the texture's picture is read off the frame loop.
+    bool pictureOnItsWay() const;
+    // Looks whether the picture that was on its way is there, and makes the
+    // texture of it: 1 made, 0 failed, -1 still on its way.
+    int takeArrivedPicture(YglRenderTraversal& t);
+    // For a load step with a file at hand: when the node waits for its
+    // picture, 1 made, 0 failed, or -1 still on its way (a pending load of t);
+    // -2 when it waits for nothing (its texture dropped meanwhile, a device
+    // reset: the file is handed over anew).
+    int pollPicture(YglRenderTraversal& t);
+    // After the file was handed to the texture: true, and a pending load of
+    // t, when its picture is read off the frame loop.
+    bool waitsForPicture(YglRenderTraversal& t);
 };
 
 // The url walk the url-loading texture nodes share. StartTextureUrl resolves

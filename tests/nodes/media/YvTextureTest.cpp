@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/BrowserFixture.h"
 #include "media/ImageFixtures.h"
+#include "media/PictureDecoder.h"
+#include "media/YFile.h"
+#include "platform/MessageQueue.h"
 #include "nodes/media/YvMultiTexture.h"
 #include "nodes/media/YvPixelTexture.h"
 #include "nodes/media/YvTexture.h"
@@ -428,4 +432,67 @@ TEST(YvMultiTextureApply, AnEmptyListOrNoTextureDrawsUntextured) {
     pixel->image.setBytes(2, 2, 1, 4, grey);
     multi->texture.setValue(pixel.get());
     EXPECT_EQ(multi->Apply(w.t) & 0x0F, 9);
+}
+
+// With pictures read off the frame loop, the frame that hands a texture its
+// file does not decode it: the texture shows its default and counts as a
+// pending load until its picture is there; a later frame takes it, and the
+// window is told to draw again. What a reader reports on its worker (a broken
+// file on a small shape in a corner) is said on this thread when the picture
+// is handed over.
+TEST(YvImageTextureLoad, PicturesReadOffTheFrameLoopArriveAtALaterFrame) {
+    Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    DrawNearest(b);
+    b.view->renderState->picturesOffFrame = true;
+    WriteQuadrantPng(b.files / "quad.png");
+    WriteFile(b.files / "bad.png", "not a png");
+    WriteFile(b.files / "w.wrl",
+              QuadWorld("DEF T ImageTexture { url \"quad.png\" }") +
+                  "Shape { appearance Appearance { texture DEF B ImageTexture { url \"bad.png\" } }\n"
+                  " geometry IndexedFaceSet { coord Coordinate { point [-0.2 -0.2 0.5, -0.15 -0.2 0.5,"
+                  " -0.2 -0.15 0.5] } coordIndex [0 1 2 -1] } }\n");
+    // Records on which thread each message is said.
+    struct ThreadReporter : CapturingReporter {
+        int Trace(const char* text) override {
+            threads.push_back(std::this_thread::get_id());
+            return CapturingReporter::Trace(text);
+        }
+        std::vector<std::thread::id> threads;
+    } reporter;
+    int told = 0;
+    const WindowHandle window = MessageQueue::Instance().CreateWindow([&told](const PostedMessage& m) {
+        if (m.message == kPictureReadMessage) ++told;
+    });
+    const WindowHandle saved = TheLoader().mainViewWindow.exchange(window);
+    ASSERT_EQ(b.view->ReadFile((b.files / "w.wrl").c_str()), 0);
+    auto* node = static_cast<YvImageTexture*>(b.view->GetScene()->findNode(YvAtom("T")));
+    auto* bad = static_cast<YvImageTexture*>(b.view->GetScene()->findNode(YvAtom("B")));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(bad, nullptr);
+
+    b.view->Redraw();
+    EXPECT_EQ(node->request.state, YFileRequest::kLoaded);
+    EXPECT_EQ(bad->request.state, YFileRequest::kLoaded);
+    EXPECT_FALSE(node->isLoaded.getValue());
+    EXPECT_TRUE(node->waitingForPicture);
+    ASSERT_TRUE(WaitForPictures(60000));
+    for (int frame = 0; frame < 4 && !node->isLoaded.getValue(); ++frame) {
+        b.view->Redraw();
+        ASSERT_TRUE(WaitForPictures(60000));
+    }
+    EXPECT_EQ(node->request.state, YFileRequest::kRead);
+    EXPECT_EQ(bad->request.state, YFileRequest::kFailed);
+    b.view->Redraw();
+    EXPECT_TRUE(Near(b.Pixel(16, 16), {255, 0, 0}, 8));
+    EXPECT_TRUE(Near(b.Pixel(48, 48), {255, 255, 255}, 8));
+    bool badNamed = false;
+    for (const std::string& t : reporter.traces) badNamed = badNamed || t.find("bad.png") != std::string::npos;
+    EXPECT_TRUE(badNamed);
+    for (std::thread::id id : reporter.threads) EXPECT_EQ(id, std::this_thread::get_id());
+    // The window heard of each picture read.
+    MessageQueue::Instance().DispatchPending();
+    EXPECT_EQ(told, 2);
+    TheLoader().mainViewWindow = saved;
+    MessageQueue::Instance().DestroyWindow(window);
 }
