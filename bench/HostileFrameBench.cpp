@@ -1,11 +1,15 @@
-// A world of 2 KB whose shared nodes multiply into 2^18 boxes that a clock
-// turns (tests/vrml/worlds/regression/doubling-use-drawn.wrl), through the real
-// browser on the offscreen Mesa device at 800 x 600: how long the window waits
-// for a frame. The frame draws up to its bound of shapes; the goal is a frame
-// under 1 s (the window answers within a second), reported beside a frame
-// with the bound lifted, which draws every box with a device call each. Each
-// timed frame ends when GL has drawn it. A plain main: the frames are long and
-// each runs a few times. A missed goal makes it exit with 1.
+// Worlds whose shared nodes multiply a small file into a costly frame, drawn
+// through the real browser on the offscreen Mesa device at 800 x 600: how long
+// the window waits for a frame. A world of 2 KB multiplies into 2^18 boxes
+// that a clock turns (tests/vrml/worlds/regression/doubling-use-drawn.wrl):
+// the frame draws up to its bound of shapes, reported beside a frame with the
+// bound lifted, which draws every box with a device call each. Two worlds of
+// 1 KB use one quad that fills the view 2^16 times, and a transparent one 2^12
+// times (fill-doubling-use*.wrl): the frame draws the quad until its uses
+// covered the window up to their bound (unbounded, such a frame takes minutes).
+// The goal is each bounded frame under 1 s (the window answers within a
+// second). Each timed frame ends when GL has drawn it. A plain main: the
+// frames are long and each runs a few times. A missed goal makes it exit with 1.
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -79,8 +83,25 @@ int main() {
     const Frames whole = TimeFrames(*b.view, 3);
     std::printf("without the bound: frame median %.0f ms, slowest %.0f ms, %d shapes drawn\n", 1000 * whole.median,
                 1000 * whole.slowest, whole.shapes);
-    if (bounded.slowest >= kFrameGoal) {
-        std::printf("goal missed: a bounded frame took %.2f s\n", bounded.slowest);
+    YYvglRenderTraversal::defaultMaxShapesDrawn = YYvglRenderTraversal::kMaxShapesDrawn;
+    bool missed = bounded.slowest >= kFrameGoal;
+    for (const char* name : {"fill-doubling-use.wrl", "fill-doubling-use-transparent.wrl"}) {
+        const std::string fill = std::string(TOVEL_SOURCE_DIR) + "/tests/vrml/worlds/regression/" + name;
+        if (b.view->ReadFile(fill.c_str()) != 0) {
+            std::printf("%s did not read\n", fill.c_str());
+            return 1;
+        }
+        b.view->Redraw();
+        GlRawMeshes::Wait();
+        const Frames frames = TimeFrames(*b.view, 9);
+        std::printf("%s, bounded at %.0f windows a shape: frame median %.0f ms, slowest %.0f ms, %d shapes drawn "
+                    "(goal < %.0f ms)\n",
+                    name, double(YYvglRenderTraversal::kMaxWindowsPerShape), 1000 * frames.median,
+                    1000 * frames.slowest, frames.shapes, 1000 * kFrameGoal);
+        missed = missed || frames.slowest >= kFrameGoal;
+    }
+    if (missed) {
+        std::printf("goal missed: a bounded frame took 1 s or more\n");
         return 1;
     }
     return 0;

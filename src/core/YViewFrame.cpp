@@ -407,6 +407,13 @@ void YView::DrawBackground(YCamera& drawn) {
 }
 
 void YView::SayShapeBoundReached(const YYvglRenderTraversal& t) {
+    if (t.fillBoundReached && !fillBoundSaid) {
+        fillBoundSaid = 1;
+        ReportWarning(GetReporter(),
+                      "The world draws a shape over the window more than %d times in one frame; its further uses "
+                      "are left out, so that the window keeps answering",
+                      int(t.maxWindowsPerShape));
+    }
     if (!t.shapeBoundReached || shapeBoundSaid) return;
     shapeBoundSaid = 1;
     ReportWarning(GetReporter(),

@@ -309,6 +309,7 @@ int YView::ReleaseScene() {
     lastHit.reset();
     pendingAnchor.release();
     shapeBoundSaid = 0;
+    fillBoundSaid = 0;
     auto stopScripts = [this](bool clear) {
         if (!sceneInfo) return;
         YvMFNode scripts;

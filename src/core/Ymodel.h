@@ -264,9 +264,11 @@ public:
     // Draws one frame and presents it (see the source for its steps).
     void Redraw();
     // Says, once for the world shown, that a frame's walk stopped at its bound
-    // of shapes drawn.
+    // of shapes drawn, and once that it left out uses of a shape at the bound
+    // of the window they may cover.
     void SayShapeBoundReached(const YYvglRenderTraversal& t);
     uint8_t shapeBoundSaid = 0;
+    uint8_t fillBoundSaid = 0;
     // The Browser node's reaction to a changed child: a bound node marks its
     // change flag. 0.
     int OnChildChanged(YvNode* child) override;

@@ -16,6 +16,7 @@
 #include "render/RenderRecords.h"
 #include "render/RenderState.h"
 #include "render/ShellRenderer.h"
+#include "render/YYvglRenderTraversal.h"
 #include "vrml/YTraversal.h"
 
 namespace {
@@ -203,6 +204,7 @@ using namespace drawstate;
 
 int ShellRenderer::DrawShell(YShell& shell, YglRenderTraversal& t) {
     shell.UpdateAndStrip();
+    if (auto* frame = dynamic_cast<YYvglRenderTraversal*>(&t); frame && !frame->TakeFill(shell)) return 0;
     if (!shell.submeshes) {
         shell.changed = 0;
         ++theStats.shells;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "geometry/YShell.h"
 #include "render/RenderBlend.h"
 #include "render/RenderState.h"
 #include "vrml/YBrowserServices.h"
@@ -55,7 +56,44 @@ bool YYvglRenderTraversal::ReachedShapeBound() {
 
 void YYvglRenderTraversal::RenewShapeBound() {
     shapesBefore_ = -1;
+    windowsByShell_.clear();
     if (shapeBoundReached) stop = 0;
+}
+
+bool YYvglRenderTraversal::TakeFill(YShell& shell) {
+    if (!renderState) return true;
+    const Box3& box = shell.GetBoundingBox();
+    if (box.IsEmpty()) return true;
+    float& covered = windowsByShell_[&shell];
+    if (covered >= maxWindowsPerShape) {
+        fillBoundReached = true;
+        return false;
+    }
+    Matrix4 m = renderState->viewProjection;
+    if (YMatrixStack* model = GetModelMatrixElement()) m = MatrixProduct(model->matrix, renderState->viewProjection);
+    // The box's corners on the window, from -1 to 1 across; a corner at or
+    // behind the viewer's plane lets the box cover the whole window.
+    float x0 = 1, x1 = -1, y0 = 1, y1 = -1;
+    bool whole = false;
+    for (int i = 0; i < 8 && !whole; ++i) {
+        const Point3 p(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z);
+        const float* a = m.m;
+        const float w = p.x * a[3] + p.y * a[7] + p.z * a[11] + a[15];
+        if (!(w > 1e-6f)) {
+            whole = true;
+            break;
+        }
+        const float x = (p.x * a[0] + p.y * a[4] + p.z * a[8] + a[12]) / w;
+        const float y = (p.x * a[1] + p.y * a[5] + p.z * a[9] + a[13]) / w;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    if (whole) {
+        covered += 1;
+    } else {
+        const float w = std::min(x1, 1.0f) - std::max(x0, -1.0f), h = std::min(y1, 1.0f) - std::max(y0, -1.0f);
+        if (w > 0 && h > 0) covered += w * h / 4;
+    }
+    return true;
 }
 
 int YYvglRenderTraversal::Dispatch(YNode* node) {

@@ -4,6 +4,7 @@
 // EndTraversal draws far to near with blending on and z-writes off.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "base/Box3.h"
@@ -13,6 +14,8 @@
 #include "render/YRenderStateTraversal.h"
 #include "vrml/YTraversal.h"
 #include "vrml/YvNodeRef.h"
+
+class YShell;
 
 // One queued transparent shape. The record holds counted references to its
 // appearance and geometry: routes run during the walk may remove the nodes from
@@ -87,6 +90,24 @@ public:
     // Gives the walks that follow (the overlay over the world) a bound of their own.
     void RenewShapeBound();
 
+    // The most times the window that the uses of one shape may cover in one
+    // frame, each counted by the part of the window its box covers where it is
+    // drawn: past it the shape's further uses are left out. Shared nodes can
+    // stack thousands of copies of one large face on the same pixels, each a
+    // fill of the window, which the bound of shapes does not limit; a shape
+    // used many times in a real world covers each part of the window a few
+    // times at most.
+    static constexpr float kMaxWindowsPerShape = 32;
+    // The bound new traversals take; tests lower it.
+    static inline float defaultMaxWindowsPerShape = kMaxWindowsPerShape;
+    float maxWindowsPerShape = defaultMaxWindowsPerShape;
+    // Set when a use of a shape was left out at that bound (it stays set).
+    bool fillBoundReached = false;
+    // Counts the window the shell's box covers where it is drawn now to the
+    // shell's uses in this frame (or since the bound was renewed); false when
+    // the uses before already covered the bound, and the shell is not drawn.
+    bool TakeFill(YShell& shell);
+
     int Dispatch(YNode* node) override;
 
 protected:
@@ -94,6 +115,7 @@ protected:
     // walk then stops.
     bool ReachedShapeBound();
     int32_t shapesBefore_ = -1;  // the render state's count when the bound began
+    std::unordered_map<const YShell*, float> windowsByShell_;  // windows covered by each shell's uses
 
     // Deletes every record and empties the queue.
     void ClearQueue();

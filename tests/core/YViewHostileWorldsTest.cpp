@@ -520,3 +520,42 @@ TEST(YViewHostileWorlds, AFrameDrawsUpToItsBoundOfShapesAndSaysSoOnce) {
     EXPECT_EQ(b.view->renderState->shellsDrawn, 999);
     EXPECT_EQ(timesSaid(), 3);
 }
+
+// One 20 x 20 quad that fills the view, used 2^16 times by shared groups (1
+// KB), and a transparent one used 2^12 times: each frame draws the quad's uses
+// until they covered the window 32 times, leaves the others out and says so
+// once for the world. A box used 900 times across the view covers it a few
+// times in all and is drawn whole, without the message.
+TEST(YViewHostileWorlds, AFrameDrawsAShapeOverTheWindowUpToItsBoundAndSaysSoOnce) {
+    testsupport::CapturingReporter reporter;
+    browsertest::Browser b;
+    ASSERT_EQ(b.Start(), 0) << b.error;
+    const std::string said = "The world draws a shape over the window more than 32 times in one frame; its further "
+                             "uses are left out, so that the window keeps answering";
+    auto timesSaid = [&] {
+        return std::count_if(reporter.warnings.begin(), reporter.warnings.end(),
+                             [&](const std::string& t) { return t.find(said) != std::string::npos; });
+    };
+    const char* const worlds[] = {"fill-doubling-use.wrl", "fill-doubling-use-transparent.wrl"};
+    for (int world = 1; world <= 2; ++world) {
+        const std::string path = kWorlds + worlds[world - 1];
+        ASSERT_EQ(b.view->ReadFile(path.c_str()), 0) << path;
+        for (int frame = 0; frame < 3; ++frame) {
+            b.view->Redraw();
+            EXPECT_EQ(b.view->renderState->shellsDrawn, 32) << path << " frame " << frame;
+        }
+        EXPECT_EQ(timesSaid(), world) << "once for each world";
+    }
+
+    TempDir dir;
+    std::string grid = "#VRML V2.0 utf8\nViewpoint { position 0 0 80 }\n"
+                       "DEF BOX Shape { geometry Box { size 0.5 0.5 0.5 } }\n";
+    for (int i = 1; i < 900; ++i)
+        grid += "Transform { translation " + std::to_string(i % 30 - 15) + " " + std::to_string(i / 30 - 15) +
+                " 0 children USE BOX }\n";
+    WriteFile(dir / "grid.wrl", grid);
+    ASSERT_EQ(b.view->ReadFile((dir / "grid.wrl").c_str()), 0);
+    b.view->Redraw();
+    EXPECT_EQ(b.view->renderState->shellsDrawn, 900);
+    EXPECT_EQ(timesSaid(), 2);
+}
