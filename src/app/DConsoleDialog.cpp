@@ -1,7 +1,10 @@
 #include "app/DConsoleDialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/clipbrd.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -17,9 +20,10 @@ wxString ToWx(const std::string& text) {
 
 }  // namespace
 
-DConsoleDialog::DConsoleDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "tovel console", wxPoint(kPlaceX, kPlaceY), wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+DConsoleDialog::DConsoleDialog(wxWindow* parent, wxWindow* view)
+    : wxDialog(parent, wxID_ANY, "tovel console", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      view_(view) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     // Long messages (a path and the line that failed) wrap, so that all of
     // them can be read without scrolling sideways.
@@ -50,7 +54,7 @@ DConsoleDialog::DConsoleDialog(wxWindow* parent)
         e.Skip();
         if (!placing_ || !IsShown()) return;
         placing_ = false;
-        if (GetPosition() != wxPoint(kPlaceX, kPlaceY)) Move(kPlaceX, kPlaceY);
+        if (GetPosition() != place_) Move(place_);
     });
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
         e.Skip();
@@ -67,12 +71,34 @@ void DConsoleDialog::Append(const char* message) {
     text_->SetInsertionPointEnd();
     text_->ShowPosition(text_->GetLastPosition());
     if (!log_.hiddenByUser && !IsShown()) {
+        // Each showing places it anew: the main window may have moved or
+        // changed its size since.
+        place_ = PlaceNow();
+        Move(place_);
+        placing_ = true;
         ShowWithoutActivating();
         // A modal box the user must answer stays in front of the console.
         for (wxWindow* window : wxTopLevelWindows)
             if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog != this && dialog->IsModal())
                 dialog->Raise();
     }
+}
+
+wxPoint DConsoleDialog::PlaceFor(const wxRect& screen, const wxRect& frame, const wxRect& view,
+                                 const wxSize& console) {
+    const int top = std::clamp(frame.y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - console.y));
+    if (frame.GetRight() + 1 + console.x <= screen.GetRight() + 1) return {frame.GetRight() + 1, top};
+    if (frame.x - console.x >= screen.x) return {frame.x - console.x, top};
+    return {view.x + kPlaceX, view.y + kPlaceY};
+}
+
+wxPoint DConsoleDialog::PlaceNow() const {
+    wxWindow* frame = GetParent();
+    if (!frame) return {kPlaceX, kPlaceY};
+    const int display = wxDisplay::GetFromWindow(frame);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    const wxRect frameRect = frame->GetScreenRect();
+    return PlaceFor(screen, frameRect, view_ ? view_->GetScreenRect() : frameRect, GetSize());
 }
 
 void DConsoleDialog::ClearText() {

@@ -84,7 +84,7 @@ void DOpenUrlDialog::OnLoad(wxCommandEvent&) {
     values_.url = ExpandHomeFolder(url_->GetValue().utf8_string(), std::getenv("HOME"));
     values_.addToHistory = addFiles_->GetValue();
     Hide();
-    if (owner_) owner_->OpenUrl(values_.url, 0);
+    if (owner_) owner_->OpenTypedAddress(values_.url);
 }
 
 void DOpenUrlDialog::OnSelect(wxCommandEvent&) {

@@ -1,5 +1,7 @@
 #include "app/OpenUrlValues.h"
 
+#include <strings.h>
+
 #include "platform/Settings.h"
 
 namespace {
@@ -42,4 +44,8 @@ std::string ExpandHomeFolder(const std::string& typed, const char* home) {
     std::string folder = home;
     if (typed.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder + typed.substr(1);
+}
+
+bool TypedAddressIsLocalFile(const std::string& text) {
+    return (!text.empty() && text[0] == '/') || (text.size() >= 5 && strncasecmp(text.c_str(), "file:", 5) == 0);
 }

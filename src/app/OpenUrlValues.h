@@ -46,3 +46,9 @@ struct OpenUrlValues {
 // home folder there, as in a shell; any other text comes back as it is. home
 // is the value of HOME (null or empty: no change).
 std::string ExpandHomeFolder(const std::string& typed, const char* home);
+
+// A typed address that names a file of this computer: an absolute path (after
+// ExpandHomeFolder) or a "file:" URL. The user opens such a file as File > Open
+// does; any other address is a URL, and a relative one resolves against the
+// world shown.
+bool TypedAddressIsLocalFile(const std::string& text);

@@ -82,7 +82,7 @@ bool CRulkView::OnInitialUpdate() {
     theReporter = reporterView.get();
     int verbose = 0;
     if (ProfileReadInt(settings_, "General", "verbose", verbose)) reporterView->verbose = verbose;
-    if (!consoleDialog && frame_) consoleDialog = new DConsoleDialog(frame_);
+    if (!consoleDialog && frame_) consoleDialog = new DConsoleDialog(frame_, canvas_);
 
     YDeviceRequest& request = browser->deviceRequest;
     request.driverName = settings_.GetString("Direct3D", "driver", "");
@@ -543,7 +543,15 @@ void CRulkView::OpenFromUrlBar(const std::string& typed) {
     // address: the bar opens it as Open Url does, so that it keeps working
     // after the first world.
     RememberUrl(text);
-    OpenUrl(text, 0);
+    OpenTypedAddress(text);
+}
+
+int CRulkView::OpenTypedAddress(const std::string& typed) {
+    const std::string text = ExpandHomeFolder(typed, std::getenv("HOME"));
+    // A path of this computer is the user's own file, whatever world is shown:
+    // it is not a path on the server of a world from the net.
+    if (TypedAddressIsLocalFile(text)) return ReadFile(text);
+    return OpenUrl(text, 0);
 }
 
 void CRulkView::RememberUrl(const std::string& text) {

@@ -102,6 +102,10 @@ public:
     // world's interface node when the world has one; otherwise the bar opens
     // it as Open Url does. Either way the text joins the URL list.
     void OpenFromUrlBar(const std::string& text);
+    // An address the user typed (URL bar, Open Url): a local path, "~/..." or
+    // "file:" opens the user's own file as File > Open does; anything else
+    // opens as a URL, relative ones against the world shown.
+    int OpenTypedAddress(const std::string& text);
     // Appends text to the URL list (and the bar's list) unless it is there.
     void RememberUrl(const std::string& text);
     // Talk!: the chat bar's text as that node's IRCSendMessage.

@@ -146,6 +146,9 @@ void CRulkView::CreateObjectFromDialog() {
             return;
         }
         browser->SetObject(shell.get(), true);
+        // The object made here is no world at an address: the bar no longer
+        // names the world it replaced.
+        frame_->ShowWorldAddress("");
         ReloadWorldDialogs();
         Invalidate();
         return;
@@ -178,6 +181,7 @@ void CRulkView::CreateHeightField(const std::string& path) {
     spinning = 0;
     CloseModelessDialogs();
     browser->SetSceneNode(scene.get(), true);
+    frame_->ShowWorldAddress("");
     ReloadWorldDialogs();
     Invalidate();
 }
@@ -210,6 +214,7 @@ bool CRulkView::BuildFontLogo() {
     } else if (logo) {
         browser->SetObject(logo.get(), true);
     }
+    if (logo) frame_->ShowWorldAddress("");
     // The letters' walls face both ways.
     if (browser->GetBackfaceCulling()) browser->SetBackfaceCulling(0);
     if (browser->renderState) browser->renderState->SetCullMode(RenderState::kCullNone);

@@ -167,7 +167,11 @@ int YView::SetBackgroundImage(const char* path) {
     // world whichever way the viewer turns.
     YvRef<YvBackground> picture(new YvBackground());
     picture->skyColor.allocValues(0);  // the clear colour stays
-    picture->frontUrl.setValues(1, &path);
+    // A path of this computer is named as a file URL: a bare absolute path
+    // would be taken as one on the server of a world from the net.
+    const std::string url = path[0] == '/' ? std::string("file://") + path : std::string(path);
+    const char* name = url.c_str();
+    picture->frontUrl.setValues(1, &name);
     const int made = BuildBackgroundScene(picture.get());
     backgroundImageUrl = path;
     return made;

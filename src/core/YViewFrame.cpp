@@ -392,6 +392,9 @@ void YView::DrawBackground(YCamera& drawn) {
         YYvglRenderTraversal t;
         SetupFrameTraversal(*this, t, *own, true);
         t.cull = false;
+        // The picture the user chose is the user's own file, also behind a
+        // world from the net.
+        if (!backgroundImageUrl.empty()) t.requestFlags |= YFile::kUserStarted;
         if (degraded) t.loadInlines = t.loadImages = t.loadMovies = 0;
         hold->Traverse(&t);
         t.EndTraversal();

@@ -373,11 +373,8 @@ int YView::SetObject(YObject* newObject, bool fit) {
     else box = object->GetBoundingBox();
     const bool hasBox = box.min.x <= box.max.x;
     if (fit && hasBox && camera) {
-        camera->ViewBox(box.min, box.max);
-        camera->Zoom(1.2f);
-        sceneBox = box;
-        camera->SetSceneBox(sceneBox);
-        CopyCameraToDisplay();
+        // Framed as Home frames it.
+        ResetView();
         if (renderState) renderState->SetCamera(*camera);
     }
     if (shell && shell->GetVertexParameters().count == 0 && shell->GetVertices().count > 0 && hasBox) {
@@ -482,7 +479,10 @@ void YView::BindInitialNodes() {
     }
     if (renderState) {
         RenderState& rs = *renderState;
-        rs.SetCulling(false, rs.clockwiseFront);
+        // A new world starts without culling: the shapes of the world before
+        // (a solid VRML 2.0 shape, an object file) leave theirs behind, and
+        // VRML 1.0 shapes outside any ShapeHints would be culled by it.
+        rs.SetCullFlags(false, rs.clockwiseFront);
         ApplyDrawStyle(6);
         const float black[4] = {0, 0, 0, 1};
         std::copy(black, black + 4, rs.backgroundColor);

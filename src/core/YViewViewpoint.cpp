@@ -8,6 +8,7 @@
 
 #include "core/YViewHost.h"
 #include "core/Ymodel.h"
+#include "geometry/YShell.h"
 #include "interaction/YFindNodeTraversal.h"
 #include "render/RenderState.h"
 #include "vrml/YvScene.h"
@@ -248,10 +249,22 @@ void YView::ResetView() {
     camera->SetWindow(-1, 1, -1, 1);
     ClearViewpointMatrix();
     if (object) {
-        sceneBox = object->GetBoundingBox();
+        sceneBox.SetEmpty();
+        if (auto* shell = dynamic_cast<YShell*>(object.get())) shell->ComputeBoundingBox(sceneBox);
+        else sceneBox = object->GetBoundingBox();
         if (!BoxEmpty(sceneBox)) {
             camera->ViewBox(sceneBox.min, sceneBox.max);
-            camera->Zoom(1.2f);
+            // The whole object in view with room around it: the sphere round
+            // its box just fits a field of view as wide as its distance (about
+            // 53 degrees, the field the whole world is shown with), so that no
+            // corner or tip is cut however the window is shaped.
+            const float radius = (sceneBox.max - sceneBox.min).Length() / 2;
+            const float distance = std::max(radius * std::sqrt(5.0f), 1e-6f);
+            camera->width = camera->height = distance;
+            camera->eye = camera->target + Point3(0, 0, distance);
+            camera->zfar = std::max(camera->zfar, 2 * (distance + radius));
+            camera->znear = camera->zfar * YCamera::NearRatio();
+            camera->Changed();
             camera->SetSceneBox(sceneBox);
         }
         camera->boxFitted = 1;

@@ -655,8 +655,13 @@ int YFile::FinishLoad(int workStatus, bool handOff, bool completing, bool& again
         ++g.busyCount;
         AddRef();
         int result = -1;
-        if (nodeTypeName.empty()) {
-            std::string name = url.empty() ? localFile : url;
+        std::string name = url.empty() ? localFile : url;
+        if (!nodeTypeName.empty()) {
+            // A node's file (a texture, an Inline) is said missing without a
+            // box: the holder that hands the result over on the user-interface
+            // thread passes it on.
+            QueueReport(kQueuedWarning, Format("Can't load '%s' : not found", name.c_str()));
+        } else {
             FileNotFoundQuestion* question = TheFileNotFoundQuestion();
             if (question && question->Ask(name)) {
                 // A name the user typed is the user's own load.

@@ -106,6 +106,7 @@ int YFileRequest::Start(const std::string& context, const std::string& u,
     }
     CopyFromFile();
     if (status >= 0) return state = kLoaded;
+    f->FlushReports();
     ReleaseFile();
     return state = kFailed;
 }
@@ -151,6 +152,7 @@ int YFileRequest::Poll() {
         }
         if (status >= 0) return kLoaded;
     }
+    file->FlushReports();
     // A failed download is not joined by later requests, which try again, even
     // while another holder or the worker still holds it.
     file->RemoveFromList();

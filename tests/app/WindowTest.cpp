@@ -586,9 +586,11 @@ TEST_F(WindowTest, ConsoleOpensBesideTheViewAndWrapsLongLines) {
     WriteFile(warns, "#VRML V2.0 utf8\nUSE " + std::string(300, 'N') + "\n");
     frame->View()->ReadFile(warns);
     ASSERT_TRUE(Pump([&] { return console->IsShownOnScreen(); }));
-    EXPECT_TRUE(Pump([&] { return console->GetScreenPosition() == wxPoint(200, 10); }, 10000))
-        << console->GetScreenPosition().x << "," << console->GetScreenPosition().y;
+    // The window takes three quarters of the screen: no room beside it, and
+    // the console opens at 200, 10 of the view.
     const wxRect view = frame->Canvas()->GetScreenRect();
+    EXPECT_TRUE(Pump([&] { return console->GetScreenPosition() == wxPoint(view.x + 200, view.y + 10); }, 10000))
+        << console->GetScreenPosition().x << "," << console->GetScreenPosition().y;
     const wxPoint middle(view.x + view.width / 2, view.y + view.height / 2);
     EXPECT_FALSE(console->GetScreenRect().Contains(middle)) << "the console covers the view's middle";
 

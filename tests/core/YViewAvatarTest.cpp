@@ -321,10 +321,12 @@ TEST(YViewAvatar, AnAvatarThatCannotBeShownSaysWhy) {
         const char* name;
         std::string url;
         std::string warning;  // empty: the avatar is shown
+        std::string loadWarning = {};  // the loader's, before it
     } const cases[] = {
         {"shipped", std::string(TOVEL_SOURCE_DIR) + "/data/avatar.wrl", ""},
         {"not set", "", "Can't show the avatar: no avatar file is set"},
-        {"missing", missing, "Can't show the avatar: '" + missing + "' can't be read or holds no avatar"},
+        {"missing", missing, "Can't show the avatar: '" + missing + "' can't be read or holds no avatar",
+         "Can't load '" + missing + "' : not found"},
         {"no avatar in it", lightOnly, "Can't show the avatar: '" + lightOnly + "' can't be read or holds no avatar"},
     };
     for (const Case& c : cases) {
@@ -339,7 +341,9 @@ TEST(YViewAvatar, AnAvatarThatCannotBeShownSaysWhy) {
             EXPECT_NE(w.browser->myAvatar.getValue(), nullptr);
             EXPECT_TRUE(w.browser->GetShowMyAvatar());
         } else {
-            EXPECT_EQ(reports.warnings, std::vector<std::string>{c.warning});
+            std::vector<std::string> expected{c.warning};
+            if (!c.loadWarning.empty()) expected.insert(expected.begin(), c.loadWarning);
+            EXPECT_EQ(reports.warnings, expected);
             EXPECT_EQ(w.browser->myAvatar.getValue(), nullptr);
         }
     }

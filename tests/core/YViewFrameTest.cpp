@@ -995,12 +995,14 @@ TEST(YViewLoad, AnObjectFileBecomesTheWorldFittedToItsBox) {
     EXPECT_FLOAT_EQ(box.max.x, 3);
     EXPECT_FLOAT_EQ(box.max.y, 6);
     EXPECT_FLOAT_EQ(box.max.z, 9);
-    // Framed: the camera looks at the box centre from +z, its window widened by 1.2.
+    // Framed: the camera looks at the box centre from +z, far enough for the
+    // sphere round the box to fit a window as wide as the distance.
     EXPECT_FLOAT_EQ(b.view->camera->target.x, 2);
     EXPECT_FLOAT_EQ(b.view->camera->target.y, 4);
     EXPECT_FLOAT_EQ(b.view->camera->target.z, 6);
-    EXPECT_GT(b.view->camera->eye.z, 9);
-    EXPECT_FLOAT_EQ(b.view->camera->width, 6 * 1.2f);
+    const float distance = std::sqrt(2.0f * 2 + 4 * 4 + 6 * 6) / 2 * std::sqrt(5.0f);
+    EXPECT_FLOAT_EQ(b.view->camera->eye.z, 6 + distance);
+    EXPECT_FLOAT_EQ(b.view->camera->width, distance);
     auto* shell = dynamic_cast<YShell*>(b.view->object.get());
     ASSERT_TRUE(shell);
     EXPECT_EQ(shell->GetVertexParameters().count, shell->GetVertices().count)
@@ -1077,9 +1079,9 @@ TEST(YViewFrame, AnObjectWorldIsDrawnFramedAndLit) {
     EXPECT_NEAR(centre[1], centre[0] / 2, 6);
 }
 
-// A cube's front face fills the fitted frame. It stays lit and one-sided in every
-// frame, also after an overlay scene drew an unlit two-sided shape with the same
-// render state.
+// A cube's front face fills the middle of the fitted frame. It stays lit and
+// one-sided in every frame, also after an overlay scene drew an unlit two-sided
+// shape with the same render state.
 TEST(YViewFrame, AnObjectKeepsItsFacingUnderAnOverlay) {
     Browser b;
     WriteFile(b.programDir / "interface.wrl",
@@ -1095,7 +1097,7 @@ TEST(YViewFrame, AnObjectKeepsItsFacingUnderAnOverlay) {
         ASSERT_EQ(centre.size(), 3u);
         EXPECT_GT(centre[0], 100) << "frame " << frame << ": lit, not black";
         EXPECT_LT(centre[0], 200) << "frame " << frame << ": lit, not the unlit base colour";
-        EXPECT_GT(b.Pixel(2, 2)[0], 100) << "frame " << frame << ": the corner of the front face";
+        EXPECT_GT(b.Pixel(14, 14)[0], 100) << "frame " << frame << ": near the corner of the front face";
     }
 }
 
