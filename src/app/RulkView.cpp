@@ -154,8 +154,10 @@ void CRulkView::OnDraw() {
         startPending = false;
         if (!startWorldPath.empty()) {
             int before = reporterView ? reporterView->Reported() : 0;
+            const bool session = startWorldPath == ThemeFolder(settings_) + "saved.wrl";
+            const std::string netOrigin = session ? SessionNetOrigin(startWorldPath, settings_) : std::string();
             addToRecentFiles = false;
-            int result = ReadFile(startWorldPath, false);
+            int result = netOrigin.empty() ? ReadFile(startWorldPath, false) : ReadSession(startWorldPath, netOrigin);
             addToRecentFiles = true;
             bool reported = result < 0 || (reporterView && reporterView->Reported() != before);
             // With the device down, what was reported may be the drawing
@@ -168,7 +170,7 @@ void CRulkView::OnDraw() {
                 frame_->EndProgram(0);
                 return;
             }
-            if (startWorldPath == ThemeFolder(settings_) + "saved.wrl") ShowRestoredSession(startWorldPath);
+            if (session) ShowRestoredSession(startWorldPath);
         }
         urlCompletion.urls = ReadUrlList(platform::DataPath(kUrlListPath));
         frame_->SetUrlList(urlCompletion.urls);
@@ -379,6 +381,20 @@ int CRulkView::ReadFile(const std::string& path, bool userStarted) {
         return 1;
     }
     return Load(LoadKind::File, path, 0, userStarted);
+}
+
+int CRulkView::ReadSession(const std::string& path, const std::string& netOrigin) {
+    SetStatusText(("Reading file " + path + " ...").c_str(), 4);
+    // The file stands for the world at netOrigin: it is named by that address,
+    // its names resolve against it and what it loads is under the net's rules.
+    YFileRef request(new YFile());
+    request->flags = YFile::kReportErrors;
+    request->requesterWindow = completionWindow;
+    request->SetUrl(netOrigin);
+    request->SetLocalFileName(path, 1);
+    const int result = ReadLoaded(LoadKind::File, request.get(), path);
+    if (status.level == 4) SetStatusText("", 0);
+    return result;
 }
 
 int CRulkView::OpenUrl(const std::string& url, int reload, bool userStarted, const std::string& origin, bool clicked) {

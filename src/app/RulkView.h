@@ -181,7 +181,9 @@ public:
     int SaveAs(const std::string& path);
     // The current world as a VRML file at path; false when there is no world
     // or the file cannot be written (the old file then stays as it was).
-    bool WriteWorld(const std::string& path);
+    // netOrigin: the address of a world from the net, recorded in the file
+    // for the session's next start (SessionNetOrigin).
+    bool WriteWorld(const std::string& path, const std::string& netOrigin = {});
     // write (given a temporary file name beside path) and then the move over
     // path; false, reported, when either fails (path is then left as it was).
     bool WriteThroughTemporary(const std::string& path, const std::function<bool(const char*)>& write);
@@ -399,6 +401,9 @@ private:
     // A request whose file is at hand: the browser reads it. The read result,
     // 0 when the content went elsewhere.
     int ReadLoaded(LoadKind kind, YFile* request, const std::string& name);
+    // The session file at path, holding the world from the net at netOrigin,
+    // read as that world: under its address and its rules. As ReadFile.
+    int ReadSession(const std::string& path, const std::string& netOrigin);
     void OnMessage(const PostedMessage& message);
     // Before a world load: the tool windows go; the console is only hidden.
     void CloseModelessDialogs();

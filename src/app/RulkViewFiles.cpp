@@ -20,8 +20,6 @@
 namespace {
 
 const char* const kNothingToSave = "Current object is empty, nothing to save.";
-// Themes/<key>: the address of the world that the session file holds.
-const char* const kSessionOriginKey = "savedfrom";
 
 }  // namespace
 
@@ -42,7 +40,7 @@ std::string FolderOf(const std::string& pathOrFolder) {
 
 }  // namespace
 
-bool CRulkView::WriteWorld(const std::string& path) {
+bool CRulkView::WriteWorld(const std::string& path, const std::string& netOrigin) {
     if (!browser || !browser->GetScene()) return false;
     // A world read from another folder or a web server is written with its
     // relative addresses resolved against where it came from, so that the
@@ -50,7 +48,7 @@ bool CRulkView::WriteWorld(const std::string& path) {
     const char* base = browser->GetBaseUrl();
     std::string from = base && *base ? FolderOf(base) : std::string();
     if (from == FolderOf(path)) from.clear();
-    return WriteThroughTemporary(path, [this, from](const char* temp) {
+    return WriteThroughTemporary(path, [this, from, netOrigin](const char* temp) {
         YioTraversal writer(temp, "w");
         if (!writer.stream || !writer.stream->IsWriting()) return false;
         if (!from.empty())
@@ -65,6 +63,7 @@ bool CRulkView::WriteWorld(const std::string& path) {
         writer.stream->indentationOff = writer.minimize;
         writer.WriteHeader();
         writer.stream->WriteComment("written by tovel 2.05");
+        if (!netOrigin.empty()) writer.stream->WriteComment(SessionOriginComment(netOrigin).c_str());
         writer.stream->NewLine();
         writer.InitElements();
         browser->PrepareScriptsForSave();
@@ -98,21 +97,25 @@ void CRulkView::SaveSession() {
     // A single object becomes the scene it stands for (with the view's
     // camera, background and material), which is then saved and shown.
     TurnObjectIntoScene();
+    // A world from the net carries its address in the file, so that the next
+    // start reads it under that address and its rules, never as a local file.
+    const char* origin = browser->GetWorldUrl();
+    const std::string netOrigin = origin && IsRemoteUrl(origin) ? origin : "";
     bool written = false;
     if (browser->GetScene()) {
-        written = WriteWorld(path);
+        written = WriteWorld(path, netOrigin);
     } else if (YShell* shell = dynamic_cast<YShell*>(browser->object.get())) {
         written =
             WriteThroughTemporary(path, [shell](const char* temp) { return WriteShellAsVrml(*shell, temp, 1) >= 0; });
     }
     // Where the saved world came from, so that the next start shows it under
     // that address rather than the session file's.
-    const char* origin = browser->GetWorldUrl();
     if (written) settings_.SetString("Themes", kSessionOriginKey, origin ? origin : "");
 }
 
 void CRulkView::ShowRestoredSession(const std::string& sessionPath) {
-    const std::string origin = settings_.GetString("Themes", kSessionOriginKey, "");
+    std::string origin = SessionNetOrigin(sessionPath, settings_);
+    if (origin.empty()) origin = settings_.GetString("Themes", kSessionOriginKey, "");
     YvScene* scene = browser ? browser->GetScene() : nullptr;
     if (origin.empty() || origin == sessionPath || !scene) return;
     // The world's own address again: the URL bar, Reload and the next session

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/Reporter.h"
+#include "media/FileTypes.h"
 #include "platform/DataRoot.h"
 #include "platform/Settings.h"
 
@@ -23,6 +24,43 @@ std::string ChooseStartWorld(const Settings& settings) {
     std::error_code ec;
     if (restore && fs::is_regular_file(folder + "saved.wrl", ec)) return folder + "saved.wrl";
     return folder + "world.wrl";
+}
+
+const char* const kSessionOriginKey = "savedfrom";
+
+namespace {
+const char* const kSessionOriginLead = "saved from ";
+// The header line, the writer's line and then the record.
+constexpr int kSessionHeadLines = 3;
+}  // namespace
+
+std::string SessionOriginComment(const std::string& url) {
+    std::string text = kSessionOriginLead;
+    for (unsigned char c : url) {
+        if (c < 0x20 || c == 0x7f) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            text += hex;
+        } else {
+            text += char(c);
+        }
+    }
+    return text;
+}
+
+std::string SessionNetOrigin(const std::string& path, const Settings& settings) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    const std::string lead = std::string("#") + kSessionOriginLead;
+    for (int i = 0; i < kSessionHeadLines && std::getline(in, line); ++i) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        // A record that names no network address counts as none: it never
+        // makes a world local.
+        if (line.compare(0, lead.size(), lead) == 0 && IsRemoteUrl(line.substr(lead.size())))
+            return line.substr(lead.size());
+    }
+    const std::string recorded = settings.GetString("Themes", kSessionOriginKey, "");
+    return IsRemoteUrl(recorded) ? recorded : std::string();
 }
 
 bool RaiseSettingsVersion(Settings& settings) {

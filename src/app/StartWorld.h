@@ -16,6 +16,20 @@ std::string ThemeFolder(const Settings& settings);
 // and that file exists, else ".../world.wrl".
 std::string ChooseStartWorld(const Settings& settings);
 
+// Themes/<key>: the address of the world that the session file holds.
+extern const char* const kSessionOriginKey;  // "savedfrom"
+
+// The comment (without its '#') that records in a session file the address of
+// the world from the net it holds: "saved from <url>", with control characters
+// of the address written as %XX so that the record stays one line.
+std::string SessionOriginComment(const std::string& url);
+
+// The address of the world from the net that the session file at path holds:
+// the record at the head of the file, else (a session written before files
+// carried it) Themes/savedfrom when that names a network address. Empty for a
+// local world.
+std::string SessionNetOrigin(const std::string& path, const Settings& settings);
+
 // tovel/Version: 0, absent or below 2050 becomes 2050. True when it was written.
 bool RaiseSettingsVersion(Settings& settings);
 

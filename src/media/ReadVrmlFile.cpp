@@ -1,9 +1,11 @@
 #include "media/ReadVrmlFile.h"
 
+#include <new>
 #include <string>
 
 #include "base/Reporter.h"
 #include "media/Gunzip.h"
+#include "vrml/YvNodeMessages.h"
 #include "vrml/YvScene.h"
 #include "vrml/YvTokenReader.h"
 
@@ -27,7 +29,15 @@ int ReadVrmlFile(const char* path, Reporter* reporter, YvScene* scene, int flags
     if (!reader.isHeaderOk()) {
         result = -3;
     } else {
-        result = scene && scene->read(reader) ? 0 : -2;
+        try {
+            result = scene && scene->read(reader) ? 0 : -2;
+        } catch (const std::bad_alloc&) {
+            // A world too large for the memory left fails like a broken one:
+            // the program goes on without it.
+            scene->clear();
+            result = -2;
+            if (!quiet) ReportWarning(reporter, YvNodeMsg::kFileOutOfMemory, source.c_str());
+        }
     }
     reader.setScene(nullptr);
     if (input.failed) {

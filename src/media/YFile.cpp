@@ -10,8 +10,10 @@
 #include "platform/Questions.h"
 #include "platform/Settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -472,6 +474,31 @@ const char* YFile::HandOffRefusal(bool completing) const {
     return nullptr;
 }
 
+std::shared_ptr<YFetchBudget> YFile::WorldBudget() {
+    if (budget) return budget;
+    if (!worldBudget_) worldBudget_ = std::make_shared<YFetchBudget>();
+    return worldBudget_;
+}
+
+bool YFile::ChargeBudget() {
+    const YLoaderGlobals& g = TheLoader();
+    const int32_t files = budget->files.load();
+    const int64_t bytes = budget->bytes.load();
+    if (files < g.maxWorldFiles && bytes < g.maxWorldBytes) {
+        ++budget->files;
+        return true;
+    }
+    if (!budget->said) {
+        budget->said = true;
+        SendReport(reporter.load(), ReportKind::Warning,
+                   Format("Not loading '%s' nor more of this world: it has fetched %d files (%lld KB) from the "
+                          "net, as many as one world may (%d files, %lld KB)",
+                          url.c_str(), int(files), (long long)(bytes >> 10), int(g.maxWorldFiles),
+                          (long long)(g.maxWorldBytes >> 10)));
+    }
+    return false;
+}
+
 int YFile::Load() {
     for (int round = 0; round < 64; ++round) {
         int workStatus = 0;
@@ -540,6 +567,8 @@ int YFile::Load() {
             }
         }
         if (!toFinish && !isLocal) {
+            // A file from the net for a world's node: from its world's budget.
+            if (budget && !ChargeBudget()) return -1;
             CacheFileInfo info;
             bool lookedUp = false;
             // A copy the loader holds is served only where the origin rule
@@ -551,6 +580,7 @@ int YFile::Load() {
             if (mayLookUp && (!checkFirst || (!threaded && (!FromPublicWorld() || IsPublicSource(url))))) {
                 lookedUp = true;
                 toFinish = TakeCachedCopy(info);
+                if (toFinish && budget) budget->bytes += info.size;
             }
             YLoaderGlobals& g = TheLoader();
             if (!toFinish && !checkFirst && !g.windowsCache && g.useFilesFromCache && !(flags & kReload)) {
@@ -719,6 +749,11 @@ void YFile::DownloadThread(YFile* file) {
         DownloadOptions options;
         options.newestVersion = (file->flags & kReload) != 0;
         options.maxBytes = g.maxDownloadBytes;
+        // No download takes a world past its bytes.
+        if (file->budget) {
+            const int64_t left = std::max(g.maxWorldBytes - file->budget->bytes.load(), int64_t(1));
+            if (options.maxBytes <= 0 || left < options.maxBytes) options.maxBytes = left;
+        }
         options.publicOnly = file->FromPublicWorld();
         RequestObserver observer(file);
         std::string target = file->localFile;
@@ -733,6 +768,7 @@ void YFile::DownloadThread(YFile* file) {
             file->contentType = observer.contentType;
         }
         if (fromCache) {
+            if (file->budget) file->budget->bytes += cached.size;
             ++g.downloadsSucceeded;
         } else if (result.code != kDownloadOk) {
             file->OnStopBinding(result.code, nullptr);
@@ -743,6 +779,11 @@ void YFile::DownloadThread(YFile* file) {
             file->status = -1;
             ++g.downloadsFailed;
         } else {
+            if (file->budget) {
+                std::error_code ec;
+                const auto bytes = std::filesystem::file_size(target, ec);
+                if (!ec) file->budget->bytes += int64_t(bytes);
+            }
             file->localFile = file->fileToRead = target;
             file->fileKind = 4;
             file->isLocal = true;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ struct YLoaderGlobals {
     std::string email;
     int64_t maxDownloadBytes = int64_t(256) << 20;  // WWW/MaxDownloadKB
     int64_t maxUnpackedBytes = int64_t(1) << 30;    // larger unpacked content is refused
+    // What one world may fetch from the net by itself (YFetchBudget).
+    int32_t maxWorldFiles = 2000;
+    int64_t maxWorldBytes = int64_t(512) << 20;
 };
 YLoaderGlobals& TheLoader();
 
@@ -56,6 +60,19 @@ void ApplyLoaderSettings(const Settings& settings);
 // replaced or the name was cut, a hash of the whole URL is put in front, so that
 // different URLs never share a name.
 std::string MakeCacheFileName(const std::string& url);
+
+// What one world has fetched from the net by itself: the files that its nodes
+// ask for (inlines, EXTERNPROTO files, textures, sounds, scripts and
+// createVrmlFromURL), also those of the worlds of its inlines to any depth,
+// and their bytes. Worlds whose files name new files without end are so
+// stopped at maxWorldFiles and maxWorldBytes, as a web browser bounds the
+// parts of one page. Shared by the requests made with the world's request as
+// parent.
+struct YFetchBudget {
+    std::atomic<int32_t> files{0};
+    std::atomic<int64_t> bytes{0};
+    bool said = false;  // the refusal was reported (user-interface thread)
+};
 
 class YFile : public RtRoot {
     RT_DECLARE_TYPE()
@@ -156,6 +173,14 @@ public:
     int OnProgress(int64_t progress, int64_t progressMax, int statusCode, const std::string& text);
     void OnStopBinding(int32_t result, const char* errorText);
 
+    // The budget of the world this request fetches for: set when a node
+    // request is made with the world's request as parent (user-interface
+    // thread). Null for a world's own request, which is not charged.
+    std::shared_ptr<YFetchBudget> budget;
+    // The budget that requests made with this one as parent are charged to:
+    // this request's own, or for a world's request one made on first use.
+    std::shared_ptr<YFetchBudget> WorldBudget();
+
     // Members.
     std::atomic<Reporter*> reporter;
     std::string url;
@@ -217,6 +242,9 @@ private:
     void QueueReport(int kind, std::string text);
     int FinishLoad(int status, bool handOff, bool completing, bool& again);
     bool RefusesLocalFile() const;
+    // Counts one more file of the world's budget; false, said once for the
+    // world, when the world has fetched as much as it may.
+    bool ChargeBudget();
     // The URL cache's copy for this request, taken as the loader's own copy;
     // false when there is none as new as minTime.
     bool TakeCachedCopy(CacheFileInfo& info);
@@ -243,6 +271,7 @@ private:
     // allowed the URL (CachedCopyNeedsOriginCheck).
     bool cacheAfterCheck_ = false;
 
+    std::shared_ptr<YFetchBudget> worldBudget_;  // a world request's, for WorldBudget
     std::mutex reportMutex_;
     std::vector<QueuedReport> queuedReports_;
     std::string progressText_;

@@ -56,6 +56,7 @@ YFile* YFileRequest::Create(const std::string& context, const std::string& u,
     if (parent) {
         if (Reporter* r = parent->reporter.load()) f->reporter = r;
         f->requesterWindow = parent->requesterWindow.load();
+        f->budget = parent->WorldBudget();
     }
     if (reporter) f->reporter = reporter;
     f->SetBaseUrl(context);

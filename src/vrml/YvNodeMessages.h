@@ -35,6 +35,12 @@ constexpr const char* kContainsItself = "%s.%s not changed: the node would conta
 // file, the node that passed the bound, the bound.
 constexpr const char* kFileTooManyNodes =
     "%s: shared nodes and PROTOs multiply %s into more than %lld nodes; nothing of the file is shown";
+// A file that makes more nodes than one file may: the file, the bound.
+constexpr const char* kFileTooManyNodesRead =
+    "%s: the file makes more than %lld nodes, more than one file may; reading stops and nothing of the file is "
+    "shown";
+// A file that could not be read for want of memory: the file.
+constexpr const char* kFileOutOfMemory = "%s: not enough memory to read the file; nothing of it is shown";
 // A walk past its bound of nodes (a graph built while the world runs): the
 // bound, the first node left alone.
 constexpr const char* kWalkCut =

@@ -199,6 +199,7 @@ bool readNodeBody(YvTokenReader& reader, const YvAtom& typeName, const YvAtom& d
         skipToClosingBrace(reader);
         return false;
     }
+    if (!reader.countNode()) return false;
     NestingLevel level(reader);
     node = YvNode::createInstance(reader, typeName);
     if (!node) {
@@ -207,10 +208,15 @@ bool readNodeBody(YvTokenReader& reader, const YvAtom& typeName, const YvAtom& d
     }
     if (!defName.isEmpty()) reader.defineNode(defName, node);
     bool ok;
-    {
+    try {
         YvNodeHold hold(node);  // routes in the body see the node as held
         OpenBody open(reader, node);
         ok = node->readInstance(reader);
+    } catch (...) {
+        // Memory ran out in the body: the node goes with what it holds.
+        releaseFailedNode(reader, node);
+        node = nullptr;
+        throw;
     }
     if (!ok) {
         // Handed back: the caller drops its DEF name and releases it.

@@ -134,17 +134,32 @@ bool YvScene::readChildren(YvTokenReader& reader) {
     }
     children.setGrowing(false);
     children.setDefault(false);
+    // A file past the reader's bound of nodes was read only in part: none of
+    // it is shown (its message is the reader's).
+    if (reader.nodeBoundPassed()) {
+        clear();
+        ok = false;
+    }
     return ok && reader.isHeaderOk();
 }
 
 bool YvScene::read(YvTokenReader& reader) {
-    YvScene* previous = reader.getScene();
-    reader.setScene(this);
-    reader.pushScope(&nameScope_);
+    // The reader's scene and scopes are put back also when reading throws
+    // (memory running out), so that no scope keeps a link to the reader's.
+    struct Within {
+        Within(YvTokenReader& r, YvScene* scene, YvNameScope* scope) : reader(r), previous(r.getScene()) {
+            reader.setScene(scene);
+            reader.pushScope(scope);
+        }
+        ~Within() {
+            reader.popScope();
+            reader.setScene(previous);
+        }
+        YvTokenReader& reader;
+        YvScene* previous;
+    } within(reader, this, &nameScope_);
     bool ok = readChildren(reader);
-    reader.popScope();
     vrml2.setValue(reader.isVrml2());
-    reader.setScene(previous);
     return ok;
 }
 

@@ -694,6 +694,21 @@ std::string YvTokenReader::formatLocation() const {
     return text;
 }
 
+bool YvTokenReader::countNode() {
+    if (++nodesMade_ <= maxNodes) return true;
+    if (!nodeBoundPassed_) {
+        nodeBoundPassed_ = true;
+        if (reportErrors_ && sink_)
+            ReportWarning(sink_, YvNodeMsg::kFileTooManyNodesRead, inputName_ ? inputName_ : "VRML",
+                          (long long)maxNodes);
+        // The rest of the input is not read.
+        stream_ = nullptr;
+        pushback_.clear();
+        pushbackPos_ = -1;
+    }
+    return false;
+}
+
 void YvTokenReader::reportError(int code, const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -713,7 +728,8 @@ void YvTokenReader::reportErrorOnLine(int line, int code, const char* format, ..
 
 void YvTokenReader::reportErrorV(int code, const char* format, va_list args) {
     lastErrorCode_ = code;  // recorded even when the report is suppressed
-    if (lastReportedLine_ == line_ || !reportErrors_) return;
+    // Past the bound of nodes the input ends early: what that breaks is no news.
+    if (lastReportedLine_ == line_ || !reportErrors_ || nodeBoundPassed_) return;
     char message[10000];
     int length = std::vsnprintf(message, sizeof message, format, args);
     if (length <= 0 || length >= static_cast<int>(sizeof message)) return;

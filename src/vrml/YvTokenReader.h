@@ -363,6 +363,16 @@ public:
     bool readRoute();
     bool addRoute(YvNode* from, const YvAtom& eventOut, YvNode* to, const YvAtom& eventIn);
 
+    // Nodes made while reading: each node body read counts one. A small
+    // (compressed) file could otherwise make millions of nodes before anything
+    // sees them. Past maxNodes, countNode says so once, the input reads as
+    // ended from then on and nothing more is reported; the caller drops what
+    // was read.
+    static constexpr int64_t kMaxNodes = int64_t(1) << 20;
+    static inline int64_t maxNodes = kMaxNodes;
+    bool countNode();
+    bool nodeBoundPassed() const { return nodeBoundPassed_; }
+
     // Nesting of node bodies being read.
     int getNesting() const { return nesting_; }
     void enterNode() { ++nesting_; }
@@ -408,6 +418,8 @@ private:
     YvScene* scene_ = nullptr;
     YvProto* proto_ = nullptr;
     int nesting_ = 0;
+    int64_t nodesMade_ = 0;
+    bool nodeBoundPassed_ = false;
     std::vector<YvNode*> openNodes_;
     bool searchOuter_ = false;
 };

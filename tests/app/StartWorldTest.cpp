@@ -75,6 +75,34 @@ TEST(StartWorld, MissingWorldWithBackupIsRestored) {
     EXPECT_EQ(ReadFile(world), "good");
 }
 
+// A session file names the world from the net it holds at its head; a
+// session written before files carried that takes the settings' record when
+// it names a network address. Nothing makes a world local that came from the
+// net, and a local world stays local.
+TEST(StartWorld, TheSessionNamesTheNetWorldItHolds) {
+    TempDir dir;
+    const std::string head = "#VRML V2.0 utf8\n#written by tovel 2.05\n";
+    const std::string net = "http://example.invalid/w/world.wrl";
+    struct Case {
+        std::string file, savedFrom, origin;
+    } const cases[] = {
+        {head + "#" + SessionOriginComment(net) + "\nGroup { }\n", "", net},
+        {head + "#" + SessionOriginComment(net) + "\r\n", "/home/me/local.wrl", net},
+        {head + "\nGroup { }\n", "", ""},
+        {head + "\nGroup { }\n", "/home/me/local.wrl", ""},
+        {head + "\nGroup { }\n", net, net},
+        {head + "#saved from /home/me/local.wrl\n", net, net},
+        {head + "\n#" + SessionOriginComment(net) + "\n", "", ""},  // not at the head: the world's own text
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        if (!c.savedFrom.empty()) s.SetString("Themes", "savedfrom", c.savedFrom);
+        WriteFile(dir / "saved.wrl", c.file);
+        EXPECT_EQ(SessionNetOrigin(dir / "saved.wrl", s), c.origin) << c.file << " / " << c.savedFrom;
+    }
+    EXPECT_EQ(SessionOriginComment("http://h/a\nb\x7f"), "saved from http://h/a%0Ab%7F");
+}
+
 TEST(UrlList, WholeLinesSurviveAndOnlyLineEndsAreStripped) {
     TempDir dir;
     const std::string longLine(300, 'u');

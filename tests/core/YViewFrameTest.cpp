@@ -827,6 +827,78 @@ TEST_F(BrowserDownloadTest, NodeLoadsAcceptNoCacheCopyOlderThanTheWorlds) {
     }
 }
 
+// A server whose every world holds eight inlines of new worlds: the world the
+// user opened fetches up to its bound of files or of bytes, whichever comes
+// first, says so once, and then fetches nothing more, at any depth.
+TEST_F(BrowserDownloadTest, AWorldWhoseInlinesNameNewWorldsWithoutEndStopsAtItsBound) {
+    const std::string padding = "# " + std::string(4000, 'x') + "\n";
+    server.SetFallback([padding](const std::string& path) {
+        // /<case>/<n>.wrl holds /<case>/<8n+1>.wrl ... /<case>/<8n+8>.wrl.
+        const size_t slash = path.rfind('/');
+        const long n = std::atol(path.c_str() + slash + 1);
+        std::string text = "#VRML V2.0 utf8\n" + padding;
+        for (int k = 1; k <= 8; ++k)
+            text += "Inline { url \"" + std::to_string(8 * n + k) + ".wrl\" }\n";
+        return TestHttpServer::Route{200, "Content-Type: model/vrml\r\n", text};
+    });
+    YLoaderGlobals& g = TheLoader();
+    struct Restore {
+        ~Restore() {
+            TheLoader().maxWorldFiles = YLoaderGlobals().maxWorldFiles;
+            TheLoader().maxWorldBytes = YLoaderGlobals().maxWorldBytes;
+        }
+    } restore;
+    struct Case {
+        const char* folder;
+        int32_t files;
+        int64_t bytes;
+        int mostHits;  // the world's own file, the bound and what was on its way
+    } const cases[] = {
+        {"/files/", 40, int64_t(1) << 30, 1 + 40},
+        {"/bytes/", 100000, 20000, 1 + 5 + 2 * g.maxThreads},
+    };
+    for (const Case& c : cases) {
+        g.maxWorldFiles = c.files;
+        g.maxWorldBytes = c.bytes;
+        Browser b;
+        ASSERT_EQ(b.Start(), 0) << b.error;
+        testsupport::CapturingReporter reporter;
+        const int before = server.TotalHits();
+        YFileRef world = NewRequest(server.Url(std::string(c.folder) + "0.wrl"), YFile::kReportErrors | YFile::kUserStarted);
+        int status = world->Load();
+        if (status == YFile::kPending && WaitForMessages(received.size() + 1))
+            status = world->CompleteLoad(received.back().status);
+        ASSERT_EQ(status, 0) << c.folder;
+        ASSERT_GE(b.view->ReadUrl(world.get()), 0) << c.folder;
+        auto bounded = [&] {
+            return std::count_if(reporter.warnings.begin(), reporter.warnings.end(), [](const std::string& t) {
+                return t.find("as many as one world may") != std::string::npos;
+            });
+        };
+        // Frames until the bound was said and nothing is on its way any more
+        // (or, without a bound, far past it).
+        for (int i = 0; i < 3000 && !(bounded() > 0 && g.runningDownloads.load() == 0) &&
+                        server.TotalHits() - before <= 4 * c.mostHits;
+             ++i) {
+            b.view->LoadAllInlines(true, true, true);
+            b.view->Redraw();
+            MessageQueue::Instance().DispatchPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int i = 0; i < 20; ++i) {
+            b.view->LoadAllInlines(true, true, true);
+            b.view->Redraw();
+            MessageQueue::Instance().DispatchPending();
+        }
+        const int hits = server.TotalHits() - before;
+        EXPECT_EQ(bounded(), 1) << c.folder;
+        EXPECT_LE(hits, c.mostHits) << c.folder;
+        EXPECT_GT(hits, 3) << c.folder;
+        ReleaseReceived();
+        ASSERT_TRUE(YFile::WaitForWorkers(20000));
+    }
+}
+
 // The user opened a world from a host inside, which the URL cache keeps; a
 // world from a public address then asks for it by its script's
 // createVrmlFromURL and gets nothing to send on: not the cache's copy, nor the

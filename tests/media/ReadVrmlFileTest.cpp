@@ -12,7 +12,9 @@
 #include "support/StreamCapture.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
+#include "vrml/YvNodeReader.h"
 #include "vrml/YvScene.h"
+#include "vrml/YvTokenReader.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +87,79 @@ TEST(ReadVrmlFile, MessagesNameTheWorldUrlAndThePath) {
     ReadVrmlFile(path.c_str(), &local, scene.get(), 0);
     ASSERT_EQ(local.messages.size(), 1u);
     EXPECT_EQ(local.messages[0], "VRML syntax error: line   2 in " + path + ":\nUnknown node reference \"X\"");
+}
+
+// A small compressed file may not make millions of nodes: the reader counts
+// the nodes it makes and stops at its bound, without reading on, with one
+// message that names the bound (nothing here is shared), and nothing of the
+// file is shown. A file just under the bound reads whole.
+TEST(ReadVrmlFile, AFileThatMakesTooManyNodesStopsAtTheBound) {
+    struct LowerBound {
+        LowerBound() { YvTokenReader::maxNodes = 1000; }
+        ~LowerBound() { YvTokenReader::maxNodes = YvTokenReader::kMaxNodes; }
+    } lower;
+    auto groups = [](int inside) {
+        std::string text = "#VRML V2.0 utf8\nGroup { children [";
+        for (int i = 0; i < inside; ++i) text += " Group { }";
+        // A syntax error after the groups: said only when the reader got there.
+        return text + " ] }\nGroup [ ]\n";
+    };
+    TempDir dir;
+    struct Case {
+        std::string path;
+        int result;
+        int children;
+        const char* said;
+    } const cases[] = {
+        {dir.file("bomb.wrl.gz", groups(20000), true), -2, 0,
+         "the file makes more than 1000 nodes, more than one file may; reading stops and nothing of the file is shown"},
+        {dir.file("under.wrl.gz", groups(999), true), -2, 1, "(Group) Expected '{'; got '['"},
+    };
+    for (const Case& c : cases) {
+        YvMessageSink sink;
+        YvRef<YvScene> scene(new YvScene());
+        EXPECT_EQ(ReadVrmlFile(c.path.c_str(), &sink, scene.get(), 0), c.result) << c.path;
+        ASSERT_EQ(scene->children.getNum(), c.children) << c.path;
+        ASSERT_EQ(sink.messages.size(), 1u) << c.path;
+        EXPECT_NE(sink.messages[0].find(c.said), std::string::npos) << sink.messages[0];
+        EXPECT_EQ(sink.messages[0].find("shared"), std::string::npos) << sink.messages[0];
+        if (c.children) {
+            auto* inside = static_cast<YvMFNode*>(scene->children.get1Value(0)->getField("children"));
+            EXPECT_EQ(inside->getNum(), 999) << c.path;
+        }
+    }
+}
+
+// Memory that runs out while a file is read fails that file, with a message,
+// and leaves the program running: the nodes read so far go, and the next
+// file reads as before.
+TEST(ReadVrmlFile, MemoryRunningOutFailsTheFileNotTheProgram) {
+    TempDir dir;
+    const std::string path = dir.file("big.wrl",
+                                      "#VRML V2.0 utf8\nPROTO P [ ] { Group { } }\nDEF A Group { }\n"
+                                      "DEF B Group { children [ Group { } DEF C Transform { children P { } } ] }\n");
+    struct Exhausted {
+        Exhausted() : kept(YvNodeReader::newProtoInstance) {
+            YvNodeReader::newProtoInstance = [](YvNode*, YvTokenReader&) -> YvNode* { throw std::bad_alloc(); };
+        }
+        ~Exhausted() { YvNodeReader::newProtoInstance = kept; }
+        YvNode* (*kept)(YvNode*, YvTokenReader&);
+    };
+    {
+        Exhausted exhausted;
+        YvMessageSink sink;
+        YvRef<YvScene> scene(new YvScene());
+        EXPECT_EQ(ReadVrmlFile(path.c_str(), &sink, scene.get(), 0), -2);
+        EXPECT_EQ(scene->children.getNum(), 0);
+        EXPECT_EQ(scene->findNode(YvAtom("A")), nullptr);
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0], path + ": not enough memory to read the file; nothing of it is shown");
+    }
+    YvMessageSink sink;
+    YvRef<YvScene> scene(new YvScene());
+    EXPECT_EQ(ReadVrmlFile(path.c_str(), &sink, scene.get(), 0), 0);
+    EXPECT_EQ(scene->children.getNum(), 2);
+    EXPECT_TRUE(sink.messages.empty());
 }
 
 // Every sample world reads to its end without a crash or a leak; most read

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -55,6 +56,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         routes_[path] = std::move(route);
     }
+    // Answers the paths that no route names (in place of 404); called on the
+    // server's threads.
+    void SetFallback(std::function<Route(const std::string& path)> answer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fallback_ = std::move(answer);
+    }
+    // Requests of every path.
+    int TotalHits() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int total = 0;
+        for (const auto& [path, count] : hits_) total += count;
+        return total;
+    }
     int Port() const { return port_; }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -95,6 +109,7 @@ private:
         std::string path = sp2 == std::string::npos ? "" : request.substr(sp + 1, sp2 - sp - 1);
         Route route;
         bool found = false;
+        std::function<Route(const std::string&)> fallback;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++hits_[path];
@@ -103,6 +118,11 @@ private:
                 route = it->second;
                 found = true;
             }
+            fallback = fallback_;
+        }
+        if (!found && fallback) {
+            route = fallback(path);
+            found = true;
         }
         if (!found) {
             route.status = 404;
@@ -136,5 +156,6 @@ private:
     std::vector<std::thread> connections_;
     mutable std::mutex mutex_;
     std::map<std::string, Route> routes_;
+    std::function<Route(const std::string&)> fallback_;
     std::map<std::string, int> hits_;
 };
