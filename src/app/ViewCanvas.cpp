@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
@@ -67,6 +68,15 @@ void ViewCanvas::OnSize(wxSizeEvent& event) {
 
 void ViewCanvas::GetClientSize(int& width, int& height) const {
     wxSize size = ToPhys(wxGLCanvas::GetClientSize());  // the GL back buffer is in pixels
+    width = size.x;
+    height = size.y;
+}
+
+// The whole screen the view is on, in the GL buffer's pixels: what full
+// screen covers.
+void ViewCanvas::GetScreenSize(int& width, int& height) const {
+    const int index = wxDisplay::GetFromWindow(this);
+    const wxSize size = ToPhys(wxDisplay(index == wxNOT_FOUND ? 0u : unsigned(index)).GetGeometry().GetSize());
     width = size.x;
     height = size.y;
 }

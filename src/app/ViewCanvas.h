@@ -45,6 +45,7 @@ public:
 
     // RenderWindow.
     void GetClientSize(int& width, int& height) const override;
+    void GetScreenSize(int& width, int& height) const override;
     void GetScreenOrigin(int& x, int& y) const override;
     void SetClientSize(int width, int height) override;
     void SetFullScreen(bool on) override;

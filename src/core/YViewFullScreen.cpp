@@ -1,7 +1,8 @@
 // Full screen and the window's messages. Full screen goes through the device:
 // it takes the view's window exclusively, which makes the window's frame
-// cover the screen with its bars hidden; the chosen display mode only sizes
-// the buffers (the screen's own mode is never changed). Leaving gives the
+// cover the screen with its bars hidden; the chosen display mode only gives
+// the depth, and the buffers take the screen's own size (the screen's mode is
+// never changed). Leaving gives the
 // window its size and bars back. The view's size, move and activation
 // messages reach the device here.
 #include "core/Ymodel.h"
@@ -24,7 +25,7 @@ int YView::SetFullScreen(bool on) {
             d.WindowMode(YD3Device::kDecide, YD3Device::kDecide);
             return 0;
         }
-        if (mode >= 0 && mode < d.numModes) Resize(d.modes[size_t(mode)].width, d.modes[size_t(mode)].height);
+        Resize(d.renderWidth, d.renderHeight);
         return IsFullScreen();
     }
     if (!d.fullscreen) return 0;

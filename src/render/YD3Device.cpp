@@ -519,7 +519,7 @@ int YD3Device::FullscreenMode(int mode) {
     }
     if (ok) {
         MarkModesForDriver(driver);
-        ok = CallCreate(modes[mode].width, modes[mode].height);
+        ok = CallCreate(renderWidth, renderHeight);
     }
     if (ok) {
         SetClearRectsWhole();
@@ -663,6 +663,14 @@ int YD3Device::SetDisplayMode(int width, int height, int depth) {
         std::snprintf(message, sizeof message, "SetDisplayMode to %dx%dx%d failed\n%%s", width, height,
                       depth);
         return SetError(hr, message);
+    }
+    // Where the display keeps a size of its own (its mode is not really
+    // changed), full screen draws at that size, not at the mode's.
+    DDSURFACEDESC now;
+    now.dwSize = sizeof now;
+    if (lpDD->GetDisplayMode(&now) == DD_OK && now.dwWidth > 0 && now.dwHeight > 0) {
+        currentFullscreenMode.width = static_cast<int32_t>(now.dwWidth);
+        currentFullscreenMode.height = static_cast<int32_t>(now.dwHeight);
     }
     inDisplayChange = false;
     return 1;

@@ -662,6 +662,11 @@ TEST_F(WindowTest, FullScreenHidesTheBarsAndTogglingTwiceRestoresTheWindow) {
     EXPECT_EQ(browser.SetFullScreen(true), 1);
     Pump([this] { return frame->IsFullScreen(); });
     EXPECT_TRUE(frame->IsFullScreen());
+    // The screen's mode is never changed, so the picture is drawn at the
+    // screen's own size rather than at the stored mode's and scaled up.
+    const wxSize screen = wxGetDisplaySize();
+    EXPECT_EQ(browser.device->bufferWidth, screen.x);
+    EXPECT_EQ(browser.device->bufferHeight, screen.y);
     EXPECT_FALSE(frame->GetStatusBar()->IsShown()) << "the bars are hidden";
     EXPECT_FALSE(frame->UrlBar()->IsShown()) << "the view is alone";
     EXPECT_TRUE(Pump([this] { return frame->Canvas()->GetSize() == frame->GetClientSize(); }))

@@ -19,12 +19,13 @@ TEST(YViewFullScreen, TogglingTwiceRestoresTheWindow) {
     ASSERT_EQ(b.Start(), 0) << b.error;
     YView& v = *b.view;
     const YD3Device& d = *v.device;
-    const YD3Mode mode = d.modes[size_t(d.currentMode)];
     EXPECT_EQ(v.ToggleFullScreen(), 1);
     EXPECT_EQ(v.IsFullScreen(), 1);
     EXPECT_TRUE(b.window.IsFullScreen()) << "the window covers the screen";
-    EXPECT_EQ(v.windowSize.x, float(mode.width));
-    EXPECT_EQ(v.windowSize.y, float(mode.height));
+    // The view takes the screen's size (the fake screen is 1024 x 768), not
+    // the chosen display mode's.
+    EXPECT_EQ(v.windowSize.x, 1024.0f);
+    EXPECT_EQ(v.windowSize.y, 768.0f);
     v.Redraw();
     EXPECT_EQ(v.ToggleFullScreen(), 0);
     EXPECT_FALSE(b.window.IsFullScreen());

@@ -27,6 +27,10 @@ public:
         width_ = width;
         height_ = height;
     }
+    void GetScreenSize(int& width, int& height) const override {
+        width = screenWidth_;
+        height = screenHeight_;
+    }
     void SetFullScreen(bool on) override {
         if (on == fullScreen_) return;
         fullScreen_ = on;

@@ -183,18 +183,36 @@ TEST(YD3DeviceFrame, MergeRects) {
     }
 }
 
-TEST(YD3DeviceFrame, FullScreenShowsModeScaledToScreenAndComesBack) {
-    DeviceHarness h;
+// The display's mode is never really changed, so full screen draws at the
+// size of the screen the window is on (1024 x 768 here, neither the chosen
+// mode's nor the machine's desktop size) and presents without scaling; the
+// chosen mode gives the depth and stays the one chosen.
+TEST(YD3DeviceFrame, FullScreenDrawsAtTheScreensSizeAndComesBack) {
+    MachineProfile machine = MachineProfile::Mesa();
+    machine.adapters[0].desktop = {1600, 900, 32};
+    DeviceHarness h(machine);
     ASSERT_TRUE(h.Open()) << h.device.GetErrorText();
     ASSERT_TRUE(h.device.SelectDisplayMode("640x480x16"));
     ASSERT_TRUE(h.device.FullscreenMode(h.device.currentMode)) << h.device.GetErrorText();
     EXPECT_TRUE(h.device.fullscreen);
     EXPECT_TRUE(h.window.IsFullScreen());
-    EXPECT_EQ(h.device.renderWidth, 640);
-    EXPECT_EQ(h.device.bufferHeight, 480);
-    EXPECT_EQ(h.createWidth, 640);
+    EXPECT_EQ(h.device.renderWidth, 1024);
+    EXPECT_EQ(h.device.renderHeight, 768);
+    EXPECT_EQ(h.device.bufferWidth, 1024);
+    EXPECT_EQ(h.device.bufferHeight, 768);
+    EXPECT_EQ(h.createWidth, 1024);
+    EXPECT_EQ(h.createHeight, 768);
+    EXPECT_EQ(h.device.currentFullscreenMode.depth, 16);
+    std::string text;
+    ASSERT_TRUE(h.device.GetDisplayModeText(text));
+    EXPECT_EQ(text, "640x480x16");
     h.SetBackground(10, 20, 30);
     ASSERT_TRUE(h.DrawFrame()) << h.device.GetErrorText();
+    std::vector<uint8_t> rgba;
+    int w = 0, ht = 0;
+    ASSERT_TRUE(h.device.ReadBackBuffer(rgba, w, ht));
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(ht, 768);
     std::string why;
     EXPECT_TRUE(h.FrameIs(10, 20, 30, 1024, 768, &why)) << why;
 
@@ -222,7 +240,7 @@ TEST(YD3DeviceFrame, FlipSwapsOrCopiesPresentedRectangles) {
         ASSERT_TRUE(h.device.SetClearRects(1, &part, 0));
         ASSERT_TRUE(h.device.ShowBackBuffer(0));
         EXPECT_TRUE(h.device.clearRectsA[0] == (RECT{1, 2, 3, 4})) << "system memory " << systemMemory;
-        EXPECT_TRUE(h.device.clearRectsB[0] == (systemMemory ? RECT{1, 2, 3, 4} : RECT{0, 0, 640, 480}))
+        EXPECT_TRUE(h.device.clearRectsB[0] == (systemMemory ? RECT{1, 2, 3, 4} : RECT{0, 0, 1024, 768}))
             << "system memory " << systemMemory;
     }
 }

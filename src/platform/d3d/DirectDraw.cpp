@@ -533,8 +533,10 @@ HRESULT DirectDraw::EnumDisplayModes(DWORD, const DDSURFACEDESC*, void* context,
     return DD_OK;
 }
 
-// The display itself never changes: the mode is what surfaces are made at,
-// and full screen shows it scaled to the window.
+// The display itself never changes: a mode gives the depth surfaces are made
+// at, while the display keeps the size of the screen the cooperative window
+// is on, so full screen draws at the screen's own size instead of scaling a
+// smaller picture up.
 HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD depth) {
     for (const DxProfileMode& m : adapter_.unsettableModes) {
         if (m.width == static_cast<int32_t>(width) && m.height == static_cast<int32_t>(height) &&
@@ -545,7 +547,8 @@ HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD depth) {
     for (const DxProfileMode& m : adapter_.modes) {
         if (m.width == static_cast<int32_t>(width) && m.height == static_cast<int32_t>(height) &&
             m.depth == static_cast<int32_t>(depth)) {
-            mode_ = m;
+            mode_ = DxProfileMode{adapter_.desktop.width, adapter_.desktop.height, m.depth};
+            if (window_) window_->GetScreenSize(mode_.width, mode_.height);
             return DD_OK;
         }
     }
