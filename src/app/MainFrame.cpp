@@ -19,6 +19,10 @@
 #include <cstring>
 #include <filesystem>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "app/BitmapStatusBar.h"
 #include "app/Commands.h"
 #include "app/DAboutDialog.h"
@@ -538,6 +542,21 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
     for (int i = 0; i < event.GetNumberOfFiles(); ++i) view_->ReadFile(event.GetFiles()[i].utf8_string());
 }
 
+// The toolkit's own position is the last configure event's, less a frame size
+// it caches per kind of window; where that cache does not (yet) hold this
+// window's frame it is the inside's origin, and storing it moves the window
+// down by the title bar at every start. The server knows the frame itself.
+wxPoint CMainFrame::FramePlace() const {
+#ifdef __WXGTK__
+    if (GdkWindow* window = gtk_widget_get_window(m_widget); window && gtk_widget_get_mapped(m_widget)) {
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(window, &frame);
+        return wxPoint(frame.x, frame.y);
+    }
+#endif
+    return GetPosition();
+}
+
 wxSize CMainFrame::InsideSize() const {
 #ifdef __WXGTK__
     wxSize inside;
@@ -555,7 +574,7 @@ void CMainFrame::OnClose(wxCloseEvent&) {
         const wxSize size = InsideSize();
         settings_.SetInt("tovel", "WinSizeX", size.x);
         settings_.SetInt("tovel", "WinSizeY", size.y);
-        const wxPoint place = GetPosition();
+        const wxPoint place = FramePlace();
         settings_.SetInt("tovel", "WinPosX", place.x);
         settings_.SetInt("tovel", "WinPosY", place.y);
     }

@@ -64,6 +64,9 @@ public:
     // around it: what tovel/WinSizeX and WinSizeY store and the next start
     // gives the window again.
     wxSize InsideSize() const;
+    // The top-left corner of the window manager's frame around the window,
+    // as the display server has it: the place the next start gives the window.
+    wxPoint FramePlace() const;
 
     // Pane 0, repainted at once; an empty text shows the idle text "Ok".
     void SetStatusText(const wxString& text, int number = 0) override;

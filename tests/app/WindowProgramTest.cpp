@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Settings.h"
 #include "support/TempDir.h"
 
 // Xlib last: its macros (None, Bool, Status ...) would clash with the headers above.
@@ -211,6 +212,22 @@ protected:
         width = attributes.width;
         height = attributes.height;
         return true;
+    }
+
+    // The top-left corner of the window manager's frame around a window (the
+    // window itself where it has no frame), as the X server has it.
+    bool FrameOrigin(Window window, int& x, int& y) {
+        Window frame = window;
+        for (;;) {
+            Window root = 0, up = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display_, frame, &root, &up, &children, &count)) return false;
+            if (children) XFree(children);
+            if (up == root || up == 0) break;
+            frame = up;
+        }
+        Window child = 0;
+        return XTranslateCoordinates(display_, frame, Root(), 0, 0, &x, &y, &child);
     }
 
     void Key(KeySym key, KeySym modifier = 0) {
@@ -407,3 +424,39 @@ TEST_F(WaylandProgram, DrawsThroughXWayland) {
 }
 
 }  // namespace
+
+// The place written at close is the frame's, where the next start puts the
+// frame again: start after start, moved by the user or not, the window stays
+// where it was, never lower by the height of its title bar.
+TEST_F(WindowProgram, TheWindowKeepsItsPlaceFromStartToStart) {
+    WriteFile(Home() / ".config/tovel/tovel.ini",
+              "[Tip]\nStartUp=1\n[tovel]\nWinSizeX=480\nWinSizeY=360\nWinPosX=100\nWinPosY=120\n");
+    WriteFile(Folder() / "red.wrl", kRedBox);
+    int placeX = 100, placeY = 120;
+    for (int start = 1; start <= 8; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Program program(Home(), Folder(), {"red.wrl"});
+        ASSERT_TRUE(WaitFor([&] { return !program.Running() || WindowRed(kTitle) > 100 * 100; }));
+        const Window window = FindWindow(kTitle);
+        ASSERT_NE(window, 0u);
+        int x = 0, y = 0;
+        ASSERT_TRUE(FrameOrigin(window, x, y));
+        EXPECT_EQ(x, placeX);
+        EXPECT_EQ(y, placeY);
+        if (start % 2 == 0) {
+            // Moved by its title bar; the frame is where the server says.
+            int cx = 0, cy = 0, width = 0, height = 0;
+            ASSERT_TRUE(Geometry(window, cx, cy, width, height));
+            Drag(cx + width / 2, cy - 8, cx + width / 2 + 40, cy - 8 + 30);
+            ASSERT_TRUE(WaitFor([&] { return FrameOrigin(window, x, y) && x != placeX && y != placeY; }, 30));
+        }
+        Key(XK_F4, XK_Alt_L);
+        ASSERT_TRUE(program.Ended(60));
+        Settings written((Home() / ".config/tovel/tovel.ini").string());
+        ASSERT_TRUE(written.Load());
+        EXPECT_EQ(written.GetInt("tovel", "WinPosX", -1), x);
+        EXPECT_EQ(written.GetInt("tovel", "WinPosY", -1), y);
+        placeX = x;
+        placeY = y;
+    }
+}
