@@ -212,6 +212,7 @@ int YioTraversal::WriteNodeName(YvNode* node, bool declareOwnType) {
     stream->Keyword("DEF");
     stream->WriteToken(name.getString());
     defNames.enter(name.getString(), node);
+    defined_.push_back(name.getString());
     return 1;
 }
 
@@ -392,6 +393,9 @@ bool YioTraversal::WriteField(YvFieldData* data, YvNode* node, int index) {
 }
 
 void YioTraversal::WriteInterface(YvFieldData* data, int first) {
+    // The DEF names the default values give are the interface's own: a node
+    // that the file holds elsewhere as well is written there again.
+    const size_t outerNames = defined_.size();
     for (int i = first; i < data->getNumFields(); ++i) {
         YvFieldEntry* entry = data->getEntry(i);
         stream->WriteToken(entry->getKindName());
@@ -399,6 +403,10 @@ void YioTraversal::WriteInterface(YvFieldData* data, int first) {
         stream->WriteToken(entry->name.getString());
         if (entry->defaultValue) writeFieldValue(nullptr, entry->name, entry->defaultValue);
         stream->NewLine();
+    }
+    while (defined_.size() > outerNames) {
+        defNames.remove(defined_.back());
+        defined_.pop_back();
     }
 }
 
