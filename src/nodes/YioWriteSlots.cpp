@@ -31,6 +31,7 @@ int YvUnknownNode::Do(YioTraversal& t) {
 }
 
 int YvGroup::Do(YioTraversal& t) {
+    if (childrenAreLoaded()) return t.WriteNodeBlock(this, getTypeName(), true);
     return t.WriteNodeBlock(this, getTypeName(), true, [&] {
         int result = 1;
         for (int i = 0; i < getNumChildren(); ++i) {

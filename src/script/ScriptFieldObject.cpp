@@ -215,12 +215,13 @@ int32_t ScriptFieldObject::getCount() const {
     }
 }
 
+void ScriptFieldObject::refuseReadonly(ScriptValue& out, ScriptCall* context) {
+    ReportWarning(theReporter, "script error: can not assign to readonly variable in %s", fn(context));
+    out.setZero();
+}
+
 void ScriptFieldObject::assignGeneric(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
-    if (readonly_) {
-        ReportWarning(theReporter, "script error: can not assign to readonly variable in %s", fn(context));
-        out.setZero();
-        return;
-    }
+    if (readonly_) return refuseReadonly(out, context);
     if (value.isString() && field_) {
         YvString text;
         value.toString(text);

@@ -92,6 +92,9 @@ protected:
     // The whole-field assignment shared by the classes: readonly refusal, a
     // text parsed as VRML, an object of the same type copied, else a message.
     void assignGeneric(ScriptValue& out, const ScriptValue& value, ScriptCall* context);
+    // A write refused because the object is read-only (a whole value, or an
+    // element of a list of any type): one message, and the number 0.
+    static void refuseReadonly(ScriptValue& out, ScriptCall* context);
     // Evaluates the first count arguments in order and writes each present
     // one to the element of its index.
     void setElementsFromArguments(ScriptArray& args, int32_t count, ScriptCall* context);

@@ -168,7 +168,8 @@ void ScriptMFFieldObject::setElement(ScriptValue& out, const ScriptValue& value,
         out.setZero();
         return;
     }
-    if (readonly_ || !list) {
+    if (readonly_) return refuseReadonly(out, context);
+    if (!list) {
         out.setZero();
         return;
     }
@@ -299,7 +300,8 @@ void ScriptMFStringObject::writeElement(ScriptValue& out, const ScriptValue& val
 
 void ScriptMFStringObject::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
     auto* list = static_cast<YvMFString*>(field_);
-    if (readonly_ || !list) {
+    if (readonly_) return refuseReadonly(out, context);
+    if (!list) {
         out.setZero();
         return;
     }
@@ -446,12 +448,8 @@ ScriptTypedElementProxy<Element>::~ScriptTypedElementProxy() {
 
 template <class Element>
 void ScriptTypedElementProxy<Element>::writeBack(ScriptCall* context) {
-    if (this->readonly_) {
-        ReportWarning(theReporter, "script error: can not assign to readonly variable \n");
-        return;
-    }
     YvMField* list = list_->getList();
-    if (!list || !this->field_) return;
+    if (this->readonly_ || !list || !this->field_) return;
     if (index_ < 0 || index_ >= kScriptMaxListLength) {
         ReportWarning(theReporter, "script error:Bad index %d in %s", index_, ScriptCall::functionName(context));
         return;
@@ -466,6 +464,8 @@ void ScriptTypedElementProxy<Element>::writeBack(ScriptCall* context) {
 
 template <class Element>
 void ScriptTypedElementProxy<Element>::assign(ScriptValue& out, const ScriptValue& value, ScriptCall* context) {
+    // The element of a read-only list is refused as the list refuses it.
+    if (this->readonly_) return this->refuseReadonly(out, context);
     Element::assign(out, value, context);
     writeBack(context);
 }
@@ -473,6 +473,10 @@ void ScriptTypedElementProxy<Element>::assign(ScriptValue& out, const ScriptValu
 template <class Element>
 void ScriptTypedElementProxy<Element>::setElement(ScriptValue& out, const ScriptValue& value, int32_t index,
                                                   ScriptCall* context) {
+    // What is written into a node goes to the node, which the list's
+    // read-only flag does not cover.
+    if constexpr (!std::is_same_v<Element, ScriptSFNodeObject>)
+        if (this->readonly_) return this->refuseReadonly(out, context);
     Element::setElement(out, value, index, context);
     // A node element is written back only by assign: what is written into a
     // node goes to the node itself.

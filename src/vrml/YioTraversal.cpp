@@ -159,7 +159,7 @@ void YioTraversal::countUses(YvNode* start) {
         }
         // VRML 1.0 groups and nodes of unknown type keep children of their own;
         // other groups answer for their children field, counted above.
-        if (!nodeFields)
+        if (!nodeFields && !node->childrenAreLoaded())
             for (int k = node->getNumChildren() - 1; k >= 0; --k) pending.push_back(node->getChild(k));
     }
     for (YvProto* proto : protos) countRouteUses(proto->routes);
@@ -212,6 +212,7 @@ int YioTraversal::WriteNodeName(YvNode* node, bool declareOwnType) {
     stream->Keyword("DEF");
     stream->WriteToken(name.getString());
     defNames.enter(name.getString(), node);
+    defined_.push_back(name.getString());
     return 1;
 }
 
@@ -289,9 +290,25 @@ bool isUrlField(const char* typeName, const YvAtom& name, const YvField* field) 
            (std::strcmp(typeName, "WWWInline") == 0 || std::strcmp(typeName, "WWWAnchor") == 0);
 }
 
+// VRML 1.0 declares the family of FontStyle an enumeration: a value that is
+// one of its names is written as the bare name, which other browsers require.
+// Any other family (a face name this program takes as well) stays quoted.
+bool isFontFamilyName(const char* typeName, const YvAtom& name, YvField* field) {
+    if (!typeName || std::strcmp(typeName, "FontStyle") != 0 || field->getType() != kYvSFString) return false;
+    if (!name.getString() || std::strcmp(name.getString(), "family") != 0) return false;
+    const char* value = static_cast<YvSFString*>(field)->getValue();
+    for (const char* family : {"SERIF", "SANS", "TYPEWRITER"})
+        if (std::strcmp(value, family) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 void YioTraversal::writeFieldValue(const char* typeName, const YvAtom& name, YvField* field) {
+    if (!vrml2 && isFontFamilyName(typeName, name, field)) {
+        stream->WriteToken(static_cast<YvSFString*>(field)->getValue());
+        return;
+    }
     if (!resolveUrl || !isUrlField(typeName, name, field)) {
         writeValue(*this, field);
         return;
@@ -376,6 +393,9 @@ bool YioTraversal::WriteField(YvFieldData* data, YvNode* node, int index) {
 }
 
 void YioTraversal::WriteInterface(YvFieldData* data, int first) {
+    // The DEF names the default values give are the interface's own: a node
+    // that the file holds elsewhere as well is written there again.
+    const size_t outerNames = defined_.size();
     for (int i = first; i < data->getNumFields(); ++i) {
         YvFieldEntry* entry = data->getEntry(i);
         stream->WriteToken(entry->getKindName());
@@ -383,6 +403,10 @@ void YioTraversal::WriteInterface(YvFieldData* data, int first) {
         stream->WriteToken(entry->name.getString());
         if (entry->defaultValue) writeFieldValue(nullptr, entry->name, entry->defaultValue);
         stream->NewLine();
+    }
+    while (defined_.size() > outerNames) {
+        defNames.remove(defined_.back());
+        defined_.pop_back();
     }
 }
 
@@ -612,7 +636,8 @@ void YioTraversal::collectDeclarations(YvNode* start, YvPtrDict& seen) {
             }
         }
         // VRML 1.0 groups and nodes of unknown type keep children of their own.
-        for (int k = 0; k < node->getNumChildren(); ++k) held.push_back(node->getChild(k));
+        if (!node->childrenAreLoaded())
+            for (int k = 0; k < node->getNumChildren(); ++k) held.push_back(node->getChild(k));
         pending.insert(pending.end(), held.rbegin(), held.rend());
     }
 }

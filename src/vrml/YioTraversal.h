@@ -127,6 +127,9 @@ private:
     // Type names declared, in order: those declared inside a PROTO body are
     // forgotten when the body ends, since they are in scope only there.
     std::vector<const char*> declared_;
+    // DEF names written, in order: those written inside the default values of
+    // an interface are forgotten after it, since they are in scope only there.
+    std::vector<const char*> defined_;
     // How often each node is written in this file, counted over each node the
     // writer starts from (a world, a statement, a PROTO body node) before it is
     // written: a node written more than once gets a name, so that its later

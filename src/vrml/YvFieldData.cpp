@@ -573,7 +573,8 @@ bool YvFieldData::readFieldTypes(YvTokenReader& reader, YvNode* node, YvDeclared
     }
 }
 
-bool YvFieldData::readInterfaceField(YvTokenReader& reader, bool skip, YvNode* node, bool readDefaults) {
+bool YvFieldData::readInterfaceField(YvTokenReader& reader, bool skip, YvNode* node, bool readDefaults,
+                                     bool scriptBody) {
     YvAtom access, typeName, fieldName;
     if (!reader.readName(access, true) || !reader.readName(typeName, true) || !reader.readName(fieldName, true))
         return false;
@@ -598,6 +599,11 @@ bool YvFieldData::readInterfaceField(YvTokenReader& reader, bool skip, YvNode* n
                            typeName.getString(), fieldName.getString());
         return false;
     }
+    // A Script has no exposedFields in VRML 97. One is reported as the file's
+    // fault and kept, so that the world runs as its author saw it.
+    if (scriptBody && kind == kYvExposedField)
+        reader.reportError(YvFieldMsg::kSyntaxError, YvFieldMsg::kScriptExposedField, defName(node),
+                           typeName.getString(), fieldName.getString());
     field->setContainer(node);
 
     // Entries of declared interfaces reach their field objects through the node's
@@ -704,7 +710,7 @@ bool YvFieldData::readInterfaceBody(YvTokenReader& reader, YvNode* node) {
         if (!readField(reader, node, name, found)) return false;
         if (found) continue;
         reader.putBack(name.getString());
-        if (!readInterfaceField(reader, false, node, true)) return false;
+        if (!readInterfaceField(reader, false, node, true, true)) return false;
     }
 }
 

@@ -180,8 +180,12 @@ public:
     // Whether word, just read where a field name or a child may stand, begins
     // a child node; the input stays where it was after word.
     static bool startsChild(YvTokenReader& reader, const YvAtom& word);
-    bool readInterfaceField(YvTokenReader& reader, bool skip, YvNode* node, bool readDefaults);
+    // scriptBody: a declaration in the body of a Script, where an exposedField
+    // is reported.
+    bool readInterfaceField(YvTokenReader& reader, bool skip, YvNode* node, bool readDefaults,
+                            bool scriptBody = false);
     bool readInterfaceList(YvTokenReader& reader, YvNode* node, bool externProto);
+    // The body of a Script: interface declarations and values of its fields.
     bool readInterfaceBody(YvTokenReader& reader, YvNode* node);
 
     YvPtrList entries;     // YvFieldEntry*, owned

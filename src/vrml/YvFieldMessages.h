@@ -36,6 +36,7 @@ constexpr const char* kNoSuchFieldType = "%s No such field type \"%s\" ";
 constexpr const char* kUnknownAccess = "%s : Unknown event/field type \"%s\" for \"%s\"";
 constexpr const char* kUnknownFieldType = "%s : Unknown field type \"%s\" for \"%s\"";
 constexpr const char* kAlreadyDefined = "%s : %s %s %s , event/field with this name already defined";
+constexpr const char* kScriptExposedField = "%s : exposedField %s %s , not allowed in a Script interface";
 
 // Single-value types.
 constexpr const char* kBoolIllegal = "Illegal value for SFBool field: %d (must be 0 or 1)";

@@ -40,6 +40,10 @@ public:
 
     YvNameScope* getOuter() const { return outer_; }
     void setOuter(YvNameScope* outer) { outer_ = outer; }
+    // A scope whose own names stay inside it while it sees those of the scope
+    // around it (the default values of a PROTO interface).
+    bool seesOuter() const { return seesOuter_; }
+    void setSeesOuter(bool on) { seesOuter_ = on; }
 
 private:
     YvPtrDict defs_;
@@ -47,6 +51,7 @@ private:
     std::vector<YvNodeRef> protoList_;
     int uniqueCounter_ = 0;
     YvNameScope* outer_ = nullptr;
+    bool seesOuter_ = false;
 };
 
 // "%s_%d" of base and the first n from 1 whose name the dictionary lacks.

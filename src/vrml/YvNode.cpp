@@ -610,6 +610,8 @@ YvMFNode* YvNode::getChildrenField() { return nullptr; }
 
 bool YvNode::isSubsceneRoot() const { return false; }
 
+bool YvNode::childrenAreLoaded() const { return false; }
+
 bool YvNode::isWrittenWithoutNodeBlock() const { return false; }
 
 bool YvNode::getScopeWorldUrl(const char*&, int64_t*) { return false; }

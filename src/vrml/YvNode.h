@@ -188,6 +188,9 @@ public:
     // True for the root of a scene of its own inside the world (PROTO
     // instances, inlines): a pick on its content reports the root.
     virtual bool isSubsceneRoot() const;
+    // True where the child list holds what the node loaded from another file
+    // (WWWInline): the writer writes the node and leaves its children out.
+    virtual bool childrenAreLoaded() const;
     // True where the writer gives the node no EXTERNPROTO declaration of its
     // own type (Scripts, nodes of unknown type).
     virtual bool isWrittenWithoutNodeBlock() const;

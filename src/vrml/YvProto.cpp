@@ -121,7 +121,18 @@ YvProto* YvProto::read(YvTokenReader& reader) {
     auto* proto = new YvProto();
     proto->protoName = name;
     if (YvScene* scene = reader.getScene()) proto->setBrowser(scene->getBrowser());
-    if (!proto->interface.readInterfaceList(reader, proto, false)) {
+    // The default values may USE the names around the statement, while the
+    // DEF names they give are the interface's own: no other part of the file
+    // may USE them.
+    bool interfaceRead;
+    {
+        YvNameScope defaults;
+        defaults.setSeesOuter(true);
+        reader.pushScope(&defaults);
+        interfaceRead = proto->interface.readInterfaceList(reader, proto, false);
+        reader.popScope();
+    }
+    if (!interfaceRead) {
         reader.reportError(YvNodeMsg::kSyntaxError, YvProtoMsg::kBadInterface, name.getString());
         proto->refUnref();
         return nullptr;

@@ -768,7 +768,8 @@ bool YvTokenReader::undefineNode(const YvAtom& name, YvNode* node) {
 }
 
 YvNode* YvTokenReader::findNode(const YvAtom& name) {
-    for (YvNameScope* scope = scopes_; scope; scope = searchOuter_ ? scope->getOuter() : nullptr)
+    for (YvNameScope* scope = scopes_; scope;
+         scope = searchOuter_ || scope->seesOuter() ? scope->getOuter() : nullptr)
         if (YvNode* node = scope->findNode(name)) return node;
     return nullptr;
 }

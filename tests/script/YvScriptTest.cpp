@@ -44,7 +44,12 @@ TEST(YvScript, ReadsItsDeclaredInterface) {
         "  exposedField SFNode held NULL\n"
         "}\n");
     ASSERT_TRUE(r.script);
-    EXPECT_TRUE(r.in.sink.messages.empty()) << r.in.sink.last();
+    // VRML 97 gives a Script no exposedField: it is reported, and kept.
+    ASSERT_EQ(r.in.sink.messages.size(), 1u) << r.in.sink.last();
+    EXPECT_NE(r.in.sink.messages[0].find("line   6"), std::string::npos) << r.in.sink.messages[0];
+    EXPECT_NE(r.in.sink.messages[0].find("S : exposedField SFNode held , not allowed in a Script interface"),
+              std::string::npos)
+        << r.in.sink.messages[0];
     YvScript& s = *r.script;
     struct Case {
         int index;
@@ -97,6 +102,7 @@ TEST(YvScript, BadInterfacesAreReported) {
         {"DEF S Script { hiddenField SFFloat a }", "S : Unknown event/field type \"hiddenField\" for \"a\""},
         {"DEF S Script { field SFFloat url 1 }", "S : field SFFloat url , event/field with this name already defined"},
         {"DEF S Script { eventIn SFFloat\n}", "Bad interface specification for Script S"},
+        {"DEF S Script { exposedField SFFloat a 1 }", "S : exposedField SFFloat a , not allowed in a Script interface"},
     };
     for (const Case& c : cases) {
         ReadScript r(c.text);

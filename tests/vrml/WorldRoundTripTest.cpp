@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ using testsupport::SceneWalk;
 const std::map<std::string, const char*> kKnownCases = {
     {"xj3d/events/boolean_filter.wrl", "an X3D file, which the reader refuses"},
     {"xj3d/nurbs/simple_nurbssurface.wrl", "an X3D file, which the reader refuses"},
+    {"castle/prototypes/proto_nodes.wrl",
+     "a PROTO default USEs a node the file DEFs before the PROTO; declarations are written first, and the DEF "
+     "names of default values reach no further, so the written default holds a copy of the node"},
 };
 
 // Worlds whose round trip still loses or changes something, with the symptom;
@@ -80,10 +84,14 @@ TEST_P(WorldRoundTrip, WritingAndReadingBackKeepsTheScene) {
     YvRef<YvScene> second(new YvScene());
     EXPECT_TRUE(second->read(in.reader)) << name;
     // Scripts compile while they are read: messages about their source (which
-    // is written back verbatim) say nothing about the writing.
+    // is written back verbatim) say nothing about the writing, nor do the
+    // faults of the file itself that the first read reported too.
+    auto text = [](const std::string& m) { return m.substr(m.find('\n') + 1); };
+    std::set<std::string> own;
+    for (const std::string& m : firstSink.messages) own.insert(text(m));
     std::vector<std::string> messages;
     for (const std::string& m : in.sink.messages)
-        if (m.rfind("Script node ", 0) != 0) messages.push_back(m);
+        if (m.rfind("Script node ", 0) != 0 && !own.count(text(m))) messages.push_back(m);
     EXPECT_TRUE(messages.empty()) << name << ": " << messages.front() << "\n" << once;
     const std::string twice = testsupport::WrittenScene(second.get(), second->vrml2.value);
     EXPECT_EQ(once, twice) << name;

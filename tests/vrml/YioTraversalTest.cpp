@@ -14,6 +14,8 @@
 #include "support/SceneWriting.h"
 #include "nodes/grouping/Yv2Group.h"
 #include "nodes/grouping/Yv2Inline.h"
+#include "nodes/grouping/YvGroup.h"
+#include "nodes/grouping/YvWWWInline.h"
 #include "vrml/YioTraversal.h"
 #include "vrml/YvFieldFixture.h"
 #include "vrml/YvMFNode.h"
@@ -262,6 +264,9 @@ TEST(YioTraversal, RoundTripsReachAFixedPoint) {
          "PROTO T [ eventIn MFNode add eventIn MFNode remove ] "
          "{ Group { addChildren IS add removeChildren IS remove } } T { }",
          "{Group {addChildren IS add\n\t\tremoveChildren IS remove\n"},
+        {"1.0 font families are enumeration names", false,
+         "Separator { FontStyle { family SANS style ( BOLD | ITALIC ) } FontStyle { family \"Open Sans\" } }",
+         "FontStyle {\n\t\tfamily SANS\n\t\tstyle (BOLD|ITALIC)\n\t}\n\tFontStyle {family \"Open Sans\"}"},
         {"1.0 groups keep their children inside", false,
          "DEF Top Separator { Group { Thing { fields [ SFFloat x ] x 1 } } USE Top2 }", "DEF Top Separator {\n\tGroup {\n\t\tThing"},
     };
@@ -323,6 +328,20 @@ TEST(YioTraversal, NothingIsWrittenInReadMode) {
     YioTraversal reader(path.c_str(), "r");
     EXPECT_EQ(reader.WriteHeader(), 0);
     EXPECT_EQ(reader.WriteNodeName(node.get(), true), 0);
+}
+
+// A VRML 1.0 WWWInline is written as the node that names the file, without
+// the content it loaded, and nothing of that content is named for the file.
+TEST(YioTraversal, Vrml1InlineContentIsLeftOut) {
+    YvRef<YvScene> scene(new YvScene);
+    auto* inlineNode = new YvWWWInline;
+    inlineNode->name.setValue("part.wrl");
+    auto* content = new YvSeparator;
+    inlineNode->addChild(content);
+    scene->addChild(inlineNode);
+    scene->addChild(content);
+    EXPECT_EQ(WrittenScene(scene.get(), false, false), "WWWInline {name \"part.wrl\"}\nSeparator {\n}");
+    EXPECT_EQ(inlineNode->getNumChildren(), 1);
 }
 
 TEST(YioTraversal, InlineContentIsLeftOutAndStaysMarked) {

@@ -182,7 +182,7 @@ TEST(ProtoLinks, BodyFieldIsLinks) {
     YvTextReader in("set_translation IS speed }", true);
     in.reader.setProto(standIn.proto());
     ProtoStandIn::registered.clear();
-    EXPECT_TRUE(node.getFieldData()->readFields(in.reader, &node, true));
+    EXPECT_TRUE(node.getFieldData()->readFields(in.reader, &node, false));
     EXPECT_EQ(ProtoStandIn::registered, std::vector<std::string>{"1 IS speed"}) << "event form";
 }
 

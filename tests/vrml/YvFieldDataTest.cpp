@@ -95,12 +95,12 @@ TEST(FieldData, ReadFieldsAndAliases) {
     for (const BodyCase& c : cases) {
         YvFieldFixtureNode node;
         YvTextReader in(c.text, c.vrml2);
-        EXPECT_EQ(node.getFieldData()->readFields(in.reader, &node, true), c.ok) << c.what;
+        EXPECT_EQ(node.getFieldData()->readFields(in.reader, &node, false), c.ok) << c.what;
         EXPECT_EQ(in.sink.last(), c.message) << c.what;
     }
     YvFieldFixtureNode node;
     YvTextReader in("rgb 1 0 0 points 4 values 5 }", false);
-    EXPECT_TRUE(node.getFieldData()->readFields(in.reader, &node, true));
+    EXPECT_TRUE(node.getFieldData()->readFields(in.reader, &node, false));
     EXPECT_EQ(node.color.red, 1.0f);
     EXPECT_EQ(node.point.getValue(), 4.0f);
     EXPECT_EQ(node.keyValue.getValue(), 5.0f);
@@ -130,7 +130,7 @@ TEST(FieldData, UnknownFieldValuesArePassedOver) {
         YvFieldFixtureNode node;
         const std::string text = std::string("bogus ") + c.value + "\nnumber 2 }";
         YvTextReader in(text.c_str(), c.vrml2);
-        EXPECT_TRUE(node.getFieldData()->readFields(in.reader, &node, true)) << c.what;
+        EXPECT_TRUE(node.getFieldData()->readFields(in.reader, &node, false)) << c.what;
         EXPECT_EQ(in.sink.last(), "Unknown field \"bogus\" for a FieldFixtureNode node") << c.what;
         EXPECT_EQ(node.number.getValue(), 2.0f) << c.what;
         char rest = 0;
@@ -140,7 +140,7 @@ TEST(FieldData, UnknownFieldValuesArePassedOver) {
     for (const char* text : unclear) {
         YvFieldFixtureNode node;
         YvTextReader in(text, true);
-        EXPECT_FALSE(node.getFieldData()->readFields(in.reader, &node, true)) << text;
+        EXPECT_FALSE(node.getFieldData()->readFields(in.reader, &node, false)) << text;
         EXPECT_EQ(in.sink.last(), "Unknown field \"bogus\" for a FieldFixtureNode node") << text;
     }
 }

@@ -134,6 +134,30 @@ TEST(YvProto, BrokenBodiesAreReported) {
     EXPECT_EQ(missing.scene->findProto("P"), nullptr) << "a PROTO that fails is not entered";
 }
 
+// A PROTO's default values name their nodes for the interface alone: a USE of
+// such a name anywhere else in the file is an unknown reference. They see the
+// names of the file around them.
+TEST(YvProto, DefNamesOfDefaultValuesStayInTheirInterface) {
+    const char* kDefault = "PROTO A [ field SFNode n DEF X Material { } ] { Group { } }\n";
+    struct Case {
+        const char* text;
+        const char* message;  // empty: read without a message
+    };
+    const Case cases[] = {
+        {"Shape { appearance Appearance { material USE X } }", "Unknown node reference \"X\""},
+        {"PROTO B [ field SFNode m USE X ] { Group { } }", "Unknown node reference \"X\""},
+        {"PROTO B [ ] { Shape { appearance Appearance { material USE X } } }", "Unknown node reference \"X\""},
+        {"PROTO B [ field SFNode m DEF Y Material { } field SFNode k USE Y ] { Group { } }", ""},
+        {"DEF Y Material { } PROTO B [ field SFNode m Appearance { material USE Y } ] { Group { } } USE Y", ""},
+        {"A { n DEF Y Material { } } Shape { appearance Appearance { material USE Y } }", ""},
+    };
+    for (const Case& c : cases) {
+        ReadScene r((std::string(kDefault) + c.text).c_str());
+        if (*c.message) EXPECT_NE(r.messages().find(c.message), std::string::npos) << c.text << " gave: " << r.messages();
+        else EXPECT_EQ(r.messages(), "") << c.text;
+    }
+}
+
 TEST(YvProto, SameClassCopyKeepsNameAndInterfaceOnly) {
     ReadScene r(kCells);
     auto* p = dynamic_cast<YvProto*>(r.scene->findProto("P"));

@@ -302,10 +302,12 @@ TEST(YvSceneRead, AUseInsideItsOwnDefinitionIsLeftOutExceptInAScript) {
 
 namespace {
 
-// Script nodes read as placeholders with the fields they declare.
+// Nodes of two PROTOs with the fields and events their interfaces declare.
 const char* kRouteWorld =
-    "DEF A Script { exposedField SFVec3f position 0 0 0 eventOut SFFloat x }\n"
-    "DEF B Script { exposedField SFVec3f position 0 0 0 eventIn SFFloat x }\n"
+    "PROTO Source [ exposedField SFVec3f position 0 0 0 eventOut SFFloat x ] { Group { } }\n"
+    "PROTO Target [ exposedField SFVec3f position 0 0 0 eventIn SFFloat x ] { Group { } }\n"
+    "DEF A Source { }\n"
+    "DEF B Target { }\n"
     "ROUTE A.position TO B.position\n";
 
 }  // namespace

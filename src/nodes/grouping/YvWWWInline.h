@@ -20,6 +20,8 @@ public:
     YvFieldData* getFieldData() override;
     int OnFieldChanged(YvField* field) override;
 
+    // Its child is the loaded file, which a written world names and leaves out.
+    bool childrenAreLoaded() const override { return true; }
     // One load step: 1 when loaded, 0 otherwise.
     int loadStep(YTraversal* traversal);
     bool loaded() const { return request.state == YFileRequest::kRead; }

@@ -31,7 +31,7 @@ TEST(ReadFile, DispatchesOnTheExtension) {
         ASSERT_GE(WriteObjectFile(*shell, (dir / "tri.3dz").c_str()), 0);
     }
     WriteFile(dir / "one.wrl", "Group { }\n");
-    WriteFile(dir / "broken.wrl", "DEF B Group { children [ Shape { geometry Box { size 1 } } ] bogus 1 }\n");
+    WriteFile(dir / "broken.wrl", "DEF B Group { Cube { width 1 } ] }\n");
     WriteFile(dir / "bad.3dv", "shell { vertex { (0 0 0) } faces { 3 0 1 2 } }\n");
     for (const char* name : {"m.obj", "m.geo", "p.bmp", "p.gif", "p.ppm", "m.stl", "m.dxf", "p.png", "none"})
         WriteFile(dir / name, "0 0 0\n");
