@@ -20,7 +20,7 @@ packages=(
   libopenal-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfluidsynth-dev timgm6mb-soundfont
-  libwxgtk3.2-dev libwxgtk-gl3.2-1
+  libwxgtk3.2-dev libwxgtk-gl3.2-1 libgtk-3-dev
   libwebkit2gtk-4.1-dev
   shared-mime-info desktop-file-utils xdg-utils
 )
